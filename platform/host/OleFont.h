@@ -1,0 +1,37 @@
+#pragma once
+// The font object of the stored designs (name, size in points, styles, weight, character set)
+// and the one map from the old platform's font names to fonts on this machine.
+
+#include <QFont>
+#include <QMetaType>
+#include <QString>
+
+namespace host {
+
+struct OleFont {
+    QString name = QStringLiteral("MS Sans Serif");
+    double size = 8.25; // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikethrough = false;
+    int weight = 400; // 400 normal, 700 bold
+    int charset = 0;
+
+    bool operator==(const OleFont&) const = default;
+};
+
+// The machine's family for an old font name ("MS Sans Serif" -> "Liberation Sans" ...).
+// Names not in the map are returned unchanged.
+[[nodiscard]] QString mapFontFamily(const QString& oldName);
+
+// A QFont for the design font: mapped family, point size, styles.
+[[nodiscard]] QFont toQFont(const OleFont& f);
+
+// "Verdana,8.25,B" style short text used in stored designs: name,size[,B][,I][,U][,S]
+[[nodiscard]] QString formatOleFont(const OleFont& f);
+[[nodiscard]] OleFont parseOleFont(const QString& text);
+
+} // namespace host
+
+Q_DECLARE_METATYPE(host::OleFont)

@@ -1,0 +1,239 @@
+#include "Services.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+struct MessageState {
+    bool scripted = false;
+    QList<MsgResult> answers;
+    QList<ShownMessage> shown;
+};
+MessageState& messages() {
+    static MessageState s = [] {
+        MessageState m;
+        m.scripted = underTest();
+        return m;
+    }();
+    return s;
+}
+
+struct InputState {
+    QList<std::optional<QString>> answers;
+};
+InputState& inputs() {
+    static InputState s;
+    return s;
+}
+
+QStringList& fileAnswers() {
+    static QStringList s;
+    return s;
+}
+
+struct LaunchState {
+    bool recording = false;
+    bool result = true;
+    QList<StartedProgram> started;
+    QList<QUrl> urls;
+};
+LaunchState& launches() {
+    static LaunchState s = [] {
+        LaunchState l;
+        l.recording = underTest();
+        return l;
+    }();
+    return s;
+}
+
+QDateTime& fixedNow() {
+    static QDateTime t;
+    return t;
+}
+
+struct ExitState {
+    bool recording = false;
+    bool requested = false;
+    int code = 0;
+};
+ExitState& exits() {
+    static ExitState s = [] {
+        ExitState e;
+        e.recording = underTest();
+        return e;
+    }();
+    return s;
+}
+
+MsgResult defaultAnswer(int style) {
+    const int buttons = style & 0xF;
+    const int defaultIndex = (style & 0xF00) >> 8; // 0, 1, 2
+    static const QList<QList<MsgResult>> sets = {
+        {vbOK}, {vbOK, vbCancel}, {vbAbort, vbRetry, vbIgnore}, {vbYes, vbNo, vbCancel}, {vbYes, vbNo},
+        {vbRetry, vbCancel}};
+    const QList<MsgResult>& set = sets.value(buttons, sets[0]);
+    return set.value(defaultIndex, set[0]);
+}
+
+} // namespace
+
+bool underTest() { return qEnvironmentVariableIsSet("TORVANE_TESTING"); }
+
+MsgResult MessageBoxes::show(const QString& text, int style, const QString& title, QWidget* parent) {
+    MessageState& st = messages();
+    const QString shownTitle = title.isEmpty() ? defaultTitle() : title;
+    st.shown.append({text, shownTitle, style});
+    if (st.scripted) {
+        if (!st.answers.isEmpty()) return st.answers.takeFirst();
+        return defaultAnswer(style);
+    }
+
+    QMessageBox box(parent);
+    box.setWindowTitle(shownTitle);
+    box.setText(text);
+    switch (style & 0x70) {
+    case vbCritical: box.setIcon(QMessageBox::Critical); break;
+    case vbQuestion: box.setIcon(QMessageBox::Question); break;
+    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+    case vbInformation: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    struct Btn {
+        MsgResult result;
+        const char* text;
+        QMessageBox::ButtonRole role;
+    };
+    static const QList<QList<Btn>> sets = {
+        {{vbOK, "Aceptar", QMessageBox::AcceptRole}},
+        {{vbOK, "Aceptar", QMessageBox::AcceptRole}, {vbCancel, "Cancelar", QMessageBox::RejectRole}},
+        {{vbAbort, "Anular", QMessageBox::RejectRole}, {vbRetry, "Reintentar", QMessageBox::AcceptRole},
+         {vbIgnore, "Omitir", QMessageBox::AcceptRole}},
+        {{vbYes, "Sí", QMessageBox::YesRole}, {vbNo, "No", QMessageBox::NoRole},
+         {vbCancel, "Cancelar", QMessageBox::RejectRole}},
+        {{vbYes, "Sí", QMessageBox::YesRole}, {vbNo, "No", QMessageBox::NoRole}},
+        {{vbRetry, "Reintentar", QMessageBox::AcceptRole}, {vbCancel, "Cancelar", QMessageBox::RejectRole}}};
+    const QList<Btn>& set = sets.value(style & 0xF, sets[0]);
+    const int defaultIndex = (style & 0xF00) >> 8;
+    QList<QPair<QAbstractButton*, MsgResult>> made;
+    for (int i = 0; i < set.size(); ++i) {
+        QPushButton* b = box.addButton(QString::fromUtf8(set[i].text), set[i].role);
+        made.append({b, set[i].result});
+        if (i == defaultIndex) box.setDefaultButton(b);
+    }
+    box.exec();
+    for (const auto& [b, r] : made) {
+        if (box.clickedButton() == b) return r;
+    }
+    // Closed with Escape or the window's close button.
+    for (const auto& [b, r] : made) {
+        if (r == vbCancel) return r;
+    }
+    return set.size() == 1 ? set[0].result : defaultAnswer(style);
+}
+
+void MessageBoxes::scriptAnswers(const QList<MsgResult>& answers) {
+    messages().scripted = true;
+    messages().answers = answers;
+}
+void MessageBoxes::setScripted(bool scripted) { messages().scripted = scripted; }
+bool MessageBoxes::scripted() { return messages().scripted; }
+const QList<ShownMessage>& MessageBoxes::shown() { return messages().shown; }
+void MessageBoxes::clearShown() { messages().shown.clear(); }
+
+std::optional<QString> InputBoxes::ask(const QString& prompt, const QString& title, const QString& defaultText,
+                                       QWidget* parent) {
+    if (messages().scripted) {
+        if (!inputs().answers.isEmpty()) return inputs().answers.takeFirst();
+        return defaultText;
+    }
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title.isEmpty() ? MessageBoxes::defaultTitle() : title,
+                                               prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+void InputBoxes::scriptAnswers(const QList<std::optional<QString>>& answers) { inputs().answers = answers; }
+
+QString FileDialogs::openFile(const QString& caption, const QString& dir, const QString& filter, QWidget* parent) {
+    if (messages().scripted) return fileAnswers().isEmpty() ? QString() : fileAnswers().takeFirst();
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString FileDialogs::saveFile(const QString& caption, const QString& dir, const QString& filter, QWidget* parent) {
+    if (messages().scripted) return fileAnswers().isEmpty() ? QString() : fileAnswers().takeFirst();
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+void FileDialogs::scriptAnswers(const QStringList& answers) { fileAnswers() = answers; }
+
+bool Launcher::start(const QString& program, const QStringList& arguments, const QString& workingDir) {
+    LaunchState& st = launches();
+    if (st.recording) {
+        st.started.append({program, arguments});
+        return st.result;
+    }
+    if (program.isEmpty()) return false;
+    return QProcess::startDetached(program, arguments, workingDir);
+}
+
+bool Launcher::openUrl(const QUrl& url) {
+    LaunchState& st = launches();
+    if (st.recording) {
+        st.urls.append(url);
+        return st.result;
+    }
+    if (!url.isValid()) return false;
+    return QDesktopServices::openUrl(url);
+}
+
+void Launcher::setRecording(bool recording, bool result) {
+    launches().recording = recording;
+    launches().result = result;
+}
+const QList<StartedProgram>& Launcher::started() { return launches().started; }
+const QList<QUrl>& Launcher::openedUrls() { return launches().urls; }
+void Launcher::clearRecord() {
+    launches().started.clear();
+    launches().urls.clear();
+}
+
+QDate Clock::today() { return now().date(); }
+QDateTime Clock::now() { return fixedNow().isValid() ? fixedNow() : QDateTime::currentDateTime(); }
+void Clock::set(const QDateTime& fixed) { fixedNow() = fixed; }
+
+QString osUserName() {
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
+    const QString env = qEnvironmentVariable("USER");
+    return env;
+}
+
+void AppExit::quit(int code) {
+    ExitState& st = exits();
+    st.requested = true;
+    st.code = code;
+    if (st.recording) return;
+    if (QCoreApplication::instance()) QCoreApplication::exit(code);
+    else std::exit(code);
+}
+void AppExit::setRecording(bool recording) { exits().recording = recording; }
+bool AppExit::requested() { return exits().requested; }
+int AppExit::code() { return exits().code; }
+void AppExit::reset() {
+    exits().requested = false;
+    exits().code = 0;
+}
+
+} // namespace host

@@ -1,0 +1,114 @@
+#pragma once
+// Small services that windows use instead of reaching the platform directly, so that tests can
+// script the user's answers and read what was shown or started:
+//   message boxes, file dialogs, starting outside programs and URLs, today and now, the
+//   operating-system user name, and ending the program.
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace host {
+
+// Message-box styles and answers with the classic numbering, so handlers read as the old ones did.
+enum MsgStyle : int {
+    vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
+    vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512,
+};
+enum MsgResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+struct ShownMessage {
+    QString text;
+    QString title;
+    int style = 0;
+};
+
+class MessageBoxes {
+public:
+    // Shows a modal message box; the title is "Torvane" when none is given.
+    static MsgResult show(const QString& text, int style = vbOKOnly, const QString& title = {},
+                          QWidget* parent = nullptr);
+
+    // Tests: answers are taken from this queue instead of showing a box (an empty queue answers
+    // with the box's default button), and every box is recorded.
+    static void scriptAnswers(const QList<MsgResult>& answers);
+    static void setScripted(bool scripted);
+    [[nodiscard]] static bool scripted();
+    [[nodiscard]] static const QList<ShownMessage>& shown();
+    static void clearShown();
+    [[nodiscard]] static QString defaultTitle() { return QStringLiteral("Torvane"); }
+};
+
+// A one-line input box; nullopt when the user cancels.
+class InputBoxes {
+public:
+    static std::optional<QString> ask(const QString& prompt, const QString& title = {},
+                                      const QString& defaultText = {}, QWidget* parent = nullptr);
+    static void scriptAnswers(const QList<std::optional<QString>>& answers);
+};
+
+class FileDialogs {
+public:
+    // Empty string when cancelled.
+    static QString openFile(const QString& caption, const QString& dir, const QString& filter,
+                            QWidget* parent = nullptr);
+    static QString saveFile(const QString& caption, const QString& dir, const QString& filter,
+                            QWidget* parent = nullptr);
+    static void scriptAnswers(const QStringList& answers);
+};
+
+struct StartedProgram {
+    QString program;
+    QStringList arguments;
+};
+
+// Starting outside programs, always with an argument list (never through a shell).
+class Launcher {
+public:
+    // Starts a program detached; false when it could not be started.
+    [[nodiscard]] static bool start(const QString& program, const QStringList& arguments = {},
+                                    const QString& workingDir = {});
+    // Hands a URL (mailto:, http:, file:) to the desktop's handler.
+    [[nodiscard]] static bool openUrl(const QUrl& url);
+
+    // Tests: nothing is started, every request is recorded and answered with `result`.
+    static void setRecording(bool recording, bool result = true);
+    [[nodiscard]] static const QList<StartedProgram>& started();
+    [[nodiscard]] static const QList<QUrl>& openedUrls();
+    static void clearRecord();
+};
+
+// Today and now, with an override for tests.
+class Clock {
+public:
+    [[nodiscard]] static QDate today();
+    [[nodiscard]] static QDateTime now();
+    static void set(const QDateTime& fixed); // an invalid value returns to the real clock
+};
+
+// The name the operating system gives the logged-in user.
+[[nodiscard]] QString osUserName();
+
+// Ending the program. In tests the request is recorded instead.
+class AppExit {
+public:
+    static void quit(int code = 0);
+    static void setRecording(bool recording);
+    [[nodiscard]] static bool requested();
+    [[nodiscard]] static int code();
+    static void reset();
+};
+
+// Whether the process runs under the test harness (TORVANE_TESTING set).
+[[nodiscard]] bool underTest();
+
+} // namespace host

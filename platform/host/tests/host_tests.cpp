@@ -1,0 +1,155 @@
+#include "host/ControlHost.h"
+#include "host/Locale.h"
+#include "host/OleColor.h"
+#include "host/PropertyBag.h"
+#include "host/Services.h"
+#include "host/Twips.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace host;
+
+TEST(Twips, ConvertsRoundingHalfToEven) {
+    struct Case {
+        double twips;
+        int pixels;
+    };
+    const Case cases[] = {{0, 0}, {15, 1}, {22.5, 2}, {7.5, 0}, {37.5, 2}, {52.5, 4}, {14565, 971}, {1230, 82}, {-22.5, -2}};
+    for (const Case& c : cases) EXPECT_EQ(twipsToPixels(c.twips), c.pixels) << c.twips;
+}
+
+TEST(OleColors, ResolveSystemAndPlainColours) {
+    EXPECT_EQ(toQColor(0x00E0E0E0u), QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_EQ(toQColor(0x0080C0FFu), QColor(0xFF, 0xC0, 0x80)); // BGR order
+    EXPECT_EQ(toQColor(0x8000000Fu), QColor(212, 208, 200));   // button face
+    EXPECT_EQ(toQColor(0x80000005u), QColor(255, 255, 255));   // window
+    OleColor c = 0;
+    ASSERT_TRUE(parseOleColor(QStringLiteral("&H80000000&"), &c));
+    EXPECT_EQ(c, 0x80000000u);
+    ASSERT_TRUE(parseOleColor(QStringLiteral("&H00404040&"), &c));
+    EXPECT_EQ(c, 0x00404040u);
+    EXPECT_FALSE(parseOleColor(QStringLiteral("&Hxyz&"), &c));
+    EXPECT_EQ(formatOleColor(0x0080C0FFu), QStringLiteral("&H0080C0FF&"));
+}
+
+TEST(PropertyBagTest, KeysIgnoreCaseAndDefaultsAreNotWritten) {
+    PropertyBag bag;
+    bag.write(QStringLiteral("ButtonType"), 3, 1);
+    bag.write(QStringLiteral("Enabled"), true, true); // equal to default: not written
+    bag.write(QStringLiteral("tx"), QStringLiteral("Aceptar"), QString());
+    bag.write(QStringLiteral("Visible"), -1, true);   // -1 is True: equal to default
+    EXPECT_EQ(bag.keys(), (QStringList{QStringLiteral("ButtonType"), QStringLiteral("tx")}));
+    EXPECT_EQ(bag.readInt(QStringLiteral("buttontype"), 1), 3);
+    EXPECT_EQ(bag.readString(QStringLiteral("TX")), QStringLiteral("Aceptar"));
+    EXPECT_TRUE(bag.readBool(QStringLiteral("enabled"), true));
+    EXPECT_FALSE(bag.readBool(QStringLiteral("enabled"), false)); // missing: the caller's default
+    // Writing a value back to its default removes the stored key.
+    bag.write(QStringLiteral("BUTTONTYPE"), 1, 1);
+    EXPECT_FALSE(bag.contains(QStringLiteral("ButtonType")));
+}
+
+TEST(PropertyBagTest, RoundTripsEveryValueKindInOrder) {
+    PropertyBag bag;
+    bag.write(QStringLiteral("Button_Count"), 11);
+    bag.write(QStringLiteral("ButtonsBackColor"), qlonglong(0x80000000u));
+    bag.write(QStringLiteral("Ratio"), 0.25);
+    bag.write(QStringLiteral("ShowSeperator"), false, true);
+    bag.write(QStringLiteral("Font"), QVariant::fromValue(OleFont{QStringLiteral("Verdana"), 8.25, true}));
+    bag.write(QStringLiteral("Raw"), QByteArray("\x00\x01\xff", 3));
+    QImage pic(3, 2, QImage::Format_ARGB32);
+    pic.fill(Qt::red);
+    bag.write(QStringLiteral("Picture"), pic);
+    PropertyBag inner;
+    inner.write(QStringLiteral("Key:1"), QStringLiteral("#cumple"));
+    bag.writeBag(QStringLiteral("Nested"), inner);
+
+    const PropertyBag back = PropertyBag::fromBytes(bag.toBytes());
+    EXPECT_EQ(back, bag);
+    EXPECT_EQ(back.keys(), bag.keys());
+    EXPECT_EQ(back.readColor(QStringLiteral("ButtonsBackColor"), 0), 0x80000000u);
+    EXPECT_EQ(back.readFont(QStringLiteral("font"), {}).name, QStringLiteral("Verdana"));
+    EXPECT_TRUE(back.readFont(QStringLiteral("font"), {}).bold);
+    EXPECT_EQ(back.readBytes(QStringLiteral("raw")), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(back.readPicture(QStringLiteral("picture")).size(), QSize(3, 2));
+    EXPECT_EQ(back.readBag(QStringLiteral("nested")).readString(QStringLiteral("key:1")), QStringLiteral("#cumple"));
+    EXPECT_FALSE(back.readBool(QStringLiteral("ShowSeperator"), true));
+    // Garbage bytes give an empty bag, not a crash.
+    EXPECT_TRUE(PropertyBag::fromBytes("{not json").isEmpty());
+}
+
+TEST(Services, MessageBoxesAreScriptedAndRecorded) {
+    MessageBoxes::setScripted(true);
+    MessageBoxes::clearShown();
+    MessageBoxes::scriptAnswers({vbNo});
+    EXPECT_EQ(MessageBoxes::show(QStringLiteral("¿Eliminar?"), vbYesNo | vbQuestion, QStringLiteral("Eliminacion de Registro")), vbNo);
+    // Queue empty: the default button answers.
+    EXPECT_EQ(MessageBoxes::show(QStringLiteral("x"), vbYesNo | vbDefaultButton2), vbNo);
+    EXPECT_EQ(MessageBoxes::show(QStringLiteral("y"), vbOKCancel), vbOK);
+    ASSERT_EQ(MessageBoxes::shown().size(), 3);
+    EXPECT_EQ(MessageBoxes::shown()[0].title, QStringLiteral("Eliminacion de Registro"));
+    EXPECT_EQ(MessageBoxes::shown()[1].title, QStringLiteral("Torvane"));
+}
+
+TEST(Services, LauncherRecordsArgumentListsAndClockCanBeFixed) {
+    Launcher::setRecording(true, false);
+    Launcher::clearRecord();
+    EXPECT_FALSE(Launcher::start(QStringLiteral("xdg-email"), {QStringLiteral("a b;rm -rf /")}));
+    ASSERT_EQ(Launcher::started().size(), 1);
+    EXPECT_EQ(Launcher::started()[0].arguments, QStringList{QStringLiteral("a b;rm -rf /")});
+    Launcher::setRecording(true, true);
+
+    Clock::set(QDateTime(QDate(2026, 3, 5), QTime(9, 30)));
+    EXPECT_EQ(Clock::today(), QDate(2026, 3, 5));
+    Clock::set({});
+    EXPECT_EQ(Clock::today(), QDate::currentDate());
+}
+
+TEST(LocaleTest, DatesAndAmounts) {
+    EXPECT_EQ(formatDate(QDate(2026, 3, 5)), QStringLiteral("05/03/2026"));
+    EXPECT_EQ(formatDate(QDate()), QString());
+    EXPECT_EQ(formatAmount(1234.5), QStringLiteral("1.234,50"));
+    EXPECT_EQ(parseDate(QStringLiteral("5/3/2026")), QDate(2026, 3, 5));
+    EXPECT_EQ(parseDate(QStringLiteral("2026-03-05")), QDate(2026, 3, 5));
+    EXPECT_FALSE(parseDate(QStringLiteral("31/02/2026")).has_value());
+    EXPECT_FALSE(parseDate(QStringLiteral("hoy")).has_value());
+    EXPECT_EQ(parseAmount(QStringLiteral("12,5")), 12.5);
+    EXPECT_EQ(parseAmount(QStringLiteral("1.234,50")), 1234.5);
+    EXPECT_FALSE(parseAmount(QStringLiteral("doce")).has_value());
+}
+
+namespace {
+class ProbeControl : public QWidget, public HostedControl {
+public:
+    using QWidget::QWidget;
+    void readProperties(const PropertyBag& bag, const Ambient& amb) override {
+        caption = bag.readString(QStringLiteral("tx"), amb.displayName);
+    }
+    QString caption;
+};
+} // namespace
+
+TEST(FormLoaderTest, CreatesControlsByClassNameWithTwipGeometry) {
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    ControlRegistry::instance().registerClass(QStringLiteral("Test.Probe"),
+                                              [](QWidget* p) { return new ProbeControl(p); });
+    QWidget form;
+    const QByteArray json = R"({"name":"Form6","caption":"Panel","width":6000,"height":3000,
+      "controls":[{"class":"test.probe","name":"XPButton1","left":150,"top":300,"width":1500,"height":375,
+                   "properties":{"tx":"Aceptar"}},
+                  {"class":"Test.Probe","name":"XPButton2","left":0,"top":0,"width":150,"height":150},
+                  {"class":"Nobody.Knows","name":"Mystery","left":0,"top":0,"width":15,"height":15,"visible":false}]})";
+    const FormLoadResult r = FormLoader::loadFromJson(&form, json);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(form.objectName(), QStringLiteral("Form6"));
+    EXPECT_EQ(form.size(), QSize(400, 200));
+    auto* b1 = form.findChild<ProbeControl*>(QStringLiteral("XPButton1"));
+    ASSERT_NE(b1, nullptr);
+    EXPECT_EQ(b1->geometry(), QRect(10, 20, 100, 25));
+    EXPECT_EQ(b1->caption, QStringLiteral("Aceptar"));
+    EXPECT_EQ(form.findChild<ProbeControl*>(QStringLiteral("XPButton2"))->caption, QStringLiteral("XPButton2"));
+    EXPECT_EQ(r.unknownClasses, QStringList{QStringLiteral("Nobody.Knows")});
+    EXPECT_FALSE(FormLoader::loadFromJson(&form, "[1,2").ok);
+}
