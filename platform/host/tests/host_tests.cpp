@@ -153,3 +153,30 @@ TEST(FormLoaderTest, CreatesControlsByClassNameWithTwipGeometry) {
     EXPECT_EQ(r.unknownClasses, QStringList{QStringLiteral("Nobody.Knows")});
     EXPECT_FALSE(FormLoader::loadFromJson(&form, "[1,2").ok);
 }
+
+#include "host/Gdi.h"
+
+TEST(GdiRules, LinesExcludeTheirEndPointAndFramesLieInside) {
+    QImage img(10, 10, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        gdiBegin(p);
+        gdiLine(p, 1, 1, 5, 1, Qt::black);   // pixels 1..4
+        gdiLine(p, 8, 8, 8, 3, Qt::black);   // pixels 8..4 upwards
+        gdiLine(p, 0, 9, 2, 7, Qt::red);     // diagonal 0,9 1,8
+        gdiFrameRect(p, {2, 3, 6, 7}, Qt::blue);
+    }
+    EXPECT_EQ(img.pixelColor(1, 1), QColor(Qt::black));
+    EXPECT_EQ(img.pixelColor(4, 1), QColor(Qt::black));
+    EXPECT_EQ(img.pixelColor(5, 1), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(8, 4), QColor(Qt::black));
+    EXPECT_EQ(img.pixelColor(8, 3), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(1, 8), QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor(2, 7), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(2, 3), QColor(Qt::blue));
+    EXPECT_EQ(img.pixelColor(5, 6), QColor(Qt::blue));
+    EXPECT_EQ(img.pixelColor(6, 6), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(3, 4), QColor(Qt::white));
+    EXPECT_EQ(gdiMix(QColor(0, 0, 0), QColor(255, 255, 255), 1, 2), QColor(127, 127, 127));
+}
