@@ -1,0 +1,204 @@
+#include "Intrinsics.h"
+
+#include "host/Services.h"
+#include "host/Locale.h"
+#include "host/Twips.h"
+
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace widgets {
+
+using host::toQColor;
+
+// ---------------------------------------------------------------- Label
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void Label::setForeColor(host::OleColor c) {
+    fore_ = c;
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, toQColor(fore_));
+    setPalette(pal);
+}
+
+void Label::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
+    setText(bag.readString(QStringLiteral("Caption")));
+    back_ = bag.readColor(QStringLiteral("BackColor"), back_);
+    transparent_ = bag.readInt(QStringLiteral("BackStyle"), 1) == 0;
+    alignment_ = bag.readInt(QStringLiteral("Alignment"), 0);
+    font_ = bag.readFont(QStringLiteral("Font"), font_);
+    setFont(host::toQFont(font_));
+    setForeColor(bag.readColor(QStringLiteral("ForeColor"), fore_));
+    setAlignment((alignment_ == 1 ? Qt::AlignRight : alignment_ == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    setAutoFillBackground(!transparent_);
+    if (!transparent_) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, toQColor(back_));
+        setPalette(pal);
+    }
+}
+
+void Label::writeProperties(host::PropertyBag& bag) const {
+    bag.write(QStringLiteral("Caption"), text(), QString());
+    bag.write(QStringLiteral("BackColor"), qlonglong(back_), qlonglong(0x8000000Fu));
+    bag.write(QStringLiteral("BackStyle"), transparent_ ? 0 : 1, 1);
+    bag.write(QStringLiteral("ForeColor"), qlonglong(fore_), qlonglong(0x80000012u));
+    bag.write(QStringLiteral("Alignment"), alignment_, 0);
+    bag.write(QStringLiteral("Font"), QVariant::fromValue(font_));
+}
+
+// ---------------------------------------------------------------- TextBox
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textChanged, this, [this] { emit Change(); });
+}
+
+void TextBox::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
+    font_ = bag.readFont(QStringLiteral("Font"), font_);
+    setFont(host::toQFont(font_));
+    const int max = bag.readInt(QStringLiteral("MaxLength"), 0);
+    setMaxLength(max > 0 ? max : 32767);
+    setReadOnly(bag.readBool(QStringLiteral("Locked"), false));
+    setText(bag.readString(QStringLiteral("Text")));
+    const int align = bag.readInt(QStringLiteral("Alignment"), 0);
+    setAlignment(align == 1 ? Qt::AlignRight : align == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+    if (!bag.readBool(QStringLiteral("BorderStyle"), true)) setFrame(false);
+}
+
+void TextBox::writeProperties(host::PropertyBag& bag) const {
+    bag.write(QStringLiteral("Text"), text(), QString());
+    bag.write(QStringLiteral("MaxLength"), maxLength() == 32767 ? 0 : maxLength(), 0);
+    bag.write(QStringLiteral("Locked"), isReadOnly(), false);
+    bag.write(QStringLiteral("Font"), QVariant::fromValue(font_));
+}
+
+void TextBox::keyPressEvent(QKeyEvent* e) {
+    short code = 0;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) code = 13;
+    else if (e->key() == Qt::Key_Backspace) code = 8;
+    else if (!e->text().isEmpty() && e->text().at(0).isPrint()) code = short(e->text().at(0).unicode());
+    if (code == 0) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    const short typed = code;
+    emit KeyPress(code);
+    if (code == 0) return;
+    if (code != typed) {
+        if (code == 8) backspace();
+        else if (code >= 32) insert(QString(QChar(ushort(code))));
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- PictureBox
+
+PictureBox::PictureBox(QWidget* parent, bool imageControl) : QWidget(parent), imageControl_(imageControl) {}
+
+void PictureBox::setPicture(const QImage& img) {
+    picture_ = img;
+    update();
+}
+
+void PictureBox::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
+    back_ = bag.readColor(QStringLiteral("BackColor"), back_);
+    stretch_ = bag.readBool(QStringLiteral("Stretch"), false);
+    border_ = bag.readInt(QStringLiteral("BorderStyle"), imageControl_ ? 0 : 1) != 0;
+    QImage pic = bag.readPicture(QStringLiteral("Picture"));
+    if (pic.isNull()) {
+        const QString file = bag.readString(QStringLiteral("PictureFile"));
+        if (!file.isEmpty()) pic.load(file);
+    }
+    picture_ = pic;
+    update();
+}
+
+void PictureBox::writeProperties(host::PropertyBag& bag) const {
+    bag.write(QStringLiteral("BackColor"), qlonglong(back_), qlonglong(0x8000000Fu));
+    bag.write(QStringLiteral("Stretch"), stretch_, false);
+    bag.write(QStringLiteral("BorderStyle"), border_ ? 1 : 0, imageControl_ ? 0 : 1);
+    if (!picture_.isNull()) bag.write(QStringLiteral("Picture"), picture_);
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!imageControl_) p.fillRect(rect(), toQColor(back_));
+    if (!picture_.isNull()) {
+        if (stretch_) p.drawImage(rect(), picture_);
+        else p.drawImage(QPoint(0, 0), picture_);
+    }
+    if (border_) {
+        p.setPen(QColor(128, 128, 128));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit Click();
+}
+
+// ---------------------------------------------------------------- TimerControl
+
+TimerControl::TimerControl(QWidget* parent) : QWidget(parent) {
+    setFixedSize(0, 0);
+    connect(&timer_, &QTimer::timeout, this, &TimerControl::Timer);
+}
+
+void TimerControl::setInterval(int ms) {
+    timer_.setInterval(std::max(0, ms));
+    apply();
+}
+
+void TimerControl::setTimerEnabled(bool on) {
+    enabled_ = on;
+    apply();
+}
+
+void TimerControl::apply() {
+    // An interval of 0 disables the timer, as in the old designs.
+    if (enabled_ && timer_.interval() > 0) timer_.start();
+    else timer_.stop();
+}
+
+void TimerControl::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
+    timer_.setInterval(std::max(0, bag.readInt(QStringLiteral("Interval"), 0)));
+    enabled_ = bag.readBool(QStringLiteral("Enabled"), true);
+    apply();
+}
+
+void TimerControl::writeProperties(host::PropertyBag& bag) const {
+    bag.write(QStringLiteral("Interval"), timer_.interval(), 0);
+    bag.write(QStringLiteral("Enabled"), enabled_, true);
+}
+
+// ---------------------------------------------------------------- DatePicker
+
+DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent) {
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    setDate(host::Clock::today());
+    calendarWidget()->setLocale(QLocale(QLocale::Spanish, QLocale::Argentina));
+    calendarWidget()->setFirstDayOfWeek(Qt::Monday);
+    connect(this, &QDateEdit::dateChanged, this, [this] { emit Change(); });
+    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { emit Click(); });
+}
+
+void DatePicker::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
+    setFont(host::toQFont(bag.readFont(QStringLiteral("Font"), host::OleFont{})));
+    const QString v = bag.readString(QStringLiteral("Value"));
+    if (const auto d = host::parseDate(v)) setDate(*d);
+    else setDate(host::Clock::today());
+}
+
+void DatePicker::writeProperties(host::PropertyBag& bag) const {
+    bag.write(QStringLiteral("Value"), date().toString(Qt::ISODate));
+}
+
+} // namespace widgets

@@ -1,0 +1,114 @@
+#pragma once
+// The plain controls every window design uses besides the themed ones: label, text box,
+// picture box, timer and date picker. Created by their design class names (VB.Label,
+// VB.TextBox, VB.PictureBox, VB.Image, VB.Timer, MSComCtl2.DTPicker).
+
+#include "host/ControlHost.h"
+#include "host/OleColor.h"
+
+#include <QDateEdit>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+
+namespace widgets {
+
+class Label : public QLabel, public host::HostedControl {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent = nullptr);
+    void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
+    void writeProperties(host::PropertyBag& bag) const override;
+    void setForeColor(host::OleColor c);
+
+private:
+    host::OleColor fore_ = 0x80000012u;
+    host::OleColor back_ = 0x8000000Fu;
+    bool transparent_ = false;
+    int alignment_ = 0; // 0 left, 1 right, 2 centre
+    host::OleFont font_;
+};
+
+class TextBox : public QLineEdit, public host::HostedControl {
+    Q_OBJECT
+public:
+    explicit TextBox(QWidget* parent = nullptr);
+    void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
+    void writeProperties(host::PropertyBag& bag) const override;
+
+signals:
+    void KeyPress(short& keyAscii);
+    void Change();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    host::OleFont font_;
+};
+
+// Picture box: shows a picture (stretched for VB.Image when Stretch is set) over a back colour;
+// may hold other controls. The firm-logo boxes of the windows are hidden picture boxes.
+class PictureBox : public QWidget, public host::HostedControl {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr, bool imageControl = false);
+    void setPicture(const QImage& img);
+    [[nodiscard]] const QImage& picture() const { return picture_; }
+    void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
+    void writeProperties(host::PropertyBag& bag) const override;
+
+signals:
+    void Click();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QImage picture_;
+    host::OleColor back_ = 0x8000000Fu;
+    bool imageControl_ = false;
+    bool stretch_ = false;
+    bool border_ = false;
+};
+
+// Timer: a non-visual control raising Timer every Interval milliseconds while Enabled.
+class TimerControl : public QWidget, public host::HostedControl {
+    Q_OBJECT
+public:
+    explicit TimerControl(QWidget* parent = nullptr);
+    void setInterval(int ms);
+    int interval() const { return timer_.interval(); }
+    void setTimerEnabled(bool on);
+    bool timerEnabled() const { return enabled_; }
+    void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
+    void writeProperties(host::PropertyBag& bag) const override;
+
+signals:
+    void Timer();
+
+private:
+    void apply();
+    QTimer timer_;
+    bool enabled_ = true;
+};
+
+// Date picker: shows dd/mm/yyyy with a drop-down calendar. Value is the picked date.
+class DatePicker : public QDateEdit, public host::HostedControl {
+    Q_OBJECT
+public:
+    explicit DatePicker(QWidget* parent = nullptr);
+    QDate value() const { return date(); }
+    void setValue(const QDate& d) { setDate(d); }
+    void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
+    void writeProperties(host::PropertyBag& bag) const override;
+
+signals:
+    void Change();
+    void Click();
+};
+
+} // namespace widgets

@@ -1,0 +1,7 @@
+#pragma once
+// Registers the outside panel and input controls and the plain design controls with the
+// control registry, under the class names the window designs use.
+
+namespace widgets {
+void registerControls();
+}
