@@ -87,10 +87,11 @@ void TextBox::keyPressEvent(QKeyEvent* e) {
         QLineEdit::keyPressEvent(e);
         return;
     }
-    const short typed = code;
-    emit KeyPress(code);
+    host::KeyAsciiArg arg(code);
+    emit KeyPress(arg);
+    code = arg.value();
     if (code == 0) return;
-    if (code != typed) {
+    if (arg.changed()) {
         if (code == 8) backspace();
         else if (code >= 32) insert(QString(QChar(ushort(code))));
         return;

@@ -4,6 +4,7 @@
 // VB.TextBox, VB.PictureBox, VB.Image, VB.Timer, MSComCtl2.DTPicker).
 
 #include "host/ControlHost.h"
+#include "host/EventArg.h"
 #include "host/OleColor.h"
 
 #include <QDateEdit>
@@ -39,7 +40,7 @@ public:
     void writeProperties(host::PropertyBag& bag) const override;
 
 signals:
-    void KeyPress(short& keyAscii);
+    void KeyPress(host::KeyAsciiArg& keyAscii);
     void Change();
 
 protected:

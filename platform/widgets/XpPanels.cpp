@@ -258,10 +258,11 @@ bool XpTextBox::eventFilter(QObject* watched, QEvent* event) {
         else if (ke->key() == Qt::Key_Escape) code = 27;
         else if (!ke->text().isEmpty() && ke->text().at(0).isPrint()) code = short(ke->text().at(0).unicode());
         if (code == 0) return false; // navigation keys: no KeyPress
-        const short typed = code;
-        emit KeyPress(code);
+        host::KeyAsciiArg arg(code);
+        emit KeyPress(arg);
+        code = arg.value();
         if (code == 0) return true; // handler kept the key out
-        if (code != typed) {
+        if (arg.changed()) {
             if (code == 8) edit_->backspace();
             else if (code >= 32) edit_->insert(QString(QChar(ushort(code))));
             return true;

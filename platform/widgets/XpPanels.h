@@ -5,6 +5,7 @@
 // in the soft blue of the program's other panels.
 
 #include "host/ControlHost.h"
+#include "host/EventArg.h"
 #include "host/OleColor.h"
 #include "host/OleFont.h"
 
@@ -112,7 +113,7 @@ public:
     void writeProperties(host::PropertyBag& bag) const override;
 
 signals:
-    void KeyPress(short& keyAscii);
+    void KeyPress(host::KeyAsciiArg& keyAscii);
     void Change();
 
 protected:

@@ -50,7 +50,7 @@ TEST(XpCheckBoxTest, ValueReadsOneForAnyTickAndClickNeedsEnabled) {
 TEST(XpTextBoxTest, KeyPressCanReplaceOrDropTheKey) {
     XpTextBox box;
     box.resize(150, 24);
-    QObject::connect(&box, &XpTextBox::KeyPress, [](short& k) {
+    QObject::connect(&box, &XpTextBox::KeyPress, [](host::KeyAsciiArg& k) {
         if (k == ',') k = '.';      // decimal comma becomes a point
         else if (k == 'x') k = 0;   // dropped
         else if (k == 13) k = 0;    // Enter types nothing
