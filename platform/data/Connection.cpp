@@ -1,0 +1,250 @@
+#include "Connection.h"
+
+#include "Schema.h"
+#include "SpanishText.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTime>
+#include <sqlite3.h>
+
+namespace data {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+QString prefixFor(int code, const QString& path) {
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral(
+                   "La base de datos %1 está bloqueada por otro programa. Ciérrelo e intente de nuevo.")
+            .arg(QDir::toNativeSeparators(path));
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return QStringLiteral("El archivo %1 no es una base de datos válida o está dañado.")
+            .arg(QDir::toNativeSeparators(path));
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH:
+        return QStringLiteral("No se puede abrir la base de datos %1 para lectura y escritura.")
+            .arg(QDir::toNativeSeparators(path));
+    default:
+        return QStringLiteral("No se pudo abrir la base de datos %1.").arg(QDir::toNativeSeparators(path));
+    }
+}
+
+} // namespace
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::close() {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+QString Connection::connectionString() const {
+    return QStringLiteral("Data Source=") + path_;
+}
+
+DbResult Connection::open(const QString& path, OpenMode mode) {
+    close();
+    createdNew_ = false;
+    path_ = path;
+    const QFileInfo info(path);
+    const QString native = QDir::toNativeSeparators(path);
+    if (!info.exists()) {
+        if (mode == OpenMode::ExistingOnly)
+            return DbResult::failure(QStringLiteral("No se encontró la base de datos %1.").arg(native));
+        if (!info.absoluteDir().exists())
+            return DbResult::failure(
+                QStringLiteral("No se puede crear la base de datos %1: la carpeta no existe.").arg(native));
+        createdNew_ = true;
+    } else if (info.isDir()) {
+        return DbResult::failure(QStringLiteral("%1 es una carpeta, no una base de datos.").arg(native));
+    } else if (!info.isReadable()) {
+        return DbResult::failure(
+            QStringLiteral("No se puede leer la base de datos %1: no tiene permiso de lectura.").arg(native));
+    } else if (!info.isWritable()) {
+        return DbResult::failure(
+            QStringLiteral("La base de datos %1 es de sólo lectura; el programa necesita poder escribirla.")
+                .arg(native));
+    }
+
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (createdNew_) flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    auto failWith = [&](int code) {
+        const QString engine =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+        if (db) sqlite3_close_v2(db);
+        if (createdNew_) QFile::remove(path); // leave no half-made file behind
+        db_ = nullptr;
+        return DbResult::failure(prefixFor(code, path) + QStringLiteral("\n\n") + engine);
+    };
+    if (rc != SQLITE_OK) return failWith(rc);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if ((rc = spanish::registerOn(db)) != SQLITE_OK) return failWith(rc);
+
+    // Reading the header first tells a foreign or damaged file apart before anything is written.
+    if ((rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        return failWith(rc);
+    if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        return failWith(rc);
+    if ((rc = sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL", nullptr, nullptr,
+                           nullptr)) != SQLITE_OK)
+        return failWith(rc);
+
+    if (auto r = schema::createOrMigrate(db); !r.ok()) {
+        sqlite3_close_v2(db);
+        if (createdNew_) QFile::remove(path);
+        return DbResult::failure(QStringLiteral("No se pudo abrir la base de datos %1.\n\n").arg(native) +
+                                 r.message());
+    }
+    db_ = db;
+    return {};
+}
+
+QString Connection::engineMessage() const {
+    return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("la base de datos no está abierta");
+}
+
+QString Connection::failureMessage() const {
+    return QStringLiteral("No se pudo completar la operación en la base de datos.\n\n") + engineMessage();
+}
+
+DbResult Connection::prepare(const QString& sql, sqlite3_stmt** statement) {
+    *statement = nullptr;
+    if (!db_) return DbResult::failure(QStringLiteral("La base de datos no está abierta."));
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+        return DbResult::failure(failureMessage());
+    }
+    if (!*statement) return DbResult::failure(QStringLiteral("La instrucción SQL está vacía."));
+    return {};
+}
+
+int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return sqlite3_bind_null(st, i);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return sqlite3_bind_int(st, i, v.toBool() ? -1 : 0);
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(st, i, sqlite3_int64(v.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (!d.isValid()) return sqlite3_bind_null(st, i);
+        return sqlite3_bind_text(st, i, d.toString(Qt::ISODate).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        if (!t.isValid()) return sqlite3_bind_null(st, i);
+        return sqlite3_bind_text(st, i, t.toString(QStringLiteral("HH:mm:ss")).toUtf8().constData(), -1,
+                                 SQLITE_TRANSIENT);
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid()) return sqlite3_bind_null(st, i);
+        return sqlite3_bind_text(st, i,
+                                 dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(), -1,
+                                 SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        return sqlite3_bind_text64(st, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+    }
+    }
+}
+
+DbResult Connection::bind(sqlite3_stmt* st, const QVariantList& params) {
+    const int expected = sqlite3_bind_parameter_count(st);
+    if (expected != params.size())
+        return DbResult::failure(QStringLiteral("No se pudo completar la operación en la base de datos.\n\n"
+                                                "La instrucción espera %1 valores y recibió %2.")
+                                     .arg(expected)
+                                     .arg(params.size()));
+    for (int i = 0; i < params.size(); ++i)
+        if (bindValue(st, i + 1, params[i]) != SQLITE_OK) return DbResult::failure(failureMessage());
+    return {};
+}
+
+DbResult Connection::execute(const QString& sql, const QVariantList& params) {
+    sqlite3_stmt* st = nullptr;
+    if (auto r = prepare(sql, &st); !r.ok()) return r;
+    DbResult result = bind(st, params);
+    if (result.ok()) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) result = DbResult::failure(failureMessage());
+    }
+    sqlite3_finalize(st);
+    return result;
+}
+
+DbResult Connection::queryValue(const QString& sql, const QVariantList& params, QVariant* out) {
+    *out = QVariant();
+    sqlite3_stmt* st = nullptr;
+    if (auto r = prepare(sql, &st); !r.ok()) return r;
+    DbResult result = bind(st, params);
+    if (result.ok()) {
+        int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW && sqlite3_column_count(st) > 0) {
+            switch (sqlite3_column_type(st, 0)) {
+            case SQLITE_INTEGER:
+                *out = qlonglong(sqlite3_column_int64(st, 0));
+                break;
+            case SQLITE_FLOAT:
+                *out = sqlite3_column_double(st, 0);
+                break;
+            case SQLITE_TEXT:
+                *out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                         sqlite3_column_bytes(st, 0));
+                break;
+            case SQLITE_BLOB:
+                *out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                                  sqlite3_column_bytes(st, 0));
+                break;
+            default:
+                break;
+            }
+        } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            result = DbResult::failure(failureMessage());
+        }
+    }
+    sqlite3_finalize(st);
+    return result;
+}
+
+} // namespace data

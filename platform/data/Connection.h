@@ -1,0 +1,65 @@
+#pragma once
+// Connection1: the one connection to the database file quarnel.db.
+//
+// Opening sets WAL journalling, foreign keys and a busy timeout (a second running copy of the
+// program waits for the file instead of failing), registers the Spanish text rules (case-blind
+// "like" and equality, Spanish sort order) and creates or migrates the schema to the current
+// version. Everything engine-specific stays behind this class and the recordsets.
+
+#include "DbResult.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace data {
+
+enum class OpenMode {
+    CreateIfMissing, // a missing file is created with the schema and seed rows
+    ExistingOnly,    // a missing file is an error
+};
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the file; on failure the connection stays closed and the message says, in Spanish,
+    // what was wrong (missing, unreadable, not a database, locked) with the engine's text.
+    DbResult open(const QString& path, OpenMode mode = OpenMode::CreateIfMissing);
+    void close();
+    [[nodiscard]] bool isOpen() const { return db_ != nullptr; }
+    [[nodiscard]] const QString& path() const { return path_; }
+    // What the old program called the connection string: the data source it points at.
+    [[nodiscard]] QString connectionString() const;
+    // True when open() created the file (first start).
+    [[nodiscard]] bool createdNew() const { return createdNew_; }
+
+    // One statement without rows, parameters bound ('?').
+    DbResult execute(const QString& sql, const QVariantList& params = {});
+    // First column of the first row; null when there is none.
+    DbResult queryValue(const QString& sql, const QVariantList& params, QVariant* out);
+
+    // Statement helpers for this library's own code.
+    [[nodiscard]] sqlite3* handle() const { return db_; }
+    DbResult prepare(const QString& sql, sqlite3_stmt** statement);
+    DbResult bind(sqlite3_stmt* statement, const QVariantList& params);
+    [[nodiscard]] QString engineMessage() const;
+    // The user's message for a failed statement: Spanish text and the engine's message.
+    [[nodiscard]] QString failureMessage() const;
+
+private:
+    sqlite3* db_ = nullptr;
+    QString path_;
+    bool createdNew_ = false;
+};
+
+// Binds one value: QDate/QTime/QDateTime as ISO text, bool as -1/0, numbers, text, bytes, null.
+int bindValue(sqlite3_stmt* statement, int index, const QVariant& value);
+
+} // namespace data

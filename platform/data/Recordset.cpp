@@ -1,0 +1,993 @@
+#include "Recordset.h"
+
+#include "Connection.h"
+#include "Schema.h"
+#include "SpanishText.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTime>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace data {
+
+// One stored field: its SQLite storage class and payload (integer, double bits, or an arena
+// offset for text and bytes). Text is kept as UTF-8 and turned into QString only when read.
+struct Recordset::Cell {
+    std::uint8_t kind = SQLITE_NULL;
+    std::uint32_t length = 0;
+    std::int64_t payload = 0;
+};
+
+struct Recordset::Column {
+    QString name;
+    QString originColumn; // the table's column this field comes from ("" for computed fields)
+    FieldType type = FieldType::Unknown;
+    bool isKey = false;
+};
+
+struct Recordset::Edit {
+    bool adding = false;
+    int previousCurrent = -1;
+    std::map<int, QVariant> values; // column -> storage value (qlonglong, double, QString, QByteArray, null)
+};
+
+namespace {
+
+const QString kHiddenKey = QStringLiteral("__torvane_rowid");
+
+int digits(const char* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// "YYYY-MM-DD", optionally followed by a time.
+QDate parseIsoDate(const char* p, std::size_t n) {
+    if (n < 10 || p[4] != '-' || p[7] != '-') return {};
+    const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
+    if (y < 0 || m < 0 || d < 0) return {};
+    return QDate(y, m, d);
+}
+
+QTime parseIsoTime(const char* p, std::size_t n) {
+    if (n < 5 || p[2] != ':') return {};
+    const int h = digits(p, 2), mi = digits(p + 3, 2);
+    int s = 0;
+    if (n >= 8 && p[5] == ':') s = digits(p + 6, 2);
+    if (h < 0 || mi < 0 || s < 0) return {};
+    return QTime(h, mi, s);
+}
+
+QDateTime parseIsoDateTime(const char* p, std::size_t n) {
+    const QDate d = parseIsoDate(p, n);
+    if (!d.isValid()) return {};
+    QTime t(0, 0);
+    if (n > 11) t = parseIsoTime(p + 11, n - 11);
+    return QDateTime(d, t.isValid() ? t : QTime(0, 0));
+}
+
+// A text typed or read as a date: ISO, or the user's dd/mm/yyyy (d/m/yy accepted).
+QDate parseUserDate(const QString& text) {
+    const QString t = text.trimmed();
+    const QByteArray u = t.toUtf8();
+    if (QDate d = parseIsoDate(u.constData(), std::size_t(u.size())); d.isValid()) return d;
+    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})$"));
+    const auto m = dmy.match(t);
+    if (!m.hasMatch()) return {};
+    int y = m.captured(3).toInt();
+    if (m.captured(3).size() == 2) y += (y < 50) ? 2000 : 1900;
+    return QDate(y, m.captured(2).toInt(), m.captured(1).toInt());
+}
+
+std::optional<double> parseNumber(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+// The value a caller sees, from a storage value.
+QVariant present(const QVariant& stored, FieldType type) {
+    if (!stored.isValid() || stored.isNull()) return {};
+    const bool isText = stored.typeId() == QMetaType::QString;
+    switch (type) {
+    case FieldType::Date:
+        if (isText) {
+            const QByteArray u = stored.toString().toUtf8();
+            if (QDate d = parseIsoDate(u.constData(), std::size_t(u.size())); d.isValid()) return d;
+        }
+        return stored;
+    case FieldType::Time:
+        if (isText) {
+            const QByteArray u = stored.toString().toUtf8();
+            if (QTime t = parseIsoTime(u.constData(), std::size_t(u.size())); t.isValid()) return t;
+        }
+        return stored;
+    case FieldType::DateTime:
+        if (isText) {
+            const QByteArray u = stored.toString().toUtf8();
+            if (QDateTime t = parseIsoDateTime(u.constData(), std::size_t(u.size())); t.isValid()) return t;
+        }
+        return stored;
+    case FieldType::YesNo:
+        if (stored.typeId() == QMetaType::LongLong) return int(stored.toLongLong());
+        return stored;
+    case FieldType::Real:
+        if (stored.typeId() == QMetaType::LongLong) return stored.toDouble();
+        return stored;
+    case FieldType::Binary:
+        if (isText) return stored.toString().toUtf8();
+        return stored;
+    default:
+        return stored;
+    }
+}
+
+bool isTrueText(const QString& t) {
+    const QString s = t.trimmed().toLower();
+    return s == QLatin1String("true") || s == QLatin1String("verdadero") || s == QLatin1String("sí") ||
+           s == QLatin1String("si") || s == QLatin1String("yes");
+}
+
+bool isFalseText(const QString& t) {
+    const QString s = t.trimmed().toLower();
+    return s.isEmpty() || s == QLatin1String("false") || s == QLatin1String("falso") ||
+           s == QLatin1String("no");
+}
+
+// Turns a value written by a window into the value to store in a column of the given kind.
+std::optional<QVariant> toStorage(const QVariant& v, FieldType type) {
+    if (!v.isValid() || v.isNull()) return type == FieldType::YesNo ? QVariant(qlonglong(0)) : QVariant();
+    const int id = v.typeId();
+    const bool isText = id == QMetaType::QString;
+    switch (type) {
+    case FieldType::YesNo:
+        if (id == QMetaType::Bool) return QVariant(qlonglong(v.toBool() ? -1 : 0));
+        if (isText) {
+            if (isFalseText(v.toString())) return QVariant(qlonglong(0));
+            if (isTrueText(v.toString())) return QVariant(qlonglong(-1));
+            if (auto n = parseNumber(v.toString())) return QVariant(qlonglong(*n != 0 ? -1 : 0));
+            return std::nullopt;
+        }
+        if (v.canConvert<double>()) return QVariant(qlonglong(v.toDouble() != 0 ? -1 : 0));
+        return std::nullopt;
+    case FieldType::Integer:
+        if (id == QMetaType::Bool) return QVariant(qlonglong(v.toBool() ? -1 : 0));
+        if (id == QMetaType::Double || id == QMetaType::Float)
+            return QVariant(qlonglong(std::llround(v.toDouble())));
+        if (isText) {
+            if (v.toString().trimmed().isEmpty()) return QVariant();
+            auto n = parseNumber(v.toString());
+            if (!n) return std::nullopt;
+            return QVariant(qlonglong(std::llround(*n)));
+        }
+        if (id == QMetaType::QDate || id == QMetaType::QByteArray) return std::nullopt;
+        {
+            bool ok = false;
+            const qlonglong n = v.toLongLong(&ok);
+            if (!ok) return std::nullopt;
+            return QVariant(n);
+        }
+    case FieldType::Real:
+        if (isText) {
+            if (v.toString().trimmed().isEmpty()) return QVariant();
+            auto n = parseNumber(v.toString());
+            if (!n) return std::nullopt;
+            return QVariant(*n);
+        }
+        if (id == QMetaType::QDate || id == QMetaType::QByteArray) return std::nullopt;
+        {
+            bool ok = false;
+            const double n = v.toDouble(&ok);
+            if (!ok) return std::nullopt;
+            return QVariant(n);
+        }
+    case FieldType::Date: {
+        QDate d;
+        if (id == QMetaType::QDate)
+            d = v.toDate();
+        else if (id == QMetaType::QDateTime)
+            d = v.toDateTime().date();
+        else if (isText) {
+            if (v.toString().trimmed().isEmpty()) return QVariant();
+            d = parseUserDate(v.toString());
+        }
+        if (!d.isValid()) return std::nullopt;
+        return QVariant(d.toString(Qt::ISODate));
+    }
+    case FieldType::Time: {
+        QTime t;
+        if (id == QMetaType::QTime)
+            t = v.toTime();
+        else if (id == QMetaType::QDateTime)
+            t = v.toDateTime().time();
+        else if (isText) {
+            if (v.toString().trimmed().isEmpty()) return QVariant();
+            const QByteArray u = v.toString().trimmed().toUtf8();
+            t = parseIsoTime(u.constData(), std::size_t(u.size()));
+        }
+        if (!t.isValid()) return std::nullopt;
+        return QVariant(t.toString(QStringLiteral("HH:mm:ss")));
+    }
+    case FieldType::DateTime: {
+        QDateTime t;
+        if (id == QMetaType::QDateTime)
+            t = v.toDateTime();
+        else if (id == QMetaType::QDate)
+            t = QDateTime(v.toDate(), QTime(0, 0));
+        else if (isText) {
+            if (v.toString().trimmed().isEmpty()) return QVariant();
+            const QByteArray u = v.toString().trimmed().toUtf8();
+            t = parseIsoDateTime(u.constData(), std::size_t(u.size()));
+        }
+        if (!t.isValid()) return std::nullopt;
+        return QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    case FieldType::Binary:
+        if (id == QMetaType::QByteArray) return v;
+        if (isText) return QVariant(v.toString().toUtf8());
+        return std::nullopt;
+    case FieldType::Text:
+        if (id == QMetaType::QDate) return QVariant(v.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+        if (id == QMetaType::Bool) return QVariant(QString::number(v.toBool() ? -1 : 0));
+        if (id == QMetaType::QByteArray) return QVariant(QString::fromUtf8(v.toByteArray()));
+        return QVariant(v.toString());
+    case FieldType::Unknown:
+        if (id == QMetaType::Bool) return QVariant(qlonglong(v.toBool() ? -1 : 0));
+        if (id == QMetaType::QDate) return QVariant(v.toDate().toString(Qt::ISODate));
+        if (id == QMetaType::QByteArray || id == QMetaType::Double || id == QMetaType::LongLong) return v;
+        if (id == QMetaType::Int) return QVariant(v.toLongLong());
+        return QVariant(v.toString());
+    }
+    return std::nullopt;
+}
+
+// Inserts the hidden row id after the leading SELECT, so rows of tables without a key can be
+// written back. Only plain "select [*|columns] from one table" statements qualify.
+QString withHiddenKey(const QString& sql, const QString& qualifier) {
+    static const QRegularExpression lead(QStringLiteral("^\\s*select(?=[\\s*])"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression distinct(QStringLiteral("^\\s*select\\s+distinct\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const auto m = lead.match(sql);
+    if (!m.hasMatch() || distinct.match(sql).hasMatch()) return {};
+    const QString key = qualifier.isEmpty() ? QStringLiteral("rowid") : qualifier + QStringLiteral(".rowid");
+    return sql.left(m.capturedEnd()) + QStringLiteral(" %1 AS \"%2\", ").arg(key, kHiddenKey) +
+           sql.mid(m.capturedEnd());
+}
+
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+} // namespace
+
+Recordset::Recordset(Connection& connection, QString name, QString commandText, bool readOnly,
+                     QObject* parent)
+    : QObject(parent), connection_(connection), name_(std::move(name)), commandText_(std::move(commandText)),
+      readOnly_(readOnly) {
+    setObjectName(name_);
+}
+
+Recordset::~Recordset() = default;
+
+DbResult Recordset::fail(const QString& message) {
+    lastError_ = message;
+    emit errorOccurred(message);
+    return DbResult::failure(message);
+}
+
+// --- open / close ----------------------------------------------------------------------------
+
+DbResult Recordset::ensureOpen() {
+    if (open_) return {};
+    return open();
+}
+
+void Recordset::close() {
+    const bool wasOpen = open_;
+    if (wasOpen) emit aboutToReset();
+    edit_.reset();
+    open_ = false;
+    columns_.clear();
+    cells_.clear();
+    keys_.clear();
+    arena_.clear();
+    storedRows_ = 0;
+    visible_.clear();
+    deleted_.clear();
+    filtered_ = false;
+    filter_.clear();
+    filterColumn_ = -1;
+    filterValue_ = QVariant();
+    table_.clear();
+    keyColumn_.clear();
+    keyResultColumn_ = -1;
+    hiddenKey_ = false;
+    current_ = -1;
+    if (wasOpen) {
+        emit reset();
+        emit currentRowChanged(-1);
+    }
+}
+
+DbResult Recordset::open(const QString& sql, const QVariantList& params) {
+    if (edit_) {
+        if (auto r = update(); !r.ok()) return r;
+    }
+    close();
+    lastError_.clear();
+    source_ = sql.trimmed().isEmpty() ? commandText_ : sql;
+
+    Statement stmt;
+    if (auto r = connection_.prepare(source_, &stmt.st); !r.ok()) return fail(r.message());
+
+    const int columnCount = sqlite3_column_count(stmt.st);
+    if (columnCount == 0) {
+        // A statement without rows (delete, update ...): run it; the recordset stays closed.
+        if (auto r = connection_.bind(stmt.st, params); !r.ok()) return fail(r.message());
+        int rc;
+        while ((rc = sqlite3_step(stmt.st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) return fail(connection_.failureMessage());
+        return {};
+    }
+
+    // Which table the rows come from, and whether its key is among the columns.
+    QString table;
+    bool oneTable = true;
+    for (int c = 0; c < columnCount; ++c) {
+        const char* t = sqlite3_column_table_name(stmt.st, c);
+        if (!t) {
+            oneTable = false;
+            break;
+        }
+        if (table.isEmpty())
+            table = QString::fromUtf8(t);
+        else if (table.compare(QString::fromUtf8(t), Qt::CaseInsensitive) != 0)
+            oneTable = false;
+    }
+    int keyColumn = -1;
+    if (oneTable && !table.isEmpty()) {
+        for (int c = 0; c < columnCount && keyColumn < 0; ++c) {
+            const char* origin = sqlite3_column_origin_name(stmt.st, c);
+            const char* declared = nullptr;
+            int notNull = 0, primaryKey = 0, autoinc = 0;
+            if (origin &&
+                sqlite3_table_column_metadata(connection_.handle(), sqlite3_column_database_name(stmt.st, c),
+                                              table.toUtf8().constData(), origin, &declared, nullptr,
+                                              &notNull, &primaryKey, &autoinc) == SQLITE_OK &&
+                primaryKey && declared && QByteArray(declared).toUpper() == "INTEGER")
+                keyColumn = c;
+        }
+    }
+    Statement keyed; // the statement with the hidden row id, when the rows have no key of their own
+    if (oneTable && !table.isEmpty() && keyColumn < 0) {
+        for (const QString& qualifier : {QString(), QStringLiteral("\"%1\"").arg(table)}) {
+            const QString sqlWithKey = withHiddenKey(source_, qualifier);
+            if (sqlWithKey.isEmpty()) break;
+            sqlite3_stmt* st = nullptr;
+            const QByteArray u = sqlWithKey.toUtf8();
+            if (sqlite3_prepare_v2(connection_.handle(), u.constData(), int(u.size()), &st, nullptr) ==
+                    SQLITE_OK &&
+                st && sqlite3_column_count(st) == columnCount + 1) {
+                const char* t0 = sqlite3_column_table_name(st, 0);
+                if (t0 && table.compare(QString::fromUtf8(t0), Qt::CaseInsensitive) == 0) {
+                    keyed.st = st;
+                    break;
+                }
+            }
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_stmt* st = keyed.st ? keyed.st : stmt.st;
+    const int offset = keyed.st ? 1 : 0;
+
+    if (auto r = connection_.bind(st, params); !r.ok()) return fail(r.message());
+
+    std::vector<Column> columns(static_cast<std::size_t>(columnCount));
+    for (int c = 0; c < columnCount; ++c) {
+        Column& col = columns[std::size_t(c)];
+        col.name = QString::fromUtf8(sqlite3_column_name(st, c + offset));
+        if (const char* o = sqlite3_column_origin_name(st, c + offset))
+            col.originColumn = QString::fromUtf8(o);
+        col.type = schema::typeFromDeclared(sqlite3_column_decltype(st, c + offset));
+        col.isKey = c == keyColumn;
+    }
+
+    std::vector<Cell> cells;
+    std::vector<std::int64_t> keys;
+    std::vector<char> arena;
+    int rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (offset)
+            keys.push_back(sqlite3_column_int64(st, 0));
+        else if (keyColumn >= 0)
+            keys.push_back(sqlite3_column_int64(st, keyColumn));
+        for (int c = 0; c < columnCount; ++c) {
+            const int i = c + offset;
+            Cell cell;
+            cell.kind = std::uint8_t(sqlite3_column_type(st, i));
+            switch (cell.kind) {
+            case SQLITE_INTEGER:
+                cell.payload = sqlite3_column_int64(st, i);
+                break;
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(st, i);
+                std::memcpy(&cell.payload, &d, sizeof d);
+                break;
+            }
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const void* p = cell.kind == SQLITE_TEXT
+                                    ? static_cast<const void*>(sqlite3_column_text(st, i))
+                                    : sqlite3_column_blob(st, i);
+                const int n = sqlite3_column_bytes(st, i);
+                cell.payload = std::int64_t(arena.size());
+                cell.length = std::uint32_t(n);
+                if (n > 0)
+                    arena.insert(arena.end(), static_cast<const char*>(p), static_cast<const char*>(p) + n);
+                break;
+            }
+            default:
+                break;
+            }
+            cells.push_back(cell);
+        }
+        ++rows;
+    }
+    if (rc != SQLITE_DONE) return fail(connection_.failureMessage());
+
+    emit aboutToReset();
+    columns_ = std::move(columns);
+    cells_ = std::move(cells);
+    keys_ = std::move(keys);
+    arena_ = std::move(arena);
+    storedRows_ = rows;
+    deleted_.assign(std::size_t(rows), false);
+    open_ = true;
+    if (oneTable && (keyColumn >= 0 || offset)) {
+        table_ = table;
+        keyResultColumn_ = keyColumn;
+        hiddenKey_ = offset != 0;
+        keyColumn_ = keyColumn >= 0 ? columns_[std::size_t(keyColumn)].originColumn : QStringLiteral("rowid");
+    }
+    rebuildVisible();
+    current_ = 0;
+    emit reset();
+    emit currentRowChanged(currentRow());
+    return {};
+}
+
+// --- rows and positions -------------------------------------------------------------------------
+
+void Recordset::rebuildVisible() {
+    visible_.clear();
+    visible_.reserve(std::size_t(storedRows_));
+    for (int r = 0; r < storedRows_; ++r)
+        if (!deleted_[std::size_t(r)] && (!filtered_ || rowPassesFilter(r))) visible_.push_back(r);
+}
+
+int Recordset::recordCount() const {
+    return open_ ? int(visible_.size()) : 0;
+}
+bool Recordset::bof() const {
+    return !open_ || visible_.empty() || current_ < 0;
+}
+bool Recordset::eof() const {
+    return !open_ || visible_.empty() || current_ >= int(visible_.size());
+}
+int Recordset::currentRow() const {
+    return (bof() || eof()) ? -1 : current_;
+}
+int Recordset::absolutePosition() const {
+    return currentRow() + 1;
+}
+int Recordset::storeRowOf(int visibleRow) const {
+    if (!open_ || visibleRow < 0 || visibleRow >= int(visible_.size())) return -1;
+    return visible_[std::size_t(visibleRow)];
+}
+
+void Recordset::setCurrent(int index) {
+    const int before = currentRow();
+    current_ = index;
+    if (currentRow() != before || index < 0 || index >= int(visible_.size()))
+        emit currentRowChanged(currentRow());
+}
+
+DbResult Recordset::commitPendingBeforeMove() {
+    if (!edit_) return {};
+    return update();
+}
+
+bool Recordset::moveFirst() {
+    if (!open_ || !commitPendingBeforeMove().ok()) return false;
+    setCurrent(visible_.empty() ? 0 : 0);
+    return !visible_.empty();
+}
+
+bool Recordset::moveLast() {
+    if (!open_ || !commitPendingBeforeMove().ok()) return false;
+    if (visible_.empty()) return false;
+    setCurrent(int(visible_.size()) - 1);
+    return true;
+}
+
+bool Recordset::moveNext() {
+    if (!open_ || eof() || !commitPendingBeforeMove().ok()) return false;
+    setCurrent(current_ + 1);
+    return true;
+}
+
+bool Recordset::movePrevious() {
+    if (!open_ || bof() || !commitPendingBeforeMove().ok()) return false;
+    setCurrent(current_ - 1);
+    return true;
+}
+
+bool Recordset::moveToRow(int row) {
+    if (!open_ || row < 0 || row >= int(visible_.size())) return false;
+    if (row == current_ && !edit_) return true;
+    if (!commitPendingBeforeMove().ok()) return false;
+    setCurrent(row);
+    return true;
+}
+
+bool Recordset::setAbsolutePosition(int position) {
+    return moveToRow(position - 1);
+}
+
+// --- filter ---------------------------------------------------------------------------------------
+
+DbResult Recordset::setFilter(const QString& filter) {
+    const QString f = filter.trimmed();
+    if (!open_) {
+        if (f.isEmpty()) {
+            filter_.clear();
+            return {};
+        }
+        return fail(QStringLiteral("No se puede filtrar: el recordset %1 está cerrado.").arg(name_));
+    }
+    int column = -1;
+    QVariant value;
+    if (!f.isEmpty()) {
+        static const QRegularExpression expr(QStringLiteral("^\\s*\\[?([^=\\]\\s]+)\\]?\\s*=\\s*(.*?)\\s*$"));
+        const auto m = expr.match(f);
+        if (!m.hasMatch())
+            return fail(
+                QStringLiteral("El filtro \"%1\" no es válido: se espera columna=valor.").arg(filter));
+        column = fieldIndex(m.captured(1));
+        if (column < 0)
+            return fail(QStringLiteral("El filtro \"%1\" no es válido: no existe la columna %2.")
+                            .arg(filter, m.captured(1)));
+        QString text = m.captured(2);
+        const bool quoted =
+            text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\''));
+        if (quoted) text = text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        switch (columns_[std::size_t(column)].type) {
+        case FieldType::Integer:
+        case FieldType::Real:
+        case FieldType::YesNo: {
+            auto n = parseNumber(text);
+            if (!n)
+                return fail(
+                    QStringLiteral("El filtro \"%1\" no es válido: el valor no es un número.").arg(filter));
+            value = *n;
+            break;
+        }
+        case FieldType::Date: {
+            const QDate d = parseUserDate(text);
+            if (!d.isValid())
+                return fail(
+                    QStringLiteral("El filtro \"%1\" no es válido: el valor no es una fecha.").arg(filter));
+            value = d;
+            break;
+        }
+        default:
+            value = text;
+            break;
+        }
+    }
+    if (edit_) {
+        if (auto r = update(); !r.ok()) return r;
+    }
+    emit aboutToReset();
+    filter_ = f;
+    filterColumn_ = column;
+    filterValue_ = value;
+    filtered_ = column >= 0;
+    rebuildVisible();
+    current_ = 0;
+    emit reset();
+    emit currentRowChanged(currentRow());
+    return {};
+}
+
+bool Recordset::rowPassesFilter(int storeRow) const {
+    const QVariant v = cellValue(storeRow, filterColumn_);
+    if (!v.isValid()) return false;
+    switch (filterValue_.typeId()) {
+    case QMetaType::Double: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok) {
+            auto n = parseNumber(v.toString());
+            return n && *n == filterValue_.toDouble();
+        }
+        return d == filterValue_.toDouble();
+    }
+    case QMetaType::QDate:
+        if (v.typeId() == QMetaType::QDate) return v.toDate() == filterValue_.toDate();
+        return parseUserDate(v.toString()) == filterValue_.toDate();
+    default: {
+        QString text;
+        if (v.typeId() == QMetaType::QDate)
+            text = v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        else
+            text = v.toString();
+        return spanish::equalsIgnoringCase(text, filterValue_.toString());
+    }
+    }
+}
+
+// --- fields -------------------------------------------------------------------------------------
+
+int Recordset::fieldCount() const {
+    return int(columns_.size());
+}
+
+QString Recordset::fieldName(int column) const {
+    if (column < 0 || column >= fieldCount()) return {};
+    return columns_[std::size_t(column)].name;
+}
+
+QStringList Recordset::fieldNames() const {
+    QStringList out;
+    for (const auto& c : columns_)
+        out << c.name;
+    return out;
+}
+
+int Recordset::fieldIndex(const QString& name) const {
+    for (int i = 0; i < fieldCount(); ++i)
+        if (columns_[std::size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+FieldType Recordset::fieldType(int column) const {
+    if (column < 0 || column >= fieldCount()) return FieldType::Unknown;
+    return columns_[std::size_t(column)].type;
+}
+
+QVariant Recordset::cellValue(int storeRow, int column) const {
+    const Cell& cell = cells_[std::size_t(storeRow) * columns_.size() + std::size_t(column)];
+    const FieldType type = columns_[std::size_t(column)].type;
+    switch (cell.kind) {
+    case SQLITE_INTEGER:
+        if (type == FieldType::YesNo) return int(cell.payload);
+        if (type == FieldType::Real) return double(cell.payload);
+        return qlonglong(cell.payload);
+    case SQLITE_FLOAT: {
+        double d;
+        std::memcpy(&d, &cell.payload, sizeof d);
+        return d;
+    }
+    case SQLITE_TEXT: {
+        const char* p = arena_.data() + cell.payload;
+        switch (type) {
+        case FieldType::Date:
+            if (QDate d = parseIsoDate(p, cell.length); d.isValid()) return d;
+            break;
+        case FieldType::Time:
+            if (QTime t = parseIsoTime(p, cell.length); t.isValid()) return t;
+            break;
+        case FieldType::DateTime:
+            if (QDateTime t = parseIsoDateTime(p, cell.length); t.isValid()) return t;
+            break;
+        case FieldType::Binary:
+            return QByteArray(p, qsizetype(cell.length));
+        default:
+            break;
+        }
+        return QString::fromUtf8(p, qsizetype(cell.length));
+    }
+    case SQLITE_BLOB:
+        return QByteArray(arena_.data() + cell.payload, qsizetype(cell.length));
+    default:
+        return {};
+    }
+}
+
+QVariant Recordset::value(int column) const {
+    const int row = currentRow();
+    if (row < 0 || column < 0 || column >= fieldCount()) return {};
+    if (edit_) {
+        auto it = edit_->values.find(column);
+        if (it != edit_->values.end()) return present(it->second, columns_[std::size_t(column)].type);
+    }
+    return cellValue(storeRowOf(row), column);
+}
+
+QVariant Recordset::value(const QString& name) const {
+    return value(fieldIndex(name));
+}
+
+QVariant Recordset::valueAt(int row, int column) const {
+    const int store = storeRowOf(row);
+    if (store < 0 || column < 0 || column >= fieldCount()) return {};
+    if (edit_ && row == current_) {
+        auto it = edit_->values.find(column);
+        if (it != edit_->values.end()) return present(it->second, columns_[std::size_t(column)].type);
+    }
+    return cellValue(store, column);
+}
+
+QVariant Recordset::valueAt(int row, const QString& name) const {
+    return valueAt(row, fieldIndex(name));
+}
+
+// --- editing ------------------------------------------------------------------------------------
+
+bool Recordset::isAdding() const {
+    return edit_ && edit_->adding;
+}
+
+bool Recordset::isUpdatable() const {
+    return open_ && !readOnly_ && !table_.isEmpty();
+}
+
+DbResult Recordset::setValue(const QString& name, const QVariant& value) {
+    const int column = fieldIndex(name);
+    if (column < 0 && open_)
+        return fail(QStringLiteral("No se encontró el campo %1 en %2.").arg(name, name_));
+    return setValue(column, value);
+}
+
+DbResult Recordset::setValue(int column, const QVariant& value) {
+    if (!open_) return fail(QStringLiteral("El recordset %1 está cerrado.").arg(name_));
+    if (readOnly_) return fail(QStringLiteral("El recordset %1 es de sólo lectura.").arg(name_));
+    if (!isUpdatable())
+        return fail(QStringLiteral("Las filas de %1 no se pueden modificar: no provienen de una sola tabla.")
+                        .arg(name_));
+    if (column < 0 || column >= fieldCount())
+        return fail(QStringLiteral("El campo pedido no existe en %1.").arg(name_));
+    if (currentRow() < 0)
+        return fail(QStringLiteral("No hay un registro actual: el recordset está al principio o al final."));
+    const Column& col = columns_[std::size_t(column)];
+    if (col.isKey || col.originColumn.isEmpty())
+        return fail(QStringLiteral("El campo %1 no se puede modificar.").arg(col.name));
+    auto stored = toStorage(value, col.type);
+    if (!stored)
+        return fail(QStringLiteral("El tipo de datos no coincide: el valor \"%1\" no sirve para el campo %2.")
+                        .arg(value.toString(), col.name));
+    if (!edit_) {
+        edit_ = std::make_unique<Edit>();
+        edit_->previousCurrent = current_;
+    }
+    edit_->values[column] = *stored;
+    emit rowChanged(current_);
+    return {};
+}
+
+DbResult Recordset::addNew() {
+    if (!open_) return fail(QStringLiteral("El recordset %1 está cerrado.").arg(name_));
+    if (readOnly_) return fail(QStringLiteral("El recordset %1 es de sólo lectura.").arg(name_));
+    if (!isUpdatable())
+        return fail(
+            QStringLiteral("No se pueden agregar filas a %1: no provienen de una sola tabla.").arg(name_));
+    if (edit_) {
+        if (auto r = update(); !r.ok()) return r;
+    }
+    emit aboutToReset();
+    const int previous = current_;
+    cells_.resize(cells_.size() + columns_.size());
+    keys_.push_back(0);
+    deleted_.push_back(false);
+    visible_.push_back(storedRows_);
+    ++storedRows_;
+    current_ = int(visible_.size()) - 1;
+    edit_ = std::make_unique<Edit>();
+    edit_->adding = true;
+    edit_->previousCurrent = previous;
+    emit reset();
+    emit currentRowChanged(current_);
+    return {};
+}
+
+void Recordset::cancelUpdate() {
+    if (!edit_) return;
+    std::unique_ptr<Edit> edit = std::move(edit_);
+    if (edit->adding) {
+        // Drop the row that was never written.
+        emit aboutToReset();
+        visible_.pop_back();
+        --storedRows_;
+        cells_.resize(std::size_t(storedRows_) * columns_.size());
+        keys_.pop_back();
+        deleted_.pop_back();
+        current_ = std::min(edit->previousCurrent, int(visible_.size()));
+        emit reset();
+        emit currentRowChanged(currentRow());
+    } else {
+        emit rowChanged(current_);
+    }
+}
+
+void Recordset::storeText(Cell& cell, const QByteArray& bytes) {
+    cell.payload = std::int64_t(arena_.size());
+    cell.length = std::uint32_t(bytes.size());
+    arena_.insert(arena_.end(), bytes.constData(), bytes.constData() + bytes.size());
+}
+
+void Recordset::storeValue(Cell& cell, const QVariant& v) {
+    cell = Cell();
+    if (!v.isValid() || v.isNull()) return;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        cell.kind = SQLITE_INTEGER;
+        cell.payload = v.toLongLong();
+        break;
+    case QMetaType::Double: {
+        cell.kind = SQLITE_FLOAT;
+        const double d = v.toDouble();
+        std::memcpy(&cell.payload, &d, sizeof d);
+        break;
+    }
+    case QMetaType::QByteArray:
+        cell.kind = SQLITE_BLOB;
+        storeText(cell, v.toByteArray());
+        break;
+    default:
+        cell.kind = SQLITE_TEXT;
+        storeText(cell, v.toString().toUtf8());
+        break;
+    }
+}
+
+// Reads the row as the database now holds it (AutoNumber, defaults, normalised yes/no) into the
+// snapshot.
+DbResult Recordset::readBack(int storeRow, std::int64_t key) {
+    QStringList cols;
+    for (const auto& c : columns_)
+        cols << QStringLiteral("\"%1\"").arg(c.originColumn);
+    const QString sql = QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\" = ?")
+                            .arg(cols.join(QStringLiteral(", ")), table_, keyColumn_);
+    Statement stmt;
+    if (auto r = connection_.prepare(sql, &stmt.st); !r.ok()) return r;
+    sqlite3_bind_int64(stmt.st, 1, key);
+    if (sqlite3_step(stmt.st) != SQLITE_ROW)
+        return DbResult::failure(QStringLiteral("El registro ya no existe en la base de datos."));
+    for (int c = 0; c < fieldCount(); ++c) {
+        Cell& cell = cells_[std::size_t(storeRow) * columns_.size() + std::size_t(c)];
+        cell = Cell();
+        cell.kind = std::uint8_t(sqlite3_column_type(stmt.st, c));
+        switch (cell.kind) {
+        case SQLITE_INTEGER:
+            cell.payload = sqlite3_column_int64(stmt.st, c);
+            break;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(stmt.st, c);
+            std::memcpy(&cell.payload, &d, sizeof d);
+            break;
+        }
+        case SQLITE_TEXT:
+            storeText(cell, QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt.st, c)),
+                                       sqlite3_column_bytes(stmt.st, c)));
+            break;
+        case SQLITE_BLOB:
+            storeText(cell, QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt.st, c)),
+                                       sqlite3_column_bytes(stmt.st, c)));
+            break;
+        default:
+            break;
+        }
+    }
+    keys_[std::size_t(storeRow)] = key;
+    return {};
+}
+
+DbResult Recordset::update() {
+    if (!edit_) return {};
+    if (!isUpdatable()) {
+        cancelUpdate();
+        return fail(QStringLiteral("Las filas de %1 no se pueden modificar.").arg(name_));
+    }
+    const int row = current_;
+    const int store = storeRowOf(row);
+    QStringList names;
+    QVariantList params;
+    for (const auto& [column, v] : edit_->values) {
+        names << QStringLiteral("\"%1\"").arg(columns_[std::size_t(column)].originColumn);
+        params << v;
+    }
+    QString sql;
+    if (edit_->adding) {
+        if (names.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(table_);
+        } else {
+            QStringList marks;
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                      .arg(table_, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+    } else {
+        if (names.isEmpty()) {
+            edit_.reset();
+            return {};
+        }
+        QStringList sets;
+        for (const auto& n : names)
+            sets << n + QStringLiteral(" = ?");
+        sql = QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\" = ?")
+                  .arg(table_, sets.join(QStringLiteral(", ")), keyColumn_);
+        params << qlonglong(keys_[std::size_t(store)]);
+    }
+
+    Statement stmt;
+    DbResult r = connection_.prepare(sql, &stmt.st);
+    if (r.ok()) r = connection_.bind(stmt.st, params);
+    if (r.ok() && sqlite3_step(stmt.st) != SQLITE_DONE) r = DbResult::failure(connection_.failureMessage());
+    if (r.ok() && !edit_->adding && sqlite3_changes(connection_.handle()) == 0)
+        r = DbResult::failure(
+            QStringLiteral("No se pudo guardar el registro: ya no existe en la base de datos "
+                           "(otro usuario pudo haberlo eliminado)."));
+    if (!r.ok()) {
+        cancelUpdate();
+        return fail(r.message());
+    }
+    const std::int64_t key = edit_->adding ? std::int64_t(sqlite3_last_insert_rowid(connection_.handle()))
+                                           : keys_[std::size_t(store)];
+    if (!readBack(store, key).ok()) {
+        // Written, but not readable back: keep what was written in the snapshot.
+        for (const auto& [column, v] : edit_->values)
+            storeValue(cells_[std::size_t(store) * columns_.size() + std::size_t(column)], v);
+        keys_[std::size_t(store)] = key;
+    }
+    edit_.reset();
+    emit rowChanged(row);
+    return {};
+}
+
+DbResult Recordset::remove() {
+    if (!open_) return fail(QStringLiteral("El recordset %1 está cerrado.").arg(name_));
+    if (readOnly_) return fail(QStringLiteral("El recordset %1 es de sólo lectura.").arg(name_));
+    if (!isUpdatable())
+        return fail(QStringLiteral("Las filas de %1 no se pueden eliminar: no provienen de una sola tabla.")
+                        .arg(name_));
+    if (currentRow() < 0)
+        return fail(QStringLiteral("No hay un registro actual: el recordset está al principio o al final."));
+    if (edit_ && edit_->adding) {
+        cancelUpdate();
+        return {};
+    }
+    edit_.reset();
+    const int store = storeRowOf(current_);
+    Statement stmt;
+    DbResult r = connection_.prepare(
+        QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?").arg(table_, keyColumn_), &stmt.st);
+    if (r.ok()) r = connection_.bind(stmt.st, {qlonglong(keys_[std::size_t(store)])});
+    if (r.ok() && sqlite3_step(stmt.st) != SQLITE_DONE) r = DbResult::failure(connection_.failureMessage());
+    if (!r.ok()) return fail(r.message());
+    emit aboutToReset();
+    deleted_[std::size_t(store)] = true;
+    visible_.erase(visible_.begin() + current_);
+    emit reset();
+    emit currentRowChanged(currentRow());
+    return {};
+}
+
+} // namespace data

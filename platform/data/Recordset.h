@@ -1,0 +1,200 @@
+#pragma once
+// A shared recordset: the rows of the last open, held in memory as a static snapshot, with a
+// current row, an optional filter and write-back of single rows by key.
+//
+// One Recordset exists per command of the data environment for the whole run (see
+// DataEnvironment.h); every window, bound grid, combo and report uses the same object, so its rows,
+// current row and filter are state that all of them share.
+//
+// Rows and positions
+//   - open(sql, params) replaces the rows; rows added to the table later do not appear until the
+//     next open. A statement that returns no rows (delete, update ...) is run and the recordset
+//     stays closed.
+//   - The current row lies between the markers BOF (before the first row) and EOF (after the last
+//     row). After an open, a filter change or a reopen the current row is the first visible row;
+//     with no visible rows both BOF and EOF are true.
+//   - absolutePosition() is 1-based; 0 while at BOF or EOF. recordCount() counts visible rows.
+//   - Rows are addressed by their visible index (0-based) in the *At() functions used by models
+//     and reports; these never move the current row.
+//
+// Filter: "" (none) or "column=value" / "column='value'" (blanks around '=' allowed). Only rows
+// whose field equals the value stay visible: numbers compare as numbers, dates as dates, text
+// ignoring case (Spanish letters included). A filter naming no column of the recordset is refused.
+//
+// Fields are found by name without regard to case. Values:
+//   - a null (invalid) QVariant for an empty field;
+//   - integer columns as qlonglong, amounts as double, text as QString, binary as QByteArray;
+//   - date columns as QDate, time columns as QTime;
+//   - yes/no columns as int -1 (true) or 0 (false).
+//   Writing accepts the natural Qt types: for yes/no any true (true, 1, -1, "true") is stored as -1;
+//   dates take QDate, QDateTime or text in dd/mm/yyyy or ISO form; an empty text stores null in a
+//   number or date column; a value of the wrong kind is refused with "El tipo de datos no coincide".
+//
+// Editing (optimistic: nothing is locked until the row is written):
+//   - setValue() on the current row starts an edit; addNew() appends an empty row that becomes the
+//     current row. update() writes the pending edit to the table by the row's key (the table's
+//     AutoNumber column, or the hidden row id of tables without a key); values the database assigns
+//     (AutoNumber, defaults) are read back into the snapshot.
+//   - Moving to another row, or reopening, while an edit is pending first saves it, as the old
+//     runtime did (a failed implicit save cancels the edit). close() discards a pending edit.
+//   - remove() deletes the current row from the table and the snapshot; the row that followed it
+//     becomes current (EOF when it was the last).
+//   - A failed write leaves both table and snapshot as they were, cancels the pending edit and is
+//     reported (the returned DbResult, and the data environment's errorOccurred signal).
+//   - Read-only recordsets, and those whose rows do not come from one table with a key, refuse
+//     writes.
+//
+// Signals let bound controls follow every change:
+//   aboutToReset()/reset()       rows, columns or filter replaced (open, close, filter, delete, add);
+//   rowChanged(row)              the values of one visible row changed (edit, update);
+//   currentRowChanged(row)       the current row moved (visible index, -1 at BOF/EOF).
+
+#include "DbResult.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace data {
+
+class Connection;
+
+// The kind of a column, from its declared type in the schema (Unknown for computed columns).
+enum class FieldType { Unknown, Integer, Real, Text, Date, Time, DateTime, YesNo, Binary };
+
+class Recordset : public QObject {
+    Q_OBJECT
+public:
+    // Recordsets are created by the data environment; tests may create their own over a
+    // connection. commandText is what open() runs when given no SQL.
+    Recordset(Connection& connection, QString name, QString commandText, bool readOnly,
+              QObject* parent = nullptr);
+    ~Recordset() override;
+
+    [[nodiscard]] const QString& name() const { return name_; }               // "rsceddula"
+    [[nodiscard]] const QString& commandText() const { return commandText_; } // stored command text
+    [[nodiscard]] bool isReadOnly() const { return readOnly_; }
+    // The SQL of the last open (the command text when it was opened without SQL).
+    [[nodiscard]] const QString& source() const { return source_; }
+
+    // --- state -------------------------------------------------------------------------------
+    [[nodiscard]] bool isOpen() const { return open_; }
+    // Runs sql (the command text when empty) with positional '?' parameters bound from params
+    // (QDate/QTime/QDateTime as ISO text, bool as -1/0). On failure the recordset is closed.
+    DbResult open(const QString& sql = {}, const QVariantList& params = {});
+    // Opens with the command text when closed; does nothing when already open.
+    DbResult ensureOpen();
+    void close();
+
+    // --- position ----------------------------------------------------------------------------
+    [[nodiscard]] bool bof() const;
+    [[nodiscard]] bool eof() const;
+    [[nodiscard]] int recordCount() const;      // visible rows; 0 when closed
+    [[nodiscard]] int absolutePosition() const; // 1-based; 0 at BOF/EOF or when closed
+    [[nodiscard]] int currentRow() const;       // visible index; -1 at BOF/EOF or when closed
+    // Each returns false (and moves nothing) when the move is impossible: closed, or already past
+    // the end in that direction. A pending edit is saved first.
+    bool moveFirst();
+    bool moveLast();
+    bool moveNext();                        // from the last row it reaches EOF
+    bool movePrevious();                    // from the first row it reaches BOF
+    bool setAbsolutePosition(int position); // 1-based
+    bool moveToRow(int row);                // visible index
+
+    // --- filter ------------------------------------------------------------------------------
+    [[nodiscard]] const QString& filter() const { return filter_; }
+    DbResult setFilter(const QString& filter); // empty string clears it
+    void clearFilter() { (void)setFilter(QString()); }
+
+    // --- fields --------------------------------------------------------------------------------
+    [[nodiscard]] int fieldCount() const;
+    [[nodiscard]] QString fieldName(int column) const;
+    [[nodiscard]] QStringList fieldNames() const;
+    [[nodiscard]] int fieldIndex(const QString& name) const; // case-insensitive; -1 when absent
+    [[nodiscard]] FieldType fieldType(int column) const;
+    // The current row's field (with a pending edit applied); null at BOF/EOF or for an unknown name.
+    [[nodiscard]] QVariant value(const QString& name) const;
+    [[nodiscard]] QVariant value(int column) const;
+    [[nodiscard]] QVariant operator[](const QString& name) const { return value(name); }
+    [[nodiscard]] bool isNull(const QString& name) const { return value(name).isNull(); }
+    // A field of any visible row, without moving the current row (for grids and reports).
+    [[nodiscard]] QVariant valueAt(int row, int column) const;
+    [[nodiscard]] QVariant valueAt(int row, const QString& name) const;
+
+    // --- editing -------------------------------------------------------------------------------
+    DbResult setValue(const QString& name, const QVariant& value);
+    DbResult setValue(int column, const QVariant& value);
+    DbResult addNew();
+    DbResult update();
+    void cancelUpdate();
+    DbResult remove(); // Delete of the current row
+    [[nodiscard]] bool isEditing() const { return edit_ != nullptr; }
+    [[nodiscard]] bool isAdding() const;
+    // Whether writes are possible at all (open, not read-only, rows with a key from one table).
+    [[nodiscard]] bool isUpdatable() const;
+
+    // The last error of this recordset (empty after a success).
+    [[nodiscard]] const QString& lastError() const { return lastError_; }
+
+signals:
+    void aboutToReset();
+    void reset();
+    void rowChanged(int row);
+    void currentRowChanged(int row);
+    // A failed operation, with the message for the user.
+    void errorOccurred(const QString& message);
+
+private:
+    struct Cell;
+    struct Column;
+    struct Edit;
+
+    [[nodiscard]] QVariant cellValue(int storeRow, int column) const;
+    [[nodiscard]] int storeRowOf(int visibleRow) const;
+    DbResult fail(const QString& message);
+    DbResult commitPendingBeforeMove();
+    void setCurrent(int visibleIndex);
+    void rebuildVisible();
+    [[nodiscard]] bool rowPassesFilter(int storeRow) const;
+    void storeText(Cell& cell, const QByteArray& utf8);
+    void storeValue(Cell& cell, const QVariant& value);
+    DbResult readBack(int storeRow, std::int64_t key);
+
+    Connection& connection_;
+    QString name_;
+    QString commandText_;
+    QString source_;
+    bool readOnly_ = false;
+    bool open_ = false;
+
+    std::vector<Column> columns_;
+    // The snapshot: rowCount x columnCount cells, text and bytes in one arena.
+    std::vector<Cell> cells_;
+    std::vector<std::int64_t> keys_; // write-back key per stored row
+    std::vector<char> arena_;
+    int storedRows_ = 0;
+    std::vector<bool> deleted_; // rows removed by remove() stay stored but never visible
+    std::vector<int> visible_;  // stored row of each visible row (all rows when unfiltered)
+    bool filtered_ = false;
+    int current_ = -1; // visible index; -1 BOF, visibleCount EOF
+
+    QString filter_;
+    int filterColumn_ = -1;
+    QVariant filterValue_;
+
+    QString table_;     // the one table the rows come from ("" when none)
+    QString keyColumn_; // its key ("rowid" for tables without one)
+    int keyResultColumn_ = -1;
+    bool hiddenKey_ = false; // the key was added to the statement and is not a visible column
+
+    std::unique_ptr<Edit> edit_;
+    QString lastError_;
+};
+
+} // namespace data

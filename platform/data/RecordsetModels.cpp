@@ -1,0 +1,235 @@
+#include "RecordsetModels.h"
+
+#include "DataEnvironment.h"
+#include "SpanishText.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QDateTime>
+#include <QImageReader>
+#include <QSize>
+#include <QTime>
+#include <cmath>
+
+namespace data {
+
+namespace {
+
+Recordset* boundMember(DataEnvironment& environment, const QString& member) {
+    Recordset* rs = environment.recordset(member);
+    // A control bound to a closed member opens it with the command's stored text; an open one is
+    // shown as it stands.
+    if (rs && !rs->isOpen()) (void)rs->ensureOpen();
+    return rs;
+}
+
+} // namespace
+
+// --- RecordsetTableModel ----------------------------------------------------------------------
+
+RecordsetTableModel::RecordsetTableModel(Recordset* recordset, QObject* parent)
+    : QAbstractTableModel(parent) {
+    setRecordset(recordset);
+}
+
+RecordsetTableModel::RecordsetTableModel(DataEnvironment& environment, const QString& member, QObject* parent)
+    : QAbstractTableModel(parent) {
+    setRecordset(boundMember(environment, member));
+}
+
+void RecordsetTableModel::setRecordset(Recordset* recordset) {
+    beginResetModel();
+    for (auto& c : connections_)
+        disconnect(c);
+    recordset_ = recordset;
+    settings_.clear();
+    connectRecordset();
+    endResetModel();
+}
+
+void RecordsetTableModel::connectRecordset() {
+    if (!recordset_) return;
+    connections_[0] = connect(recordset_, &Recordset::aboutToReset, this, [this] { beginResetModel(); });
+    connections_[1] = connect(recordset_, &Recordset::reset, this, [this] { endResetModel(); });
+    connections_[2] = connect(recordset_, &Recordset::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount()) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    connections_[3] =
+        connect(recordset_, &Recordset::currentRowChanged, this, &RecordsetTableModel::currentRowChanged);
+}
+
+int RecordsetTableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !recordset_) return 0;
+    return recordset_->recordCount();
+}
+
+int RecordsetTableModel::columnCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !recordset_ || !recordset_->isOpen()) return 0;
+    return recordset_->fieldCount();
+}
+
+QString RecordsetTableModel::displayText(const QVariant& value, FieldType type) {
+    if (!value.isValid() || value.isNull()) return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    case QMetaType::Double: {
+        QString t = QString::number(value.toDouble(), 'f', 2);
+        // Whole amounts keep their decimals; other numbers show as typed, with a decimal comma.
+        if (type != FieldType::Real) t = QString::number(value.toDouble(), 'g', 15);
+        return t.replace(QLatin1Char('.'), QLatin1Char(','));
+    }
+    case QMetaType::QByteArray:
+        return QStringLiteral("<binario>");
+    default:
+        return value.toString();
+    }
+}
+
+QVariant RecordsetTableModel::data(const QModelIndex& index, int role) const {
+    if (!recordset_ || !index.isValid()) return {};
+    const QVariant v = recordset_->valueAt(index.row(), index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(v, recordset_->fieldType(index.column()));
+    case Qt::EditRole:
+    case RawValueRole:
+        return v;
+    default:
+        return {};
+    }
+}
+
+QVariant RecordsetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole) return columnCaption(section);
+    if (role == Qt::SizeHintRole) {
+        const int twips = columnWidthTwips(section);
+        if (twips >= 0) return QSize(int(std::nearbyint(twips / 15.0)), -1);
+    }
+    return {};
+}
+
+void RecordsetTableModel::setCaption(int column, const QString& caption) {
+    settings_[column].caption = caption;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    emit columnSettingsChanged();
+}
+
+void RecordsetTableModel::setColumnWidthTwips(int column, int twips) {
+    settings_[column].widthTwips = twips;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    emit columnSettingsChanged();
+}
+
+void RecordsetTableModel::setColumnHidden(int column, bool hidden) {
+    settings_[column].hidden = hidden;
+    emit columnSettingsChanged();
+}
+
+QString RecordsetTableModel::columnCaption(int column) const {
+    auto it = settings_.find(column);
+    if (it != settings_.end() && !it->second.caption.isNull()) return it->second.caption;
+    return recordset_ ? recordset_->fieldName(column) : QString();
+}
+
+int RecordsetTableModel::columnWidthTwips(int column) const {
+    auto it = settings_.find(column);
+    return it != settings_.end() ? it->second.widthTwips : -1;
+}
+
+bool RecordsetTableModel::isColumnHidden(int column) const {
+    auto it = settings_.find(column);
+    return it != settings_.end() && it->second.hidden;
+}
+
+void RecordsetTableModel::selectRow(int row) {
+    if (!recordset_ || !recordset_->isOpen() || row < 0 || row >= recordset_->recordCount()) return;
+    if (!recordset_->moveToRow(row)) return;
+    emit RowSelected(row);
+}
+
+int RecordsetTableModel::currentRow() const {
+    return recordset_ ? recordset_->currentRow() : -1;
+}
+
+// --- RecordsetListModel -----------------------------------------------------------------------
+
+RecordsetListModel::RecordsetListModel(Recordset* rowSource, const QString& listField, QObject* parent)
+    : QAbstractListModel(parent), recordset_(rowSource), listField_(listField) {
+    if (!recordset_) return;
+    connect(recordset_, &Recordset::aboutToReset, this, [this] { beginResetModel(); });
+    connect(recordset_, &Recordset::reset, this, [this] { endResetModel(); });
+    connect(recordset_, &Recordset::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount()) emit dataChanged(index(row), index(row));
+    });
+}
+
+RecordsetListModel::RecordsetListModel(DataEnvironment& environment, const QString& rowMember,
+                                       const QString& listField, QObject* parent)
+    : RecordsetListModel(boundMember(environment, rowMember), listField, parent) {}
+
+int RecordsetListModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !recordset_) return 0;
+    return recordset_->recordCount();
+}
+
+QString RecordsetListModel::textAt(int row) const {
+    if (!recordset_) return {};
+    const int column = recordset_->fieldIndex(listField_);
+    return RecordsetTableModel::displayText(recordset_->valueAt(row, column), recordset_->fieldType(column));
+}
+
+QVariant RecordsetListModel::boundValueAt(int row) const {
+    if (!recordset_) return {};
+    return recordset_->valueAt(row, boundField());
+}
+
+int RecordsetListModel::findText(const QString& text) const {
+    for (int r = 0; r < rowCount(); ++r)
+        if (spanish::equalsIgnoringCase(textAt(r), text)) return r;
+    return -1;
+}
+
+QVariant RecordsetListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return textAt(index.row());
+    if (role == Qt::UserRole) return boundValueAt(index.row());
+    return {};
+}
+
+// --- PictureBinding ---------------------------------------------------------------------------
+
+PictureBinding::PictureBinding(Recordset* recordset, const QString& field, QObject* parent)
+    : QObject(parent), recordset_(recordset), field_(field) {
+    if (!recordset_) return;
+    connect(recordset_, &Recordset::reset, this, &PictureBinding::changed);
+    connect(recordset_, &Recordset::currentRowChanged, this, &PictureBinding::changed);
+    connect(recordset_, &Recordset::rowChanged, this, &PictureBinding::changed);
+}
+
+PictureBinding::PictureBinding(DataEnvironment& environment, const QString& member, const QString& field,
+                               QObject* parent)
+    : PictureBinding(boundMember(environment, member), field, parent) {}
+
+QImage PictureBinding::image() const {
+    if (!recordset_) return {};
+    return imageFromBytes(recordset_->value(field_).toByteArray());
+}
+
+QImage imageFromBytes(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return {};
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    return image;
+}
+
+} // namespace data

@@ -1,0 +1,325 @@
+#include "Schema.h"
+
+#include <sqlite3.h>
+
+#include <QStringList>
+#include <functional>
+
+namespace data::schema {
+
+namespace {
+
+using F = FieldType;
+
+ColumnDef text(const char* n, const char* def = nullptr) {
+    return {n, F::Text, false, def};
+}
+ColumnDef integer(const char* n, const char* def = nullptr) {
+    return {n, F::Integer, false, def};
+}
+ColumnDef real(const char* n, const char* def = nullptr) {
+    return {n, F::Real, false, def};
+}
+ColumnDef date(const char* n) {
+    return {n, F::Date, false, nullptr};
+}
+ColumnDef time(const char* n) {
+    return {n, F::Time, false, nullptr};
+}
+ColumnDef yesno(const char* n) {
+    return {n, F::YesNo, false, "0"};
+}
+ColumnDef blob(const char* n) {
+    return {n, F::Binary, false, nullptr};
+}
+ColumnDef autoNumber(const char* n) {
+    return {n, F::Integer, true, nullptr};
+}
+
+// Column order matters: windows caption grid columns by position.
+const std::vector<TableDef> kTables = {
+    {"clientes",
+     {text("inscrip"), text("apellido"), text("nombre"), text("Dir"), text("localidad"), text("cp", "'7109'"),
+      text("prov", "'Bs.As'"), text("Pais", "'Argentina'"), text("tel"), text("cel"), text("fax"),
+      text("EMAIL", "'@'"), text("doct"), text("docnum", "'0'"), date("fechana"), yesno("actividad"),
+      text("trabajo"), yesno("deuda"), autoNumber("autoinscrip")}},
+    {"expediente",
+     {text("APELLNOM"), text("descripcion"), integer("numexpediente", "0"), date("fechainicio"),
+      integer("carpetaid"), text("jusgado"), integer("iddepto", "0"), yesno("retirado"), yesno("terminado"),
+      date("fechadevuelve"), autoNumber("autoexpediente")}},
+    {"cedula",
+     {integer("cedulaid", "0"), real("monto", "0"), date("fechaentrega"), date("fechadiligencia"),
+      date("fechadevolucion"), integer("carpetaid"), integer("expediente"), yesno("retirado"),
+      yesno("positivo"), text("notas"), text("jusgado"), integer("iddepto", "0")}},
+    {"mandamiento",
+     {integer("mandamientosid", "0"), real("monto", "0"), date("fechaentrega"), date("fechadiligencia"),
+      date("fechadevolucion"), integer("carpetaid"), integer("expediente"), yesno("retirado"),
+      yesno("positivo"), text("notas"), text("jusgado"), integer("iddepto", "0")}},
+    {"oficios",
+     {integer("oficiosid", "0"), real("monto", "0"), date("fechaentrega"), date("fechadiligencia"),
+      date("fechadevolucion"), integer("expediente"), integer("caarpetaid"), yesno("entregado"),
+      yesno("rechazada"), yesno("contestado"), text("jusgado"), integer("iddepto", "0"), text("notas"),
+      autoNumber("autoofi")}},
+    {"relacionacliente",
+     {text("apellido"), text("nombre"), text("tel"), text("cel"), text("dni"), integer("idcliente"),
+      integer("idexpediente")}},
+    {"Escritos",
+     {text("tipo"), text("idcuenta"), text("expedienteid"), date("fecha"), date("fechamodifica"),
+      integer("relaescrito", "0"), text("detalle"), text("detalle2"), text("notasalmargen"), text("autos")}},
+    {"Plantilla",
+     {autoNumber("idplantilla"), text("nombre"), text("tipoescrito"), text("detalle"), date("fechacreacion"),
+      date("fechamodificacion")}},
+    {"jusgado", {autoNumber("Id"), text("juzgado"), integer("deptoid", "0")}},
+    {"deptojudi", {autoNumber("autodeptojudi"), text("departamento")}},
+    {"DatosGim",
+     {text("NombGinmasio"), text("CUITcuil"), text("Tel"), text("Fax"), text("email"), text("direccion"),
+      text("localidad"), text("cp"), text("provincia"), integer("diasaviso", "0"), real("interes", "0"),
+      blob("logogim")}},
+    {"usuario",
+     {text("nombre"), text("pasword"), date("fechaentrada"), time("horaentrada"), yesno("accesocaja"),
+      yesno("accesocliente"), yesno("accesocompras"), yesno("accesocredito")}},
+    {"agenda",
+     {autoNumber("autoid"), integer("id"), text("Nota"), date("fecha"), text("hora"), text("tipo")}},
+    {"cuentacorr",
+     {text("inscrip"), integer("anno"), text("detalle"), real("monto", "0"), date("fecha"),
+      integer("emision"), text("Estado"), date("fechapago")}},
+    {"pagosparcial",
+     {text("inscrip"), integer("anno"), text("detalle"), real("monto", "0"), date("fecha"),
+      integer("emision"), text("Estado"), date("fechapago")}},
+    {"registro", {integer("Registro", "0")}},
+    {"gastos", {autoNumber("compran"), integer("anno"), text("detalle"), real("monto", "0"), date("fecha")}},
+    {"deudaclientes",
+     {autoNumber("inscrip"), text("apellido"), text("nombre"), text("Dir"), text("localidad"),
+      text("autocliente"), text("cp", "'7109'"), text("prov", "'Mendoza'"), text("Pais", "'Argentina'"),
+      text("tel"), text("cel"), text("fax"), text("EMAIL", "'@'"), text("doct"), text("docnum", "'0'"),
+      date("fechana"), yesno("actividad"), text("trabajo"), yesno("deuda")}},
+    {"deudacuentacorriente",
+     {text("inscrip"), integer("anno"), text("detalle"), real("monto", "0"), date("fecha"),
+      autoNumber("emision"), text("Estado"), date("fechapago")}},
+};
+
+// Indexes for the windows' queries: due dates, a case's notices, a client's rows, name lookups.
+const char* const kIndexes[] = {
+    "CREATE INDEX ix_clientes_apellido ON clientes(apellido)",
+    "CREATE INDEX ix_clientes_inscrip ON clientes(inscrip)",
+    "CREATE INDEX ix_expediente_carpetaid ON expediente(carpetaid)",
+    "CREATE INDEX ix_expediente_fechadevuelve ON expediente(fechadevuelve)",
+    "CREATE INDEX ix_expediente_jusgado ON expediente(jusgado)",
+    "CREATE INDEX ix_cedula_fechadevolucion ON cedula(fechadevolucion)",
+    "CREATE INDEX ix_cedula_expediente ON cedula(expediente)",
+    "CREATE INDEX ix_cedula_carpetaid ON cedula(carpetaid)",
+    "CREATE INDEX ix_mandamiento_fechadevolucion ON mandamiento(fechadevolucion)",
+    "CREATE INDEX ix_mandamiento_expediente ON mandamiento(expediente)",
+    "CREATE INDEX ix_mandamiento_carpetaid ON mandamiento(carpetaid)",
+    "CREATE INDEX ix_oficios_fechadevolucion ON oficios(fechadevolucion)",
+    "CREATE INDEX ix_oficios_expediente ON oficios(expediente)",
+    "CREATE INDEX ix_oficios_caarpetaid ON oficios(caarpetaid)",
+    "CREATE INDEX ix_relacionacliente_idexpediente ON relacionacliente(idexpediente)",
+    "CREATE INDEX ix_escritos_idcuenta ON Escritos(idcuenta, expedienteid)",
+    "CREATE INDEX ix_jusgado_juzgado ON jusgado(juzgado)",
+    "CREATE INDEX ix_agenda_fecha ON agenda(fecha)",
+    "CREATE INDEX ix_cuentacorr_inscrip ON cuentacorr(inscrip)",
+    "CREATE INDEX ix_pagosparcial_inscrip ON pagosparcial(inscrip)",
+    "CREATE INDEX ix_deudaclientes_autocliente ON deudaclientes(autocliente)",
+    "CREATE INDEX ix_deudacuentacorriente_inscrip ON deudacuentacorriente(inscrip)",
+};
+
+const char* const kSeed[] = {
+    "INSERT INTO DatosGim (NombGinmasio, CUITcuil, Tel, Fax, email, direccion, localidad, cp, provincia, "
+    "diasaviso, interes) VALUES ('', '', '', '', '@', '', '', '', '', 7, 0)",
+    "INSERT INTO registro (Registro) VALUES (0)",
+    "INSERT INTO jusgado (juzgado, deptoid) VALUES ('De todos los Juzgados', 0)",
+};
+
+QString createTableSql(const TableDef& t) {
+    QStringList cols;
+    for (const auto& c : t.columns) {
+        QString def = QStringLiteral("\"%1\" ").arg(QLatin1String(c.name));
+        if (c.autoNumber) {
+            def += QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        } else {
+            def += QLatin1String(declaredType(c.type));
+            if (c.defaultValue) def += QStringLiteral(" DEFAULT ") + QLatin1String(c.defaultValue);
+        }
+        cols << def;
+    }
+    return QStringLiteral("CREATE TABLE \"%1\" (%2)")
+        .arg(QLatin1String(t.name), cols.join(QStringLiteral(", ")));
+}
+
+// Whatever true a window or statement writes (1, -1, 'true', 'Verdadero') is stored as -1, so that
+// "= -1" finds it; a null becomes 0 (false), as a yes/no field can hold nothing else.
+QStringList yesNoTriggers(const TableDef& t) {
+    QStringList out;
+    for (const auto& c : t.columns) {
+        if (c.type != F::YesNo) continue;
+        const QString col = QLatin1String(c.name), tab = QLatin1String(t.name);
+        const QString fix =
+            QStringLiteral("UPDATE \"%1\" SET \"%2\" = CASE WHEN NEW.\"%2\" IS NULL OR lower(NEW.\"%2\") IN "
+                           "('0', 'false', 'falso', 'no', '') THEN 0 ELSE -1 END WHERE rowid = NEW.rowid;")
+                .arg(tab, col);
+        const QString when = QStringLiteral("WHEN NEW.\"%1\" IS NULL OR NEW.\"%1\" NOT IN (0, -1)").arg(col);
+        out << QStringLiteral("CREATE TRIGGER \"yn_ins_%1_%2\" AFTER INSERT ON \"%1\" %3 BEGIN %4 END")
+                   .arg(tab, col, when, fix);
+        out << QStringLiteral(
+                   "CREATE TRIGGER \"yn_upd_%1_%2\" AFTER UPDATE OF \"%2\" ON \"%1\" %3 BEGIN %4 END")
+                   .arg(tab, col, when, fix);
+    }
+    return out;
+}
+
+// A case file takes its notices with it. Triggers rather than foreign keys: notices of no case
+// (expediente 0) are allowed, as they always were.
+const char* const kCascade = "CREATE TRIGGER expediente_cascade AFTER DELETE ON expediente BEGIN "
+                             "DELETE FROM cedula WHERE expediente = OLD.autoexpediente; "
+                             "DELETE FROM mandamiento WHERE expediente = OLD.autoexpediente; "
+                             "DELETE FROM oficios WHERE expediente = OLD.autoexpediente; END";
+
+int exec(sqlite3* db, const QString& sql) {
+    return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+int createVersion1(sqlite3* db) {
+    for (const auto& t : kTables) {
+        if (int rc = exec(db, createTableSql(t)); rc != SQLITE_OK) return rc;
+        for (const auto& trig : yesNoTriggers(t))
+            if (int rc = exec(db, trig); rc != SQLITE_OK) return rc;
+    }
+    if (int rc = exec(db, QString::fromLatin1(kCascade)); rc != SQLITE_OK) return rc;
+    for (const char* ix : kIndexes)
+        if (int rc = exec(db, QString::fromLatin1(ix)); rc != SQLITE_OK) return rc;
+    for (const char* s : kSeed)
+        if (int rc = exec(db, QString::fromUtf8(s)); rc != SQLITE_OK) return rc;
+    return SQLITE_OK;
+}
+
+// Step i turns version i into version i + 1. Append steps here; never change a released one.
+const std::vector<std::function<int(sqlite3*)>> kSteps = {
+    createVersion1, // 0 -> 1: the first schema, from an empty file
+};
+
+QString engineText(sqlite3* db) {
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+} // namespace
+
+static_assert(kSchemaVersion >= 1);
+
+const std::vector<TableDef>& tables() {
+    return kTables;
+}
+
+const TableDef* table(const QString& name) {
+    for (const auto& t : kTables)
+        if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+const char* declaredType(FieldType type) {
+    switch (type) {
+    case F::Integer:
+        return "INTEGER";
+    case F::Real:
+        return "REAL";
+    case F::Text:
+        return "TEXT COLLATE ES";
+    case F::Date:
+        return "DATE";
+    case F::Time:
+        return "TIME";
+    case F::DateTime:
+        return "DATETIME";
+    case F::YesNo:
+        return "YESNO";
+    case F::Binary:
+        return "BLOB";
+    case F::Unknown:
+        break;
+    }
+    return "";
+}
+
+FieldType typeFromDeclared(const char* declared) {
+    if (!declared) return F::Unknown;
+    const QByteArray d = QByteArray(declared).toUpper();
+    if (d == "YESNO" || d == "BOOLEAN" || d == "BIT") return F::YesNo;
+    if (d == "DATETIME" || d == "TIMESTAMP") return F::DateTime;
+    if (d == "DATE") return F::Date;
+    if (d == "TIME") return F::Time;
+    if (d.contains("INT")) return F::Integer;
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT")) return F::Text;
+    if (d.contains("BLOB")) return F::Binary;
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUMERIC") ||
+        d.contains("DECIMAL") || d.contains("CURRENCY"))
+        return F::Real;
+    return F::Unknown;
+}
+
+int storedVersion(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
+
+DbResult createOrMigrate(sqlite3* db) {
+    int version = storedVersion(db);
+    if (version < 0)
+        return DbResult::failure(QStringLiteral("No se pudo leer la versión de la base de datos.\n\n") +
+                                 engineText(db));
+    if (version == 0) {
+        // A file with version 0 must be empty: never lay a schema over someone else's tables.
+        sqlite3_stmt* st = nullptr;
+        int tablesFound = 0;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            tablesFound = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        if (tablesFound > 0)
+            return DbResult::failure(QStringLiteral(
+                "El archivo no es una base de datos de Torvane (tiene tablas pero no versión)."));
+    }
+    if (version > kSchemaVersion)
+        return DbResult::failure(
+            QStringLiteral("La base de datos es de una versión más nueva del programa (%1); "
+                           "este programa conoce hasta la versión %2.")
+                .arg(version)
+                .arg(kSchemaVersion));
+    while (version < kSchemaVersion) {
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return DbResult::failure(QStringLiteral("No se pudo preparar la base de datos.\n\n") +
+                                     engineText(db));
+        // Another copy of the program may have migrated meanwhile.
+        int now = storedVersion(db);
+        if (now != version) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            version = now;
+            continue;
+        }
+        int rc = kSteps[std::size_t(version)](db);
+        if (rc == SQLITE_OK) {
+            const QByteArray set = QByteArray("PRAGMA user_version = ") + QByteArray::number(version + 1);
+            rc = sqlite3_exec(db, set.constData(), nullptr, nullptr, nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            const QString msg = engineText(db);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return DbResult::failure(QStringLiteral("No se pudo crear o actualizar la base de datos.\n\n") +
+                                     msg);
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const QString msg = engineText(db);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return DbResult::failure(QStringLiteral("No se pudo crear o actualizar la base de datos.\n\n") +
+                                     msg);
+        }
+        ++version;
+    }
+    return {};
+}
+
+} // namespace data::schema

@@ -1,0 +1,48 @@
+#pragma once
+// The tables of quarnel.db: every column in the order the grids rely on, the keys, the hidden row
+// ids, the cascade from a case file to its notices, the indexes and the seed rows.
+//
+// The schema version lives in the file (PRAGMA user_version). A new file is created at the
+// current version; an older file is migrated step by step, each step in one transaction, by the
+// functions listed in Schema.cpp (add a step there and raise kSchemaVersion to change the schema).
+
+#include "DbResult.h"
+#include "Recordset.h"
+
+#include <QString>
+#include <vector>
+
+struct sqlite3;
+
+namespace data::schema {
+
+inline constexpr int kSchemaVersion = 1;
+
+struct ColumnDef {
+    const char* name;
+    FieldType type;
+    bool autoNumber = false;            // the key the database assigns
+    const char* defaultValue = nullptr; // SQL literal
+};
+
+struct TableDef {
+    const char* name;
+    std::vector<ColumnDef> columns;
+};
+
+// Every table in creation order.
+[[nodiscard]] const std::vector<TableDef>& tables();
+[[nodiscard]] const TableDef* table(const QString& name); // ignoring case
+
+// The version stored in the file (0 for an empty file).
+[[nodiscard]] int storedVersion(sqlite3* db);
+
+// Creates the schema and seed rows in an empty file, or migrates an older one; one transaction
+// per step. A file newer than this program is refused.
+DbResult createOrMigrate(sqlite3* db);
+
+// The declared SQL type of a column kind (what FieldType the recordsets read back from it).
+[[nodiscard]] const char* declaredType(FieldType type);
+[[nodiscard]] FieldType typeFromDeclared(const char* declared);
+
+} // namespace data::schema

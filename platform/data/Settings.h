@@ -1,0 +1,25 @@
+#pragma once
+// Program settings kept in torvane.ini in the data folder (an INI file, readable and editable by
+// hand). Only what the old program had built in and must now be configurable lives here.
+//   [administracion]
+//   administrador=Jefeturaprima   ; the user name that may manage users
+
+#include <QString>
+
+namespace data {
+
+class Settings {
+public:
+    explicit Settings(QString iniPath) : path_(std::move(iniPath)) {}
+
+    [[nodiscard]] static QString defaultAdministratorName() { return QStringLiteral("Jefeturaprima"); }
+    [[nodiscard]] QString administratorName() const;
+    void setAdministratorName(const QString& name);
+
+    [[nodiscard]] const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+} // namespace data

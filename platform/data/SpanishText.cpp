@@ -1,0 +1,221 @@
+#include "SpanishText.h"
+
+#include <QChar>
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace data::spanish {
+
+namespace {
+
+// Decodes one UTF-8 code point and advances; malformed bytes pass as themselves so that no input
+// can stall or overrun the scan.
+inline char32_t next(const unsigned char*& p, const unsigned char* end) {
+    unsigned char c = *p++;
+    if (c < 0x80) return c;
+    int extra = (c >= 0xF0) ? 3 : (c >= 0xE0) ? 2 : (c >= 0xC0) ? 1 : 0;
+    if (extra == 0 || end - p < extra) return c;
+    char32_t cp = c & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return c;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    p += extra;
+    return cp;
+}
+
+// Primary weight of a folded code point: the base letter for accented Latin letters, ñ between n
+// and o; everything else by code point. Weights are spaced so ñ fits.
+inline std::uint32_t primary(char32_t c) {
+    switch (c) {
+    case U'à':
+    case U'á':
+    case U'â':
+    case U'ã':
+    case U'ä':
+    case U'å':
+        c = U'a';
+        break;
+    case U'è':
+    case U'é':
+    case U'ê':
+    case U'ë':
+        c = U'e';
+        break;
+    case U'ì':
+    case U'í':
+    case U'î':
+    case U'ï':
+        c = U'i';
+        break;
+    case U'ò':
+    case U'ó':
+    case U'ô':
+    case U'õ':
+    case U'ö':
+        c = U'o';
+        break;
+    case U'ù':
+    case U'ú':
+    case U'û':
+    case U'ü':
+        c = U'u';
+        break;
+    case U'ý':
+    case U'ÿ':
+        c = U'y';
+        break;
+    case U'ç':
+        c = U'c';
+        break;
+    case U'ñ':
+        return std::uint32_t(U'n') * 2 + 1;
+    default:
+        break;
+    }
+    return std::uint32_t(c) * 2;
+}
+
+struct Utf8View {
+    const unsigned char* p;
+    const unsigned char* end;
+    explicit Utf8View(std::string_view s)
+        : p(reinterpret_cast<const unsigned char*>(s.data())), end(p + s.size()) {}
+    [[nodiscard]] bool done() const { return p >= end; }
+    char32_t folded() { return foldCase(next(p, end)); }
+};
+
+bool likeMatch(const unsigned char* pp, const unsigned char* pe, const unsigned char* tp,
+               const unsigned char* te, char32_t escape) {
+    while (pp < pe) {
+        char32_t pc = next(pp, pe);
+        if (pc == U'%' && !(escape == U'%')) {
+            // Collapse runs of '%'; a trailing '%' matches the rest.
+            while (pp < pe && *pp == '%')
+                ++pp;
+            if (pp >= pe) return true;
+            while (tp <= te) {
+                if (likeMatch(pp, pe, tp, te, escape)) return true;
+                if (tp == te) break;
+                next(tp, te);
+            }
+            return false;
+        }
+        if (tp >= te) return false;
+        char32_t tc = next(tp, te);
+        if (escape != 0 && pc == escape) {
+            if (pp >= pe) return false; // a dangling escape matches nothing
+            pc = next(pp, pe);
+            if (foldCase(pc) != foldCase(tc)) return false;
+            continue;
+        }
+        if (pc == U'_') continue;
+        if (foldCase(pc) != foldCase(tc)) return false;
+    }
+    return tp >= te;
+}
+
+void sqlLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    // like(pattern, text [, escape]) as SQLite calls it for "text like pattern".
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    char32_t escape = 0;
+    if (argc == 3) {
+        const auto* e = sqlite3_value_text(argv[2]);
+        int n = sqlite3_value_bytes(argv[2]);
+        if (!e || n == 0) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        const unsigned char* ep = e;
+        escape = next(ep, e + n);
+    }
+    const auto* pattern = sqlite3_value_text(argv[0]);
+    int pn = sqlite3_value_bytes(argv[0]);
+    const auto* text = sqlite3_value_text(argv[1]);
+    int tn = sqlite3_value_bytes(argv[1]);
+    if (!pattern || !text) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    sqlite3_result_int(ctx, likeMatch(pattern, pattern + pn, text, text + tn, escape) ? 1 : 0);
+}
+
+int collateEs(void*, int an, const void* a, int bn, const void* b) {
+    return compare(std::string_view(static_cast<const char*>(a), std::size_t(an)),
+                   std::string_view(static_cast<const char*>(b), std::size_t(bn)));
+}
+
+} // namespace
+
+char32_t foldCase(char32_t c) {
+    if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    if (c < 0x100) return c;
+    if (c < 0x180) {
+        // Latin Extended-A: mostly upper/lower pairs at even/odd, with a shifted run in the middle.
+        if (c == 0x130) return U'i';
+        if (c == 0x178) return 0xFF;
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 1) ? c + 1 : c;
+        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        return (c % 2 == 0) ? c + 1 : c;
+    }
+    if (c > 0xFFFF) return c;
+    return char32_t(QChar(char16_t(c)).toCaseFolded().unicode());
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    Utf8View x(a), y(b);
+    while (!x.done() && !y.done())
+        if (x.folded() != y.folded()) return false;
+    return x.done() && y.done();
+}
+
+bool equalsIgnoringCase(const QString& a, const QString& b) {
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    return equalsIgnoringCase(std::string_view(x.constData(), std::size_t(x.size())),
+                              std::string_view(y.constData(), std::size_t(y.size())));
+}
+
+int compare(std::string_view a, std::string_view b) {
+    // Fast path: identical bytes.
+    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0) return 0;
+    Utf8View x(a), y(b);
+    int tie = 0; // first accent difference, used only when the base letters are all equal
+    while (!x.done() && !y.done()) {
+        char32_t cx = x.folded(), cy = y.folded();
+        if (cx == cy) continue;
+        std::uint32_t px = primary(cx), py = primary(cy);
+        if (px != py) return px < py ? -1 : 1;
+        if (tie == 0) tie = cx < cy ? -1 : 1;
+    }
+    if (!x.done()) return 1;
+    if (!y.done()) return -1;
+    return tie;
+}
+
+int compare(const QString& a, const QString& b) {
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    return compare(std::string_view(x.constData(), std::size_t(x.size())),
+                   std::string_view(y.constData(), std::size_t(y.size())));
+}
+
+bool like(std::string_view pattern, std::string_view text, char32_t escape) {
+    const auto* pp = reinterpret_cast<const unsigned char*>(pattern.data());
+    const auto* tp = reinterpret_cast<const unsigned char*>(text.data());
+    return likeMatch(pp, pp + pattern.size(), tp, tp + text.size(), escape);
+}
+
+int registerOn(sqlite3* db) {
+    int rc = sqlite3_create_collation_v2(db, "ES", SQLITE_UTF8, nullptr, collateEs, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    rc = sqlite3_create_function_v2(db, "like", 2, flags, nullptr, sqlLike, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    return sqlite3_create_function_v2(db, "like", 3, flags, nullptr, sqlLike, nullptr, nullptr, nullptr);
+}
+
+} // namespace data::spanish

@@ -1,0 +1,32 @@
+#pragma once
+// The text rules the old database applied to the firm's data: comparison and "like" ignore case
+// for every letter the firm types (Ñ/ñ, Á/á, Ü/ü ...), accents still count, and names sort in
+// Spanish order (accented vowels beside their plain ones, ñ after n). Registered on every
+// connection as the collation "ES" (declared on the text columns) and the function like().
+
+#include <QString>
+#include <string_view>
+
+struct sqlite3;
+
+namespace data::spanish {
+
+// The case-folded code point (Latin-1 and Latin Extended-A folded directly, others through Qt).
+[[nodiscard]] char32_t foldCase(char32_t c);
+
+// Equal when equal ignoring case.
+[[nodiscard]] bool equalsIgnoringCase(std::string_view a, std::string_view b);
+[[nodiscard]] bool equalsIgnoringCase(const QString& a, const QString& b);
+
+// Spanish order: <0, 0 or >0. Ignores case; accents only break ties between otherwise equal texts.
+[[nodiscard]] int compare(std::string_view a, std::string_view b);
+[[nodiscard]] int compare(const QString& a, const QString& b);
+
+// SQL "like": '%' any run, '_' one character, the optional escape character makes the next one
+// literal; case is ignored as above.
+[[nodiscard]] bool like(std::string_view pattern, std::string_view text, char32_t escape = 0);
+
+// Registers the collation "ES" and like() (2 and 3 arguments) on a connection.
+int registerOn(sqlite3* db);
+
+} // namespace data::spanish
