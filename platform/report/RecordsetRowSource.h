@@ -1,0 +1,31 @@
+#pragma once
+// The rows of a data-environment recordset as a report reads them: its visible rows, in their
+// order, under its current filter. The report never moves the recordset's current row.
+
+#include "report/RowSource.h"
+
+#include <memory>
+
+namespace data {
+class Recordset;
+}
+
+namespace report {
+
+class RecordsetRowSource final : public RowSource {
+public:
+    explicit RecordsetRowSource(const data::Recordset& recordset) : m_recordset(recordset) {}
+    [[nodiscard]] QStringList columnNames() const override;
+    [[nodiscard]] int rowCount() const override;
+    [[nodiscard]] QVariant value(int row, int column) const override;
+
+private:
+    const data::Recordset& m_recordset;
+};
+
+// The rows of the recordset of command `dataMember` of the current data environment. A closed
+// recordset is first opened on its command's own text, as a control bound to a closed command
+// does; nullptr when there is no data environment, no such command, or the open fails.
+[[nodiscard]] std::shared_ptr<const RowSource> recordsetRows(const QString& dataMember);
+
+} // namespace report

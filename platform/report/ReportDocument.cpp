@@ -1,0 +1,563 @@
+#include "report/ReportDocument.h"
+
+#include "report/FieldFormat.h"
+
+#include "host/OleColor.h"
+
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+constexpr int kTwipsPerInch = 1440;
+constexpr int kRuleWidth = 15; // one pixel at 96 dpi
+
+// A font sized in twips, so that text measures the same on the screen, on paper and in a PDF.
+QFont twipsFont(const host::OleFont& f) {
+    QFont q = host::toQFont(f);
+    q.setPixelSize(std::max(1, int(std::lround((f.size > 0 ? f.size : 8.25) * 20.0))));
+    q.setHintingPreference(QFont::PreferNoHinting);
+    return q;
+}
+
+QString printableText(QString text) {
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    return text;
+}
+
+Qt::Alignment qtAlignment(Alignment a) {
+    switch (a) {
+    case Alignment::Right:
+        return Qt::AlignRight;
+    case Alignment::Center:
+        return Qt::AlignHCenter;
+    case Alignment::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+// Text wrapped to a width: either one line drawn directly (the common case, and much cheaper)
+// or a full text layout.
+struct TextBlock {
+    QString text;
+    qreal width = 0;     // of the box
+    qreal lineWidth = 0; // of the single line
+    qreal height = 0;
+    qreal ascent = 0;
+    qreal condense = 1; // horizontal squeeze of a one-line box whose text is a little too wide
+    std::unique_ptr<QTextLayout> layout; // set when the text needs more than one line
+    std::vector<std::pair<int, int>> lines;
+};
+
+// `boxHeight` is the height of a box that cannot grow (0 for one that can): a box one line high
+// squeezes a text that is a little too wide rather than wrap it out of sight, so that a long
+// court name still prints whole.
+TextBlock layoutText(const QString& raw, const QFont& font, const QFontMetricsF& fm, int width,
+                     Alignment align, bool wantLines, int boxHeight = 0) {
+    constexpr qreal kMostSqueeze = 0.6;
+    TextBlock b;
+    b.text = printableText(raw);
+    b.width = width;
+    if (b.text.isEmpty()) return b;
+    if (!b.text.contains(QChar::LineSeparator)) {
+        const qreal advance = fm.horizontalAdvance(b.text);
+        const qreal lineHeight = fm.ascent() + fm.descent();
+        const bool oneLineBox = boxHeight > 0 && boxHeight < 2 * lineHeight;
+        if (advance <= width || (oneLineBox && advance * kMostSqueeze <= width)) {
+            b.condense = advance <= width ? 1.0 : width / advance;
+            b.lineWidth = advance * b.condense;
+            b.ascent = fm.ascent();
+            b.height = lineHeight;
+            if (wantLines) b.lines.emplace_back(0, int(std::ceil(b.height)));
+            return b;
+        }
+    }
+    b.layout = std::make_unique<QTextLayout>(b.text, font);
+    QTextOption option(qtAlignment(align));
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    b.layout->setTextOption(option);
+    b.layout->setCacheEnabled(true);
+    qreal y = 0;
+    b.layout->beginLayout();
+    for (;;) {
+        QTextLine line = b.layout->createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, y));
+        if (wantLines) b.lines.emplace_back(int(std::floor(y)), int(std::ceil(y + line.height())));
+        y += line.height();
+    }
+    b.layout->endLayout();
+    b.height = y;
+    return b;
+}
+
+void drawText(QPainter& p, const TextBlock& b, const QRect& rect, Alignment align, const QColor& color,
+              const QFont& font) {
+    if (b.text.isEmpty()) return;
+    const bool clip = b.height > rect.height() + 0.5;
+    if (clip) {
+        p.save();
+        p.setClipRect(rect, Qt::IntersectClip);
+    }
+    p.setPen(color);
+    if (b.layout) {
+        // A box that cannot grow shows the lines that fit in it; a line mostly outside is left
+        // out rather than shown as a sliver.
+        for (int i = 0; i < b.layout->lineCount(); ++i) {
+            const QTextLine line = b.layout->lineAt(i);
+            if (i > 0 && line.y() + line.height() / 2 > rect.height()) break;
+            line.draw(&p, rect.topLeft());
+        }
+    } else if (!clip || b.height / 2 <= rect.height()) {
+        p.setFont(font);
+        qreal x = rect.left();
+        if (align == Alignment::Right)
+            x = rect.left() + rect.width() - b.lineWidth;
+        else if (align == Alignment::Center)
+            x = rect.left() + (rect.width() - b.lineWidth) / 2.0;
+        if (b.condense < 1) {
+            p.save();
+            p.translate(x, rect.top() + b.ascent);
+            p.scale(b.condense, 1);
+            p.drawText(QPointF(0, 0), b.text);
+            p.restore();
+        } else {
+            p.drawText(QPointF(x, rect.top() + b.ascent), b.text);
+        }
+    }
+    if (clip) p.restore();
+}
+
+} // namespace
+
+struct ReportDocument::Fonts {
+    std::vector<std::vector<QFont>> fonts;
+    std::vector<std::vector<std::shared_ptr<QFontMetricsF>>> metrics;
+};
+
+ReportDocument::ReportDocument(ReportLayout layout, std::shared_ptr<const RowSource> rows)
+    : m_layout(std::move(layout)), m_rows(std::move(rows)), m_fonts(std::make_unique<Fonts>()) {
+    if (!m_rows) m_rows = std::make_shared<MemoryRowSource>();
+    setPageSize(QPageSize(QPageSize::A4));
+    std::map<QString, std::shared_ptr<QFontMetricsF>> metricsByFont;
+    for (const ReportSection& s : m_layout.sections) {
+        std::vector<int> indexes;
+        std::vector<QFont> fonts;
+        std::vector<std::shared_ptr<QFontMetricsF>> metrics;
+        for (const ReportControl& c : s.controls) {
+            indexes.push_back(c.dataField.isEmpty() ? -1 : m_rows->columnIndex(c.dataField));
+            const host::OleFont& f = c.font ? *c.font : m_layout.font;
+            fonts.push_back(twipsFont(f));
+            const QString key = host::formatOleFont(f);
+            auto& m = metricsByFont[key];
+            if (!m) m = std::make_shared<QFontMetricsF>(fonts.back());
+            metrics.push_back(m);
+        }
+        m_fieldIndex.push_back(std::move(indexes));
+        m_fonts->fonts.push_back(std::move(fonts));
+        m_fonts->metrics.push_back(std::move(metrics));
+    }
+}
+
+ReportDocument::~ReportDocument() = default;
+
+void ReportDocument::setPageSize(const QPageSize& size) {
+    if (!m_pages.empty()) return;
+    const QSizeF mm = size.size(QPageSize::Millimeter);
+    m_pageSize = QSize(int(std::lround(mm.width() * kTwipsPerInch / 25.4)),
+                       int(std::lround(mm.height() * kTwipsPerInch / 25.4)));
+}
+
+QPageSize ReportDocument::pageSize() const {
+    return QPageSize(
+        QSizeF(m_pageSize.width() * 25.4 / kTwipsPerInch, m_pageSize.height() * 25.4 / kTwipsPerInch),
+        QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+}
+
+const QFont& ReportDocument::fontFor(int section, int control) {
+    return m_fonts->fonts[size_t(section)][size_t(control)];
+}
+
+double ReportDocument::sum(const QString& field) {
+    const QString key = field.toLower();
+    auto it = m_sums.find(key);
+    if (it != m_sums.end()) return it->second;
+    double total = 0;
+    const int column = m_rows->columnIndex(field);
+    if (column >= 0) {
+        const int n = m_rows->rowCount();
+        for (int r = 0; r < n; ++r)
+            total += numericValue(m_rows->value(r, column));
+    }
+    m_sums.emplace(key, total);
+    return total;
+}
+
+QString ReportDocument::controlText(const ReportControl& control, int row, int pageNumber) {
+    switch (control.kind) {
+    case ControlKind::Label: {
+        QString text = control.caption;
+        if (text.contains(QLatin1String("%p")))
+            text.replace(QLatin1String("%p"), QString::number(pageNumber));
+        return text;
+    }
+    case ControlKind::TextBox: {
+        const int column = m_rows->columnIndex(control.dataField);
+        if (column < 0 || row < 0) return {};
+        return formatFieldValue(m_rows->value(row, column), control.format);
+    }
+    case ControlKind::Function:
+        return formatFieldValue(sum(control.dataField),
+                                control.format.isEmpty() ? QStringLiteral("amount") : control.format);
+    default:
+        return {};
+    }
+}
+
+SectionGeometry ReportDocument::measureSection(int sectionIndex, int row, bool withBreaks) {
+    const ReportSection& s = m_layout.sections[size_t(sectionIndex)];
+    SectionGeometry g;
+    g.rects.reserve(s.controls.size());
+    for (const ReportControl& c : s.controls)
+        g.rects.push_back(c.place);
+
+    // Growth of each growing control, then the shift of each control: the largest
+    // shift-plus-growth of the growing controls that end above its top.
+    std::vector<int> growth(s.controls.size(), 0);
+    bool anyGrowth = false;
+    for (size_t i = 0; i < s.controls.size(); ++i) {
+        const ReportControl& c = s.controls[i];
+        if (!c.canGrow || !c.isText()) continue;
+        const int column = m_fieldIndex[size_t(sectionIndex)][i];
+        const QString text =
+            c.kind == ControlKind::TextBox
+                ? (column < 0 || row < 0 ? QString() : formatFieldValue(m_rows->value(row, column), c.format))
+                : controlText(c, row, 1);
+        const TextBlock b =
+            layoutText(text, fontFor(sectionIndex, int(i)), *m_fonts->metrics[size_t(sectionIndex)][i],
+                       c.place.width(), c.alignment, false);
+        const int needed = int(std::ceil(b.height));
+        if (needed > c.place.height()) {
+            growth[i] = needed - c.place.height();
+            anyGrowth = true;
+        }
+    }
+    int bottom = s.height;
+    if (anyGrowth) {
+        std::vector<size_t> order(s.controls.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return s.controls[a].place.top() < s.controls[b].place.top();
+        });
+        std::vector<int> shift(s.controls.size(), 0);
+        for (size_t i : order) {
+            const QRect& p = s.controls[i].place;
+            int sh = 0;
+            for (size_t j = 0; j < s.controls.size(); ++j) {
+                if (j == i || growth[j] == 0) continue;
+                const QRect& q = s.controls[j].place;
+                if (q.top() + q.height() <= p.top()) sh = std::max(sh, shift[j] + growth[j]);
+            }
+            shift[i] = sh;
+        }
+        int extra = 0;
+        for (size_t i = 0; i < s.controls.size(); ++i) {
+            QRect& r = g.rects[i];
+            r.translate(0, shift[i]);
+            r.setHeight(r.height() + growth[i]);
+            extra = std::max(extra, shift[i] + growth[i]);
+        }
+        bottom = s.height + extra;
+    }
+    g.height = bottom;
+
+    if (withBreaks) {
+        for (size_t i = 0; i < s.controls.size(); ++i) {
+            const ReportControl& c = s.controls[i];
+            const QRect& r = g.rects[i];
+            if (c.isText()) {
+                const TextBlock b = layoutText(controlText(c, row, 1), fontFor(sectionIndex, int(i)),
+                                               *m_fonts->metrics[size_t(sectionIndex)][i], r.width(),
+                                               c.alignment, true, c.canGrow ? 0 : r.height());
+                for (const auto& [a, e] : b.lines)
+                    if (a < r.height())
+                        g.unbreakable.emplace_back(r.top() + a, r.top() + std::min(e, r.height()));
+            } else if (c.kind == ControlKind::Image || c.kind == ControlKind::Shape) {
+                g.unbreakable.emplace_back(r.top(), r.top() + r.height());
+            }
+        }
+    }
+    return g;
+}
+
+// The lowest place in (from, limit] where a page break cuts no text line; `limit` itself
+// when there is none.
+int ReportDocument::findBreak(const SectionGeometry& g, int from, int limit) const {
+    auto valid = [&](int y) {
+        for (const auto& [a, e] : g.unbreakable)
+            if (a < y && y < e) return false;
+        return true;
+    };
+    if (valid(limit)) return limit;
+    int best = -1;
+    for (const auto& [a, e] : g.unbreakable) {
+        Q_UNUSED(e);
+        if (a > from && a <= limit && a > best && valid(a)) best = a;
+    }
+    return best > from ? best : limit;
+}
+
+bool ReportDocument::buildNextPage() {
+    if (m_finished) return false;
+    ReportPage page;
+    page.number = int(m_pages.size()) + 1;
+    const int pageHeaderIndex = m_layout.indexOfKind(SectionKind::PageHeader);
+    const int pageFooterIndex = m_layout.indexOfKind(SectionKind::PageFooter);
+    const int reportHeaderIndex = m_layout.indexOfKind(SectionKind::ReportHeader);
+    const int reportFooterIndex = m_layout.indexOfKind(SectionKind::ReportFooter);
+    const int detailIndex = m_layout.indexOfKind(SectionKind::Detail);
+    const int footerHeight = pageFooterIndex >= 0 ? m_layout.sections[size_t(pageFooterIndex)].height : 0;
+    const int bottomLimit = m_pageSize.height() - m_layout.bottomMargin - footerHeight;
+    int y = m_layout.topMargin;
+
+    auto placeWhole = [&](int sectionIndex, int row) {
+        const SectionGeometry g = measureSection(sectionIndex, row);
+        if (g.height <= 0) return;
+        page.bands.push_back(PageBand{sectionIndex, row, y, 0, g.height, g.height});
+        y += g.height;
+    };
+
+    if (!m_reportHeaderDone) {
+        m_reportHeaderDone = true;
+        if (reportHeaderIndex >= 0) placeWhole(reportHeaderIndex, m_rows->rowCount() > 0 ? 0 : -1);
+    }
+    if (pageHeaderIndex >= 0) placeWhole(pageHeaderIndex, m_nextRow < m_rows->rowCount() ? m_nextRow : -1);
+    const int bodyTop = y;
+    const int rowCount = m_rows->rowCount();
+    bool pageFull = false;
+
+    // Places as much of a band as fits from `sliceTop`; whatever is left waits in m_pending.
+    auto placeSlice = [&](int sectionIndex, int row, int sliceTop) -> bool {
+        const SectionGeometry g = measureSection(sectionIndex, row, true);
+        const int avail = bottomLimit - y;
+        const int rest = g.height - sliceTop;
+        if (rest <= avail) {
+            page.bands.push_back(PageBand{sectionIndex, row, y, sliceTop, rest, g.height});
+            y += rest;
+            return true;
+        }
+        int cut = findBreak(g, sliceTop, sliceTop + std::max(avail, 1));
+        if (cut <= sliceTop) cut = sliceTop + std::max(avail, 1);
+        page.bands.push_back(PageBand{sectionIndex, row, y, sliceTop, cut - sliceTop, g.height});
+        y += cut - sliceTop;
+        m_pending = PageBand{sectionIndex, row, 0, cut, 0, g.height};
+        return false;
+    };
+
+    if (m_pending) {
+        const PageBand pending = *m_pending;
+        m_pending.reset();
+        pageFull = !placeSlice(pending.section, pending.row, pending.sliceTop);
+    }
+    while (!pageFull && detailIndex >= 0 && m_nextRow < rowCount) {
+        const ReportSection& detail = m_layout.sections[size_t(detailIndex)];
+        const SectionGeometry g = measureSection(detailIndex, m_nextRow);
+        const int avail = bottomLimit - y;
+        if (g.height <= avail) {
+            if (g.height > 0)
+                page.bands.push_back(PageBand{detailIndex, m_nextRow, y, 0, g.height, g.height});
+            y += g.height;
+            ++m_nextRow;
+            continue;
+        }
+        const bool fitsOnEmptyPage = g.height <= bottomLimit - bodyTop;
+        if (y > bodyTop && detail.keepTogether && fitsOnEmptyPage) {
+            pageFull = true; // the row starts the next page
+            break;
+        }
+        const int row = m_nextRow++;
+        pageFull = !placeSlice(detailIndex, row, 0);
+    }
+    if (detailIndex < 0) m_nextRow = rowCount;
+
+    if (!pageFull && !m_pending && m_nextRow >= rowCount) {
+        if (reportFooterIndex < 0) {
+            m_finished = true;
+        } else {
+            const SectionGeometry g = measureSection(reportFooterIndex, rowCount - 1);
+            if (g.height <= bottomLimit - y || y == bodyTop) {
+                if (g.height > 0)
+                    page.bands.push_back(PageBand{reportFooterIndex, rowCount - 1, y, 0, g.height, g.height});
+                m_finished = true;
+            }
+        }
+    }
+    if (pageFooterIndex >= 0 && footerHeight > 0) {
+        const int row = rowCount > 0 ? std::min(m_nextRow, rowCount) - 1 : -1;
+        page.bands.push_back(PageBand{pageFooterIndex, row, bottomLimit, 0, footerHeight, footerHeight});
+    }
+    m_pages.push_back(std::move(page));
+    return !m_finished;
+}
+
+bool ReportDocument::ensurePage(int index) {
+    while (int(m_pages.size()) <= index && !m_finished)
+        buildNextPage();
+    return index >= 0 && index < int(m_pages.size());
+}
+
+bool ReportDocument::layoutMore(int count) {
+    for (int i = 0; i < count && !m_finished; ++i)
+        buildNextPage();
+    return !m_finished;
+}
+
+void ReportDocument::layoutAll() {
+    while (!m_finished)
+        buildNextPage();
+}
+
+int ReportDocument::pageCount() {
+    layoutAll();
+    return int(m_pages.size());
+}
+
+const ReportPage* ReportDocument::page(int index) {
+    return ensurePage(index) ? &m_pages[size_t(index)] : nullptr;
+}
+
+void ReportDocument::paintBand(QPainter& painter, const PageBand& band, int pageNumber) {
+    const ReportSection& s = m_layout.sections[size_t(band.section)];
+    const SectionGeometry g = measureSection(band.section, band.row);
+    painter.save();
+    painter.translate(m_layout.leftMargin, band.y - band.sliceTop);
+    const bool sliced = band.sliceTop > 0 || band.sliceHeight < g.height;
+    if (sliced)
+        painter.setClipRect(QRect(-m_layout.leftMargin, band.sliceTop, m_pageSize.width(), band.sliceHeight),
+                            Qt::IntersectClip);
+    for (size_t i = 0; i < s.controls.size(); ++i) {
+        const ReportControl& c = s.controls[i];
+        const QRect& r = g.rects[i];
+        if (sliced && (r.top() >= band.sliceTop + band.sliceHeight ||
+                       r.top() + std::max(r.height(), 1) <= band.sliceTop))
+            continue;
+        const QColor color = host::toQColor(c.foreColor);
+        switch (c.kind) {
+        case ControlKind::Label:
+        case ControlKind::TextBox:
+        case ControlKind::Function: {
+            const TextBlock b =
+                layoutText(controlText(c, band.row, pageNumber), fontFor(band.section, int(i)),
+                           *m_fonts->metrics[size_t(band.section)][i], r.width(), c.alignment, false,
+                           c.canGrow ? 0 : r.height());
+            drawText(painter, b, r, c.alignment, color, fontFor(band.section, int(i)));
+            break;
+        }
+        case ControlKind::Image:
+            if (!c.picture.isNull() && r.width() > 0 && r.height() > 0) {
+                const QSize fitted = c.picture.size().scaled(r.size(), Qt::KeepAspectRatio);
+                const QRect target(r.left() + (r.width() - fitted.width()) / 2,
+                                   r.top() + (r.height() - fitted.height()) / 2, fitted.width(),
+                                   fitted.height());
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                painter.drawImage(target, c.picture);
+            }
+            break;
+        case ControlKind::Line: {
+            QPen pen(color, kRuleWidth);
+            pen.setCapStyle(Qt::FlatCap);
+            painter.setPen(pen);
+            painter.drawLine(QPointF(r.left(), r.top() + kRuleWidth / 2.0),
+                             QPointF(r.left() + r.width(), r.top() + r.height() + kRuleWidth / 2.0));
+            break;
+        }
+        case ControlKind::Shape:
+            painter.fillRect(r, host::toQColor(c.fillColor));
+            break;
+        }
+    }
+    painter.restore();
+}
+
+void ReportDocument::renderPage(QPainter& painter, int index) {
+    const ReportPage* p = page(index);
+    if (!p) return;
+    for (const PageBand& band : p->bands)
+        paintBand(painter, band, p->number);
+}
+
+QImage ReportDocument::pageImage(int index, double dpi) {
+    const double scale = dpi / kTwipsPerInch;
+    QImage image(std::max(1, int(std::lround(m_pageSize.width() * scale))),
+                 std::max(1, int(std::lround(m_pageSize.height() * scale))), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.scale(scale, scale);
+    renderPage(painter, index);
+    return image;
+}
+
+bool ReportDocument::writePdf(const QString& path, QString* error) {
+    QPdfWriter writer(path);
+    writer.setResolution(kTwipsPerInch); // device units are twips
+    writer.setPageLayout(QPageLayout(pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setTitle(m_layout.caption.trimmed());
+    writer.setCreator(QStringLiteral("Torvane"));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        if (error) *error = QStringLiteral("No se pudo escribir el archivo \"%1\".").arg(path);
+        return false;
+    }
+    for (int i = 0; ensurePage(i); ++i) {
+        if (i > 0) writer.newPage();
+        renderPage(painter, i);
+    }
+    painter.end();
+    return true;
+}
+
+bool ReportDocument::print(QPrinter& printer, QString* error) {
+    printer.setFullPage(true);
+    printer.setPageSize(pageSize());
+    printer.setDocName(m_layout.caption.trimmed());
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        if (error) *error = QStringLiteral("No se pudo imprimir el informe.");
+        return false;
+    }
+    const double scale = printer.resolution() / double(kTwipsPerInch);
+    int from = 0;
+    int to = -1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = printer.fromPage() - 1;
+        to = printer.toPage() - 1;
+    }
+    bool first = true;
+    for (int i = from; (to < 0 || i <= to) && ensurePage(i); ++i) {
+        if (!first) printer.newPage();
+        first = false;
+        painter.save();
+        painter.scale(scale, scale);
+        renderPage(painter, i);
+        painter.restore();
+    }
+    painter.end();
+    return true;
+}
+
+} // namespace report

@@ -1,0 +1,252 @@
+#include "report/ReportPreview.h"
+
+#include "host/Services.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+constexpr int kPagesPerStep = 25; // pages laid out per idle step while the user looks at one
+constexpr int kZooms[] = {25, 50, 75, 100, 125, 150, 200, 300};
+
+QToolButton* makeButton(QWidget* parent, const QString& objectName, const QString& text, const QString& tip) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("ReportPreview"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(900, 1000);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("previewBar"));
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(6, 4, 6, 4);
+
+    m_first =
+        makeButton(bar, QStringLiteral("firstPage"), QStringLiteral("|<"), QStringLiteral("Primera página"));
+    m_previous = makeButton(bar, QStringLiteral("previousPage"), QStringLiteral("<"),
+                            QStringLiteral("Página anterior"));
+    m_pageBox = new QSpinBox(bar);
+    m_pageBox->setObjectName(QStringLiteral("pageBox"));
+    m_pageBox->setMinimum(1);
+    m_pageBox->setKeyboardTracking(false);
+    m_pageCount = new QLabel(bar);
+    m_pageCount->setObjectName(QStringLiteral("pageCount"));
+    m_next =
+        makeButton(bar, QStringLiteral("nextPage"), QStringLiteral(">"), QStringLiteral("Página siguiente"));
+    m_last =
+        makeButton(bar, QStringLiteral("lastPage"), QStringLiteral(">|"), QStringLiteral("Última página"));
+    m_zoomBox = new QComboBox(bar);
+    m_zoomBox->setObjectName(QStringLiteral("zoomBox"));
+    for (int z : kZooms)
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(z), z);
+    m_zoomBox->addItem(QStringLiteral("Ancho de página"), 0);
+    m_zoomBox->setCurrentIndex(m_zoomBox->findData(100));
+    auto* print = makeButton(bar, QStringLiteral("printButton"), QStringLiteral("Imprimir..."),
+                             QStringLiteral("Imprimir el informe"));
+    auto* pdf = makeButton(bar, QStringLiteral("pdfButton"), QStringLiteral("Exportar a PDF..."),
+                           QStringLiteral("Guardar el informe como documento PDF"));
+    auto* close = makeButton(bar, QStringLiteral("closeButton"), QStringLiteral("Cerrar"), QString());
+
+    barLayout->addWidget(m_first);
+    barLayout->addWidget(m_previous);
+    barLayout->addWidget(new QLabel(QStringLiteral("Página"), bar));
+    barLayout->addWidget(m_pageBox);
+    barLayout->addWidget(m_pageCount);
+    barLayout->addWidget(m_next);
+    barLayout->addWidget(m_last);
+    barLayout->addSpacing(12);
+    barLayout->addWidget(new QLabel(QStringLiteral("Zoom"), bar));
+    barLayout->addWidget(m_zoomBox);
+    barLayout->addStretch(1);
+    barLayout->addWidget(print);
+    barLayout->addWidget(pdf);
+    barLayout->addWidget(close);
+
+    m_pageView = new QLabel;
+    m_pageView->setObjectName(QStringLiteral("pageView"));
+    m_pageView->setAlignment(Qt::AlignCenter);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("pageScroll"));
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setWidget(m_pageView);
+    m_scroll->setWidgetResizable(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_scroll, 1);
+
+    m_layoutTimer = new QTimer(this);
+    m_layoutTimer->setInterval(0);
+    connect(m_layoutTimer, &QTimer::timeout, this, &ReportPreview::layoutStep);
+
+    connect(m_first, &QToolButton::clicked, this, &ReportPreview::firstPage);
+    connect(m_previous, &QToolButton::clicked, this, &ReportPreview::previousPage);
+    connect(m_next, &QToolButton::clicked, this, &ReportPreview::nextPage);
+    connect(m_last, &QToolButton::clicked, this, &ReportPreview::lastPage);
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { goToPage(v - 1); });
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this,
+            [this](int i) { setZoom(m_zoomBox->itemData(i).toInt()); });
+    connect(print, &QToolButton::clicked, this, &ReportPreview::printWithDialog);
+    connect(pdf, &QToolButton::clicked, this, &ReportPreview::exportPdfWithDialog);
+    connect(close, &QToolButton::clicked, this, &QWidget::close);
+}
+
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::setDocument(std::unique_ptr<ReportDocument> document) {
+    m_document = std::move(document);
+    m_page = 0;
+    setWindowTitle(m_document ? m_document->layout().caption : QString());
+    if (m_document) m_document->ensurePage(0);
+    refresh();
+    if (m_document && !m_document->isComplete())
+        m_layoutTimer->start();
+    else
+        m_layoutTimer->stop();
+    if (m_document && m_document->isComplete()) emit layoutFinished(m_document->pagesLaidOut());
+}
+
+void ReportPreview::layoutStep() {
+    if (!m_document || !m_document->layoutMore(kPagesPerStep)) {
+        m_layoutTimer->stop();
+        if (m_document) emit layoutFinished(m_document->pagesLaidOut());
+    }
+    updateControls();
+}
+
+void ReportPreview::goToPage(int index) {
+    if (!m_document || index < 0) return;
+    if (!m_document->ensurePage(index)) index = m_document->pagesLaidOut() - 1;
+    if (index < 0 || index == m_page) {
+        updateControls();
+        return;
+    }
+    m_page = index;
+    refresh();
+}
+
+void ReportPreview::lastPage() {
+    if (!m_document) return;
+    m_document->layoutAll();
+    goToPage(m_document->pagesLaidOut() - 1);
+}
+
+double ReportPreview::effectiveZoom() const {
+    if (m_zoom > 0 || !m_document) return std::max(m_zoom, 10) / 100.0;
+    const double pageInches = m_document->pageSizeTwips().width() / 1440.0;
+    const int room = std::max(100, m_scroll->viewport()->width() - 20);
+    return room / (pageInches * logicalDpiX());
+}
+
+void ReportPreview::setZoom(int percent) {
+    if (percent == m_zoom) return;
+    m_zoom = percent;
+    const int i = m_zoomBox->findData(percent);
+    if (i >= 0 && i != m_zoomBox->currentIndex()) {
+        const QSignalBlocker block(m_zoomBox);
+        m_zoomBox->setCurrentIndex(i);
+    }
+    refresh();
+}
+
+void ReportPreview::refresh() {
+    if (!m_document || !m_document->ensurePage(m_page)) {
+        m_shown = QImage();
+        m_pageView->clear();
+        updateControls();
+        return;
+    }
+    const double dpi = logicalDpiX() * effectiveZoom() * devicePixelRatioF();
+    m_shown = m_document->pageImage(m_page, dpi);
+    m_shown.setDevicePixelRatio(devicePixelRatioF());
+    m_pageView->setPixmap(QPixmap::fromImage(m_shown));
+    m_pageView->resize(m_pageView->sizeHint());
+    m_scroll->verticalScrollBar()->setValue(0);
+    updateControls();
+    emit pageShown(m_page);
+}
+
+QString ReportPreview::pageText() const {
+    return m_pageCount->text();
+}
+
+void ReportPreview::updateControls() {
+    const int laidOut = m_document ? m_document->pagesLaidOut() : 0;
+    const bool complete = m_document && m_document->isComplete();
+    {
+        const QSignalBlocker block(m_pageBox);
+        m_pageBox->setMaximum(std::max(1, complete ? laidOut : 999999));
+        m_pageBox->setValue(m_page + 1);
+    }
+    m_pageCount->setText(complete ? QStringLiteral("de %1").arg(laidOut)
+                                  : QStringLiteral("de %1+").arg(laidOut));
+    m_first->setEnabled(m_page > 0);
+    m_previous->setEnabled(m_page > 0);
+    m_next->setEnabled(!complete || m_page + 1 < laidOut);
+    m_last->setEnabled(!complete || m_page + 1 < laidOut);
+}
+
+void ReportPreview::printWithDialog() {
+    if (!m_document) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(m_document->pageSize());
+    printer.setDocName(m_document->layout().caption.trimmed());
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Imprimir"));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(1, m_document->isComplete() ? m_document->pagesLaidOut() : 9999);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!printTo(printer))
+        host::MessageBoxes::show(QStringLiteral("No se pudo imprimir el informe."), host::vbCritical,
+                                 QStringLiteral("Informe del sistema"), this);
+}
+
+bool ReportPreview::printTo(QPrinter& printer) {
+    return m_document && m_document->print(printer);
+}
+
+void ReportPreview::exportPdfWithDialog() {
+    if (!m_document) return;
+    QString path = host::FileDialogs::saveFile(QStringLiteral("Exportar a PDF"), QString(),
+                                               QStringLiteral("Documentos PDF (*.pdf)"), this);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+    if (!exportPdfTo(path))
+        host::MessageBoxes::show(QStringLiteral("No se pudo escribir el archivo \"%1\".").arg(path),
+                                 host::vbCritical, QStringLiteral("Informe del sistema"), this);
+}
+
+bool ReportPreview::exportPdfTo(const QString& path) {
+    if (!m_document) return false;
+    const bool ok = m_document->writePdf(path);
+    updateControls();
+    return ok;
+}
+
+} // namespace report

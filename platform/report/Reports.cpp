@@ -1,0 +1,139 @@
+#include "report/Reports.h"
+
+#include "report/ReportDocument.h"
+#include "report/ReportPreview.h"
+
+#include <QFile>
+#include <QPointer>
+#include <map>
+
+#ifdef TORVANE_REPORT_WITH_DATA
+#include "report/RecordsetRowSource.h"
+#endif
+
+static void initReportResources() {
+    Q_INIT_RESOURCE(reports);
+}
+
+namespace report {
+
+namespace {
+
+const QStringList& layoutNames() {
+    static const QStringList names{QStringLiteral("DataReport1"),
+                                   QStringLiteral("DataReport2"),
+                                   QStringLiteral("DataReport3"),
+                                   QStringLiteral("DataReport5"),
+                                   QStringLiteral("Oficio"),
+                                   QStringLiteral("mandamiento"),
+                                   QStringLiteral("Cedula"),
+                                   QStringLiteral("expediente"),
+                                   QStringLiteral("Deudores"),
+                                   QStringLiteral("Deudorcuentacorr"),
+                                   QStringLiteral("pagoparcialdeudor"),
+                                   QStringLiteral("escritos"),
+                                   QStringLiteral("cartadocumento"),
+                                   QStringLiteral("Tarea")};
+    return names;
+}
+
+struct Registry {
+    std::map<QString, std::unique_ptr<ReportLayout>> layouts; // by lower-case name
+    std::map<QString, QPointer<ReportPreview>> previews;
+    Reports::RowProvider provider;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+QString canonicalName(const QString& name) {
+    for (const QString& n : layoutNames())
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return n;
+    return {};
+}
+
+} // namespace
+
+QStringList storedLayoutNames() {
+    return layoutNames();
+}
+
+LoadResult loadStoredLayout(const QString& name) {
+    initReportResources();
+    const QString canonical = canonicalName(name);
+    if (canonical.isEmpty())
+        return LoadResult{std::nullopt, QStringLiteral("No existe el informe \"%1\".").arg(name)};
+    QFile file(QStringLiteral(":/reports/%1.json").arg(canonical));
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadResult{std::nullopt,
+                          QStringLiteral("No se encuentra el diseño del informe \"%1\".").arg(canonical)};
+    return ReportLayout::fromJson(file.readAll());
+}
+
+ReportLayout* Reports::layout(const QString& name) {
+    const QString canonical = canonicalName(name);
+    if (canonical.isEmpty()) return nullptr;
+    auto& slot = registry().layouts[canonical.toLower()];
+    if (!slot) {
+        LoadResult loaded = loadStoredLayout(canonical);
+        if (!loaded.layout) {
+            qWarning("%s", qPrintable(loaded.error));
+            return nullptr;
+        }
+        slot = std::make_unique<ReportLayout>(std::move(*loaded.layout));
+    }
+    return slot.get();
+}
+
+void Reports::setRowProvider(RowProvider provider) {
+    registry().provider = std::move(provider);
+}
+
+std::shared_ptr<const RowSource> Reports::rowsFor(const ReportLayout& layout) {
+    Registry& r = registry();
+    std::shared_ptr<const RowSource> live;
+    if (r.provider) {
+        live = r.provider(layout);
+    } else {
+#ifdef TORVANE_REPORT_WITH_DATA
+        live = recordsetRows(layout.dataMember);
+#endif
+    }
+    if (!live) return std::make_shared<MemoryRowSource>(); // a closed recordset prints no rows
+    return snapshotRows(*live, layout.boundFields());
+}
+
+ReportPreview* Reports::show(ReportLayout& layout) {
+    auto document = std::make_unique<ReportDocument>(layout, rowsFor(layout));
+    QPointer<ReportPreview>& preview = registry().previews[layout.name.toLower()];
+    if (!preview) preview = new ReportPreview;
+    preview->setDocument(std::move(document));
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
+    return preview;
+}
+
+ReportPreview* Reports::show(const QString& name) {
+    ReportLayout* l = layout(name);
+    return l ? show(*l) : nullptr;
+}
+
+ReportPreview* Reports::openPreview(const QString& name) {
+    auto it = registry().previews.find(name.toLower());
+    if (it == registry().previews.end() || !it->second || !it->second->isVisible()) return nullptr;
+    return it->second;
+}
+
+void Reports::reset() {
+    Registry& r = registry();
+    for (auto& [name, preview] : r.previews)
+        delete preview.data();
+    r.previews.clear();
+    r.layouts.clear();
+    r.provider = nullptr;
+}
+
+} // namespace report

@@ -1,0 +1,342 @@
+#include "report/ReportDocument.h"
+#include "report/ReportPreview.h"
+#include "report/Reports.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+ReportControl label(const QString& name, const QString& caption, QRect place) {
+    ReportControl c;
+    c.name = name;
+    c.kind = ControlKind::Label;
+    c.caption = caption;
+    c.place = place;
+    return c;
+}
+
+ReportControl textBox(const QString& name, const QString& field, QRect place, bool canGrow = false) {
+    ReportControl c;
+    c.name = name;
+    c.kind = ControlKind::TextBox;
+    c.dataField = field;
+    c.place = place;
+    c.canGrow = canGrow;
+    return c;
+}
+
+// A4 with no margins: a 1000-twip page header, 1000-twip rows and a 500-twip page footer leave
+// room for 15 rows a page.
+ReportLayout fixtureLayout() {
+    ReportLayout l;
+    l.name = QStringLiteral("Fixture");
+    l.caption = QStringLiteral("Prueba");
+    l.width = 11000;
+    ReportSection rh{
+        QStringLiteral("ReportHeader"),
+        SectionKind::ReportHeader,
+        2000,
+        true,
+        {label(QStringLiteral("Titulo"), QStringLiteral("Listado de prueba"), QRect(0, 0, 5000, 300))}};
+    ReportSection ph{QStringLiteral("PageHeader"),
+                     SectionKind::PageHeader,
+                     1000,
+                     true,
+                     {label(QStringLiteral("Cabecera"), QStringLiteral("Nombre"), QRect(0, 0, 3000, 240))}};
+    ReportSection d{
+        QStringLiteral("rows_Detail"),
+        SectionKind::Detail,
+        1000,
+        true,
+        {textBox(QStringLiteral("txtnombre"), QStringLiteral("nombre"), QRect(0, 0, 3000, 240)),
+         textBox(QStringLiteral("txtnotas"), QStringLiteral("notas"), QRect(3100, 0, 2000, 240), true),
+         label(QStringLiteral("Debajo"), QStringLiteral("debajo"), QRect(3100, 600, 2000, 240)),
+         label(QStringLiteral("AlLado"), QStringLiteral("al lado"), QRect(6000, 100, 2000, 240))}};
+    ReportControl total;
+    total.name = QStringLiteral("Total");
+    total.kind = ControlKind::Function;
+    total.dataField = QStringLiteral("monto");
+    total.place = QRect(0, 0, 3000, 240);
+    ReportSection pf{QStringLiteral("PageFooter"),
+                     SectionKind::PageFooter,
+                     500,
+                     true,
+                     {label(QStringLiteral("Pagina"), QStringLiteral("Página %p"), QRect(0, 0, 3000, 240))}};
+    ReportSection rf{QStringLiteral("ReportFooter"), SectionKind::ReportFooter, 800, true, {total}};
+    l.sections = {rh, ph, d, pf, rf};
+    return l;
+}
+
+std::shared_ptr<MemoryRowSource> fixtureRows(int n, const QString& notes = {}) {
+    auto rows = std::make_shared<MemoryRowSource>(QStringList{"nombre", "NOTAS", "monto"});
+    for (int i = 0; i < n; ++i)
+        rows->addRow({QStringLiteral("Fila %1").arg(i + 1), notes, 10.25 * (i + 1)});
+    return rows;
+}
+
+std::vector<int> rowsOn(const ReportPage& page) {
+    std::vector<int> rows;
+    for (const PageBand& b : page.bands)
+        if (b.section == 2) rows.push_back(b.row);
+    return rows;
+}
+
+int countOf(const ReportPage& page, int section) {
+    return int(std::count_if(page.bands.begin(), page.bands.end(),
+                             [&](const PageBand& b) { return b.section == section; }));
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(ReportPagination, HeadersFootersAndRowsPerPage) {
+    // Page 1 also carries the 2000-twip report header: 13 rows; then 15 a page.
+    ReportDocument doc(fixtureLayout(), fixtureRows(40));
+    ASSERT_EQ(doc.pageCount(), 3);
+    const std::vector<int> sizes{13, 15, 12};
+    int next = 0;
+    for (int p = 0; p < 3; ++p) {
+        const ReportPage& page = *doc.page(p);
+        EXPECT_EQ(page.number, p + 1);
+        const std::vector<int> rows = rowsOn(page);
+        ASSERT_EQ(int(rows.size()), sizes[size_t(p)]) << "page " << p + 1;
+        for (int r : rows)
+            EXPECT_EQ(r, next++);
+        EXPECT_EQ(countOf(page, 0), p == 0 ? 1 : 0);
+        EXPECT_EQ(countOf(page, 1), 1);
+        EXPECT_EQ(countOf(page, 3), 1);
+        EXPECT_EQ(countOf(page, 4), p == 2 ? 1 : 0);
+        // The page footer stands at the foot of the paper, whatever the page holds.
+        EXPECT_EQ(page.bands.back().section, 3);
+        EXPECT_EQ(page.bands.back().y, 16838 - 500);
+        EXPECT_EQ(doc.controlText(doc.layout().sections[3].controls[0], -1, page.number),
+                  QStringLiteral("Página %1").arg(p + 1));
+    }
+    // The report footer sums `monto` over every row: 10.25 * (1 + ... + 40).
+    EXPECT_DOUBLE_EQ(doc.sum(QStringLiteral("Monto")), 10.25 * 820);
+    EXPECT_EQ(doc.controlText(doc.layout().sections[4].controls[0], 39, 3), QStringLiteral("8.405,00"));
+}
+
+TEST(ReportPagination, ReportFooterMovesToANewPageWhenItDoesNotFit) {
+    // 28 rows fill pages 1 and 2 exactly; the footer needs a third page.
+    ReportDocument doc(fixtureLayout(), fixtureRows(28));
+    ASSERT_EQ(doc.pageCount(), 3);
+    EXPECT_TRUE(rowsOn(*doc.page(2)).empty());
+    EXPECT_EQ(countOf(*doc.page(2), 4), 1);
+    EXPECT_EQ(countOf(*doc.page(2), 1), 1); // the page header repeats on it
+}
+
+TEST(ReportPagination, EmptyListingPrintsOnePageOfHeaders) {
+    ReportDocument doc(fixtureLayout(), fixtureRows(0));
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_EQ(countOf(*doc.page(0), 0), 1);
+    EXPECT_EQ(countOf(*doc.page(0), 4), 1);
+    EXPECT_EQ(doc.controlText(doc.layout().sections[4].controls[0], -1, 1), QStringLiteral("0,00"));
+    // So does a layout over a closed recordset (no source at all).
+    ReportDocument closed(fixtureLayout(), nullptr);
+    EXPECT_EQ(closed.pageCount(), 1);
+}
+
+TEST(ReportPagination, CanGrowBoxesGrowTheirSectionAndPushWhatLiesBelow) {
+    const QString longNotes =
+        QStringLiteral("una nota bastante larga que no entra en una sola línea del recuadro ").repeated(6);
+    ReportDocument doc(fixtureLayout(), fixtureRows(3, longNotes));
+    const SectionGeometry plain =
+        ReportDocument(fixtureLayout(), fixtureRows(1, QStringLiteral("corta"))).measureSection(2, 0);
+    EXPECT_EQ(plain.height, 1000);
+    const SectionGeometry grown = doc.measureSection(2, 0);
+    const int growth = grown.rects[1].height() - 240;
+    EXPECT_GT(growth, 240 * 4);
+    EXPECT_EQ(grown.height, 1000 + growth);
+    EXPECT_EQ(grown.rects[0], QRect(0, 0, 3000, 240));      // beside it: unchanged
+    EXPECT_EQ(grown.rects[2].top(), 600 + growth);          // wholly below it: pushed down
+    EXPECT_EQ(grown.rects[3], QRect(6000, 100, 2000, 240)); // overlapping its rows: stays
+    // Rows of the grown height take the place of more rows on a page.
+    doc.layoutAll();
+    EXPECT_EQ(doc.page(0)->bands[3].y - doc.page(0)->bands[2].y, grown.height);
+}
+
+TEST(ReportPagination, StoredLayoutsGrowNotesInCedulaButNotInMandamiento) {
+    const QString notes =
+        QStringLiteral("Diligenciada en el domicilio denunciado, se fijó en la puerta. ").repeated(12);
+    for (const char* name : {"Cedula", "mandamiento"}) {
+        ReportLayout l = *loadStoredLayout(QLatin1String(name)).layout;
+        auto rows = std::make_shared<MemoryRowSource>(QStringList{"notas"});
+        rows->addRow({notes});
+        ReportDocument doc(l, rows);
+        const SectionGeometry g = doc.measureSection(l.indexOfKind(SectionKind::Detail), 0);
+        const ReportSection& detail = *l.sectionOfKind(SectionKind::Detail);
+        if (QLatin1String(name) == QLatin1String("Cedula"))
+            EXPECT_GT(g.height, detail.height) << name;
+        else
+            EXPECT_EQ(g.height, detail.height) << name;
+    }
+}
+
+TEST(ReportPagination, ARowTallerThanAPageContinuesOnTheNextWithoutLosingText) {
+    ReportLayout l = fixtureLayout();
+    const QString huge =
+        QStringLiteral("Renglón de un escrito muy extenso que ocupa varias páginas. ").repeated(700);
+    ReportDocument doc(l, fixtureRows(2, huge));
+    const SectionGeometry g = doc.measureSection(2, 0);
+    ASSERT_GT(g.height, 16838);
+    doc.layoutAll();
+    // Row 0 is printed in slices that follow each other with no gap, each cut between lines.
+    int covered = 0;
+    const SectionGeometry lines = doc.measureSection(2, 0, true);
+    for (int p = 0; p < doc.pagesLaidOut(); ++p)
+        for (const PageBand& b : doc.page(p)->bands)
+            if (b.section == 2 && b.row == 0) {
+                EXPECT_EQ(b.sliceTop, covered);
+                covered += b.sliceHeight;
+                for (const auto& [a, e] : lines.unbreakable)
+                    EXPECT_FALSE(a < covered && covered < e && covered < g.height)
+                        << "cut through a line at " << covered;
+            }
+    EXPECT_EQ(covered, g.height);
+}
+
+TEST(ReportRendering, PdfCarriesHeadersValuesAndPageNumbers) {
+    ReportLayout l = *loadStoredLayout(QStringLiteral("Cedula")).layout;
+    l.control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta2"))->caption =
+        QStringLiteral("Estudio Quarnel");
+    l.control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta1"))->caption =
+        QStringLiteral("Estudio Quarnel");
+    auto rows = std::make_shared<MemoryRowSource>(QStringList{"cedulaid", "monto", "fechaentrega",
+                                                              "fechadevolucion", "jusgado", "carpetaid",
+                                                              "positivo", "notas", "expediente"});
+    for (int i = 0; i < 25; ++i)
+        rows->addRow({7000 + i, 1430.5, QStringLiteral("2026-03-02"), QDate(2026, 4, 15),
+                      QStringLiteral("Juzgado Laboral Nº 2"), 105, i == 0 ? -1 : 0,
+                      QStringLiteral("Notificada"), 2001});
+    ReportDocument doc(l, rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cedulas.pdf"));
+    ASSERT_TRUE(doc.writePdf(path));
+    const int pages = doc.pageCount();
+    ASSERT_GE(pages, 2);
+    const QString text = pdfText(path);
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext gave nothing";
+    for (const char* expected :
+         {"Nº de Cedula", "Fecha de Entrega:", "Juzgado Laboral Nº 2", "7024", "1.430,50", "02/03/2026",
+          "15/04/2026", "Negativa", "Positiva", "Notificada"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    // Every page ends with its number.
+    const QStringList pageTexts = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pageTexts.size(), pages);
+    for (int p = 0; p < pages; ++p) {
+        EXPECT_TRUE(pageTexts[p].contains(QStringLiteral("Estudio Quarnel"))) << "page " << p + 1;
+        EXPECT_EQ(pageTexts[p].trimmed().split(QLatin1Char('\n')).last().trimmed(), QString::number(p + 1));
+    }
+    // An unwritable path fails with a message instead of a file.
+    QString error;
+    EXPECT_FALSE(
+        ReportDocument(l, rows).writePdf(dir.filePath(QStringLiteral("no/such/folder/x.pdf")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ReportRendering, PageImageShowsTheFirmNameInRedOverItsShadowAndTheLogo) {
+    ReportLayout l = *loadStoredLayout(QStringLiteral("Oficio")).layout;
+    QImage logo(64, 64, QImage::Format_RGB32);
+    logo.fill(QColor(0, 0, 255));
+    l.control(QStringLiteral("PageHeader"), QStringLiteral("Image1"))->picture = logo;
+    l.control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta2"))->caption = QStringLiteral("Quarnel");
+    l.control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta1"))->caption = QStringLiteral("Quarnel");
+    ReportDocument doc(l, nullptr);
+    const QImage page = doc.pageImage(0, 96);
+    EXPECT_EQ(page.size(), QSize(794, 1123)); // A4 at 96 dpi
+    int red = 0, black = 0, blue = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c == QColor(192, 0, 0)) ++red;
+            if (c == QColor(0, 0, 0)) ++black;
+            if (c == QColor(0, 0, 255)) ++blue;
+        }
+    EXPECT_GT(red, 500);
+    EXPECT_GT(black, 20);       // the shadow shows beside the red name
+    EXPECT_GT(blue, 170 * 170); // the logo fills its 2670-twip square (178 px)
+}
+
+TEST(ReportPreviewWindow, ShowsTheFirstPageAtOnceAndCountsTheRestLater) {
+    Reports::reset();
+    auto rows = std::make_shared<MemoryRowSource>(QStringList{"cedulaid"});
+    for (int i = 0; i < 3000; ++i)
+        rows->addRow({i});
+    Reports::setRowProvider([rows](const ReportLayout&) { return rows; });
+    ReportPreview* preview = Reports::show(QStringLiteral("Cedula"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_FALSE(preview->isModal());
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Cedula"));
+    EXPECT_FALSE(preview->shownImage().isNull());
+    EXPECT_LT(preview->document()->pagesLaidOut(), 10); // not the whole listing yet
+    EXPECT_TRUE(preview->pageText().endsWith(QLatin1Char('+')));
+    preview->nextPage();
+    EXPECT_EQ(preview->currentPage(), 1);
+    EXPECT_EQ(preview->findChild<QSpinBox*>(QStringLiteral("pageBox"))->value(), 2);
+    preview->lastPage();
+    const int pages = preview->document()->pageCount();
+    EXPECT_EQ(preview->currentPage(), pages - 1);
+    EXPECT_EQ(preview->pageText(), QStringLiteral("de %1").arg(pages));
+    preview->nextPage(); // past the end stays on the last page
+    EXPECT_EQ(preview->currentPage(), pages - 1);
+    preview->firstPage();
+    EXPECT_EQ(preview->currentPage(), 0);
+    const int width100 = preview->shownImage().width();
+    preview->setZoom(50);
+    EXPECT_NEAR(preview->shownImage().width(), width100 / 2, 2);
+    Reports::reset();
+}
+
+TEST(ReportPreviewWindow, EachLayoutHasOneWindowThatShowsTheLatestRows) {
+    Reports::reset();
+    auto rows = std::make_shared<MemoryRowSource>(QStringList{"cedulaid", "mandamientosid", "carpetaid"});
+    rows->addRow({1, 2, 3});
+    Reports::setRowProvider([&rows](const ReportLayout&) { return rows; });
+    ReportPreview* cedula = Reports::show(QStringLiteral("Cedula"));
+    ReportPreview* mandamiento = Reports::show(QStringLiteral("mandamiento"));
+    EXPECT_NE(cedula, mandamiento);
+    EXPECT_TRUE(cedula->isVisible() && mandamiento->isVisible());
+    EXPECT_EQ(Reports::openPreview(QStringLiteral("cedula")), cedula);
+    // The open preview keeps its own copy of the rows: a later reopen of the source does not
+    // change it, and showing the layout again puts the new rows into the same window.
+    auto before = cedula->document();
+    rows = std::make_shared<MemoryRowSource>(QStringList{"cedulaid"});
+    rows->addRow({41});
+    rows->addRow({42});
+    EXPECT_EQ(before->rows().rowCount(), 1);
+    EXPECT_EQ(Reports::show(QStringLiteral("Cedula")), cedula);
+    EXPECT_EQ(cedula->document()->rows().rowCount(), 2);
+    EXPECT_EQ(cedula->document()->rows().value(1, 0).toInt(), 42);
+    Reports::reset();
+}
+
+TEST(ReportPreviewWindow, ExportsThePdfItShows) {
+    Reports::reset();
+    auto rows = std::make_shared<MemoryRowSource>(QStringList{"descripcion", "jusgado"});
+    rows->addRow(
+        {QStringLiteral("Pérez c/ Gómez s/ cobro de pesos"), QStringLiteral("Juzgado de Familia Nº 3")});
+    Reports::setRowProvider([rows](const ReportLayout&) { return rows; });
+    ReportPreview* preview = Reports::show(QStringLiteral("expediente"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expedientes.pdf"));
+    ASSERT_TRUE(preview->exportPdfTo(path));
+    const QString text = pdfText(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("Pérez c/ Gómez s/ cobro de pesos")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Numero de expediente:")));
+    Reports::reset();
+}

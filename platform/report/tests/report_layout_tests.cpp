@@ -1,0 +1,185 @@
+#include "report/FieldFormat.h"
+#include "report/Reports.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+ReportLayout stored(const QString& name) {
+    LoadResult r = loadStoredLayout(name);
+    EXPECT_TRUE(r.layout.has_value()) << qPrintable(r.error);
+    return r.layout ? *r.layout : ReportLayout{};
+}
+
+} // namespace
+
+TEST(ReportLayouts, TheFourteenLoadWithCaptionAndDataMember) {
+    struct Case {
+        const char* name;
+        QString caption;
+        const char* member;
+    };
+    const Case cases[] = {
+        {"DataReport1", "Cuentacorriente", "cuentacor"},
+        {"DataReport2", "Clientes", "Command1"},
+        {"DataReport3", "Compras", "compras"},
+        {"DataReport5", "Pagos Parciales", "pagoparcial"},
+        {"Oficio", "Oficios", "oficio"},
+        {"mandamiento", "Mandamientos", "mandamiento"},
+        {"Cedula", "Cedula", "ceddula"},
+        {"expediente", "Expedientes", "expediente"},
+        {"Deudores", "Deudores", "deudores"},
+        {"Deudorcuentacorr", "Deuda a cliente", "deudacuentacorr"},
+        {"pagoparcialdeudor", "Pagos parciales de deudores", "pagpparcialdeuda"},
+        {"escritos", "DataReport4", "escrito"},
+        {"cartadocumento", QString(89, QLatin1Char(' ')) + "Carta documento", "deudacartadoc"},
+        {"Tarea", "Tareas", "Agenda2"}};
+    ASSERT_EQ(storedLayoutNames().size(), 14);
+    for (const Case& c : cases) {
+        const ReportLayout l = stored(QLatin1String(c.name));
+        EXPECT_EQ(l.name, QLatin1String(c.name));
+        EXPECT_EQ(l.caption, c.caption) << c.name;
+        EXPECT_EQ(l.dataMember, QLatin1String(c.member)) << c.name;
+        EXPECT_EQ(l.dataSource, QStringLiteral("DataEnvironment1"));
+        EXPECT_EQ(l.font.name, QStringLiteral("Arial"));
+        EXPECT_DOUBLE_EQ(l.font.size, 8.25);
+        // The detail section is named after the data member; everything fits across A4.
+        const ReportSection* detail = l.sectionOfKind(SectionKind::Detail);
+        ASSERT_NE(detail, nullptr) << c.name;
+        EXPECT_EQ(detail->name, QLatin1String(c.member) + QStringLiteral("_Detail"));
+        EXPECT_LE(l.width + l.leftMargin + l.rightMargin, 11906) << c.name;
+        for (const ReportSection& s : l.sections)
+            for (const ReportControl& ctl : s.controls)
+                EXPECT_LE(ctl.place.left() + ctl.place.width(), l.width)
+                    << c.name << " " << qPrintable(ctl.name);
+    }
+}
+
+TEST(ReportLayouts, FirmBlockStandsInTheSectionItsCallersName) {
+    const struct {
+        const char* layout;
+        const char* section; // as the printing windows ask for it
+    } withBlock[] = {{"DataReport1", "PageHeader"},  {"DataReport2", "PageHeader"},
+                     {"DataReport3", "PageHeader"},  {"Oficio", "PageHeader"},
+                     {"mandamiento", "PageHeader"},  {"Cedula", "PageHeader"},
+                     {"Deudores", "PageHeader"},     {"Deudorcuentacorr", "PageHeader"},
+                     {"escritos", "PageHeader"},     {"DataReport5", "ReportHeader"},
+                     {"expediente", "reportHeader"}, {"pagoparcialdeudor", "ReportHeader"}};
+    for (const auto& c : withBlock) {
+        ReportLayout l = stored(QLatin1String(c.layout));
+        ReportSection* s = l.section(QLatin1String(c.section));
+        ASSERT_NE(s, nullptr) << c.layout;
+        ReportControl* image = s->control(QStringLiteral("image1"));
+        ReportControl* shadow = s->control(QStringLiteral("Etiqueta1"));
+        ReportControl* name = s->control(QStringLiteral("ETIQUETA2"));
+        ASSERT_TRUE(image && shadow && name) << c.layout;
+        EXPECT_EQ(image->kind, ControlKind::Image);
+        EXPECT_EQ(image->place.size(), QSize(2670, 2670));
+        EXPECT_EQ(shadow->foreColor, 0x80000006u) << c.layout;
+        EXPECT_EQ(name->foreColor, host::rgbOle(192, 0, 0)) << c.layout;
+        EXPECT_DOUBLE_EQ(name->font->size, 48.0);
+        // The red name lies 90 twips left of and 30 twips above its shadow, listed after it.
+        EXPECT_EQ(shadow->place.left() - name->place.left(), 90) << c.layout;
+        EXPECT_EQ(shadow->place.top() - name->place.top(), 30) << c.layout;
+        EXPECT_GT(name - &s->controls.front(), shadow - &s->controls.front());
+    }
+    for (const char* none : {"cartadocumento", "Tarea"}) {
+        const ReportLayout l = stored(QLatin1String(none));
+        for (const ReportSection& s : l.sections)
+            EXPECT_EQ(s.control(QStringLiteral("Image1")), nullptr) << none;
+    }
+    // Logo positions that differ from the others.
+    EXPECT_EQ(stored(QStringLiteral("escritos"))
+                  .section(QStringLiteral("PageHeader"))
+                  ->control(QStringLiteral("Image1"))
+                  ->place.left(),
+              135);
+    EXPECT_EQ(stored(QStringLiteral("DataReport2"))
+                  .section(QStringLiteral("PageHeader"))
+                  ->control(QStringLiteral("Image1"))
+                  ->place.left(),
+              15);
+}
+
+TEST(ReportLayouts, NotesGrowInOficioAndCedulaButNotInMandamiento) {
+    EXPECT_TRUE(stored(QStringLiteral("Oficio"))
+                    .control(QStringLiteral("oficio_Detail"), QStringLiteral("txtnotas"))
+                    ->canGrow);
+    EXPECT_TRUE(stored(QStringLiteral("Cedula"))
+                    .control(QStringLiteral("ceddula_Detail"), QStringLiteral("txtnotas"))
+                    ->canGrow);
+    EXPECT_FALSE(stored(QStringLiteral("mandamiento"))
+                     .control(QStringLiteral("mandamiento_Detail"), QStringLiteral("txtnotas"))
+                     ->canGrow);
+    const ReportLayout cedula = stored(QStringLiteral("Cedula"));
+    EXPECT_EQ(cedula.section(QStringLiteral("PageHeader"))->control(QStringLiteral("Etiqueta9"))->caption,
+              QStringLiteral("Fecha de  Devolucion"));
+    EXPECT_EQ(cedula.width, 11340);
+    EXPECT_EQ(cedula.section(QStringLiteral("ceddula_Detail"))->height, 1185);
+}
+
+TEST(ReportLayouts, OneObjectPerNameForTheWholeRun) {
+    Reports::reset();
+    ReportLayout* a = Reports::layout(QStringLiteral("Cedula"));
+    ASSERT_NE(a, nullptr);
+    a->control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta2"))->caption = QStringLiteral("Firma");
+    EXPECT_EQ(Reports::layout(QStringLiteral("cedula")), a);
+    EXPECT_EQ(Reports::layout(QStringLiteral("Cedula"))
+                  ->control(QStringLiteral("pageheader"), QStringLiteral("etiqueta2"))
+                  ->caption,
+              QStringLiteral("Firma"));
+    EXPECT_EQ(Reports::layout(QStringLiteral("NoExiste")), nullptr);
+    Reports::reset();
+}
+
+TEST(ReportLayouts, BadDesignsAreRefusedWithAMessage) {
+    const char* bad[] = {
+        "{", R"({"name":"x","width":100})",
+        R"({"name":"x","width":100,"margins":[0,0,0,0],"sections":[{"name":"s","kind":"Nope"}]})",
+        R"({"name":"x","width":100,"margins":[0,0,0,0],"sections":[{"name":"s","kind":"Detail",
+                             "controls":[{"name":"t","kind":"textbox","place":[0,0,10,10]}]}]})"};
+    for (const char* json : bad) {
+        const LoadResult r = ReportLayout::fromJson(QByteArray(json));
+        EXPECT_FALSE(r.layout.has_value()) << json;
+        EXPECT_FALSE(r.error.isEmpty());
+    }
+    // A stored layout survives a round trip through its design text.
+    const ReportLayout oficio = stored(QStringLiteral("Oficio"));
+    const LoadResult again = ReportLayout::fromJson(oficio.toJson());
+    ASSERT_TRUE(again.layout);
+    EXPECT_EQ(again.layout->toJson(), oficio.toJson());
+}
+
+TEST(FieldFormat, PrintsValuesAsUsersExpect) {
+    struct Case {
+        QVariant value;
+        const char* format;
+        QString text;
+    };
+    const Case cases[] = {
+        {QDate(2026, 3, 5), "", "05/03/2026"},
+        {QDate(2026, 3, 5), "date", "05/03/2026"},
+        {QStringLiteral("2026-03-05"), "date", "05/03/2026"},
+        {QStringLiteral("2026-03-05 00:00:00"), "date", "05/03/2026"},
+        {QVariant(), "date", ""},
+        {1234.5, "amount", "1.234,50"},
+        {QStringLiteral("1250.5"), "amount", "1.250,50"},
+        {-3, "amount", "-3,00"},
+        {0, "amount", "0,00"},
+        {-1, "yesno", "Sí"},
+        {0, "yesno", "No"},
+        {true, "yesno", "Sí"},
+        {-1, "yesno:Negativa|Positiva", "Negativa"},
+        {0, "yesno:Negativa|Positiva", "Positiva"},
+        {QVariant(), "yesno", ""},
+        {1042.0, "integer", "1042"},
+        {QStringLiteral("00123"), "", "00123"},
+        {12.0, "", "12"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatFieldValue(c.value, QLatin1String(c.format)), c.text)
+            << qPrintable(c.value.toString()) << " / " << c.format;
+}
