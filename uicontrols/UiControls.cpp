@@ -1,0 +1,18 @@
+#include "UiControls.h"
+
+#include "scrollbar/XPVScroll.h"
+#include "windowskin/SkinTitleBar.h"
+
+#include "host/ControlHost.h"
+
+namespace uicontrols {
+
+void registerControls() {
+    auto& registry = host::ControlRegistry::instance();
+    registry.registerClass(kSkinTitleBarClass,
+                           [](QWidget* parent) -> QWidget* { return new SkinTitleBar(parent); });
+    registry.registerClass(kXPVScrollClass,
+                           [](QWidget* parent) -> QWidget* { return new XPVScroll(parent); });
+}
+
+} // namespace uicontrols

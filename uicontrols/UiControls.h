@@ -1,0 +1,15 @@
+#pragma once
+// The main program's own controls: the window skin and the themed scroll bar.
+// registerControls() makes them known to the form loader under their class names.
+
+#include <QString>
+
+namespace uicontrols {
+
+inline const QString kSkinTitleBarClass = QStringLiteral("Torvane.SkinTitleBar");
+inline const QString kXPVScrollClass = QStringLiteral("Torvane.XPVScroll");
+
+// Registers every control of this library with host::ControlRegistry (safe to call repeatedly).
+void registerControls();
+
+} // namespace uicontrols
