@@ -14,7 +14,7 @@ namespace data {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+int g_busyTimeoutMs = 5000;
 
 QString prefixFor(int code, const QString& path) {
     switch (code & 0xFF) {
@@ -39,6 +39,10 @@ QString prefixFor(int code, const QString& path) {
 }
 
 } // namespace
+
+void Connection::setBusyTimeoutMs(int ms) {
+    g_busyTimeoutMs = ms;
+}
 
 Connection::~Connection() {
     close();
@@ -93,7 +97,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     };
     if (rc != SQLITE_OK) return failWith(rc);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, g_busyTimeoutMs);
     if ((rc = spanish::registerOn(db)) != SQLITE_OK) return failWith(rc);
 
     // Reading the header first tells a foreign or damaged file apart before anything is written.

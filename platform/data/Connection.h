@@ -40,6 +40,9 @@ public:
     // True when open() created the file (first start).
     [[nodiscard]] bool createdNew() const { return createdNew_; }
 
+    // How long a statement waits for another program's lock before failing (default 5 s).
+    static void setBusyTimeoutMs(int ms);
+
     // One statement without rows, parameters bound ('?').
     DbResult execute(const QString& sql, const QVariantList& params = {});
     // First column of the first row; null when there is none.

@@ -1,15 +1,351 @@
+// The shared recordsets: snapshot, positions, filter, fields, write-back, errors, and the command
+// table of the data environment.
+
 #include "TestDb.h"
+
+#include <QSignalSpy>
 
 using data::ReopenRecordset;
 
-TEST_F(FreshDatabase, SmokeOpenAddReadBack) {
-    auto& rs = env.rsjusgado();
+namespace {
+
+struct Recordsets : FreshDatabase {
+    void SetUp() override {
+        FreshDatabase::SetUp();
+        // Three case files of two clients, and a few notices.
+        exec("insert into expediente (APELLNOM, descripcion, carpetaid, jusgado, retirado, fechadevuelve) "
+             "values "
+             "('Peña Ana', 'Peña c/ Gómez', 7, 'Civil 1', -1, '2026-03-05'), "
+             "('Peña Ana', 'Peña s/ sucesión', 7, 'Civil 2', 0, null), "
+             "('Ruiz Luis', 'Ruiz c/ Estado', 9, 'Laboral 1', -1, '2026-04-01')");
+    }
+    QStringList column(data::Recordset& rs, const char* field) {
+        QStringList out;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            out << rs.value(field).toString();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(Recordsets, PositionsAndMarkers) {
+    auto& rs = env.rsexpediente();
+    EXPECT_FALSE(rs.isOpen());
+    EXPECT_TRUE(rs.bof() && rs.eof());
+    EXPECT_FALSE(rs.moveNext());
+
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente order by autoexpediente").ok());
+    EXPECT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.absolutePosition(), 1);
+    EXPECT_FALSE(rs.bof());
+    EXPECT_TRUE(rs.moveNext());
+    EXPECT_TRUE(rs.moveNext());
+    EXPECT_EQ(rs.absolutePosition(), 3);
+    EXPECT_TRUE(rs.moveNext()); // onto EOF
+    EXPECT_TRUE(rs.eof());
+    EXPECT_EQ(rs.absolutePosition(), 0);
+    EXPECT_FALSE(rs.value("descripcion").isValid());
+    EXPECT_FALSE(rs.moveNext()); // a further move fails and stays
+    EXPECT_TRUE(rs.eof());
+    EXPECT_TRUE(rs.moveFirst());
+    EXPECT_TRUE(rs.movePrevious()); // onto BOF
+    EXPECT_TRUE(rs.bof());
+    EXPECT_FALSE(rs.movePrevious());
+    EXPECT_TRUE(rs.moveLast());
+    EXPECT_EQ(rs.value("descripcion").toString(), QStringLiteral("Ruiz c/ Estado"));
+    EXPECT_TRUE(rs.setAbsolutePosition(2));
+    EXPECT_EQ(rs.value("DESCRIPCION").toString(), QStringLiteral("Peña s/ sucesión"));
+    EXPECT_FALSE(rs.setAbsolutePosition(4));
+
+    // An empty result: BOF and EOF at once, which is how windows test for "no rows".
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente where carpetaid = ?", {12345}).ok());
+    EXPECT_TRUE(rs.bof() && rs.eof());
+    EXPECT_EQ(rs.recordCount(), 0);
+    EXPECT_FALSE(rs.moveFirst());
+}
+
+TEST_F(Recordsets, FieldsTypesAndNulls) {
+    auto& rs = env.rsexpediente();
+    ASSERT_TRUE(
+        ReopenRecordset(rs, "select * from expediente where carpetaid = ? order by autoexpediente", {7})
+            .ok());
+    EXPECT_EQ(rs.fieldCount(), 11);
+    EXPECT_EQ(rs.fieldName(0), QStringLiteral("APELLNOM"));
+    EXPECT_EQ(rs.fieldIndex("apellnom"), 0);
+    EXPECT_EQ(rs.fieldIndex("nada"), -1);
+    EXPECT_EQ(rs.value("fechadevuelve"), QVariant(QDate(2026, 3, 5)));
+    EXPECT_EQ(rs.value("retirado"), QVariant(-1));
+    EXPECT_EQ(rs.value("carpetaid"), QVariant(qlonglong(7)));
+    EXPECT_EQ(rs.value("numexpediente").toInt(), 0);
+    EXPECT_TRUE(rs.value("fechainicio").isNull()); // never written: null
+    rs.moveNext();
+    EXPECT_TRUE(rs.isNull("fechadevuelve"));
+    EXPECT_EQ(rs.value("retirado"), QVariant(0));
+    EXPECT_FALSE(rs.value("nada").isValid());
+}
+
+TEST_F(Recordsets, DatesAreBoundAsParameters) {
+    auto& rs = env.rsexpediente();
+    // The due-date statement with its two dates, both inclusive.
+    ASSERT_TRUE(
+        ReopenRecordset(rs,
+                        "select * from expediente where fechadevuelve >= ? and fechadevuelve <= ? and "
+                        "retirado = -1 order by jusgado, fechadevuelve",
+                        {QDate(2026, 3, 5), QDate(2026, 3, 5).addDays(27)})
+            .ok());
+    EXPECT_EQ(rs.recordCount(), 2);
+    ASSERT_TRUE(ReopenRecordset(rs,
+                                "select * from expediente where fechadevuelve >= ? and fechadevuelve <= ?",
+                                {QDate(2026, 3, 6), QDate(2026, 3, 31)})
+                    .ok());
+    EXPECT_EQ(rs.recordCount(), 0);
+    // Text typed by the user stays a value, whatever it holds.
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente where descripcion like ?",
+                                {QStringLiteral("x' or '1'='1%")})
+                    .ok());
+    EXPECT_EQ(rs.recordCount(), 0);
+}
+
+TEST_F(Recordsets, FilterHidesRowsUntilTheNextReopen) {
+    auto& rs = env.rsexpediente();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente order by autoexpediente").ok());
+    struct Case {
+        const char* filter;
+        int count;
+    };
+    const Case cases[] = {{"autoexpediente=2", 1},           {"autoexpediente = 2", 1},  {"carpetaid=7", 2},
+                          {"APELLNOM='peña ana'", 2},        {"jusgado='Laboral 1'", 1}, {"retirado=-1", 2},
+                          {"fechadevuelve='05/03/2026'", 1}, {"carpetaid=99", 0},        {"", 3}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(rs.setFilter(c.filter).ok()) << c.filter;
+        EXPECT_EQ(rs.recordCount(), c.count) << c.filter;
+        EXPECT_EQ(rs.bof() && rs.eof(), c.count == 0);
+    }
+    ASSERT_TRUE(rs.setFilter("carpetaid=7").ok());
+    EXPECT_EQ(column(rs, "descripcion"), (QStringList{"Peña c/ Gómez", "Peña s/ sucesión"}));
+    EXPECT_TRUE(rs.moveLast());
+    EXPECT_EQ(rs.absolutePosition(), 2);
+    // A filter on an unknown column, or with a non-number for a number, is refused and changes nothing.
+    QSignalSpy errors(&rs, &data::Recordset::errorOccurred);
+    EXPECT_FALSE(rs.setFilter("nada=1").ok());
+    EXPECT_FALSE(rs.setFilter("autoexpediente='abc'").ok());
+    EXPECT_FALSE(rs.setFilter("sin igual").ok());
+    EXPECT_EQ(errors.count(), 3);
+    EXPECT_EQ(rs.filter(), QStringLiteral("carpetaid=7"));
+    EXPECT_EQ(rs.recordCount(), 2);
+    // Reopening clears the filter: all new rows are visible.
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente").ok());
+    EXPECT_TRUE(rs.filter().isEmpty());
+    EXPECT_EQ(rs.recordCount(), 3);
+}
+
+TEST_F(Recordsets, SnapshotDoesNotSeeLaterRows) {
+    auto& rs = env.rsexpediente();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente").ok());
+    exec("insert into expediente (descripcion) values ('nuevo')");
+    EXPECT_EQ(rs.recordCount(), 3);
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente").ok());
+    EXPECT_EQ(rs.recordCount(), 4);
+}
+
+TEST_F(Recordsets, AddChangeDeleteByKey) {
+    auto& rs = env.rsexpediente();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente where carpetaid = ?", {7}).ok());
+    // Add: the new row is current and carries the number the database gave it.
+    ASSERT_TRUE(rs.addNew().ok());
+    EXPECT_TRUE(rs.isAdding());
+    EXPECT_EQ(rs.recordCount(), 3);
+    ASSERT_TRUE(rs.setValue("descripcion", "Peña c/ Banco").ok());
+    ASSERT_TRUE(rs.setValue("carpetaid", "7").ok());
+    ASSERT_TRUE(rs.setValue("fechainicio", "13/12/2026").ok());
+    ASSERT_TRUE(rs.setValue("retirado", 1).ok());
+    ASSERT_TRUE(rs.update().ok());
+    EXPECT_EQ(rs.value("autoexpediente").toInt(), 4);
+    EXPECT_EQ(rs.value("retirado"), QVariant(-1));
+    EXPECT_EQ(scalar("select fechainicio from expediente where autoexpediente = 4").toString(), "2026-12-13");
+    EXPECT_EQ(rs.absolutePosition(), 3);
+
+    // Change the current row.
+    ASSERT_TRUE(rs.moveFirst());
+    ASSERT_TRUE(rs.setValue("descripcion", "cambiado").ok());
+    EXPECT_EQ(rs.value("descripcion").toString(), QStringLiteral("cambiado")); // the pending value shows
+    EXPECT_EQ(scalar("select descripcion from expediente where autoexpediente = 1").toString(),
+              "Peña c/ Gómez");
+    ASSERT_TRUE(rs.update().ok());
+    EXPECT_EQ(scalar("select descripcion from expediente where autoexpediente = 1").toString(), "cambiado");
+
+    // Moving with a pending change saves it first.
+    ASSERT_TRUE(rs.setValue("numexpediente", 1234).ok());
+    ASSERT_TRUE(rs.moveNext());
+    EXPECT_EQ(scalar("select numexpediente from expediente where autoexpediente = 1").toInt(), 1234);
+
+    // Delete the current row: the next row becomes current.
+    ASSERT_TRUE(rs.remove().ok());
+    EXPECT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.value("autoexpediente").toInt(), 4);
+    EXPECT_EQ(scalar("select count(*) from expediente where autoexpediente = 2").toInt(), 0);
+    ASSERT_TRUE(rs.remove().ok()); // the last row: EOF
+    EXPECT_TRUE(rs.eof());
+    EXPECT_FALSE(rs.remove().ok());
+}
+
+TEST_F(Recordsets, RowsWithoutKeyAreWrittenByHiddenRowId) {
+    // Two identical cédulas: a change or delete must touch exactly one.
+    exec("insert into cedula (cedulaid, expediente, jusgado) values (5, 1, 'Civil 1'), (5, 1, 'Civil 1')");
+    auto& rs = env.rsceddula();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from cedula where expediente = ?", {1}).ok());
+    EXPECT_EQ(rs.fieldCount(), 12); // the row id stays hidden
+    EXPECT_EQ(rs.fieldIndex("__torvane_rowid"), -1);
+    ASSERT_TRUE(rs.moveLast());
+    ASSERT_TRUE(rs.setValue("notas", "segunda").ok());
+    ASSERT_TRUE(rs.update().ok());
+    EXPECT_EQ(scalar("select count(*) from cedula where notas = 'segunda'").toInt(), 1);
+    ASSERT_TRUE(rs.moveFirst());
+    ASSERT_TRUE(rs.remove().ok());
+    EXPECT_EQ(scalar("select count(*) from cedula").toInt(), 1);
+    EXPECT_EQ(scalar("select notas from cedula").toString(), QStringLiteral("segunda"));
+    // "select*" without the blank works the same.
+    ASSERT_TRUE(ReopenRecordset(rs, "select* from cedula").ok());
+    ASSERT_TRUE(rs.setValue("monto", "12,50").ok());
+    ASSERT_TRUE(rs.update().ok());
+    EXPECT_DOUBLE_EQ(scalar("select monto from cedula").toDouble(), 12.5);
+    // The user row, also without a key.
+    exec("insert into usuario (nombre) values ('ana')");
+    auto& users = env.rsusuario();
+    ASSERT_TRUE(ReopenRecordset(users, "select * from usuario").ok());
+    ASSERT_TRUE(users.setValue("fechaentrada", QDate(2026, 12, 13)).ok());
+    ASSERT_TRUE(users.setValue("horaentrada", QTime(9, 5, 7)).ok());
+    ASSERT_TRUE(users.update().ok());
+    EXPECT_EQ(users.value("horaentrada"), QVariant(QTime(9, 5, 7)));
+    EXPECT_EQ(scalar("select horaentrada from usuario").toString(), QStringLiteral("09:05:07"));
+}
+
+TEST_F(Recordsets, FailedWritesLeaveEverythingAsItWas) {
+    auto& rs = env.rsexpediente();
+    QSignalSpy envErrors(&env, &data::DataEnvironment::errorOccurred);
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente order by autoexpediente").ok());
+    // A value of the wrong kind is refused before anything is written.
+    auto r = rs.setValue("fechadevuelve", "mañana");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.message().contains("El tipo de datos no coincide"));
+    EXPECT_FALSE(rs.setValue("numexpediente", "doce").ok());
+    EXPECT_FALSE(rs.setValue("autoexpediente", 99).ok()); // the key is the database's
+    EXPECT_FALSE(rs.isEditing());
+
+    // The database rejects the save: its message reaches the user, table and snapshot unchanged.
+    exec("create trigger rechazo before update on expediente begin select raise(abort, 'rechazado por "
+         "prueba'); end");
+    ASSERT_TRUE(rs.setValue("descripcion", "otro").ok());
+    r = rs.update();
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.message().startsWith("No se pudo completar la operación en la base de datos."));
+    EXPECT_TRUE(r.message().contains("rechazado por prueba"));
+    EXPECT_FALSE(rs.isEditing());
+    EXPECT_EQ(rs.value("descripcion").toString(), QStringLiteral("Peña c/ Gómez"));
+    EXPECT_EQ(scalar("select descripcion from expediente where autoexpediente = 1").toString(),
+              "Peña c/ Gómez");
+    EXPECT_GE(envErrors.count(), 4);
+    EXPECT_EQ(envErrors.last().at(0).toString(), r.message());
+
+    // A failed add leaves no row behind.
+    exec("create trigger rechazo2 before insert on expediente begin select raise(abort, 'no'); end");
+    ASSERT_TRUE(rs.moveLast());
+    ASSERT_TRUE(rs.addNew().ok());
+    ASSERT_TRUE(rs.setValue("descripcion", "x").ok());
+    EXPECT_FALSE(rs.update().ok());
+    EXPECT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.absolutePosition(), 3);
+    EXPECT_EQ(scalar("select count(*) from expediente").toInt(), 3);
+
+    // A bad statement leaves the recordset closed with the engine's message.
+    r = ReopenRecordset(rs, "select * from expedientes");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.message().contains("no such table"));
+    EXPECT_FALSE(rs.isOpen());
+    // A wrong number of parameters is an error, not a silent null.
+    EXPECT_FALSE(ReopenRecordset(rs, "select * from expediente where carpetaid = ?").ok());
+}
+
+TEST_F(Recordsets, ReadOnlyAndComputedRowsRefuseWrites) {
+    auto& rs = env.rsdeudacartadoc();
+    ASSERT_TRUE(ReopenRecordset(rs).ok());
+    exec("insert into clientes (apellido) values ('x')");
+    ASSERT_TRUE(ReopenRecordset(rs).ok());
+    EXPECT_TRUE(rs.isReadOnly());
+    EXPECT_FALSE(rs.setValue("apellido", "y").ok());
+    EXPECT_FALSE(rs.addNew().ok());
+    EXPECT_FALSE(rs.remove().ok());
+    auto& counts = env.rsexpediente();
+    ASSERT_TRUE(
+        ReopenRecordset(counts, "select carpetaid, count(*) as n from expediente group by carpetaid").ok());
+    EXPECT_EQ(counts.value("n").toInt(), 2);
+    EXPECT_FALSE(counts.isUpdatable());
+    EXPECT_FALSE(counts.setValue("carpetaid", 3).ok());
+}
+
+TEST_F(Recordsets, StatementsWithoutRowsLeaveTheRecordsetClosed) {
+    exec("insert into agenda (id, Nota) values (1, 'a'), (2, 'b')");
+    auto& rs = env.rsagenda();
+    ASSERT_TRUE(ReopenRecordset(rs, "delete from agenda where autoid = ?", {1}).ok());
+    EXPECT_FALSE(rs.isOpen());
     ASSERT_TRUE(ReopenRecordset(rs).ok());
     EXPECT_EQ(rs.recordCount(), 1);
-    EXPECT_EQ(rs.value("JUZGADO").toString(), QStringLiteral("De todos los Juzgados"));
-    ASSERT_TRUE(rs.addNew().ok());
-    ASSERT_TRUE(rs.setValue("juzgado", QStringLiteral("Civil 1")).ok());
+}
+
+TEST_F(Recordsets, LookupRecordsetLeavesTheShownOneAlone) {
+    exec("insert into jusgado (juzgado) values ('Civil 1'), ('Civil 2')");
+    auto& shown = env.rsjusgado();
+    ASSERT_TRUE(ReopenRecordset(shown).ok());
+    ASSERT_TRUE(shown.setFilter("Id=2").ok());
+    ASSERT_TRUE(
+        ReopenRecordset(env.rsjuzgado2(), "select * from jusgado where juzgado = ?", {"civil 2"}).ok());
+    EXPECT_EQ(env.rsjuzgado2().recordCount(), 1);
+    EXPECT_EQ(shown.filter(), QStringLiteral("Id=2"));
+    EXPECT_EQ(shown.value("juzgado").toString(), QStringLiteral("Civil 1"));
+}
+
+TEST_F(Recordsets, SignalsFollowEveryChange) {
+    auto& rs = env.rsexpediente();
+    QSignalSpy resets(&rs, &data::Recordset::reset);
+    QSignalSpy moves(&rs, &data::Recordset::currentRowChanged);
+    QSignalSpy edits(&rs, &data::Recordset::rowChanged);
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente").ok());
+    EXPECT_GE(resets.count(), 1);
+    const int afterOpen = int(resets.count());
+    ASSERT_TRUE(rs.setFilter("carpetaid=7").ok());
+    EXPECT_EQ(resets.count(), afterOpen + 1);
+    moves.clear();
+    rs.moveNext();
+    ASSERT_EQ(moves.count(), 1);
+    EXPECT_EQ(moves.last().at(0).toInt(), 1);
+    ASSERT_TRUE(rs.setValue("descripcion", "z").ok());
     ASSERT_TRUE(rs.update().ok());
-    EXPECT_EQ(rs.value("Id").toLongLong(), 2);
-    EXPECT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(edits.count(), 2);
+    EXPECT_EQ(edits.last().at(0).toInt(), 1);
+}
+
+TEST_F(FreshDatabase, CommandTable) {
+    EXPECT_EQ(data::commandTable().size(), 29u);
+    EXPECT_EQ(env.recordsets().size(), 28); // `carpetas` has none
+    EXPECT_EQ(env.recordset("carpetas"), nullptr);
+    ASSERT_NE(env.command("carpetas"), nullptr);
+    EXPECT_TRUE(env.command("carpetas")->readOnly);
+    EXPECT_EQ(env.recordset("ceddula"), &env.rsceddula());
+    EXPECT_EQ(env.recordset("RSCEDDULA"), &env.rsceddula());
+    EXPECT_EQ(env.rsceddula().commandText(), QStringLiteral("SELECT cedula.* FROM cedula"));
+    EXPECT_EQ(env.rsAgenda2().commandText(), QStringLiteral("SELECT agenda.*\nFROM agenda"));
+    for (data::Recordset* rs : env.recordsets()) {
+        EXPECT_TRUE(rs->name().startsWith("rs"));
+        EXPECT_EQ(rs->isReadOnly(), rs->name() == "rsdeudacartadoc") << rs->name().toStdString();
+        // Every stored command text runs, except the leftovers whose tables are not kept.
+        const bool leftover =
+            QStringList{"rsrutina", "rsimprimerutina", "rsrutina2", "rspagpparcialdeuda"}.contains(
+                rs->name());
+        EXPECT_EQ(ReopenRecordset(*rs).ok(), !leftover) << rs->name().toStdString();
+    }
+    // The firm record always comes as its single row.
+    EXPECT_EQ(env.rsdatosgim().recordCount(), 1);
+    EXPECT_EQ(env.rsdatosgim().value("diasaviso").toInt(), 7);
+    EXPECT_EQ(env.rsreg().value("Registro").toInt(), 0);
 }

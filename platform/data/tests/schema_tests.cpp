@@ -1,0 +1,354 @@
+// The database file: schema, seed rows, versioning, engine settings, yes/no storage, cascade,
+// Spanish text rules, and what happens with bad files at open.
+
+#include "TestDb.h"
+
+#include "data/Schema.h"
+#include "data/SpanishText.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+using data::ReopenRecordset;
+
+namespace {
+
+QStringList columnsOf(data::DataEnvironment& env, const QString& table) {
+    QStringList out;
+    auto& rs = env.rsreg(); // any recordset serves to read a statement's rows
+    EXPECT_TRUE(rs.open(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}).ok());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        out << rs.value("name").toString();
+    rs.close();
+    return out;
+}
+
+} // namespace
+
+TEST_F(FreshDatabase, EveryTableHasItsColumnsInOrder) {
+    for (const auto& t : data::schema::tables()) {
+        QStringList expected;
+        for (const auto& c : t.columns)
+            expected << QString::fromLatin1(c.name);
+        EXPECT_EQ(columnsOf(env, QString::fromLatin1(t.name)), expected) << t.name;
+    }
+    // The positions the grids caption and hide.
+    struct Pos {
+        const char* table;
+        int position;
+        const char* column;
+    };
+    const Pos positions[] = {
+        {"clientes", 0, "inscrip"},
+        {"clientes", 4, "localidad"},
+        {"expediente", 0, "APELLNOM"},
+        {"expediente", 1, "descripcion"},
+        {"expediente", 5, "jusgado"},
+        {"cedula", 0, "cedulaid"},
+        {"cedula", 5, "carpetaid"},
+        {"cedula", 10, "jusgado"},
+        {"mandamiento", 0, "mandamientosid"},
+        {"mandamiento", 5, "carpetaid"},
+        {"mandamiento", 10, "jusgado"},
+        {"oficios", 0, "oficiosid"},
+        {"oficios", 6, "caarpetaid"},
+        {"oficios", 10, "jusgado"},
+        {"Escritos", 0, "tipo"},
+        {"Escritos", 3, "fecha"},
+        {"Escritos", 4, "fechamodifica"},
+        {"Plantilla", 1, "nombre"},
+        {"Plantilla", 2, "tipoescrito"},
+        {"Plantilla", 4, "fechacreacion"},
+        {"Plantilla", 5, "fechamodificacion"},
+        {"jusgado", 0, "Id"},
+        {"jusgado", 1, "juzgado"},
+        {"jusgado", 2, "deptoid"},
+        {"deptojudi", 1, "departamento"},
+        {"usuario", 1, "pasword"},
+        {"pagosparcial", 0, "inscrip"},
+        {"pagosparcial", 1, "anno"},
+        {"pagosparcial", 7, "fechapago"},
+        {"deudaclientes", 0, "inscrip"},
+        {"deudaclientes", 4, "localidad"},
+    };
+    for (const auto& p : positions)
+        EXPECT_EQ(columnsOf(env, QString::fromLatin1(p.table)).value(p.position),
+                  QString::fromLatin1(p.column))
+            << p.table << " " << p.position;
+    EXPECT_EQ(columnsOf(env, QStringLiteral("Escritos")).size(), 10);
+}
+
+TEST_F(FreshDatabase, SeedRowsVersionAndEngineSettings) {
+    EXPECT_EQ(scalar("select count(*) from DatosGim").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from registro").toInt(), 1);
+    EXPECT_EQ(scalar("select Registro from registro").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from jusgado where juzgado = 'De todos los Juzgados'").toInt(), 1);
+    EXPECT_EQ(scalar("PRAGMA user_version").toInt(), data::schema::kSchemaVersion);
+    EXPECT_EQ(scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+    EXPECT_EQ(scalar("PRAGMA foreign_keys").toInt(), 1);
+    EXPECT_TRUE(env.Connection1().createdNew());
+
+    // A second open of the same file keeps the data and adds no seed rows twice.
+    exec("update DatosGim set NombGinmasio = 'Estudio Pérez'");
+    data::DataEnvironment again;
+    ASSERT_TRUE(again.open(path(), data::OpenMode::ExistingOnly).ok());
+    EXPECT_FALSE(again.Connection1().createdNew());
+    QVariant v;
+    ASSERT_TRUE(again.queryValue("select count(*) from jusgado", {}, &v).ok());
+    EXPECT_EQ(v.toInt(), 1);
+    ASSERT_TRUE(again.queryValue("select NombGinmasio from DatosGim", {}, &v).ok());
+    EXPECT_EQ(v.toString(), QStringLiteral("Estudio Pérez"));
+}
+
+TEST_F(FreshDatabase, AutoNumbersAreAssignedAndNeverReused) {
+    exec("insert into expediente (descripcion) values ('a')");
+    exec("insert into expediente (descripcion) values ('b')");
+    exec("delete from expediente where autoexpediente = 2");
+    exec("insert into expediente (descripcion) values ('c')");
+    EXPECT_EQ(scalar("select autoexpediente from expediente where descripcion = 'c'").toInt(), 3);
+}
+
+TEST_F(FreshDatabase, DeletingACaseFileRemovesItsNotices) {
+    exec("insert into expediente (descripcion) values ('Pérez c/ Gómez')"); // 1
+    exec("insert into expediente (descripcion) values ('Otro')");           // 2
+    for (int e : {1, 2}) {
+        exec("insert into cedula (cedulaid, expediente) values (10, ?)", {e});
+        exec("insert into mandamiento (mandamientosid, expediente) values (20, ?)", {e});
+        exec("insert into oficios (oficiosid, expediente) values (30, ?)", {e});
+    }
+    exec("insert into cedula (cedulaid, expediente) values (11, 0)"); // a notice of no case
+    auto& rs = env.rsexpediente();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente where autoexpediente = ?", {1}).ok());
+    ASSERT_TRUE(rs.remove().ok());
+    EXPECT_EQ(scalar("select count(*) from cedula where expediente = 1").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from mandamiento where expediente = 1").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from oficios where expediente = 1").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from cedula").toInt(), 2);
+    EXPECT_EQ(scalar("select count(*) from mandamiento").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from oficios").toInt(), 1);
+}
+
+TEST_F(FreshDatabase, EveryTrueIsStoredAsMinusOne) {
+    struct Case {
+        QVariant written;
+        int stored;
+    };
+    const Case cases[] = {
+        {1, -1}, {-1, -1}, {true, -1}, {QStringLiteral("true"), -1}, {QStringLiteral("Verdadero"), -1},
+        {2, -1}, {0, 0},   {false, 0}, {QStringLiteral("false"), 0}, {QVariant(), 0}};
+    for (const auto& c : cases) {
+        exec("delete from oficios");
+        // Through plain SQL ...
+        exec("insert into oficios (oficiosid, entregado) values (1, ?)", {c.written});
+        EXPECT_EQ(scalar("select entregado from oficios").toInt(), c.stored)
+            << c.written.toString().toStdString();
+        exec("update oficios set rechazada = ?", {c.written});
+        EXPECT_EQ(scalar("select rechazada from oficios").toInt(), c.stored);
+        // ... and through a recordset, which reads back what the database holds.
+        auto& rs = env.rsoficio();
+        ASSERT_TRUE(ReopenRecordset(rs, "select * from oficios").ok());
+        ASSERT_TRUE(rs.setValue("contestado", c.written).ok());
+        ASSERT_TRUE(rs.update().ok());
+        EXPECT_EQ(rs.value("contestado"), QVariant(c.stored));
+        EXPECT_EQ(scalar("select count(*) from oficios where contestado = ?", {c.stored}).toInt(), 1);
+    }
+}
+
+TEST_F(FreshDatabase, NewRowsGetTheirDefaults) {
+    auto& rs = env.rsCommand1();
+    ASSERT_TRUE(ReopenRecordset(rs).ok());
+    ASSERT_TRUE(rs.addNew().ok());
+    ASSERT_TRUE(rs.setValue("apellido", QStringLiteral("Peña")).ok());
+    ASSERT_TRUE(rs.update().ok());
+    EXPECT_EQ(rs.value("EMAIL").toString(), QStringLiteral("@"));
+    EXPECT_EQ(rs.value("docnum").toString(), QStringLiteral("0"));
+    EXPECT_EQ(rs.value("cp").toString(), QStringLiteral("7109"));
+    EXPECT_EQ(rs.value("prov").toString(), QStringLiteral("Bs.As"));
+    EXPECT_EQ(rs.value("Pais").toString(), QStringLiteral("Argentina"));
+    EXPECT_EQ(rs.value("actividad"), QVariant(0));
+    EXPECT_EQ(rs.value("autoinscrip").toLongLong(), 1);
+    exec("insert into deudaclientes (apellido) values ('x')");
+    EXPECT_EQ(scalar("select prov from deudaclientes").toString(), QStringLiteral("Mendoza"));
+}
+
+TEST(SpanishText, LikeAndEqualityIgnoreCaseForSpanishLetters) {
+    using data::spanish::like;
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool match;
+    };
+    const Case cases[] = {
+        {"PEÑA", "peña", true},
+        {"peña%", "PEÑALOZA", true},
+        {"%ÁLVAREZ%", "de álvarez", true},
+        {"ÁLVAREZ", "alvarez", false},
+        {"pena", "peña", false},
+        {"%ÜE%", "pingüe", true},
+        {"g_mez", "GÓMEZ", true},
+        {"%", "", true},
+        {"_", "", false},
+        {"a%b%c", "aXXbYYc", true},
+        {"a%b%c", "aXXbYY", false},
+        {"100\\%", "100%", true},
+        {"%ç%", "FRANÇOIS", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(like(c.pattern, c.text,
+                       std::string_view(c.pattern).find('\\') != std::string_view::npos ? U'\\' : 0),
+                  c.match)
+            << c.pattern << " / " << c.text;
+    EXPECT_TRUE(
+        data::spanish::equalsIgnoringCase(QStringLiteral("MUÑOZ ÍÑIGUEZ"), QStringLiteral("muñoz íñiguez")));
+    // Malformed UTF-8 neither matches everything nor runs off the end.
+    EXPECT_FALSE(like("%\xC3", "abc"));
+    EXPECT_TRUE(like("\xC3%", "\xC3zz"));
+}
+
+TEST(SpanishText, SortOrder) {
+    QStringList names = {QStringLiteral("Ñandú"),   QStringLiteral("nube"),    QStringLiteral("Oro"),
+                         QStringLiteral("Álvarez"), QStringLiteral("alvarez"), QStringLiteral("Bravo"),
+                         QStringLiteral("núñez"),   QStringLiteral("Nuñez"),   QStringLiteral("Nunez")};
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return data::spanish::compare(a, b) < 0; });
+    EXPECT_EQ(names, (QStringList{"alvarez", "Álvarez", "Bravo", "nube", "Nunez", "Nuñez", "núñez", "Ñandú",
+                                  "Oro"}));
+    EXPECT_EQ(data::spanish::compare(QStringLiteral("PEÑA"), QStringLiteral("peña")), 0);
+}
+
+TEST_F(FreshDatabase, SqlTextRulesFollowSpanish) {
+    for (const char* name : {"Peña", "PEÑALOZA", "álvarez", "Alvarado", "Ñandú", "Nuñez", "Oliva"})
+        exec("insert into clientes (apellido) values (?)", {QString::fromUtf8(name)});
+    EXPECT_EQ(
+        scalar("select count(*) from clientes where apellido like ?", {QStringLiteral("PEÑA%")}).toInt(), 2);
+    EXPECT_EQ(
+        scalar("select count(*) from clientes where apellido like ?", {QStringLiteral("%ÁLVAREZ%")}).toInt(),
+        1);
+    EXPECT_EQ(scalar("select count(*) from clientes where apellido = ?", {QStringLiteral("PEÑA")}).toInt(),
+              1);
+    EXPECT_EQ(scalar("select count(*) from clientes where apellido = ?", {QStringLiteral("ÁLVAREZ")}).toInt(),
+              1);
+    auto& rs = env.rsCommand1();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from clientes order by apellido").ok());
+    QStringList order;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        order << rs.value("apellido").toString();
+    EXPECT_EQ(order, (QStringList{"Alvarado", "álvarez", "Nuñez", "Ñandú", "Oliva", "Peña", "PEÑALOZA"}));
+}
+
+TEST(DatabaseFile, BadFilesGiveClearMessages) {
+    QTemporaryDir dir;
+    data::Connection c;
+    // Missing file when one is required.
+    auto r = c.open(dir.filePath("nada.db"), data::OpenMode::ExistingOnly);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.message().startsWith("No se encontró la base de datos")) << r.message().toStdString();
+    // Missing folder.
+    r = c.open(dir.filePath("no/existe/quarnel.db"));
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.message().contains("la carpeta no existe"));
+    // A file that is not a database is left as it was.
+    const QString junk = dir.filePath("junk.db");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    r = c.open(junk);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.message().contains("no es una base de datos válida")) << r.message().toStdString();
+    EXPECT_EQ(QFileInfo(junk).size(), 4096);
+    EXPECT_FALSE(c.isOpen());
+    // A directory in place of the file.
+    QDir(dir.path()).mkdir("carpeta.db");
+    EXPECT_FALSE(c.open(dir.filePath("carpeta.db")).ok());
+    // Unreadable file (root ignores permissions: skip there).
+    const QString locked = dir.filePath("sinpermiso.db");
+    ASSERT_TRUE(c.open(locked).ok());
+    c.close();
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    if (!QFileInfo(locked).isReadable()) {
+        r = c.open(locked);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.message().contains("permiso de lectura"));
+    }
+}
+
+TEST(DatabaseFile, ForeignOrNewerFilesAreRefusedUntouched) {
+    QTemporaryDir dir;
+    const QString other = dir.filePath("otra.db");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(other.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "create table t(x); insert into t values (1)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    data::Connection c;
+    auto r = c.open(other);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.message().contains("no es una base de datos de Torvane")) << r.message().toStdString();
+
+    const QString newer = dir.filePath("nueva.db");
+    ASSERT_TRUE(c.open(newer).ok());
+    ASSERT_TRUE(c.execute(QStringLiteral("PRAGMA user_version = 99")).ok());
+    c.close();
+    r = c.open(newer);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.message().contains("versión más nueva")) << r.message().toStdString();
+}
+
+TEST(DatabaseFile, LockedFileAtStartIsReportedNotHung) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quarnel.db");
+    {
+        data::Connection c;
+        ASSERT_TRUE(c.open(path).ok());
+    }
+    // Another program holds the file exclusively.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    data::Connection::setBusyTimeoutMs(100);
+    data::Connection c;
+    auto r = c.open(path);
+    data::Connection::setBusyTimeoutMs(5000);
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.message().contains("bloqueada")) << r.message().toStdString();
+}
+
+TEST(DatabaseFile, TwoConnectionsShareTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quarnel.db");
+    data::DataEnvironment a, b;
+    ASSERT_TRUE(a.open(path).ok());
+    ASSERT_TRUE(b.open(path).ok());
+    ASSERT_TRUE(ReopenRecordset(a.rsjusgado()).ok());
+    ASSERT_TRUE(ReopenRecordset(b.rsjusgado()).ok());
+    // b writes while a holds its snapshot; a sees it at its next reopen.
+    ASSERT_TRUE(b.rsjusgado().addNew().ok());
+    ASSERT_TRUE(b.rsjusgado().setValue("juzgado", "Civil 2").ok());
+    ASSERT_TRUE(b.rsjusgado().update().ok());
+    EXPECT_EQ(a.rsjusgado().recordCount(), 1);
+    ASSERT_TRUE(ReopenRecordset(a.rsjusgado()).ok());
+    EXPECT_EQ(a.rsjusgado().recordCount(), 2);
+    // a changes a row b shows; b's change of the same row is written last (optimistic locking).
+    ASSERT_TRUE(a.rsjusgado().moveLast());
+    ASSERT_TRUE(a.rsjusgado().setValue("juzgado", "Civil 3").ok());
+    ASSERT_TRUE(a.rsjusgado().update().ok());
+    ASSERT_TRUE(b.rsjusgado().setValue("juzgado", "Civil 4").ok());
+    ASSERT_TRUE(b.rsjusgado().update().ok());
+    QVariant v;
+    ASSERT_TRUE(a.queryValue("select juzgado from jusgado where Id = 2", {}, &v).ok());
+    EXPECT_EQ(v.toString(), QStringLiteral("Civil 4"));
+    // A row deleted by the other copy cannot be saved: the error says so and nothing changes.
+    ASSERT_TRUE(a.rsjusgado().remove().ok());
+    ASSERT_TRUE(b.rsjusgado().setValue("juzgado", "Civil 5").ok());
+    auto r = b.rsjusgado().update();
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.message().contains("ya no existe"));
+    EXPECT_EQ(b.rsjusgado().value("juzgado").toString(), QStringLiteral("Civil 4"));
+}
