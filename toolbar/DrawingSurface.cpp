@@ -1,0 +1,90 @@
+#include "DrawingSurface.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qktoolbar {
+
+DrawingSurface::DrawingSurface(const QString& objectName, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags) {
+    setObjectName(objectName);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QImage& DrawingSurface::canvas() {
+    if (canvas_.size() != size()) {
+        QImage grown(size(), QImage::Format_RGB32);
+        if (!grown.isNull()) {
+            grown.fill(Qt::white);
+            if (!canvas_.isNull()) {
+                QPainter p(&grown);
+                p.drawImage(0, 0, canvas_);
+            }
+        }
+        canvas_ = grown;
+    }
+    return canvas_;
+}
+
+int DrawingSurface::buttonCode(Qt::MouseButtons buttons) {
+    int code = 0;
+    if (buttons & Qt::LeftButton) code |= 1;
+    if (buttons & Qt::RightButton) code |= 2;
+    if (buttons & Qt::MiddleButton) code |= 4;
+    return code;
+}
+
+int DrawingSurface::shiftCode(Qt::KeyboardModifiers modifiers) {
+    int code = 0;
+    if (modifiers & Qt::ShiftModifier) code |= 1;
+    if (modifiers & Qt::ControlModifier) code |= 2;
+    if (modifiers & Qt::AltModifier) code |= 4;
+    return code;
+}
+
+void DrawingSurface::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.fillRect(event->rect(), Qt::white);
+    if (!canvas_.isNull()) p.drawImage(event->rect(), canvas_, event->rect());
+}
+
+void DrawingSurface::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF pos = event->position();
+    emit mouseMoved(float(pos.x()), float(pos.y()), buttonCode(event->buttons()),
+                    shiftCode(event->modifiers()));
+}
+
+void DrawingSurface::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        leftPressed_ = true;
+        afterDoubleClick_ = false;
+    }
+    const QPointF pos = event->position();
+    emit mousePressed(float(pos.x()), float(pos.y()), buttonCode(event->button()),
+                      shiftCode(event->modifiers()));
+}
+
+void DrawingSurface::mouseReleaseEvent(QMouseEvent* event) {
+    const QPointF pos = event->position();
+    emit mouseReleased(float(pos.x()), float(pos.y()), buttonCode(event->button()),
+                       shiftCode(event->modifiers()));
+    if (event->button() != Qt::LeftButton) return;
+    // The release that ends a double click is not another click.
+    const bool click = leftPressed_ && !afterDoubleClick_ && rect().contains(pos.toPoint());
+    leftPressed_ = false;
+    afterDoubleClick_ = false;
+    if (click) emit clicked();
+}
+
+void DrawingSurface::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        mousePressEvent(event);
+        return;
+    }
+    leftPressed_ = true;
+    afterDoubleClick_ = true;
+    emit doubleClicked();
+}
+
+} // namespace qktoolbar

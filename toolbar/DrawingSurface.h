@@ -1,0 +1,49 @@
+#pragma once
+// A drawing surface that keeps what was drawn on it between repaints (the toolbar's main strip
+// and its chevron popup). Painting goes into its canvas; the widget shows the canvas. It reports
+// the mouse the way the control expects: moves, presses, releases, a click (left button released
+// over the surface) and a double click, with the classic button and shift codes and pixel
+// coordinates.
+
+#include <QImage>
+#include <QWidget>
+
+namespace qktoolbar {
+
+class DrawingSurface : public QWidget {
+    Q_OBJECT
+public:
+    DrawingSurface(const QString& objectName, QWidget* parent, Qt::WindowFlags flags = {});
+
+    // The canvas, sized to the surface (contents are kept only while the size stays the same).
+    [[nodiscard]] QImage& canvas();
+    [[nodiscard]] const QImage& canvasImage() const { return canvas_; }
+    // The picture the surface shows after being cleared (the rebuilt background).
+    [[nodiscard]] QImage& backgroundSnapshot() { return snapshot_; }
+
+    // Classic codes: buttons 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt.
+    [[nodiscard]] static int buttonCode(Qt::MouseButtons buttons);
+    [[nodiscard]] static int shiftCode(Qt::KeyboardModifiers modifiers);
+
+signals:
+    void mouseMoved(float x, float y, int button, int shift);
+    void mousePressed(float x, float y, int button, int shift);
+    void mouseReleased(float x, float y, int button, int shift);
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QImage canvas_;
+    QImage snapshot_;
+    bool leftPressed_ = false;
+    bool afterDoubleClick_ = false;
+};
+
+} // namespace qktoolbar

@@ -1,0 +1,5 @@
+#include "GradToolBar.h"
+#include <gtest/gtest.h>
+TEST(ToolbarSmoke, Builds) {
+    SUCCEED();
+}
