@@ -1,0 +1,191 @@
+#include "Startup.h"
+
+#include "data/Passwords.h"
+#include "data/Settings.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app {
+
+std::optional<StartOptions> parseArguments(const QStringList& arguments, QString* error) {
+    StartOptions o;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        auto valueOf = [&](const QString& option, QString* out) {
+            if (a == option) {
+                if (i + 1 >= arguments.size()) return false;
+                *out = arguments[++i];
+                return true;
+            }
+            *out = a.mid(option.size() + 1);
+            return true;
+        };
+        if (a == QLatin1String("--data-dir") || a.startsWith(QLatin1String("--data-dir="))) {
+            if (!valueOf(QStringLiteral("--data-dir"), &o.dataDir) || o.dataDir.isEmpty()) {
+                *error = QStringLiteral("Falta la carpeta después de --data-dir.");
+                return std::nullopt;
+            }
+        } else if (a == QLatin1String("--admin-password-file") ||
+                   a.startsWith(QLatin1String("--admin-password-file="))) {
+            if (!valueOf(QStringLiteral("--admin-password-file"), &o.adminPasswordFile) ||
+                o.adminPasswordFile.isEmpty()) {
+                *error = QStringLiteral("Falta el archivo después de --admin-password-file.");
+                return std::nullopt;
+            }
+        } else if (a == QLatin1String("--check")) {
+            o.check = true;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            // Qt's own options (-platform, -style ...) are taken out by QApplication before this.
+            *error = QStringLiteral("Opción desconocida: %1").arg(a);
+            return std::nullopt;
+        }
+        // Other plain arguments are left for later windows (none use them yet).
+    }
+    return o;
+}
+
+QString usageText() {
+    return QStringLiteral(
+        "Uso: torvane [--data-dir CARPETA] [--admin-password-file ARCHIVO] [--check]\n"
+        "  --data-dir CARPETA            carpeta de datos (si no: $TORVANE_HOME, o\n"
+        "                                ~/.local/share/Torvane)\n"
+        "  --admin-password-file ARCHIVO contraseña del administrador para el primer inicio\n"
+        "  --check                       prepara la base de datos y termina\n");
+}
+
+namespace {
+
+// The first line of the file, without its line end; the file must not be empty.
+std::optional<QString> readPasswordFile(const QString& path, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("No se pudo leer el archivo de contraseña %1: %2")
+                     .arg(QDir::toNativeSeparators(path), f.errorString());
+        return std::nullopt;
+    }
+    QByteArray line = f.readLine(4096);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty()) {
+        *error = QStringLiteral("El archivo de contraseña %1 está vacío: la contraseña del administrador no "
+                                "puede estar vacía.")
+                     .arg(QDir::toNativeSeparators(path));
+        return std::nullopt;
+    }
+    return QString::fromUtf8(line);
+}
+
+StartResult failure(int code, const QString& message, const QString& folder = {}) {
+    StartResult r;
+    r.exitCode = code;
+    r.message = message;
+    r.dataFolder = folder;
+    return r;
+}
+
+} // namespace
+
+StartResult start(data::DataEnvironment& env, const StartOptions& options, const PasswordPrompt& prompt) {
+    QStringList folderArgs;
+    if (!options.dataDir.isEmpty()) folderArgs << QStringLiteral("--data-dir") << options.dataDir;
+    const data::DataFolder folder = data::DataFolder::resolve(folderArgs);
+    if (auto r = folder.prepare(); !r.ok()) return failure(StartBadDataFolder, r.message(), folder.path());
+
+    if (auto r = env.open(folder.databasePath()); !r.ok())
+        return failure(StartBadDatabase, r.message(), folder.path());
+
+    StartResult result;
+    result.dataFolder = folder.path();
+
+    QVariant users;
+    if (auto r = env.queryValue(QStringLiteral("select count(*) from usuario"), {}, &users); !r.ok())
+        return failure(StartBadDatabase, r.message(), folder.path());
+    if (users.toInt() == 0) {
+        const QString admin = data::Settings(folder.settingsPath()).administratorName();
+        std::optional<QString> password;
+        if (!options.adminPasswordFile.isEmpty()) {
+            QString error;
+            password = readPasswordFile(options.adminPasswordFile, &error);
+            if (!password) return failure(StartBadPasswordFile, error, folder.path());
+        } else {
+            password = prompt ? prompt(admin) : std::nullopt;
+            if (!password || password->isEmpty())
+                return failure(
+                    StartNoAdministrator,
+                    QStringLiteral("Torvane necesita la contraseña del administrador (%1) para el primer "
+                                   "inicio. El programa se cerrará; la próxima vez se la volverá a pedir.")
+                        .arg(admin),
+                    folder.path());
+        }
+        const QString hash = data::passwords::hashForStorage(*password);
+        if (hash.isEmpty())
+            return failure(StartNoAdministrator,
+                           QStringLiteral("No se pudo proteger la contraseña del administrador."),
+                           folder.path());
+        if (auto r =
+                env.execute(QStringLiteral("insert into usuario (nombre, pasword, accesocaja, accesocliente, "
+                                           "accesocompras, accesocredito) values (?, ?, -1, -1, -1, -1)"),
+                            {admin, hash});
+            !r.ok())
+            return failure(StartBadDatabase, r.message(), folder.path());
+        result.createdAdministrator = true;
+    }
+
+    data::DataEnvironment::setCurrent(&env);
+    // The login's load is the first open of the program: the user list.
+    if (auto r = data::ReopenRecordset(env.rsusuario(), QStringLiteral("select * from usuario")); !r.ok())
+        return failure(StartBadDatabase, r.message(), folder.path());
+    return result;
+}
+
+std::optional<QString> askAdministratorPassword(const QString& administratorName) {
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("frmPrimerInicio"));
+    dialog.setWindowTitle(QStringLiteral("Primer inicio de Torvane"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* intro = new QLabel(QStringLiteral("Es la primera vez que se usa esta base de datos.\n"
+                                            "Elija la contraseña del administrador \"%1\".")
+                                 .arg(administratorName));
+    layout->addWidget(intro);
+    auto* form = new QFormLayout;
+    auto* first = new QLineEdit;
+    first->setObjectName(QStringLiteral("txtPassword"));
+    first->setEchoMode(QLineEdit::Password);
+    auto* second = new QLineEdit;
+    second->setObjectName(QStringLiteral("txtRepetir"));
+    second->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("Contraseña:"), first);
+    form->addRow(QStringLiteral("Repetir contraseña:"), second);
+    layout->addLayout(form);
+    auto* problem = new QLabel;
+    problem->setObjectName(QStringLiteral("lblAviso"));
+    problem->setStyleSheet(QStringLiteral("color: #b00000"));
+    layout->addWidget(problem);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (first->text().isEmpty())
+            problem->setText(QStringLiteral("La contraseña no puede estar vacía."));
+        else if (first->text() != second->text())
+            problem->setText(QStringLiteral("Las contraseñas no coinciden."));
+        else
+            dialog.accept();
+    });
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return first->text();
+}
+
+} // namespace app

@@ -1,0 +1,60 @@
+#pragma once
+// What the program does before its first window: find and prepare the data folder, open (or on
+// the first start create) quarnel.db, make sure there is an administrator who can log in, and
+// open the data environment as the program's one DataEnvironment1.
+//
+// There is no built-in password: on the first start (no users in the database) the administrator's
+// password is asked for in a dialog, or read from the file given with --admin-password-file for an
+// unattended set-up. The administrator's name is a setting (torvane.ini, default "Jefeturaprima").
+
+#include "data/DataEnvironment.h"
+#include "data/DataFolder.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace app {
+
+// Exit codes of a start that cannot go on.
+enum StartExit : int {
+    StartOk = 0,
+    StartBadArguments = 1,
+    StartBadDataFolder = 2,
+    StartBadDatabase = 3,
+    StartBadPasswordFile = 4,
+    StartNoAdministrator = 5,
+};
+
+struct StartOptions {
+    QString dataDir;           // --data-dir DIR (empty: TORVANE_HOME, else the XDG data folder)
+    QString adminPasswordFile; // --admin-password-file FILE
+    bool check = false;        // --check: start, report, and end without showing a window
+    bool help = false;         // --help
+};
+
+// Parses the arguments (without the program name). On an unknown or incomplete option returns
+// nullopt and sets error to a Spanish message.
+[[nodiscard]] std::optional<StartOptions> parseArguments(const QStringList& arguments, QString* error);
+[[nodiscard]] QString usageText();
+
+// Asks the user for the first administrator's password; nullopt when cancelled.
+using PasswordPrompt = std::function<std::optional<QString>(const QString& administratorName)>;
+
+struct StartResult {
+    int exitCode = StartOk;
+    QString message;    // for the user, when exitCode is not StartOk
+    QString dataFolder; // the folder used
+    bool createdAdministrator = false;
+};
+
+// Runs the start-up steps on env. On success env is open, is DataEnvironment::current(), and
+// rsusuario is open on the user list (the first open of the program, as the login expects).
+[[nodiscard]] StartResult start(data::DataEnvironment& env, const StartOptions& options,
+                                const PasswordPrompt& prompt);
+
+// The first-start dialog: asks twice for the administrator's password (not empty, equal).
+[[nodiscard]] std::optional<QString> askAdministratorPassword(const QString& administratorName);
+
+} // namespace app

@@ -1,0 +1,220 @@
+// The program's start: data folder, database, first administrator, and the program itself.
+
+#include "startup/ReadyWindow.h"
+#include "startup/Startup.h"
+
+#include "data/Passwords.h"
+#include "data/Settings.h"
+#include "host/Services.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Start : ::testing::Test {
+    QTemporaryDir dir;
+    QString folder() const { return dir.filePath(QStringLiteral("datos")); }
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    app::StartOptions options(const QString& passwordFile = {}) {
+        app::StartOptions o;
+        o.dataDir = folder();
+        o.adminPasswordFile = passwordFile;
+        return o;
+    }
+};
+
+app::PasswordPrompt failIfAsked() {
+    return [](const QString&) -> std::optional<QString> {
+        ADD_FAILURE() << "the password was asked for";
+        return std::nullopt;
+    };
+}
+
+} // namespace
+
+TEST_F(Start, FirstStartCreatesFolderDatabaseAndAdministrator) {
+    const QString file = writeFile("clave.txt", "S3creta ñ\n");
+    {
+        data::DataEnvironment env;
+        const auto r = app::start(env, options(file), failIfAsked());
+        ASSERT_EQ(r.exitCode, app::StartOk) << r.message.toStdString();
+        EXPECT_TRUE(r.createdAdministrator);
+        EXPECT_TRUE(QFileInfo(folder() + "/quarnel.db").isFile());
+        EXPECT_TRUE(QFileInfo(folder() + "/Recursos").isDir());
+        EXPECT_TRUE(QFileInfo(folder() + "/Documentos").isDir());
+        EXPECT_EQ(&data::DataEnvironment::current(), &env);
+        // The user list is open, as the login expects, on the administrator's row.
+        auto& users = env.rsusuario();
+        ASSERT_TRUE(users.isOpen());
+        ASSERT_EQ(users.recordCount(), 1);
+        EXPECT_EQ(users.value("nombre").toString(), QStringLiteral("Jefeturaprima"));
+        EXPECT_TRUE(data::passwords::isHash(users.value("pasword").toString()));
+        EXPECT_TRUE(data::passwords::verify(users.value("pasword"), QStringLiteral("S3creta ñ")));
+        EXPECT_EQ(users.value("accesocaja"), QVariant(-1));
+        data::DataEnvironment::setCurrent(nullptr);
+    }
+    // The next start asks nothing and adds no second administrator.
+    data::DataEnvironment env;
+    const auto r = app::start(env, options(), failIfAsked());
+    ASSERT_EQ(r.exitCode, app::StartOk);
+    EXPECT_FALSE(r.createdAdministrator);
+    EXPECT_EQ(env.rsusuario().recordCount(), 1);
+    data::DataEnvironment::setCurrent(nullptr);
+}
+
+TEST_F(Start, DialogAnswerAndConfiguredAdministratorName) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    data::Settings(folder() + "/torvane.ini").setAdministratorName(QStringLiteral("Dra. Núñez"));
+    // Cancelled: the program cannot go on, and the next start asks again.
+    {
+        data::DataEnvironment env;
+        QString askedFor;
+        const auto r = app::start(env, options(), [&](const QString& name) -> std::optional<QString> {
+            askedFor = name;
+            return std::nullopt;
+        });
+        EXPECT_EQ(r.exitCode, app::StartNoAdministrator);
+        EXPECT_TRUE(r.message.contains("contraseña del administrador"));
+        EXPECT_EQ(askedFor, QStringLiteral("Dra. Núñez"));
+    }
+    data::DataEnvironment env;
+    const auto r = app::start(env, options(), [](const QString&) { return std::optional<QString>("clave"); });
+    ASSERT_EQ(r.exitCode, app::StartOk);
+    EXPECT_EQ(env.rsusuario().value("nombre").toString(), QStringLiteral("Dra. Núñez"));
+    EXPECT_TRUE(data::passwords::verify(env.rsusuario().value("pasword"), QStringLiteral("clave")));
+    data::DataEnvironment::setCurrent(nullptr);
+}
+
+TEST_F(Start, BadFolderDatabaseOrPasswordFileEndTheStartWithAMessage) {
+    data::DataEnvironment env;
+    // A file where the data folder should be.
+    writeFile("datos", "x");
+    auto r = app::start(env, options(), failIfAsked());
+    EXPECT_EQ(r.exitCode, app::StartBadDataFolder);
+    EXPECT_TRUE(r.message.contains("no es una carpeta"));
+    QFile::remove(folder());
+
+    // A damaged database is reported and left as it was.
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    writeFile("datos/quarnel.db", QByteArray(2048, 'z'));
+    r = app::start(env, options(), failIfAsked());
+    EXPECT_EQ(r.exitCode, app::StartBadDatabase);
+    EXPECT_TRUE(r.message.contains("no es una base de datos válida")) << r.message.toStdString();
+    EXPECT_EQ(QFileInfo(folder() + "/quarnel.db").size(), 2048);
+    QFile::remove(folder() + "/quarnel.db");
+
+    // Missing or empty password file: no administrator is made.
+    r = app::start(env, options(dir.filePath("no-existe.txt")), failIfAsked());
+    EXPECT_EQ(r.exitCode, app::StartBadPasswordFile);
+    r = app::start(env, options(writeFile("vacia.txt", "\n")), failIfAsked());
+    EXPECT_EQ(r.exitCode, app::StartBadPasswordFile);
+    EXPECT_TRUE(r.message.contains("vacío"));
+}
+
+TEST(StartArguments, Parsing) {
+    QString error;
+    auto o = app::parseArguments({"--data-dir", "/x", "--admin-password-file=/p", "--check"}, &error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->dataDir, QStringLiteral("/x"));
+    EXPECT_EQ(o->adminPasswordFile, QStringLiteral("/p"));
+    EXPECT_TRUE(o->check);
+    EXPECT_FALSE(app::parseArguments({"--data-dir"}, &error));
+    EXPECT_TRUE(error.contains("--data-dir"));
+    EXPECT_FALSE(app::parseArguments({"--nada"}, &error));
+    EXPECT_TRUE(error.contains("Opción desconocida"));
+}
+
+TEST(FirstStartDialog, RefusesEmptyAndDifferentPasswords) {
+    std::optional<QString> answer;
+    QStringList problems;
+    int step = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        auto* first = dialog->findChild<QLineEdit*>("txtPassword");
+        auto* second = dialog->findChild<QLineEdit*>("txtRepetir");
+        auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        auto* problem = dialog->findChild<QLabel*>("lblAviso");
+        EXPECT_EQ(first->echoMode(), QLineEdit::Password);
+        if (step == 0) {
+            ok->click();
+        } else if (step == 1) {
+            problems << problem->text();
+            first->setText("uno");
+            second->setText("dos");
+            ok->click();
+        } else if (step == 2) {
+            problems << problem->text();
+            second->setText("uno");
+            ok->click();
+            timer.stop();
+        }
+        ++step;
+    });
+    timer.start();
+    answer = app::askAdministratorPassword(QStringLiteral("Jefeturaprima"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, QStringLiteral("uno"));
+    EXPECT_EQ(problems,
+              (QStringList{"La contraseña no puede estar vacía.", "Las contraseñas no coinciden."}));
+}
+
+TEST(Program, StartsChecksAndReportsBadDatabase) {
+    QTemporaryDir dir;
+    QFile pw(dir.filePath("clave"));
+    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write("secreta");
+    pw.close();
+    QProcess p;
+    p.start(QStringLiteral(TORVANE_BINARY),
+            {"--data-dir", dir.filePath("d"), "--admin-password-file", pw.fileName(), "--check"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("La base de datos está lista"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("d/quarnel.db")).isFile());
+
+    QFile junk(dir.filePath("e/quarnel.db"));
+    QDir().mkpath(dir.filePath("e"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(1000, 'q'));
+    junk.close();
+    p.start(QStringLiteral(TORVANE_BINARY), {"--data-dir", dir.filePath("e"), "--check"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), int(app::StartBadDatabase));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("no es una base de datos válida"));
+}
+
+TEST(ReadyWindow, Looks) {
+    app::ReadyWindow w(QStringLiteral("/home/ana/.local/share/Torvane"));
+    w.show();
+    const QImage shot = w.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    if (const QByteArray out = qgetenv("TORVANE_GALLERY_DIR"); !out.isEmpty())
+        shot.save(QString::fromUtf8(out) + "/ready_window.png");
+    EXPECT_EQ(w.findChild<QLabel*>("lblListo")->text(), QStringLiteral("La base de datos está lista."));
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
