@@ -1,5 +1,0 @@
-#include "GradToolBar.h"
-#include <gtest/gtest.h>
-TEST(ToolbarSmoke, Builds) {
-    SUCCEED();
-}
