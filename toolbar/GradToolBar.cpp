@@ -1060,12 +1060,12 @@ QCursor GradToolBar::handCursor() {
     for (int y = 0; y < int(std::size(art)); ++y) {
         for (int x = 0; art[y][x] != '\0'; ++x) {
             if (art[y][x] == '#')
-                img.setPixel(x + 1, y, qRgba(0, 0, 0, 255));
+                img.setPixel(x, y, qRgba(0, 0, 0, 255));
             else if (art[y][x] == '.')
-                img.setPixel(x + 1, y, qRgba(255, 255, 255, 255));
+                img.setPixel(x, y, qRgba(255, 255, 255, 255));
         }
     }
-    return QCursor(QPixmap::fromImage(img), 4 + 1, 0);
+    return QCursor(QPixmap::fromImage(img), 4, 0);
 }
 
 void GradToolBar::connectSurface(DrawingSurface* s) {
