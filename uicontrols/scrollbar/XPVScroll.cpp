@@ -97,6 +97,7 @@ XPVScroll::XPVScroll(QWidget* parent) : QWidget(parent) {
     downTop_ = kArrowTwips;
 
     tScrl_.setObjectName(QStringLiteral("tScrl"));
+    tScrl_.setTimerType(Qt::PreciseTimer); // 500 and 50 ms as stated, not within 5 %
     tScrl_.setInterval(kFirstRepeatMs);
     connect(&tScrl_, &QTimer::timeout, this, &XPVScroll::repeatTick);
     placeParts();

@@ -352,10 +352,8 @@ void SkinTitleBar::beforeEvent(host::InterceptedEvent& e) {
         if (me->button() == Qt::LeftButton) press(x, y, me->globalPosition());
         break;
     case QEvent::MouseMove:
-        if (gesture_ != Gesture::None)
-            pointerMove(me->globalPosition(), me->buttons());
-        else
-            pointerRules(x, y, me->buttons());
+        pointerRules(x, y, me->buttons());
+        if (gesture_ != Gesture::None) pointerMove(me->globalPosition(), me->buttons());
         break;
     case QEvent::MouseButtonRelease:
         release();
@@ -407,11 +405,12 @@ void SkinTitleBar::mousePressEvent(QMouseEvent* event) {
 void SkinTitleBar::mouseMoveEvent(QMouseEvent* event) {
     const double x = event->position().x() * host::kTwipsPerPixel;
     const double y = event->position().y() * host::kTwipsPerPixel;
-    if (gesture_ == Gesture::Dragging || gesture_ == Gesture::Resizing || gesture_ == Gesture::Ended) {
+    if (gesture_ == Gesture::Dragging) { // the window follows the mouse, nothing else happens
         pointerMove(event->globalPosition(), event->buttons());
         return;
     }
     hoverTest(x, y, event->buttons());
+    if (gesture_ != Gesture::None) pointerMove(event->globalPosition(), event->buttons());
 }
 
 void SkinTitleBar::mouseReleaseEvent(QMouseEvent* event) {
