@@ -105,7 +105,10 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
         return failWith(rc);
     if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
-    if ((rc = sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL", nullptr, nullptr,
+    if ((rc = sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
+                                 // A firm's file fits in memory: searches and listings read it without
+                                 // a system call per page.
+                                 "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456", nullptr, nullptr,
                            nullptr)) != SQLITE_OK)
         return failWith(rc);
 

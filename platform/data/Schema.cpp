@@ -104,7 +104,6 @@ const char* const kIndexes[] = {
     "CREATE INDEX ix_clientes_inscrip ON clientes(inscrip)",
     "CREATE INDEX ix_expediente_carpetaid ON expediente(carpetaid)",
     "CREATE INDEX ix_expediente_fechadevuelve ON expediente(fechadevuelve)",
-    "CREATE INDEX ix_expediente_jusgado ON expediente(jusgado)",
     "CREATE INDEX ix_cedula_fechadevolucion ON cedula(fechadevolucion)",
     "CREATE INDEX ix_cedula_expediente ON cedula(expediente)",
     "CREATE INDEX ix_cedula_carpetaid ON cedula(carpetaid)",

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace data::spanish {
 
@@ -86,34 +88,100 @@ struct Utf8View {
     char32_t folded() { return foldCase(next(p, end)); }
 };
 
-bool likeMatch(const unsigned char* pp, const unsigned char* pe, const unsigned char* tp,
-               const unsigned char* te, char32_t escape) {
-    while (pp < pe) {
-        char32_t pc = next(pp, pe);
-        if (pc == U'%' && !(escape == U'%')) {
-            // Collapse runs of '%'; a trailing '%' matches the rest.
-            while (pp < pe && *pp == '%')
-                ++pp;
-            if (pp >= pe) return true;
-            while (tp <= te) {
-                if (likeMatch(pp, pe, tp, te, escape)) return true;
-                if (tp == te) break;
-                next(tp, te);
+// A "like" pattern compiled once per statement: folded code points with markers for the
+// wildcards, and the common shapes (exact, prefix, contains) recognised for a direct comparison.
+constexpr char32_t kAnyRun = 0xFFFFFFFF; // %
+constexpr char32_t kAnyOne = 0xFFFFFFFE; // _
+
+struct Pattern {
+    enum Shape { Exact, Prefix, Contains, General, Never } shape = General;
+    std::u32string tokens;
+    std::u32string literal; // the tokens without the wildcards, for the direct shapes
+};
+
+Pattern compile(std::string_view pattern, char32_t escape) {
+    Pattern out;
+    const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
+    const auto* end = p + pattern.size();
+    while (p < end) {
+        char32_t c = next(p, end);
+        if (escape != 0 && c == escape) {
+            if (p >= end) {
+                out.shape = Pattern::Never; // a dangling escape matches nothing
+                return out;
             }
+            out.tokens += foldCase(next(p, end));
+        } else if (c == U'%') {
+            if (out.tokens.empty() || out.tokens.back() != kAnyRun) out.tokens += kAnyRun;
+        } else if (c == U'_') {
+            out.tokens += kAnyOne;
+        } else {
+            out.tokens += foldCase(c);
+        }
+    }
+    const auto& t = out.tokens;
+    const bool leading = !t.empty() && t.front() == kAnyRun;
+    const bool trailing = t.size() > std::size_t(leading) && t.back() == kAnyRun;
+    out.literal = t.substr(leading ? 1 : 0, t.size() - std::size_t(leading) - std::size_t(trailing));
+    const bool plain = out.literal.find(kAnyRun) == std::u32string::npos && out.literal.find(kAnyOne) == std::u32string::npos;
+    if (!plain) out.shape = Pattern::General;
+    else if (!leading && !trailing) out.shape = Pattern::Exact;
+    else if (!leading) out.shape = Pattern::Prefix;
+    else if (trailing) out.shape = Pattern::Contains;
+    else out.shape = Pattern::General; // '%text': rare, the general matcher serves
+    return out;
+}
+
+// The folded text, in a buffer reused from row to row.
+std::u32string_view foldedText(std::string_view text) {
+    thread_local std::u32string buffer;
+    if (buffer.size() < text.size()) buffer.resize(text.size()); // never more code points than bytes
+    char32_t* out = buffer.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            *out++ = (c >= 'A' && c <= 'Z') ? char32_t(c + 32) : char32_t(c);
+            ++p;
+        } else {
+            *out++ = foldCase(next(p, end));
+        }
+    }
+    return std::u32string_view(buffer.data(), std::size_t(out - buffer.data()));
+}
+
+// Wildcard matching with one backtrack point per '%': linear in practice, never recursive.
+bool matchGeneral(std::u32string_view tok, std::u32string_view text) {
+    std::size_t p = 0, t = 0, star = std::u32string_view::npos, mark = 0;
+    while (t < text.size()) {
+        if (p < tok.size() && (tok[p] == kAnyOne || tok[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (p < tok.size() && tok[p] == kAnyRun) {
+            star = p++;
+            mark = t;
+        } else if (star != std::u32string_view::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
             return false;
         }
-        if (tp >= te) return false;
-        char32_t tc = next(tp, te);
-        if (escape != 0 && pc == escape) {
-            if (pp >= pe) return false; // a dangling escape matches nothing
-            pc = next(pp, pe);
-            if (foldCase(pc) != foldCase(tc)) return false;
-            continue;
-        }
-        if (pc == U'_') continue;
-        if (foldCase(pc) != foldCase(tc)) return false;
     }
-    return tp >= te;
+    while (p < tok.size() && tok[p] == kAnyRun) ++p;
+    return p == tok.size();
+}
+
+bool matches(const Pattern& pattern, std::string_view text) {
+    if (pattern.shape == Pattern::Never) return false;
+    const std::u32string_view folded = foldedText(text);
+    const std::u32string_view literal = pattern.literal;
+    switch (pattern.shape) {
+    case Pattern::Exact: return folded == literal;
+    case Pattern::Prefix: return folded.substr(0, literal.size()) == literal;
+    case Pattern::Contains: return folded.find(literal) != std::u32string_view::npos;
+    default: return matchGeneral(pattern.tokens, folded);
+    }
 }
 
 void sqlLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -122,26 +190,40 @@ void sqlLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
         return;
     }
-    char32_t escape = 0;
-    if (argc == 3) {
-        const auto* e = sqlite3_value_text(argv[2]);
-        int n = sqlite3_value_bytes(argv[2]);
-        if (!e || n == 0) {
-            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+    auto* compiled = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!compiled) {
+        char32_t escape = 0;
+        if (argc == 3) {
+            const auto* e = sqlite3_value_text(argv[2]);
+            const int n = sqlite3_value_bytes(argv[2]);
+            if (!e || n == 0) {
+                sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+                return;
+            }
+            const unsigned char* ep = e;
+            escape = next(ep, e + n);
+        }
+        const auto* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        auto owned = std::make_unique<Pattern>(
+            compile(std::string_view(pattern ? pattern : "", std::size_t(sqlite3_value_bytes(argv[0]))), escape));
+        compiled = owned.get();
+        // SQLite keeps it while the pattern argument stays the same (a bound value: the whole run).
+        sqlite3_set_auxdata(ctx, 0, owned.release(), [](void* p) { delete static_cast<Pattern*>(p); });
+        compiled = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!compiled) {
+            // Not retained (out of memory): compile for this row only.
+            const auto* again = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+            const Pattern once =
+                compile(std::string_view(again ? again : "", std::size_t(sqlite3_value_bytes(argv[0]))), escape);
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+            sqlite3_result_int(
+                ctx, matches(once, std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[1])))));
             return;
         }
-        const unsigned char* ep = e;
-        escape = next(ep, e + n);
     }
-    const auto* pattern = sqlite3_value_text(argv[0]);
-    int pn = sqlite3_value_bytes(argv[0]);
-    const auto* text = sqlite3_value_text(argv[1]);
-    int tn = sqlite3_value_bytes(argv[1]);
-    if (!pattern || !text) {
-        sqlite3_result_int(ctx, 0);
-        return;
-    }
-    sqlite3_result_int(ctx, likeMatch(pattern, pattern + pn, text, text + tn, escape) ? 1 : 0);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    sqlite3_result_int(ctx,
+                       matches(*compiled, std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[1])))) ? 1 : 0);
 }
 
 int collateEs(void*, int an, const void* a, int bn, const void* b) {
@@ -204,9 +286,7 @@ int compare(const QString& a, const QString& b) {
 }
 
 bool like(std::string_view pattern, std::string_view text, char32_t escape) {
-    const auto* pp = reinterpret_cast<const unsigned char*>(pattern.data());
-    const auto* tp = reinterpret_cast<const unsigned char*>(text.data());
-    return likeMatch(pp, pp + pattern.size(), tp, tp + text.size(), escape);
+    return matches(compile(pattern, escape), text);
 }
 
 int registerOn(sqlite3* db) {
