@@ -239,118 +239,80 @@ void GradToolBar::changed(const char* name) {
     emit PropertyChanged(QString::fromLatin1(name));
 }
 
+void GradToolBar::afterWrite(const char* name, Effect effect) {
+    changed(name);
+    switch (effect) {
+    case Effect::Nothing:
+        break;
+    case Effect::Redraw:
+        RedrawToolBar();
+        break;
+    case Effect::Relayout:
+        Layout();
+        break;
+    case Effect::Background:
+        invalidateBackground();
+        RedrawToolBar();
+        break;
+    }
+}
+
 void GradToolBar::setAppearance(int v) {
-    appearance_ = v;
-    changed("Appearance");
-    RedrawToolBar();
+    assign(appearance_, v, "Appearance", Effect::Redraw);
 }
-
 void GradToolBar::setBackColor(uint v) {
-    backColor_ = v;
-    changed("BackColor");
-    invalidateBackground();
-    RedrawToolBar();
+    assign(backColor_, v, "BackColor", Effect::Background);
 }
-
 void GradToolBar::setBorderStyle(int v) {
-    borderStyle_ = v;
-    changed("BorderStyle");
-    Layout();
+    assign(borderStyle_, v, "BorderStyle", Effect::Relayout);
 }
-
 void GradToolBar::setToolBarEnabled(bool v) {
-    enabled_ = v;
-    changed("Enabled");
-    RedrawToolBar();
+    assign(enabled_, v, "Enabled", Effect::Redraw);
 }
-
 void GradToolBar::setDesignFont(const host::OleFont& v) {
-    font_ = v;
-    changed("Font");
-    RedrawToolBar();
+    assign(font_, v, "Font", Effect::Redraw);
 }
-
 void GradToolBar::setForeColor(uint v) {
-    foreColor_ = v;
-    changed("ForeColor");
-    RedrawToolBar();
+    assign(foreColor_, v, "ForeColor", Effect::Redraw);
 }
-
 void GradToolBar::setButtonsPerRowChev(int v) {
-    buttonsPerRowChev_ = v;
-    changed("ButtonsPerRow_Chev");
-    Layout();
+    assign(buttonsPerRowChev_, v, "ButtonsPerRow_Chev", Effect::Relayout);
 }
-
 void GradToolBar::setShowChevron(bool v) {
-    showChevron_ = v;
-    changed("ShowChevron"); // takes effect at the next layout
+    assign(showChevron_, v, "ShowChevron", Effect::Nothing);
 }
-
 void GradToolBar::setButtonsHeight(int v) {
-    buttonsHeight_ = v;
-    changed("ButtonsHeight");
-    Layout();
+    assign(buttonsHeight_, v, "ButtonsHeight", Effect::Relayout);
 }
-
 void GradToolBar::setButtonsPerRow(int v) {
-    buttonsPerRow_ = v;
-    changed("ButtonsPerRow");
-    Layout();
+    assign(buttonsPerRow_, v, "ButtonsPerRow", Effect::Relayout);
 }
-
 void GradToolBar::setButtonsWidth(int v) {
-    buttonsWidth_ = v;
-    changed("ButtonsWidth");
-    Layout();
+    assign(buttonsWidth_, v, "ButtonsWidth", Effect::Relayout);
 }
-
 void GradToolBar::setButtonsSeperatorWidth(int v) {
-    buttonsSeperatorWidth_ = v;
-    changed("ButtonsSeperatorWidth");
-    Layout();
+    assign(buttonsSeperatorWidth_, v, "ButtonsSeperatorWidth", Effect::Relayout);
 }
-
 void GradToolBar::setBackGround(const QImage& v) {
-    backGround_ = v;
-    changed("BackGround");
-    invalidateBackground();
-    RedrawToolBar();
+    assign(backGround_, v, "BackGround", Effect::Background);
 }
-
 void GradToolBar::setHoverColor(uint v) {
-    hoverColor_ = v;
-    changed("HoverColor");
-    RedrawToolBar();
+    assign(hoverColor_, v, "HoverColor", Effect::Redraw);
 }
-
 void GradToolBar::setToolTipBackCol(uint v) {
-    toolTipBackCol_ = v;
-    changed("ToolTipBackCol");
+    assign(toolTipBackCol_, v, "ToolTipBackCol", Effect::Nothing);
 }
-
 void GradToolBar::setToolTipForeCol(uint v) {
-    toolTipForeCol_ = v;
-    changed("ToolTipForeCol");
+    assign(toolTipForeCol_, v, "ToolTipForeCol", Effect::Nothing);
 }
-
 void GradToolBar::setTooTipStyle(int v) {
-    tooTipStyle_ = v;
-    changed("TooTipStyle");
+    assign(tooTipStyle_, v, "TooTipStyle", Effect::Nothing);
 }
-
 void GradToolBar::setBackGradient(int v) {
-    backGradient_ = v;
-    changed("BackGradient");
-    invalidateBackground();
-    RedrawToolBar();
+    assign(backGradient_, v, "BackGradient", Effect::Background);
 }
-
 void GradToolBar::setBackGradientCol(uint v) {
-    backGradientCol_ = v;
-    changed("BackGradientCol");
-    invalidateBackground();
-    RedrawToolBar();
+    assign(backGradientCol_, v, "BackGradientCol", Effect::Background);
 }
 
 void GradToolBar::setButtonsMode(int v) {
@@ -362,27 +324,16 @@ void GradToolBar::setButtonsMode(int v) {
 }
 
 void GradToolBar::setShowSeperator(bool v) {
-    showSeperator_ = v;
-    changed("ShowSeperator");
-    RedrawToolBar();
+    assign(showSeperator_, v, "ShowSeperator", Effect::Redraw);
 }
-
 void GradToolBar::setButtonsBackColor(uint v) {
-    buttonsBackColor_ = v;
-    changed("ButtonsBackColor");
-    RedrawToolBar();
+    assign(buttonsBackColor_, v, "ButtonsBackColor", Effect::Redraw);
 }
-
 void GradToolBar::setButtonsGradientCol(uint v) {
-    buttonsGradientCol_ = v;
-    changed("ButtonsGradientCol");
-    RedrawToolBar();
+    assign(buttonsGradientCol_, v, "ButtonsGradientCol", Effect::Redraw);
 }
-
 void GradToolBar::setButtonsGradient(int v) {
-    buttonsGradient_ = v;
-    changed("ButtonsGradient");
-    RedrawToolBar();
+    assign(buttonsGradient_, v, "ButtonsGradient", Effect::Redraw);
 }
 
 void GradToolBar::applyButtonsModePreset(int mode) {
@@ -460,65 +411,28 @@ int GradToolBar::buttonIconAllignment() const {
 }
 
 void GradToolBar::setButtonIcon(const QImage& v) {
-    ButtonRecord* b = current();
-    if (!b) return;
-    b->icon = v;
-    changed("ButtonIcon");
-    RedrawToolBar();
+    assignCurrent(&ButtonRecord::icon, v, "ButtonIcon", Effect::Redraw);
 }
-
 void GradToolBar::setButtonCaption(const QString& v) {
-    ButtonRecord* b = current();
-    if (!b) return;
-    b->caption = v;
-    changed("ButtonCaption");
-    RedrawToolBar();
+    assignCurrent(&ButtonRecord::caption, v, "ButtonCaption", Effect::Redraw);
 }
-
 void GradToolBar::setButtonType(int v) {
-    ButtonRecord* b = current();
-    if (!b) return;
-    b->type = v;
-    changed("Button_Type");
-    Layout();
+    assignCurrent(&ButtonRecord::type, v, "Button_Type", Effect::Relayout);
 }
-
 void GradToolBar::setButtonToolTip(const QString& v) {
-    ButtonRecord* b = current();
-    if (!b) return;
-    b->toolTipText = v;
-    changed("ButtonToolTip");
+    assignCurrent(&ButtonRecord::toolTipText, v, "ButtonToolTip", Effect::Nothing);
 }
-
 void GradToolBar::setButtonToolTipIcon(int v) {
-    ButtonRecord* b = current();
-    if (!b) return;
-    b->toolTipIcon = v;
-    changed("ButtonToolTipIcon");
+    assignCurrent(&ButtonRecord::toolTipIcon, v, "ButtonToolTipIcon", Effect::Nothing);
 }
-
 void GradToolBar::setButtonEnabled(bool v) {
-    ButtonRecord* b = current();
-    if (!b) return;
-    b->enabled = v;
-    changed("ButtonEnabled");
-    RedrawToolBar();
+    assignCurrent(&ButtonRecord::enabled, v, "ButtonEnabled", Effect::Redraw);
 }
-
 void GradToolBar::setButtonPressed(bool v) {
-    ButtonRecord* b = current();
-    if (!b) return;
-    b->pressed = v;
-    changed("ButtonPressed");
-    RedrawToolBar();
+    assignCurrent(&ButtonRecord::pressed, v, "ButtonPressed", Effect::Redraw);
 }
-
 void GradToolBar::setButtonIconAllignment(int v) {
-    ButtonRecord* b = current();
-    if (!b) return;
-    b->iconAlignment = v;
-    changed("ButtonIconAllignment");
-    RedrawToolBar();
+    assignCurrent(&ButtonRecord::iconAlignment, v, "ButtonIconAllignment", Effect::Redraw);
 }
 
 // ---------------------------------------------------------------------------------------------

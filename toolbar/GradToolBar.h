@@ -227,6 +227,22 @@ private:
     [[nodiscard]] ButtonRecord* current();
     [[nodiscard]] const ButtonRecord* current() const;
     void changed(const char* name);
+    // What a design write does after telling the container: nothing more, repaint, lay out again,
+    // or rebuild the background and repaint.
+    enum class Effect { Nothing, Redraw, Relayout, Background };
+    void afterWrite(const char* name, Effect effect);
+    template <typename T, typename V> void assign(T& member, const V& v, const char* name, Effect effect) {
+        member = v;
+        afterWrite(name, effect);
+    }
+    // A write to the current button; ignored while there is none.
+    template <typename T, typename V>
+    void assignCurrent(T ButtonRecord::*field, const V& v, const char* name, Effect effect) {
+        if (ButtonRecord* b = current()) {
+            b->*field = v;
+            afterWrite(name, effect);
+        }
+    }
     void invalidateBackground() { backgroundValid_ = false; }
     void applyButtonsModePreset(int mode);
     [[nodiscard]] QFont qfont() const;
