@@ -105,11 +105,12 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
         return failWith(rc);
     if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
-    if ((rc = sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
-                                 // A firm's file fits in memory: searches and listings read it without
-                                 // a system call per page.
-                                 "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456", nullptr, nullptr,
-                           nullptr)) != SQLITE_OK)
+    if ((rc = sqlite3_exec(db,
+                           "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
+                           // A firm's file fits in memory: searches and listings read it without
+                           // a system call per page.
+                           "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456",
+                           nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
 
     if (auto r = schema::createOrMigrate(db); !r.ok()) {
@@ -217,6 +218,17 @@ DbResult Connection::execute(const QString& sql, const QVariantList& params) {
         if (rc != SQLITE_DONE) result = DbResult::failure(failureMessage());
     }
     sqlite3_finalize(st);
+    return result;
+}
+
+DbResult Connection::transaction(const std::function<DbResult()>& work) {
+    if (auto r = execute(QStringLiteral("SAVEPOINT torvane_work")); !r.ok()) return r;
+    DbResult result = work();
+    if (result.ok()) result = execute(QStringLiteral("RELEASE torvane_work"));
+    if (!result.ok()) {
+        (void)execute(QStringLiteral("ROLLBACK TO torvane_work"));
+        (void)execute(QStringLiteral("RELEASE torvane_work"));
+    }
     return result;
 }
 

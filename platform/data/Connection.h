@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,6 +46,9 @@ public:
 
     // One statement without rows, parameters bound ('?').
     DbResult execute(const QString& sql, const QVariantList& params = {});
+    // Runs work as one transaction (a savepoint, so it nests): every write it makes lands, or none
+    // does when work fails or the commit fails.
+    DbResult transaction(const std::function<DbResult()>& work);
     // First column of the first row; null when there is none.
     DbResult queryValue(const QString& sql, const QVariantList& params, QVariant* out);
 

@@ -99,6 +99,12 @@ DbResult DataEnvironment::execute(const QString& sql, const QVariantList& params
     return r;
 }
 
+DbResult DataEnvironment::transaction(const std::function<DbResult()>& work) {
+    DbResult r = connection_.transaction(work);
+    if (!r.ok()) emit errorOccurred(r.message());
+    return r;
+}
+
 DbResult DataEnvironment::queryValue(const QString& sql, const QVariantList& params, QVariant* out) {
     DbResult r = connection_.queryValue(sql, params, out);
     if (!r.ok()) emit errorOccurred(r.message());

@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,9 @@ public:
 
     // Runs one statement that returns no rows, with bound parameters.
     DbResult execute(const QString& sql, const QVariantList& params = {});
+    // Runs work as one transaction: all of its writes land, or none does. Recordsets written inside
+    // keep their snapshot when it is rolled back: reopen them after a failure.
+    DbResult transaction(const std::function<DbResult()>& work);
     // The first column of the first row (null when none, or on error — see the result).
     DbResult queryValue(const QString& sql, const QVariantList& params, QVariant* out);
 

@@ -267,6 +267,33 @@ QString withHiddenKey(const QString& sql, const QString& qualifier) {
            sql.mid(m.capturedEnd());
 }
 
+// Copies one column of the current result row into a snapshot cell; text and bytes go to the arena.
+template <class Cell> void fetchCell(sqlite3_stmt* st, int i, Cell& cell, std::vector<char>& arena) {
+    cell.kind = std::uint8_t(sqlite3_column_type(st, i));
+    switch (cell.kind) {
+    case SQLITE_INTEGER:
+        cell.payload = sqlite3_column_int64(st, i);
+        break;
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(st, i);
+        std::memcpy(&cell.payload, &d, sizeof d);
+        break;
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const void* p = cell.kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, i))
+                                                 : sqlite3_column_blob(st, i);
+        const int n = sqlite3_column_bytes(st, i);
+        cell.payload = std::int64_t(arena.size());
+        cell.length = std::uint32_t(n);
+        if (n > 0) arena.insert(arena.end(), static_cast<const char*>(p), static_cast<const char*>(p) + n);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 struct Statement {
     sqlite3_stmt* st = nullptr;
     ~Statement() { sqlite3_finalize(st); }
@@ -420,31 +447,7 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
         for (int c = 0; c < columnCount; ++c) {
             const int i = c + offset;
             Cell cell;
-            cell.kind = std::uint8_t(sqlite3_column_type(st, i));
-            switch (cell.kind) {
-            case SQLITE_INTEGER:
-                cell.payload = sqlite3_column_int64(st, i);
-                break;
-            case SQLITE_FLOAT: {
-                const double d = sqlite3_column_double(st, i);
-                std::memcpy(&cell.payload, &d, sizeof d);
-                break;
-            }
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const void* p = cell.kind == SQLITE_TEXT
-                                    ? static_cast<const void*>(sqlite3_column_text(st, i))
-                                    : sqlite3_column_blob(st, i);
-                const int n = sqlite3_column_bytes(st, i);
-                cell.payload = std::int64_t(arena.size());
-                cell.length = std::uint32_t(n);
-                if (n > 0)
-                    arena.insert(arena.end(), static_cast<const char*>(p), static_cast<const char*>(p) + n);
-                break;
-            }
-            default:
-                break;
-            }
+            fetchCell(st, i, cell, arena);
             cells.push_back(cell);
         }
         ++rows;
@@ -873,27 +876,7 @@ DbResult Recordset::readBack(int storeRow, std::int64_t key) {
     for (int c = 0; c < fieldCount(); ++c) {
         Cell& cell = cells_[std::size_t(storeRow) * columns_.size() + std::size_t(c)];
         cell = Cell();
-        cell.kind = std::uint8_t(sqlite3_column_type(stmt.st, c));
-        switch (cell.kind) {
-        case SQLITE_INTEGER:
-            cell.payload = sqlite3_column_int64(stmt.st, c);
-            break;
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(stmt.st, c);
-            std::memcpy(&cell.payload, &d, sizeof d);
-            break;
-        }
-        case SQLITE_TEXT:
-            storeText(cell, QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt.st, c)),
-                                       sqlite3_column_bytes(stmt.st, c)));
-            break;
-        case SQLITE_BLOB:
-            storeText(cell, QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt.st, c)),
-                                       sqlite3_column_bytes(stmt.st, c)));
-            break;
-        default:
-            break;
-        }
+        fetchCell(stmt.st, c, cell, arena_);
     }
     keys_[std::size_t(storeRow)] = key;
     return {};

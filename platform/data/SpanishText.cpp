@@ -123,12 +123,18 @@ Pattern compile(std::string_view pattern, char32_t escape) {
     const bool leading = !t.empty() && t.front() == kAnyRun;
     const bool trailing = t.size() > std::size_t(leading) && t.back() == kAnyRun;
     out.literal = t.substr(leading ? 1 : 0, t.size() - std::size_t(leading) - std::size_t(trailing));
-    const bool plain = out.literal.find(kAnyRun) == std::u32string::npos && out.literal.find(kAnyOne) == std::u32string::npos;
-    if (!plain) out.shape = Pattern::General;
-    else if (!leading && !trailing) out.shape = Pattern::Exact;
-    else if (!leading) out.shape = Pattern::Prefix;
-    else if (trailing) out.shape = Pattern::Contains;
-    else out.shape = Pattern::General; // '%text': rare, the general matcher serves
+    const bool plain = out.literal.find(kAnyRun) == std::u32string::npos &&
+                       out.literal.find(kAnyOne) == std::u32string::npos;
+    if (!plain)
+        out.shape = Pattern::General;
+    else if (!leading && !trailing)
+        out.shape = Pattern::Exact;
+    else if (!leading)
+        out.shape = Pattern::Prefix;
+    else if (trailing)
+        out.shape = Pattern::Contains;
+    else
+        out.shape = Pattern::General; // '%text': rare, the general matcher serves
     return out;
 }
 
@@ -168,7 +174,8 @@ bool matchGeneral(std::u32string_view tok, std::u32string_view text) {
             return false;
         }
     }
-    while (p < tok.size() && tok[p] == kAnyRun) ++p;
+    while (p < tok.size() && tok[p] == kAnyRun)
+        ++p;
     return p == tok.size();
 }
 
@@ -177,10 +184,14 @@ bool matches(const Pattern& pattern, std::string_view text) {
     const std::u32string_view folded = foldedText(text);
     const std::u32string_view literal = pattern.literal;
     switch (pattern.shape) {
-    case Pattern::Exact: return folded == literal;
-    case Pattern::Prefix: return folded.substr(0, literal.size()) == literal;
-    case Pattern::Contains: return folded.find(literal) != std::u32string_view::npos;
-    default: return matchGeneral(pattern.tokens, folded);
+    case Pattern::Exact:
+        return folded == literal;
+    case Pattern::Prefix:
+        return folded.substr(0, literal.size()) == literal;
+    case Pattern::Contains:
+        return folded.find(literal) != std::u32string_view::npos;
+    default:
+        return matchGeneral(pattern.tokens, folded);
     }
 }
 
@@ -204,8 +215,8 @@ void sqlLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             escape = next(ep, e + n);
         }
         const auto* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-        auto owned = std::make_unique<Pattern>(
-            compile(std::string_view(pattern ? pattern : "", std::size_t(sqlite3_value_bytes(argv[0]))), escape));
+        auto owned = std::make_unique<Pattern>(compile(
+            std::string_view(pattern ? pattern : "", std::size_t(sqlite3_value_bytes(argv[0]))), escape));
         compiled = owned.get();
         // SQLite keeps it while the pattern argument stays the same (a bound value: the whole run).
         sqlite3_set_auxdata(ctx, 0, owned.release(), [](void* p) { delete static_cast<Pattern*>(p); });
@@ -213,17 +224,20 @@ void sqlLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (!compiled) {
             // Not retained (out of memory): compile for this row only.
             const auto* again = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-            const Pattern once =
-                compile(std::string_view(again ? again : "", std::size_t(sqlite3_value_bytes(argv[0]))), escape);
+            const Pattern once = compile(
+                std::string_view(again ? again : "", std::size_t(sqlite3_value_bytes(argv[0]))), escape);
             const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
             sqlite3_result_int(
-                ctx, matches(once, std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[1])))));
+                ctx,
+                matches(once, std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[1])))));
             return;
         }
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    sqlite3_result_int(ctx,
-                       matches(*compiled, std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[1])))) ? 1 : 0);
+    sqlite3_result_int(
+        ctx, matches(*compiled, std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[1]))))
+                 ? 1
+                 : 0);
 }
 
 int collateEs(void*, int an, const void* a, int bn, const void* b) {

@@ -19,25 +19,34 @@
 namespace {
 
 const char* const kSurnames[] = {
-    "GONZÁLEZ", "RODRÍGUEZ", "GÓMEZ",   "FERNÁNDEZ", "LÓPEZ",   "DÍAZ",     "MARTÍNEZ", "PÉREZ",    "GARCÍA",
-    "SÁNCHEZ",  "ROMERO",    "SOSA",    "ÁLVAREZ",   "TORRES",  "RUIZ",     "RAMÍREZ",  "FLORES",   "BENÍTEZ",
-    "ACOSTA",   "MEDINA",    "HERRERA", "SUÁREZ",    "AGUIRRE", "GIMÉNEZ",  "GUTIÉRREZ", "PEREYRA", "ROJAS",
-    "MOLINA",   "CASTRO",    "ORTIZ",   "SILVA",     "NÚÑEZ",   "LUNA",     "JUÁREZ",   "CABRERA",  "RÍOS",
-    "FERREYRA", "GODOY",     "MORALES", "DOMÍNGUEZ", "MORENO",  "PEÑA",     "VERA",     "CARDOZO",  "VEGA",
-    "ARIAS",    "MIRANDA",   "CORREA",  "QUIROGA",   "MÉNDEZ",  "OJEDA",    "IBÁÑEZ",   "VILLALBA", "LEDESMA",
-    "NAVARRO",  "PAZ",       "FIGUEROA", "MUÑOZ",    "ZAPATA",  "ARGÜELLO", "BRAVO",    "CAMPOS",   "FARÍAS"};
-const char* const kNames[] = {"JUAN",   "MARÍA", "CARLOS", "ANA",    "JORGE",  "LAURA", "LUIS",
-                              "SILVIA", "PABLO", "MÓNICA", "DIEGO",  "GRACIELA", "NÉSTOR", "ROCÍO"};
-const char* const kCourts[] = {"Civil y Comercial 1", "Civil y Comercial 2", "Civil y Comercial 3",
-                               "Laboral 1",           "Laboral 2",           "Familia 1",
-                               "Penal 1",             "Paz Letrado",         "Contencioso Administrativo"};
+    "GONZÁLEZ",  "RODRÍGUEZ", "GÓMEZ",   "FERNÁNDEZ", "LÓPEZ",    "DÍAZ",    "MARTÍNEZ", "PÉREZ",
+    "GARCÍA",    "SÁNCHEZ",   "ROMERO",  "SOSA",      "ÁLVAREZ",  "TORRES",  "RUIZ",     "RAMÍREZ",
+    "FLORES",    "BENÍTEZ",   "ACOSTA",  "MEDINA",    "HERRERA",  "SUÁREZ",  "AGUIRRE",  "GIMÉNEZ",
+    "GUTIÉRREZ", "PEREYRA",   "ROJAS",   "MOLINA",    "CASTRO",   "ORTIZ",   "SILVA",    "NÚÑEZ",
+    "LUNA",      "JUÁREZ",    "CABRERA", "RÍOS",      "FERREYRA", "GODOY",   "MORALES",  "DOMÍNGUEZ",
+    "MORENO",    "PEÑA",      "VERA",    "CARDOZO",   "VEGA",     "ARIAS",   "MIRANDA",  "CORREA",
+    "QUIROGA",   "MÉNDEZ",    "OJEDA",   "IBÁÑEZ",    "VILLALBA", "LEDESMA", "NAVARRO",  "PAZ",
+    "FIGUEROA",  "MUÑOZ",     "ZAPATA",  "ARGÜELLO",  "BRAVO",    "CAMPOS",  "FARÍAS"};
+const char* const kNames[] = {"JUAN",   "MARÍA", "CARLOS", "ANA",   "JORGE",    "LAURA",  "LUIS",
+                              "SILVIA", "PABLO", "MÓNICA", "DIEGO", "GRACIELA", "NÉSTOR", "ROCÍO"};
+const char* const kCourts[] = {"Civil y Comercial 1",
+                               "Civil y Comercial 2",
+                               "Civil y Comercial 3",
+                               "Laboral 1",
+                               "Laboral 2",
+                               "Familia 1",
+                               "Penal 1",
+                               "Paz Letrado",
+                               "Contencioso Administrativo"};
 
 constexpr int kClients = 50000;
 constexpr int kCases = 100000;
 constexpr int kNoticesPerKind = 100000;
 constexpr int kNoticeDays = 7;
 
-QString iso(const QDate& d) { return d.toString(Qt::ISODate); }
+QString iso(const QDate& d) {
+    return d.toString(Qt::ISODate);
+}
 
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -77,14 +86,16 @@ struct Firm {
         }
 
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO clientes (inscrip, apellido, nombre, Dir, localidad, tel, EMAIL, doct, "
-                           "docnum, fechana, actividad, deuda) VALUES (?, ?, ?, ?, ?, ?, ?, 'DNI', ?, ?, ?, ?)",
-                           -1, &st, nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "INSERT INTO clientes (inscrip, apellido, nombre, Dir, localidad, tel, EMAIL, doct, "
+            "docnum, fechana, actividad, deuda) VALUES (?, ?, ?, ?, ?, ?, ?, 'DNI', ?, ?, ?, ?)",
+            -1, &st, nullptr);
         for (int i = 1; i <= kClients; ++i) {
-            const QString surname = QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]) +
-                                    (pick(4) == 0 ? QStringLiteral(" ") + QString::fromUtf8(kSurnames[pick(std::size(kSurnames))])
-                                                  : QString());
+            const QString surname =
+                QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]) +
+                (pick(4) == 0 ? QStringLiteral(" ") + QString::fromUtf8(kSurnames[pick(std::size(kSurnames))])
+                              : QString());
             bindText(st, 1, QString::number(i));
             bindText(st, 2, surname);
             bindText(st, 3, QString::fromUtf8(kNames[pick(std::size(kNames))]));
@@ -101,26 +112,32 @@ struct Firm {
         }
         sqlite3_finalize(st);
 
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO expediente (APELLNOM, descripcion, numexpediente, fechainicio, carpetaid, "
-                           "jusgado, iddepto, retirado, terminado, fechadevuelve) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?)",
-                           -1, &st, nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "INSERT INTO expediente (APELLNOM, descripcion, numexpediente, fechainicio, carpetaid, "
+            "jusgado, iddepto, retirado, terminado, fechadevuelve) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?)",
+            -1, &st, nullptr);
         for (int i = 1; i <= kCases; ++i) {
             const bool withdrawn = pick(10) == 0;
-            bindText(st, 1, QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]) + QStringLiteral(" ") +
-                                QString::fromUtf8(kNames[pick(std::size(kNames))]));
-            bindText(st, 2, QStringLiteral("%1 c/ %2 s/ %3")
-                                .arg(QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]),
-                                     QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]),
-                                     pick(2) ? QStringLiteral("daños y perjuicios") : QStringLiteral("cobro de pesos")));
+            bindText(st, 1,
+                     QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]) + QStringLiteral(" ") +
+                         QString::fromUtf8(kNames[pick(std::size(kNames))]));
+            bindText(
+                st, 2,
+                QStringLiteral("%1 c/ %2 s/ %3")
+                    .arg(QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]),
+                         QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]),
+                         pick(2) ? QStringLiteral("daños y perjuicios") : QStringLiteral("cobro de pesos")));
             sqlite3_bind_int(st, 3, 1000 + pick(90000));
             bindText(st, 4, iso(today.addDays(-pick(3650))));
             sqlite3_bind_int(st, 5, 1 + pick(kClients));
             bindText(st, 6, QString::fromUtf8(kCourts[pick(std::size(kCourts))]));
             sqlite3_bind_int(st, 7, withdrawn ? -1 : 0);
             sqlite3_bind_int(st, 8, pick(3) == 0 ? -1 : 0);
-            if (withdrawn) bindText(st, 9, iso(today.addDays(pick(400) - 340)));
-            else sqlite3_bind_null(st, 9);
+            if (withdrawn)
+                bindText(st, 9, iso(today.addDays(pick(400) - 340)));
+            else
+                sqlite3_bind_null(st, 9);
             check(sqlite3_step(st), db);
             sqlite3_reset(st);
         }
@@ -130,15 +147,17 @@ struct Firm {
         for (const char* table : {"cedula", "mandamiento", "oficios"}) {
             const bool oficio = std::strcmp(table, "oficios") == 0;
             const QString sql =
-                oficio ? QStringLiteral("INSERT INTO oficios (oficiosid, monto, fechaentrega, fechadiligencia, "
-                                        "fechadevolucion, expediente, caarpetaid, entregado, rechazada, contestado, "
-                                        "jusgado, iddepto, notas) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 1, '')")
-                       : QStringLiteral("INSERT INTO %1 (%2, monto, fechaentrega, fechadiligencia, fechadevolucion, "
-                                        "carpetaid, expediente, retirado, positivo, notas, jusgado, iddepto) VALUES "
-                                        "(?, ?, ?, ?, ?, ?, ?, ?, 0, '', ?, 1)")
-                             .arg(QLatin1String(table),
-                                  std::strcmp(table, "cedula") == 0 ? QStringLiteral("cedulaid")
-                                                                    : QStringLiteral("mandamientosid"));
+                oficio ? QStringLiteral(
+                             "INSERT INTO oficios (oficiosid, monto, fechaentrega, fechadiligencia, "
+                             "fechadevolucion, expediente, caarpetaid, entregado, rechazada, contestado, "
+                             "jusgado, iddepto, notas) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 1, '')")
+                       : QStringLiteral(
+                             "INSERT INTO %1 (%2, monto, fechaentrega, fechadiligencia, fechadevolucion, "
+                             "carpetaid, expediente, retirado, positivo, notas, jusgado, iddepto) VALUES "
+                             "(?, ?, ?, ?, ?, ?, ?, ?, 0, '', ?, 1)")
+                             .arg(QLatin1String(table), std::strcmp(table, "cedula") == 0
+                                                            ? QStringLiteral("cedulaid")
+                                                            : QStringLiteral("mandamientosid"));
             sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
             for (int i = 1; i <= kNoticesPerKind; ++i) {
                 const QDate delivered = today.addDays(-pick(1100));
@@ -193,10 +212,11 @@ void BM_DueDateCount(benchmark::State& state) {
         reopen(env.rsdatosgim(), {}, {});
         const QDate upper = today.addDays(env.rsdatosgim().value("diasaviso").toInt());
         const QVariantList range{today, upper};
-        reopen(env.rsmandamiento(),
-               "select * from mandamiento where fechadevolucion >= ? and fechadevolucion <= ? order by jusgado, "
-               "fechadevolucion ",
-               range);
+        reopen(
+            env.rsmandamiento(),
+            "select * from mandamiento where fechadevolucion >= ? and fechadevolucion <= ? order by jusgado, "
+            "fechadevolucion ",
+            range);
         reopen(env.rsceddula(),
                "select * from cedula where fechadevolucion >= ? and fechadevolucion <= ? order by jusgado, "
                "fechadevolucion ",
@@ -206,11 +226,12 @@ void BM_DueDateCount(benchmark::State& state) {
                "fechadevolucion ",
                range);
         reopen(env.rsexpediente(),
-               " select * from expediente where fechadevuelve >= ? and fechadevuelve <= ? and retirado = -1 order "
+               " select * from expediente where fechadevuelve >= ? and fechadevuelve <= ? and retirado = -1 "
+               "order "
                "by jusgado, fechadevuelve",
                range);
-        total = env.rsmandamiento().recordCount() + env.rsceddula().recordCount() + env.rsoficio().recordCount() +
-                env.rsexpediente().recordCount();
+        total = env.rsmandamiento().recordCount() + env.rsceddula().recordCount() +
+                env.rsoficio().recordCount() + env.rsexpediente().recordCount();
         benchmark::DoNotOptimize(total);
     }
     state.counters["rows_due"] = total;
@@ -219,14 +240,16 @@ BENCHMARK(BM_DueDateCount)->Unit(benchmark::kMillisecond);
 
 void BM_SurnamePrefixSearch(benchmark::State& state) {
     auto& rs = open().env.rsCommand1();
-    for (auto _ : state) reopen(rs, "select * from clientes where apellido like ?", {QStringLiteral("GONZ%")});
+    for (auto _ : state)
+        reopen(rs, "select * from clientes where apellido like ?", {QStringLiteral("GONZ%")});
     state.counters["rows"] = rs.recordCount();
 }
 BENCHMARK(BM_SurnamePrefixSearch)->Unit(benchmark::kMillisecond);
 
 void BM_SurnameContainsSearch(benchmark::State& state) {
     auto& rs = open().env.rsCommand1();
-    for (auto _ : state) reopen(rs, "select * from clientes where apellido like ?", {QStringLiteral("%ÑEZ%")});
+    for (auto _ : state)
+        reopen(rs, "select * from clientes where apellido like ?", {QStringLiteral("%ÑEZ%")});
     state.counters["rows"] = rs.recordCount();
 }
 BENCHMARK(BM_SurnameContainsSearch)->Unit(benchmark::kMillisecond);
@@ -241,7 +264,8 @@ void BM_CaseTitleContainsSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_CaseTitleContainsSearch)->Unit(benchmark::kMillisecond);
 
-const char* const kTenThousand = "select * from cedula where fechadevolucion >= ? order by fechadevolucion limit 10000";
+const char* const kTenThousand =
+    "select * from cedula where fechadevolucion >= ? order by fechadevolucion limit 10000";
 
 void BM_Reopen10000RowsWithGridModel(benchmark::State& state) {
     auto& rs = open().env.rsceddula();
@@ -251,7 +275,8 @@ void BM_Reopen10000RowsWithGridModel(benchmark::State& state) {
         data::RecordsetTableModel grid(&rs);
         // What a grid asks for its first screen.
         for (int r = 0; r < 30; ++r)
-            for (int c = 0; c < grid.columnCount(); ++c) benchmark::DoNotOptimize(grid.index(r, c).data());
+            for (int c = 0; c < grid.columnCount(); ++c)
+                benchmark::DoNotOptimize(grid.index(r, c).data());
         benchmark::DoNotOptimize(grid.rowCount());
     }
     state.counters["rows"] = rs.recordCount();
@@ -272,13 +297,18 @@ void BM_Bare10000RowsSqliteStep(benchmark::State& state) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c) {
                 switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
-                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
+                case SQLITE_INTEGER:
+                    benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+                    break;
+                case SQLITE_FLOAT:
+                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+                    break;
                 case SQLITE_TEXT:
                     benchmark::DoNotOptimize(sqlite3_column_text(st, c));
                     benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
                     break;
-                default: break;
+                default:
+                    break;
                 }
             }
             ++rows;

@@ -349,3 +349,23 @@ TEST_F(FreshDatabase, CommandTable) {
     EXPECT_EQ(env.rsdatosgim().value("diasaviso").toInt(), 7);
     EXPECT_EQ(env.rsreg().value("Registro").toInt(), 0);
 }
+
+TEST_F(Recordsets, TransactionsWriteAllOrNothing) {
+    auto& rs = env.rsceddula();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from cedula").ok());
+    auto r = env.transaction([&] {
+        if (auto a = env.execute("insert into cedula (cedulaid) values (1)"); !a.ok()) return a;
+        return env.execute("insert into cedulas (cedulaid) values (2)"); // no such table
+    });
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(scalar("select count(*) from cedula").toInt(), 0);
+    r = env.transaction([&] {
+        if (auto a = rs.addNew(); !a.ok()) return a;
+        if (auto a = rs.setValue("cedulaid", 3); !a.ok()) return a;
+        if (auto a = rs.update(); !a.ok()) return a;
+        return env.execute("update expediente set terminado = 1 where carpetaid = 7");
+    });
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(scalar("select count(*) from cedula").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from expediente where terminado = -1").toInt(), 2);
+}
