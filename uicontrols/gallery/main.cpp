@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -99,11 +100,40 @@ QImage sheet(const std::vector<Shot>& shots, int scale, bool sideBySide = false)
 
 } // namespace
 
+// --live <ms>: shows two dressed windows on the real display for a while (to look at the skin
+// on a real X server: window shape, frame, strip, scroll bar), then quits.
+int live(int ms) {
+    auto panel = makeHost({{"font", QJsonObject{{"$font", "MS Sans Serif,8.25"}}}}, 7200, 4500);
+    panel->setWindowTitle(QStringLiteral("Panel de Control"));
+    panel->move(40, 40);
+    panel->show();
+    auto folder = makeHost({{"caption", "Carpetas"},
+                            {"style", 1},
+                            {"forecolor", 16777215},
+                            {"fontsize", 12},
+                            {"showminimisebutton", false},
+                            {"showmaximisebutton", false}},
+                           6000, 4500);
+    folder->move(560, 40);
+    auto* bar = new XPVScroll(folder.get());
+    bar->setObjectName(QStringLiteral("VScroll1"));
+    bar->setGeometry(folder->width() - 30, 40, 16, 240);
+    bar->readProperties(host::PropertyBag(), host::Ambient());
+    bar->setMax(2000);
+    bar->setLargeChange(800);
+    bar->setSmallChange(160);
+    bar->setValue(600);
+    folder->show();
+    QTimer::singleShot(ms, qApp, &QApplication::quit);
+    return QApplication::exec();
+}
+
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    const bool liveMode = argc > 2 && QByteArray(argv[1]) == "--live";
+    if (!liveMode && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     uicontrols::registerControls();
+    if (liveMode) return live(QByteArray(argv[2]).toInt());
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     QDir().mkpath(out.path());
 

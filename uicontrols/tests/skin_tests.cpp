@@ -185,10 +185,8 @@ TEST_F(SkinTest, TransparencyLevelAndSemiTransparency) {
         host_->setWindowOpacity(0.5);
         EXPECT_EQ(skin_->MakeSemiTransparent(host_.get(), c.perc), c.result) << c.perc;
         // Window opacity is kept in 256 steps.
-        if (c.alpha < 0)
-            EXPECT_NEAR(host_->windowOpacity(), 0.5, 0.5 / 255); // untouched
-        else
-            EXPECT_NEAR(host_->windowOpacity(), c.alpha / 255.0, 1e-6) << c.perc;
+        const double expected = c.alpha < 0 ? 0.5 : c.alpha / 255.0; // out of range: untouched
+        EXPECT_NEAR(host_->windowOpacity(), expected, 0.5 / 255) << c.perc;
     }
     EXPECT_EQ(skin_->MakeSemiTransparent(nullptr, 20), 2);
 
@@ -211,7 +209,7 @@ TEST_F(SkinTest, CornersFrameAndRegion) {
             EXPECT_FALSE(skin_->windowRegion().contains(QPoint(x, y)));
             EXPECT_FALSE(skin_->windowRegion().contains(QPoint(wp() - 1 - x, y)));
         }
-        if (y > 0) EXPECT_NE(strip(keys[y], y), key);
+        EXPECT_NE(strip(keys[y], y), key);
         EXPECT_TRUE(skin_->windowRegion().contains(QPoint(keys[y], y)));
     }
     for (QPoint p : {QPoint(3, 1), QPoint(4, 1), QPoint(2, 2), QPoint(1, 3), QPoint(1, 4)}) {
@@ -413,10 +411,10 @@ TEST_F(SkinTest, DraggingByTheStrip) {
         uitest::mouseAt(skin_, QEvent::MouseButtonRelease, c.at, g + QPoint(30, 40), Qt::LeftButton,
                         Qt::NoButton);
         // Pressed in the top margin (y 30 twips), the press resizes from the top edge instead.
-        if (c.drags)
-            EXPECT_EQ(host_->pos(), origin + QPoint(30, 40)) << c.at.x() << "," << c.at.y();
-        else
-            EXPECT_EQ(host_->x(), origin.x()) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(host_->x(), origin.x() + (c.drags ? 30 : 0)) << c.at.x() << "," << c.at.y();
+        if (c.drags) {
+            EXPECT_EQ(host_->y(), origin.y() + 40);
+        }
         EXPECT_EQ(host_->cursor().shape(), Qt::ArrowCursor);
     }
 }

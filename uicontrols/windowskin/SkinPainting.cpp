@@ -71,6 +71,40 @@ void drawFace(ButtonPainter& bp, const Look& look, double aFrom, double aTo) {
         bp.row(aFrom, aTo, 195 + 15 * i, (*look.lower)[size_t(i)]);
 }
 
+// Where a caption button's border, inner border and face rows lie (twips from the right edge).
+struct ButtonBox {
+    double cornerFrom, cornerTo;     // style 0 corner lines along the outer top and bottom rows
+    double outerFrom, outerTo;       // outer top and bottom rows
+    double outerLeft, outerRight;    // outer columns
+    double innerTopFrom, innerTopTo; // inner top row
+    double innerBottomFrom, innerBottomTo;
+    double innerLeft, innerRight;
+    double faceFrom, faceTo;
+};
+
+constexpr ButtonBox kMinimiseBox{1485, 1035, 1470, 1050, 1485, 1050, 1470,
+                                 1070, 1470, 1055, 1470, 1070, 1455, 1070};
+constexpr ButtonBox kMaximiseBox{1005, 555, 990, 570, 1005, 570, 980, 590, 990, 575, 990, 590, 980, 590};
+constexpr ButtonBox kCloseBox{0, 0, 510, 105, 525, 105, 495, 120, 510, 105, 510, 120, 495, 120};
+
+// The corner lines (when asked), both borders and the face of a button.
+void drawBox(ButtonPainter& bp, const ButtonBox& box, bool cornerLines, host::OleColor border,
+             host::OleColor inner, const Look& look) {
+    if (cornerLines) {
+        bp.row(box.cornerFrom, box.cornerTo, 75, kButtonCornerColor);
+        bp.row(box.cornerFrom, box.cornerTo, 315, kButtonCornerColor);
+    }
+    bp.row(box.outerFrom, box.outerTo, 75, border);
+    bp.row(box.outerFrom, box.outerTo, 315, border);
+    bp.line(box.outerLeft, 90, box.outerLeft, 315, border);
+    bp.line(box.outerRight, 90, box.outerRight, 315, border);
+    bp.row(box.innerTopFrom, box.innerTopTo, 90, inner);
+    bp.row(box.innerBottomFrom, box.innerBottomTo, 300, inner);
+    bp.line(box.innerLeft, 90, box.innerLeft, 300, inner);
+    bp.line(box.innerRight, 90, box.innerRight, 300, inner);
+    drawFace(bp, look, box.faceFrom, box.faceTo);
+}
+
 } // namespace
 
 QFont SkinTitleBar::stripFont() const {
@@ -199,22 +233,10 @@ void SkinTitleBar::DrawMinimiseButton() {
     if (!showMinimise_ || strip_.isNull()) return;
     const SkinColors& c = colors_;
     ButtonPainter bp(strip_, host::pixelsToTwips(width()), 0);
-    if (style_ == 0) {
-        bp.row(1485, 1035, 75, kButtonCornerColor);
-        bp.row(1485, 1035, 315, kButtonCornerColor);
-    }
-    bp.row(1470, 1050, 75, c.ButtonBorderColor);
-    bp.row(1470, 1050, 315, c.ButtonBorderColor);
-    bp.line(1485, 90, 1485, 315, c.ButtonBorderColor);
-    bp.line(1050, 90, 1050, 315, c.ButtonBorderColor);
-    bp.row(1470, 1070, 90, c.ButtonInnerColor);
-    bp.row(1470, 1055, 300, c.ButtonInnerColor);
-    bp.line(1470, 90, 1470, 300, c.ButtonInnerColor);
-    bp.line(1070, 90, 1070, 300, c.ButtonInnerColor);
     const Look look = buttonLook(flags_.MinimiseHover, flags_.MinimisePressed, c.ButtonFaceColor,
                                  c.ButtonHoverFaceColor, c.ButtonPressedFaceColor, c.ButtonGradient,
                                  c.ButtonHoverGradient, c.ButtonPressedGradient);
-    drawFace(bp, look, 1455, 1070);
+    drawBox(bp, kMinimiseBox, style_ == 0, c.ButtonBorderColor, c.ButtonInnerColor, look);
     // The bar.
     if (style_ == 0) {
         bp.row(1350, 1175, 195, kGlyphCornerColor);
@@ -233,22 +255,10 @@ void SkinTitleBar::DrawMaximiseButton() {
     if (!showMaximise_ || strip_.isNull()) return;
     const SkinColors& c = colors_;
     ButtonPainter bp(strip_, host::pixelsToTwips(width()), 0);
-    if (style_ == 0) {
-        bp.row(1005, 555, 75, kButtonCornerColor);
-        bp.row(1005, 555, 315, kButtonCornerColor);
-    }
-    bp.row(990, 570, 75, c.ButtonBorderColor);
-    bp.row(990, 570, 315, c.ButtonBorderColor);
-    bp.line(1005, 90, 1005, 315, c.ButtonBorderColor);
-    bp.line(570, 90, 570, 315, c.ButtonBorderColor);
-    bp.row(980, 590, 90, c.ButtonInnerColor);
-    bp.row(990, 575, 300, c.ButtonInnerColor);
-    bp.line(990, 90, 990, 300, c.ButtonInnerColor);
-    bp.line(590, 90, 590, 300, c.ButtonInnerColor);
     const Look look = buttonLook(flags_.MaximiseHover, flags_.MaximisePressed, c.ButtonFaceColor,
                                  c.ButtonHoverFaceColor, c.ButtonPressedFaceColor, c.ButtonGradient,
                                  c.ButtonHoverGradient, c.ButtonPressedGradient);
-    drawFace(bp, look, 980, 590);
+    drawBox(bp, kMaximiseBox, style_ == 0, c.ButtonBorderColor, c.ButtonInnerColor, look);
 
     if (!hostMaximised()) {
         // One window.
@@ -307,18 +317,10 @@ void SkinTitleBar::DrawCloseButton() {
     if (!showClose_ || strip_.isNull()) return;
     const SkinColors& c = colors_;
     ButtonPainter bp(strip_, host::pixelsToTwips(width()), 0);
-    bp.row(510, 105, 75, c.CloseBorderColor);
-    bp.row(510, 105, 315, c.CloseBorderColor);
-    bp.line(525, 90, 525, 315, c.CloseBorderColor);
-    bp.line(105, 90, 105, 315, c.CloseBorderColor);
-    bp.row(495, 120, 90, c.CloseInnerColor);
-    bp.row(510, 105, 300, c.CloseInnerColor);
-    bp.line(510, 90, 510, 300, c.CloseInnerColor);
-    bp.line(120, 90, 120, 300, c.CloseInnerColor);
     const Look look =
         buttonLook(flags_.CloseHover, flags_.ClosePressed, c.CloseFaceColor, c.CloseHoverFaceColor,
                    c.ClosePressedFaceColor, c.CloseGradient, c.CloseHoverGradient, c.ClosePressedGradient);
-    drawFace(bp, look, 495, 120);
+    drawBox(bp, kCloseBox, false, c.CloseBorderColor, c.CloseInnerColor, look);
 
     // The X: every outline row first, then the face rows.
     struct Span {
