@@ -27,6 +27,8 @@ constexpr OleColor kGrayText = 0x80000011u;
 // shortest timer interval).
 constexpr int kTipTimerMs = 10;
 constexpr int kTipTicks = 5;
+// More buttons than any strip can show: a damaged design or a wild count must not exhaust memory.
+constexpr int kMaxButtons = 4096;
 
 QColor colorOf(OleColor c) {
     return rgbToQColor(resolveColor(c));
@@ -170,7 +172,7 @@ void GradToolBar::readProperties(const host::PropertyBag& bag, const host::Ambie
     backGround_ = bag.readPicture(QStringLiteral("BackGround"));
 
     // A damaged design with no buttons still gets one: the list is never empty.
-    buttons_.assign(size_t(std::max(1, count)), ButtonRecord{});
+    buttons_.assign(size_t(std::clamp(count, 1, kMaxButtons)), ButtonRecord{});
     for (int i = 1; i <= int(buttons_.size()); ++i) {
         ButtonRecord& b = buttons_[size_t(i - 1)];
         b.caption = bag.readString(indexed("ButtonCaption", i), QStringLiteral("B"));
@@ -439,7 +441,7 @@ void GradToolBar::setButtonIconAllignment(int v) {
 // List operations
 
 void GradToolBar::setButtonCount(int n) {
-    if (n == buttonCount() || n <= 0) return;
+    if (n == buttonCount() || n <= 0 || n > kMaxButtons) return;
     buttons_.resize(size_t(n)); // new records are the defaults of a new button
     buttonIndex_ = n;
     changed("Button_Count");

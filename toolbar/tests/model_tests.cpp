@@ -353,3 +353,24 @@ TEST(ToolbarList, GetAndSetButtonValues) {
     tb->Layout();
     EXPECT_EQ(tb->button(3).left, 50);
 }
+
+TEST(ToolbarDesign, DamagedDesignsLoadWithoutHarm) {
+    for (const auto& [count, expected] : {std::pair{0, 1}, std::pair{-5, 1}, std::pair{2147483647, 4096}}) {
+        host::PropertyBag bag;
+        bag.write(QStringLiteral("Button_Count"), count);
+        Hosted h = makeToolBar(bag, 300);
+        EXPECT_EQ(h.bar->buttonCount(), expected) << count;
+    }
+    // Zero or negative sizes and counts lay out and paint without dividing by zero.
+    host::PropertyBag bag = buttonsDesign(5, 0, -3, 0);
+    bag.write(QStringLiteral("ButtonsPerRow_Chev"), 0);
+    bag.write(QStringLiteral("ShowChevron"), true);
+    Hosted h = makeToolBar(bag, 100);
+    EXPECT_EQ(h.bar->height(), 0);
+    h.bar->setButtonsHeight(20);
+    EXPECT_EQ(h.bar->height(), 100); // one item to a row
+    move(h.bar->mainSurface(), QPointF(5, 5));
+    EXPECT_EQ(h.bar->buttonIndex(), -1);
+    h.bar->setButtonCount(1 << 20);
+    EXPECT_EQ(h.bar->buttonCount(), 5);
+}
