@@ -5,6 +5,7 @@
 #include "host/OleColor.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -47,6 +48,41 @@ Qt::Alignment qtAlignment(Alignment a) {
     return Qt::AlignLeft;
 }
 
+// Font metrics with the widths of texts already measured: captions, dates, courts and
+// amounts repeat on every page, and shaping them again is the main cost of a long listing.
+struct Measurer {
+    explicit Measurer(const QFont& font) : font(font), metrics(font) {}
+    qreal advance(const QString& text) {
+        auto it = widths.constFind(text);
+        if (it != widths.constEnd()) return *it;
+        if (widths.size() > 50000) widths.clear();
+        const qreal w = metrics.horizontalAdvance(text);
+        widths.insert(text, w);
+        return w;
+    }
+    // The text shaped once on one line, ready to draw again and again.
+    const QTextLayout& line(const QString& text) {
+        auto it = lines.constFind(text);
+        if (it != lines.constEnd()) return **it;
+        if (lines.size() > 5000) lines.clear();
+        auto layout = std::make_shared<QTextLayout>(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine l = layout->createLine();
+        if (l.isValid()) l.setPosition(QPointF(0, 0));
+        layout->endLayout();
+        lines.insert(text, layout);
+        return *layout;
+    }
+    QFont font;
+    QFontMetricsF metrics;
+    QHash<QString, qreal> widths;
+    QHash<QString, std::shared_ptr<QTextLayout>> lines;
+};
+
 // Text wrapped to a width: either one line drawn directly (the common case, and much cheaper)
 // or a full text layout.
 struct TextBlock {
@@ -63,15 +99,16 @@ struct TextBlock {
 // `boxHeight` is the height of a box that cannot grow (0 for one that can): a box one line high
 // squeezes a text that is a little too wide rather than wrap it out of sight, so that a long
 // court name still prints whole.
-TextBlock layoutText(const QString& raw, const QFont& font, const QFontMetricsF& fm, int width,
-                     Alignment align, bool wantLines, int boxHeight = 0) {
+TextBlock layoutText(const QString& raw, const QFont& font, Measurer& measurer, int width, Alignment align,
+                     bool wantLines, int boxHeight = 0) {
+    const QFontMetricsF& fm = measurer.metrics;
     constexpr qreal kMostSqueeze = 0.6;
     TextBlock b;
     b.text = printableText(raw);
     b.width = width;
     if (b.text.isEmpty()) return b;
     if (!b.text.contains(QChar::LineSeparator)) {
-        const qreal advance = fm.horizontalAdvance(b.text);
+        const qreal advance = measurer.advance(b.text);
         const qreal lineHeight = fm.ascent() + fm.descent();
         const bool oneLineBox = boxHeight > 0 && boxHeight < 2 * lineHeight;
         if (advance <= width || (oneLineBox && advance * kMostSqueeze <= width)) {
@@ -104,7 +141,7 @@ TextBlock layoutText(const QString& raw, const QFont& font, const QFontMetricsF&
 }
 
 void drawText(QPainter& p, const TextBlock& b, const QRect& rect, Alignment align, const QColor& color,
-              const QFont& font) {
+              Measurer& measurer) {
     if (b.text.isEmpty()) return;
     const bool clip = b.height > rect.height() + 0.5;
     if (clip) {
@@ -121,7 +158,7 @@ void drawText(QPainter& p, const TextBlock& b, const QRect& rect, Alignment alig
             line.draw(&p, rect.topLeft());
         }
     } else if (!clip || b.height / 2 <= rect.height()) {
-        p.setFont(font);
+        const QTextLayout& line = measurer.line(b.text);
         qreal x = rect.left();
         if (align == Alignment::Right)
             x = rect.left() + rect.width() - b.lineWidth;
@@ -129,12 +166,12 @@ void drawText(QPainter& p, const TextBlock& b, const QRect& rect, Alignment alig
             x = rect.left() + (rect.width() - b.lineWidth) / 2.0;
         if (b.condense < 1) {
             p.save();
-            p.translate(x, rect.top() + b.ascent);
+            p.translate(x, rect.top());
             p.scale(b.condense, 1);
-            p.drawText(QPointF(0, 0), b.text);
+            line.draw(&p, QPointF(0, 0));
             p.restore();
         } else {
-            p.drawText(QPointF(x, rect.top() + b.ascent), b.text);
+            line.draw(&p, QPointF(x, rect.top()));
         }
     }
     if (clip) p.restore();
@@ -144,28 +181,30 @@ void drawText(QPainter& p, const TextBlock& b, const QRect& rect, Alignment alig
 
 struct ReportDocument::Fonts {
     std::vector<std::vector<QFont>> fonts;
-    std::vector<std::vector<std::shared_ptr<QFontMetricsF>>> metrics;
+    std::vector<std::vector<std::shared_ptr<Measurer>>> metrics;
 };
 
 ReportDocument::ReportDocument(ReportLayout layout, std::shared_ptr<const RowSource> rows)
     : m_layout(std::move(layout)), m_rows(std::move(rows)), m_fonts(std::make_unique<Fonts>()) {
     if (!m_rows) m_rows = std::make_shared<MemoryRowSource>();
     setPageSize(QPageSize(QPageSize::A4));
-    std::map<QString, std::shared_ptr<QFontMetricsF>> metricsByFont;
+    std::map<QString, std::shared_ptr<Measurer>> metricsByFont;
     for (const ReportSection& s : m_layout.sections) {
         std::vector<int> indexes;
         std::vector<QFont> fonts;
-        std::vector<std::shared_ptr<QFontMetricsF>> metrics;
+        std::vector<std::shared_ptr<Measurer>> metrics;
         for (const ReportControl& c : s.controls) {
             indexes.push_back(c.dataField.isEmpty() ? -1 : m_rows->columnIndex(c.dataField));
             const host::OleFont& f = c.font ? *c.font : m_layout.font;
             fonts.push_back(twipsFont(f));
             const QString key = host::formatOleFont(f);
             auto& m = metricsByFont[key];
-            if (!m) m = std::make_shared<QFontMetricsF>(fonts.back());
+            if (!m) m = std::make_shared<Measurer>(fonts.back());
             metrics.push_back(m);
         }
         m_fieldIndex.push_back(std::move(indexes));
+        m_sectionGrows.push_back(std::any_of(s.controls.begin(), s.controls.end(),
+                                             [](const ReportControl& c) { return c.canGrow && c.isText(); }));
         m_fonts->fonts.push_back(std::move(fonts));
         m_fonts->metrics.push_back(std::move(metrics));
     }
@@ -226,6 +265,13 @@ QString ReportDocument::controlText(const ReportControl& control, int row, int p
     }
 }
 
+QString ReportDocument::textOf(int section, size_t control, int row, int pageNumber) {
+    const ReportControl& c = m_layout.sections[size_t(section)].controls[control];
+    if (c.kind != ControlKind::TextBox) return controlText(c, row, pageNumber);
+    const int column = m_fieldIndex[size_t(section)][control];
+    return column < 0 || row < 0 ? QString() : formatFieldValue(m_rows->value(row, column), c.format);
+}
+
 SectionGeometry ReportDocument::measureSection(int sectionIndex, int row, bool withBreaks) {
     const ReportSection& s = m_layout.sections[size_t(sectionIndex)];
     SectionGeometry g;
@@ -240,11 +286,7 @@ SectionGeometry ReportDocument::measureSection(int sectionIndex, int row, bool w
     for (size_t i = 0; i < s.controls.size(); ++i) {
         const ReportControl& c = s.controls[i];
         if (!c.canGrow || !c.isText()) continue;
-        const int column = m_fieldIndex[size_t(sectionIndex)][i];
-        const QString text =
-            c.kind == ControlKind::TextBox
-                ? (column < 0 || row < 0 ? QString() : formatFieldValue(m_rows->value(row, column), c.format))
-                : controlText(c, row, 1);
+        const QString text = textOf(sectionIndex, i, row, 1);
         const TextBlock b =
             layoutText(text, fontFor(sectionIndex, int(i)), *m_fonts->metrics[size_t(sectionIndex)][i],
                        c.place.width(), c.alignment, false);
@@ -289,7 +331,7 @@ SectionGeometry ReportDocument::measureSection(int sectionIndex, int row, bool w
             const ReportControl& c = s.controls[i];
             const QRect& r = g.rects[i];
             if (c.isText()) {
-                const TextBlock b = layoutText(controlText(c, row, 1), fontFor(sectionIndex, int(i)),
+                const TextBlock b = layoutText(textOf(sectionIndex, i, row, 1), fontFor(sectionIndex, int(i)),
                                                *m_fonts->metrics[size_t(sectionIndex)][i], r.width(),
                                                c.alignment, true, c.canGrow ? 0 : r.height());
                 for (const auto& [a, e] : b.lines)
@@ -441,7 +483,15 @@ const ReportPage* ReportDocument::page(int index) {
 
 void ReportDocument::paintBand(QPainter& painter, const PageBand& band, int pageNumber) {
     const ReportSection& s = m_layout.sections[size_t(band.section)];
-    const SectionGeometry g = measureSection(band.section, band.row);
+    SectionGeometry g;
+    if (m_sectionGrows[size_t(band.section)]) {
+        g = measureSection(band.section, band.row);
+    } else {
+        g.height = s.height;
+        g.rects.reserve(s.controls.size());
+        for (const ReportControl& c : s.controls)
+            g.rects.push_back(c.place);
+    }
     painter.save();
     painter.translate(m_layout.leftMargin, band.y - band.sliceTop);
     const bool sliced = band.sliceTop > 0 || band.sliceHeight < g.height;
@@ -460,10 +510,10 @@ void ReportDocument::paintBand(QPainter& painter, const PageBand& band, int page
         case ControlKind::TextBox:
         case ControlKind::Function: {
             const TextBlock b =
-                layoutText(controlText(c, band.row, pageNumber), fontFor(band.section, int(i)),
+                layoutText(textOf(band.section, i, band.row, pageNumber), fontFor(band.section, int(i)),
                            *m_fonts->metrics[size_t(band.section)][i], r.width(), c.alignment, false,
                            c.canGrow ? 0 : r.height());
-            drawText(painter, b, r, c.alignment, color, fontFor(band.section, int(i)));
+            drawText(painter, b, r, c.alignment, color, *m_fonts->metrics[size_t(band.section)][i]);
             break;
         }
         case ControlKind::Image:

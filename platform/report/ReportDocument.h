@@ -97,6 +97,7 @@ public:
 private:
     struct Fonts;
     bool buildNextPage();
+    [[nodiscard]] QString textOf(int section, size_t control, int row, int pageNumber);
     int findBreak(const SectionGeometry& g, int from, int limit) const;
     [[nodiscard]] const QFont& fontFor(int section, int control);
     void paintBand(QPainter& painter, const PageBand& band, int pageNumber);
@@ -105,6 +106,7 @@ private:
     std::shared_ptr<const RowSource> m_rows;
     QSize m_pageSize;
     std::vector<std::vector<int>> m_fieldIndex; // per section, per control
+    std::vector<bool> m_sectionGrows;           // per section: has a control that can grow
     std::unique_ptr<Fonts> m_fonts;
     std::map<QString, double> m_sums;
 

@@ -102,6 +102,10 @@ ReportControl* ReportLayout::control(const QString& sectionName, const QString& 
     return s ? s->control(controlName) : nullptr;
 }
 
+const ReportControl* ReportLayout::control(const QString& sectionName, const QString& controlName) const {
+    return const_cast<ReportLayout*>(this)->control(sectionName, controlName);
+}
+
 QStringList ReportLayout::boundFields() const {
     QStringList fields;
     for (const ReportSection& s : sections)

@@ -76,6 +76,7 @@ public:
 
     // The control `controlName` of section `sectionName`; nullptr when either is absent.
     [[nodiscard]] ReportControl* control(const QString& sectionName, const QString& controlName);
+    [[nodiscard]] const ReportControl* control(const QString& sectionName, const QString& controlName) const;
 
     // The distinct fields that text boxes and functions read, in the order they appear.
     [[nodiscard]] QStringList boundFields() const;

@@ -1,0 +1,258 @@
+// The layouts over the data environment: what a report prints is what the shared recordset
+// holds, and the firm header comes from the firm record.
+#include "report/FirmHeader.h"
+#include "report/RecordsetRowSource.h"
+#include "report/ReportDocument.h"
+#include "report/ReportPreview.h"
+#include "report/Reports.h"
+
+#include "data/DataEnvironment.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+QByteArray bmpLogo(const QColor& colour) {
+    QImage logo(40, 40, QImage::Format_RGB32);
+    logo.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "BMP");
+    return bytes;
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A small firm: a few rows in every table that a layout prints.
+struct SeededFirm : ::testing::Test {
+    QTemporaryDir dir;
+    data::DataEnvironment env;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(env.open(dir.filePath(QStringLiteral("quarnel.db"))).ok());
+        data::DataEnvironment::setCurrent(&env);
+        Reports::reset();
+        exec("UPDATE DatosGim SET NombGinmasio = ?, logogim = ?",
+             {QStringLiteral("Estudio Quarnel"), bmpLogo(Qt::blue)});
+        const QDate d(2026, 3, 2);
+        for (int i = 0; i < 4; ++i) {
+            const QString court =
+                i % 2 ? QStringLiteral("Juzgado Laboral Nº 2") : QStringLiteral("Juzgado Civil Nº 1");
+            exec("INSERT INTO clientes (inscrip, apellido, nombre, Dir, tel, actividad) VALUES (?, ?, ?, ?, "
+                 "?, ?)",
+                 {QString::number(500 + i), QStringLiteral("Pérez %1").arg(i), QStringLiteral("Ana"),
+                  QStringLiteral("Calle 7 Nº 12"), QStringLiteral("221-4000"), i % 2});
+            exec("INSERT INTO cedula (cedulaid, monto, fechaentrega, fechadevolucion, jusgado, carpetaid, "
+                 "expediente, "
+                 "positivo, notas) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {1000 + i, 150.5 * (i + 1), d, d.addDays(10 + i), court, 1, 1, i == 0 ? -1 : 0,
+                  QStringLiteral("Nota %1").arg(i)});
+            exec("INSERT INTO mandamiento (mandamientosid, monto, fechadevolucion, jusgado, carpetaid, "
+                 "positivo) "
+                 "VALUES (?, ?, ?, ?, ?, ?)",
+                 {2000 + i, 99.99, d.addDays(i), court, 1, 0});
+            exec("INSERT INTO oficios (oficiosid, monto, fechadevolucion, jusgado, caarpetaid, rechazada, "
+                 "contestado) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                 {3000 + i, 10, d.addDays(i), court, 1, -1, 0});
+            exec("INSERT INTO expediente (carpetaid, descripcion, jusgado, numexpediente, fechainicio, "
+                 "fechadevuelve, "
+                 "retirado) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                 {1, QStringLiteral("Pérez c/ Gómez s/ cobro de pesos %1").arg(i), court, 45000 + i, d,
+                  d.addDays(30), -1});
+            exec("INSERT INTO Escritos (idcuenta, expedienteid, tipo, fecha, fechamodifica, autos, detalle2) "
+                 "VALUES ('1', '1', 'Escritos', ?, ?, ?, ?)",
+                 {d, d, QStringLiteral("Pérez c/ Gómez"), QStringLiteral("Solicita audiencia %1").arg(i)});
+            for (const char* ledger : {"cuentacorr", "pagosparcial", "deudacuentacorriente"})
+                exec(
+                    QStringLiteral("INSERT INTO %1 (inscrip, anno, detalle, monto, fecha, Estado, fechapago) "
+                                   "VALUES ('1', 2026, ?, ?, ?, 'P', ?)")
+                        .arg(QLatin1String(ledger)),
+                    {QStringLiteral("Cuota %1").arg(i + 1), 1000.25, d, d.addDays(3)});
+            exec("INSERT INTO gastos (anno, detalle, monto, fecha) VALUES (2026, 'Resmas', 12.5, ?)", {d});
+            exec("INSERT INTO deudaclientes (autocliente, apellido, nombre, tel, localidad, prov, Pais, "
+                 "actividad) "
+                 "VALUES ('1', ?, 'Luis', '261-1', 'Godoy Cruz', 'Mendoza', 'Argentina', -1)",
+                 {QStringLiteral("Núñez %1").arg(i)});
+            exec("INSERT INTO agenda (id, Nota, fecha, hora, tipo) VALUES (?, ?, ?, '09:30 am', 'Llamado')",
+                 {i, QStringLiteral("Llamar al cliente %1").arg(i), d});
+        }
+    }
+    void TearDown() override {
+        Reports::reset();
+        data::DataEnvironment::setCurrent(nullptr);
+    }
+    void exec(const char* sql, const QVariantList& params = {}) { exec(QString::fromUtf8(sql), params); }
+    void exec(const QString& sql, const QVariantList& params = {}) {
+        const data::DbResult r = env.execute(sql, params);
+        ASSERT_TRUE(r.ok()) << qPrintable(r.message());
+    }
+    data::Recordset& rs(const char* name) { return *env.recordset(QLatin1String(name)); }
+};
+
+QStringList rowValues(const RowSource& rows, const char* field) {
+    QStringList out;
+    const int c = rows.columnIndex(QLatin1String(field));
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out << rows.value(r, c).toString();
+    return out;
+}
+
+} // namespace
+
+TEST_F(SeededFirm, AReportPrintsTheRecordsetsCurrentRowsInTheirOrderAndUnderTheFilter) {
+    data::Recordset& cedulas = rs("rsceddula");
+    ASSERT_TRUE(
+        data::ReopenRecordset(cedulas, QStringLiteral("select * from cedula order by cedulaid desc")).ok());
+    const ReportLayout& layout = *Reports::layout(QStringLiteral("Cedula"));
+    EXPECT_EQ(rowValues(*Reports::rowsFor(layout), "cedulaid"),
+              (QStringList{"1003", "1002", "1001", "1000"}));
+
+    ASSERT_TRUE(cedulas.setFilter(QStringLiteral("cedulaid=1002")).ok());
+    EXPECT_EQ(rowValues(*Reports::rowsFor(layout), "cedulaid"), QStringList{"1002"});
+    // The report reads the rows without moving the recordset's current row.
+    cedulas.clearFilter();
+    ASSERT_TRUE(cedulas.moveToRow(2));
+    (void)Reports::rowsFor(layout);
+    EXPECT_EQ(cedulas.currentRow(), 2);
+
+    // Reopened with another listing, the next showing prints the new rows.
+    ASSERT_TRUE(
+        data::ReopenRecordset(cedulas, QStringLiteral("select * from cedula where positivo = -1")).ok());
+    ReportPreview* preview = Reports::show(QStringLiteral("Cedula"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(rowValues(preview->document()->rows(), "cedulaid"), QStringList{"1000"});
+    // Dates, amounts and yes/no print as the firm reads them.
+    const ReportSection& detail = *preview->document()->layout().sectionOfKind(SectionKind::Detail);
+    EXPECT_EQ(preview->document()->controlText(*detail.control(QStringLiteral("txtfechadevolucion")), 0, 1),
+              QStringLiteral("12/03/2026"));
+    EXPECT_EQ(preview->document()->controlText(*detail.control(QStringLiteral("txtmonto")), 0, 1),
+              QStringLiteral("150,50"));
+    EXPECT_EQ(preview->document()->controlText(*detail.control(QStringLiteral("txtpositivo")), 0, 1),
+              QStringLiteral("Negativa"));
+}
+
+TEST_F(SeededFirm, AClosedRecordsetIsOpenedOnItsCommandLikeABoundControl) {
+    data::Recordset& tasks = rs("rsAgenda2");
+    ASSERT_FALSE(tasks.isOpen());
+    const auto rows = Reports::rowsFor(*Reports::layout(QStringLiteral("Tarea")));
+    EXPECT_EQ(rows->rowCount(), 4);
+    EXPECT_TRUE(tasks.isOpen());
+    // A command whose table does not exist prints no rows instead of failing.
+    EXPECT_EQ(Reports::rowsFor(*Reports::layout(QStringLiteral("pagoparcialdeudor")))->rowCount(), 0);
+}
+
+TEST_F(SeededFirm, StampFirmHeaderPutsTheCurrentLogoAndNameIntoTheNamedSection) {
+    ReportLayout& expediente = *Reports::layout(QStringLiteral("expediente"));
+    QLabel picture3;
+    ASSERT_TRUE(StampFirmHeader(expediente, QStringLiteral("reportHeader"), &picture3));
+    ReportSection& header = *expediente.section(QStringLiteral("ReportHeader"));
+    EXPECT_EQ(header.control(QStringLiteral("Etiqueta1"))->caption, QStringLiteral("Estudio Quarnel"));
+    EXPECT_EQ(header.control(QStringLiteral("Etiqueta2"))->caption, QStringLiteral("Estudio Quarnel"));
+    const QImage logo = header.control(QStringLiteral("Image1"))->picture;
+    ASSERT_FALSE(logo.isNull());
+    EXPECT_EQ(logo.pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_FALSE(picture3.pixmap().isNull());
+
+    // The firm record is read anew at every stamp: a changed name and logo show next time, and
+    // a firm without a logo leaves the picture empty.
+    exec("UPDATE DatosGim SET NombGinmasio = 'Quarnel & Asociados', logogim = NULL");
+    ASSERT_TRUE(StampFirmHeader(expediente, QStringLiteral("REPORTHEADER"), &picture3));
+    EXPECT_EQ(header.control(QStringLiteral("Etiqueta1"))->caption, QStringLiteral("Quarnel & Asociados"));
+    EXPECT_EQ(header.control(QStringLiteral("Etiqueta2"))->caption, QStringLiteral("Quarnel & Asociados"));
+    EXPECT_TRUE(header.control(QStringLiteral("Image1"))->picture.isNull());
+    EXPECT_TRUE(picture3.pixmap().isNull());
+    EXPECT_TRUE(rs("rsdatosgim").isOpen());
+
+    // A section the layout does not have changes nothing.
+    ReportLayout& cedula = *Reports::layout(QStringLiteral("Cedula"));
+    EXPECT_FALSE(StampFirmHeader(cedula, QStringLiteral("ReportHeader")));
+    EXPECT_TRUE(cedula.control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta1"))->caption.isEmpty());
+}
+
+TEST_F(SeededFirm, ShowListingStampsReopensWithoutFilterAndPreviews) {
+    data::Recordset& mandamientos = rs("rsmandamiento");
+    ASSERT_TRUE(data::ReopenRecordset(mandamientos, QStringLiteral("select * from mandamiento")).ok());
+    ASSERT_TRUE(mandamientos.setFilter(QStringLiteral("mandamientosid=2001")).ok());
+    ReportLayout& layout = *Reports::layout(QStringLiteral("mandamiento"));
+    ReportPreview* preview = ShowListing(
+        layout, nullptr, mandamientos,
+        QStringLiteral("select * from mandamiento where fechadevolucion >= ? order by fechadevolucion, "
+                       "mandamientosid"),
+        {QDate(2026, 3, 3)});
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(mandamientos.filter().isEmpty());
+    EXPECT_EQ(rowValues(preview->document()->rows(), "mandamientosid"),
+              (QStringList{"2001", "2002", "2003"}));
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Mandamientos"));
+    EXPECT_EQ(preview->document()
+                  ->layout()
+                  .control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta2"))
+                  ->caption,
+              QStringLiteral("Estudio Quarnel"));
+    // A second layout opens a second preview beside the first.
+    ReportPreview* second = ShowListing(*Reports::layout(QStringLiteral("Cedula")), nullptr, rs("rsceddula"),
+                                        QStringLiteral("select * from cedula"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, preview);
+    EXPECT_TRUE(preview->isVisible() && second->isVisible());
+    // A query the database refuses shows nothing.
+    EXPECT_EQ(ShowListing(layout, nullptr, mandamientos, QStringLiteral("select * from no_existe")), nullptr);
+}
+
+TEST_F(SeededFirm, EveryLayoutRendersWithTheFirmHeaderFromTheDatabase) {
+    const struct {
+        const char* layout;
+        const char* table;
+        const char* header;   // section of the firm block; none for the letter and the tasks
+        const char* expected; // a value of the seeded rows
+    } cases[] = {{"DataReport1", "cuentacorr", "PageHeader", "1.000,25"},
+                 {"DataReport2", "clientes", "PageHeader", "Pérez 3"},
+                 {"DataReport3", "gastos", "PageHeader", "Resmas"},
+                 {"DataReport5", "pagosparcial", "ReportHeader", "4.001,00"},
+                 {"Oficio", "oficios", "PageHeader", "3003"},
+                 {"mandamiento", "mandamiento", "PageHeader", "2003"},
+                 {"Cedula", "cedula", "PageHeader", "Nota 3"},
+                 {"expediente", "expediente", "reportHeader", "cobro de pesos 3"},
+                 {"Deudores", "deudaclientes", "PageHeader", "Núñez 3"},
+                 {"Deudorcuentacorr", "deudacuentacorriente", "PageHeader", "4.001,00"},
+                 {"pagoparcialdeudor", "pagosparcial", "ReportHeader", "4.001,00"},
+                 {"escritos", "Escritos", "PageHeader", "Solicita audiencia 3"},
+                 {"cartadocumento", "clientes", nullptr, "Etiqueta17"},
+                 {"Tarea", "agenda", nullptr, "Llamar al cliente 3"}};
+    const QString out = dir.filePath(QStringLiteral("pdf"));
+    QDir().mkpath(out);
+    for (const auto& c : cases) {
+        ReportLayout& layout = *Reports::layout(QLatin1String(c.layout));
+        data::Recordset& rows = *env.recordset(layout.dataMember);
+        ASSERT_TRUE(
+            data::ReopenRecordset(rows, QStringLiteral("select * from %1").arg(QLatin1String(c.table))).ok())
+            << c.layout;
+        if (c.header) {
+            ASSERT_TRUE(StampFirmHeader(layout, QLatin1String(c.header))) << c.layout;
+        }
+        ReportDocument doc(layout, Reports::rowsFor(layout));
+        const QString pdf = out + QLatin1Char('/') + QLatin1String(c.layout) + QStringLiteral(".pdf");
+        ASSERT_TRUE(doc.writePdf(pdf)) << c.layout;
+        const QString text = pdfText(pdf);
+        EXPECT_EQ(text.contains(QStringLiteral("Estudio Quarnel")), c.header != nullptr) << c.layout;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << c.layout << "\n" << qPrintable(text);
+        EXPECT_FALSE(doc.pageImage(0, 48).isNull());
+    }
+}
