@@ -224,14 +224,14 @@ TEST_F(ScrollBarTest, HeldArrowRepeatsAfter550MsThenEvery50) {
     clock.start();
     uitest::press(part("Down"), {5, 5});
     EXPECT_EQ(bar_->repeatTimer().interval(), 500);
-    QTest::qWait(520);
-    EXPECT_EQ(times.size(), 1); // only the press so far
+    // Lower bounds only: a busy machine may deliver ticks late, never early.
+    QTRY_VERIFY_WITH_TIMEOUT(times.size() >= 4, 5000);
     EXPECT_EQ(bar_->repeatTimer().interval(), 50);
-    QTest::qWait(200);
     uitest::release(part("Down"), {5, 5});
-    ASSERT_GE(times.size(), 3);
-    EXPECT_GE(times[1], 540);
-    EXPECT_GE(times[2] - times[1], 40);
+    EXPECT_LT(times[0], 100); // at the press
+    EXPECT_GE(times[1], 549); // the first tick only switches to 50 ms
+    EXPECT_GE(times[2] - times[1], 49);
+    EXPECT_GE(times[3] - times[2], 49);
     EXPECT_EQ(bar_->Value(), 1000);
     EXPECT_FALSE(bar_->repeatTimer().isActive());
     EXPECT_EQ(bar_->repeatTimer().interval(), 500);
@@ -243,10 +243,13 @@ TEST_F(ScrollBarTest, HeldArrowRepeatsAfter550MsThenEvery50) {
 TEST_F(ScrollBarTest, HeldTrackKeepsPagingInItsFirstDirection) {
     configure(1000, 100, 10, 0);
     uitest::press(bar_, {8, 190});
-    QTest::qWait(700); // one step at the press, then repeats from 550 ms
+    EXPECT_EQ(bar_->Value(), 100);
+    QTRY_VERIFY_WITH_TIMEOUT(bar_->Value() >= 300, 5000);
     uitest::release(bar_, {8, 190});
-    EXPECT_GE(bar_->Value(), 300);
     EXPECT_FALSE(bar_->pressed());
+    const int released = bar_->Value();
+    QTest::qWait(80);
+    EXPECT_EQ(bar_->Value(), released);
 }
 
 TEST_F(ScrollBarTest, DraggingTheThumb) {
