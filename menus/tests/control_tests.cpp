@@ -1,0 +1,446 @@
+// The control: defaults and stored designs, pictures by key, the item records, hosting a
+// window's menus (popups dressed, placed and measured) and the frame/child cooperation.
+
+#include "TestApp.h"
+
+#include "menus/CtxMirthane.h"
+#include "menus/Interception.h"
+#include "menus/MenuStyle.h"
+#include "menus/QKMenu.h"
+
+#include <QActionGroup>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+using namespace qkmenu;
+
+namespace {
+
+class ControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::app();
+        SystemProbe::override(test::classicDesktop());
+    }
+    void TearDown() override { SystemProbe::reset(); }
+};
+
+Picture solidPicture(QRgb color) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(color);
+    return Picture::fromBitmap(img);
+}
+
+QAction* addItem(QMenu* menu, const QString& name, const QString& text) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(name);
+    return a;
+}
+
+// A main window with a menu bar "Archivo" (three items, one a separator) and a control.
+struct Host {
+    std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
+    QMenu* archivo = nullptr;
+    QAction* abrir = nullptr;
+    CtxMirthane* control = nullptr;
+
+    explicit Host(bool withControl = true) {
+        window->resize(300, 200);
+        archivo = window->menuBar()->addMenu(QStringLiteral("&Archivo"));
+        archivo->setObjectName(QStringLiteral("mnuArchivo"));
+        abrir = addItem(archivo, QStringLiteral("mnuAbrir"), QStringLiteral("&Abrir..."));
+        abrir->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+        archivo->addSeparator();
+        addItem(archivo, QStringLiteral("mnuSalir"), QStringLiteral("&Salir"));
+        if (withControl) {
+            control = new CtxMirthane(window.get());
+            control->initProperties(host::Ambient{});
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ControlTest, NewControlHasItsDefaults) {
+    QWidget form;
+    auto* c = new CtxMirthane(&form);
+    c->initProperties(host::Ambient{});
+    EXPECT_EQ(c->menuLook(), MenuXP);
+    EXPECT_TRUE(c->selectDisabled());
+    EXPECT_EQ(c->bitmapSize(), 16);
+    EXPECT_TRUE(c->useSystemFont());
+    EXPECT_EQ(c->controlFont().name, QStringLiteral("Tahoma"));
+    EXPECT_DOUBLE_EQ(c->controlFont().size, 8.25);
+    EXPECT_EQ(c->hostWindow(), &form);
+    EXPECT_EQ(c->width(), 32 + c->look().edgeWidth);
+    EXPECT_FALSE(c->isVisible()); // invisible at run time
+
+    host::PropertyBag bag;
+    c->writeProperties(bag);
+    EXPECT_EQ(bag.keys(), (QStringList{QStringLiteral("BmpCount"), QStringLiteral("Font")}));
+    EXPECT_EQ(bag.readInt(QStringLiteral("BmpCount"), -1), 0);
+}
+
+TEST_F(ControlTest, StoredDesignsLoadThroughTheFormLoader) {
+    registerControls(host::ControlRegistry::instance());
+    QWidget form;
+    const QByteArray design =
+        R"({"name":"mail","controls":[{"class":"QKMenu.ctxMirthane","name":"ctxMirthane1",
+        "left":0,"top":0,"width":480,"height":480,
+        "properties":{"BmpCount":0,"MenuLook":1,"Font":{"$font":"Tahoma,8.25"}}}]})";
+    const host::FormLoadResult r = host::FormLoader::loadFromJson(&form, design);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    auto* c = form.findChild<CtxMirthane*>(QStringLiteral("ctxMirthane1"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->menuLook(), Menu2003);
+    EXPECT_TRUE(c->useSystemFont());
+    EXPECT_TRUE(c->selectDisabled());
+    EXPECT_TRUE(c->getBitmaps().isEmpty());
+    EXPECT_EQ(c->hostWindow(), &form);
+    EXPECT_EQ(c->look().selBackColor, 0xC2EEFFu);
+}
+
+TEST_F(ControlTest, PicturesSurviveARoundTrip) {
+    QWidget form;
+    auto* c = new CtxMirthane(&form);
+    c->initProperties(host::Ambient{});
+    QImage iconImage(16, 16, QImage::Format_ARGB32);
+    iconImage.fill(Qt::transparent);
+    for (int i = 0; i < 16; ++i)
+        iconImage.setPixel(i, i, qRgb(0, 128, 0));
+    c->setBitmapByCaption(QStringLiteral("comuni"), solidPicture(qRgb(10, 20, 30)), 0xC0C0C0u);
+    c->setBitmapByCaption(QStringLiteral("fiesta"), Picture::fromIcon(iconImage));
+    c->setMenuLook(5);
+    host::PropertyBag bag;
+    c->writeProperties(bag);
+    EXPECT_EQ(bag.readInt(QStringLiteral("BmpCount"), 0), 2);
+    EXPECT_EQ(bag.readString(QStringLiteral("Key:1")), QStringLiteral("#comuni"));
+
+    const host::PropertyBag stored = host::PropertyBag::fromJson(bag.toJson());
+    QWidget other;
+    auto* d = new CtxMirthane(&other);
+    d->readProperties(stored, host::Ambient{});
+    const QVector<PictureEntry> e = d->getBitmaps();
+    ASSERT_EQ(e.size(), 2);
+    EXPECT_EQ(e[0].key, QStringLiteral("#comuni"));
+    EXPECT_EQ(e[0].maskColor, 0xC0C0C0u);
+    EXPECT_EQ(e[0].picture.type, Picture::Bitmap);
+    EXPECT_EQ(e[0].picture.image, c->getBitmaps()[0].picture.image);
+    EXPECT_EQ(e[1].picture.type, Picture::Icon);
+    EXPECT_EQ(e[1].picture.image, c->getBitmaps()[1].picture.image);
+    EXPECT_EQ(e[1].maskColor, 0xFF00FFu);
+    EXPECT_EQ(d->menuLook(), 5);
+}
+
+TEST_F(ControlTest, DuplicateAndMissingKeysOnLoading) {
+    host::PropertyBag bag;
+    bag.write(QStringLiteral("BmpCount"), 3);
+    bag.write(QStringLiteral("Bmp:1"), solidPicture(qRgb(1, 1, 1)).image);
+    bag.write(QStringLiteral("Mask:1"), 7);
+    bag.write(QStringLiteral("Key:1"), QStringLiteral("#comuni"));
+    bag.write(QStringLiteral("Mask:2"), 9);
+    bag.write(QStringLiteral("Key:2"), QStringLiteral("#COMUNI"));
+    QWidget form;
+    auto* c = new CtxMirthane(&form);
+    c->readProperties(bag, host::Ambient{});
+    const QVector<PictureEntry> e = c->getBitmaps();
+    ASSERT_EQ(e.size(), 2);
+    EXPECT_EQ(e[0].maskColor, 7u); // the first of the two equal keys
+    EXPECT_EQ(e[1].key, QStringLiteral("#3"));
+    EXPECT_TRUE(e[1].picture.isNull()); // an entry without a picture stays
+}
+
+TEST_F(ControlTest, UnknownLookKeepsTheColours) {
+    QWidget form;
+    auto* c = new CtxMirthane(&form);
+    c->initProperties(host::Ambient{});
+    c->setMenuLook(Menu2003);
+    const LookState before = c->look();
+    c->setMenuLook(5);
+    EXPECT_EQ(c->menuLook(), 5);
+    EXPECT_EQ(c->look().selBackColor, before.selBackColor);
+    EXPECT_EQ(c->look().gradientColor2, before.gradientColor2);
+}
+
+TEST_F(ControlTest, PicturesByKey) {
+    QWidget form;
+    auto* c = new CtxMirthane(&form);
+    c->initProperties(host::Ambient{});
+    QStringList changed;
+    QObject::connect(c, &CtxMirthane::propertyChanged, [&](const QString& name) { changed << name; });
+    c->setBitmapByCaption(QStringLiteral("comuni"), solidPicture(qRgb(1, 2, 3)));
+    c->setBitmapByCaption(QStringLiteral("fiesta"), solidPicture(qRgb(4, 5, 6)));
+    c->setBitmapByCaption(QStringLiteral("comuni"), solidPicture(qRgb(7, 8, 9)));
+    ASSERT_EQ(c->getBitmaps().size(), 2);
+    EXPECT_EQ(c->getBitmaps()[1].key, QStringLiteral("#comuni")); // replaced: moved to the end
+    c->setBitmapByCaption(QStringLiteral("comuni"), Picture{});
+    ASSERT_EQ(c->getBitmaps().size(), 1);
+    EXPECT_EQ(c->getBitmaps()[0].key, QStringLiteral("#fiesta"));
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_TRUE(changed.last().isEmpty());
+
+    QAction arrayMember(QStringLiteral("x"));
+    arrayMember.setObjectName(QStringLiteral("SubMenu"));
+    arrayMember.setProperty("Index", 3);
+    QAction single(QStringLiteral("y"));
+    single.setObjectName(QStringLiteral("mnuFile_Open"));
+    EXPECT_EQ(menuKey(&arrayMember), QStringLiteral("SubMenu:3"));
+    EXPECT_EQ(menuKey(&single), QStringLiteral("mnuFile_Open"));
+    c->setBitmap(&arrayMember, solidPicture(qRgb(1, 1, 1)));
+    EXPECT_EQ(c->getBitmaps().last().key, QStringLiteral("#SubMenu:3"));
+}
+
+TEST_F(ControlTest, ItemRecordsAndRestoring) {
+    auto form = std::make_unique<QWidget>();
+    auto* menu = new QMenu(form.get());
+    QAction* first = addItem(menu, QStringLiteral("a"), QStringLiteral("&Abrir..."));
+    QAction* sep = menu->addSeparator();
+    auto* group = new QActionGroup(menu);
+    QAction* radio = addItem(menu, QStringLiteral("r"), QStringLiteral("Radio"));
+    radio->setCheckable(true);
+    group->addAction(radio);
+    QAction* longItem = addItem(menu, QStringLiteral("l"), QString(2000, QLatin1Char('x')));
+    auto* c = new CtxMirthane(form.get());
+    c->initProperties(host::Ambient{});
+    ASSERT_EQ(c->items().count(), 0);
+
+    EXPECT_EQ(c->initMenuMsg(InitPopup, menu), 1);
+    ASSERT_EQ(c->items().count(), 4);
+    MenuItemRecord rec;
+    ASSERT_TRUE(c->items().get(2, rec));
+    EXPECT_TRUE(rec.caption.isEmpty());
+    EXPECT_TRUE(rec.type & MFT_SEPARATOR);
+    EXPECT_FALSE(rec.menuBar);
+    for (QAction* a : menu->actions())
+        EXPECT_TRUE(OwnerDrawRegistry::liveType(menu, a) & MFT_OWNERDRAW);
+    EXPECT_TRUE(OwnerDrawRegistry::liveType(menu, sep) & MFT_SEPARATOR);
+    c->items().get(3, rec);
+    EXPECT_TRUE(rec.type & MFT_RADIOCHECK);
+    EXPECT_FALSE(OwnerDrawRegistry::liveType(menu, radio) & MFT_RADIOCHECK);
+    c->items().get(4, rec);
+    EXPECT_EQ(rec.caption.size(), 1023);
+    EXPECT_EQ(rec.action, longItem);
+    EXPECT_EQ(OwnerDrawRegistry::itemData(menu, first), 1);
+    EXPECT_EQ(menuGlobals().activeMenu, c);
+
+    c->initMenuMsg(InitPopup, menu); // opened again, nothing changed: no new records
+    EXPECT_EQ(c->items().count(), 4);
+    first->setText(QStringLiteral("&Cerrar")); // the host changed the item: recorded again
+    c->initMenuMsg(InitPopup, menu);
+    EXPECT_EQ(c->items().count(), 5);
+
+    EXPECT_EQ(c->initMenuMsg(7, nullptr), 1); // unknown code: answered, nothing changes
+    EXPECT_EQ(c->items().count(), 5);
+    QWidget bare;
+    EXPECT_EQ(CtxMirthane::sendInitMenuMsg(&bare, InitPopup, menu), 0);
+    EXPECT_EQ(CtxMirthane::sendInitMenuMsg(form.get(), EndMenuLoop, nullptr), 1);
+
+    delete c; // the host's end: every item is given back
+    for (QAction* a : menu->actions())
+        EXPECT_FALSE(OwnerDrawRegistry::isOwnerDrawn(menu, a));
+    EXPECT_EQ(OwnerDrawRegistry::liveType(menu, radio) & MFT_RADIOCHECK, quint32(MFT_RADIOCHECK));
+    EXPECT_EQ(menuGlobals().activeMenu, nullptr);
+}
+
+TEST_F(ControlTest, HostMenusAreDressedPlacedAndMeasured) {
+    Host h;
+    h.window->show();
+    test::settle();
+    QMenuBar* bar = h.window->menuBar();
+    EXPECT_EQ(h.control->menuBar(), bar);
+    const LookState& look = h.control->look();
+    // The bar item: caption width + 2, item height.
+    MemDC probe;
+    probe.init();
+    probe.setFont(MemDC::systemMenuFont());
+    EXPECT_EQ(bar->actionGeometry(h.archivo->menuAction()).width(),
+              probe.textWidth(QStringLiteral("Archivo")) + 2);
+    EXPECT_EQ(bar->actionGeometry(h.archivo->menuAction()).height(), look.itemHeight);
+
+    bar->setActiveAction(h.archivo->menuAction());
+    test::settle();
+    ASSERT_TRUE(h.archivo->isVisible());
+    EXPECT_TRUE(h.control->inMenuLoop());
+    EXPECT_EQ(h.control->popupCount(), 1);
+    EXPECT_TRUE(h.control->dressesPopup(h.archivo));
+    EXPECT_EQ(h.control->items().count(), 1 + 3);
+
+    // Dropped from the bar: the frame's top row lies on the bar item's bottom row.
+    const QRect barItem(bar->mapToGlobal(bar->actionGeometry(h.archivo->menuAction()).topLeft()),
+                        bar->actionGeometry(h.archivo->menuAction()).size());
+    EXPECT_EQ(h.archivo->y(), barItem.top() + barItem.height() - 1);
+    EXPECT_EQ(h.control->lastPopupPosition(), h.archivo->pos());
+
+    // Items start 1 in and 2 down; the window is the widest item plus the frame and shadow.
+    const QRect item = h.archivo->actionGeometry(h.abrir);
+    EXPECT_EQ(item.topLeft(), QPoint(1, 2));
+    const ItemSize size =
+        measureItem(itemCaption(h.abrir), 0, false, look.itemHeight, MemDC::systemMenuFont());
+    EXPECT_EQ(item.width(), size.width);
+    EXPECT_EQ(item.height(), look.itemHeight);
+    EXPECT_EQ(h.archivo->width(), size.width + 2 * look.frameWidth);
+    QAction* sep = h.archivo->actions().at(1);
+    EXPECT_EQ(h.archivo->actionGeometry(sep).height(), 2);
+
+    // The frame picture opens toward the bar item.
+    const QImage frame = h.control->popupImage(h.archivo);
+    ASSERT_EQ(frame.size(), h.archivo->size());
+    EXPECT_EQ(frame.pixel(1, 0), host::toQColor(host::translateColor(look.marginColor)).rgb());
+
+    h.archivo->hide();
+    test::settle();
+    EXPECT_EQ(h.control->popupCount(), 0);
+    EXPECT_FALSE(h.control->inMenuLoop());
+    EXPECT_TRUE(h.control->dressesPopup(h.archivo)); // keeps its style for the next showing
+}
+
+TEST_F(ControlTest, PopupsOfTheWindowShownOnTheirOwn) {
+    Host h;
+    auto* inser = new QMenu(h.window.get());
+    inser->setObjectName(QStringLiteral("inser"));
+    addItem(inser, QStringLiteral("comuni"), QStringLiteral("Comunicar a Clientes"));
+    addItem(inser, QStringLiteral("cumple"), QStringLiteral("Saludos de Cumplaños"));
+    h.window->show();
+    test::settle();
+    inser->popup(QPoint(100, 100));
+    test::settle();
+    ASSERT_TRUE(inser->isVisible());
+    EXPECT_TRUE(h.control->dressesPopup(inser));
+    EXPECT_EQ(h.control->popupCount(), 1);
+    EXPECT_EQ(inser->pos(), QPoint(100, 100)); // no item opened it: left where it was put
+    EXPECT_TRUE(OwnerDrawRegistry::isOwnerDrawn(inser, inser->actions().at(0)));
+    inser->hide();
+    test::settle();
+}
+
+TEST_F(ControlTest, PictureOfTheFirstMenuControlWithTheCaption) {
+    Host h;
+    QMenu* edicion = h.window->menuBar()->addMenu(QStringLiteral("&Edición"));
+    addItem(edicion, QStringLiteral("mnuAbrir2"), QStringLiteral("&Abrir..."));
+    h.control->setBitmapByCaption(QStringLiteral("mnuAbrir2"), solidPicture(qRgb(1, 2, 3)));
+    EXPECT_EQ(h.control->bitmapByCaption(QStringLiteral("&Abrir...")), nullptr);
+    h.control->setBitmapByCaption(QStringLiteral("mnuAbrir"), solidPicture(qRgb(4, 5, 6)));
+    const PictureEntry* e = h.control->bitmapByCaption(QStringLiteral("&Abrir..."));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->key, QStringLiteral("#mnuAbrir"));
+}
+
+TEST_F(ControlTest, MenuBarArrivingLaterAndTeardown) {
+    auto window = std::make_unique<QMainWindow>();
+    auto* c = new CtxMirthane(window.get());
+    c->initProperties(host::Ambient{});
+    EXPECT_EQ(c->menuBar(), nullptr);
+    QMenu* archivo = window->menuBar()->addMenu(QStringLiteral("&Archivo"));
+    addItem(archivo, QStringLiteral("mnuSalir"), QStringLiteral("&Salir"));
+    test::settle();
+    EXPECT_EQ(c->menuBar(), window->menuBar());
+    EXPECT_TRUE(OwnerDrawRegistry::isOwnerDrawn(window->menuBar(), archivo->menuAction()));
+    EXPECT_EQ(window->menuBar()->style(), archivo->style());
+
+    delete c;
+    EXPECT_FALSE(OwnerDrawRegistry::isOwnerDrawn(window->menuBar(), archivo->menuAction()));
+    EXPECT_EQ(window->menuBar()->style(), QApplication::style());
+    EXPECT_EQ(menuGlobals().activeMenu, nullptr);
+}
+
+TEST_F(ControlTest, FrameAndChildCooperate) {
+    QMainWindow frame;
+    frame.resize(500, 400);
+    auto* area = new QMdiArea(&frame);
+    frame.setCentralWidget(area);
+    QMenu* archivo = frame.menuBar()->addMenu(QStringLiteral("&Archivo"));
+    addItem(archivo, QStringLiteral("mnuNuevo"), QStringLiteral("&Nuevo"));
+    addItem(archivo, QStringLiteral("mnuSalir"), QStringLiteral("&Salir"));
+    auto* frameControl = new CtxMirthane(&frame);
+    frameControl->initProperties(host::Ambient{});
+    const int frameRecords = frameControl->items().count();
+
+    auto* child = new QWidget;
+    auto* childControl = new CtxMirthane(child);
+    QMdiSubWindow* sub = area->addSubWindow(child);
+    childControl->initProperties(host::Ambient{});
+    EXPECT_EQ(childControl->hostWindow(), child);
+    frame.show();
+    sub->show();
+    area->setActiveSubWindow(sub);
+    test::settle();
+    ASSERT_EQ(frameControl->activeChild(), child);
+
+    frame.menuBar()->setActiveAction(archivo->menuAction());
+    test::settle();
+    ASSERT_TRUE(archivo->isVisible());
+    // The child's control does the work while its window is active.
+    EXPECT_TRUE(childControl->inMenuLoop());
+    EXPECT_FALSE(frameControl->inMenuLoop());
+    EXPECT_EQ(childControl->frameWindow(), &frame);
+    EXPECT_EQ(childControl->menuBar(), frame.menuBar());
+    EXPECT_EQ(childControl->items().count(), 2);
+    EXPECT_EQ(frameControl->items().count(), frameRecords);
+    EXPECT_EQ(menuGlobals().activeMenu, childControl);
+    EXPECT_EQ(childControl->popupCount(), 1);
+    EXPECT_TRUE(childControl->dressesPopup(archivo));
+    EXPECT_EQ(childControl->selectedItemRect(), frameControl->selectedItemRect());
+    // Measuring the frame's popup items goes to the child's control.
+    MeasureRequest req{archivo, archivo->actions().at(0)};
+    EXPECT_TRUE(frameControl->dispatchMeasure(req));
+    archivo->hide();
+    test::settle();
+    EXPECT_FALSE(childControl->inMenuLoop());
+}
+
+TEST_F(ControlTest, FrameWithoutChildControlDoesEverything) {
+    QMainWindow frame;
+    auto* area = new QMdiArea(&frame);
+    frame.setCentralWidget(area);
+    QMenu* archivo = frame.menuBar()->addMenu(QStringLiteral("&Archivo"));
+    addItem(archivo, QStringLiteral("mnuSalir"), QStringLiteral("&Salir"));
+    auto* frameControl = new CtxMirthane(&frame);
+    frameControl->initProperties(host::Ambient{});
+    QMdiSubWindow* sub = area->addSubWindow(new QWidget);
+    frame.show();
+    sub->show();
+    area->setActiveSubWindow(sub);
+    test::settle();
+    frame.menuBar()->setActiveAction(archivo->menuAction());
+    test::settle();
+    EXPECT_TRUE(frameControl->inMenuLoop());
+    EXPECT_EQ(frameControl->popupCount(), 1);
+    EXPECT_EQ(menuGlobals().activeMenu, frameControl);
+    archivo->hide();
+    test::settle();
+}
+
+TEST_F(ControlTest, PopupHookHandsMenusOnlyToAnActiveControlInItsLoop) {
+    HookingThunk thunk;
+    MenuHook sink;
+    EXPECT_TRUE(thunk.hook(kHookCallWndProc, &sink));
+    EXPECT_FALSE(thunk.hook(kHookCallWndProc, &sink));
+    EXPECT_TRUE(thunk.unhook());
+    EXPECT_FALSE(thunk.unhook());
+
+    Host h;
+    QMenu loose;
+    QEvent show(QEvent::Show);
+    HookCall call{kHookAction, &loose, &show};
+    menuGlobals().activeMenu = h.control;
+    sink.afterHook(call); // not in a menu loop: nothing taken
+    EXPECT_EQ(h.control->popupCount(), 0);
+    h.control->initMenuMsg(StartMenuLoop, h.window->menuBar());
+    HookCall other{1, &loose, &show};
+    sink.afterHook(other); // not an action call
+    EXPECT_EQ(h.control->popupCount(), 0);
+    QEvent hide(QEvent::Hide);
+    HookCall wrongEvent{kHookAction, &loose, &hide};
+    sink.afterHook(wrongEvent);
+    EXPECT_EQ(h.control->popupCount(), 0);
+    QWidget notAMenu;
+    HookCall wrongClass{kHookAction, &notAMenu, &show};
+    sink.afterHook(wrongClass);
+    EXPECT_EQ(h.control->popupCount(), 0);
+    sink.afterHook(call);
+    EXPECT_EQ(h.control->popupCount(), 1);
+    menuGlobals().activeMenu = nullptr;
+    h.control->initMenuMsg(EndMenuLoop, nullptr);
+}
