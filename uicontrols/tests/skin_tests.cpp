@@ -622,3 +622,28 @@ TEST_F(SkinTest, TrayIconOnlyAtLoadAndExplainedWhereThereIsNoTray) {
     EXPECT_EQ(skin_->trayIcon(), nullptr);
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
 }
+
+TEST_F(SkinTest, HostKeepsSeeingItsOwnEvents) {
+    // A filter the host installed on itself before its design was loaded still sees what the skin
+    // takes part in.
+    struct Counter : QObject {
+        int resizes = 0, closes = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Resize) ++resizes;
+            if (e->type() == QEvent::Close) ++closes;
+            return false;
+        }
+    } counter;
+    TestHost form;
+    form.installEventFilter(&counter);
+    const QByteArray json = R"({"name":"Form2","width":7200,"height":2400,"controls":[
+        {"class":"Torvane.SkinTitleBar","name":"SkinTitleBar1","left":0,"top":0,"width":7200,"height":390,
+         "properties":{"caption":"Clientes","style":1}}]})";
+    ASSERT_TRUE(host::FormLoader::loadFromJson(&form, json).ok);
+    form.show();
+    form.resize(500, 200);
+    EXPECT_GE(counter.resizes, 1);
+    form.close();
+    EXPECT_EQ(counter.closes, 1);
+    EXPECT_EQ(form.closes, 1);
+}

@@ -13,6 +13,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 
 namespace uicontrols {
@@ -237,7 +238,14 @@ void SkinTitleBar::release() {
         unloading_ = true;
         mouseIsDown_ = false;
         buttonsRestored_ = false;
-        if (host_) host_->close(); // the host's own close handling runs as for any close
+        // The host's own close handling runs as for any close. If it refuses, the host stays and so
+        // does the skin's behaviour.
+        const QPointer<SkinTitleBar> self(this);
+        if (host_ && !host_->close() && self) {
+            unloading_ = false;
+            hoverTracking_ = true;
+            layoutControl();
+        }
         return;
     } else {
         flags_.ClosePressed = flags_.MaximisePressed = flags_.MinimisePressed = false;

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <cmath>
 
 namespace uicontrols {
@@ -176,9 +177,10 @@ void SkinTitleBar::attachHost() {
     if (host_ != parent) {
         interceptor_.detach();
         host_ = parent;
-        interceptor_.addBefore({QEvent::Show, QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
-                                QEvent::MouseMove, QEvent::MouseButtonRelease});
-        interceptor_.addAfter({QEvent::Resize, QEvent::Close});
+        // Before-phase only: the host's own handling and any filters of its own still see every event.
+        interceptor_.addBefore({QEvent::Show, QEvent::Hide, QEvent::Close, QEvent::Resize,
+                                QEvent::MouseButtonPress, QEvent::MouseButtonDblClick, QEvent::MouseMove,
+                                QEvent::MouseButtonRelease});
         interceptor_.attach(host_, this);
         host_->setMouseTracking(true);
         if (!hostSurface_) {
@@ -331,14 +333,35 @@ void SkinTitleBar::hostUnloadCleanup() {
 void SkinTitleBar::beforeEvent(host::InterceptedEvent& e) {
     if (!host_ || e.target != host_) return;
     QEvent* ev = e.event;
-    if (ev->type() == QEvent::Show) {
+    switch (ev->type()) {
+    case QEvent::Show:
         // The host's load: its first showing, or a showing after it was closed.
-        if (!hostLoaded_ || unloading_) {
+        if (!hostLoaded_ || closed_) {
+            closed_ = false;
             unloading_ = false;
             hostLoad();
             layoutControl();
         }
         return;
+    case QEvent::Close:
+        // Whether the host goes is known only when it hides right after its close handling; a refused
+        // close leaves it shown, and the mark lapses when control returns to the event loop.
+        closePending_ = true;
+        QTimer::singleShot(0, this, [this] { closePending_ = false; });
+        return;
+    case QEvent::Hide:
+        if (closePending_) {
+            closePending_ = false;
+            closed_ = true;
+            hostUnloadCleanup();
+        }
+        return;
+    case QEvent::Resize:
+        layoutControl();
+        host_->update();
+        return;
+    default:
+        break;
     }
     auto* me = static_cast<QMouseEvent*>(ev);
     // Only the host's own surface: mouse events that a child passed up are not the host's.
@@ -357,28 +380,6 @@ void SkinTitleBar::beforeEvent(host::InterceptedEvent& e) {
         break;
     case QEvent::MouseButtonRelease:
         release();
-        break;
-    default:
-        break;
-    }
-}
-
-void SkinTitleBar::afterEvent(host::InterceptedEvent& e) {
-    if (!host_ || e.target != host_) return;
-    switch (e.event->type()) {
-    case QEvent::Resize:
-        layoutControl();
-        host_->update();
-        break;
-    case QEvent::Close:
-        if (e.event->isAccepted()) {
-            hostUnloadCleanup();
-        } else if (unloading_) {
-            // The host refused to close: it stays, and so does the skin's behaviour.
-            unloading_ = false;
-            hoverTracking_ = true;
-            layoutControl();
-        }
         break;
     default:
         break;

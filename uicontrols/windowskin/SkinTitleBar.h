@@ -155,9 +155,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // EventSink: the host's events
+    // EventSink: the host's events (before the host handles them)
     void beforeEvent(host::InterceptedEvent& e) override;
-    void afterEvent(host::InterceptedEvent& e) override;
 
     // life cycle and layout
     void attachHost();
@@ -220,6 +219,8 @@ private:
     bool trayMenuOpen_ = false, unloading_ = false, captionControlsCreated_ = false;
     bool hoverTracking_ = false; // the hover timer's "enabled"
     bool hostLoaded_ = false;
+    bool closePending_ = false; // a close is being handled by the host
+    bool closed_ = false;       // the host was closed; its next showing loads it anew
     bool inLayout_ = false;
     int resizeMarginX_ = 0, resizeMarginY_ = 0;
 
