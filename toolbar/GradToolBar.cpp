@@ -85,6 +85,7 @@ std::optional<QString> variantToString(const QVariant& v) {
 } // namespace
 
 GradToolBar::GradToolBar(QWidget* parent) : QWidget(parent) {
+    handCursor_ = handCursor();
     main_ = new DrawingSurface(QStringLiteral("picMain"), this);
     main_->setFocusPolicy(Qt::ClickFocus);
     drawingTarget_ = main_;
@@ -1022,7 +1023,7 @@ void GradToolBar::mouseMoved(DrawingSurface* surface, float x, float y, int butt
             candidate = -1;
             surface->setCursor(Qt::ArrowCursor);
         } else {
-            surface->setCursor(handCursor());
+            surface->setCursor(handCursor_);
         }
     }
     if (candidate != buttonIndex_) {

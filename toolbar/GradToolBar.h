@@ -328,6 +328,7 @@ private:
     std::unique_ptr<WindowSubclasser> subclasser_;
     QPointer<QWidget> hostWindow_;
     ToolBarError lastError_;
+    QCursor handCursor_;
 };
 
 // Registers the library's controls with the registry of the program that loads it.
