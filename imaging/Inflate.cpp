@@ -1,0 +1,411 @@
+#include "imaging/Inflate.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace imaging {
+
+namespace {
+
+// A decode-table entry: code length in bits 0-7, kind in 8-10, extra bits in 11-15, value in 16-31.
+enum Kind : uint32_t {
+    kLiteral = 0,
+    kLength = 1,
+    kEnd = 2,
+    kSub = 3,
+    kInvalid = 4,
+    kDistance = 5,
+    kPlain = 6
+};
+
+constexpr uint32_t makeEntry(uint32_t len, uint32_t kind, uint32_t extra, uint32_t value) {
+    return len | (kind << 8) | (extra << 11) | (value << 16);
+}
+constexpr uint32_t entryLen(uint32_t e) {
+    return e & 0xFF;
+}
+constexpr uint32_t entryKind(uint32_t e) {
+    return (e >> 8) & 7;
+}
+constexpr uint32_t entryExtra(uint32_t e) {
+    return (e >> 11) & 31;
+}
+constexpr uint32_t entryValue(uint32_t e) {
+    return e >> 16;
+}
+constexpr uint32_t kInvalidEntry = makeEntry(0, kInvalid, 0, 0);
+
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+// Codes 30 and 31 are the Deflate64 extension; they are accepted as such.
+constexpr uint16_t kDistBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                    49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                    2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+constexpr uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                    7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
+constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+enum class TableKind { CodeLengths, LiteralLength, Distance };
+
+// Two-level table: a root of 2^rootBits entries indexed by the next bits, and subtables for
+// longer codes, so a symbol costs at most two probes.
+template <int RootBits, int MaxEntries> struct DecodeTable {
+    static constexpr int kRootBits = RootBits;
+    std::array<uint32_t, MaxEntries> e;
+    int used = 0;
+
+    // Builds from code lengths; false when the set is refused.
+    bool build(const uint8_t* lengths, int count, TableKind kind) {
+        int bl[17] = {};
+        for (int s = 0; s < count; ++s) {
+            if (lengths[s] > 15) return false;
+            ++bl[lengths[s]];
+        }
+        int maxLen = 0, codes = 0;
+        for (int n = 1; n <= 15; ++n)
+            if (bl[n]) maxLen = n, codes += bl[n];
+        int left = 1;
+        for (int n = 1; n <= 15; ++n) {
+            left = 2 * left - bl[n];
+            if (left < 0) return false; // over-subscribed
+        }
+        if (left != 0) {
+            // Incomplete sets: RFC 1951 allows one distance code of one bit, and a block of
+            // literals only may carry no distance code at all. A lone one-bit literal/length code
+            // is accepted too (zlib accepts it). Anything else leaves codes free and is refused.
+            const bool single = codes == 1 && bl[1] == 1;
+            const bool none = codes == 0 && kind == TableKind::Distance;
+            if (kind == TableKind::CodeLengths || !(single || none)) return false;
+        }
+        const int rootSize = 1 << RootBits;
+        std::fill(e.begin(), e.begin() + rootSize, kInvalidEntry);
+        used = rootSize;
+        const int subBits = maxLen > RootBits ? maxLen - RootBits : 0;
+        int next[17] = {};
+        for (int n = 1, code = 0; n <= 15; ++n) {
+            code = (code + bl[n - 1]) << 1;
+            next[n] = code;
+        }
+        for (int s = 0; s < count; ++s) {
+            const int len = lengths[s];
+            if (!len) continue;
+            const uint32_t code = static_cast<uint32_t>(next[len]++);
+            uint32_t rev = 0;
+            for (int i = 0; i < len; ++i)
+                rev |= ((code >> i) & 1u) << (len - 1 - i);
+            const uint32_t entry = entryFor(s, len, kind);
+            if (len <= RootBits) {
+                for (uint32_t i = rev; i < static_cast<uint32_t>(rootSize); i += 1u << len)
+                    e[i] = entry;
+            } else {
+                const uint32_t prefix = rev & (rootSize - 1);
+                if (entryKind(e[prefix]) != kSub) {
+                    if (used + (1 << subBits) > MaxEntries) return false;
+                    e[prefix] = makeEntry(RootBits, kSub, subBits, used);
+                    std::fill(e.begin() + used, e.begin() + used + (1 << subBits), kInvalidEntry);
+                    used += 1 << subBits;
+                }
+                const uint32_t base = entryValue(e[prefix]);
+                for (uint32_t i = rev >> RootBits; i < (1u << subBits); i += 1u << (len - RootBits))
+                    e[base + i] = entry;
+            }
+        }
+        return true;
+    }
+
+    static uint32_t entryFor(int s, int len, TableKind kind) {
+        const auto l = static_cast<uint32_t>(len);
+        switch (kind) {
+        case TableKind::CodeLengths:
+            return makeEntry(l, kPlain, 0, static_cast<uint32_t>(s));
+        case TableKind::Distance:
+            return makeEntry(l, kDistance, kDistExtra[s], kDistBase[s]);
+        case TableKind::LiteralLength:
+            if (s < 256) return makeEntry(l, kLiteral, 0, static_cast<uint32_t>(s));
+            if (s == 256) return makeEntry(l, kEnd, 0, 0);
+            if (s <= 285) return makeEntry(l, kLength, kLengthExtra[s - 257], kLengthBase[s - 257]);
+            return makeEntry(l, kInvalid, 0, 0);
+        }
+        return kInvalidEntry;
+    }
+
+    uint32_t lookup(uint64_t bits) const {
+        uint32_t entry = e[bits & ((1u << RootBits) - 1)];
+        if (entryKind(entry) == kSub)
+            entry = e[entryValue(entry) + ((bits >> RootBits) & ((1u << entryExtra(entry)) - 1))];
+        return entry;
+    }
+};
+
+using LitTable = DecodeTable<10, 1024 + 288 * 32>;
+using DistTable = DecodeTable<8, 256 + 32 * 128>;
+using CodeLenTable = DecodeTable<7, 128>;
+
+class Inflater {
+public:
+    Inflater(std::span<uint8_t> out, std::span<const uint8_t> in)
+        : in_(in.data()), inSize_(in.size()), out_(out.data()), limit_(out.size()) {}
+
+    bool run() {
+        inPos_ = 2; // the zlib header is not looked at
+        if (inPos_ > inSize_) return false;
+        bool fixedBuilt = false;
+        for (;;) {
+            uint32_t header;
+            if (!getBits(3, header)) return false;
+            const uint32_t type = header >> 1;
+            if (type == 0) {
+                if (!storedBlock()) return false;
+            } else if (type == 1) {
+                if (!fixedBuilt) {
+                    if (!buildFixed()) return false;
+                    fixedBuilt = true;
+                }
+                if (!huffmanBlock(fixedLit_, fixedDist_)) return false;
+            } else if (type == 2) {
+                if (!dynamicTables()) return false;
+                if (!huffmanBlock(lit_, dist_)) return false;
+            } else {
+                return false;
+            }
+            if (header & 1) return true;
+        }
+    }
+
+    size_t produced() const { return outPos_; }
+
+private:
+    // Quiet refill: at the end of the input it stops, and the missing bits read as zero.
+    inline void refill() {
+        if (bitCount_ < 0) return;
+        if (inSize_ - inPos_ >= 8) {
+            uint64_t word;
+            std::memcpy(&word, in_ + inPos_, 8);
+            bits_ |= word << bitCount_;
+            inPos_ += static_cast<size_t>((63 - bitCount_) >> 3);
+            bitCount_ |= 56;
+        } else {
+            while (bitCount_ <= 56 && inPos_ < inSize_) {
+                bits_ |= static_cast<uint64_t>(in_[inPos_++]) << bitCount_;
+                bitCount_ += 8;
+            }
+        }
+    }
+    // Strict read: bits needed beyond the input are a failure.
+    inline bool getBits(int n, uint32_t& v) {
+        if (bitCount_ < n) refill();
+        if (bitCount_ < n) return false;
+        v = static_cast<uint32_t>(bits_ & ((uint64_t{1} << n) - 1));
+        drop(n);
+        return true;
+    }
+    inline void drop(int n) {
+        bits_ >>= n;
+        bitCount_ -= n;
+    }
+    // Only bits that really came from the input may stay in the buffer above the count when the
+    // input has ended; masking keeps stray bits of a partial fast refill out of strict reads.
+    inline void clampBits() {
+        if (bitCount_ <= 0)
+            bits_ = 0;
+        else if (bitCount_ < 64)
+            bits_ &= (uint64_t{1} << bitCount_) - 1;
+    }
+
+    bool storedBlock() {
+        if (bitCount_ < 0) return false;
+        inPos_ -= static_cast<size_t>(bitCount_ >> 3); // give back whole unread bytes
+        bits_ = 0;
+        bitCount_ = 0;
+        if (inSize_ < 4 || inPos_ > inSize_ - 4) return false;
+        const uint32_t len = in_[inPos_] | (in_[inPos_ + 1] << 8);
+        const uint32_t nlen = in_[inPos_ + 2] | (in_[inPos_ + 3] << 8);
+        inPos_ += 4;
+        if (len != (~nlen & 0xFFFFu)) return false;
+        if (len > inSize_ - inPos_) return false;
+        if (len > limit_ - outPos_) return false;
+        if (len) std::memcpy(out_ + outPos_, in_ + inPos_, len);
+        inPos_ += len;
+        outPos_ += len;
+        return true;
+    }
+
+    bool buildFixed() {
+        uint8_t lengths[288 + 32];
+        std::memset(lengths, 8, 144);
+        std::memset(lengths + 144, 9, 112);
+        std::memset(lengths + 256, 7, 24);
+        std::memset(lengths + 280, 8, 8);
+        std::memset(lengths + 288, 5, 32);
+        return fixedLit_.build(lengths, 288, TableKind::LiteralLength) &&
+               fixedDist_.build(lengths + 288, 32, TableKind::Distance);
+    }
+
+    bool dynamicTables() {
+        uint32_t hlit, hdist, hclen;
+        if (!getBits(5, hlit) || !getBits(5, hdist) || !getBits(4, hclen)) return false;
+        hlit += 257;
+        hdist += 1;
+        hclen += 4;
+        uint8_t clens[19] = {};
+        for (uint32_t i = 0; i < hclen; ++i) {
+            uint32_t v;
+            if (!getBits(3, v)) return false;
+            clens[kCodeLengthOrder[i]] = static_cast<uint8_t>(v);
+        }
+        if (!codeLen_.build(clens, 19, TableKind::CodeLengths)) return false;
+        uint8_t lengths[32 + 32 + 288] = {};
+        const uint32_t total = hlit + hdist;
+        uint32_t n = 0;
+        while (n < total) {
+            refill();
+            const uint32_t entry = codeLen_.lookup(bits_);
+            if (entryKind(entry) == kInvalid) return false;
+            drop(static_cast<int>(entryLen(entry)));
+            clampBits();
+            const uint32_t sym = entryValue(entry);
+            if (sym < 16) {
+                lengths[n++] = static_cast<uint8_t>(sym);
+                continue;
+            }
+            uint32_t repeat, extra;
+            uint8_t value = 0;
+            if (sym == 16) {
+                if (n == 0) return false;
+                if (!getBits(2, extra)) return false;
+                repeat = 3 + extra;
+                value = lengths[n - 1];
+            } else if (sym == 17) {
+                if (!getBits(3, extra)) return false;
+                repeat = 3 + extra;
+            } else {
+                if (!getBits(7, extra)) return false;
+                repeat = 11 + extra;
+            }
+            if (n + repeat > total) return false;
+            std::memset(lengths + n, value, repeat);
+            n += repeat;
+        }
+        // Sets longer than the tables know fail only when such a symbol is met.
+        uint8_t litLengths[320] = {};
+        std::memcpy(litLengths, lengths, std::min<uint32_t>(hlit, 288));
+        bool overflowCode = false;
+        for (uint32_t i = 288; i < hlit; ++i)
+            overflowCode |= lengths[i] != 0;
+        uint8_t distLengths[32] = {};
+        std::memcpy(distLengths, lengths + hlit, std::min<uint32_t>(hdist, 32));
+        for (uint32_t i = 32; i < hdist; ++i)
+            overflowCode |= lengths[hlit + i] != 0;
+        if (overflowCode) return false;
+        return lit_.build(litLengths, static_cast<int>(std::min<uint32_t>(hlit, 288)),
+                          TableKind::LiteralLength) &&
+               dist_.build(distLengths, static_cast<int>(std::min<uint32_t>(hdist, 32)), TableKind::Distance);
+    }
+
+    bool huffmanBlock(const LitTable& lit, const DistTable& dist) {
+        uint8_t* const out = out_;
+        const size_t limit = limit_;
+        for (;;) {
+            refill();
+            uint32_t entry = lit.lookup(bits_);
+            uint32_t kind = entryKind(entry);
+            if (kind == kLiteral) {
+                drop(static_cast<int>(entryLen(entry)));
+                if (outPos_ >= limit) return false;
+                out[outPos_++] = static_cast<uint8_t>(entryValue(entry));
+                // A second literal often fits in the bits already held.
+                if (bitCount_ >= 15) {
+                    entry = lit.lookup(bits_);
+                    kind = entryKind(entry);
+                    if (kind == kLiteral) {
+                        drop(static_cast<int>(entryLen(entry)));
+                        if (outPos_ >= limit) return false;
+                        out[outPos_++] = static_cast<uint8_t>(entryValue(entry));
+                        continue;
+                    }
+                } else {
+                    continue;
+                }
+            }
+            if (kind == kEnd) {
+                drop(static_cast<int>(entryLen(entry)));
+                clampBits();
+                return true;
+            }
+            if (kind != kLength) return false;
+            drop(static_cast<int>(entryLen(entry)));
+            uint32_t length = entryValue(entry);
+            if (const int extra = static_cast<int>(entryExtra(entry))) {
+                if (bitCount_ < extra) {
+                    clampBits();
+                    refill();
+                    if (bitCount_ < extra) return false;
+                }
+                length += static_cast<uint32_t>(bits_ & ((uint64_t{1} << extra) - 1));
+                drop(extra);
+            }
+            if (bitCount_ < 15 + 14) {
+                clampBits();
+                refill();
+            }
+            const uint32_t dentry = dist.lookup(bits_);
+            if (entryKind(dentry) != kDistance) return false;
+            drop(static_cast<int>(entryLen(dentry)));
+            uint32_t distance = entryValue(dentry);
+            if (const int extra = static_cast<int>(entryExtra(dentry))) {
+                if (bitCount_ < extra) {
+                    clampBits();
+                    refill();
+                    if (bitCount_ < extra) return false;
+                }
+                distance += static_cast<uint32_t>(bits_ & ((uint64_t{1} << extra) - 1));
+                drop(extra);
+            }
+            if (distance > outPos_) return false;
+            if (length > limit - outPos_) return false;
+            uint8_t* dst = out + outPos_;
+            const uint8_t* src = dst - distance;
+            if (distance >= 8 && limit - outPos_ >= length + 8) {
+                uint8_t* const end = dst + length;
+                do {
+                    std::memcpy(dst, src, 8);
+                    dst += 8;
+                    src += 8;
+                } while (dst < end);
+            } else if (distance == 1) {
+                std::memset(dst, *src, length);
+            } else {
+                for (uint32_t i = 0; i < length; ++i)
+                    dst[i] = src[i];
+            }
+            outPos_ += length;
+        }
+    }
+
+    const uint8_t* in_;
+    size_t inSize_;
+    size_t inPos_ = 0;
+    uint64_t bits_ = 0;
+    int bitCount_ = 0;
+    uint8_t* out_;
+    size_t limit_;
+    size_t outPos_ = 0;
+    LitTable lit_, fixedLit_;
+    DistTable dist_, fixedDist_;
+    CodeLenTable codeLen_;
+};
+
+} // namespace
+
+bool Inflate(std::span<uint8_t> out, std::span<const uint8_t> in, size_t& produced) {
+    auto inflater = std::make_unique<Inflater>(out, in);
+    const bool ok = inflater->run();
+    produced = inflater->produced();
+    return ok;
+}
+
+} // namespace imaging

@@ -1,0 +1,543 @@
+#include "imaging/PngReader.h"
+
+#include "imaging/GdipBridge.h"
+#include "imaging/Inflate.h"
+#include "imaging/cImage32.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unistd.h>
+
+namespace imaging {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+struct Pass {
+    int32_t row, col, rowStep, colStep;
+};
+constexpr Pass kPasses[8] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
+                             {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}, {0, 0, 1, 1}};
+
+int32_t passExtent(int32_t size, int32_t start, int32_t step) {
+    return size / step + ((size % step) > start ? 1 : 0);
+}
+
+int channelsOf(uint8_t colourType) {
+    switch (colourType) {
+    case 2:
+        return 3;
+    case 4:
+        return 2;
+    case 6:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+inline uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+    if (pb <= pc) return static_cast<uint8_t>(b);
+    return static_cast<uint8_t>(c);
+}
+
+// Reverses one row's filter in place. prev is the unfiltered row above, or nullptr for the first
+// row of the image or pass. Returns false for an unknown filter type (the row is left as stored).
+bool unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
+    switch (type) {
+    case 0:
+        return true;
+    case 1:
+        for (size_t i = bpp; i < n; ++i)
+            row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+        return true;
+    case 2:
+        if (prev)
+            for (size_t i = 0; i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+        return true;
+    case 3:
+        if (prev) {
+            for (size_t i = 0; i < bpp && i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+            for (size_t i = bpp; i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + prev[i]) >> 1));
+        } else {
+            for (size_t i = bpp; i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + (row[i - bpp] >> 1));
+        }
+        return true;
+    case 4:
+        if (prev) {
+            for (size_t i = 0; i < bpp && i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+            for (size_t i = bpp; i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - bpp], prev[i], prev[i - bpp]));
+        } else { // with no row above Paeth is Sub
+            for (size_t i = bpp; i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline uint32_t premultiplied(uint32_t b, uint32_t g, uint32_t r, uint32_t a) {
+    if (a == 0) return 0;
+    if (a != 255) {
+        b = mulDiv255(b, a);
+        g = mulDiv255(g, a);
+        r = mulDiv255(r, a);
+    }
+    return b | (g << 8) | (r << 16) | (a << 24);
+}
+
+inline void storePixel(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+
+// The gathered and the decompressed data of the last decode, kept for the next one: fresh memory
+// costs a page fault per page on first touch, which for a large picture costs more than the
+// decoding itself. Buffers beyond the cap are released after use.
+constexpr size_t kScratchCap = size_t{64} << 20;
+struct Scratch {
+    std::vector<uint8_t> compressed;
+    std::unique_ptr<uint8_t[]> out;
+    size_t outSize = 0;
+    uint8_t* output(size_t n) {
+        if (n > outSize) {
+            out.reset();
+            out.reset(new uint8_t[n]);
+            outSize = n;
+        }
+        return out.get();
+    }
+    void trim() {
+        if (outSize > kScratchCap) out.reset(), outSize = 0;
+        if (compressed.capacity() > kScratchCap) compressed = {};
+    }
+};
+thread_local Scratch tScratch;
+
+} // namespace
+
+// Where the chunks are read from: a view of the caller's bytes, or the open file.
+struct cPngReader::Source {
+    ByteView view;
+    int fd = -1;
+    std::vector<uint8_t> buffer;
+    // n bytes at pos, or nullptr when they are not there.
+    const uint8_t* read(uint64_t pos, uint64_t n) {
+        if (fd < 0)
+            return inRange(view, static_cast<int64_t>(pos), static_cast<int64_t>(n)) ? view.data() + pos
+                                                                                     : nullptr;
+        if (n > buffer.size()) buffer.resize(n);
+        uint64_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(fd, buffer.data() + done, n - done, static_cast<off_t>(pos + done));
+            if (r <= 0) return nullptr;
+            done += static_cast<uint64_t>(r);
+        }
+        return buffer.data();
+    }
+};
+
+bool cPngReader::LoadStream(ByteView stream, cImage32& dib, int64_t streamOffset, int64_t streamLength,
+                            uint32_t globalToken) {
+    if (!inRange(stream, streamOffset, streamLength)) return false;
+    Source src;
+    src.view = stream.subspan(static_cast<size_t>(streamOffset), static_cast<size_t>(streamLength));
+    if (src.view.size() < 8 || std::memcmp(src.view.data(), kSignature, 8) != 0) return false;
+    if (LoadWithGDIplus("", src.view, dib, globalToken)) {
+        width_ = dib.Width();
+        height_ = dib.Height();
+        return true;
+    }
+    try {
+        decode(src, src.view.size(), dib);
+    } catch (const std::bad_alloc&) {
+        if (dib.Handle()) dib.DestroyDIB();
+    }
+    return true;
+}
+
+bool cPngReader::LoadFile(int fd, const std::string& fileName, cImage32& dib, uint32_t globalToken) {
+    Source src;
+    src.fd = fd;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 8) return false;
+    const uint8_t* head = src.read(0, static_cast<uint64_t>(std::min<off_t>(size, 58)));
+    if (!head || std::memcmp(head, kSignature, 8) != 0) return false;
+    if (LoadWithGDIplus(fileName, {}, dib, globalToken)) {
+        width_ = dib.Width();
+        height_ = dib.Height();
+        return true;
+    }
+    if (size > kMaxSourceBytes) return true;
+    try {
+        decode(src, static_cast<uint64_t>(size), dib);
+    } catch (const std::bad_alloc&) {
+        if (dib.Handle()) dib.DestroyDIB();
+    }
+    return true;
+}
+
+bool cPngReader::crcMatches(const uint8_t* typeAndData, uint32_t len, uint32_t stored) const {
+    const uint32_t crc = zlib_.crc32({typeAndData, static_cast<size_t>(len) + 4});
+    return crc != 0 && crc == stored;
+}
+
+bool cPngReader::decode(Source& src, uint64_t size, cImage32& dib) {
+    transparencyKey_ = -1;
+    compressed_.swap(tScratch.compressed);
+    compressed_.assign(size / 2 + 1, 0);
+    gathered_ = 0;
+    crcOn_ = zlib_.bind();
+    bool error = false;
+    uint64_t p = 8;
+    for (;;) {
+        if (size < 12 || p > size - 12) {
+            error = true;
+            break;
+        }
+        const uint8_t* head = src.read(p, 8);
+        if (!head) {
+            error = true;
+            break;
+        }
+        const uint32_t len = loadBe32(head);
+        uint8_t type[4];
+        std::memcpy(type, head + 4, 4);
+        if (len >= 0x80000000u || len > size - 12 - p) {
+            error = true;
+            break;
+        }
+        const bool isIEND = std::memcmp(type, "IEND", 4) == 0;
+        if (isIEND) break;
+        if (len == 0) {
+            p += 12;
+            continue;
+        }
+        const bool isIHDR = std::memcmp(type, "IHDR", 4) == 0;
+        const bool isPLTE = std::memcmp(type, "PLTE", 4) == 0;
+        const bool isTRNS = std::memcmp(type, "tRNS", 4) == 0;
+        const bool isIDAT = std::memcmp(type, "IDAT", 4) == 0;
+        if (isIHDR || isPLTE || isTRNS || isIDAT) {
+            const uint8_t* chunk = src.read(p + 4, uint64_t{len} + 8); // type, data and CRC
+            if (!chunk) {
+                error = true;
+                break;
+            }
+            const uint8_t* data = chunk + 4;
+            const uint32_t stored = crcOn_ ? loadBe32(data + len) : 0;
+            if (isIHDR) {
+                if (!readHeader(data, len, chunk, stored)) {
+                    error = true;
+                    break;
+                }
+            } else if (isPLTE) {
+                if (!readPalette(data, len, chunk, stored)) {
+                    error = true;
+                    break;
+                }
+            } else if (isTRNS) {
+                readTransparency(data, len, chunk, stored);
+            } else {
+                if (stored != 0 && crcOn_ && !crcMatches(chunk, len, stored)) {
+                    error = true;
+                    break;
+                }
+                if (gathered_ + len > compressed_.size())
+                    compressed_.resize(gathered_ + len + size / 4 + 1, 0);
+                std::memcpy(compressed_.data() + gathered_, data, len);
+                gathered_ += len;
+            }
+        }
+        p += 12 + uint64_t{len};
+    }
+    bool done = false;
+    if (!error && gathered_ != 0 && width_ >= 1) done = decodeImageData(dib);
+    compressed_.swap(tScratch.compressed);
+    compressed_ = {};
+    tScratch.trim();
+    return done;
+}
+
+bool cPngReader::readHeader(const uint8_t* data, uint32_t len, const uint8_t* typeAndData, uint32_t crc) {
+    if (crcOn_ && crc != 0 && !crcMatches(typeAndData, len, crc)) return false;
+    if (len < 13) return false;
+    const auto w = static_cast<int32_t>(loadBe32(data));
+    const auto h = static_cast<int32_t>(loadBe32(data + 4));
+    const uint8_t depth = data[8], colour = data[9], compression = data[10], filter = data[11],
+                  interlace = data[12];
+    if (w < 1 || h < 1 || compression != 0 || filter != 0 || interlace > 1) return false;
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return false;
+    // Combinations the format forbids would make rows shorter than the converters read.
+    switch (colour) {
+    case 0:
+        break;
+    case 3:
+        if (depth == 16) return false;
+        break;
+    case 2:
+    case 4:
+    case 6:
+        if (depth < 8) return false;
+        break;
+    default:
+        return false;
+    }
+    if (static_cast<int64_t>(w) * h > kMaxImagePixels) return false;
+    width_ = w;
+    height_ = h;
+    bitDepth_ = depth;
+    colourType_ = colour;
+    interlace_ = interlace;
+    return true;
+}
+
+bool cPngReader::readPalette(const uint8_t* data, uint32_t len, const uint8_t* typeAndData, uint32_t crc) {
+    if (colourType_ == 0 || colourType_ == 4) return true;
+    if (crcOn_ && crc != 0 && !crcMatches(typeAndData, len, crc)) return false;
+    if (len % 3 != 0) return false;
+    palette_.assign(data, data + len);
+    paletteRead_ = true;
+    return true;
+}
+
+void cPngReader::readTransparency(const uint8_t* data, uint32_t len, const uint8_t* typeAndData,
+                                  uint32_t crc) {
+    if (colourType_ == 4 || colourType_ == 6) return;
+    if (crcOn_ && crc != 0 && !crcMatches(typeAndData, len, crc)) return;
+    trns_.assign(data, data + len);
+    transparencyKey_ = -1;
+    if (colourType_ == 0) {
+        if (len >= 2) transparencyKey_ = data[1];
+    } else if (colourType_ == 2) {
+        if (len >= 6) transparencyKey_ = data[1] * 65536 + data[3] * 256 + data[5];
+    } else if (colourType_ == 3) {
+        if (trns_.size() < 256) trns_.resize(256, 255);
+        transparencyKey_ = 0;
+    }
+}
+
+int64_t cPngReader::rowBytes(int64_t width) const {
+    return (channelsOf(colourType_) * int64_t{bitDepth_} * width + 7) / 8;
+}
+
+int64_t cPngReader::expectedDataSize() const {
+    if (interlace_ == 0) return height_ * (rowBytes(width_) + 1);
+    int64_t total = 0;
+    for (int i = 0; i < 7; ++i) {
+        const Pass& ps = kPasses[i];
+        const int32_t pw = passExtent(width_, ps.col, ps.colStep);
+        const int32_t ph = passExtent(height_, ps.row, ps.rowStep);
+        if (pw > 0 && ph > 0) total += ph * (rowBytes(pw) + 1);
+    }
+    return total;
+}
+
+void cPngReader::buildPaletteTable() {
+    tableCount_ = 0;
+    if (colourType_ != 0 && colourType_ != 3) return;
+    if (bitDepth_ == 16) return;
+    if (colourType_ == 0) {
+        // The grey ramp: 1 bit 0, 255; 2 bits steps of 85; 4 bits steps of 17; 8 bits i.
+        const uint32_t maxSample = (1u << bitDepth_) - 1;
+        for (uint32_t i = 0; i <= maxSample; ++i) {
+            const uint32_t g = (255 / maxSample) * i;
+            const uint32_t a =
+                (transparencyKey_ >= 0 && static_cast<uint32_t>(transparencyKey_) == i) ? 0 : 255;
+            table_[i] = premultiplied(g, g, g, a);
+        }
+        tableCount_ = maxSample + 1;
+        return;
+    }
+    if (!paletteRead_) {
+        // No PLTE: all black, except that a 1-bit image gets white for index 1.
+        palette_.assign(768, 0);
+        if (bitDepth_ == 1) palette_[3] = palette_[4] = palette_[5] = 255;
+    }
+    tableCount_ = static_cast<uint32_t>(std::min<size_t>(palette_.size() / 3, 256));
+    for (uint32_t i = 0; i < tableCount_; ++i) {
+        const uint32_t a = (transparencyKey_ == 0 && i < trns_.size()) ? trns_[i] : 255;
+        table_[i] = premultiplied(palette_[3 * i + 2], palette_[3 * i + 1], palette_[3 * i], a);
+    }
+}
+
+bool cPngReader::decodeImageData(cImage32& dib) {
+    const int64_t expected = expectedDataSize();
+    // Deflate expands at most 1032 to 1: data that could fill only a sliver of a large image is a
+    // lie about its size, and is refused before hundreds of megabytes are taken for it.
+    const int64_t pixelBytes = int64_t{width_} * height_ * 4;
+    if (std::max(expected, pixelBytes) > (int64_t{16} << 20) &&
+        static_cast<uint64_t>(expected) > gathered_ * 1032 + 65536)
+        return false;
+    uint8_t* out = tScratch.output(static_cast<size_t>(expected));
+    bool ok = false;
+    uint64_t produced = static_cast<uint64_t>(expected);
+    if (crcOn_) ok = zlib_.uncompress(out, produced, compressed_.data(), gathered_);
+    if (!ok) {
+        size_t n = 0;
+        ok = Inflate({out, static_cast<size_t>(expected)}, compressed_, n);
+        produced = n;
+    }
+    if (!ok) return false;
+    if (produced < static_cast<uint64_t>(expected)) // a stream that ends early leaves zeros
+        std::memset(out + produced, 0, static_cast<size_t>(expected) - produced);
+    buildPaletteTable();
+    if (!dib.InitializeDIB(width_, height_)) return false;
+    const bool done = interlace_ == 0 ? decodeNonInterlaced(out, dib) : decodeInterlaced(out, dib);
+    if (!done) {
+        dib.DestroyDIB();
+        return false;
+    }
+    dib.setAlpha(colourType_ == 4 || colourType_ == 6 || transparencyKey_ != -1);
+    dib.setImageType(ImageTypes::Png);
+    return true;
+}
+
+bool cPngReader::decodeNonInterlaced(uint8_t* data, cImage32& dib) {
+    const size_t rb = static_cast<size_t>(rowBytes(width_));
+    const size_t bpp = std::max<size_t>(1, channelsOf(colourType_) * bitDepth_ / 8);
+    const uint8_t* prev = nullptr;
+    for (int32_t y = 0; y < height_; ++y) {
+        uint8_t* row = data + static_cast<size_t>(y) * (rb + 1);
+        unfilter(row[0], row + 1, prev, rb, bpp); // an unknown filter leaves the row as stored
+        if (!convertRow(row + 1, dib, y, 0, 1, width_)) return false;
+        prev = row + 1;
+    }
+    return true;
+}
+
+bool cPngReader::decodeInterlaced(const uint8_t* data, cImage32& dib) {
+    const size_t bpp = std::max<size_t>(1, channelsOf(colourType_) * bitDepth_ / 8);
+    size_t largest = 0;
+    for (int i = 0; i < 7; ++i) {
+        const int32_t pw = passExtent(width_, kPasses[i].col, kPasses[i].colStep);
+        const int32_t ph = passExtent(height_, kPasses[i].row, kPasses[i].rowStep);
+        if (pw > 0 && ph > 0) largest = std::max<size_t>(largest, ph * (rowBytes(pw) + 1));
+    }
+    std::vector<uint8_t> scratch(largest);
+    size_t offset = 0;
+    for (int i = 0; i < 7; ++i) {
+        const Pass& ps = kPasses[i];
+        const int32_t pw = passExtent(width_, ps.col, ps.colStep);
+        const int32_t ph = passExtent(height_, ps.row, ps.rowStep);
+        if (pw == 0 || ph == 0) continue;
+        const size_t rb = static_cast<size_t>(rowBytes(pw));
+        const size_t bytes = static_cast<size_t>(ph) * (rb + 1);
+        std::memcpy(scratch.data(), data + offset, bytes);
+        const uint8_t* prev = nullptr;
+        for (int32_t r = 0; r < ph; ++r) {
+            uint8_t* row = scratch.data() + static_cast<size_t>(r) * (rb + 1);
+            if (!unfilter(row[0], row + 1, prev, rb, bpp)) return false;
+            if (!convertRow(row + 1, dib, ps.row + r * ps.rowStep, ps.col, ps.colStep, pw)) return false;
+            prev = row + 1;
+        }
+        offset += bytes;
+    }
+    return true;
+}
+
+bool cPngReader::convertRow(const uint8_t* row, cImage32& dib, int32_t y, int32_t x0, int32_t dx,
+                            int32_t count) {
+    uint8_t* dst = dib.pixelAt(x0, y);
+    const size_t step = static_cast<size_t>(dx) * 4;
+    if (bitDepth_ == 16) {
+        switch (colourType_) {
+        case 0: {
+            const bool keyed = trns_.size() >= 2 && transparencyKey_ != -1;
+            const uint32_t key = keyed ? (trns_[0] << 8 | trns_[1]) : 0;
+            for (int32_t j = 0; j < count; ++j, dst += step) {
+                const uint32_t g = row[2 * j];
+                const bool clear = keyed && ((g << 8) | row[2 * j + 1]) == key;
+                storePixel(dst, clear ? 0 : premultiplied(g, g, g, 255));
+            }
+            return true;
+        }
+        case 2: {
+            const bool keyed = trns_.size() >= 6 && transparencyKey_ != -1;
+            for (int32_t j = 0; j < count; ++j, dst += step) {
+                const uint8_t* s = row + 6 * j;
+                const bool clear = keyed && std::memcmp(s, trns_.data(), 6) == 0;
+                storePixel(dst, clear ? 0 : premultiplied(s[4], s[2], s[0], 255));
+            }
+            return true;
+        }
+        case 4:
+            for (int32_t j = 0; j < count; ++j, dst += step) {
+                const uint8_t* s = row + 4 * j;
+                storePixel(dst, premultiplied(s[0], s[0], s[0], s[2]));
+            }
+            return true;
+        default: // 6
+            for (int32_t j = 0; j < count; ++j, dst += step) {
+                const uint8_t* s = row + 8 * j;
+                storePixel(dst, premultiplied(s[4], s[2], s[0], s[6]));
+            }
+            return true;
+        }
+    }
+    switch (colourType_) {
+    case 2: {
+        const bool keyed = transparencyKey_ != -1;
+        const auto kr = static_cast<uint8_t>(transparencyKey_ >> 16),
+                   kg = static_cast<uint8_t>(transparencyKey_ >> 8),
+                   kb = static_cast<uint8_t>(transparencyKey_);
+        for (int32_t j = 0; j < count; ++j, dst += step) {
+            const uint8_t* s = row + 3 * j;
+            const bool clear = keyed && s[0] == kr && s[1] == kg && s[2] == kb;
+            storePixel(dst, clear ? 0 : (s[2] | (s[1] << 8) | (s[0] << 16) | 0xFF000000u));
+        }
+        return true;
+    }
+    case 4:
+        for (int32_t j = 0; j < count; ++j, dst += step)
+            storePixel(dst, premultiplied(row[2 * j], row[2 * j], row[2 * j], row[2 * j + 1]));
+        return true;
+    case 6:
+        for (int32_t j = 0; j < count; ++j, dst += step) {
+            const uint8_t* s = row + 4 * j;
+            storePixel(dst, premultiplied(s[2], s[1], s[0], s[3]));
+        }
+        return true;
+    default:
+        break;
+    }
+    // Grey and palette samples of 1 to 8 bits, most significant bits first.
+    if (bitDepth_ == 8) {
+        for (int32_t j = 0; j < count; ++j, dst += step) {
+            const uint32_t idx = row[j];
+            if (idx >= tableCount_) return false;
+            storePixel(dst, table_[idx]);
+        }
+        return true;
+    }
+    const int depth = bitDepth_;
+    const uint32_t mask = (1u << depth) - 1;
+    int shift = 8 - depth;
+    const uint8_t* src = row;
+    for (int32_t j = 0; j < count; ++j, dst += step) {
+        const uint32_t idx = (*src >> shift) & mask;
+        if (idx >= tableCount_) return false;
+        storePixel(dst, table_[idx]);
+        if (shift == 0) {
+            shift = 8 - depth;
+            ++src;
+        } else {
+            shift -= depth;
+        }
+    }
+    return true;
+}
+
+} // namespace imaging

@@ -1,0 +1,214 @@
+// The image library's readers and inflate side by side with libpng, zlib and giflib on the same
+// data. Run: build-*/imaging/bench/imaging_bench --benchmark_min_time=0.2
+#include "TestImages.h"
+
+#include "imaging/GifReader.h"
+#include "imaging/Inflate.h"
+#include "imaging/PngReader.h"
+#include "imaging/ZlibBinding.h"
+#include "imaging/cImage32.h"
+
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+#include <png.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+using namespace imaging;
+using namespace imaging::test;
+
+namespace {
+
+enum Kind { PhotoRgb, PhotoRgba, Palette, InterlacedRgb };
+
+const Bytes& pngFile(Kind kind, int size) {
+    static std::map<std::pair<int, int>, Bytes> cache;
+    auto& slot = cache[{kind, size}];
+    if (slot.empty()) {
+        PngSpec s;
+        s.w = s.h = size;
+        s.colourType = kind == PhotoRgba ? 6 : kind == Palette ? 3 : 2;
+        s.interlace = kind == InterlacedRgb ? 1 : 0;
+        if (kind == Palette)
+            for (int i = 0; i < 256 * 3; ++i)
+                s.plte.push_back(static_cast<uint8_t>(i * 7));
+        photoRows(s, 5);
+        s.compressionLevel = 6;
+        slot = pngEncode(s);
+    }
+    return slot;
+}
+
+struct MemReader {
+    const Bytes* in;
+    size_t pos;
+};
+void readFn(png_structp png, png_bytep data, png_size_t len) {
+    auto* r = static_cast<MemReader*>(png_get_io_ptr(png));
+    std::memcpy(data, r->in->data() + r->pos, len);
+    r->pos += len;
+}
+
+// Each decode writes a new picture, as a load does: the output is fresh memory every time.
+void decodeLibpng(const Bytes& file, std::unique_ptr<uint8_t[]>& out, std::vector<png_bytep>& rows) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    MemReader r{&file, 0};
+    png_set_read_fn(png, &r, readFn);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    out.reset(new uint8_t[w * h * 4]);
+    rows.resize(h);
+    for (size_t y = 0; y < h; ++y)
+        rows[y] = out.get() + y * w * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+}
+
+void BM_PngOurs(benchmark::State& state) {
+    const Bytes& file = pngFile(static_cast<Kind>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        cImage32 img;
+        cPngReader().LoadStream(file, img, 0, static_cast<int64_t>(file.size()), 0);
+        benchmark::DoNotOptimize(img.BitsPointer());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(1) * state.range(1) * 4);
+}
+
+void BM_PngLibpng(benchmark::State& state) {
+    const Bytes& file = pngFile(static_cast<Kind>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<png_bytep> rows;
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> out;
+        decodeLibpng(file, out, rows);
+        benchmark::DoNotOptimize(out.get());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(1) * state.range(1) * 4);
+}
+
+void pngArgs(benchmark::internal::Benchmark* b) {
+    for (int kind : {PhotoRgb, PhotoRgba, Palette, InterlacedRgb})
+        for (int size : {256, 1024, 4096})
+            if (size < 4096 || kind == PhotoRgb) b->Args({kind, size});
+    b->Unit(benchmark::kMillisecond);
+}
+
+// The zlib stream of a PNG's image data, and its decompressed size.
+const std::pair<Bytes, size_t>& deflateStream(int which) {
+    static std::map<int, std::pair<Bytes, size_t>> cache;
+    auto& slot = cache[which];
+    if (slot.first.empty()) {
+        Bytes raw;
+        if (which == 0) {
+            PngSpec s;
+            s.w = s.h = 1024;
+            s.colourType = 2;
+            photoRows(s, 9);
+            raw = s.rows;
+        } else {
+            for (int i = 0; i < (4 << 20); ++i)
+                raw.push_back(static_cast<uint8_t>("lorem ipsum dolor sit amet, "[(i * 7 / 5) % 28]));
+        }
+        ZlibBinding z;
+        z.bind();
+        uint64_t len = ZlibBinding::compressBound(raw.size());
+        slot.first.resize(len);
+        z.compress(slot.first.data(), len, raw.data(), raw.size(), 9);
+        slot.first.resize(len);
+        slot.second = raw.size();
+    }
+    return slot;
+}
+
+void BM_InflateOurs(benchmark::State& state) {
+    const auto& [stream, size] = deflateStream(static_cast<int>(state.range(0)));
+    std::vector<uint8_t> out(size);
+    for (auto _ : state) {
+        size_t n = 0;
+        Inflate(out, stream, n);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+void BM_InflateZlib(benchmark::State& state) {
+    const auto& [stream, size] = deflateStream(static_cast<int>(state.range(0)));
+    std::vector<uint8_t> out(size);
+    ZlibBinding z;
+    z.bind();
+    for (auto _ : state) {
+        uint64_t n = size;
+        z.uncompress(out.data(), n, stream.data(), stream.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+const Bytes& gifFile(int size) {
+    static std::map<int, Bytes> cache;
+    auto& slot = cache[size];
+    if (slot.empty()) {
+        GifSpec s;
+        s.w = s.h = size;
+        s.colours = 256;
+        s.indices.resize(static_cast<size_t>(size) * size);
+        uint32_t seed = 1;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                s.indices[static_cast<size_t>(y) * size + x] =
+                    static_cast<uint8_t>((x / 7 + y / 5) % 64 + ((seed >> 28) < 2 ? (seed >> 20) % 64 : 0));
+            }
+        slot = gifEncode(s);
+    }
+    return slot;
+}
+
+void BM_GifOurs(benchmark::State& state) {
+    const Bytes& file = gifFile(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        cImage32 img;
+        cGifReader().LoadStream(file, img, 0, static_cast<int64_t>(file.size()));
+        benchmark::DoNotOptimize(img.BitsPointer());
+    }
+}
+
+void BM_GifGiflib(benchmark::State& state) {
+    const Bytes& file = gifFile(static_cast<int>(state.range(0)));
+    std::vector<uint8_t> rgba;
+    for (auto _ : state) {
+        GifMemory m{&file, 0};
+        int err = 0;
+        auto* gif = static_cast<GifFileType*>(giflibOpen(m));
+        DGifSlurp(gif);
+        const SavedImage& img = gif->SavedImages[0];
+        const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
+        const size_t n = static_cast<size_t>(img.ImageDesc.Width) * img.ImageDesc.Height;
+        rgba.resize(n * 4);
+        for (size_t i = 0; i < n; ++i) {
+            const GifColorType& c = map->Colors[img.RasterBits[i]];
+            rgba[4 * i] = c.Red, rgba[4 * i + 1] = c.Green, rgba[4 * i + 2] = c.Blue, rgba[4 * i + 3] = 255;
+        }
+        DGifCloseFile(gif, &err);
+        benchmark::DoNotOptimize(rgba.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PngOurs)->Apply(pngArgs);
+BENCHMARK(BM_PngLibpng)->Apply(pngArgs);
+BENCHMARK(BM_InflateOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateZlib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifOurs)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifGiflib)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,49 @@
+#pragma once
+// The image library's bridge to Qt: Qt's image readers and writers stand in for the platform
+// codecs and picture loader, QImage for bitmaps and pictures, QClipboard and QMimeData for the
+// clipboard and dropped files, and Qt resources for program resources.
+#include "imaging/PlatformBridge.h"
+#include "imaging/cImage32.h"
+
+#include <QImage>
+#include <QStringList>
+
+class QMimeData;
+
+namespace imaging::qt {
+
+class QtBridge : public PlatformBridge {
+public:
+    bool startup(uint32_t& token) override;
+    void shutdown(uint32_t token) override;
+    bool loadImage(const std::string& fileName, std::span<const uint8_t> bytes, cImage32& target) override;
+    bool loadPicture(std::span<const uint8_t> bytes, cImage32& target, int32_t& pictureType) override;
+    bool saveToPng(const std::string& fileName, std::vector<uint8_t>& out, const cImage32& source) override;
+    int activeStartups() const { return active_; }
+
+private:
+    uint32_t nextToken_ = 1;
+    int active_ = 0;
+};
+
+// Installs the one Qt bridge for the process (idempotent), or takes it away again.
+void installBridge();
+void uninstallBridge();
+QtBridge& bridge();
+
+// A copy of the image as a premultiplied QImage, rows top-down; a null QImage when empty.
+QImage toQImage(const cImage32& image);
+
+// Picture objects and bitmap handles: a QImage. A 32-bit image with alpha goes through the alpha
+// analysis like a 32-bit bitmap; any other format loads opaque with ImageType 1.
+bool LoadPicture_QImage(cImage32& target, const QImage& picture);
+// Program resources: a Qt resource path (":/...") or a file, read as bytes and loaded from there.
+bool LoadPicture_Resource(cImage32& target, const QString& resource, int32_t iconCx = 0, int32_t iconCy = 0,
+                          int64_t streamStart = 0, int64_t streamLength = 0, int32_t iconBitDepth = 32);
+// The clipboard's image, if it holds one; the image stays otherwise.
+bool LoadPicture_ClipBoard(cImage32& target);
+// Exact names of the files in a drop or on the clipboard (local files only).
+QStringList GetDroppedFileNames(const QMimeData* data);
+int GetPastedFileNames(QStringList& listOfFiles);
+
+} // namespace imaging::qt

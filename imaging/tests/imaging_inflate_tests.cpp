@@ -1,0 +1,233 @@
+// The own inflate: round trips against zlib at every level, and the stream decisions it makes.
+#include "TestImages.h"
+
+#include "imaging/Inflate.h"
+#include "imaging/ZlibBinding.h"
+
+#include <gtest/gtest.h>
+
+using namespace imaging;
+using imaging::test::Bytes;
+
+namespace {
+
+// Deflate bits, least significant first; Huffman codes go in most significant bit first.
+struct BitWriter {
+    Bytes out;
+    BitWriter() {
+        out.push_back(0x78);
+        out.push_back(0x9C);
+    }
+    uint32_t acc = 0;
+    int n = 0;
+    void bits(uint32_t v, int count) {
+        for (int i = 0; i < count; ++i) {
+            acc |= ((v >> i) & 1u) << n;
+            if (++n == 8) flushByte();
+        }
+    }
+    void code(uint32_t c, int len) {
+        for (int i = len - 1; i >= 0; --i)
+            bits((c >> i) & 1u, 1);
+    }
+    void flushByte() {
+        out.push_back(static_cast<uint8_t>(acc));
+        acc = 0;
+        n = 0;
+    }
+    Bytes finish() {
+        if (n) flushByte();
+        return out;
+    }
+    // Fixed Huffman literal/length symbol.
+    void fixedSymbol(int s) {
+        if (s < 144)
+            code(0x30 + s, 8);
+        else if (s < 256)
+            code(0x190 + s - 144, 9);
+        else if (s < 280)
+            code(s - 256, 7);
+        else
+            code(0xC0 + s - 280, 8);
+    }
+};
+
+bool inflate(const Bytes& in, Bytes& out, size_t limit, size_t* produced = nullptr) {
+    out.assign(limit, 0);
+    size_t n = 0;
+    const bool ok = Inflate(out, in, n);
+    if (produced) *produced = n;
+    return ok;
+}
+
+Bytes sampleData(size_t n) {
+    Bytes d(n);
+    uint32_t s = 3;
+    for (size_t i = 0; i < n; ++i) {
+        s = s * 1103515245u + 12345u;
+        d[i] = (i % 300 < 150) ? static_cast<uint8_t>("the quick brown fox "[i % 20])
+                               : static_cast<uint8_t>(s >> 24);
+    }
+    return d;
+}
+
+} // namespace
+
+TEST(Inflate, RoundTripsZlibAtEveryLevel) {
+    ZlibBinding z;
+    ASSERT_TRUE(z.bind());
+    for (size_t size : {size_t{0}, size_t{1}, size_t{1000}, size_t{70000}}) {
+        const Bytes data = sampleData(size);
+        for (int level = 0; level <= 9; ++level) {
+            uint64_t len = ZlibBinding::compressBound(data.size());
+            Bytes packed(len);
+            ASSERT_TRUE(z.compress(packed.data(), len, data.data(), data.size(), level));
+            packed.resize(len);
+            Bytes out;
+            size_t produced = 0;
+            ASSERT_TRUE(inflate(packed, out, data.size(), &produced)) << size << " level " << level;
+            EXPECT_EQ(produced, data.size());
+            EXPECT_EQ(out, data);
+            // A damaged wrapper (header check, Adler-32) is not looked at.
+            Bytes damaged = packed;
+            damaged[0] ^= 0x0F;
+            damaged.back() ^= 0xFF;
+            ASSERT_TRUE(inflate(damaged, out, data.size()));
+            EXPECT_EQ(out, data);
+        }
+    }
+}
+
+TEST(Inflate, StreamDecisions) {
+    Bytes out;
+    { // Stored block with NLEN not the complement of LEN.
+        BitWriter w;
+        w.bits(1, 1), w.bits(0, 2);
+        Bytes s = w.finish();
+        s.insert(s.end(), {3, 0, 0xFC, 0xFF, 'a', 'b', 'c'});
+        EXPECT_TRUE(inflate(s, out, 3));
+        s[5] = 0xFD;
+        EXPECT_FALSE(inflate(s, out, 3));
+    }
+    { // Block type 3.
+        BitWriter w;
+        w.bits(1, 1), w.bits(3, 2);
+        EXPECT_FALSE(inflate(w.finish(), out, 10));
+    }
+    { // Distance 1, length 10 after one literal repeats it ten times; one byte more than the limit fails.
+        BitWriter w;
+        w.bits(1, 1), w.bits(1, 2);
+        w.fixedSymbol('x');
+        w.fixedSymbol(264); // length 10
+        w.code(0, 5);       // distance 1
+        w.fixedSymbol(256);
+        const Bytes s = w.finish();
+        size_t produced = 0;
+        ASSERT_TRUE(inflate(s, out, 11, &produced));
+        EXPECT_EQ(produced, 11u);
+        EXPECT_EQ(out, Bytes(11, 'x'));
+        EXPECT_FALSE(inflate(s, out, 10));
+        // Room to spare: succeeds, the rest of the output untouched.
+        ASSERT_TRUE(inflate(s, out, 20, &produced));
+        EXPECT_EQ(produced, 11u);
+        EXPECT_EQ(out[11], 0);
+    }
+    { // A reference before the start of the output fails.
+        BitWriter w;
+        w.bits(1, 1), w.bits(1, 2);
+        w.fixedSymbol('x');
+        w.fixedSymbol(257);
+        w.code(1, 5); // distance 2
+        w.fixedSymbol(256);
+        EXPECT_FALSE(inflate(w.finish(), out, 10));
+    }
+    { // Cut off between two symbols of the final block: the zero bits read as end of block.
+        BitWriter w;
+        w.bits(1, 1), w.bits(1, 2);
+        w.fixedSymbol('a');
+        w.fixedSymbol('b');
+        size_t produced = 0;
+        ASSERT_TRUE(inflate(w.finish(), out, 5, &produced));
+        EXPECT_EQ(produced, 2u);
+    }
+    { // Distance code 30 (Deflate64 base 32769) is accepted.
+        BitWriter w;
+        w.bits(0, 1), w.bits(0, 2);
+        Bytes s = w.finish();
+        const uint16_t len = 32769;
+        s.insert(s.end(), {static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8),
+                           static_cast<uint8_t>(~len), static_cast<uint8_t>(~len >> 8)});
+        for (int i = 0; i < len; ++i)
+            s.push_back(static_cast<uint8_t>(i == 0 ? 'Q' : 'z'));
+        BitWriter tail;
+        tail.out.clear();
+        tail.bits(1, 1), tail.bits(1, 2);
+        tail.fixedSymbol(257);
+        tail.code(30, 5);
+        tail.bits(0, 14);
+        tail.fixedSymbol(256);
+        const Bytes t = tail.finish();
+        s.insert(s.end(), t.begin(), t.end());
+        size_t produced = 0;
+        ASSERT_TRUE(inflate(s, out, len + 3, &produced));
+        EXPECT_EQ(out[len], 'Q');
+        EXPECT_EQ(out[len + 1], 'z');
+    }
+}
+
+namespace {
+// A dynamic block of literals only: literal/length code 'a' -> 0, 'b' -> 10, end -> 11, and a
+// distance set of one code of length distLen (1), or none (0).
+Bytes literalBlock(int distLen) {
+    BitWriter w;
+    w.bits(1, 1), w.bits(2, 2);
+    w.bits(0, 5);  // HLIT 257
+    w.bits(0, 5);  // HDIST 1
+    w.bits(14, 4); // HCLEN 18
+    const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    int clen[19] = {};
+    clen[0] = 1, clen[1] = 2, clen[2] = 2; // code-length codes: 0 -> 0, 1 -> 10, 2 -> 11
+    for (int i = 0; i < 18; ++i)
+        w.bits(static_cast<uint32_t>(clen[order[i]]), 3);
+    auto emitLen = [&](int l) {
+        if (l == 0)
+            w.code(0, 1);
+        else if (l == 1)
+            w.code(2, 2);
+        else
+            w.code(3, 2);
+    };
+    for (int s = 0; s < 257; ++s)
+        emitLen(s == 'a' ? 1 : (s == 'b' || s == 256) ? 2 : 0);
+    emitLen(distLen);
+    w.code(0, 1); // 'a'
+    w.code(2, 2); // 'b'
+    w.code(3, 2); // end of block
+    return w.finish();
+}
+} // namespace
+
+TEST(Inflate, IncompleteDistanceSetsAllowedByTheFormat) {
+    // One distance code of one bit, or none at all, is valid deflate (a block of literals).
+    for (int distLen : {1, 0}) {
+        Bytes out;
+        size_t produced = 0;
+        ASSERT_TRUE(inflate(literalBlock(distLen), out, 4, &produced)) << distLen;
+        EXPECT_EQ(produced, 2u);
+        EXPECT_EQ(out[0], 'a');
+        EXPECT_EQ(out[1], 'b');
+    }
+}
+
+TEST(Inflate, GarbageNeverOverrunsTheOutput) {
+    uint32_t s = 99;
+    for (int round = 0; round < 2000; ++round) {
+        Bytes in(2 + round % 200);
+        for (auto& b : in)
+            b = static_cast<uint8_t>((s = s * 1664525u + 1013904223u) >> 24);
+        Bytes out;
+        size_t produced = 0;
+        inflate(in, out, static_cast<size_t>(round % 64), &produced);
+        EXPECT_LE(produced, static_cast<size_t>(round % 64));
+    }
+}
