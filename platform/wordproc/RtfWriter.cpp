@@ -1,0 +1,576 @@
+#include "wordproc/RtfWriter.h"
+
+#include "wordproc/Cp1252.h"
+#include "wordproc/WpImages.h"
+
+#include <QColor>
+#include <QHash>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <cmath>
+#include <vector>
+
+namespace wordproc {
+
+namespace {
+
+int twips(double px) {
+    return layoutToTwips(px);
+}
+
+QString familyOf(const QTextCharFormat& f, const QFont& def) {
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty() && !families.first().isEmpty()) return families.first();
+    const QString single = f.stringProperty(QTextFormat::FontFamily);
+    if (!single.isEmpty()) return single;
+    return def.family();
+}
+
+double pointSizeOf(const QTextCharFormat& f, const QFont& def) {
+    if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0) return f.fontPointSize();
+    if (f.hasProperty(QTextFormat::FontPixelSize) && f.intProperty(QTextFormat::FontPixelSize) > 0)
+        return f.intProperty(QTextFormat::FontPixelSize) * 72.0 / 96.0;
+    return def.pointSizeF() > 0 ? def.pointSizeF() : 12.0;
+}
+
+class Writer {
+public:
+    explicit Writer(const RtfWriteInput& in) : in_(in) {}
+    QByteArray run();
+
+private:
+    const RtfWriteInput& in_;
+    QByteArray out_;
+    QStringList fonts_;
+    QHash<QString, int> fontIndex_;
+    std::vector<QRgb> colors_;
+    QHash<QRgb, int> colorIndex_;
+    std::vector<const QTextList*> lists_;
+    QHash<const QTextList*, int> listIndex_;
+    const QTextDocument* doc_ = nullptr; // the document being written
+
+    int font(const QString& family) {
+        auto it = fontIndex_.constFind(family);
+        if (it != fontIndex_.constEnd()) return *it;
+        fonts_.append(family);
+        fontIndex_.insert(family, int(fonts_.size()) - 1);
+        return int(fonts_.size()) - 1;
+    }
+    int color(const QColor& c) {
+        const QRgb rgb = c.rgb() | 0xFF000000u;
+        auto it = colorIndex_.constFind(rgb);
+        if (it != colorIndex_.constEnd()) return *it;
+        colors_.push_back(rgb);
+        colorIndex_.insert(rgb, int(colors_.size())); // index 0 is the automatic colour
+        return int(colors_.size());
+    }
+
+    void collect(const QTextDocument* doc);
+    void word(const char* w) { out_.append('\\').append(w); }
+    void word(const char* w, long long n) { out_.append('\\').append(w).append(QByteArray::number(n)); }
+    void escaped(const QString& s);
+    void charProps(const QTextCharFormat& f);
+    void paraProps(const QTextBlock& b, bool inTable);
+    void block(const QTextBlock& b, bool inTable, const char* ending);
+    void frame(const QTextFrame* f);
+    void table(const QTextTable* t);
+    void cellContent(const QTextTableCell& cell);
+    void picture(const QTextImageFormat& f);
+    void fragment(const QTextFragment& frag);
+    void listTables();
+    void document(const QTextDocument* doc);
+};
+
+void Writer::collect(const QTextDocument* doc) {
+    if (!doc) return;
+    const QFont def = doc->defaultFont();
+    font(def.family());
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        font(familyOf(b.charFormat(), def));
+        if (QTextList* l = b.textList(); l && !listIndex_.contains(l)) {
+            lists_.push_back(l);
+            listIndex_.insert(l, int(lists_.size()));
+        }
+        if (b.blockFormat().hasProperty(QTextFormat::BackgroundBrush))
+            color(b.blockFormat().background().color());
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            font(familyOf(f, def));
+            if (f.hasProperty(QTextFormat::ForegroundBrush)) color(f.foreground().color());
+            if (f.hasProperty(QTextFormat::BackgroundBrush)) color(f.background().color());
+        }
+    }
+    // Cell backgrounds.
+    std::vector<const QTextFrame*> frames{doc->rootFrame()};
+    while (!frames.empty()) {
+        const QTextFrame* fr = frames.back();
+        frames.pop_back();
+        for (QTextFrame* child : fr->childFrames())
+            frames.push_back(child);
+        if (auto* t = qobject_cast<const QTextTable*>(fr)) {
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCellFormat cf = t->cellAt(r, c).format().toTableCellFormat();
+                    if (cf.hasProperty(QTextFormat::BackgroundBrush)) color(cf.background().color());
+                }
+        }
+    }
+}
+
+void Writer::escaped(const QString& s) {
+    for (const QChar qc : s) {
+        const char16_t ch = qc.unicode();
+        switch (ch) {
+        case '\\':
+            out_.append("\\\\");
+            continue;
+        case '{':
+            out_.append("\\{");
+            continue;
+        case '}':
+            out_.append("\\}");
+            continue;
+        case '\t':
+            out_.append("\\tab ");
+            continue;
+        case 0x2028:
+        case '\n':
+        case '\v':
+            out_.append("\\line ");
+            continue;
+        case 0x00A0:
+            out_.append("\\~");
+            continue;
+        case 0x00AD:
+            out_.append("\\-");
+            continue;
+        case 0x2011:
+            out_.append("\\_");
+            continue;
+        default:
+            break;
+        }
+        if (ch >= 0x20 && ch < 0x7F) {
+            out_.append(char(ch));
+            continue;
+        }
+        if (ch < 0x20 || ch == QChar::ObjectReplacementCharacter) continue;
+        const int b = unicodeToCp1252(ch);
+        static const char hex[] = "0123456789abcdef";
+        if (b >= 0x80) {
+            out_.append("\\'").append(hex[b >> 4]).append(hex[b & 15]);
+        } else {
+            out_.append("\\u").append(QByteArray::number(int(int16_t(ch)))).append('?');
+        }
+    }
+}
+
+void Writer::charProps(const QTextCharFormat& f) {
+    const QFont def = doc_->defaultFont();
+    word("f", font(familyOf(f, def)));
+    word("fs", std::lround(pointSizeOf(f, def) * 2));
+    if (f.fontWeight() >= 600) word("b");
+    if (f.fontItalic()) word("i");
+    if (f.fontStrikeOut()) word("strike");
+    QTextCharFormat::UnderlineStyle us = f.underlineStyle();
+    if (us == QTextCharFormat::NoUnderline && f.fontUnderline()) us = QTextCharFormat::SingleUnderline;
+    switch (us) {
+    case QTextCharFormat::SingleUnderline:
+    case QTextCharFormat::SpellCheckUnderline:
+        word("ul");
+        break;
+    case QTextCharFormat::DashUnderline:
+        word("uldash");
+        break;
+    case QTextCharFormat::DotLine:
+        word("uld");
+        break;
+    case QTextCharFormat::DashDotLine:
+        word("uldashd");
+        break;
+    case QTextCharFormat::DashDotDotLine:
+        word("uldashdd");
+        break;
+    case QTextCharFormat::WaveUnderline:
+        word("ulwave");
+        break;
+    default:
+        break;
+    }
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript) word("super");
+    if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) word("sub");
+    if (f.fontCapitalization() == QFont::AllUppercase) word("caps");
+    if (f.fontCapitalization() == QFont::SmallCaps) word("scaps");
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        word("cf", color(f.foreground().color()));
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        word("highlight", color(f.background().color()));
+}
+
+void Writer::paraProps(const QTextBlock& b, bool inTable) {
+    const QTextBlockFormat f = b.blockFormat();
+    word("pard");
+    if (inTable) word("intbl");
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignRight)
+        word("qr");
+    else if (a & Qt::AlignHCenter)
+        word("qc");
+    else if (a & Qt::AlignJustify)
+        word("qj");
+    const double indentWidth = doc_->indentWidth();
+    double left = f.leftMargin();
+    double first = f.textIndent();
+    if (QTextList* l = b.textList()) {
+        const int level = std::clamp(l->format().indent(), 1, 9);
+        left += level * indentWidth;
+        first = -twipsToLayout(360);
+        word("ls", listIndex_.value(l));
+        word("ilvl", level - 1);
+    } else {
+        left += f.indent() * indentWidth;
+    }
+    if (twips(first)) word("fi", twips(first));
+    if (twips(left)) word("li", twips(left));
+    if (twips(f.rightMargin())) word("ri", twips(f.rightMargin()));
+    if (twips(f.topMargin())) word("sb", twips(f.topMargin()));
+    if (twips(f.bottomMargin())) word("sa", twips(f.bottomMargin()));
+    switch (f.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (std::lround(f.lineHeight()) != 100) {
+            word("sl", std::lround(f.lineHeight() * 240 / 100));
+            word("slmult", 1);
+        }
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        word("sl", twips(f.lineHeight()));
+        word("slmult", 0);
+        break;
+    case QTextBlockFormat::FixedHeight:
+        word("sl", -twips(f.lineHeight()));
+        word("slmult", 0);
+        break;
+    default:
+        break;
+    }
+    if (f.nonBreakableLines()) word("keep");
+    if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) word("pagebb");
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        word("cbpat", color(f.background().color()));
+    for (const QTextOption::Tab& t : f.tabPositions()) {
+        if (t.type == QTextOption::RightTab)
+            word("tqr");
+        else if (t.type == QTextOption::CenterTab)
+            word("tqc");
+        else if (t.type == QTextOption::DelimiterTab)
+            word("tqdec");
+        word("tx", twips(t.position));
+    }
+}
+
+void Writer::picture(const QTextImageFormat& f) {
+    const WpImageData data = imageData(doc_, f);
+    if (data.bytes.isEmpty()) return;
+    const QImage img = doc_->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+    out_.append("{\\pict");
+    word(data.kind == "jpeg" ? "jpegblip" : "pngblip");
+    word("picw", img.width());
+    word("pich", img.height());
+    const double w = f.width() > 0 ? f.width() : img.width();
+    const double h = f.height() > 0 ? f.height() : img.height();
+    word("picwgoal", twips(w));
+    word("pichgoal", twips(h));
+    out_.append('\n');
+    static const char hex[] = "0123456789abcdef";
+    const qsizetype n = data.bytes.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(data.bytes.constData());
+    const qsizetype start = out_.size();
+    out_.resize(start + n * 2 + n / 64 + 1);
+    char* o = out_.data() + start;
+    for (qsizetype i = 0; i < n; ++i) {
+        *o++ = hex[p[i] >> 4];
+        *o++ = hex[p[i] & 15];
+        if ((i & 63) == 63) *o++ = '\n';
+    }
+    out_.resize(o - out_.constData());
+    out_.append("}");
+}
+
+void Writer::fragment(const QTextFragment& frag) {
+    const QTextCharFormat f = frag.charFormat();
+    const bool link = f.isAnchor() && !f.anchorHref().isEmpty();
+    if (link) {
+        out_.append("{\\field{\\*\\fldinst HYPERLINK \"");
+        QString href = f.anchorHref();
+        bool local = href.startsWith(QLatin1Char('#'));
+        if (local) href.remove(0, 1);
+        escaped(href);
+        out_.append(local ? "\" \\\\l }{\\fldrslt " : "\" }{\\fldrslt ");
+    }
+    // Each run states all of its formatting and inherits none from the paragraph mark.
+    out_.append("{\\plain");
+    charProps(f);
+    out_.append(' ');
+    if (f.isImageFormat()) {
+        // One fragment may hold several pictures of the same format.
+        for (int i = 0; i < frag.length(); ++i)
+            picture(f.toImageFormat());
+    } else {
+        escaped(frag.text());
+    }
+    out_.append('}');
+    if (link) out_.append("}}");
+}
+
+void Writer::block(const QTextBlock& b, bool inTable, const char* ending) {
+    paraProps(b, inTable);
+    word("plain");
+    charProps(b.charFormat());
+    out_.append(' ');
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+        fragment(it.fragment());
+    out_.append(ending).append('\n');
+}
+
+void Writer::cellContent(const QTextTableCell& cell) {
+    // Paragraphs of the cell; tables nested in a cell are written as their paragraphs.
+    std::vector<QTextBlock> blocks;
+    for (QTextBlock b = doc_->findBlock(cell.firstPosition());
+         b.isValid() && b.position() <= cell.lastPosition(); b = b.next())
+        blocks.push_back(b);
+    if (blocks.empty()) {
+        out_.append("\\pard\\intbl\\cell\n");
+        return;
+    }
+    for (size_t i = 0; i < blocks.size(); ++i)
+        block(blocks[i], true, i + 1 == blocks.size() ? "\\cell" : "\\par");
+}
+
+void Writer::table(const QTextTable* t) {
+    const QTextTableFormat tf = t->format();
+    const int cols = t->columns();
+    // Column boundaries from the width constraints, in twips from the left edge of the text.
+    const double avail = textWidthPx(in_.page);
+    QList<QTextLength> cons = tf.columnWidthConstraints();
+    std::vector<double> widths(size_t(cols), 0.0);
+    double fixed = 0;
+    int variable = 0;
+    for (int c = 0; c < cols; ++c) {
+        const QTextLength l = c < cons.size() ? cons[c] : QTextLength();
+        if (l.type() == QTextLength::FixedLength)
+            widths[size_t(c)] = l.rawValue();
+        else if (l.type() == QTextLength::PercentageLength)
+            widths[size_t(c)] = avail * l.rawValue() / 100.0;
+        else
+            ++variable;
+        fixed += widths[size_t(c)];
+    }
+    for (int c = 0; c < cols; ++c)
+        if (widths[size_t(c)] <= 0)
+            widths[size_t(c)] = variable > 0 ? std::max(20.0, (avail - fixed) / variable) : 20.0;
+    const int left = twips(tf.leftMargin());
+    const bool border = tf.border() > 0;
+    const int gap = twips(tf.cellPadding());
+
+    for (int r = 0; r < t->rows(); ++r) {
+        word("trowd");
+        word("trgaph", gap);
+        word("trleft", left);
+        const Qt::Alignment a = tf.alignment() & Qt::AlignHorizontal_Mask;
+        if (a & Qt::AlignHCenter)
+            word("trqc");
+        else if (a & Qt::AlignRight)
+            word("trqr");
+        double right = tf.leftMargin();
+        for (int c = 0; c < cols; ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() != r)
+                word("clvmrg");
+            else if (cell.rowSpan() > 1)
+                word("clvmgf");
+            if (cell.column() != c)
+                word("clmrg");
+            else if (cell.columnSpan() > 1)
+                word("clmgf");
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle)
+                word("clvertalc");
+            else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
+                word("clvertalb");
+            if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() != Qt::NoBrush)
+                word("clcbpat", color(cf.background().color()));
+            if (border)
+                out_.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clb"
+                            "rdrr\\brdrs\\brdrw10");
+            right += widths[size_t(c)];
+            word("cellx", twips(right));
+        }
+        out_.append('\n');
+        for (int c = 0; c < cols; ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                out_.append("\\pard\\intbl\\cell\n");
+            else
+                cellContent(cell);
+        }
+        out_.append("\\row\n");
+    }
+}
+
+void Writer::frame(const QTextFrame* f) {
+    for (auto it = f->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            if (auto* t = qobject_cast<QTextTable*>(child))
+                table(t);
+            else
+                frame(child); // other frames: their paragraphs in the flow
+        } else {
+            block(it.currentBlock(), false, "\\par");
+        }
+    }
+}
+
+void Writer::listTables() {
+    if (lists_.empty()) return;
+    out_.append("{\\*\\listtable\n");
+    for (size_t i = 0; i < lists_.size(); ++i) {
+        const QTextListFormat lf = lists_[i]->format();
+        int nfc = 23;
+        const char* bullet = "\\u8226 ?";
+        switch (lf.style()) {
+        case QTextListFormat::ListDecimal:
+            nfc = 0;
+            break;
+        case QTextListFormat::ListUpperRoman:
+            nfc = 1;
+            break;
+        case QTextListFormat::ListLowerRoman:
+            nfc = 2;
+            break;
+        case QTextListFormat::ListUpperAlpha:
+            nfc = 3;
+            break;
+        case QTextListFormat::ListLowerAlpha:
+            nfc = 4;
+            break;
+        case QTextListFormat::ListCircle:
+            bullet = "o";
+            break;
+        case QTextListFormat::ListSquare:
+            bullet = "\\u9642 ?";
+            break;
+        default:
+            break;
+        }
+        out_.append("{\\list\\listtemplateid")
+            .append(QByteArray::number(qulonglong(2000 + i)))
+            .append("\\listhybrid\n");
+        for (int level = 0; level < 9; ++level) {
+            out_.append("{\\listlevel");
+            word("levelnfc", nfc);
+            word("levelnfcn", nfc);
+            out_.append("\\leveljc0\\levelstartat1\\levelfollow0");
+            if (nfc == 23) {
+                out_.append("{\\leveltext\\'01").append(bullet).append(";}{\\levelnumbers;}");
+            } else {
+                out_.append("{\\leveltext\\'02\\'0")
+                    .append(char('0' + level))
+                    .append(".;}{\\levelnumbers\\'01;}");
+            }
+            word("fi", -360);
+            word("li", 720 * (level + 1));
+            out_.append("}\n");
+        }
+        word("listid", qlonglong(1000 + i));
+        out_.append("}\n");
+    }
+    out_.append("}\n{\\*\\listoverridetable\n");
+    for (size_t i = 0; i < lists_.size(); ++i) {
+        out_.append("{\\listoverride");
+        word("listid", qlonglong(1000 + i));
+        out_.append("\\listoverridecount0");
+        word("ls", qlonglong(i + 1));
+        out_.append("}\n");
+    }
+    out_.append("}\n");
+}
+
+void Writer::document(const QTextDocument* doc) {
+    doc_ = doc;
+    frame(doc->rootFrame());
+}
+
+QByteArray Writer::run() {
+    const QTextDocument* docs[] = {in_.body, in_.header, in_.footer, in_.firstHeader, in_.firstFooter};
+    for (const QTextDocument* d : docs)
+        collect(d);
+
+    QByteArray body;
+    body.reserve(in_.body ? in_.body->characterCount() * 2 + 4096 : 4096);
+    out_.swap(body);
+    // Headers and footers come before the body text.
+    struct Slot {
+        const QTextDocument* doc;
+        const char* name;
+    };
+    const Slot parts[] = {{in_.header, "header"},
+                          {in_.footer, "footer"},
+                          {in_.firstHeader, "headerf"},
+                          {in_.firstFooter, "footerf"}};
+    for (const Slot& s : parts) {
+        if (!s.doc) continue;
+        out_.append("{\\").append(s.name).append('\n');
+        document(s.doc);
+        out_.append("}\n");
+    }
+    if (in_.body) document(in_.body);
+    out_.swap(body);
+
+    out_.reserve(body.size() + 4096);
+    out_.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl");
+    for (int i = 0; i < fonts_.size(); ++i) {
+        out_.append("{\\f").append(QByteArray::number(i)).append("\\fnil\\fcharset0 ");
+        escaped(fonts_[i]);
+        out_.append(";}");
+    }
+    out_.append("}\n{\\colortbl;");
+    for (QRgb c : colors_) {
+        word("red", qRed(c));
+        word("green", qGreen(c));
+        word("blue", qBlue(c));
+        out_.append(';');
+    }
+    out_.append("}\n");
+    listTables();
+    out_.append("{\\*\\generator Torvane;}\n");
+    const WpPageSetup& pg = in_.page;
+    word("paperw", pg.width);
+    word("paperh", pg.height);
+    word("margl", pg.marginL);
+    word("margr", pg.marginR);
+    word("margt", pg.marginT);
+    word("margb", pg.marginB);
+    word("headery", pg.headerY);
+    word("footery", pg.footerY);
+    if (pg.landscape) word("landscape");
+    if (pg.titlePage) word("titlepg");
+    out_.append("\\viewkind1\\uc1\n");
+    out_.append(body);
+    out_.append("}\n");
+    return out_;
+}
+
+} // namespace
+
+QByteArray writeRtf(const RtfWriteInput& in) {
+    Writer w(in);
+    return w.run();
+}
+
+} // namespace wordproc

@@ -1,0 +1,96 @@
+#include "wordproc/WpDocumentParts.h"
+
+#include "wordproc/WpImages.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImage>
+#include <QTextFrame>
+#include <QUrl>
+
+namespace wordproc {
+
+namespace {
+
+// The layout measures on a fixed 96-dpi device, so a page holds the same lines on every screen and
+// printer; drawing scales from there.
+QPaintDevice* layoutDevice() {
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
+        img.setDotsPerMeterX(3780); // 96 dpi
+        img.setDotsPerMeterY(3780);
+        return img;
+    }();
+    return &device;
+}
+
+class WpTextDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override {
+        // Pictures of HTML documents may come inline as data URLs.
+        if (type == QTextDocument::ImageResource && name.scheme() == QLatin1String("data")) {
+            const QByteArray url = name.toEncoded();
+            const int comma = url.indexOf(',');
+            if (comma > 0 && url.left(comma).endsWith(";base64")) {
+                QImage img;
+                if (img.loadFromData(QByteArray::fromBase64(url.mid(comma + 1)))) return img;
+            }
+            return {};
+        }
+        // Only in-memory resources: a document never reaches out to files or the network.
+        if (name.scheme() == QLatin1String("wpimg")) return {};
+        return {};
+    }
+};
+
+} // namespace
+
+std::unique_ptr<QTextDocument>& WpDocumentParts::slot(int kind) {
+    switch (kind) {
+    case HfFirstHeader:
+        return firstHeader;
+    case HfFooter:
+        return footer;
+    case HfFirstFooter:
+        return firstFooter;
+    default:
+        return header;
+    }
+}
+
+WpDocumentRefs refsOf(const WpDocumentParts& p) {
+    return WpDocumentRefs{p.body.get(),        p.header.get(),      p.footer.get(),
+                          p.firstHeader.get(), p.firstFooter.get(), p.page};
+}
+
+std::unique_ptr<QTextDocument> newWpDocument() {
+    auto doc = std::make_unique<WpTextDocument>();
+    doc->documentLayout()->setPaintDevice(layoutDevice());
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(12);
+    doc->setDefaultFont(f);
+    doc->setIndentWidth(twipsToLayout(720));
+    doc->setDocumentMargin(0);
+    return doc;
+}
+
+double textWidthPx(const WpPageSetup& page) {
+    return std::max(1.0, twipsToLayout(page.width - page.marginL - page.marginR));
+}
+
+void applyPageLayout(QTextDocument* doc, const WpPageSetup& page) {
+    QTextFrameFormat ff = doc->rootFrame()->frameFormat();
+    ff.setLeftMargin(twipsToLayout(page.marginL));
+    ff.setRightMargin(twipsToLayout(page.marginR));
+    ff.setTopMargin(twipsToLayout(page.marginT));
+    ff.setBottomMargin(twipsToLayout(page.marginB));
+    ff.setPadding(0);
+    ff.setBorder(0);
+    doc->rootFrame()->setFrameFormat(ff);
+    doc->setPageSize(QSizeF(twipsToLayout(page.width), twipsToLayout(page.height)));
+}
+
+} // namespace wordproc

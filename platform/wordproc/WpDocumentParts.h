@@ -1,0 +1,74 @@
+#pragma once
+// What one document of the word-processing control holds besides its body text: the page set-up
+// and the optional header and footer texts. Readers build a complete set of parts off to the
+// side, so that a load that fails leaves the open document untouched.
+
+#include <QTextDocument>
+#include <memory>
+
+namespace wordproc {
+
+// Page values are twips, as the stored documents and the txm header carry them.
+struct WpPageSetup {
+    int width = 12240;  // 8.5 in
+    int height = 15840; // 11 in
+    int marginL = 1440;
+    int marginT = 1440;
+    int marginR = 1440;
+    int marginB = 1440;
+    int headerY = 720; // distance of the header from the top edge
+    int footerY = 720; // distance of the footer from the bottom edge
+    bool landscape = false;
+    bool titlePage = false; // the first page has its own header and footer
+
+    bool operator==(const WpPageSetup&) const = default;
+};
+
+// Header and footer slots, numbered as the control's header-and-footer members number them.
+enum WpHeaderFooterKind : int { HfHeader = 1, HfFirstHeader = 2, HfFooter = 4, HfFirstFooter = 8 };
+
+struct WpDocumentParts {
+    std::unique_ptr<QTextDocument> body;
+    std::unique_ptr<QTextDocument> header;
+    std::unique_ptr<QTextDocument> footer;
+    std::unique_ptr<QTextDocument> firstHeader;
+    std::unique_ptr<QTextDocument> firstFooter;
+    WpPageSetup page;
+    bool hasPageSetup = false; // the source said something about the page
+
+    [[nodiscard]] std::unique_ptr<QTextDocument>& slot(int kind);
+};
+
+// Read-only view of the parts of a document, for writers and page painting.
+struct WpDocumentRefs {
+    const QTextDocument* body = nullptr;
+    const QTextDocument* header = nullptr;
+    const QTextDocument* footer = nullptr;
+    const QTextDocument* firstHeader = nullptr;
+    const QTextDocument* firstFooter = nullptr;
+    WpPageSetup page;
+};
+
+[[nodiscard]] WpDocumentRefs refsOf(const WpDocumentParts& parts);
+
+// Layout units are pixels at 96 dpi whatever the screen: 15 twips to the pixel.
+inline constexpr double kTwipsPerLayoutPixel = 15.0;
+[[nodiscard]] inline double twipsToLayout(double twips) {
+    return twips / kTwipsPerLayoutPixel;
+}
+[[nodiscard]] inline int layoutToTwips(double px) {
+    return int(std::lround(px * kTwipsPerLayoutPixel));
+}
+
+// A new empty document set up the way the control's documents are: fixed 96-dpi layout, default
+// font, list indent, image resources from the formats' own bytes.
+[[nodiscard]] std::unique_ptr<QTextDocument> newWpDocument();
+
+// Applies the page size and margins to a document's layout (pages are laid out one below the
+// other, each page's height apart).
+void applyPageLayout(QTextDocument* doc, const WpPageSetup& page);
+
+// Width available to the text between the side margins, in layout pixels.
+[[nodiscard]] double textWidthPx(const WpPageSetup& page);
+
+} // namespace wordproc

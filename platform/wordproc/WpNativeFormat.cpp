@@ -1,0 +1,652 @@
+#include "wordproc/WpNativeFormat.h"
+
+#include "wordproc/WpImages.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QPen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace wordproc {
+
+namespace {
+
+constexpr char kMagic[8] = {'T', 'V', 'W', 'P', 'D', 'O', 'C', '1'};
+const QString kErrBad = QStringLiteral("El documento está dañado o no tiene el formato del editor.");
+
+enum Tag : quint8 {
+    TagEnd = 0,
+    TagBlock = 1,
+    TagTable = 2,
+    TagCell = 3,
+    TagFragment = 4,
+    TagImage = 5,
+};
+
+enum ValueKind : quint8 {
+    VBool = 1,
+    VInt = 2,
+    VDouble = 3,
+    VString = 4,
+    VColor = 5,
+    VBrush = 6,
+    VLength = 7,
+    VLengthList = 8,
+    VStringList = 9,
+    VBytes = 10,
+    VTabs = 11,
+    VPen = 12,
+    VList = 13,
+    VTab = 14,
+};
+
+// ---- writing -------------------------------------------------------------------------------
+
+class Out {
+public:
+    QByteArray bytes;
+    void u8(quint8 v) { bytes.append(char(v)); }
+    void i32(qint32 v) {
+        char b[4];
+        std::memcpy(b, &v, 4); // the format is little-endian, as every machine it runs on
+        bytes.append(b, 4);
+    }
+    void f64(double v) {
+        char b[8];
+        std::memcpy(b, &v, 8);
+        bytes.append(b, 8);
+    }
+    void blob(const QByteArray& b) {
+        i32(qint32(b.size()));
+        bytes.append(b);
+    }
+    void str(const QString& s) { blob(s.toUtf8()); }
+
+    void value(const QVariant& v) {
+        switch (v.userType()) {
+        case QMetaType::Bool:
+            u8(VBool);
+            u8(v.toBool());
+            return;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            u8(VInt);
+            i32(v.toInt());
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            u8(VDouble);
+            f64(v.toDouble());
+            return;
+        case QMetaType::QString:
+            u8(VString);
+            str(v.toString());
+            return;
+        case QMetaType::QColor:
+            u8(VColor);
+            i32(qint32(v.value<QColor>().rgba()));
+            u8(v.value<QColor>().isValid());
+            return;
+        case QMetaType::QBrush: {
+            const QBrush b = v.value<QBrush>();
+            u8(VBrush);
+            i32(qint32(b.style()));
+            i32(qint32(b.color().rgba()));
+            return;
+        }
+        case QMetaType::QPen: {
+            const QPen p = v.value<QPen>();
+            u8(VPen);
+            i32(qint32(p.style()));
+            f64(p.widthF());
+            i32(qint32(p.color().rgba()));
+            return;
+        }
+        case QMetaType::QStringList: {
+            u8(VStringList);
+            const QStringList l = v.toStringList();
+            i32(qint32(l.size()));
+            for (const QString& s : l)
+                str(s);
+            return;
+        }
+        case QMetaType::QByteArray:
+            u8(VBytes);
+            blob(v.toByteArray());
+            return;
+        case QMetaType::QVariantList: {
+            const QVariantList l = v.toList();
+            u8(VList);
+            i32(qint32(l.size()));
+            for (const QVariant& x : l)
+                value(x);
+            return;
+        }
+        default:
+            break;
+        }
+        if (v.userType() == qMetaTypeId<QTextOption::Tab>()) {
+            const auto t = v.value<QTextOption::Tab>();
+            u8(VTab);
+            f64(t.position);
+            i32(t.type);
+            i32(t.delimiter.unicode());
+            return;
+        }
+        if (v.userType() == qMetaTypeId<QTextLength>()) {
+            const QTextLength l = v.value<QTextLength>();
+            u8(VLength);
+            i32(l.type());
+            f64(l.rawValue());
+            return;
+        }
+        if (v.userType() == qMetaTypeId<QList<QTextLength>>()) {
+            const auto l = v.value<QList<QTextLength>>();
+            u8(VLengthList);
+            i32(qint32(l.size()));
+            for (const QTextLength& x : l) {
+                i32(x.type());
+                f64(x.rawValue());
+            }
+            return;
+        }
+        if (v.userType() == qMetaTypeId<QList<QTextOption::Tab>>()) {
+            const auto l = v.value<QList<QTextOption::Tab>>();
+            u8(VTabs);
+            i32(qint32(l.size()));
+            for (const QTextOption::Tab& t : l) {
+                f64(t.position);
+                i32(t.type);
+                i32(t.delimiter.unicode());
+            }
+            return;
+        }
+        u8(0); // a kind this format does not keep
+    }
+
+    void format(const QTextFormat& f) {
+        const QMap<int, QVariant> props = f.properties();
+        qint32 n = 0;
+        for (auto it = props.begin(); it != props.end(); ++it)
+            if (it.key() != QTextFormat::ObjectIndex) ++n;
+        i32(f.type());
+        i32(n);
+        for (auto it = props.begin(); it != props.end(); ++it) {
+            if (it.key() == QTextFormat::ObjectIndex) continue;
+            i32(it.key());
+            value(it.value());
+        }
+    }
+};
+
+class NativeWriter {
+public:
+    Out out;
+    std::map<const QTextList*, int> lists;
+
+    void block(const QTextBlock& b) {
+        out.u8(TagBlock);
+        out.format(b.blockFormat());
+        out.format(b.charFormat());
+        if (QTextList* l = b.textList()) {
+            auto [it, added] = lists.emplace(l, int(lists.size()) + 1);
+            out.i32(it->second);
+            out.format(l->format());
+        } else {
+            out.i32(0);
+        }
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const QTextCharFormat f = frag.charFormat();
+            if (f.isImageFormat()) {
+                const WpImageData data = imageData(b.document(), f.toImageFormat());
+                for (int i = 0; i < frag.length(); ++i) {
+                    out.u8(TagImage);
+                    out.format(f);
+                    out.blob(data.bytes);
+                    out.blob(data.kind);
+                }
+            } else {
+                out.u8(TagFragment);
+                out.format(f);
+                out.str(frag.text());
+            }
+        }
+        out.u8(TagEnd);
+    }
+
+    void frame(const QTextFrame* f) {
+        for (auto it = f->begin(); !it.atEnd(); ++it) {
+            if (QTextFrame* child = it.currentFrame()) {
+                if (auto* t = qobject_cast<QTextTable*>(child))
+                    table(t);
+                else
+                    frame(child);
+            } else {
+                block(it.currentBlock());
+            }
+        }
+    }
+
+    void table(const QTextTable* t) {
+        out.u8(TagTable);
+        out.format(t->format());
+        out.i32(t->rows());
+        out.i32(t->columns());
+        for (int r = 0; r < t->rows(); ++r)
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c) continue;
+                out.u8(TagCell);
+                out.i32(r);
+                out.i32(c);
+                out.i32(cell.rowSpan());
+                out.i32(cell.columnSpan());
+                out.format(cell.format());
+                for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                    if (QTextFrame* child = it.currentFrame()) {
+                        if (auto* nested = qobject_cast<QTextTable*>(child))
+                            table(nested);
+                        else
+                            frame(child);
+                    } else {
+                        block(it.currentBlock());
+                    }
+                }
+                out.u8(TagEnd);
+            }
+        out.u8(TagEnd);
+    }
+
+    void document(const QTextDocument* doc) {
+        lists.clear();
+        if (!doc) {
+            out.u8(0);
+            return;
+        }
+        out.u8(1);
+        out.format(doc->rootFrame()->frameFormat());
+        out.str(doc->defaultFont().toString());
+        frame(doc->rootFrame());
+        out.u8(TagEnd);
+    }
+};
+
+// ---- reading -------------------------------------------------------------------------------
+
+class In {
+public:
+    explicit In(const QByteArray& b) : d_(b.constData()), n_(b.size()) {}
+    bool ok = true;
+
+    bool has(qsizetype k) {
+        if (!ok || k < 0 || pos_ + k > n_) ok = false;
+        return ok;
+    }
+    quint8 u8() { return has(1) ? quint8(d_[pos_++]) : 0; }
+    qint32 i32() {
+        if (!has(4)) return 0;
+        qint32 v;
+        std::memcpy(&v, d_ + pos_, 4);
+        pos_ += 4;
+        return v;
+    }
+    double f64() {
+        if (!has(8)) return 0;
+        double v;
+        std::memcpy(&v, d_ + pos_, 8);
+        pos_ += 8;
+        return std::isfinite(v) ? v : 0.0;
+    }
+    QByteArray blob() {
+        const qint32 len = i32();
+        if (!has(len)) return {};
+        QByteArray b(d_ + pos_, len);
+        pos_ += len;
+        return b;
+    }
+    QString str() { return QString::fromUtf8(blob()); }
+    // Counts are checked against what is left, so a damaged count cannot ask for a huge allocation.
+    qint32 count(int minBytesEach) {
+        const qint32 c = i32();
+        if (c < 0 || !has(qsizetype(c) * minBytesEach)) {
+            ok = false;
+            return 0;
+        }
+        return c;
+    }
+
+    QVariant value() {
+        switch (u8()) {
+        case VBool:
+            return bool(u8());
+        case VInt:
+            return i32();
+        case VDouble:
+            return f64();
+        case VString:
+            return str();
+        case VColor: {
+            const QColor c = QColor::fromRgba(QRgb(i32()));
+            return u8() ? QVariant(c) : QVariant(QColor());
+        }
+        case VBrush: {
+            const int style = i32();
+            const QColor c = QColor::fromRgba(QRgb(i32()));
+            return QBrush(c, Qt::BrushStyle(std::clamp(style, 0, int(Qt::ConicalGradientPattern) - 3)));
+        }
+        case VPen: {
+            const int style = i32();
+            const double w = f64();
+            const QColor c = QColor::fromRgba(QRgb(i32()));
+            return QPen(QBrush(c), std::clamp(w, 0.0, 100.0), Qt::PenStyle(std::clamp(style, 0, 5)));
+        }
+        case VLength: {
+            const int t = i32();
+            const double v = f64();
+            return QVariant::fromValue(QTextLength(QTextLength::Type(std::clamp(t, 0, 2)), v));
+        }
+        case VLengthList: {
+            QList<QTextLength> l;
+            const qint32 c = count(12);
+            for (qint32 i = 0; i < c && ok; ++i) {
+                const int t = i32();
+                const double v = f64();
+                l.append(QTextLength(QTextLength::Type(std::clamp(t, 0, 2)), v));
+            }
+            return QVariant::fromValue(l);
+        }
+        case VStringList: {
+            QStringList l;
+            const qint32 c = count(4);
+            for (qint32 i = 0; i < c && ok; ++i)
+                l.append(str());
+            return l;
+        }
+        case VBytes:
+            return blob();
+        case VTabs: {
+            QList<QTextOption::Tab> l;
+            const qint32 c = count(16);
+            for (qint32 i = 0; i < c && ok; ++i) {
+                QTextOption::Tab t;
+                t.position = f64();
+                t.type = QTextOption::TabType(std::clamp(i32(), 0, 3));
+                t.delimiter = QChar(char16_t(i32()));
+                l.append(t);
+            }
+            return QVariant::fromValue(l);
+        }
+        case VTab: {
+            QTextOption::Tab t;
+            t.position = f64();
+            t.type = QTextOption::TabType(std::clamp(i32(), 0, 3));
+            t.delimiter = QChar(char16_t(i32()));
+            return QVariant::fromValue(t);
+        }
+        case VList: {
+            if (++listDepth_ > 4) {
+                ok = false;
+                return {};
+            }
+            QVariantList l;
+            const qint32 c = count(1);
+            for (qint32 i = 0; i < c && ok; ++i)
+                l.append(value());
+            --listDepth_;
+            return l;
+        }
+        case 0:
+            return {};
+        default:
+            ok = false;
+            return {};
+        }
+    }
+
+    // A format of the expected kind, with only values the layout can live with; a damaged kind
+    // fails the read.
+    QTextFormat format(int expectedType) {
+        const qint32 type = i32();
+        const qint32 n = count(5);
+        if (type != expectedType) ok = false;
+        QTextFormat f(expectedType);
+        for (qint32 i = 0; i < n && ok; ++i) {
+            const qint32 key = i32();
+            QVariant v = value();
+            if (!ok || !v.isValid()) continue;
+            // Object links and cell spans are made again by the reader, never taken from the file.
+            if (key == QTextFormat::ObjectIndex || key == QTextFormat::TableCellRowSpan ||
+                key == QTextFormat::TableCellColumnSpan)
+                continue;
+            if (v.userType() == QMetaType::Double) v = std::clamp(v.toDouble(), -100000.0, 100000.0);
+            if (v.userType() == QMetaType::Int) v = std::clamp(v.toInt(), -100000, 100000);
+            if (key == QTextFormat::FontPointSize) v = std::clamp(v.toDouble(), 1.0, 1638.0);
+            if (key == QTextFormat::FontWeight) v = std::clamp(v.toInt(), 1, 1000);
+            f.setProperty(key, v);
+        }
+        return f;
+    }
+
+private:
+    const char* d_;
+    qsizetype n_;
+    qsizetype pos_ = 0;
+    int listDepth_ = 0;
+};
+
+constexpr int kMaxNesting = 32;
+
+class NativeReader {
+public:
+    explicit NativeReader(In& in) : in_(in) {}
+
+    // Reads blocks and tables up to the closing tag into the cursor's place.
+    bool content(QTextDocument* doc, QTextCursor& cursor, bool& fresh, int depth) {
+        if (depth > kMaxNesting) return false;
+        while (in_.ok) {
+            const quint8 tag = in_.u8();
+            if (tag == TagEnd) return in_.ok;
+            if (tag == TagBlock) {
+                if (!block(doc, cursor, fresh)) return false;
+            } else if (tag == TagTable) {
+                if (!table(doc, cursor, fresh, depth)) return false;
+            } else {
+                return false;
+            }
+        }
+        return false;
+    }
+
+private:
+    In& in_;
+    std::map<int, QTextList*> lists_;
+
+    bool block(QTextDocument* doc, QTextCursor& cursor, bool& fresh) {
+        const QTextBlockFormat bf = in_.format(QTextFormat::BlockFormat).toBlockFormat();
+        QTextCharFormat cf = in_.format(QTextFormat::CharFormat).toCharFormat();
+        cf.clearProperty(QTextFormat::ObjectType);
+        const qint32 list = in_.i32();
+        QTextListFormat lf;
+        if (list != 0) lf = in_.format(QTextFormat::ListFormat).toListFormat();
+        if (!in_.ok) return false;
+        if (fresh) {
+            cursor.setBlockFormat(bf);
+            cursor.mergeBlockCharFormat(cf); // a cell's first block shares its mark with the cell
+        } else {
+            cursor.insertBlock(bf, cf);
+        }
+        fresh = false;
+        while (in_.ok) {
+            const quint8 tag = in_.u8();
+            if (tag == TagEnd) break;
+            if (tag == TagFragment) {
+                const QTextCharFormat f = in_.format(QTextFormat::CharFormat).toCharFormat();
+                if (f.objectType() != QTextFormat::NoObject) return false;
+                QString text = in_.str();
+                // Paragraph and object marks never come inside a fragment's text.
+                text.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
+                text.remove(QChar::ObjectReplacementCharacter);
+                text.remove(QChar(0xFDD0));
+                text.remove(QChar(0xFDD1));
+                if (in_.ok) cursor.insertText(text, f);
+            } else if (tag == TagImage) {
+                QTextImageFormat f = in_.format(QTextFormat::CharFormat).toImageFormat();
+                if (!f.isImageFormat()) return false;
+                const QByteArray bytes = in_.blob();
+                const QByteArray kind = in_.blob();
+                if (!in_.ok) return false;
+                const QTextImageFormat made = makeImageFormat(doc, bytes, kind, f.width(), f.height());
+                if (!made.name().isEmpty()) {
+                    f.setName(made.name());
+                    f.setProperty(kImageBytesProperty, bytes);
+                    f.setProperty(kImageKindProperty, made.property(kImageKindProperty));
+                    cursor.insertImage(f);
+                }
+            } else {
+                return false;
+            }
+        }
+        if (!in_.ok) return false;
+        if (list != 0 && lf.isListFormat()) {
+            auto it = lists_.find(list);
+            if (it != lists_.end() && it->second)
+                it->second->add(cursor.block());
+            else
+                lists_[list] = cursor.createList(lf);
+        }
+        return true;
+    }
+
+    bool table(QTextDocument* doc, QTextCursor& cursor, bool& fresh, int depth) {
+        const QTextTableFormat tf = in_.format(QTextFormat::FrameFormat).toTableFormat();
+        if (!tf.isTableFormat()) return false;
+        const qint32 rows = in_.i32();
+        const qint32 cols = in_.i32();
+        if (!in_.ok || rows < 1 || cols < 1 || rows > 100000 || cols > 256 || qint64(rows) * cols > 1000000)
+            return false;
+        QTextTable* t = cursor.insertTable(rows, cols, tf);
+        while (in_.ok) {
+            const quint8 tag = in_.u8();
+            if (tag == TagEnd) break;
+            if (tag != TagCell) return false;
+            const qint32 r = in_.i32(), c = in_.i32(), rs = in_.i32(), cs = in_.i32();
+            QTextCharFormat cellFormat = in_.format(QTextFormat::CharFormat).toCharFormat();
+            cellFormat.clearProperty(QTextFormat::ObjectType);
+            if (!in_.ok || r < 0 || c < 0 || r >= rows || c >= cols || rs < 1 || cs < 1 || r + rs > rows ||
+                c + cs > cols)
+                return false;
+            QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) return false;
+            if (rs > 1 || cs > 1) t->mergeCells(r, c, rs, cs);
+            cell = t->cellAt(r, c);
+            cell.setFormat(cellFormat);
+            QTextCursor cc = cell.firstCursorPosition();
+            bool cellFresh = true;
+            if (!content(doc, cc, cellFresh, depth + 1)) return false;
+        }
+        cursor = t->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+        fresh = true;
+        return in_.ok;
+    }
+};
+
+std::unique_ptr<QTextDocument> readDocument(In& in) {
+    const quint8 present = in.u8();
+    if (!in.ok || present == 0) return nullptr;
+    auto doc = newWpDocument();
+    doc->setUndoRedoEnabled(false);
+    const QTextFrameFormat rootFormat = in.format(QTextFormat::FrameFormat).toFrameFormat();
+    const QString font = in.str();
+    if (!in.ok) {
+        in.ok = false;
+        return nullptr;
+    }
+    QFont f;
+    if (f.fromString(font)) doc->setDefaultFont(f);
+    (void)rootFormat; // page margins come from the page set-up
+    QTextCursor cursor(doc.get());
+    bool fresh = true;
+    NativeReader reader(in);
+    if (!reader.content(doc.get(), cursor, fresh, 0)) {
+        in.ok = false;
+        return nullptr;
+    }
+    doc->setUndoRedoEnabled(true);
+    return doc;
+}
+
+} // namespace
+
+QByteArray writeNative(const NativeWriteInput& in) {
+    NativeWriter w;
+    w.out.bytes.append(kMagic, 8);
+    const WpPageSetup& p = in.page;
+    for (int v : {p.width, p.height, p.marginL, p.marginT, p.marginR, p.marginB, p.headerY, p.footerY})
+        w.out.i32(v);
+    w.out.u8(p.landscape);
+    w.out.u8(p.titlePage);
+    w.document(in.body);
+    w.document(in.header);
+    w.document(in.footer);
+    w.document(in.firstHeader);
+    w.document(in.firstFooter);
+    return w.out.bytes;
+}
+
+NativeReadResult readNative(const QByteArray& data) {
+    NativeReadResult result;
+    if (data.size() < 8 || std::memcmp(data.constData(), kMagic, 8) != 0) {
+        result.error = kErrBad;
+        return result;
+    }
+    const QByteArray body = data.mid(8); // In reads from it in place
+    In in(body);
+    WpPageSetup& p = result.parts.page;
+    int* fields[] = {&p.width,   &p.height,  &p.marginL, &p.marginT,
+                     &p.marginR, &p.marginB, &p.headerY, &p.footerY};
+    for (int* f : fields)
+        *f = in.i32();
+    p.landscape = in.u8() != 0;
+    p.titlePage = in.u8() != 0;
+    const bool sane = p.width >= 1440 && p.height >= 1440 && p.width <= 31680 && p.height <= 31680 &&
+                      p.marginL >= 0 && p.marginR >= 0 && p.marginT >= 0 && p.marginB >= 0 &&
+                      p.marginL + p.marginR < p.width && p.marginT + p.marginB < p.height && p.headerY >= 0 &&
+                      p.footerY >= 0;
+    if (!in.ok || !sane) {
+        result.error = kErrBad;
+        return result;
+    }
+    result.parts.hasPageSetup = true;
+    result.parts.body = readDocument(in);
+    if (!in.ok || !result.parts.body) {
+        result.error = kErrBad;
+        result.parts = {};
+        return result;
+    }
+    result.parts.header = readDocument(in);
+    result.parts.footer = readDocument(in);
+    result.parts.firstHeader = readDocument(in);
+    result.parts.firstFooter = readDocument(in);
+    if (!in.ok) {
+        result.error = kErrBad;
+        result.parts = {};
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace wordproc

@@ -1,0 +1,133 @@
+#include "wordproc/WpPageRenderer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace wordproc {
+
+int pageCountOf(const QTextDocument* body) {
+    return body ? std::max(1, body->pageCount()) : 1;
+}
+
+namespace {
+
+void paintFlow(QPainter* p, const QTextDocument* doc, const QRectF& clip) {
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = clip;
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    doc->documentLayout()->draw(p, ctx);
+}
+
+// Headers and footers flow over the width between the side margins.
+void paintBand(QPainter* p, const QTextDocument* doc, const WpPageSetup& page, bool footer) {
+    if (!doc || doc->isEmpty()) return;
+    auto* band = const_cast<QTextDocument*>(doc);
+    const double width = textWidthPx(page);
+    if (std::abs(band->textWidth() - width) > 0.01) band->setTextWidth(width);
+    const double h = band->documentLayout()->documentSize().height();
+    const double y = footer ? twipsToLayout(page.height - page.footerY) - h : twipsToLayout(page.headerY);
+    p->save();
+    p->translate(twipsToLayout(page.marginL), y);
+    paintFlow(p, band, QRectF(0, 0, width, h));
+    p->restore();
+}
+
+} // namespace
+
+void paintBands(QPainter* p, const WpDocumentRefs& doc, int page) {
+    const bool first = page == 1 && doc.page.titlePage;
+    paintBand(p, first ? doc.firstHeader : doc.header, doc.page, false);
+    paintBand(p, first ? doc.firstFooter : doc.footer, doc.page, true);
+}
+
+void paintPage(QPainter* p, const WpDocumentRefs& doc, int page) {
+    if (!doc.body) return;
+    const double w = twipsToLayout(doc.page.width);
+    const double h = twipsToLayout(doc.page.height);
+    p->save();
+    p->setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
+    paintBands(p, doc, page);
+    p->translate(0, -(page - 1) * h);
+    paintFlow(p, doc.body, QRectF(0, (page - 1) * h, w, h));
+    p->restore();
+}
+
+QImage renderPageImage(const WpDocumentRefs& doc, int page, int zoomPercent) {
+    const double z = std::clamp(zoomPercent, 1, 1000) / 100.0;
+    const QSize size(std::max(1, int(std::ceil(twipsToLayout(doc.page.width) * z))),
+                     std::max(1, int(std::ceil(twipsToLayout(doc.page.height) * z))));
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(z, z);
+    paintPage(&p, doc, page);
+    return img;
+}
+
+QPageLayout pageLayoutOf(const WpPageSetup& page) {
+    const bool wide = page.width > page.height;
+    const double w = (wide ? page.height : page.width) / 1440.0;
+    const double h = (wide ? page.width : page.height) / 1440.0;
+    const QPageSize size(QSizeF(w, h), QPageSize::Inch, QString(), QPageSize::ExactMatch);
+    return QPageLayout(size, wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, int to, int copies,
+                QString* error) {
+    const int count = pageCountOf(doc.body);
+    from = std::max(1, from);
+    to = std::min(count, to);
+    if (from > to || copies < 1) {
+        if (error) *error = QStringLiteral("No hay páginas para imprimir en el intervalo pedido.");
+        return false;
+    }
+    QPainter p;
+    if (!p.begin(device)) {
+        if (error) *error = QStringLiteral("No se puede imprimir: la impresora no está disponible.");
+        return false;
+    }
+    const double scale = device->logicalDpiX() / 96.0;
+    bool firstSheet = true;
+    for (int c = 0; c < copies; ++c) {
+        for (int page = from; page <= to; ++page) {
+            if (!firstSheet && !device->newPage()) {
+                if (error) *error = QStringLiteral("No se puede imprimir: la impresora rechazó una página.");
+                p.end();
+                return false;
+            }
+            firstSheet = false;
+            p.save();
+            p.scale(scale, scale);
+            paintPage(&p, doc, page);
+            p.restore();
+        }
+    }
+    return p.end();
+}
+
+QByteArray writePdf(const WpDocumentRefs& doc, const QString& title) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setTitle(title);
+        pdf.setCreator(QStringLiteral("Torvane"));
+        pdf.setResolution(600);
+        pdf.setPageLayout(pageLayoutOf(doc.page));
+        if (!paintPages(&pdf, doc, 1, pageCountOf(doc.body), 1, nullptr)) return {};
+    }
+    return bytes;
+}
+
+} // namespace wordproc

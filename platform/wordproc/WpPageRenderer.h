@@ -1,0 +1,39 @@
+#pragma once
+// Drawing whole pages of a document: one page into a painter or an image at a zoom, printing a
+// range of pages, and the PDF copy of the document. Pages are drawn the same way everywhere.
+
+#include "wordproc/WpDocumentParts.h"
+
+#include <QImage>
+#include <QString>
+
+class QPainter;
+class QPagedPaintDevice;
+class QPageLayout;
+
+namespace wordproc {
+
+[[nodiscard]] int pageCountOf(const QTextDocument* body);
+
+// Paints page `page` (from 1) in layout pixels, the page's top-left corner at the painter's
+// origin: header, body and footer, no page background.
+void paintPage(QPainter* painter, const WpDocumentRefs& doc, int page);
+
+// Only the header and footer of page `page`.
+void paintBands(QPainter* painter, const WpDocumentRefs& doc, int page);
+
+// The page on white at `zoomPercent` (100: 96 dots per inch).
+[[nodiscard]] QImage renderPageImage(const WpDocumentRefs& doc, int page, int zoomPercent);
+
+// Paints pages `from`..`to` `copies` times on a paged device (printer, PDF); its pages must
+// already have the document's size. False with a reason when nothing could be painted.
+bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, int to, int copies,
+                QString* error);
+
+// The paper of the page set-up, without printer margins.
+[[nodiscard]] QPageLayout pageLayoutOf(const WpPageSetup& page);
+
+// The document as PDF.
+[[nodiscard]] QByteArray writePdf(const WpDocumentRefs& doc, const QString& title);
+
+} // namespace wordproc

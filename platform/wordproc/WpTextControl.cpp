@@ -1,0 +1,1252 @@
+#include "wordproc/WpTextControl.h"
+
+#include "host/OleColor.h"
+#include "host/OleFont.h"
+#include "host/Services.h"
+#include "wordproc/Cp1252.h"
+#include "wordproc/RtfReader.h"
+#include "wordproc/RtfWriter.h"
+#include "wordproc/WpButtonBar.h"
+#include "wordproc/WpFindDialog.h"
+#include "wordproc/WpImages.h"
+#include "wordproc/WpNativeFormat.h"
+#include "wordproc/WpPageRenderer.h"
+#include "wordproc/WpRuler.h"
+#include "wordproc/WpStatusBar.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsTextItem>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QStyleOptionGraphicsItem>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFragment>
+#include <QTextList>
+#include <QTextTable>
+
+#include <cmath>
+
+namespace wordproc {
+
+namespace {
+
+const char* const kNativeMime = "application/x-torvane-wp";
+const char* const kRtfMime = "text/rtf";
+const char* const kRtfMime2 = "application/rtf";
+
+QString& printToFilePath() {
+    static QString path;
+    return path;
+}
+
+int shiftState(Qt::KeyboardModifiers m) {
+    int s = 0;
+    if (m & Qt::ShiftModifier) s |= 1;
+    if (m & Qt::ControlModifier) s |= 2;
+    if (m & Qt::AltModifier) s |= 4;
+    return s;
+}
+
+// Key codes as the editor's handlers know them (virtual-key numbering).
+int virtualKey(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        return key & 0xFFFF;
+    }
+}
+
+Qt::CursorShape cursorShape(int pointer) {
+    switch (pointer) {
+    case 1:
+        return Qt::ArrowCursor;
+    case 2:
+        return Qt::CrossCursor;
+    case 3:
+        return Qt::IBeamCursor;
+    case 5:
+    case 15:
+        return Qt::SizeAllCursor;
+    case 6:
+        return Qt::SizeBDiagCursor;
+    case 7:
+        return Qt::SizeVerCursor;
+    case 8:
+        return Qt::SizeFDiagCursor;
+    case 9:
+        return Qt::SizeHorCursor;
+    case 10:
+        return Qt::UpArrowCursor;
+    case 11:
+        return Qt::WaitCursor;
+    case 12:
+        return Qt::ForbiddenCursor;
+    case 13:
+        return Qt::BusyCursor;
+    case 14:
+        return Qt::WhatsThisCursor;
+    case 99:
+        return Qt::PointingHandCursor;
+    default:
+        return Qt::IBeamCursor;
+    }
+}
+
+QString decodeText(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                  (bytes.size() - 2) / 2);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString s = utf8(bytes);
+    if (!utf8.hasError()) return s;
+    return decodeCp1252(bytes);
+}
+
+void installFontSubstitutions() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (const char* name : {"MS Sans Serif", "Tahoma", "Verdana", "Courier New", "Arial"}) {
+        const QString old = QString::fromLatin1(name);
+        const QString mapped = host::mapFontFamily(old);
+        if (mapped != old) QFont::insertSubstitution(old, mapped);
+    }
+}
+
+} // namespace
+
+// ---- the text item ---------------------------------------------------------------------------
+
+class WpTextItem : public QGraphicsTextItem {
+public:
+    explicit WpTextItem(WpTextControl* owner) : owner_(owner) {
+        setTextInteractionFlags(Qt::TextEditorInteraction);
+        setFlag(QGraphicsItem::ItemIsFocusable);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override {
+        // No focus frame around the page text.
+        QStyleOptionGraphicsItem o(*option);
+        o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QGraphicsTextItem::paint(painter, &o, widget);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        emit owner_->keyDown(virtualKey(e->key()), shiftState(e->modifiers()));
+        if (e->matches(QKeySequence::Copy)) return owner_->clip(WpClipCopy), void();
+        if (e->matches(QKeySequence::Cut)) return owner_->clip(WpClipCut), void();
+        if (e->matches(QKeySequence::Paste)) return owner_->clip(WpClipPaste), void();
+        if (e->matches(QKeySequence::Undo)) return owner_->undo(), void();
+        if (e->matches(QKeySequence::Redo)) return owner_->redo(), void();
+        if (owner_->overwrite_ && !e->text().isEmpty() && e->text().at(0).isPrint() &&
+            !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // Overwrite: the typed character takes the place of the next one in the paragraph.
+            QTextCursor c = textCursor();
+            if (!c.hasSelection() && !c.atBlockEnd()) {
+                c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+                setTextCursor(c);
+            }
+        }
+        QGraphicsTextItem::keyPressEvent(e);
+        owner_->checkPosition();
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        QGraphicsTextItem::keyReleaseEvent(e);
+        owner_->checkPosition();
+    }
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override {
+        if (e->button() == Qt::RightButton) {
+            e->accept();
+            return;
+        }
+        QGraphicsTextItem::mousePressEvent(e);
+        owner_->checkPosition();
+    }
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override {
+        QGraphicsTextItem::mouseMoveEvent(e);
+        owner_->checkPosition();
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override {
+        if (e->button() != Qt::RightButton) QGraphicsTextItem::mouseReleaseEvent(e);
+        owner_->checkPosition();
+        // A right click raises the context-menu request only.
+        if (e->button() == Qt::RightButton) return;
+        const QPoint p = owner_->mapFromScene(e->scenePos());
+        const int button = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::MiddleButton ? 4 : 0;
+        emit owner_->mouseUp(button, shiftState(e->modifiers()), p.x(), p.y());
+    }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e) override {
+        QGraphicsTextItem::mouseDoubleClickEvent(e);
+        owner_->checkPosition();
+    }
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* e) override {
+        e->accept();
+        emit owner_->contextMenuRequest(0);
+    }
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        QGraphicsTextItem::inputMethodEvent(e);
+        owner_->checkPosition();
+    }
+
+private:
+    WpTextControl* owner_;
+};
+
+// ---- the pages under the text -------------------------------------------------------------------
+
+class WpPageItem : public QGraphicsItem {
+public:
+    explicit WpPageItem(WpTextControl* owner) : owner_(owner) { setZValue(-1); }
+
+    QRectF boundingRect() const override {
+        const double w = twipsToLayout(owner_->page_.width);
+        const double h = twipsToLayout(owner_->page_.height);
+        return QRectF(-8, -8, w + 16, h * owner_->pageCount() + 16);
+    }
+
+    void relayout() { prepareGeometryChange(); }
+
+    void paint(QPainter* p, const QStyleOptionGraphicsItem* option, QWidget*) override {
+        const WpPageSetup& pg = owner_->page_;
+        const double w = twipsToLayout(pg.width);
+        const double h = twipsToLayout(pg.height);
+        const int pages = owner_->pageCount();
+        const QRectF exposed = option->exposedRect;
+        const bool pageView = owner_->viewLayout_ != WpViewDraft;
+        if (!pageView) {
+            p->fillRect(QRectF(0, 0, w, h * pages), Qt::white);
+            QPen dash(QColor(128, 128, 128), 0, Qt::DotLine);
+            p->setPen(dash);
+            for (int i = 1; i < pages; ++i)
+                p->drawLine(QPointF(0, i * h), QPointF(w, i * h));
+            return;
+        }
+        const WpDocumentRefs refs = owner_->refs();
+        for (int i = 0; i < pages; ++i) {
+            const QRectF page(0, i * h, w, h);
+            if (!page.adjusted(-8, -8, 8, 8).intersects(exposed)) continue;
+            p->fillRect(page.translated(4, 4), QColor(64, 64, 64)); // shadow
+            p->fillRect(page, Qt::white);
+            // Headers and footers show in grey: they are not edited here.
+            const bool first = i == 0 && pg.titlePage;
+            const QTextDocument* hdr = first ? refs.firstHeader : refs.header;
+            const QTextDocument* ftr = first ? refs.firstFooter : refs.footer;
+            if ((hdr && !hdr->isEmpty()) || (ftr && !ftr->isEmpty())) {
+                p->save();
+                p->setOpacity(0.45);
+                p->translate(0, i * h);
+                p->setClipRect(QRectF(0, 0, w, h));
+                paintBands(p, refs, i + 1);
+                p->restore();
+            }
+            p->setPen(QPen(QColor(96, 96, 96), 0));
+            p->drawRect(page);
+        }
+    }
+
+private:
+    WpTextControl* owner_;
+};
+
+// ---- the control ------------------------------------------------------------------------------
+
+WpTextControl::WpTextControl(QWidget* parent) : QGraphicsView(parent) {
+    installFontSubstitutions();
+    setObjectName(QStringLiteral("WpTextControl"));
+    scene_ = new QGraphicsScene(this);
+    setScene(scene_);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::NoFrame);
+
+    pages_ = new WpPageItem(this);
+    scene_->addItem(pages_);
+    item_ = new WpTextItem(this);
+    scene_->addItem(item_);
+    installBody(newWpDocument());
+    applyLayout();
+    scene_->setFocusItem(item_);
+    viewport()->setCursor(Qt::IBeamCursor);
+}
+
+WpTextControl::~WpTextControl() {
+    if (findDialog_) delete findDialog_.data();
+    // The item refers to the document: take it out of the scene before the document goes.
+    scene_->removeItem(item_);
+    delete item_;
+    item_ = nullptr;
+}
+
+void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
+    const bool wasLoading = loading_;
+    loading_ = true;
+    QTextDocument* doc = body.get();
+    item_->setDocument(doc);
+    if (parts_.body) parts_.body->disconnect(this);
+    parts_.body = std::move(body);
+    connect(doc, &QTextDocument::contentsChanged, this, [this] {
+        if (!loading_) emit changed();
+        checkPosition();
+    });
+    connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateSceneRect(); });
+    QTextOption opt = doc->defaultTextOption();
+    QTextOption::Flags flags = opt.flags();
+    flags.setFlag(QTextOption::ShowTabsAndSpaces, showControlChars_);
+    flags.setFlag(QTextOption::ShowLineAndParagraphSeparators, showControlChars_);
+    opt.setFlags(flags);
+    doc->setDefaultTextOption(opt);
+    loading_ = wasLoading;
+}
+
+void WpTextControl::applyLayout() {
+    applyPageLayout(parts_.body.get(), page_);
+    for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+        if (QTextDocument* d = parts_.slot(kind).get()) d->setTextWidth(textWidthPx(page_));
+    updateSceneRect();
+}
+
+void WpTextControl::updateSceneRect() {
+    if (!pages_) return;
+    pages_->relayout();
+    const double w = twipsToLayout(page_.width);
+    const double h = twipsToLayout(page_.height);
+    const double gap = viewLayout_ == WpViewDraft ? 0 : 24;
+    scene_->setSceneRect(QRectF(-gap, -gap, w + 2 * gap, h * pageCount() + 2 * gap));
+    pages_->update();
+    if (statusBar_) statusBar_->refresh();
+    emit viewChanged();
+}
+
+void WpTextControl::checkPosition() {
+    if (!item_) return;
+    const QTextCursor c = item_->textCursor();
+    if (c.position() == lastPos_ && c.anchor() == lastAnchor_) return;
+    lastPos_ = c.position();
+    lastAnchor_ = c.anchor();
+    emit positionChanged();
+    if (statusBar_) statusBar_->refresh();
+    if (buttonBar_) buttonBar_->refresh();
+    if (ruler_) ruler_->update();
+    if (vruler_) vruler_->update();
+}
+
+bool WpTextControl::fail(int number, const QString& description) {
+    lastError_ = description;
+    bool cancel = false;
+    emit error(number, description, number, QStringLiteral("WpTextControl"), QString(), 0, &cancel);
+    if (!cancel)
+        host::MessageBoxes::show(description, host::vbExclamation, QStringLiteral("Procesador de textos"),
+                                 this);
+    return false;
+}
+
+// ---- content -----------------------------------------------------------------------------------
+
+QString WpTextControl::text() const {
+    QString t = parts_.body->toPlainText();
+    t.remove(QChar::ObjectReplacementCharacter);
+    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return t;
+}
+
+void WpTextControl::insertPlainText(QTextCursor& c, const QString& text) {
+    QString segment;
+    auto flush = [&] {
+        if (!segment.isEmpty()) c.insertText(segment);
+        segment.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QChar::ParagraphSeparator) {
+            flush();
+            if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+            c.insertBlock();
+        } else if (ch == QChar(12)) {
+            flush();
+            c.insertBlock();
+            QTextBlockFormat bf;
+            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            c.mergeBlockFormat(bf);
+        } else if (ch == QChar(11)) {
+            segment.append(QChar::LineSeparator);
+        } else if (ch.unicode() >= 0x20 || ch == QLatin1Char('\t')) {
+            segment.append(ch);
+        }
+    }
+    flush();
+}
+
+void WpTextControl::setText(const QString& text) {
+    QTextDocument* doc = parts_.body.get();
+    loading_ = true;
+    doc->clear();
+    applyLayout();
+    QTextCursor c(doc);
+    insertPlainText(c, text);
+    loading_ = false;
+    QTextCursor start(doc);
+    item_->setTextCursor(start);
+    emit changed();
+    checkPosition();
+}
+
+QString WpTextControl::selectedText() const {
+    QString t = item_->textCursor().selectedText();
+    t.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    t.replace(QChar::LineSeparator, QChar(11));
+    t.remove(QChar::ObjectReplacementCharacter);
+    return t;
+}
+
+void WpTextControl::setSelectedText(const QString& text) {
+    QTextCursor c = item_->textCursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    insertPlainText(c, text);
+    c.endEditBlock();
+    item_->setTextCursor(c);
+    checkPosition();
+}
+
+void WpTextControl::refresh() {
+    applyLayout();
+    viewport()->update();
+    if (ruler_) ruler_->update();
+    if (vruler_) vruler_->update();
+    if (statusBar_) statusBar_->refresh();
+    if (buttonBar_) buttonBar_->refresh();
+}
+
+bool WpTextControl::parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error) const {
+    switch (format) {
+    case WpFormatText: {
+        out->body = newWpDocument();
+        QTextCursor c(out->body.get());
+        const_cast<WpTextControl*>(this)->insertPlainText(c, decodeText(bytes));
+        return true;
+    }
+    case WpFormatNative: {
+        NativeReadResult r = readNative(bytes);
+        if (!r.ok) {
+            *error = r.error;
+            return false;
+        }
+        *out = std::move(r.parts);
+        return true;
+    }
+    case WpFormatHtml: {
+        out->body = newWpDocument();
+        out->body->setHtml(decodeText(bytes));
+        out->body->setDocumentMargin(0);
+        return true;
+    }
+    case WpFormatRtf: {
+        RtfReadResult r = readRtf(bytes);
+        if (!r.ok) {
+            *error = r.error;
+            return false;
+        }
+        *out = std::move(r.parts);
+        return true;
+    }
+    default:
+        *error = QStringLiteral("Este formato de documento no se puede abrir.");
+        return false;
+    }
+}
+
+void WpTextControl::insertParts(WpDocumentParts& parts) {
+    QTextCursor c = item_->textCursor();
+    c.beginEditBlock();
+    c.insertFragment(QTextDocumentFragment(parts.body.get()));
+    c.endEditBlock();
+    ensureImageResources(parts_.body.get());
+    item_->setTextCursor(c);
+}
+
+bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool insert) {
+    WpDocumentParts parts;
+    QString err;
+    if (!parse(bytes, format, &parts, &err)) return fail(1001, err);
+    lastError_.clear();
+    if (insert) {
+        insertParts(parts);
+        checkPosition();
+        return true;
+    }
+    loading_ = true;
+    installBody(std::move(parts.body));
+    for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+        parts_.slot(kind) = std::move(parts.slot(kind));
+    if (parts.hasPageSetup) page_ = parts.page;
+    applyLayout();
+    loading_ = false;
+    item_->setTextCursor(QTextCursor(parts_.body.get()));
+    lastPos_ = lastAnchor_ = -1;
+    checkPosition();
+    refresh();
+    return true;
+}
+
+std::unique_ptr<QTextDocument> WpTextControl::selectionDocument() const {
+    auto doc = newWpDocument();
+    doc->setDefaultFont(parts_.body->defaultFont());
+    QTextCursor c(doc.get());
+    c.insertFragment(item_->textCursor().selection());
+    ensureImageResources(doc.get());
+    return doc;
+}
+
+QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
+    lastError_.clear();
+    std::unique_ptr<QTextDocument> selection;
+    WpDocumentRefs r = refs();
+    if (selectionOnly) {
+        selection = selectionDocument();
+        applyPageLayout(selection.get(), page_);
+        r.body = selection.get();
+    }
+    switch (format) {
+    case WpFormatText: {
+        QString t = r.body->toPlainText();
+        t.remove(QChar::ObjectReplacementCharacter);
+        t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        return t.toUtf8();
+    }
+    case WpFormatNative:
+        return writeNative(r);
+    case WpFormatHtml: {
+        QString html = r.body->toHtml();
+        // Pictures travel inside the page as data URLs.
+        QHash<QString, bool> done;
+        for (QTextBlock b = r.body->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (!f.isImageFormat()) continue;
+                const QTextImageFormat img = f.toImageFormat();
+                if (done.contains(img.name())) continue;
+                done.insert(img.name(), true);
+                const WpImageData data = imageData(r.body, img);
+                const QString url =
+                    QStringLiteral("data:image/%1;base64,%2")
+                        .arg(QString::fromLatin1(data.kind), QString::fromLatin1(data.bytes.toBase64()));
+                html.replace(QStringLiteral("src=\"%1\"").arg(img.name()),
+                             QStringLiteral("src=\"%1\"").arg(url));
+            }
+        return html.toUtf8();
+    }
+    case WpFormatRtf:
+        return writeRtf(r);
+    case WpFormatPdf: {
+        QByteArray pdf = writePdf(r, QString());
+        if (pdf.isEmpty()) fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
+        return pdf;
+    }
+    default:
+        fail(1002, QStringLiteral("Este formato de documento no se puede guardar."));
+        return {};
+    }
+}
+
+bool WpTextControl::load(const QString& path, qint64 offset, int format, bool insert) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(1003,
+                    QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(path, f.errorString()));
+    if (offset < 0 || offset > f.size() || !f.seek(offset))
+        return fail(1003, QStringLiteral("El archivo \"%1\" está incompleto.").arg(path));
+    const QByteArray bytes = f.readAll();
+    return loadFromBytes(bytes, format, insert);
+}
+
+bool WpTextControl::save(const QString& path, qint64 offset, int format, bool selectionOnly) {
+    const QByteArray bytes = saveToBytes(format, selectionOnly);
+    if (!lastError_.isEmpty()) return false;
+    if (offset <= 0) {
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            return fail(
+                1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+        return true;
+    }
+    // Writing behind a header that the caller wrote: the bytes before the offset stay.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return fail(1004,
+                    QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+    if (f.size() < offset && !f.resize(offset))
+        return fail(1004,
+                    QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+    if (!f.seek(offset) || f.write(bytes) != bytes.size() || !f.resize(offset + bytes.size()))
+        return fail(1004,
+                    QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+    return true;
+}
+
+// ---- page, view, print ------------------------------------------------------------------------
+
+void WpTextControl::setPageSetup(const WpPageSetup& page) {
+    page_ = page;
+    applyLayout();
+}
+
+namespace {
+int pageValue(int twips, int minimum) {
+    return std::clamp(twips, minimum, 31680);
+}
+} // namespace
+
+void WpTextControl::setPageWidth(int twips) {
+    page_.width = pageValue(twips, 1440);
+    page_.landscape = page_.width > page_.height;
+    applyLayout();
+}
+void WpTextControl::setPageHeight(int twips) {
+    page_.height = pageValue(twips, 1440);
+    page_.landscape = page_.width > page_.height;
+    applyLayout();
+}
+void WpTextControl::setPageMarginL(int twips) {
+    page_.marginL = std::clamp(twips, 0, page_.width - page_.marginR - 720);
+    applyLayout();
+}
+void WpTextControl::setPageMarginR(int twips) {
+    page_.marginR = std::clamp(twips, 0, page_.width - page_.marginL - 720);
+    applyLayout();
+}
+void WpTextControl::setPageMarginT(int twips) {
+    page_.marginT = std::clamp(twips, 0, page_.height - page_.marginB - 720);
+    applyLayout();
+}
+void WpTextControl::setPageMarginB(int twips) {
+    page_.marginB = std::clamp(twips, 0, page_.height - page_.marginT - 720);
+    applyLayout();
+}
+void WpTextControl::setPageLandscape(bool landscape) {
+    if ((page_.width > page_.height) != landscape) std::swap(page_.width, page_.height);
+    page_.landscape = landscape;
+    applyLayout();
+}
+
+void WpTextControl::setViewLayout(int layout) {
+    viewLayout_ = layout == WpViewDraft ? WpViewDraft : WpViewPage;
+    updateSceneRect();
+    viewport()->update();
+}
+
+void WpTextControl::setZoomPercent(int percent) {
+    zoom_ = std::clamp(percent, 10, 400);
+    const double s = viewScale();
+    setTransform(QTransform::fromScale(s, s));
+    emit viewChanged();
+    if (statusBar_) statusBar_->refresh();
+}
+
+double WpTextControl::viewScale() const {
+    // Layout pixels are 96-dpi pixels; the screen may have more.
+    const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    return zoom_ / 100.0 * dpi / 96.0;
+}
+
+int WpTextControl::verticalScroll() const {
+    return layoutToTwips(mapToScene(QPoint(0, 0)).y());
+}
+
+void WpTextControl::setVerticalScroll(int twips) {
+    const double target = twipsToLayout(twips);
+    const double current = mapToScene(QPoint(0, 0)).y();
+    verticalScrollBar()->setValue(verticalScrollBar()->value() +
+                                  int(std::lround((target - current) * viewScale())));
+}
+
+namespace {
+struct LineInfo {
+    int position; // document position of the line's start
+    int length;
+    double top; // layout pixels from the top of the document
+    double height;
+    double ascent;
+};
+
+// The laid-out lines whose top lies on `page` (from 1), in document order.
+std::vector<LineInfo> linesOnPage(const QTextDocument* doc, int page) {
+    std::vector<LineInfo> out;
+    const double h = doc->pageSize().height();
+    if (h <= 0) return out;
+    const double top = (page - 1) * h;
+    const double bottom = page * h;
+    auto* layout = doc->documentLayout();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QRectF br = layout->blockBoundingRect(b);
+        if (br.bottom() < top || br.top() >= bottom) continue;
+        QTextLayout* tl = b.layout();
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            const double y = br.top() + line.y();
+            if (y < top - 0.01 || y >= bottom - 0.01) continue;
+            out.push_back(LineInfo{b.position() + line.textStart(), line.textLength(), y, line.height(),
+                                   line.ascent()});
+        }
+    }
+    return out;
+}
+} // namespace
+
+std::array<int, 3> WpTextControl::caretLocation() const {
+    const QTextCursor c = item_->textCursor();
+    const QTextBlock b = c.block();
+    const QTextDocument* doc = parts_.body.get();
+    const int rel = c.position() - b.position();
+    QTextLayout* tl = b.layout();
+    QTextLine line = tl ? tl->lineForTextPosition(rel) : QTextLine();
+    if (!line.isValid()) return {1, 1, rel};
+    const double y = doc->documentLayout()->blockBoundingRect(b).top() + line.y();
+    const double h = doc->pageSize().height();
+    const int page = h > 0 ? int(std::floor((y + 0.01) / h)) + 1 : 1;
+    const std::vector<LineInfo> lines = linesOnPage(doc, page);
+    const int lineStart = b.position() + line.textStart();
+    int number = 1;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].position == lineStart) {
+            number = int(i) + 1;
+            break;
+        }
+    return {page, number, c.position() - lineStart};
+}
+
+void WpTextControl::setCaretLocation(const std::array<int, 3>& loc) {
+    const int page = std::clamp(loc[0], 1, pageCount());
+    const std::vector<LineInfo> lines = linesOnPage(parts_.body.get(), page);
+    if (lines.empty()) return;
+    const LineInfo& line = lines[size_t(std::clamp(loc[1], 1, int(lines.size())) - 1)];
+    QTextCursor c(parts_.body.get());
+    c.setPosition(line.position + std::clamp(loc[2], 0, line.length));
+    item_->setTextCursor(c);
+    checkPosition();
+}
+
+std::array<int, 3> WpTextControl::lineMetrics(int lineNumber) const {
+    const std::vector<LineInfo> lines = linesOnPage(parts_.body.get(), caretLocation()[0]);
+    if (lineNumber < 1 || lineNumber > int(lines.size())) return {0, 0, 0};
+    const LineInfo& l = lines[size_t(lineNumber - 1)];
+    const double visibleTop = mapToScene(QPoint(0, 0)).y();
+    return {layoutToTwips(l.height), layoutToTwips(l.top - visibleTop), layoutToTwips(l.ascent)};
+}
+
+int WpTextControl::pageCount() const {
+    return pageCountOf(parts_.body.get());
+}
+
+WpDocumentRefs WpTextControl::refs() const {
+    WpDocumentRefs r = refsOf(parts_);
+    r.page = page_;
+    return r;
+}
+
+QImage WpTextControl::renderPageImage(int page, int zoomPercent) const {
+    return wordproc::renderPageImage(refs(), std::clamp(page, 1, pageCount()), zoomPercent);
+}
+
+bool WpTextControl::renderPage(int page) {
+    if (!renderTarget_ || page < 1 || page > pageCount()) return false;
+    QPainter p(renderTarget_);
+    if (!p.isActive()) return false;
+    const double z = renderZoom_ / 100.0;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.fillRect(QRectF(0, 0, twipsToLayout(page_.width) * z, twipsToLayout(page_.height) * z), Qt::white);
+    p.scale(z, z);
+    paintPage(&p, refs(), page);
+    return true;
+}
+
+void WpTextControl::setPrintToFile(const QString& pdfPath) {
+    printToFilePath() = pdfPath;
+}
+
+bool WpTextControl::printPages(const QString& documentName, int from, int to, int copies) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!printToFilePath().isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printToFilePath());
+    } else if (QPrinterInfo::defaultPrinter().isNull()) {
+        return fail(1005, QStringLiteral("No hay ninguna impresora instalada."));
+    }
+    printer.setDocName(documentName);
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayoutOf(page_));
+    printer.setCopyCount(1);
+    QString err;
+    if (!paintPages(&printer, refs(), from, to, copies, &err)) return fail(1005, err);
+    return true;
+}
+
+// ---- linked bars ------------------------------------------------------------------------------
+
+void WpTextControl::setRulerWindow(WpRuler* ruler) {
+    ruler_ = ruler;
+    if (ruler) ruler->setControl(this);
+}
+void WpTextControl::setVerticalRulerWindow(WpRuler* ruler) {
+    vruler_ = ruler;
+    if (ruler) ruler->setControl(this);
+}
+void WpTextControl::setButtonBarWindow(WpButtonBar* bar) {
+    buttonBar_ = bar;
+    if (bar) bar->setControl(this);
+}
+void WpTextControl::setStatusBarWindow(WpStatusBar* bar) {
+    statusBar_ = bar;
+    if (bar) bar->setControl(this);
+}
+
+WpRuler* WpTextControl::rulerWindow() const {
+    return ruler_;
+}
+WpRuler* WpTextControl::verticalRulerWindow() const {
+    return vruler_;
+}
+WpButtonBar* WpTextControl::buttonBarWindow() const {
+    return buttonBar_;
+}
+WpStatusBar* WpTextControl::statusBarWindow() const {
+    return statusBar_;
+}
+
+double WpTextControl::viewXOfLayout(double x) const {
+    return viewport()->mapToGlobal(mapFromScene(QPointF(x, 0))).x();
+}
+double WpTextControl::viewYOfLayout(double y) const {
+    return viewport()->mapToGlobal(mapFromScene(QPointF(0, y))).y();
+}
+
+// ---- editing ----------------------------------------------------------------------------------
+
+QTextCursor WpTextControl::textCursor() const {
+    return item_->textCursor();
+}
+
+void WpTextControl::setTextCursor(const QTextCursor& cursor) {
+    item_->setTextCursor(cursor);
+    checkPosition();
+}
+
+QTextDocument* WpTextControl::headerFooter(int kind) const {
+    return const_cast<WpDocumentParts&>(parts_).slot(kind).get();
+}
+
+void WpTextControl::clip(int code) {
+    QTextCursor c = item_->textCursor();
+    switch (code) {
+    case WpClipCut:
+    case WpClipCopy: {
+        if (!c.hasSelection()) return;
+        auto mime = std::make_unique<QMimeData>();
+        auto doc = selectionDocument();
+        applyPageLayout(doc.get(), page_);
+        WpDocumentRefs r;
+        r.body = doc.get();
+        r.page = page_;
+        mime->setData(QString::fromLatin1(kNativeMime), writeNative(r));
+        const QByteArray rtf = writeRtf(r);
+        mime->setData(QString::fromLatin1(kRtfMime), rtf);
+        mime->setData(QString::fromLatin1(kRtfMime2), rtf);
+        mime->setHtml(doc->toHtml());
+        QString plain = doc->toPlainText();
+        plain.remove(QChar::ObjectReplacementCharacter);
+        mime->setText(plain);
+        QApplication::clipboard()->setMimeData(mime.release());
+        if (code == WpClipCut) {
+            c.removeSelectedText();
+            item_->setTextCursor(c);
+        }
+        break;
+    }
+    case WpClipPaste: {
+        const QMimeData* mime = QApplication::clipboard()->mimeData();
+        if (!mime) return;
+        WpDocumentParts parts;
+        QString err;
+        bool ok = false;
+        if (mime->hasFormat(QString::fromLatin1(kNativeMime)))
+            ok = parse(mime->data(QString::fromLatin1(kNativeMime)), WpFormatNative, &parts, &err);
+        if (!ok && mime->hasFormat(QString::fromLatin1(kRtfMime)))
+            ok = parse(mime->data(QString::fromLatin1(kRtfMime)), WpFormatRtf, &parts, &err);
+        if (!ok && mime->hasFormat(QString::fromLatin1(kRtfMime2)))
+            ok = parse(mime->data(QString::fromLatin1(kRtfMime2)), WpFormatRtf, &parts, &err);
+        if (!ok && mime->hasHtml()) {
+            parts.body = newWpDocument();
+            parts.body->setHtml(mime->html());
+            ok = true;
+        }
+        if (!ok && mime->hasText()) {
+            c.beginEditBlock();
+            c.removeSelectedText();
+            insertPlainText(c, mime->text());
+            c.endEditBlock();
+            item_->setTextCursor(c);
+            break;
+        }
+        if (ok) insertParts(parts);
+        break;
+    }
+    case WpClipDelete:
+        if (c.hasSelection())
+            c.removeSelectedText();
+        else
+            c.deleteChar();
+        item_->setTextCursor(c);
+        break;
+    default:
+        return;
+    }
+    checkPosition();
+}
+
+bool WpTextControl::canCopy() const {
+    return item_->textCursor().hasSelection();
+}
+
+bool WpTextControl::canPaste() const {
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (!mime) return false;
+    return mime->hasText() || mime->hasHtml() || mime->hasFormat(QString::fromLatin1(kRtfMime)) ||
+           mime->hasFormat(QString::fromLatin1(kNativeMime)) ||
+           mime->hasFormat(QString::fromLatin1(kRtfMime2));
+}
+
+bool WpTextControl::canUndo() const {
+    return parts_.body->isUndoAvailable();
+}
+bool WpTextControl::canRedo() const {
+    return parts_.body->isRedoAvailable();
+}
+
+void WpTextControl::undo() {
+    QTextCursor c = item_->textCursor();
+    parts_.body->undo(&c);
+    item_->setTextCursor(c);
+    checkPosition();
+}
+
+void WpTextControl::redo() {
+    QTextCursor c = item_->textCursor();
+    parts_.body->redo(&c);
+    item_->setTextCursor(c);
+    checkPosition();
+}
+
+void WpTextControl::findReplace(int& mode) {
+    if (!findDialog_) findDialog_ = new WpFindDialog(this);
+    findDialog_->showMode(mode == 2 ? 2 : 1);
+}
+
+namespace {
+QTextDocument::FindFlags findFlags(bool matchCase, bool wholeWord, bool backwards) {
+    QTextDocument::FindFlags f;
+    if (matchCase) f |= QTextDocument::FindCaseSensitively;
+    if (wholeWord) f |= QTextDocument::FindWholeWords;
+    if (backwards) f |= QTextDocument::FindBackward;
+    return f;
+}
+} // namespace
+
+bool WpTextControl::find(const QString& what, bool matchCase, bool wholeWord, bool backwards) {
+    if (what.isEmpty()) return false;
+    const auto flags = findFlags(matchCase, wholeWord, backwards);
+    QTextCursor found = parts_.body->find(what, item_->textCursor(), flags);
+    if (found.isNull()) {
+        // Once round the document from the other end.
+        QTextCursor from(parts_.body.get());
+        if (backwards) from.movePosition(QTextCursor::End);
+        found = parts_.body->find(what, from, flags);
+    }
+    if (found.isNull()) return false;
+    item_->setTextCursor(found);
+    checkPosition();
+    return true;
+}
+
+bool WpTextControl::replace(const QString& what, const QString& with, bool matchCase, bool wholeWord) {
+    QTextCursor c = item_->textCursor();
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (c.hasSelection() && c.selectedText().compare(what, cs) == 0) {
+        c.insertText(with);
+        item_->setTextCursor(c);
+    }
+    return find(what, matchCase, wholeWord, false);
+}
+
+int WpTextControl::replaceAll(const QString& what, const QString& with, bool matchCase, bool wholeWord) {
+    if (what.isEmpty()) return 0;
+    const auto flags = findFlags(matchCase, wholeWord, false);
+    int count = 0;
+    QTextCursor edit(parts_.body.get());
+    edit.beginEditBlock();
+    QTextCursor found = parts_.body->find(what, 0, flags);
+    while (!found.isNull()) {
+        found.insertText(with);
+        ++count;
+        found = parts_.body->find(what, found.position(), flags);
+    }
+    edit.endEditBlock();
+    checkPosition();
+    return count;
+}
+
+int WpTextControl::selStart() const {
+    return item_->textCursor().selectionStart();
+}
+int WpTextControl::selLength() const {
+    const QTextCursor c = item_->textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void WpTextControl::setSelStart(int start) {
+    QTextCursor c = item_->textCursor();
+    const int end = parts_.body->characterCount() - 1;
+    c.setPosition(std::clamp(start, 0, end));
+    item_->setTextCursor(c);
+    checkPosition();
+}
+
+void WpTextControl::setSelLength(int length) {
+    QTextCursor c = item_->textCursor();
+    const int start = c.selectionStart();
+    const int end = parts_.body->characterCount() - 1;
+    const int to = length < 0 ? end : std::clamp(start + length, start, end);
+    c.setPosition(start);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    item_->setTextCursor(c);
+    checkPosition();
+}
+
+void WpTextControl::setOverwriteMode(bool on) {
+    overwrite_ = on;
+    if (statusBar_) statusBar_->refresh();
+}
+
+void WpTextControl::setMousePointer(int pointer) {
+    mousePointer_ = pointer;
+    viewport()->setCursor(cursorShape(pointer));
+}
+
+namespace {
+// The colours of the selection, or of the typing position: one colour, none, or mixed.
+template <typename Get> qint64 selectionColor(const QTextCursor& c, Get get, qint64 none) {
+    auto value = [&](const QTextCharFormat& f) -> qint64 {
+        const QBrush b = get(f);
+        return b.style() == Qt::NoBrush ? none : qint64(host::fromQColor(b.color()));
+    };
+    if (!c.hasSelection()) return value(c.charFormat());
+    const QTextDocument* doc = c.document();
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    qint64 found = -2;
+    for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (frag.position() + frag.length() <= start || frag.position() >= end) continue;
+            const qint64 v = value(frag.charFormat());
+            if (found == -2)
+                found = v;
+            else if (found != v)
+                return -1;
+        }
+    }
+    return found == -2 ? value(c.charFormat()) : found;
+}
+} // namespace
+
+qint64 WpTextControl::foreColor() const {
+    return selectionColor(
+        item_->textCursor(),
+        [](const QTextCharFormat& f) {
+            return f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground() : QBrush();
+        },
+        0);
+}
+
+qint64 WpTextControl::textBkColor() const {
+    return selectionColor(
+        item_->textCursor(),
+        [](const QTextCharFormat& f) {
+            return f.hasProperty(QTextFormat::BackgroundBrush) ? f.background() : QBrush();
+        },
+        0xFFFFFF);
+}
+
+void WpTextControl::setForeColor(qint64 ole) {
+    if (ole < 0) return;
+    QTextCharFormat f;
+    f.setForeground(host::toQColor(host::OleColor(ole)));
+    mergeCharFormat(f);
+}
+
+void WpTextControl::setTextBkColor(qint64 ole) {
+    if (ole < 0) return;
+    QTextCharFormat f;
+    f.setBackground(host::toQColor(host::OleColor(ole)));
+    mergeCharFormat(f);
+}
+
+void WpTextControl::setShowControlChars(bool on) {
+    showControlChars_ = on;
+    QTextOption opt = parts_.body->defaultTextOption();
+    QTextOption::Flags flags = opt.flags();
+    flags.setFlag(QTextOption::ShowTabsAndSpaces, on);
+    flags.setFlag(QTextOption::ShowLineAndParagraphSeparators, on);
+    opt.setFlags(flags);
+    parts_.body->setDefaultTextOption(opt);
+    parts_.body->markContentsDirty(0, parts_.body->characterCount());
+    viewport()->update();
+}
+
+void WpTextControl::mergeCharFormat(const QTextCharFormat& format) {
+    QTextCursor c = item_->textCursor();
+    c.mergeCharFormat(format);
+    item_->setTextCursor(c);
+    if (buttonBar_) buttonBar_->refresh();
+}
+
+void WpTextControl::setAlignment(Qt::Alignment alignment) {
+    QTextCursor c = item_->textCursor();
+    QTextBlockFormat f;
+    f.setAlignment(alignment);
+    c.mergeBlockFormat(f);
+    item_->setTextCursor(c);
+    if (buttonBar_) buttonBar_->refresh();
+}
+
+void WpTextControl::setListStyle(int style) {
+    QTextCursor c = item_->textCursor();
+    c.beginEditBlock();
+    if (style == 0) {
+        const int end = c.selectionEnd();
+        for (QTextBlock b = parts_.body->findBlock(c.selectionStart()); b.isValid() && b.position() <= end;
+             b = b.next()) {
+            if (QTextList* l = b.textList()) {
+                l->remove(b);
+                QTextCursor bc(b);
+                QTextBlockFormat bf = b.blockFormat();
+                bf.setIndent(0);
+                bc.setBlockFormat(bf);
+            }
+        }
+    } else if (QTextList* l = c.currentList()) {
+        QTextListFormat lf = l->format();
+        lf.setStyle(QTextListFormat::Style(style));
+        l->setFormat(lf);
+    } else {
+        c.createList(QTextListFormat::Style(style));
+    }
+    c.endEditBlock();
+    item_->setTextCursor(c);
+    if (buttonBar_) buttonBar_->refresh();
+}
+
+void WpTextControl::changeIndent(int delta) {
+    QTextCursor c = item_->textCursor();
+    if (QTextList* l = c.currentList()) {
+        QTextListFormat lf = l->format();
+        lf.setIndent(std::clamp(lf.indent() + delta, 1, 9));
+        l->setFormat(lf);
+    } else {
+        QTextBlockFormat f = c.blockFormat();
+        f.setIndent(std::clamp(f.indent() + delta, 0, 20));
+        c.setBlockFormat(f);
+    }
+    item_->setTextCursor(c);
+}
+
+QTextCharFormat WpTextControl::currentCharFormat() const {
+    return item_->textCursor().charFormat();
+}
+QTextBlockFormat WpTextControl::currentBlockFormat() const {
+    return item_->textCursor().blockFormat();
+}
+
+// ---- widget events ----------------------------------------------------------------------------
+
+void WpTextControl::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    emit viewChanged();
+}
+
+void WpTextControl::focusInEvent(QFocusEvent* event) {
+    QGraphicsView::focusInEvent(event);
+    scene_->setFocusItem(item_);
+    emit controlActivated();
+}
+
+void WpTextControl::scrollContentsBy(int dx, int dy) {
+    QGraphicsView::scrollContentsBy(dx, dy);
+    emit viewChanged();
+}
+
+void WpTextControl::drawBackground(QPainter* painter, const QRectF& rect) {
+    // The workspace around the pages, in the classic application-workspace grey.
+    painter->fillRect(rect, viewLayout_ == WpViewDraft
+                                ? QColor(Qt::white)
+                                : host::toQColor(host::systemOleColor(host::AppWorkspace)));
+}
+
+} // namespace wordproc

@@ -1,0 +1,260 @@
+#pragma once
+// The word-processing control: an editing surface over a QTextDocument laid out in pages, with
+// page view and draft view, zoom, clipboard, undo, find and replace, and the document formats.
+// Its rulers, formatting bar and status bar are separate widgets linked to it by object.
+//
+// Members keep the names the editor's windows use (Text, LoadFromBytes, PageCount ...), in the
+// project's lower-case-first style; notifications are signals.
+
+#include "wordproc/WpDocumentParts.h"
+
+#include <QGraphicsView>
+#include <QPointer>
+#include <QTextFormat>
+#include <QVariant>
+#include <array>
+#include <memory>
+
+class QGraphicsScene;
+class QTextCursor;
+class QPaintDevice;
+
+namespace wordproc {
+
+class WpTextItem;
+class WpPageItem;
+class WpRuler;
+class WpButtonBar;
+class WpStatusBar;
+class WpFindDialog;
+
+// Document format codes of Load and Save.
+enum WpFormat : int {
+    WpFormatText = 1,
+    WpFormatNative = 3,
+    WpFormatHtml = 4,
+    WpFormatRtf = 5,
+    WpFormatDoc = 9,
+    WpFormatXml = 10,
+    WpFormatCss = 11,
+    WpFormatPdf = 12,
+    WpFormatDocx = 13,
+};
+
+// Clip codes.
+enum WpClip : int { WpClipCut = 1, WpClipCopy = 2, WpClipPaste = 3, WpClipDelete = 4 };
+
+// View layouts.
+enum WpViewLayout : int { WpViewDraft = 0, WpViewPage = 2 };
+
+class WpTextControl : public QGraphicsView {
+    Q_OBJECT
+
+public:
+    explicit WpTextControl(QWidget* parent = nullptr);
+    ~WpTextControl() override;
+
+    // ---- content -----------------------------------------------------------------------------
+    // The whole document as plain text, paragraphs ending in CR LF. Setting it replaces the
+    // document by that text (CR LF, CR or LF start a paragraph; form feed a new page).
+    [[nodiscard]] QString text() const;
+    void setText(const QString& text);
+    // The control's default value: the same as text.
+    [[nodiscard]] QString value() const { return text(); }
+    void setValue(const QString& text) { setText(text); }
+
+    // Loading replaces the document (or inserts at the selection when `insert` is set). On bad
+    // input the load fails with a message (the `error` notification) and the document stays.
+    bool loadFromBytes(const QByteArray& bytes, int format, bool insert = false);
+    [[nodiscard]] QByteArray saveToBytes(int format, bool selectionOnly = false);
+    bool load(const QString& path, qint64 offset, int format, bool insert = false);
+    // Writes from `offset` on; what the file held before the offset stays.
+    bool save(const QString& path, qint64 offset, int format, bool selectionOnly = false);
+    [[nodiscard]] QString lastError() const { return lastError_; }
+
+    [[nodiscard]] QString selectedText() const;
+    // Replaces the selection; character 12 puts a page break there, character 11 a line break.
+    void setSelectedText(const QString& text);
+    void refresh();
+
+    // ---- page, view, print -------------------------------------------------------------------
+    [[nodiscard]] int pageWidth() const { return page_.width; }
+    [[nodiscard]] int pageHeight() const { return page_.height; }
+    [[nodiscard]] int pageMarginL() const { return page_.marginL; }
+    [[nodiscard]] int pageMarginT() const { return page_.marginT; }
+    [[nodiscard]] int pageMarginR() const { return page_.marginR; }
+    [[nodiscard]] int pageMarginB() const { return page_.marginB; }
+    [[nodiscard]] bool pageLandscape() const { return page_.landscape; }
+    void setPageWidth(int twips);
+    void setPageHeight(int twips);
+    void setPageMarginL(int twips);
+    void setPageMarginT(int twips);
+    void setPageMarginR(int twips);
+    void setPageMarginB(int twips);
+    // Turning the page swaps width and height.
+    void setPageLandscape(bool landscape);
+    [[nodiscard]] const WpPageSetup& pageSetup() const { return page_; }
+    void setPageSetup(const WpPageSetup& page);
+
+    [[nodiscard]] int viewLayout() const { return viewLayout_; }
+    void setViewLayout(int layout);
+    [[nodiscard]] int zoomPercent() const { return zoom_; }
+    void setZoomPercent(int percent);
+    // The scroll position in twips of the document at 100 %.
+    [[nodiscard]] int verticalScroll() const;
+    void setVerticalScroll(int twips);
+
+    // Caret position as page (from 1), line on that page (from 1), column in that line (from 0).
+    [[nodiscard]] std::array<int, 3> caretLocation() const;
+    void setCaretLocation(const std::array<int, 3>& location);
+    // Line `line` of the caret's page: height, top relative to the visible area, ascent (twips).
+    [[nodiscard]] std::array<int, 3> lineMetrics(int line) const;
+
+    [[nodiscard]] int pageCount() const;
+    // Prints pages from..to, `copies` times, on the default printer with no dialog.
+    bool printPages(const QString& documentName, int from, int to, int copies);
+    [[nodiscard]] int renderZoomPercent() const { return renderZoom_; }
+    void setRenderZoomPercent(int percent) { renderZoom_ = std::clamp(percent, 1, 1000); }
+    void setRenderTarget(QPaintDevice* device) { renderTarget_ = device; }
+    [[nodiscard]] QPaintDevice* renderTarget() const { return renderTarget_; }
+    // Draws page `page` at the render zoom into the render target; false without a target or page.
+    bool renderPage(int page);
+    [[nodiscard]] QImage renderPageImage(int page, int zoomPercent) const;
+    [[nodiscard]] int previewSyncFrom() const { return 1; }
+    void setPreviewSyncTo(int value) { previewSync_ = value; }
+    [[nodiscard]] int previewSyncTo() const { return previewSync_; }
+
+    // ---- linked bars -------------------------------------------------------------------------
+    void setRulerWindow(WpRuler* ruler);
+    void setVerticalRulerWindow(WpRuler* ruler);
+    void setButtonBarWindow(WpButtonBar* bar);
+    void setStatusBarWindow(WpStatusBar* bar);
+    [[nodiscard]] WpRuler* rulerWindow() const;
+    [[nodiscard]] WpRuler* verticalRulerWindow() const;
+    [[nodiscard]] WpButtonBar* buttonBarWindow() const;
+    [[nodiscard]] WpStatusBar* statusBarWindow() const;
+
+    // ---- editing -----------------------------------------------------------------------------
+    void clip(int code);
+    [[nodiscard]] bool canCopy() const;
+    [[nodiscard]] bool canPaste() const;
+    [[nodiscard]] bool canUndo() const;
+    [[nodiscard]] bool canRedo() const;
+    void undo();
+    void redo();
+    // Opens the find (1) or replace (2) dialog.
+    void findReplace(int& mode);
+    // Finds the next occurrence after the selection (before it when backwards) and selects it.
+    bool find(const QString& what, bool matchCase = false, bool wholeWord = false, bool backwards = false);
+    // Replaces the selection when it is an occurrence, then finds the next one.
+    bool replace(const QString& what, const QString& with, bool matchCase = false, bool wholeWord = false);
+    int replaceAll(const QString& what, const QString& with, bool matchCase = false, bool wholeWord = false);
+
+    [[nodiscard]] int selStart() const;
+    void setSelStart(int start);
+    [[nodiscard]] int selLength() const;
+    // -1 selects to the end of the document.
+    void setSelLength(int length);
+    [[nodiscard]] bool overwriteMode() const { return overwrite_; }
+    void setOverwriteMode(bool on);
+    [[nodiscard]] int mousePointer() const { return mousePointer_; }
+    void setMousePointer(int pointer);
+    // Colour of the selected text as an OLE colour, -1 when the selection mixes colours.
+    [[nodiscard]] qint64 foreColor() const;
+    void setForeColor(qint64 oleColor);
+    [[nodiscard]] qint64 textBkColor() const;
+    void setTextBkColor(qint64 oleColor);
+    [[nodiscard]] bool showControlChars() const { return showControlChars_; }
+    void setShowControlChars(bool on);
+
+    // Settings kept for the editor; the control does not act on them.
+    [[nodiscard]] QVariant setting(int index) const { return settings_.value(index); }
+    void setSetting(int index, const QVariant& value) { settings_.insert(index, value); }
+    [[nodiscard]] QVariant exportSetting(int index) const { return exportSettings_.value(index); }
+    void setExportSetting(int index, const QVariant& value) { exportSettings_.insert(index, value); }
+
+    // Character and paragraph formatting of the selection (the formatting bar uses these).
+    void mergeCharFormat(const QTextCharFormat& format);
+    void setAlignment(Qt::Alignment alignment);
+    void setListStyle(int style); // QTextListFormat::Style, 0 ends the list
+    void changeIndent(int delta);
+    [[nodiscard]] QTextCharFormat currentCharFormat() const;
+    [[nodiscard]] QTextBlockFormat currentBlockFormat() const;
+
+    // ---- access for the bars, the editor and tests --------------------------------------------
+    [[nodiscard]] QTextDocument* document() const { return parts_.body.get(); }
+    [[nodiscard]] QTextDocument* headerFooter(int kind) const;
+    [[nodiscard]] WpDocumentRefs refs() const;
+    [[nodiscard]] QTextCursor textCursor() const;
+    void setTextCursor(const QTextCursor& cursor);
+    // Horizontal position of a page x (layout pixels) in this widget's coordinates.
+    [[nodiscard]] double viewXOfLayout(double x) const;
+    [[nodiscard]] double viewYOfLayout(double y) const;
+    [[nodiscard]] double viewScale() const;
+
+    // Tests and headless machines: printing goes to this PDF file instead of a printer.
+    static void setPrintToFile(const QString& pdfPath);
+
+signals:
+    void changed();
+    void positionChanged();
+    void keyDown(int keyCode, int shift);
+    void mouseUp(int button, int shift, int x, int y);
+    void contextMenuRequest(int value);
+    void linkClicked(int fieldId);
+    void fieldCursor(int fieldId, int* cursor);
+    void controlActivated();
+    void error(int number, const QString& description, int code, const QString& source,
+               const QString& helpFile, int helpContext, bool* cancelDisplay);
+    void headerFooterEntered(int kind);
+    void headerFooterLeft(int kind);
+    // The view changed (zoom, layout, page set-up, scrolling): rulers follow.
+    void viewChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    friend class WpTextItem;
+    friend class WpPageItem;
+
+    WpDocumentParts parts_;
+    WpPageSetup page_;
+    QGraphicsScene* scene_ = nullptr;
+    WpTextItem* item_ = nullptr;
+    WpPageItem* pages_ = nullptr;
+    int viewLayout_ = WpViewPage;
+    int zoom_ = 100;
+    int renderZoom_ = 100;
+    QPaintDevice* renderTarget_ = nullptr;
+    int previewSync_ = 0;
+    bool overwrite_ = false;
+    int mousePointer_ = 0;
+    bool showControlChars_ = false;
+    bool loading_ = false;
+    int lastPos_ = -1;
+    int lastAnchor_ = -1;
+    QString lastError_;
+    QHash<int, QVariant> settings_;
+    QHash<int, QVariant> exportSettings_;
+    QPointer<WpRuler> ruler_;
+    QPointer<WpRuler> vruler_;
+    QPointer<WpButtonBar> buttonBar_;
+    QPointer<WpStatusBar> statusBar_;
+    QPointer<WpFindDialog> findDialog_;
+
+    void installBody(std::unique_ptr<QTextDocument> body);
+    void applyLayout();
+    void updateSceneRect();
+    void checkPosition();
+    bool fail(int number, const QString& description);
+    bool parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error) const;
+    [[nodiscard]] std::unique_ptr<QTextDocument> selectionDocument() const;
+    void insertParts(WpDocumentParts& parts);
+    void insertPlainText(QTextCursor& cursor, const QString& text);
+};
+
+} // namespace wordproc

@@ -1,0 +1,35 @@
+#pragma once
+// Documents for the word-processing tests, the benchmark and the gallery: hand-written RTF in the
+// manner of common word processors, a formatted document built in code, a long document, and a
+// readable dump that compares documents by what they show.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QTextDocument;
+
+namespace wptest {
+
+// RTF as WordPad writes it: old-style bullets, \'hh accents, line spacing, colour.
+QByteArray wordPadFixture();
+// RTF as Word writes it: style sheet, info, theme data, list table, table with merged cells,
+// Unicode, hyperlink field, bookmarks, header and footer, A4 page, a PNG picture.
+QByteArray wordFixture();
+// RTF as LibreOffice writes it: \uc2 fallbacks, nested table properties, \page, tab stops.
+QByteArray writerFixture();
+
+// A small PNG picture (a gradient) of the given size.
+QByteArray samplePng(int width, int height);
+QByteArray sampleJpeg(int width, int height);
+
+// A document with every kind of formatting the formats keep.
+std::unique_ptr<QTextDocument> formattedDocument();
+
+// RTF of about `pages` pages of text with a table every few pages and pictures.
+QByteArray longRtf(int pages);
+
+// Everything a reader of the document sees, one line per paragraph, table and cell.
+QString dump(const QTextDocument* doc);
+
+} // namespace wptest
