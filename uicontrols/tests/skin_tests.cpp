@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -646,4 +647,16 @@ TEST_F(SkinTest, HostKeepsSeeingItsOwnEvents) {
     form.close();
     EXPECT_EQ(counter.closes, 1);
     EXPECT_EQ(form.closes, 1);
+}
+
+TEST_F(SkinTest, DragEndingInTheTopMarginPutsTheCursorOnTheTopEdge) {
+    load({});
+    host_->move(100, 100);
+    const QPoint at(200, 3); // 45 twips down: a drag, yet inside the 75-twip top margin
+    const QPoint g = host_->mapToGlobal(at);
+    uitest::mouseAt(skin_, QEvent::MouseButtonPress, at, g, Qt::LeftButton, Qt::LeftButton);
+    uitest::mouseAt(skin_, QEvent::MouseMove, at, g + QPoint(10, 20), Qt::NoButton, Qt::LeftButton);
+    uitest::mouseAt(skin_, QEvent::MouseButtonRelease, at, g + QPoint(10, 20), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(host_->pos(), QPoint(110, 120));
+    EXPECT_EQ(QCursor::pos(), QPoint(110 + 200, 120));
 }
