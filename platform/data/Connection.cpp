@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTime>
 #include <sqlite3.h>
@@ -36,6 +37,11 @@ QString prefixFor(int code, const QString& path) {
     default:
         return QStringLiteral("No se pudo abrir la base de datos %1.").arg(QDir::toNativeSeparators(path));
     }
+}
+
+void removeDatabaseFiles(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
 }
 
 } // namespace
@@ -91,7 +97,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
         const QString engine =
             db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
         if (db) sqlite3_close_v2(db);
-        if (createdNew_) QFile::remove(path); // leave no half-made file behind
+        if (createdNew_) removeDatabaseFiles(path); // leave no half-made file behind
         db_ = nullptr;
         return DbResult::failure(prefixFor(code, path) + QStringLiteral("\n\n") + engine);
     };
@@ -115,7 +121,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
 
     if (auto r = schema::createOrMigrate(db); !r.ok()) {
         sqlite3_close_v2(db);
-        if (createdNew_) QFile::remove(path);
+        if (createdNew_) removeDatabaseFiles(path);
         return DbResult::failure(QStringLiteral("No se pudo abrir la base de datos %1.\n\n").arg(native) +
                                  r.message());
     }
