@@ -191,6 +191,8 @@ public:
     [[nodiscard]] bool popupShown() const { return popupVisible_; }
     [[nodiscard]] ToolTipWindow* toolTipWindow() const { return toolTip_; }
     [[nodiscard]] bool isHovering() const { return hovering_; }
+    // The tool tip's delay is running (the mouse moved less than five ticks ago).
+    [[nodiscard]] bool toolTipPending() const { return tipTimerId_ != 0; }
     [[nodiscard]] bool isMouseDown() const { return mouseDown_; }
     [[nodiscard]] bool userMode() const { return userMode_; }
     [[nodiscard]] static QCursor handCursor();

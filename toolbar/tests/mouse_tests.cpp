@@ -147,7 +147,8 @@ TEST(ToolbarMouse, ToolTipShowsCaptionAsTitleAfterTheDelay) {
     QTRY_VERIFY_WITH_TIMEOUT(tb->toolTipWindow() != nullptr, 2000);
     EXPECT_EQ(tb->toolTipWindow()->style(), ToolTipWindow::Style::Normal);
     move(strip, centreOf(10));
-    QTest::qWait(120);
+    EXPECT_TRUE(tb->toolTipPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!tb->toolTipPending(), 2000);
     EXPECT_EQ(tb->toolTipWindow(), nullptr);
     ToolTipWindow::setDelays(500, 5000);
 }
