@@ -70,6 +70,9 @@ int RecordsetTableModel::columnCount(const QModelIndex& parent) const {
 
 QString RecordsetTableModel::displayText(const QVariant& value, FieldType type) {
     if (!value.isValid() || value.isNull()) return {};
+    // A yes/no field reads as the Spanish runtime wrote a boolean.
+    if (type == FieldType::YesNo && value.canConvert<int>())
+        return value.toInt() != 0 ? QStringLiteral("Verdadero") : QStringLiteral("Falso");
     switch (value.typeId()) {
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -77,12 +80,9 @@ QString RecordsetTableModel::displayText(const QVariant& value, FieldType type) 
         return value.toTime().toString(QStringLiteral("HH:mm:ss"));
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    case QMetaType::Double: {
-        QString t = QString::number(value.toDouble(), 'f', 2);
-        // Whole amounts keep their decimals; other numbers show as typed, with a decimal comma.
-        if (type != FieldType::Real) t = QString::number(value.toDouble(), 'g', 15);
-        return t.replace(QLatin1Char('.'), QLatin1Char(','));
-    }
+    case QMetaType::Double:
+        // As the old grid showed a number: no rounding, decimal comma.
+        return QString::number(value.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
     case QMetaType::QByteArray:
         return QStringLiteral("<binario>");
     default:
@@ -200,6 +200,34 @@ QVariant RecordsetListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::EditRole) return textAt(index.row());
     if (role == Qt::UserRole) return boundValueAt(index.row());
     return {};
+}
+
+// --- FieldBinding -----------------------------------------------------------------------------
+
+FieldBinding::FieldBinding(Recordset* recordset, const QString& field, QObject* parent)
+    : QObject(parent), recordset_(recordset), field_(field) {
+    if (!recordset_) return;
+    connect(recordset_, &Recordset::reset, this, &FieldBinding::changed);
+    connect(recordset_, &Recordset::currentRowChanged, this, &FieldBinding::changed);
+    connect(recordset_, &Recordset::rowChanged, this, &FieldBinding::changed);
+}
+
+FieldBinding::FieldBinding(DataEnvironment& environment, const QString& member, const QString& field,
+                           QObject* parent)
+    : FieldBinding(boundMember(environment, member), field, parent) {}
+
+QVariant FieldBinding::value() const {
+    return recordset_ ? recordset_->value(field_) : QVariant();
+}
+
+QString FieldBinding::text() const {
+    if (!recordset_) return {};
+    return RecordsetTableModel::displayText(value(), recordset_->fieldType(recordset_->fieldIndex(field_)));
+}
+
+DbResult FieldBinding::write(const QVariant& value) {
+    if (!recordset_) return DbResult::failure(QStringLiteral("El campo %1 no está enlazado.").arg(field_));
+    return recordset_->setValue(field_, value);
 }
 
 // --- PictureBinding ---------------------------------------------------------------------------

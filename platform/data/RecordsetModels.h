@@ -100,6 +100,29 @@ private:
     QString boundField_;
 };
 
+// A text box bound to a field of a member's current row (the control panel's firm record):
+// changed() whenever the shown value may differ (reopen, move, edit); write() assigns the field of
+// the current row, which the recordset saves at update() or at the next move.
+class FieldBinding : public QObject {
+    Q_OBJECT
+public:
+    FieldBinding(Recordset* recordset, const QString& field, QObject* parent = nullptr);
+    FieldBinding(DataEnvironment& environment, const QString& member, const QString& field,
+                 QObject* parent = nullptr);
+    [[nodiscard]] Recordset* recordset() const { return recordset_; }
+    [[nodiscard]] const QString& field() const { return field_; }
+    [[nodiscard]] QVariant value() const; // null when empty or at BOF/EOF
+    [[nodiscard]] QString text() const;   // as a grid shows it; empty for null
+    DbResult write(const QVariant& value);
+
+signals:
+    void changed();
+
+private:
+    QPointer<Recordset> recordset_;
+    QString field_;
+};
+
 // A picture box bound to a binary field (the firm logo: member "datosgim", field "logogim"): the
 // current row's bytes (BMP, GIF, JPEG, PNG) as an image, null when empty or unreadable.
 class PictureBinding : public QObject {

@@ -42,9 +42,10 @@ TEST_F(Models, GridFollowsReopenFilterAndClicks) {
     EXPECT_FALSE(grid.isColumnHidden(8));
     // Cells as the grid shows them.
     EXPECT_EQ(grid.index(0, 0).data().toString(), QStringLiteral("101"));
-    EXPECT_EQ(grid.index(0, 1).data().toString(), QStringLiteral("1500,50"));
+    EXPECT_EQ(grid.index(0, 1).data().toString(), QStringLiteral("1500,5"));
     EXPECT_EQ(grid.index(0, 4).data().toString(), QStringLiteral("20/12/2026"));
     EXPECT_EQ(grid.index(2, 4).data().toString(), QString());
+    EXPECT_EQ(grid.index(0, 7).data().toString(), QStringLiteral("Falso")); // retirado
     EXPECT_EQ(grid.index(0, 4).data(data::RecordsetTableModel::RawValueRole), QVariant(QDate(2026, 12, 20)));
 
     // A click moves the shared current row and raises RowSelected.
@@ -130,6 +131,27 @@ TEST_F(Models, PictureBindingYieldsTheLogo) {
     EXPECT_GE(changed.count(), 3);
     ASSERT_TRUE(rs.setValue("logogim", QByteArray("not a picture")).ok());
     EXPECT_TRUE(picture.image().isNull());
+}
+
+TEST_F(Models, TextBoxesFollowTheFirmRecord) {
+    data::FieldBinding name(env, QStringLiteral("datosgim"), QStringLiteral("NombGinmasio"));
+    data::FieldBinding days(env, QStringLiteral("datosgim"), QStringLiteral("diasaviso"));
+    data::FieldBinding rate(env, QStringLiteral("datosgim"), QStringLiteral("interes"));
+    EXPECT_TRUE(env.rsdatosgim().isOpen());
+    EXPECT_EQ(days.text(), QStringLiteral("7"));
+    QSignalSpy changed(&name, &data::FieldBinding::changed);
+    ASSERT_TRUE(name.write(QStringLiteral("Estudio Núñez")).ok());
+    ASSERT_TRUE(rate.write(QStringLiteral("0,055")).ok());
+    EXPECT_EQ(name.text(), QStringLiteral("Estudio Núñez"));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_FALSE(days.write(QStringLiteral("siete")).ok()); // refused, nothing pending for it
+    ASSERT_TRUE(env.rsdatosgim().update().ok());
+    EXPECT_EQ(scalar("select NombGinmasio from DatosGim").toString(), QStringLiteral("Estudio Núñez"));
+    EXPECT_EQ(rate.text(), QStringLiteral("0,055"));
+    // Another window reopens the firm record: the boxes show the stored values.
+    exec("update DatosGim set diasaviso = 10");
+    ASSERT_TRUE(ReopenRecordset(env.rsdatosgim()).ok());
+    EXPECT_EQ(days.value().toInt(), 10);
 }
 
 int main(int argc, char** argv) {
