@@ -1,6 +1,8 @@
 #include "Registration.h"
 
 #include "XPButton.h"
+#include "XPF.h"
+#include "XPForm.h"
 #include "XPText.h"
 #include "host/ControlHost.h"
 
@@ -12,6 +14,10 @@ void registerControls() {
                            [](QWidget* parent) { return new XPButton(parent); });
     registry.registerClass(QString::fromLatin1(XPText::kClassName),
                            [](QWidget* parent) { return new XPText(parent); });
+    registry.registerClass(QString::fromLatin1(XPForm::kClassName),
+                           [](QWidget* parent) { return new XPForm(parent); });
+    registry.registerClass(QString::fromLatin1(XPF::kClassName),
+                           [](QWidget* parent) { return new XPF(parent); });
 }
 
 } // namespace qkxp

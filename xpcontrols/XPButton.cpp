@@ -1181,6 +1181,8 @@ void XPButton::paintPicture(QPainter& p, int x, int y, int w, int h, const QImag
 // ---- events ----------------------------------------------------------------------------------
 
 void XPButton::paintEvent(QPaintEvent*) {
+    // Rendered before the window was ever shown (a grab of a hidden dialog): lay out and draw now.
+    if (surface_.size() != size() && !inCapture_) resizeProcedure();
     if (surface_.isNull()) return;
     QPainter p(this);
     p.drawImage(0, 0, surface_);

@@ -4,9 +4,17 @@
 // focused, default-button and checked states; colour schemes; picture positions and effects;
 // the text box in its states; the pictures of the image list.
 
+#include "AboutBox.h"
+#include "DialogRequest.h"
+#include "IconFormPage.h"
+#include "IconIndexPage.h"
 #include "ImageList.h"
+#include "InputDialog.h"
+#include "MessageDialog.h"
 #include "Registration.h"
 #include "XPButton.h"
+#include "XPF.h"
+#include "XPForm.h"
 #include "XPText.h"
 
 #include <QApplication>
@@ -20,6 +28,16 @@ using namespace qkxp;
 namespace {
 
 constexpr int kCellW = 130, kCellH = 52, kLabelW = 120;
+
+// A window as it shows on screen: clipped to its region.
+QImage grabWindow(QWidget* w) {
+    QImage img(w->size(), QImage::Format_RGB32);
+    img.fill(QColor(58, 110, 165));
+    QPainter p(&img);
+    w->render(&p, QPoint(), w->mask().isEmpty() ? QRegion() : w->mask(),
+              QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return img;
+}
 
 QImage grabControl(QWidget* w) {
     QImage img(w->size(), QImage::Format_RGB32);
@@ -51,6 +69,17 @@ struct Sheet {
     }
     void label(const QString& text) {
         painter.drawText(QRect(4, y, kLabelW - 8, kCellH), Qt::AlignVCenter, text);
+    }
+    // Places pictures left to right, starting a new row when one does not fit.
+    void flow(const QImage& img, int& x, int& rowHeight) {
+        if (x + img.width() > image.width()) {
+            x = 4;
+            y += rowHeight + 8;
+            rowHeight = 0;
+        }
+        painter.drawImage(x, y, img);
+        x += img.width() + 10;
+        rowHeight = std::max(rowHeight, img.height());
     }
     void put(int column, const QImage& img) { painter.drawImage(kLabelW + column * kCellW, y + 4, img); }
     void columnTitles(const QStringList& titles) {
@@ -106,7 +135,7 @@ int main(int argc, char** argv) {
     QWidget host;
     host.resize(400, 200);
     host.show();
-    Sheet sheet(kLabelW + 7 * kCellW + 8, 2250);
+    Sheet sheet(kLabelW + 7 * kCellW + 8, 4200);
 
     const QStringList states{"normal", "hovered", "pressed", "disabled", "focused", "default", "checked"};
     const int looks[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
@@ -237,6 +266,114 @@ int main(int argc, char** argv) {
     sheet.painter.drawImage(4, sheet.y, ImageList::picture(161).scaled(200, 150));
     sheet.painter.drawImage(210, sheet.y, ImageList::picture(162).scaled(200, 150));
     sheet.y += 156;
+    sheet.heading(
+        QStringLiteral("XPForm on a window: active; inactive; maximized look; help button; bound 150 px"));
+    {
+        int x = 4;
+        int rowHeight = 0;
+        for (int variant = 0; variant < 5; ++variant) {
+            auto* form = new QWidget;
+            form->setWindowTitle(QStringLiteral("Deudores"));
+            form->setProperty("BorderStyle", variant == 3 ? 0 : 2);
+            form->resize(variant == 4 ? 150 : 300, 170);
+            auto* skin = new XPForm(form);
+            skin->initProperties(host::Ambient{});
+            skin->setCaption(variant == 3 ? QStringLiteral("Ayuda y pagos") : QStringLiteral("Deudores"));
+            if (variant == 3) skin->setShowHelpButton(true);
+            skin->resize(form->size());
+            skin->LoadXP(false, false);
+            if (variant == 0 || variant == 3 || variant == 4) skin->SetFormActiveStyle(true);
+            if (variant == 1) skin->SetFormActiveStyle(false);
+            if (variant == 2) {
+                skin->SetFormActiveStyle(true);
+                skin->MaxBtnClick();
+                skin->MaxBtnClick();
+            }
+            auto* inside = new XPButton(form);
+            inside->initProperties(host::Ambient{});
+            inside->setCaption(QStringLiteral("Aceptar"));
+            inside->setGeometry(20, 50, 100, 30);
+            QCoreApplication::processEvents();
+            const QImage img = grabWindow(form);
+            sheet.flow(img, x, rowHeight);
+            delete form;
+        }
+        sheet.y += rowHeight + 8;
+    }
+
+    sheet.heading(QStringLiteral("Caption buttons: normal, hover, pressed, inactive/disabled, inactive"));
+    {
+        const SkinPictures& pics = SkinPictures::get();
+        const QImage* sets[] = {pics.cbClose, pics.cbHelp, pics.cbMin, pics.cbMax, pics.cbRestore};
+        const int counts[] = {4, 4, 5, 5, 4};
+        for (int s = 0; s < 5; ++s)
+            for (int i = 0; i < counts[s]; ++i)
+                sheet.painter.drawImage(4 + s * 140 + i * 26, sheet.y, sets[s][i]);
+        sheet.y += 30;
+    }
+
+    sheet.heading(
+        QStringLiteral("Message dialogs: information (OK), question (Yes/No), no icon, long text; input"));
+    {
+        DialogRequest& req = DialogRequest::instance();
+        struct Msg {
+            const char* title;
+            const char* text;
+            int icon;
+            bool yesNo;
+        } msgs[] = {
+            {"Information", "Los datos se guardaron.", 63, false},
+            {"Question", "¿Desea eliminar el registro?", 64, true},
+            {"QKXPCntrl", "Sin icono", 0, true},
+            {"Exlamation",
+             "El expediente no tiene fecha de devolución cargada y no se puede calcular el vencimiento de "
+             "la cédula. Revise los datos antes de continuar.",
+             61, false}};
+        int x = 4, rowHeight = 0;
+        for (const Msg& m : msgs) {
+            req.Title = QString::fromUtf8(m.title);
+            req.Message = QString::fromUtf8(m.text);
+            req.ShowIcon = m.icon > 0;
+            req.YesNo = m.yesNo;
+            MessageDialog dialog;
+            if (m.icon > 0) dialog.setIconPicture(ImageList::picture(m.icon));
+            dialog.show(); // as the modal show would
+            QCoreApplication::processEvents();
+            const QImage img = grabWindow(&dialog);
+            sheet.flow(img, x, rowHeight);
+        }
+        sheet.y += rowHeight + 8;
+        req.Title = QStringLiteral("Buscar cliente");
+        req.Message = QStringLiteral("Escriba el apellido del cliente:");
+        InputDialog input;
+        input.show();
+        QCoreApplication::processEvents();
+        const QImage in = grabWindow(&input);
+        sheet.painter.drawImage(4, sheet.y, in);
+        req.AboutTitle = QStringLiteral("Torvane");
+        req.AboutDeveloper = QStringLiteral("Estudio Jurídico");
+        req.AboutVersion = QStringLiteral("NoVersion");
+        req.AboutEmail = QStringLiteral("estudio@example.com");
+        req.AboutPhone = QStringLiteral("(011) 4000-0000");
+        AboutDialog about;
+        about.show();
+        QCoreApplication::processEvents();
+        const QImage ab = grabWindow(&about);
+        sheet.painter.drawImage(in.width() + 14, sheet.y, ab);
+        sheet.y += std::max(in.height(), ab.height()) + 8;
+    }
+
+    sheet.heading(QStringLiteral("Property pages: button picture page; form icon page"));
+    {
+        IconIndexPage page;
+        const QImage a = grabControl(&page);
+        sheet.painter.drawImage(4, sheet.y, a);
+        IconFormPage icons;
+        icons.setSelection({});
+        const QImage b = grabControl(&icons);
+        sheet.painter.drawImage(a.width() + 14, sheet.y, b);
+        sheet.y += std::max(a.height(), b.height()) + 8;
+    }
     sheet.painter.end();
     const QImage out = sheet.image.copy(0, 0, sheet.image.width(), sheet.y + 4);
     if (!out.save(QString::fromLocal8Bit(argv[1]))) {

@@ -3,7 +3,7 @@
 // QPainter. Run it again only to change the pictures; its output is committed and compiled into
 // the library through a resource file.
 //
-//   qkxp_make_images <output folder>
+//   qkxp_make_images <output folder>   (the skins' pictures go to <output folder>/../skin)
 //
 // Icons are written with an alpha channel, bitmaps (and the pictures the library treats as
 // bitmaps: GIF and JPEG) without one; the library tells the two kinds apart by that.
@@ -238,6 +238,180 @@ bool save(const QImage& img, const QString& path, const char* format = "PNG") {
     return true;
 }
 
+// ---- the window-frame skins ----------------------------------------------------------------
+
+QColor hex(unsigned rrggbb) {
+    return QColor(int((rrggbb >> 16) & 0xFF), int((rrggbb >> 8) & 0xFF), int(rrggbb & 0xFF));
+}
+
+// The inactive frame: the same shapes in a paler, greyer blue.
+QColor inactive(const QColor& c) {
+    const QColor pale(176, 192, 228);
+    return QColor((c.red() * 40 + pale.red() * 60) / 100, (c.green() * 40 + pale.green() * 60) / 100,
+                  (c.blue() * 40 + pale.blue() * 60) / 100);
+}
+
+const unsigned kTitleRows[30] = {
+    0x005AE7, 0x3994FF, 0x2994FF, 0x006BFF, 0x0063F7, 0x005AE7, 0x005AE7, 0x0052E7, 0x0052E7, 0x0052E7,
+    0x0052E7, 0x0052E7, 0x0052E7, 0x0052E7, 0x0052E7, 0x0052E7, 0x0052E7, 0x005AEF, 0x005AEF, 0x005AF7,
+    0x0063F7, 0x0063FF, 0x0063FF, 0x006BFF, 0x006BFF, 0x006BFF, 0x0063FF, 0x0063F7, 0x0042E7, 0x0042CE};
+const unsigned kLeftColumns[4] = {0x0018CE, 0x0831DE, 0x106BEF, 0x0852DE};  // outside in
+const unsigned kRightColumns[4] = {0x004AF7, 0x0039DE, 0x0018A5, 0x00108C}; // inside out
+const int kCutCells[5] = {5, 3, 2, 1, 1};                                   // rows 0-4, outermost pixels
+
+using Tint = QColor (*)(const QColor&);
+QColor same(const QColor& c) {
+    return c;
+}
+
+QImage titleMiddle(Tint t) {
+    QImage img(1, 30, QImage::Format_ARGB32);
+    for (int y = 0; y < 30; ++y)
+        img.setPixelColor(0, y, t(hex(kTitleRows[y])));
+    return img;
+}
+
+// A cap continues the gradient, darkens towards its outer edge and loses its top corner.
+QImage titleCap(bool left, Tint t) {
+    QImage img(10, 30, QImage::Format_ARGB32);
+    for (int y = 0; y < 30; ++y) {
+        for (int i = 0; i < 10; ++i) { // i counts from the outer edge
+            QColor c = hex(kTitleRows[y]);
+            if (y >= 5 && i < 4)
+                c = left ? hex(kLeftColumns[i]) : hex(kRightColumns[3 - i]);
+            else if (i == 0)
+                c = c.darker(140);
+            else if (i == 1)
+                c = c.darker(115);
+            const bool cut = y < 5 && i < kCutCells[y];
+            img.setPixelColor(left ? i : 9 - i, y, cut ? QColor(0, 0, 0, 0) : t(c));
+        }
+    }
+    return img;
+}
+
+QImage border(const unsigned cols[4], bool vertical, Tint t) {
+    QImage img(vertical ? 4 : 1, vertical ? 1 : 4, QImage::Format_ARGB32);
+    for (int i = 0; i < 4; ++i)
+        img.setPixelColor(vertical ? i : 0, vertical ? 0 : i, t(hex(cols[i])));
+    return img;
+}
+
+QImage corner(bool left, Tint t) {
+    QImage img(4, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const QColor side = left ? hex(kLeftColumns[x]) : hex(kRightColumns[x]);
+            const QColor bottom = hex(kRightColumns[y]);
+            const QColor c((side.red() + bottom.red()) / 2, (side.green() + bottom.green()) / 2,
+                           (side.blue() + bottom.blue()) / 2);
+            img.setPixelColor(x, y, t(left && x < y ? side : (!left && x > y ? side : c)));
+        }
+    return img;
+}
+
+enum class Glyph { Close, Help, Minimize, Maximize, Restore };
+enum class Look { Normal, Hover, Pressed, Disabled, Inactive };
+
+QImage captionButton(Glyph g, Look look) {
+    QImage img(21, 21, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QColor face = g == Glyph::Close ? QColor(226, 86, 48) : QColor(40, 110, 240);
+    QColor glyph = Qt::white;
+    switch (look) {
+    case Look::Hover:
+        face = face.lighter(125);
+        break;
+    case Look::Pressed:
+        face = face.darker(135);
+        glyph = QColor(220, 220, 230);
+        break;
+    case Look::Disabled:
+        glyph = QColor(150, 175, 235);
+        break;
+    case Look::Inactive:
+        face = inactive(face).lighter(105);
+        glyph = QColor(235, 240, 250);
+        break;
+    default:
+        break;
+    }
+    QLinearGradient grad(0, 0, 0, 21);
+    grad.setColorAt(0, face.lighter(130));
+    grad.setColorAt(0.5, face);
+    grad.setColorAt(1, face.darker(115));
+    p.setPen(QPen(QColor(255, 255, 255, look == Look::Inactive ? 150 : 220), 1));
+    p.setBrush(grad);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 20, 20), 3, 3);
+    p.setPen(QPen(glyph, 2.2, Qt::SolidLine, Qt::SquareCap));
+    p.setBrush(Qt::NoBrush);
+    switch (g) {
+    case Glyph::Close:
+        p.drawLine(QPointF(6.5, 6.5), QPointF(14.5, 14.5));
+        p.drawLine(QPointF(14.5, 6.5), QPointF(6.5, 14.5));
+        break;
+    case Glyph::Help:
+        drawGlyph(p, QRectF(0, 0, 21, 21), QStringLiteral("?"), glyph, 14);
+        break;
+    case Glyph::Minimize:
+        p.fillRect(QRectF(5, 13, 7, 3), glyph);
+        break;
+    case Glyph::Maximize:
+        p.setPen(QPen(glyph, 1));
+        p.drawRect(QRectF(5.5, 5.5, 10, 10));
+        p.fillRect(QRectF(5, 5, 11, 3), glyph);
+        break;
+    case Glyph::Restore:
+        p.setPen(QPen(glyph, 1));
+        p.drawRect(QRectF(8.5, 4.5, 7, 7));
+        p.fillRect(QRectF(8, 4, 8, 2), glyph);
+        p.setBrush(face);
+        p.drawRect(QRectF(4.5, 8.5, 7, 7));
+        p.fillRect(QRectF(4, 8, 8, 2), glyph);
+        break;
+    }
+    return img;
+}
+
+bool writeSkin(const QDir& out) {
+    bool ok = true;
+    auto put = [&](const QImage& img, const QString& name) {
+        ok = save(img, out.filePath(name + QStringLiteral(".png"))) && ok;
+    };
+    for (int set = 0; set < 2; ++set) {
+        const Tint t = set == 0 ? same : inactive;
+        const QString s = set == 0 ? QStringLiteral("a") : QStringLiteral("i");
+        put(titleMiddle(t), QStringLiteral("title_") + s);
+        put(titleCap(true, t), QStringLiteral("titleleft_") + s);
+        put(titleCap(false, t), QStringLiteral("titleright_") + s);
+        put(border(kLeftColumns, true, t), QStringLiteral("left_") + s);
+        put(border(kRightColumns, true, t), QStringLiteral("right_") + s);
+        put(border(kRightColumns, false, t), QStringLiteral("bottom_") + s);
+        put(corner(false, t), QStringLiteral("bottomright_") + s);
+        put(corner(true, t), QStringLiteral("bottomleft_") + s);
+    }
+    const struct {
+        const char* name;
+        Glyph glyph;
+        std::initializer_list<Look> looks;
+    } sets[] = {
+        {"close", Glyph::Close, {Look::Normal, Look::Hover, Look::Pressed, Look::Inactive}},
+        {"help", Glyph::Help, {Look::Normal, Look::Hover, Look::Pressed, Look::Inactive}},
+        {"min", Glyph::Minimize, {Look::Normal, Look::Hover, Look::Pressed, Look::Disabled, Look::Inactive}},
+        {"max", Glyph::Maximize, {Look::Normal, Look::Hover, Look::Pressed, Look::Disabled, Look::Inactive}},
+        {"restore", Glyph::Restore, {Look::Normal, Look::Hover, Look::Pressed, Look::Inactive}},
+    };
+    for (const auto& set : sets) {
+        int i = 0;
+        for (Look look : set.looks)
+            put(captionButton(set.glyph, look),
+                QStringLiteral("%1_%2").arg(QLatin1String(set.name)).arg(i++));
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -288,5 +462,8 @@ int main(int argc, char** argv) {
         }
         ok = save(img, name(pos, ext), format) && ok;
     }
+    const QDir skin(out.filePath(QStringLiteral("../skin")));
+    if (!QDir().mkpath(skin.path())) return 1;
+    ok = writeSkin(QDir(skin.absolutePath())) && ok;
     return ok ? 0 : 1;
 }

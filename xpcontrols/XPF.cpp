@@ -1,0 +1,65 @@
+#include "XPF.h"
+
+#include "host/Twips.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+namespace qkxp {
+
+XPF::XPF(QWidget* parent) : FrameSkin(parent, false, Qt::AlignLeft) {
+    const SkinPictures& pics = SkinPictures::get();
+    titleIcon_->resize(19, 17);
+    titleIcon_->place(0, 0, 19, 17);
+    titleIcon_->hide();
+    maximizeButton_->hide();
+    minimizeButton_->hide();
+    closeButton_->setPicture(pics.cbClose[0]);
+    resize(300, 200);
+    RePos();
+    // The close button: pressed while the left button is held over it, hovered otherwise; the
+    // title and the host's surface put it back to normal.
+    connect(closeButton_, &SkinPiece::moved, this, [this](QMouseEvent* e) {
+        closeButton_->setPicture(SkinPictures::get().cbClose[(e->buttons() & Qt::LeftButton) ? 2 : 1]);
+    });
+    connect(title_, &SkinPiece::moved, this,
+            [this](QMouseEvent*) { closeButton_->setPicture(SkinPictures::get().cbClose[0]); });
+    connect(closeButton_, &SkinPiece::clicked, this, [this] {
+        if (QWidget* h = parentWidget()) h->close();
+    });
+}
+
+void XPF::setCaptionText(const QString& text) {
+    caption1_->setText(text);
+    caption2_->setText(text);
+    caption1_->place(caption1_->placeF().left(), caption1_->placeF().top(), caption1_->textWidth(), 13);
+}
+
+void XPF::LoadXP() {
+    titleIcon_->hide();
+    QWidget* h = parentWidget();
+    if (!h || !h->isWindow()) return;
+    bindHost(h);
+    setCaptionText(h->windowTitle());
+    h->resize(size());
+    const bool bordered = borderStyle(h) != 0;
+    if (bordered) h->resize(h->width(), host::twipsToPixels(host::pixelsToTwips(height()) + 375));
+    // The style and centring of SetStyle, without its hides.
+    h->setWindowFlags(h->windowFlags() | Qt::FramelessWindowHint);
+    if (bordered) h->resize(h->width(), host::twipsToPixels(host::pixelsToTwips(h->height()) - 365));
+    if (const QScreen* screen = h->screen()) {
+        const QRect s = screen->geometry();
+        h->move(s.left() + (s.width() - h->width()) / 2, s.top() + (s.height() - h->height()) / 2);
+    }
+    resize(h->size());
+    ReTransObj(h);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    h->hide();
+    raise();
+}
+
+void XPF::beforeEvent(host::InterceptedEvent& e) {
+    if (e.event->type() == QEvent::MouseMove) closeButton_->setPicture(SkinPictures::get().cbClose[0]);
+}
+
+} // namespace qkxp
