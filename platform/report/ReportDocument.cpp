@@ -13,6 +13,9 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace report {
 
@@ -175,6 +178,23 @@ void drawText(QPainter& p, const TextBlock& b, const QRect& rect, Alignment alig
         }
     }
     if (clip) p.restore();
+}
+
+// The PDF and print engines build each page in buffers of a few hundred kilobytes and free them
+// at the next page. With the C library's adaptive defaults these are mapped, or the heap grown,
+// and given back to the system afresh for every page, and the page faults double the time of a
+// long listing. Such buffers are kept on the heap, and its top is not handed back below 64 MB,
+// once, for the rest of the run.
+void keepPageBuffersOnTheHeap() {
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
 }
 
 } // namespace
@@ -563,6 +583,7 @@ QImage ReportDocument::pageImage(int index, double dpi) {
 }
 
 bool ReportDocument::writePdf(const QString& path, QString* error) {
+    keepPageBuffersOnTheHeap();
     QPdfWriter writer(path);
     writer.setResolution(kTwipsPerInch); // device units are twips
     writer.setPageLayout(QPageLayout(pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
@@ -582,6 +603,7 @@ bool ReportDocument::writePdf(const QString& path, QString* error) {
 }
 
 bool ReportDocument::print(QPrinter& printer, QString* error) {
+    keepPageBuffersOnTheHeap();
     printer.setFullPage(true);
     printer.setPageSize(pageSize());
     printer.setDocName(m_layout.caption.trimmed());

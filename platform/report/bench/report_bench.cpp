@@ -7,6 +7,14 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+
+#ifdef TORVANE_REPORT_WITH_DATA
+#include "report/FirmHeader.h"
+
+#include "data/DataEnvironment.h"
+
+#include <QDate>
+#endif
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <string>
@@ -58,6 +66,56 @@ void BM_WholePdf(benchmark::State& state) {
     state.counters["peak_rss_MB"] = double(residentKb("VmHWM:")) / 1024.0;
 }
 BENCHMARK(BM_WholePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef TORVANE_REPORT_WITH_DATA
+// The whole print button: the firm header stamped, the listing's query run into the shared
+// recordset, and the preview's first page, over a database holding 10,000 cédulas.
+void BM_FirstPageOfListingFromDatabase(benchmark::State& state) {
+    QTemporaryDir dir;
+    data::DataEnvironment env;
+    if (!env.open(dir.filePath(QStringLiteral("quarnel.db"))).ok()) {
+        state.SkipWithError("no database");
+        return;
+    }
+    data::DataEnvironment::setCurrent(&env);
+    (void)env.execute(QStringLiteral("UPDATE DatosGim SET NombGinmasio = 'Estudio Quarnel'"));
+    const auto sample = report::sample::rowsFor(QStringLiteral("ceddula"), kRows);
+    (void)env.execute(QStringLiteral("BEGIN"));
+    const QStringList columns{"cedulaid", "monto",     "fechaentrega", "fechadiligencia", "fechadevolucion",
+                              "jusgado",  "carpetaid", "expediente",   "positivo",        "notas"};
+    for (int r = 0; r < sample->rowCount(); ++r) {
+        QVariantList values;
+        for (const QString& c : columns)
+            values << sample->value(r, sample->columnIndex(c));
+        const data::DbResult inserted =
+            env.execute(QStringLiteral("INSERT INTO cedula (%1) VALUES (%2)")
+                            .arg(columns.join(QLatin1Char(',')),
+                                 QStringLiteral("?,").repeated(columns.size()).chopped(1)),
+                        values);
+        if (!inserted.ok()) {
+            state.SkipWithError(qPrintable(inserted.message()));
+            return;
+        }
+    }
+    (void)env.execute(QStringLiteral("COMMIT"));
+    report::ReportLayout* layout = report::Reports::layout(QStringLiteral("Cedula"));
+    for (auto _ : state) {
+        report::ReportPreview* preview =
+            report::ShowListing(*layout, nullptr, env.rsceddula(),
+                                QStringLiteral("select * from cedula where fechadevolucion >= ? order by "
+                                               "fechadevolucion, cedulaid"),
+                                {QDate(2026, 1, 1)});
+        if (!preview) {
+            state.SkipWithError("listing failed");
+            break;
+        }
+        state.counters["rows"] = preview->document()->rows().rowCount();
+    }
+    report::Reports::reset();
+    data::DataEnvironment::setCurrent(nullptr);
+}
+BENCHMARK(BM_FirstPageOfListingFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
+#endif
 
 } // namespace
 

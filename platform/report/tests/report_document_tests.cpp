@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -339,4 +340,22 @@ TEST(ReportPreviewWindow, ExportsThePdfItShows) {
     EXPECT_TRUE(text.contains(QStringLiteral("Pérez c/ Gómez s/ cobro de pesos")));
     EXPECT_TRUE(text.contains(QStringLiteral("Numero de expediente:")));
     Reports::reset();
+}
+
+TEST(ReportRendering, PrintsThePagesOfThePrintersRange) {
+    ReportLayout l = fixtureLayout();
+    ReportDocument doc(l, fixtureRows(40));
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("impreso.pdf")));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    ASSERT_TRUE(doc.print(printer));
+    const QStringList pages = pdfText(printer.outputFileName()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Fila 14")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Página 2")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Página 3")));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("Listado de prueba"))); // the report header is on page 1
 }
