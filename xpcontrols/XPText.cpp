@@ -70,6 +70,12 @@ XPText::XPText(QWidget* parent) : QWidget(parent) {
     applyFont();
     applyColors();
     connect(edit_, &QLineEdit::textChanged, this, [this] { emit Change(); });
+    // The simple binding hands the user's edit back to the bound field when the edit is done.
+    connect(edit_, &QLineEdit::editingFinished, this, [this] {
+        if (bound_ && !dataFields_.isEmpty() && bound_->hasField(dataFields_) && !bound_->bof() &&
+            !bound_->eof())
+            bound_->setField(dataFields_, edit_->text());
+    });
     interceptor_.attach(edit_, this);
     interceptor_.addBefore(
         {QEvent::KeyPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::MouseMove});

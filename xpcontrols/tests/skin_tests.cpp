@@ -255,6 +255,35 @@ TEST(FrameSkinTest, CaptionButtonsCloseMinimizeMaximizeAndHelp) {
     EXPECT_FALSE(b.host->isVisible());
 }
 
+TEST(FrameSkinTest, TheHostsActivationSwitchesTheLook) {
+    Bound b;
+    EXPECT_FALSE(b.skin->isActiveLook()); // before any activation the design's copy does not count
+    b.skin->LoadXP();
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(b.host.get(), &deactivate);
+    const SkinPictures& pics = SkinPictures::get();
+    EXPECT_EQ(b.piece("Title")->picture(), pics.inactive[SkinPictures::Title]);
+    EXPECT_EQ(b.piece("CloseButton")->picture(), pics.cbClose[3]);
+    EXPECT_EQ(b.piece("MinimizeButton")->picture(), pics.cbMin[4]);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(b.host.get(), &activate);
+    EXPECT_TRUE(b.skin->isActiveLook());
+    EXPECT_FALSE(b.piece("Caption2")->isHidden());
+    // A hover picture goes back to rest when the pointer moves over the host's own surface.
+    sendMouse(b.piece("CloseButton"), QEvent::MouseMove, {5, 5}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(b.piece("CloseButton")->picture(), pics.cbClose[1]);
+    sendMouse(b.host.get(), QEvent::MouseMove, {150, 100}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(b.piece("CloseButton")->picture(), pics.cbClose[0]);
+
+    // FormOnTop: -1 topmost, 0 not, anything else only raises.
+    FrameSkin::FormOnTop(b.host.get(), -1);
+    EXPECT_TRUE(b.host->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    FrameSkin::FormOnTop(b.host.get(), 1);
+    EXPECT_TRUE(b.host->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    FrameSkin::FormOnTop(b.host.get(), 0);
+    EXPECT_FALSE(b.host->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
 TEST(FrameSkinTest, TheTitleBarMovesTheWindow) {
     Bound b;
     b.skin->LoadXP();

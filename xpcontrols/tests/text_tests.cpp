@@ -38,7 +38,10 @@ public:
     int recordCount() const override { return count; }
     bool hasField(const QString& name) const override { return name == QLatin1String("nombre"); }
     QVariant field(const QString&) const override { return QStringLiteral("Fila %1").arg(position); }
-    void setField(const QString&, const QVariant&) override {}
+    void setField(const QString& name, const QVariant& value) override {
+        written = name + '=' + value.toString();
+    }
+    QString written;
 };
 
 } // namespace
@@ -137,6 +140,9 @@ TEST(TextBoxTest, RecordPositionValueAndFocus) {
     f.box->setDataFields(QStringLiteral("nombre"));
     f.box->setDataSource(&rows);
     EXPECT_EQ(f.box->text(), QStringLiteral("Fila 3"));
+    f.box->setText(QStringLiteral("Otra"));
+    emit f.box->innerEdit()->editingFinished();
+    EXPECT_EQ(rows.written, QStringLiteral("nombre=Otra"));
 }
 
 TEST(TextBoxTest, DesignDefaultsAndSave) {
