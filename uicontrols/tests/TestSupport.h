@@ -10,16 +10,22 @@
 
 namespace uitest {
 
+// The application object lives from the first test that needs it to the end of the run, when
+// the test environment deletes it (so that leak checks see everything released).
+inline QApplication*& appInstance() {
+    static QApplication* instance = nullptr;
+    return instance;
+}
+
 inline QApplication& app() {
     static int argc = 1;
     static char name[] = "uicontrols_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        auto* a = new QApplication(argc, argv);
+    if (!appInstance()) {
+        appInstance() = new QApplication(argc, argv);
         uicontrols::registerControls();
-        return a;
-    }();
-    return *instance;
+    }
+    return *appInstance();
 }
 
 // A mouse event at `pos` (widget pixels); the global position follows the widget's place.
