@@ -165,7 +165,7 @@ WpButtonBar::WpButtonBar(QWidget* parent) : QWidget(parent) {
     for (const auto& [b, a] : aligns) {
         const Qt::Alignment align = a;
         connect(b, &QToolButton::clicked, this, [this, align] {
-            if (control_) control_->setAlignment(align);
+            if (control_) control_->setParagraphAlignment(align);
         });
     }
     connect(bullets_, &QToolButton::clicked, this, [this](bool on) {

@@ -67,8 +67,8 @@ WpDocumentRefs refsOf(const WpDocumentParts& p) {
 }
 
 std::unique_ptr<QTextDocument> newWpDocument() {
+    // No layout yet: readers fill the document first and it is laid out once, when shown.
     auto doc = std::make_unique<WpTextDocument>();
-    doc->documentLayout()->setPaintDevice(layoutDevice());
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(12);
     doc->setDefaultFont(f);
@@ -81,7 +81,13 @@ double textWidthPx(const WpPageSetup& page) {
     return std::max(1.0, twipsToLayout(page.width - page.marginL - page.marginR));
 }
 
+void ensureLayoutDevice(QTextDocument* doc) {
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    if (layout->paintDevice() != layoutDevice()) layout->setPaintDevice(layoutDevice());
+}
+
 void applyPageLayout(QTextDocument* doc, const WpPageSetup& page) {
+    ensureLayoutDevice(doc);
     QTextFrameFormat ff = doc->rootFrame()->frameFormat();
     ff.setLeftMargin(twipsToLayout(page.marginL));
     ff.setRightMargin(twipsToLayout(page.marginR));
@@ -89,8 +95,9 @@ void applyPageLayout(QTextDocument* doc, const WpPageSetup& page) {
     ff.setBottomMargin(twipsToLayout(page.marginB));
     ff.setPadding(0);
     ff.setBorder(0);
-    doc->rootFrame()->setFrameFormat(ff);
-    doc->setPageSize(QSizeF(twipsToLayout(page.width), twipsToLayout(page.height)));
+    if (ff != doc->rootFrame()->frameFormat()) doc->rootFrame()->setFrameFormat(ff);
+    const QSizeF size(twipsToLayout(page.width), twipsToLayout(page.height));
+    if (doc->pageSize() != size) doc->setPageSize(size);
 }
 
 } // namespace wordproc

@@ -64,6 +64,9 @@ inline constexpr double kTwipsPerLayoutPixel = 15.0;
 // font, list indent, image resources from the formats' own bytes.
 [[nodiscard]] std::unique_ptr<QTextDocument> newWpDocument();
 
+// Makes the document measure on the fixed 96-dpi device (before its first layout).
+void ensureLayoutDevice(QTextDocument* doc);
+
 // Applies the page size and margins to a document's layout (pages are laid out one below the
 // other, each page's height apart).
 void applyPageLayout(QTextDocument* doc, const WpPageSetup& page);

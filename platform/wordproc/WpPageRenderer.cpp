@@ -29,6 +29,7 @@ void paintFlow(QPainter* p, const QTextDocument* doc, const QRectF& clip) {
 void paintBand(QPainter* p, const QTextDocument* doc, const WpPageSetup& page, bool footer) {
     if (!doc || doc->isEmpty()) return;
     auto* band = const_cast<QTextDocument*>(doc);
+    ensureLayoutDevice(band);
     const double width = textWidthPx(page);
     if (std::abs(band->textWidth() - width) > 0.01) band->setTextWidth(width);
     const double h = band->documentLayout()->documentSize().height();

@@ -310,7 +310,7 @@ WpTextControl::WpTextControl(QWidget* parent) : QGraphicsView(parent) {
     setObjectName(QStringLiteral("WpTextControl"));
     scene_ = new QGraphicsScene(this);
     setScene(scene_);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QGraphicsView::setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setFocusPolicy(Qt::StrongFocus);
@@ -357,9 +357,16 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
 }
 
 void WpTextControl::applyLayout() {
-    applyPageLayout(parts_.body.get(), page_);
+    // The page set-up is not an edit: it never enters the undo history.
+    QTextDocument* doc = parts_.body.get();
+    const bool hadUndo = doc->isUndoAvailable();
+    applyPageLayout(doc, page_);
+    if (!hadUndo && doc->isUndoAvailable()) doc->clearUndoRedoStacks(QTextDocument::UndoStack);
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
-        if (QTextDocument* d = parts_.slot(kind).get()) d->setTextWidth(textWidthPx(page_));
+        if (QTextDocument* d = parts_.slot(kind).get()) {
+            ensureLayoutDevice(d);
+            d->setTextWidth(textWidthPx(page_));
+        }
     updateSceneRect();
 }
 
@@ -726,7 +733,8 @@ struct LineInfo {
     double ascent;
 };
 
-// The laid-out lines whose top lies on `page` (from 1), in document order.
+// The laid-out lines whose top lies on `page` (from 1), in document order. Lines pushed to the next
+// page lie below their block's own rectangle, so each line is placed by itself.
 std::vector<LineInfo> linesOnPage(const QTextDocument* doc, int page) {
     std::vector<LineInfo> out;
     const double h = doc->pageSize().height();
@@ -735,15 +743,19 @@ std::vector<LineInfo> linesOnPage(const QTextDocument* doc, int page) {
     const double bottom = page * h;
     auto* layout = doc->documentLayout();
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        const QRectF br = layout->blockBoundingRect(b);
-        if (br.bottom() < top || br.top() >= bottom) continue;
         QTextLayout* tl = b.layout();
+        if (!tl || tl->lineCount() == 0) continue;
+        const double blockTop = layout->blockBoundingRect(b).top();
+        const QTextLine lastLine = tl->lineAt(tl->lineCount() - 1);
+        if (blockTop + lastLine.y() + lastLine.height() < top || blockTop + tl->lineAt(0).y() >= bottom)
+            continue;
+        const QTextBlockFormat bf = b.blockFormat();
         for (int i = 0; i < tl->lineCount(); ++i) {
             const QTextLine line = tl->lineAt(i);
-            const double y = br.top() + line.y();
+            const double y = blockTop + line.y();
             if (y < top - 0.01 || y >= bottom - 0.01) continue;
-            out.push_back(LineInfo{b.position() + line.textStart(), line.textLength(), y, line.height(),
-                                   line.ascent()});
+            out.push_back(LineInfo{b.position() + line.textStart(), line.textLength(), y,
+                                   bf.lineHeight(line.height(), 1.0), line.ascent()});
         }
     }
     return out;
@@ -1167,7 +1179,7 @@ void WpTextControl::mergeCharFormat(const QTextCharFormat& format) {
     if (buttonBar_) buttonBar_->refresh();
 }
 
-void WpTextControl::setAlignment(Qt::Alignment alignment) {
+void WpTextControl::setParagraphAlignment(Qt::Alignment alignment) {
     QTextCursor c = item_->textCursor();
     QTextBlockFormat f;
     f.setAlignment(alignment);

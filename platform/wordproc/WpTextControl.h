@@ -175,7 +175,7 @@ public:
 
     // Character and paragraph formatting of the selection (the formatting bar uses these).
     void mergeCharFormat(const QTextCharFormat& format);
-    void setAlignment(Qt::Alignment alignment);
+    void setParagraphAlignment(Qt::Alignment alignment);
     void setListStyle(int style); // QTextListFormat::Style, 0 ends the list
     void changeIndent(int delta);
     [[nodiscard]] QTextCharFormat currentCharFormat() const;
