@@ -3,6 +3,7 @@
 #include "CtxMirthane.h"
 #include "ItemPainter.h"
 #include "MenuItems.h"
+#include "SystemProbe.h"
 
 #include <QAction>
 #include <QMenu>
@@ -106,7 +107,7 @@ QSize MenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
         req.container = const_cast<QWidget*>(widget);
         req.action = actionForOption(widget, opt);
         if (req.action && owner_->dispatchMeasure(req)) {
-            int w = req.width;
+            int w = req.width + SystemProbe::current().menuCheckWidth - 1;
             // Qt adds the shortcut column to the widest item on its own.
             if (type == CT_MenuItem) w -= shortcutColumnWidth(qobject_cast<const QMenu*>(widget));
             return QSize(std::max(0, w), req.height);

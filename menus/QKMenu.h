@@ -13,8 +13,7 @@
 
 namespace qkmenu {
 
-// The registry argument is the caller's own (each deliverable carries its copy of the hosting
-// layer), so the default is resolved where the call is written.
+// Registers ctxMirthane under its ProgID with the given registry (by default the program's).
 QKMENU_EXPORT void registerControls(host::ControlRegistry& registry = host::ControlRegistry::instance());
 
 } // namespace qkmenu

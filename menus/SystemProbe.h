@@ -20,6 +20,9 @@ struct SystemSettings {
     int screenWidth = 1024;
     int screenHeight = 768;
     double twipsPerPixel = 15.0;
+    // The window system widens every owner-drawn menu item by this width less one (the room of
+    // a check mark), on the bar as in popups.
+    int menuCheckWidth = 13;
     host::OleFont menuFont{QStringLiteral("Tahoma"), 8.25};
     host::OleFont iconFont{QStringLiteral("Tahoma"), 8.25};
 };

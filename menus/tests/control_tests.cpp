@@ -251,12 +251,14 @@ TEST_F(ControlTest, HostMenusAreDressedPlacedAndMeasured) {
     QMenuBar* bar = h.window->menuBar();
     EXPECT_EQ(h.control->menuBar(), bar);
     const LookState& look = h.control->look();
-    // The bar item: caption width + 2, item height.
+    // The bar item: caption width + 2 and the room of a check mark the window system adds to
+    // every item; the item height.
+    const int checkRoom = SystemProbe::current().menuCheckWidth - 1;
     MemDC probe;
     probe.init();
     probe.setFont(MemDC::systemMenuFont());
     EXPECT_EQ(bar->actionGeometry(h.archivo->menuAction()).width(),
-              probe.textWidth(QStringLiteral("Archivo")) + 2);
+              probe.textWidth(QStringLiteral("Archivo")) + 2 + checkRoom);
     EXPECT_EQ(bar->actionGeometry(h.archivo->menuAction()).height(), look.itemHeight);
 
     bar->setActiveAction(h.archivo->menuAction());
@@ -278,9 +280,9 @@ TEST_F(ControlTest, HostMenusAreDressedPlacedAndMeasured) {
     EXPECT_EQ(item.topLeft(), QPoint(1, 2));
     const ItemSize size =
         measureItem(itemCaption(h.abrir), 0, false, look.itemHeight, MemDC::systemMenuFont());
-    EXPECT_EQ(item.width(), size.width);
+    EXPECT_EQ(item.width(), size.width + checkRoom);
     EXPECT_EQ(item.height(), look.itemHeight);
-    EXPECT_EQ(h.archivo->width(), size.width + 2 * look.frameWidth);
+    EXPECT_EQ(h.archivo->width(), size.width + checkRoom + 2 * look.frameWidth);
     QAction* sep = h.archivo->actions().at(1);
     EXPECT_EQ(h.archivo->actionGeometry(sep).height(), 2);
 
