@@ -2,6 +2,7 @@
 
 #include "host/Services.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -112,12 +114,28 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { goToPage(v - 1); });
     connect(m_zoomBox, &QComboBox::currentIndexChanged, this,
             [this](int i) { setZoom(m_zoomBox->itemData(i).toInt()); });
+    const auto shortcut = [this](const QKeySequence& keys, auto slot) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
+    };
+    shortcut(QKeySequence(Qt::Key_PageDown), &ReportPreview::nextPage);
+    shortcut(QKeySequence(Qt::Key_PageUp), &ReportPreview::previousPage);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), &ReportPreview::firstPage);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_End), &ReportPreview::lastPage);
+    shortcut(QKeySequence::Print, &ReportPreview::printWithDialog);
     connect(print, &QToolButton::clicked, this, &ReportPreview::printWithDialog);
     connect(pdf, &QToolButton::clicked, this, &ReportPreview::exportPdfWithDialog);
     connect(close, &QToolButton::clicked, this, &QWidget::close);
 }
 
 ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::closeEvent(QCloseEvent* event) {
+    m_layoutTimer->stop();
+    m_document.reset();
+    m_shown = QImage();
+    m_pageView->clear();
+    QWidget::closeEvent(event);
+}
 
 void ReportPreview::setDocument(std::unique_ptr<ReportDocument> document) {
     m_document = std::move(document);

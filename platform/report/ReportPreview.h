@@ -53,6 +53,10 @@ signals:
     void pageShown(int index);
     void layoutFinished(int pageCount);
 
+protected:
+    // A closed preview lets go of its pages and rows; the next showing fills it again.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void layoutStep();
     void refresh();

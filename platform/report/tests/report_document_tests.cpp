@@ -300,6 +300,12 @@ TEST(ReportPreviewWindow, ShowsTheFirstPageAtOnceAndCountsTheRestLater) {
     const int width100 = preview->shownImage().width();
     preview->setZoom(50);
     EXPECT_NEAR(preview->shownImage().width(), width100 / 2, 2);
+    // Closing lets the rows go; the next showing fills the same window again.
+    preview->close();
+    EXPECT_EQ(preview->document(), nullptr);
+    EXPECT_EQ(Reports::openPreview(QStringLiteral("Cedula")), nullptr);
+    EXPECT_EQ(Reports::show(QStringLiteral("Cedula")), preview);
+    EXPECT_EQ(preview->document()->rows().rowCount(), 3000);
     Reports::reset();
 }
 
