@@ -374,7 +374,7 @@ QByteArray longRtf(int pages) {
         "El actor promueve demanda por cobro de pesos contra la demandada, en virtud de los hechos que se "
         "exponen y del derecho que se invoca, solicitando se haga lugar a la misma con costas. ";
     for (int p = 0; p < pages; ++p) {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             r += "\\pard\\qj\\fi720\\sa120\\sl276\\slmult1\\plain\\f0\\fs24 {\\b Punto " +
                  QByteArray::number(p * 10 + i) + ".} ";
             for (int k = 0; k < 3; ++k)

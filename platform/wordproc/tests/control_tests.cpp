@@ -109,6 +109,8 @@ TEST_F(ControlTest, LoadAndSaveInEveryFormat) {
         EXPECT_EQ(back.remove(QChar(0x00A0)).simplified(), QString(text).remove(QChar(0x00A0)).simplified())
             << format;
     }
+    // HTML carries its pictures inside the page.
+    EXPECT_TRUE(control.saveToBytes(WpFormatHtml).contains("src=\"data:image/png;base64,"));
     const QByteArray pdf = control.saveToBytes(WpFormatPdf);
     EXPECT_TRUE(pdf.startsWith("%PDF"));
 

@@ -339,6 +339,7 @@ TEST(RtfDamaged, HostileStructures) {
         {"{\\rtf1 {\\field{\\fldinst HYPERLINK}{\\fldrslt}}{\\field}{\\fldrslt x}}", true, "x"},
         {"{\\rtf1 \\abcdefghijklmnopqrstuvwxyzabcdefghijklmnop12345678901234567890 t}", true, nullptr},
         {"{\\rtf1 }}}}garbage", true, ""},
+        {"{\\rtf1 Se\xf1or \x80 \x93x\x94}", true, "Señor € “x”"}, // 8-bit text in the code page
         {"{\\rtf1 \\", false, ""},
     };
     for (const Case& c : cases) {
