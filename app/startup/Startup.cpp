@@ -106,12 +106,13 @@ StartResult start(data::DataEnvironment& env, const StartOptions& options, const
 
     StartResult result;
     result.dataFolder = folder.path();
+    result.administratorName = data::Settings(folder.settingsPath()).administratorName();
 
     QVariant users;
     if (auto r = env.queryValue(QStringLiteral("select count(*) from usuario"), {}, &users); !r.ok())
         return failure(StartBadDatabase, r.message(), folder.path());
     if (users.toInt() == 0) {
-        const QString admin = data::Settings(folder.settingsPath()).administratorName();
+        const QString admin = result.administratorName;
         std::optional<QString> password;
         if (!options.adminPasswordFile.isEmpty()) {
             QString error;
@@ -132,13 +133,17 @@ StartResult start(data::DataEnvironment& env, const StartOptions& options, const
             return failure(StartNoAdministrator,
                            QStringLiteral("No se pudo proteger la contraseña del administrador."),
                            folder.path());
+        // One statement, so that two copies started together on a new folder make one administrator.
         if (auto r =
                 env.execute(QStringLiteral("insert into usuario (nombre, pasword, accesocaja, accesocliente, "
-                                           "accesocompras, accesocredito) values (?, ?, -1, -1, -1, -1)"),
+                                           "accesocompras, accesocredito) select ?, ?, -1, -1, -1, -1 "
+                                           "where not exists (select 1 from usuario)"),
                             {admin, hash});
             !r.ok())
             return failure(StartBadDatabase, r.message(), folder.path());
-        result.createdAdministrator = true;
+        QVariant inserted;
+        (void)env.queryValue(QStringLiteral("select changes()"), {}, &inserted);
+        result.createdAdministrator = inserted.toInt() == 1;
     }
 
     data::DataEnvironment::setCurrent(&env);

@@ -39,11 +39,6 @@ QString prefixFor(int code, const QString& path) {
     }
 }
 
-void removeDatabaseFiles(const QString& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1String(suffix));
-}
-
 } // namespace
 
 void Connection::setBusyTimeoutMs(int ms) {
@@ -70,6 +65,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     createdNew_ = false;
     path_ = path;
     const QFileInfo info(path);
+    bool create = false;
     const QString native = QDir::toNativeSeparators(path);
     if (!info.exists()) {
         if (mode == OpenMode::ExistingOnly)
@@ -77,7 +73,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
         if (!info.absoluteDir().exists())
             return DbResult::failure(
                 QStringLiteral("No se puede crear la base de datos %1: la carpeta no existe.").arg(native));
-        createdNew_ = true;
+        create = true;
     } else if (info.isDir()) {
         return DbResult::failure(QStringLiteral("%1 es una carpeta, no una base de datos.").arg(native));
     } else if (!info.isReadable()) {
@@ -90,14 +86,13 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     }
 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (createdNew_) flags |= SQLITE_OPEN_CREATE;
+    if (create) flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     auto failWith = [&](int code) {
         const QString engine =
             db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
         if (db) sqlite3_close_v2(db);
-        if (createdNew_) removeDatabaseFiles(path); // leave no half-made file behind
         db_ = nullptr;
         return DbResult::failure(prefixFor(code, path) + QStringLiteral("\n\n") + engine);
     };
@@ -119,12 +114,15 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
                            nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
 
+    // Nothing is deleted on failure: another copy of the program may be creating the same file, and
+    // a first start that failed leaves a file without tables, which the next start treats as new.
+    const bool empty = schema::storedVersion(db) == 0;
     if (auto r = schema::createOrMigrate(db); !r.ok()) {
         sqlite3_close_v2(db);
-        if (createdNew_) removeDatabaseFiles(path);
         return DbResult::failure(QStringLiteral("No se pudo abrir la base de datos %1.\n\n").arg(native) +
                                  r.message());
     }
+    createdNew_ = empty;
     db_ = db;
     return {};
 }

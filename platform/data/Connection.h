@@ -38,7 +38,7 @@ public:
     [[nodiscard]] const QString& path() const { return path_; }
     // What the old program called the connection string: the data source it points at.
     [[nodiscard]] QString connectionString() const;
-    // True when open() created the file (first start).
+    // True when this open laid the schema into a new (empty) file: the first start.
     [[nodiscard]] bool createdNew() const { return createdNew_; }
 
     // How long a statement waits for another program's lock before failing (default 5 s).

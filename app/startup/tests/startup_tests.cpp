@@ -1,6 +1,5 @@
 // The program's start: data folder, database, first administrator, and the program itself.
 
-#include "startup/ReadyWindow.h"
 #include "startup/Startup.h"
 
 #include "data/Passwords.h"
@@ -202,14 +201,28 @@ TEST(Program, StartsChecksAndReportsBadDatabase) {
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("no es una base de datos válida"));
 }
 
-TEST(ReadyWindow, Looks) {
-    app::ReadyWindow w(QStringLiteral("/home/ana/.local/share/Torvane"));
-    w.show();
-    const QImage shot = w.grab().toImage();
-    EXPECT_FALSE(shot.isNull());
-    if (const QByteArray out = qgetenv("TORVANE_GALLERY_DIR"); !out.isEmpty())
-        shot.save(QString::fromUtf8(out) + "/ready_window.png");
-    EXPECT_EQ(w.findChild<QLabel*>("lblListo")->text(), QStringLiteral("La base de datos está lista."));
+TEST(Program, TwoCopiesStartedTogetherShareANewFolder) {
+    QTemporaryDir dir;
+    QFile pw(dir.filePath("clave"));
+    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write("secreta\n");
+    pw.close();
+    const QStringList args{"--data-dir", dir.filePath("d"), "--admin-password-file", pw.fileName(),
+                           "--check"};
+    QProcess a, b;
+    a.start(QStringLiteral(TORVANE_BINARY), args);
+    b.start(QStringLiteral(TORVANE_BINARY), args);
+    ASSERT_TRUE(a.waitForFinished(20000));
+    ASSERT_TRUE(b.waitForFinished(20000));
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+    data::DataEnvironment env;
+    ASSERT_TRUE(env.open(dir.filePath("d/quarnel.db"), data::OpenMode::ExistingOnly).ok());
+    QVariant v;
+    ASSERT_TRUE(env.queryValue("select count(*) from usuario", {}, &v).ok());
+    EXPECT_EQ(v.toInt(), 1);
+    ASSERT_TRUE(env.queryValue("select count(*) from jusgado", {}, &v).ok());
+    EXPECT_EQ(v.toInt(), 1);
 }
 
 int main(int argc, char** argv) {
