@@ -536,7 +536,9 @@ QImage CtxMirthane::popupImage(QMenu* menu) {
                 in.opening = PopupFrameInput::Below;
             } else {
                 in.opening = PopupFrameInput::Above;
-                in.reachesBar = popupPos_.y() + lastRect.top() + lastRect.height() > bar.top();
+                // Placed upward the frame's bottom row lies on the bar item's top row: the last item
+                // ends exactly there.
+                in.reachesBar = popupPos_.y() + lastRect.top() + lastRect.height() >= bar.top();
             }
             break;
         }

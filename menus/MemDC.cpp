@@ -274,6 +274,86 @@ void MemDC::drawText(const QString& text, host::WinRect& rect, unsigned flags) {
     });
 }
 
+void MemDC::extTextOut(const QString& text, int left, int top, int right, int bottom, int x, int y,
+                       unsigned flags) {
+    if (!isCreated()) return;
+    const QColor fg = qc(foreColor_);
+    const QColor bg = qc(backColor_);
+    paint([&](QPainter& p) {
+        if (flags & ETO_OPAQUE) host::gdiFillRect(p, {left, top, right, bottom}, bg);
+        if (flags & ETO_CLIPPED)
+            p.setClipRect(host::WinRect{left, top, right, bottom}.toQRect(), Qt::IntersectClip);
+        p.setFont(qfont_);
+        p.setPen(fg);
+        p.drawText(QPoint(x, y + QFontMetrics(qfont_).ascent()), text);
+    });
+}
+
+void MemDC::drawEllipse(int left, int top, int right, int bottom, OptColor outline) {
+    if (!isCreated()) return;
+    if (outline != kNoColor) penColor_ = host::translateColor(host::OleColor(outline));
+    const int r = right < left ? width_ : right;
+    const int b = bottom < top ? height_ : bottom;
+    paint([&](QPainter& p) {
+        p.setPen(qc(penColor_));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRect(left, top, r - left - 1, b - top - 1));
+    });
+}
+
+void MemDC::drawEdge(int left, int top, int right, int bottom, unsigned edge, unsigned sides) {
+    if (!isCreated()) return;
+    int l = left, t = top;
+    int r = right < left ? width_ : right;
+    int b = bottom < top ? height_ : bottom;
+    const QColor light = qc(host::systemOleColor(host::ButtonHighlight));
+    const QColor face = qc(host::systemOleColor(host::ButtonLight));
+    const QColor shadow = qc(host::systemOleColor(host::ButtonShadow));
+    const QColor dark = qc(host::systemOleColor(host::ButtonDarkShadow));
+    paint([&](QPainter& p) {
+        // The outer edge first, then the inner one inside it.
+        for (int ring = 0; ring < 2; ++ring) {
+            const unsigned raised = ring == 0 ? BDR_RAISEDOUTER : BDR_RAISEDINNER;
+            const unsigned sunken = ring == 0 ? BDR_SUNKENOUTER : BDR_SUNKENINNER;
+            if (!(edge & (raised | sunken))) continue;
+            QColor topLeft, bottomRight;
+            if (edge & raised) {
+                topLeft = ring == 0 ? face : light;
+                bottomRight = ring == 0 ? dark : shadow;
+            } else {
+                topLeft = ring == 0 ? shadow : dark;
+                bottomRight = ring == 0 ? light : face;
+            }
+            if (sides & BF_LEFT) host::gdiFillRect(p, {l, t, l + 1, b}, topLeft);
+            if (sides & BF_TOP) host::gdiFillRect(p, {l, t, r, t + 1}, topLeft);
+            if (sides & BF_RIGHT) host::gdiFillRect(p, {r - 1, t, r, b}, bottomRight);
+            if (sides & BF_BOTTOM) host::gdiFillRect(p, {l, b - 1, r, b}, bottomRight);
+            if (sides & BF_LEFT) ++l;
+            if (sides & BF_TOP) ++t;
+            if (sides & BF_RIGHT) --r;
+            if (sides & BF_BOTTOM) --b;
+        }
+    });
+}
+
+void MemDC::fillDotted(int left, int top, int right, int bottom) {
+    if (!isCreated() || target_->isNull()) return;
+    const int r = right < left ? width_ : right;
+    const int b = bottom < top ? height_ : bottom;
+    const QRgb zero = rgbFromOle(foreColor_);
+    const QRgb one = rgbFromOle(backColor_);
+    const QRect clip = deviceClip();
+    for (int y = top; y < b; ++y) {
+        for (int x = left; x < r; ++x) {
+            const QPoint d = QPoint(x, y) + origin_;
+            if (!clip.contains(d)) continue;
+            // Rows alternate the bytes AA and 55: the pattern bit is set where x + y is even.
+            const bool bit = ((d.x() + d.y()) & 1) == 0;
+            target_->setPixel(d, bit ? one : zero);
+        }
+    }
+}
+
 void MemDC::setPixel(int x, int y, OptColor color) {
     if (!isCreated() || target_->isNull()) return;
     const QPoint d = QPoint(x, y) + origin_;
@@ -320,6 +400,33 @@ void MemDC::bitBlt(QPainter& dest, int xDest, int yDest, int width, int height, 
 
 void MemDC::bitBlt(MemDC& dest, int xDest, int yDest, int width, int height, int xSrc, int ySrc) const {
     dest.paint([&](QPainter& p) { bitBlt(p, xDest, yDest, width, height, xSrc, ySrc); });
+}
+
+void MemDC::stretchBlt(QPainter& dest, int xDest, int yDest, int width, int height, int xSrc, int ySrc,
+                       int srcWidth, int srcHeight) const {
+    if (!isCreated() || target_->isNull()) return;
+    const int w = width ? width : width_;
+    const int h = height ? height : height_;
+    const int sw = srcWidth ? srcWidth : width_;
+    const int sh = srcHeight ? srcHeight : height_;
+    dest.drawImage(QRect(xDest, yDest, w, h), *target_, QRect(xSrc, ySrc, sw, sh));
+}
+
+bool MemDC::setDIBits(int xDest, int yDest, int width, int height, const QByteArray& bits) {
+    if (!isCreated() || target_->isNull() || width <= 0 || height <= 0) return false;
+    const int stride = (width * 3 + 3) / 4 * 4;
+    if (bits.size() < qsizetype(stride) * height) return false;
+    const auto* data = reinterpret_cast<const uchar*>(bits.constData());
+    for (int row = 0; row < height; ++row) {
+        const uchar* line = data + qsizetype(stride) * row;
+        const int y = yDest + height - 1 - row; // bottom row first
+        for (int x = 0; x < width; ++x) {
+            const QPoint d = QPoint(xDest + x, y) + origin_;
+            if (!deviceClip().contains(d)) continue;
+            target_->setPixel(d, qRgb(line[3 * x + 2], line[3 * x + 1], line[3 * x]));
+        }
+    }
+    return true;
 }
 
 void MemDC::loadBlt(const QImage& src, int xSrc, int ySrc, int xDest, int yDest, int width, int height) {

@@ -34,6 +34,14 @@ inline constexpr host::OleColor kInvalidColor = 0xFFFFFFFFu; // a pixel outside 
 class MemDC {
 public:
     enum BackStyle { Transparent = 1, Opaque = 2 };
+    enum TextOutFlags : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4 };
+    enum Edge : unsigned {
+        BDR_RAISEDOUTER = 1,
+        BDR_SUNKENOUTER = 2,
+        BDR_RAISEDINNER = 4,
+        BDR_SUNKENINNER = 8
+    };
+    enum EdgeSides : unsigned { BF_LEFT = 1, BF_TOP = 2, BF_RIGHT = 4, BF_BOTTOM = 8 };
 
     MemDC() = default;
     ~MemDC();
@@ -100,6 +108,18 @@ public:
                       bool vertical = false);
     // Text with the classic flags; with DT_CALCRECT the rectangle is set to what the text needs.
     void drawText(const QString& text, host::WinRect& rect, unsigned flags = 0);
+    // Text at a reference point; ETO_OPAQUE fills the rectangle with the background colour first,
+    // ETO_CLIPPED keeps the text inside it.
+    void extTextOut(const QString& text, int left, int top, int right, int bottom, int x, int y,
+                    unsigned flags = 0);
+    // Outline only, the corner rule applies.
+    void drawEllipse(int left = 0, int top = 0, int right = -1, int bottom = -1, OptColor outline = kNoColor);
+    // The classic 3-D edges (raised/sunken, outer/inner) on the chosen sides.
+    void drawEdge(int left = 0, int top = 0, int right = -1, int bottom = -1, unsigned edge = 2,
+                  unsigned sides = 15);
+    // Fills with the one-pixel checkerboard of the dot brush: pattern bits 0 in the text colour,
+    // 1 in the background colour.
+    void fillDotted(int left = 0, int top = 0, int right = -1, int bottom = -1);
     void setPixel(int x, int y, OptColor color = 0xFFFFFF);
     [[nodiscard]] host::OleColor getPixel(int x, int y) const;
 
@@ -112,6 +132,11 @@ public:
                 int ySrc = 0) const;
     void bitBlt(MemDC& dest, int xDest, int yDest, int width = 0, int height = 0, int xSrc = 0,
                 int ySrc = 0) const;
+    void stretchBlt(QPainter& dest, int xDest, int yDest, int width, int height, int xSrc, int ySrc,
+                    int srcWidth = 0, int srcHeight = 0) const;
+    // Rows of 24-bit pixels (blue, green, red), each padded to 4 bytes, the bottom row first.
+    // False (nothing drawn) when the bytes do not hold that many rows.
+    bool setDIBits(int xDest, int yDest, int width, int height, const QByteArray& bits);
     void loadBlt(const QImage& src, int xSrc, int ySrc, int xDest = 0, int yDest = 0, int width = 0,
                  int height = 0);
     // Every source pixel of the mask colour is left out.

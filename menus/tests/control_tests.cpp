@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using namespace qkmenu;
@@ -445,4 +446,44 @@ TEST_F(ControlTest, PopupHookHandsMenusOnlyToAnActiveControlInItsLoop) {
     EXPECT_EQ(h.control->popupCount(), 1);
     menuGlobals().activeMenu = nullptr;
     h.control->initMenuMsg(EndMenuLoop, nullptr);
+}
+
+TEST_F(ControlTest, PopupsOpenUpwardNearTheScreenBottomAndSubMenusAtTheirItem) {
+    Host h;
+    QMenu* enviar = h.archivo->addMenu(QStringLiteral("&Enviar a"));
+    addItem(enviar, QStringLiteral("mnuCorreo"), QStringLiteral("Correo"));
+    // Near the bottom of the screen Qt puts a drop-down above its bar item.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    SystemSettings s = test::classicDesktop();
+    s.screenHeight = screen.height();
+    SystemProbe::override(s);
+    h.window->move(0, screen.bottom() - 40);
+    h.window->show();
+    test::settle();
+    QMenuBar* bar = h.window->menuBar();
+    bar->setActiveAction(h.archivo->menuAction());
+    test::settle();
+    ASSERT_TRUE(h.archivo->isVisible());
+    const QRect barItem(bar->mapToGlobal(bar->actionGeometry(h.archivo->menuAction()).topLeft()),
+                        bar->actionGeometry(h.archivo->menuAction()).size());
+    EXPECT_EQ(h.archivo->y(), barItem.top() - (h.archivo->height() - 4));
+    // The frame opens at the bottom instead, and the bottom shadow stops short of the bar item.
+    const QImage frame = h.control->popupImage(h.archivo);
+    const int fb = h.archivo->height() - 2 * h.control->look().frameWidth + 3;
+    EXPECT_EQ(frame.pixel(1, fb - 1),
+              host::toQColor(host::translateColor(h.control->look().marginColor)).rgb());
+
+    h.archivo->setActiveAction(enviar->menuAction());
+    const QRect item = h.archivo->actionGeometry(enviar->menuAction());
+    enviar->popup(h.archivo->mapToGlobal(item.topRight()));
+    test::settle();
+    ASSERT_TRUE(enviar->isVisible());
+    EXPECT_EQ(h.control->selectedItemRect(), QRect(h.archivo->mapToGlobal(item.topLeft()), item.size()));
+    const int screenHeight = SystemProbe::current().screenHeight;
+    const int top = h.archivo->mapToGlobal(item.topLeft()).y();
+    EXPECT_EQ(enviar->y(), top + enviar->height() < screenHeight ? top : screenHeight - enviar->height());
+    EXPECT_EQ(h.control->popupCount(), 2);
+    enviar->hide();
+    h.archivo->hide();
+    test::settle();
 }

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -151,4 +152,31 @@ TEST_F(PageTest, OpeningAPictureTakesItsBottomLeftPixelAsMask) {
     ASSERT_EQ(control->getBitmaps().size(), 1);
     EXPECT_EQ(control->getBitmaps()[0].maskColor, 0xFF0000u);
     EXPECT_FALSE(control->getBitmaps()[0].picture.isNull());
+}
+
+TEST_F(PageTest, DraggedLargePictureAlwaysCoversTheBox) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.bmp"));
+    QImage img(200, 120, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(path));
+    page.selectionChanged(control);
+    page.selectRow(2);
+    page.addEntry();
+    host::FileDialogs::scriptAnswers({path});
+    page.openPicture();
+    auto* box = page.findChild<QFrame*>(QStringLiteral("picBmp"));
+    auto* image = page.findChild<QLabel*>(QStringLiteral("imgBmp"));
+    const QRect inner = box->contentsRect();
+    EXPECT_EQ(image->x(), inner.left() + (inner.width() - 200) / 2); // centred, negative offset
+    auto send = [&](QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, QPointF(at), image->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(image, &e);
+    };
+    send(QEvent::MouseButtonPress, QPoint(10, 10));
+    send(QEvent::MouseMove, QPoint(200, 10)); // far to the right
+    EXPECT_GT(image->x(), inner.left());
+    send(QEvent::MouseButtonRelease, QPoint(10, 10));
+    EXPECT_EQ(image->x(), inner.left()); // the left edge is back at the box's edge
 }

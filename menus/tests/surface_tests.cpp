@@ -180,3 +180,41 @@ TEST_F(SurfaceTest, PicturesSizeTheSurfaceAndConvert) {
     EXPECT_EQ(icon.iconColorBitmap().pixel(5, 5), qRgb(0, 0, 0));
     EXPECT_EQ(icon.iconMaskBitmap().pixel(5, 5), qRgb(255, 255, 255));
 }
+
+TEST_F(SurfaceTest, BitsDotsEdgesAndText) {
+    MemDC dc;
+    dc.init(8, 8);
+    dc.cls(kWhite);
+    // 2 x 2 pixels: two rows of 6 colour bytes and 2 filler bytes, the bottom row first.
+    const QByteArray bits("\x00\x00\xFF\x00\xFF\x00\x00\x00"
+                          "\xFF\x00\x00\x00\x00\x00\x00\x00",
+                          16);
+    EXPECT_TRUE(dc.setDIBits(1, 1, 2, 2, bits));
+    EXPECT_EQ(dc.getPixel(1, 2), kRed); // bottom row, first pixel
+    EXPECT_EQ(dc.getPixel(2, 2), host::rgbOle(0, 255, 0));
+    EXPECT_EQ(dc.getPixel(1, 1), kBlue);                   // top row
+    EXPECT_FALSE(dc.setDIBits(1, 1, 2, 2, bits.left(12))); // too few bytes: nothing drawn
+
+    dc.setForeColor(kBlack);
+    dc.setBackColor(kWhite);
+    dc.fillDotted(0, 4, 4, 6);
+    EXPECT_EQ(dc.getPixel(0, 4), kWhite);
+    EXPECT_EQ(dc.getPixel(1, 4), kBlack);
+    EXPECT_EQ(dc.getPixel(0, 5), kBlack);
+    EXPECT_EQ(dc.getPixel(1, 5), kWhite);
+
+    MemDC edge;
+    edge.init(6, 6);
+    edge.cls(kWhite);
+    edge.drawEdge(); // sunken outer edge round the whole surface
+    EXPECT_EQ(edge.getPixel(0, 3), host::systemColorRgb(host::ButtonShadow));
+    EXPECT_EQ(edge.getPixel(5, 3), host::systemColorRgb(host::ButtonHighlight));
+    EXPECT_EQ(edge.getPixel(2, 2), kWhite);
+
+    MemDC text;
+    text.init(40, 20);
+    text.cls(kWhite);
+    text.setBackColor(kBlue);
+    text.extTextOut(QStringLiteral("x"), 0, 0, 40, 20, 2, 2, MemDC::ETO_OPAQUE);
+    EXPECT_EQ(text.getPixel(39, 19), kBlue);
+}
