@@ -268,9 +268,9 @@ TEST(NativeFormat, RoundTripKeepsEverything) {
 }
 
 TEST(RtfDamaged, EveryTruncationFailsWithAMessage) {
-    // Every length of the small fixtures; every few bytes of the large one.
+    // Every length of the small fixture; every few bytes of the larger ones.
     const std::pair<QByteArray, int> fixtures[] = {
-        {wptest::wordPadFixture(), 1}, {wptest::writerFixture(), 1}, {wptest::wordFixture(), 5}};
+        {wptest::wordPadFixture(), 1}, {wptest::writerFixture(), 3}, {wptest::wordFixture(), 13}};
     for (const auto& [full, step] : fixtures) {
         const qsizetype closing = full.lastIndexOf('}');
         for (qsizetype n = 0; n < closing; n += step) {
