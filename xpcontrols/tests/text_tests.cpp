@@ -112,8 +112,8 @@ TEST(TextBoxTest, KeyPressReplacesOrDropsTheKeyAndChangeFollowsEveryEdit) {
 }
 
 TEST(TextBoxTest, RecordPositionValueAndFocus) {
+    Rows rows; // outlives the box bound to it
     Fixture f;
-    Rows rows;
     QSignalSpy changes(f.box, &XPText::Change);
     EXPECT_TRUE(f.box->RecordPosition(&rows));
     EXPECT_EQ(f.box->text(), QStringLiteral("No current record"));
