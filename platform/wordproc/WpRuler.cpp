@@ -38,6 +38,14 @@ void WpRuler::setControl(WpTextControl* control) {
     update();
 }
 
+void WpRuler::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
+    setOrientation(bag.readBool(QStringLiteral("Vertical"), false) ? Qt::Vertical : Qt::Horizontal);
+}
+
+void WpRuler::writeProperties(host::PropertyBag& bag) const {
+    bag.write(QStringLiteral("Vertical"), orientation_ == Qt::Vertical, false);
+}
+
 QSize WpRuler::sizeHint() const {
     return orientation_ == Qt::Horizontal ? QSize(400, 25) : QSize(25, 400);
 }

@@ -3,6 +3,8 @@
 // linked control: margins in grey, centimetre marks, and on the horizontal ruler the indents of
 // the paragraph at the caret.
 
+#include "host/ControlHost.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ namespace wordproc {
 
 class WpTextControl;
 
-class WpRuler : public QWidget {
+class WpRuler : public QWidget, public host::HostedControl {
     Q_OBJECT
 
 public:
@@ -23,6 +25,10 @@ public:
     [[nodiscard]] WpTextControl* control() const { return control_; }
 
     [[nodiscard]] QSize sizeHint() const override;
+
+    // Design key "Vertical": the vertical ruler.
+    void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
+    void writeProperties(host::PropertyBag& bag) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,7 +3,9 @@
 // undo, overwrite, find and replace, printing, and the linked bars.
 
 #include "TestDocs.h"
+#include "host/ControlHost.h"
 #include "host/Services.h"
+#include "wordproc/Registration.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/WpButtonBar.h"
 #include "wordproc/WpRuler.h"
@@ -405,6 +407,27 @@ TEST_F(ControlTest, LinkedBarsFollowTheControl) {
     center->click();
     EXPECT_EQ(control.document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
               Qt::AlignHCenter);
+}
+
+TEST(WordprocRegistration, DesignsPlaceTheControlsByClassName) {
+    registerControls();
+    QWidget form;
+    const QByteArray design = R"({"name": "frmMDIChild", "caption": "Untitled", "width": 9000, "height": 6000,
+        "controls": [
+          {"class": "WpRuler", "name": "WpRuler1", "left": 0, "top": 0, "width": 9000, "height": 375},
+          {"class": "WpRuler", "name": "WpRuler2", "left": 0, "top": 375, "width": 375, "height": 5000,
+           "properties": {"Vertical": true}},
+          {"class": "WpTextControl", "name": "WpTextControl1", "left": 375, "top": 375, "width": 8000, "height": 5000}
+        ]})";
+    const host::FormLoadResult r = host::FormLoader::loadFromJson(&form, design);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.unknownClasses.isEmpty());
+    auto* control = form.findChild<WpTextControl*>(QStringLiteral("WpTextControl1"));
+    ASSERT_NE(control, nullptr);
+    auto* vertical = form.findChild<WpRuler*>(QStringLiteral("WpRuler2"));
+    ASSERT_NE(vertical, nullptr);
+    EXPECT_EQ(vertical->orientation(), Qt::Vertical);
+    EXPECT_EQ(form.findChild<WpRuler*>(QStringLiteral("WpRuler1"))->orientation(), Qt::Horizontal);
 }
 
 int main(int argc, char** argv) {
