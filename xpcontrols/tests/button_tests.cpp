@@ -492,3 +492,71 @@ TEST(ButtonLayoutTest, CaptionAndPicturePlacement) {
     b->setCaption(QStringLiteral("   "));
     EXPECT_EQ(b->pictureCorner(), QPoint((129 - 16) / 2, (41 - 16) / 2));
 }
+
+TEST(ButtonPaintingTest, TransparentLookShowsTheParentCapturedAtShow) {
+    app();
+    QWidget window;
+    window.resize(200, 100);
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, QColor(200, 30, 40));
+    window.setPalette(pal);
+    window.setAutoFillBackground(true);
+    auto* b = new XPButton(&window);
+    host::Ambient amb;
+    amb.displayName = QStringLiteral("XPButton1");
+    b->initProperties(amb);
+    b->setCaption(QString());
+    b->setButtonType(Transparent);
+    b->setGeometry(20, 20, 80, 30);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b->height(), 30); // the capture gave the button its height back
+    EXPECT_EQ(pixelAt(b->surface(), 40, 15), rgbOf(qRgb(200, 30, 40)));
+    // Moved elsewhere, it keeps what it captured until the next show or Refresh.
+    pal.setColor(QPalette::Window, QColor(10, 200, 10));
+    window.setPalette(pal);
+    b->move(100, 60);
+    b->setCaption(QStringLiteral("x"));
+    EXPECT_EQ(pixelAt(b->surface(), 2, 2), rgbOf(qRgb(200, 30, 40)));
+    b->refresh();
+    EXPECT_EQ(pixelAt(b->surface(), 2, 2), rgbOf(qRgb(10, 200, 10)));
+}
+
+TEST(ButtonPaintingTest, EdgePixelsOfEveryLookWithTheStandardScheme) {
+    // Colour scheme 3: face C0C0C0, shadow 808080, light DFDFDF, highlight FFFFFF, dark 000000.
+    enum { N, P, D };
+    const struct {
+        int look, state;
+        QPoint at;
+        Rgb colour;
+    } cases[] = {
+        {Windows16, P, {1, 10}, 0x808080},     {Windows16, P, {0, 10}, 0x000000},
+        {Windows32, N, {0, 10}, 0xFFFFFF},     {Windows32, N, {89, 10}, 0x000000},
+        {Windows32, N, {1, 10}, 0xDFDFDF},     {Windows32, P, {0, 10}, 0x000000},
+        {Windows32, P, {1, 10}, 0x808080},     {Mac, N, {0, 10}, 0x000000},
+        {Mac, N, {1, 10}, 0xDFDFDF},           {Mac, N, {2, 10}, 0xFFFFFF},
+        {Mac, P, {1, 10}, 0x404040},           {Mac, P, {2, 10}, 0x606060},
+        {JavaMetal, N, {0, 10}, 0x666666},     {JavaMetal, N, {89, 10}, 0xFFFFFF},
+        {JavaMetal, P, {89, 10}, 0xFFFFFF},    {JavaMetal, D, {0, 10}, 0x808080},
+        {Netscape6, N, {0, 10}, 0xE7E7E7},     {Netscape6, N, {89, 10}, 0x808080},
+        {Netscape6, P, {0, 10}, 0x808080},     {SimpleFlat, N, {0, 10}, 0xFFFFFF},
+        {SimpleFlat, N, {1, 10}, 0xC0C0C0},    {SimpleFlat, P, {0, 10}, 0x808080},
+        {FlatHighlight, N, {0, 10}, 0xC0C0C0}, {FlatHighlight, P, {0, 10}, 0x808080},
+        {OfficeXP, N, {0, 10}, 0xC0C0C0},      {OfficeXP, P, {0, 10}, 0x800000},
+        {Hover3D, N, {0, 10}, 0xC0C0C0},       {Hover3D, P, {0, 10}, 0x000000},
+        {Hover3D, P, {1, 10}, 0x808080},       {KDE2, N, {0, 10}, 0x4E4E4E},
+        {KDE2, N, {1, 10}, 0xB7B7B7},          {KDE2, N, {2, 10}, 0xFFFFFF},
+        {KDE2, P, {0, 10}, 0x505050},          {KDE2, D, {0, 10}, 0x4E4E4E},
+    };
+    for (const auto& c : cases) {
+        Fixture f(c.look, QSize(90, 30));
+        XPButton* b = f.button;
+        b->setCaption(QString());
+        b->setColorScheme(ForceStandard);
+        b->preview(false, false);
+        if (c.state == P) sendMouse(b, QEvent::MouseButtonPress, {45, 15}, Qt::LeftButton, Qt::LeftButton);
+        if (c.state == D) b->setEnabled(false);
+        EXPECT_EQ(pixelAt(f.surface(), c.at.x(), c.at.y()), c.colour)
+            << "look " << c.look << " state " << c.state << " at " << c.at.x() << "," << c.at.y();
+    }
+}
