@@ -109,6 +109,10 @@ bool decodeDib(ByteView file, const DibFormat& fmt, uint8_t* dst) {
     if (fmt.compression == 1 || fmt.compression == 2) { // run-length encoded, bottom-up only
         if ((fmt.compression == 1 && bc != 8) || (fmt.compression == 2 && bc != 4) || fmt.topDown)
             return false;
+        // A run covers at most one row and a skip at most 255 rows, so tiny data can claim a huge
+        // picture; beyond 16 M pixels the data must be at least a 2048th of the pixel count.
+        const int64_t pixels = static_cast<int64_t>(w) * h;
+        if (pixels > (int64_t{16} << 20) && pixels > static_cast<int64_t>(bits.size()) * 2048) return false;
         std::vector<uint8_t> idx(static_cast<size_t>(w) * h, 0); // skipped pixels take entry 0
         const bool four = fmt.compression == 2;
         int64_t p = 0;

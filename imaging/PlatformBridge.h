@@ -2,7 +2,10 @@
 // The image library's one door to the platform's own codecs and drawing. The core never depends
 // on a platform: it asks whatever bridge is installed (the Qt bridge in this program) and takes a
 // missing bridge as "the platform cannot do it", which every caller has a path for.
+#include "imaging/DeviceContext.h"
+
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,6 +33,9 @@ public:
     // The platform's PNG writer over the image's pixels: to a file, or to out when fileName is empty.
     virtual bool saveToPng(const std::string& fileName, std::vector<uint8_t>& out,
                            const cImage32& source) = 0;
+
+    // A drawing surface over an image object's pixels, so the platform can draw into it.
+    virtual std::unique_ptr<DeviceContext> contextFor(cImage32& image) = 0;
 };
 
 // The installed bridge, or nullptr. Installing nullptr switches the platform paths off.

@@ -9,6 +9,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
+#include <QPainter>
+#include <QRegion>
+#include <QTransform>
 #include <QUrl>
 
 #include <algorithm>
@@ -93,6 +96,207 @@ bool QtBridge::saveToPng(const std::string& fileName, std::vector<uint8_t>& out,
     if (!img.save(&buffer, "PNG")) return false;
     out.assign(data.begin(), data.end());
     return true;
+}
+
+namespace {
+
+// The source rectangle of a draw as a QImage, with the grey and light colour matrix applied the
+// way the platform did: on straight colours, then premultiplied again.
+QImage preparedSource(const cImage32& source, const DrawRequest& r) {
+    QImage img = toQImage(source).copy(r.srcX, r.srcY, r.srcWidth, r.srcHeight);
+    if (r.grayScale == -1 && r.lightAdjustment == 0) return img;
+    float wr = 1, wg = 1, wb = 1;
+    if (r.grayScale != -1) GrayScaleWeights(r.grayScale, wr, wg, wb);
+    const float shift = r.lightAdjustment / 100.0f * 255.0f;
+    img = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = line[x];
+            float red = qRed(c), green = qGreen(c), blue = qBlue(c);
+            if (r.grayScale != -1) red = green = blue = red * wr + green * wg + blue * wb;
+            auto clamp = [shift](float v) { return static_cast<int>(std::clamp(v + shift, 0.0f, 255.0f)); };
+            line[x] = qRgba(clamp(red), clamp(green), clamp(blue), qAlpha(c));
+        }
+    }
+    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool paintTransformed(QPainter& p, const cImage32& source, const DrawRequest& r) {
+    if (r.opacity <= 0) return true;
+    if (!source.Handle() || r.srcWidth < 1 || r.srcHeight < 1) return false;
+    const QImage img = preparedSource(source, r);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, r.highQuality);
+    p.setOpacity(std::clamp(r.opacity, 0, 100) / 100.0);
+    const int w = std::abs(r.destWidth), h = std::abs(r.destHeight);
+    // Centre of the destination rectangle (negative sizes extend it left or up).
+    const double cx = r.destX + r.destWidth / 2.0, cy = r.destY + r.destHeight / 2.0;
+    QTransform t;
+    t.translate(cx, cy);
+    t.rotate(r.angle);
+    t.scale(r.destWidth < 0 ? -1 : 1, r.destHeight < 0 ? -1 : 1);
+    p.setTransform(t, true);
+    p.drawImage(QRectF(-w / 2.0, -h / 2.0, w, h), img, QRectF(0, 0, img.width(), img.height()));
+    p.restore();
+    return true;
+}
+
+bool paintBlend(QPainter& p, const cImage32& source, const DrawRequest& r, uint8_t constantAlpha,
+                bool sourceAlpha, bool halftone) {
+    if (!source.Handle() || r.srcWidth < 1 || r.srcHeight < 1 || r.destWidth < 1 || r.destHeight < 1)
+        return false;
+    QImage img = toQImage(source).copy(r.srcX, r.srcY, r.srcWidth, r.srcHeight);
+    if (!sourceAlpha) img = img.convertToFormat(QImage::Format_RGB32);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, halftone);
+    p.setOpacity(constantAlpha / 255.0);
+    p.drawImage(QRect(r.destX, r.destY, r.destWidth, r.destHeight), img);
+    p.restore();
+    return true;
+}
+
+bool readFrom(const QImage& img, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* bgr) {
+    if (img.isNull()) return false;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int px = x + i, py = y + j;
+            uint8_t* d = bgr + (static_cast<size_t>(j) * w + i) * 3;
+            if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) {
+                d[0] = d[1] = d[2] = 0;
+                continue;
+            }
+            const QRgb c = img.pixel(px, py);
+            d[0] = static_cast<uint8_t>(qBlue(c)), d[1] = static_cast<uint8_t>(qGreen(c)),
+            d[2] = static_cast<uint8_t>(qRed(c));
+        }
+    return true;
+}
+
+void writeTo(QImage& img, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* bgr) {
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int px = x + i, py = y + j;
+            if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) continue;
+            const uint8_t* s = bgr + (static_cast<size_t>(j) * w + i) * 3;
+            const int a = qAlpha(img.pixel(px, py));
+            img.setPixel(px, py, qRgba(s[2], s[1], s[0], img.hasAlphaChannel() ? std::max(a, 0) : 255));
+        }
+}
+
+class ImageContext : public DeviceContext {
+public:
+    explicit ImageContext(QImage& image) : image_(image) {}
+    bool alphaBlend(const cImage32& s, const DrawRequest& r, uint8_t ca, bool sa, bool ht) override {
+        QPainter p(&image_);
+        return paintBlend(p, s, r, ca, sa, ht);
+    }
+    bool drawTransformed(const cImage32& s, const DrawRequest& r) override {
+        QPainter p(&image_);
+        return paintTransformed(p, s, r);
+    }
+    bool readArea(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* bgr) override {
+        return readFrom(image_, x, y, w, h, bgr);
+    }
+    void writeArea(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* bgr) override {
+        writeTo(image_, x, y, w, h, bgr);
+    }
+
+private:
+    QImage& image_;
+};
+
+class PainterContext : public DeviceContext {
+public:
+    explicit PainterContext(QPainter& painter) : painter_(painter) {}
+    bool alphaBlend(const cImage32& s, const DrawRequest& r, uint8_t ca, bool sa, bool ht) override {
+        return paintBlend(painter_, s, r, ca, sa, ht);
+    }
+    bool drawTransformed(const cImage32& s, const DrawRequest& r) override {
+        return paintTransformed(painter_, s, r);
+    }
+    bool readArea(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* bgr) override {
+        auto* img = dynamic_cast<QImage*>(painter_.device());
+        return img && readFrom(*img, x, y, w, h, bgr);
+    }
+    void writeArea(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* bgr) override {
+        // The painter draws the area back as an opaque image, so its state and clipping apply.
+        QImage area(w, h, QImage::Format_RGB32);
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const uint8_t* s = bgr + (static_cast<size_t>(j) * w + i) * 3;
+                area.setPixel(i, j, qRgb(s[2], s[1], s[0]));
+            }
+        painter_.drawImage(x, y, area);
+    }
+
+private:
+    QPainter& painter_;
+};
+
+// An image object as a surface: the platform draws into a QImage copy that is written back.
+class HostContext : public DeviceContext {
+public:
+    explicit HostContext(cImage32& host) : host_(host) {}
+    bool alphaBlend(const cImage32& s, const DrawRequest& r, uint8_t ca, bool sa, bool ht) override {
+        return withImage([&](QPainter& p) { return paintBlend(p, s, r, ca, sa, ht); });
+    }
+    bool drawTransformed(const cImage32& s, const DrawRequest& r) override {
+        return withImage([&](QPainter& p) { return paintTransformed(p, s, r); });
+    }
+    bool readArea(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* bgr) override {
+        return readFrom(toQImage(host_), x, y, w, h, bgr);
+    }
+    void writeArea(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* bgr) override {
+        QImage img = toQImage(host_);
+        writeTo(img, x, y, w, h, bgr);
+        copyBack(img);
+    }
+
+private:
+    template <typename F> bool withImage(F draw) {
+        if (!host_.Handle()) return false;
+        QImage img = toQImage(host_);
+        bool ok;
+        {
+            QPainter p(&img);
+            ok = draw(p);
+        }
+        copyBack(img);
+        return ok;
+    }
+    void copyBack(const QImage& img) {
+        const size_t scan = static_cast<size_t>(host_.scanWidth());
+        for (int y = 0; y < img.height() && y < host_.Height(); ++y)
+            std::memcpy(host_.pixelAt(0, y), img.constScanLine(y), scan);
+    }
+    cImage32& host_;
+};
+
+} // namespace
+
+std::unique_ptr<DeviceContext> QtBridge::contextFor(cImage32& image) {
+    return std::make_unique<HostContext>(image);
+}
+
+std::unique_ptr<DeviceContext> imageContext(QImage& image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return std::make_unique<ImageContext>(image);
+}
+
+std::unique_ptr<DeviceContext> painterContext(QPainter& painter) {
+    return std::make_unique<PainterContext>(painter);
+}
+
+QRegion toQRegion(const std::vector<RegionRect>& rects) {
+    QRegion region;
+    QList<QRect> list;
+    list.reserve(static_cast<qsizetype>(rects.size()));
+    for (const auto& r : rects)
+        list.append(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    region.setRects(list.constData(), static_cast<int>(list.size()));
+    return region;
 }
 
 QtBridge& bridge() {

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 class QMimeData;
+class QPainter;
+class QRegion;
 
 namespace imaging::qt {
 
@@ -19,6 +21,7 @@ public:
     bool loadImage(const std::string& fileName, std::span<const uint8_t> bytes, cImage32& target) override;
     bool loadPicture(std::span<const uint8_t> bytes, cImage32& target, int32_t& pictureType) override;
     bool saveToPng(const std::string& fileName, std::vector<uint8_t>& out, const cImage32& source) override;
+    std::unique_ptr<DeviceContext> contextFor(cImage32& image) override;
     int activeStartups() const { return active_; }
 
 private:
@@ -30,6 +33,14 @@ private:
 void installBridge();
 void uninstallBridge();
 QtBridge& bridge();
+
+// Drawing surfaces for Render: a QImage (read and written directly), or a QPainter (its device is
+// read for the software path when it is a QImage).
+std::unique_ptr<DeviceContext> imageContext(QImage& image);
+std::unique_ptr<DeviceContext> painterContext(QPainter& painter);
+
+// The region of CreateRegion as a QRegion, for window masks and hit areas.
+QRegion toQRegion(const std::vector<RegionRect>& rects);
 
 // A copy of the image as a premultiplied QImage, rows top-down; a null QImage when empty.
 QImage toQImage(const cImage32& image);

@@ -1,6 +1,8 @@
 // imgdump: decodes a picture with the image library's own readers and writes its pixels as PAM
 // (RGBA, straight alpha) on standard output, for comparison with other decoders.
-//   imgdump [--no-zlib] [--icon W H DEPTH] FILE > out.pam
+//   imgdump [--no-zlib] [--icon W H DEPTH] [--png OUT.png] FILE > out.pam
+// With --png the picture is also re-encoded by the library's own PNG writer, so its files can be
+// checked with other readers.
 #include "imaging/ZlibBinding.h"
 #include "imaging/cImage32.h"
 
@@ -10,11 +12,13 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    std::string file;
+    std::string file, pngOut;
     int32_t cx = 0, cy = 0, depth = 32;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-zlib") == 0) {
             imaging::setZlibDisabled(true);
+        } else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
+            pngOut = argv[++i];
         } else if (std::strcmp(argv[i], "--icon") == 0 && i + 3 < argc) {
             cx = std::atoi(argv[i + 1]);
             cy = std::atoi(argv[i + 2]);
@@ -25,13 +29,18 @@ int main(int argc, char** argv) {
         }
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: imgdump [--no-zlib] [--icon W H DEPTH] FILE > out.pam\n");
+        std::fprintf(stderr,
+                     "usage: imgdump [--no-zlib] [--icon W H DEPTH] [--png OUT.png] FILE > out.pam\n");
         return 2;
     }
     imaging::cImage32 img;
     img.setGDIplusEnabled(false);
     if (!img.LoadPicture_File(file, cx, cy, false, depth)) {
         std::fprintf(stderr, "imgdump: %s: not decoded\n", file.c_str());
+        return 1;
+    }
+    if (!pngOut.empty() && !img.SaveToFile_PNG(pngOut, false)) {
+        std::fprintf(stderr, "imgdump: %s: PNG not written (is zlib present?)\n", pngOut.c_str());
         return 1;
     }
     const int32_t w = img.Width(), h = img.Height();

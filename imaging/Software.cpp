@@ -1,0 +1,308 @@
+#include "imaging/Software.h"
+
+#include "imaging/DeviceContext.h"
+#include "imaging/Parsers.h"
+#include "imaging/cImage32.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace imaging {
+
+namespace {
+struct Source {
+    const uint8_t* bits;
+    int32_t width, height;
+    const uint8_t* px(int32_t x, int32_t row) const {
+        return bits + (static_cast<size_t>(row) * width + x) * 4;
+    }
+};
+} // namespace
+
+bool MirrorPixels(const cImage32& image, int32_t& srcX, int32_t& srcY, int32_t srcWidth, int32_t srcHeight,
+                  int32_t& destWidth, int32_t& destHeight, PixelBlock* out, cImage32* target, float& light) {
+    if (destWidth > 0 && destHeight > 0) return false;
+    const int32_t iw = image.Width(), ih = image.Height();
+    uint8_t* dst = nullptr;
+    PixelBlock local;
+    if (target) {
+        if (srcWidth <= 0 || srcHeight <= 0 || target->Width() != srcWidth || target->Height() != srcHeight) {
+            srcX = srcY = 0;
+            destWidth = std::abs(destWidth), destHeight = std::abs(destHeight);
+            return true; // nothing to copy
+        }
+        dst = target->BitsPointer();
+    } else {
+        if (srcWidth < 1 || srcHeight < 1 || !out) return false;
+        out->reset(srcWidth, srcHeight);
+        dst = out->bytes.data();
+    }
+    const Source s{image.BitsPointer(), iw, ih};
+    for (int32_t j = 0; j < srcHeight; ++j) { // output row j from the top
+        uint8_t* row = dst + static_cast<size_t>(srcHeight - 1 - j) * srcWidth * 4;
+        int32_t srcRowTop;
+        if (destHeight >= 0)
+            srcRowTop = srcY + j;
+        else
+            srcRowTop = ih - 1 - srcY - j;
+        const int32_t memRow = ih - 1 - srcRowTop;
+        if (memRow < 0 || memRow >= ih) continue;
+        if (destHeight < 0 && destWidth > 0) {
+            if (srcX >= 0 && srcX + srcWidth <= iw)
+                std::memcpy(row, s.px(srcX, memRow), static_cast<size_t>(srcWidth) * 4);
+            continue;
+        }
+        for (int32_t i = 0; i < srcWidth; ++i) {
+            const int32_t col = iw - 1 - srcX - i;
+            if (col >= 0 && col < iw) std::memcpy(row + i * 4, s.px(col, memRow), 4);
+        }
+    }
+    srcX = srcY = 0;
+    destWidth = std::abs(destWidth);
+    destHeight = std::abs(destHeight);
+    if (light != 0 && out && !target) {
+        ApplyLightAdjustment(nullptr, light, *out);
+        light = 0;
+    }
+    return true;
+}
+
+bool ResamplePixels(const cImage32& image, bool bilinear, PixelBlock& out, PixelBlock& in, cImage32* target,
+                    int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight, int32_t destX,
+                    int32_t destY, int32_t& destWidth, int32_t& destHeight, float& light) {
+    if (srcWidth == 0) srcWidth = image.Width();
+    if (srcHeight == 0) srcHeight = image.Height();
+    int32_t W, H, ox = 0, oy = 0;
+    double rx, ry;
+    if (!target) {
+        W = std::abs(destWidth);
+        H = std::abs(destHeight);
+        if (W < 1 || H < 1) return false;
+        rx = static_cast<double>(srcWidth) / W;
+        ry = static_cast<double>(srcHeight) / H;
+        if (destX < 0) W += destX, ox = -destX;
+        if (destY < 0) H += destY;
+    } else {
+        W = target->Width();
+        H = target->Height();
+        if (W < 1 || H < 1) return false;
+        rx = static_cast<double>(srcWidth) / W;
+        ry = static_cast<double>(srcHeight) / H;
+        ox = destX;
+        oy = destY;
+    }
+    if (W < 1 || H < 1) return false;
+    const Source src = in.empty() ? Source{image.BitsPointer(), image.Width(), image.Height()}
+                                  : Source{in.bytes.data(), in.width, in.height};
+    if (!src.bits) return false;
+    PixelBlock result;
+    uint8_t* dst;
+    if (target) {
+        dst = target->BitsPointer();
+    } else {
+        result.reset(W, H);
+        dst = result.bytes.data();
+    }
+    const int32_t b = src.height - srcHeight - srcY; // lowest row of the rectangle, bottom-up
+    const int32_t top = b + srcHeight - 1;
+    const int32_t lastCol = srcX + srcWidth - 1;
+    auto clampCol = [&](int64_t c) { return static_cast<int32_t>(std::clamp<int64_t>(c, 0, src.width - 1)); };
+    auto clampRow = [&](int64_t r) {
+        return static_cast<int32_t>(std::clamp<int64_t>(r, 0, src.height - 1));
+    };
+    if (!bilinear) {
+        std::vector<int32_t> cols(static_cast<size_t>(W));
+        for (int32_t x = 0; x < W; ++x)
+            cols[x] = clampCol(static_cast<int64_t>(std::floor((x + ox) * rx + srcX)));
+        for (int32_t y = H - 1; y >= 0; --y) {
+            const int32_t row = clampRow(static_cast<int64_t>(std::floor((y + oy) * ry)) + b);
+            const uint8_t* s = src.bits + static_cast<size_t>(row) * src.width * 4;
+            uint32_t* d = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * W * 4);
+            for (int32_t x = 0; x < W; ++x)
+                std::memcpy(d + x, s + static_cast<size_t>(cols[x]) * 4, 4);
+        }
+    } else {
+        // Bilinear, anchored at the rectangle's left column and lowest row like the nearest
+        // sampler: a sample between rows r and r + 1 (counted upward) weighs both; the top row and
+        // the right column, having no neighbour inside the rectangle, are taken alone.
+        struct Col {
+            int32_t xi;
+            bool pair;
+            double fx;
+        };
+        std::vector<Col> cols(static_cast<size_t>(W));
+        for (int32_t x = 0; x < W; ++x) {
+            const double p = srcX + (x + ox) * rx;
+            const int32_t xi = clampCol(static_cast<int64_t>(std::floor(p)));
+            const bool pair = xi < lastCol && xi + 1 < src.width;
+            cols[x] = {xi, pair, pair ? p - xi : 0.0};
+        }
+        for (int32_t y = H - 1; y >= 0; --y) {
+            const double py = (y + oy) * ry + b;
+            const int32_t yi = clampRow(static_cast<int64_t>(std::floor(py)));
+            const bool rowPair = yi < top && yi + 1 < src.height;
+            const double fy = rowPair ? py - yi : 0.0;
+            const uint8_t* r0 = src.bits + static_cast<size_t>(yi) * src.width * 4;
+            const uint8_t* r1 = rowPair ? r0 + static_cast<size_t>(src.width) * 4 : r0;
+            uint8_t* d = dst + static_cast<size_t>(y) * W * 4;
+            for (int32_t x = 0; x < W; ++x) {
+                const Col& c = cols[x];
+                const uint8_t* a = r0 + static_cast<size_t>(c.xi) * 4;
+                if (!c.pair && fy == 0) {
+                    std::memcpy(d + 4 * x, a, 4);
+                    continue;
+                }
+                const double w00 = (1 - c.fx) * (1 - fy), w10 = c.fx * (1 - fy), w01 = (1 - c.fx) * fy,
+                             w11 = c.fx * fy;
+                const uint8_t* a1 = a + (c.pair ? 4 : 0);
+                const uint8_t* bb = r1 + static_cast<size_t>(c.xi) * 4;
+                const uint8_t* b1 = bb + (c.pair ? 4 : 0);
+                for (int k = 0; k < 4; ++k) {
+                    const double sum = w00 * a[k] + w10 * a1[k] + w01 * bb[k] + w11 * b1[k];
+                    d[4 * x + k] = static_cast<uint8_t>(std::min(255.0, std::floor(sum + 1e-9)));
+                }
+            }
+        }
+    }
+    destWidth = W;
+    destHeight = H;
+    in.release();
+    if (!target) {
+        out = std::move(result);
+        if (light != 0) {
+            ApplyLightAdjustment(nullptr, light, out);
+            light = 0;
+        }
+    }
+    return true;
+}
+
+void ApplyLightAdjustment(const cImage32* target, float percent, PixelBlock& block) {
+    const uint8_t* src;
+    uint8_t* dst;
+    size_t count;
+    if (target) {
+        if (!target->Handle()) return;
+        block.reset(target->Width(), target->Height());
+        src = target->BitsPointer();
+        dst = block.bytes.data();
+        count = static_cast<size_t>(target->Width()) * target->Height();
+    } else {
+        src = dst = block.bytes.data();
+        count = block.bytes.size() / 4;
+    }
+    const float s = percent / 100.0f * 255.0f;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = src + 4 * i;
+        uint8_t* q = dst + 4 * i;
+        const int a = p[3];
+        if (a == 0) continue;
+        const int d = static_cast<int>(std::nearbyint(static_cast<double>(s) * a)) / 255;
+        for (int c = 0; c < 3; ++c) {
+            const int v = p[c] + d;
+            q[c] = static_cast<uint8_t>(s > 0 ? (v > a ? a : v) : (v < 0 ? 0 : v));
+        }
+        q[3] = p[3];
+    }
+}
+
+bool BlendToDestination(const cImage32& image, DeviceContext* dc, PixelBlock& block, int32_t srcX,
+                        int32_t srcY, int32_t destX, int32_t destY, int32_t destWidth, int32_t destHeight,
+                        int32_t o, cImage32* host, int32_t grayScale, float light) {
+    Source src{};
+    int32_t sx = 0, syTop = 0; // top-left of the drawn area within the source, rows from the top
+    PixelBlock adjusted;
+    if (!block.empty()) {
+        src = {block.bytes.data(), block.width, block.height};
+        destX = std::max(destX, 0);
+        destY = std::max(destY, 0);
+    } else {
+        if (light != 0) {
+            ApplyLightAdjustment(&image, light, adjusted);
+            src = {adjusted.bytes.data(), adjusted.width, adjusted.height};
+        } else {
+            src = {image.BitsPointer(), image.Width(), image.Height()};
+        }
+        if (destX < 0) srcX -= destX, destWidth += destX, destX = 0;
+        if (destY < 0) srcY -= destY, destHeight += destY, destY = 0;
+        sx = srcX;
+        syTop = srcY;
+    }
+    if (!src.bits) return false;
+    // Never read outside the source.
+    destWidth = std::min(destWidth, src.width - sx);
+    destHeight = std::min(destHeight, src.height - syTop);
+    if (host) {
+        destWidth = std::min(destWidth, host->Width());
+        destHeight = std::min(destHeight, host->Height());
+    }
+    if (destWidth < 1 || destHeight < 1) return false;
+    std::vector<uint8_t> area;
+    if (!host) {
+        if (!dc) return false;
+        area.resize(static_cast<size_t>(destWidth) * destHeight * 3);
+        if (!dc->readArea(destX, destY, destWidth, destHeight, area.data())) return false;
+    }
+    o = std::clamp(o, 0, 255);
+    const int channels = host ? 4 : 3;
+    for (int32_t j = 0; j < destHeight; ++j) {
+        float wr = 0, wg = 0, wb = 0;
+        if (grayScale != -1) GrayScaleWeights(grayScale, wr, wg, wb);
+        const int32_t srcRow = src.height - 1 - (syTop + j);
+        uint8_t* drow = nullptr;
+        int32_t hostRow = 0;
+        if (host) {
+            hostRow = destY + j;
+            if (hostRow < 0 || hostRow >= host->Height()) continue;
+            drow = host->pixelAt(0, hostRow);
+        } else {
+            drow = area.data() + static_cast<size_t>(j) * destWidth * 3;
+        }
+        for (int32_t i = 0; i < destWidth; ++i) {
+            const uint8_t* s = src.px(sx + i, srcRow);
+            const int a = s[3];
+            if (a == 0) continue;
+            uint8_t* d;
+            if (host) {
+                const int32_t hx = destX + i;
+                if (hx < 0 || hx >= host->Width()) continue;
+                d = drow + static_cast<size_t>(hx) * 4;
+            } else {
+                d = drow + static_cast<size_t>(i) * 3;
+            }
+            int sc[4] = {s[0], s[1], s[2], s[3]};
+            if (grayScale != -1) {
+                const double g = static_cast<double>(static_cast<float>(s[0])) * wb +
+                                 static_cast<double>(static_cast<float>(s[1])) * wg +
+                                 static_cast<double>(static_cast<float>(s[2])) * wr;
+                const int gi = static_cast<int>(std::nearbyint(g));
+                sc[0] = sc[1] = sc[2] = gi;
+            }
+            if (o == 255 && a == 255) {
+                for (int c = 0; c < 3; ++c)
+                    d[c] = static_cast<uint8_t>(std::min(sc[c], 255));
+                if (host) d[3] = 255;
+                continue;
+            }
+            auto put = [&](int c, int v) {
+                if (v <= 255)
+                    d[c] = static_cast<uint8_t>(v); // a source off the premultiplied rule keeps the byte
+            };
+            if (o == 255) {
+                const int k = 255 - a;
+                for (int c = 0; c < channels; ++c)
+                    put(c, d[c] * k / 255 + sc[c]);
+            } else {
+                const int k = 255 - a * o / 255;
+                for (int c = 0; c < channels; ++c)
+                    put(c, (d[c] * k + sc[c] * o) / 255);
+            }
+        }
+    }
+    if (!host) dc->writeArea(destX, destY, destWidth, destHeight, area.data());
+    block.release();
+    return true;
+}
+
+} // namespace imaging
