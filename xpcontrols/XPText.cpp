@@ -3,6 +3,7 @@
 #include "host/Twips.h"
 #include "host/VirtualKeys.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -103,7 +104,7 @@ void XPText::readProperties(const host::PropertyBag& bag, const host::Ambient& a
     // The saved alignment goes in as stored, without the clamp of the property.
     edit_->setAlignment(qtAlignment(bag.readInt(QStringLiteral("Alignment"), 0)));
     backColor_ = bag.readColor(QStringLiteral("BackColor"), 0x80000005u);
-    edit_->setEnabled(bag.readBool(QStringLiteral("Enabled"), true));
+    edit_->setEnabled(bag.readBool(QStringLiteral("Enabled"), true)); // colours follow below
     font_ = bag.readFont(QStringLiteral("Font"), ambient.font);
     applyFont();
     foreColor_ = bag.readColor(QStringLiteral("ForeColor"), 0x80000008u);
@@ -172,6 +173,7 @@ void XPText::drawFrame() {
     applyColors();
     edit_->setEnabled(true);
     edit_->setReadOnly(false);
+    applyColors();
 }
 
 void XPText::applyFont() {
@@ -180,12 +182,15 @@ void XPText::applyFont() {
 
 void XPText::applyColors() {
     QPalette pal = edit_->palette();
-    // The disabled group keeps the style's grey text, as a disabled box shows it.
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         pal.setColor(g, QPalette::Base, host::toQColor(backColor_));
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
         pal.setColor(g, QPalette::Text, host::toQColor(foreColor_));
-    }
-    pal.setColor(QPalette::Disabled, QPalette::Base, host::toQColor(backColor_));
+    // A box disabled itself shows grey text; one merely inside a locked frame keeps its colour.
+    pal.setColor(QPalette::Disabled, QPalette::Text,
+                 edit_->testAttribute(Qt::WA_ForceDisabled)
+                     ? QApplication::palette().color(QPalette::Disabled, QPalette::Text)
+                     : host::toQColor(foreColor_));
     edit_->setPalette(pal);
 }
 
@@ -212,6 +217,7 @@ bool XPText::enabledProperty() const {
 
 void XPText::setEnabledProperty(bool v) {
     edit_->setEnabled(v);
+    applyColors();
     emit propertyChanged(QStringLiteral("Enabled"));
 }
 
