@@ -276,12 +276,16 @@ public:
                 p->drawLine(QPointF(0, i * h), QPointF(w, i * h));
             return;
         }
+        // The pages follow one another in one flow; a band of workspace over the meeting margins
+        // shows them as separate sheets without moving any text.
         const WpDocumentRefs refs = owner_->refs();
+        const double gap = 5;
         for (int i = 0; i < pages; ++i) {
             const QRectF page(0, i * h, w, h);
             if (!page.adjusted(-8, -8, 8, 8).intersects(exposed)) continue;
-            p->fillRect(page.translated(4, 4), QColor(64, 64, 64)); // shadow
-            p->fillRect(page, Qt::white);
+            const QRectF sheet = page.adjusted(0, i > 0 ? gap : 0, 0, i + 1 < pages ? -gap : 0);
+            p->fillRect(sheet.translated(3, 3), QColor(64, 64, 64)); // shadow
+            p->fillRect(sheet, Qt::white);
             // Headers and footers show in grey: they are not edited here.
             const bool first = i == 0 && pg.titlePage;
             const QTextDocument* hdr = first ? refs.firstHeader : refs.header;
@@ -295,7 +299,7 @@ public:
                 p->restore();
             }
             p->setPen(QPen(QColor(96, 96, 96), 0));
-            p->drawRect(page);
+            p->drawRect(sheet);
         }
     }
 

@@ -74,6 +74,12 @@ int main(int argc, char** argv) {
     app.processEvents();
     bool ok = save(editor.window.grab().toImage(), out + QStringLiteral("/editor_page_view.png"));
 
+    // Where one page ends and the next begins.
+    editor.control->setVerticalScroll(15840 - 4000);
+    app.processEvents();
+    ok &= save(editor.window.grab().toImage(), out + QStringLiteral("/editor_page_boundary.png"));
+    editor.control->setVerticalScroll(0);
+
     editor.control->setZoomPercent(75);
     app.processEvents();
     ok &= save(editor.window.grab().toImage(), out + QStringLiteral("/editor_zoom75.png"));
