@@ -321,23 +321,7 @@ QWidget* CtxMirthane::activeChild() const {
 }
 
 CtxMirthane* CtxMirthane::ownerOf(const QMenu* menu) {
-    const QWidget* w = menu;
-    // Up through parent menus (or the menus holding the opening item) to the owning window.
-    for (int guard = 0; guard < 64 && w; ++guard) {
-        const auto* m = qobject_cast<const QMenu*>(w);
-        if (!m) break;
-        const QWidget* next = m->parentWidget();
-        if (!next) {
-            for (QObject* o : m->menuAction()->associatedObjects()) {
-                if (o != m && o->isWidgetType()) next = static_cast<QWidget*>(o);
-            }
-        }
-        w = next;
-    }
-    for (const QWidget* a = w; a; a = a->parentWidget()) {
-        if (CtxMirthane* c = instanceOn(a)) return c;
-    }
-    return nullptr;
+    return instanceOn(menuOwnerWindow(menu));
 }
 
 void CtxMirthane::popupShowing(QMenu* menu) {
@@ -613,6 +597,13 @@ void CtxMirthane::initMenu(QWidget* menu, bool menuBar) {
         if (QWidget* child = activeChild()) {
             const int code = (menuBar && menu == menuBar_) ? InitMenuBar : InitPopup;
             if (sendInitMenuMsg(child, code, menu) == 1) return;
+        }
+        if (!markedMenus_.contains(menu)) {
+            markedMenus_.insert(menu);
+            connect(menu, &QObject::destroyed, this, [this, menu] {
+                OwnerDrawRegistry::forgetMenu(menu);
+                markedMenus_.remove(menu);
+            });
         }
         for (QAction* a : menu->actions()) {
             if (OwnerDrawRegistry::isOwnerDrawn(menu, a)) continue;

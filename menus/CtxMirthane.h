@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QVector>
 #include <QWidget>
 #include <map>
@@ -218,6 +219,7 @@ private:
     QRect selItemRect_; // screen pixels
     bool selRightJustify_ = false;
     QPoint popupPos_;
+    QSet<const QWidget*> markedMenus_; // menus whose marks go when they are destroyed
     QMetaObject::Connection hostDestroyed_;
     QMetaObject::Connection barHovered_;
 };

@@ -94,6 +94,23 @@ QMenuBar* findMenuBar(const QWidget* window) {
     return nullptr;
 }
 
+QWidget* menuOwnerWindow(const QMenu* menu) {
+    QWidget* w = const_cast<QMenu*>(menu);
+    for (int guard = 0; guard < 64 && w; ++guard) {
+        const auto* m = qobject_cast<const QMenu*>(w);
+        if (!m) break;
+        QWidget* next = m->parentWidget();
+        if (!next) {
+            for (QObject* o : m->menuAction()->associatedObjects()) {
+                if (o != m && o->isWidgetType()) next = static_cast<QWidget*>(o);
+            }
+        }
+        w = next;
+    }
+    if (auto* bar = qobject_cast<QMenuBar*>(w)) return bar->parentWidget();
+    return w;
+}
+
 QList<QMenu*> ownedMenus(const QWidget* window) {
     QList<QMenu*> menus;
     QList<QAction*> unused;
@@ -103,7 +120,7 @@ QList<QMenu*> ownedMenus(const QWidget* window) {
     }
     if (window) {
         for (QMenu* m : window->findChildren<QMenu*>()) {
-            if (!insideDocumentArea(m, window)) collect(m, unused, menus);
+            if (menuOwnerWindow(m) == window) collect(m, unused, menus);
         }
     }
     return menus;
@@ -128,7 +145,7 @@ QList<QAction*> menuControls(const QWidget* window) {
     }
     if (window) {
         for (QMenu* m : window->findChildren<QMenu*>()) {
-            if (!insideDocumentArea(m, window)) addMenu(m);
+            if (menuOwnerWindow(m) == window) addMenu(m);
         }
     }
     return out;
@@ -177,6 +194,15 @@ quint32 OwnerDrawRegistry::liveType(const QWidget* menu, const QAction* action) 
 
 int OwnerDrawRegistry::count() {
     return int(marks().size());
+}
+
+void OwnerDrawRegistry::forgetMenu(const QWidget* menu) {
+    for (auto it = marks().begin(); it != marks().end();) {
+        if (it.key().first == menu)
+            it = marks().erase(it);
+        else
+            ++it;
+    }
 }
 
 int MenuItemList::add(const MenuItemRecord& record) {

@@ -70,6 +70,10 @@ struct MenuItemRecord {
 // The window's menu bar (a direct menu bar of a main window, else the first one found outside
 // the document area of an MDI frame); null when it has none.
 [[nodiscard]] QMenuBar* findMenuBar(const QWidget* window);
+// The window a popup menu belongs to: up through its parent menus (or the menus and bars that
+// hold its opening item) to the first widget that is no menu; a menu bar stands for the widget
+// holding it. Menus of other widgets (an edit field's own menu) belong to those widgets.
+[[nodiscard]] QWidget* menuOwnerWindow(const QMenu* menu);
 // The popup menus owned by the window (menus of its menu bar and the others), sub-menus included.
 [[nodiscard]] QList<QMenu*> ownedMenus(const QWidget* window);
 
@@ -83,6 +87,8 @@ public:
     // The type the live item carries: taken-over items keep only separator and right-justify.
     [[nodiscard]] static quint32 liveType(const QWidget* menu, const QAction* action);
     [[nodiscard]] static int count();
+    // Drops every mark of a menu that is going away.
+    static void forgetMenu(const QWidget* menu);
 };
 
 // The list of records; positions count from 1, records are only appended and removed.

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextEdit>
 
@@ -177,13 +178,20 @@ int main(int argc, char** argv) {
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
 
-    for (int look : {MenuXP, Menu2003}) {
+    // The two looks, and the plain look a screen of 256 colours gets.
+    for (int pass = 0; pass < 3; ++pass) {
+        const int look = pass == 1 ? Menu2003 : MenuXP;
+        SystemSettings settings = SystemProbe::fromDesktop();
+        if (pass == 2) settings.colorDepth = 8;
+        SystemProbe::override(settings);
         Window w = build();
         w.control->setMenuLook(look);
         w.window->move(40, 40);
         w.window->show();
         settle();
-        const QString suffix = look == MenuXP ? QStringLiteral("xp") : QStringLiteral("2003");
+        const QString suffix = pass == 2        ? QStringLiteral("plain")
+                               : look == MenuXP ? QStringLiteral("xp")
+                                                : QStringLiteral("2003");
 
         QMenuBar* bar = w.window->menuBar();
         bar->setActiveAction(w.archivo->menuAction());
@@ -191,6 +199,11 @@ int main(int argc, char** argv) {
         w.archivo->setActiveAction(w.abrir);
         settle();
         save(composite(w.window, {w.archivo}), out + QStringLiteral("/menus_%1_archivo.png").arg(suffix));
+
+        // A disabled item under the mouse is selected too (SelectDisabled).
+        w.archivo->setActiveAction(w.archivo->actions().at(2));
+        settle();
+        save(composite(w.window, {w.archivo}), out + QStringLiteral("/menus_%1_disabled.png").arg(suffix));
 
         w.archivo->setActiveAction(w.enviarAction);
         w.enviar->popup(w.archivo->mapToGlobal(w.archivo->actionGeometry(w.enviarAction).topRight()));
@@ -201,7 +214,19 @@ int main(int argc, char** argv) {
         w.archivo->hide();
         settle();
 
-        // Hot bar item (mouse over, nothing open).
+        // A bar item under the mouse, nothing open.
+        QAction* edicion = bar->actions().at(1);
+        const QPoint over = bar->actionGeometry(edicion).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(over), bar->mapToGlobal(QPointF(over)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &move);
+        settle();
+        save(composite(w.window, {}), out + QStringLiteral("/menus_%1_hot.png").arg(suffix));
+        QMouseEvent leave(QEvent::MouseMove, QPointF(300, 150), w.window->mapToGlobal(QPointF(300, 150)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &leave);
+        settle();
+
         w.inser->popup(w.window->mapToGlobal(QPoint(60, 80)));
         settle();
         w.inser->setActiveAction(w.inser->actions().at(1));

@@ -316,6 +316,18 @@ TEST_F(ControlTest, PopupsOfTheWindowShownOnTheirOwn) {
     EXPECT_TRUE(OwnerDrawRegistry::isOwnerDrawn(inser, inser->actions().at(0)));
     inser->hide();
     test::settle();
+
+    // A menu of a widget inside the window (an edit field's own menu) is that widget's, not the window's.
+    auto* field = new QWidget(h.window.get());
+    auto* own = new QMenu(field);
+    addItem(own, QStringLiteral("copiar"), QStringLiteral("Copiar"));
+    own->popup(QPoint(120, 120));
+    test::settle();
+    ASSERT_TRUE(own->isVisible());
+    EXPECT_FALSE(h.control->dressesPopup(own));
+    EXPECT_FALSE(OwnerDrawRegistry::isOwnerDrawn(own, own->actions().at(0)));
+    own->hide();
+    test::settle();
 }
 
 TEST_F(ControlTest, PictureOfTheFirstMenuControlWithTheCaption) {
