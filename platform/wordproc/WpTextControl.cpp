@@ -1253,6 +1253,12 @@ void WpTextControl::focusInEvent(QFocusEvent* event) {
     emit controlActivated();
 }
 
+void WpTextControl::mousePressEvent(QMouseEvent* event) {
+    QGraphicsView::mousePressEvent(event);
+    // A click on the workspace around the pages must not leave the text without the caret.
+    if (scene_->focusItem() != item_) scene_->setFocusItem(item_);
+}
+
 void WpTextControl::scrollContentsBy(int dx, int dy) {
     QGraphicsView::scrollContentsBy(dx, dy);
     emit viewChanged();

@@ -309,6 +309,10 @@ TEST_F(ControlTest, TypingOverwriteKeysAndNotifications) {
     ASSERT_FALSE(keys.isEmpty());
     EXPECT_EQ(keys.last().at(0).toInt(), 45);
     EXPECT_EQ(keys.last().at(1).toInt(), 1);
+    // A click on the workspace beside the page keeps the caret in the text.
+    QTest::mouseClick(control.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClicks(control.viewport(), QStringLiteral("W"));
+    EXPECT_TRUE(control.text().contains(QLatin1Char('W')));
     // Loading content does not count as a change.
     changed.clear();
     ASSERT_TRUE(control.loadFromBytes(wptest::wordPadFixture(), WpFormatRtf));
