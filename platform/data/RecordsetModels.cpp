@@ -232,21 +232,8 @@ DbResult FieldBinding::write(const QVariant& value) {
 
 // --- PictureBinding ---------------------------------------------------------------------------
 
-PictureBinding::PictureBinding(Recordset* recordset, const QString& field, QObject* parent)
-    : QObject(parent), recordset_(recordset), field_(field) {
-    if (!recordset_) return;
-    connect(recordset_, &Recordset::reset, this, &PictureBinding::changed);
-    connect(recordset_, &Recordset::currentRowChanged, this, &PictureBinding::changed);
-    connect(recordset_, &Recordset::rowChanged, this, &PictureBinding::changed);
-}
-
-PictureBinding::PictureBinding(DataEnvironment& environment, const QString& member, const QString& field,
-                               QObject* parent)
-    : PictureBinding(boundMember(environment, member), field, parent) {}
-
 QImage PictureBinding::image() const {
-    if (!recordset_) return {};
-    return imageFromBytes(recordset_->value(field_).toByteArray());
+    return imageFromBytes(value().toByteArray());
 }
 
 QImage imageFromBytes(const QByteArray& bytes) {

@@ -125,20 +125,11 @@ private:
 
 // A picture box bound to a binary field (the firm logo: member "datosgim", field "logogim"): the
 // current row's bytes (BMP, GIF, JPEG, PNG) as an image, null when empty or unreadable.
-class PictureBinding : public QObject {
+class PictureBinding : public FieldBinding {
     Q_OBJECT
 public:
-    PictureBinding(Recordset* recordset, const QString& field, QObject* parent = nullptr);
-    PictureBinding(DataEnvironment& environment, const QString& member, const QString& field,
-                   QObject* parent = nullptr);
+    using FieldBinding::FieldBinding;
     [[nodiscard]] QImage image() const;
-
-signals:
-    void changed();
-
-private:
-    QPointer<Recordset> recordset_;
-    QString field_;
 };
 
 [[nodiscard]] QImage imageFromBytes(const QByteArray& bytes);
