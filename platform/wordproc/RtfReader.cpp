@@ -50,12 +50,13 @@ struct CharState {
     int fg = 0;           // colour table index, 0 automatic
     int bg = 0;           // colour table index, 0 none
     int link = -1;        // index of the hyperlink target
+    quint8 field = 0;     // page-number field result: WpFieldPage or WpFieldPageCount
     bool operator==(const CharState&) const = default;
 };
 
 size_t qHash(const CharState& s, size_t seed = 0) {
     return qHashMulti(seed, s.font, s.halfPoints, s.bold, s.italic, s.strike, s.underline, s.vpos, s.caps,
-                      s.fg, s.bg, s.link);
+                      s.fg, s.bg, s.link, s.field);
 }
 
 struct TabStop {
@@ -151,6 +152,7 @@ struct Field {
     int depth = 0;
     QString inst;
     int link = -1;
+    quint8 kind = 0; // page-number fields
 };
 
 struct Target {
@@ -459,7 +461,11 @@ void Reader::finishPict() {
 
 void Reader::finishFieldInst(const QString& instText) {
     const QString inst = instText.trimmed();
-    if (!inst.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) || fields_.empty()) return;
+    if (fields_.empty()) return;
+    const QString name = inst.section(QLatin1Char(' '), 0, 0).toUpper();
+    if (name == QLatin1String("PAGE")) fields_.back().kind = WpFieldPage;
+    if (name == QLatin1String("NUMPAGES")) fields_.back().kind = WpFieldPageCount;
+    if (name != QLatin1String("HYPERLINK")) return;
     QString target;
     const int q1 = inst.indexOf(QLatin1Char('"'));
     const int q2 = q1 >= 0 ? inst.indexOf(QLatin1Char('"'), q1 + 1) : -1;
@@ -526,6 +532,7 @@ QTextCharFormat Reader::charFormat(const CharState& s) {
     if (s.caps == 2) f.setFontCapitalization(QFont::SmallCaps);
     if (const QColor c = color(s.fg); c.isValid()) f.setForeground(c);
     if (const QColor c = color(s.bg); c.isValid()) f.setBackground(c);
+    if (s.field) f.setProperty(kFieldProperty, int(s.field));
     if (s.link >= 0 && s.link < int(links_.size())) {
         f.setAnchor(true);
         f.setAnchorHref(links_[size_t(s.link)]);
@@ -931,7 +938,10 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         return;
     }
     if (w == "fldrslt") {
-        if (!fields_.empty()) st_.chr.link = fields_.back().link;
+        if (!fields_.empty()) {
+            st_.chr.link = fields_.back().link;
+            st_.chr.field = fields_.back().kind;
+        }
         return;
     }
     if (w == "field") {
@@ -1141,8 +1151,10 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     // Character formatting.
     if (w == "plain") {
         const int link = c.link;
+        const quint8 field = c.field;
         c = CharState{};
         c.link = link;
+        c.field = field;
         return;
     }
     if (w == "f") {

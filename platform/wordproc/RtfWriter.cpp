@@ -304,6 +304,16 @@ void Writer::picture(const QTextImageFormat& f) {
 
 void Writer::fragment(const QTextFragment& frag) {
     const QTextCharFormat f = frag.charFormat();
+    const int field = f.intProperty(kFieldProperty);
+    if (field == WpFieldPage || field == WpFieldPageCount) {
+        out_.append(field == WpFieldPage ? "{\\field{\\*\\fldinst PAGE }{\\fldrslt {\\plain"
+                                         : "{\\field{\\*\\fldinst NUMPAGES }{\\fldrslt {\\plain");
+        charProps(f);
+        out_.append(' ');
+        escaped(frag.text());
+        out_.append("}}}");
+        return;
+    }
     const bool link = f.isAnchor() && !f.anchorHref().isEmpty();
     if (link) {
         out_.append("{\\field{\\*\\fldinst HYPERLINK \"");

@@ -15,6 +15,9 @@ namespace wordproc {
 
 inline constexpr int kImageBytesProperty = QTextFormat::UserProperty + 1; // QByteArray
 inline constexpr int kImageKindProperty = QTextFormat::UserProperty + 2;  // "png" or "jpeg"
+// A run that shows a page number, redrawn on every page (headers and footers).
+inline constexpr int kFieldProperty = QTextFormat::UserProperty + 3; // WpFieldKind
+enum WpFieldKind : int { WpFieldPage = 1, WpFieldPageCount = 2 };
 
 struct WpImageData {
     QByteArray bytes;

@@ -6,7 +6,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+
+#include "wordproc/WpImages.h"
+
+#include <memory>
 
 #include <cmath>
 
@@ -25,9 +32,47 @@ void paintFlow(QPainter* p, const QTextDocument* doc, const QRectF& clip) {
     doc->documentLayout()->draw(p, ctx);
 }
 
+bool hasPageFields(const QTextDocument* doc) {
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().intProperty(kFieldProperty) != 0) return true;
+    return false;
+}
+
+// A copy of a header or footer with its page-number fields showing this page.
+std::unique_ptr<QTextDocument> withPageNumbers(const QTextDocument* doc, int page, int pages) {
+    std::unique_ptr<QTextDocument> copy(doc->clone());
+    QTextCursor c(copy.get());
+    while (true) {
+        // One field run at a time: replacing text shifts the positions after it.
+        QTextCursor found;
+        for (QTextBlock b = copy->begin(); b.isValid() && found.isNull(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment frag = it.fragment();
+                const int kind = frag.charFormat().intProperty(kFieldProperty);
+                if (kind == 0) continue;
+                const QString number = QString::number(kind == WpFieldPage ? page : pages);
+                if (frag.text() == number) continue;
+                found = QTextCursor(copy.get());
+                found.setPosition(frag.position());
+                found.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+                found.insertText(number, frag.charFormat());
+                break;
+            }
+        if (found.isNull()) break;
+    }
+    return copy;
+}
+
 // Headers and footers flow over the width between the side margins.
-void paintBand(QPainter* p, const QTextDocument* doc, const WpPageSetup& page, bool footer) {
+void paintBand(QPainter* p, const QTextDocument* doc, const WpPageSetup& page, bool footer, int pageNumber,
+               int pages) {
     if (!doc || doc->isEmpty()) return;
+    std::unique_ptr<QTextDocument> numbered;
+    if (hasPageFields(doc)) {
+        numbered = withPageNumbers(doc, pageNumber, pages);
+        doc = numbered.get();
+    }
     auto* band = const_cast<QTextDocument*>(doc);
     ensureLayoutDevice(band);
     const double width = textWidthPx(page);
@@ -44,8 +89,9 @@ void paintBand(QPainter* p, const QTextDocument* doc, const WpPageSetup& page, b
 
 void paintBands(QPainter* p, const WpDocumentRefs& doc, int page) {
     const bool first = page == 1 && doc.page.titlePage;
-    paintBand(p, first ? doc.firstHeader : doc.header, doc.page, false);
-    paintBand(p, first ? doc.firstFooter : doc.footer, doc.page, true);
+    const int pages = pageCountOf(doc.body);
+    paintBand(p, first ? doc.firstHeader : doc.header, doc.page, false, page, pages);
+    paintBand(p, first ? doc.firstFooter : doc.footer, doc.page, true, page, pages);
 }
 
 void paintPage(QPainter* p, const WpDocumentRefs& doc, int page) {

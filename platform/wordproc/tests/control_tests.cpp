@@ -224,6 +224,19 @@ TEST_F(ControlTest, PagesOfAKnownPageSize) {
     EXPECT_TRUE(control.renderPage(2));
     EXPECT_EQ(target, page);
     EXPECT_FALSE(control.renderPage(9));
+
+    // A page-number field in the footer shows each page's own number.
+    QByteArray withFooter = fixedLinesRtf(100);
+    withFooter.insert(withFooter.indexOf("\\pard"),
+                      "{\\footer\\pard\\qc {\\field{\\*\\fldinst PAGE }{\\fldrslt 1}}\\par}");
+    ASSERT_TRUE(control.loadFromBytes(withFooter, WpFormatRtf));
+    const QRect footer(0, 960, 816, 96);
+    const QImage p1 = control.renderPageImage(1, 100).copy(footer);
+    const QImage p2 = control.renderPageImage(2, 100).copy(footer);
+    EXPECT_GT(darkPixels(p1, p1.rect()), 10);
+    EXPECT_GT(darkPixels(p2, p2.rect()), 10);
+    EXPECT_NE(p1, p2);
+    EXPECT_TRUE(control.saveToBytes(WpFormatRtf).contains("{\\field{\\*\\fldinst PAGE }"));
 }
 
 TEST_F(ControlTest, CaretLocationByPageLineAndColumn) {
