@@ -352,7 +352,7 @@ void Recordset::close() {
 
 DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     if (edit_) {
-        if (auto r = update(); !r.ok()) return r;
+        (void)update(); // a failure is reported and cancels the edit; the new rows come all the same
     }
     close();
     lastError_.clear();
@@ -605,7 +605,7 @@ DbResult Recordset::setFilter(const QString& filter) {
         }
     }
     if (edit_) {
-        if (auto r = update(); !r.ok()) return r;
+        (void)update(); // a failure is reported and cancels the edit; the filter applies all the same
     }
     emit aboutToReset();
     filter_ = f;

@@ -35,8 +35,9 @@
 //     current row. update() writes the pending edit to the table by the row's key (the table's
 //     AutoNumber column, or the hidden row id of tables without a key); values the database assigns
 //     (AutoNumber, defaults) are read back into the snapshot.
-//   - Moving to another row, or reopening, while an edit is pending first saves it, as the old
-//     runtime did (a failed implicit save cancels the edit). close() discards a pending edit.
+//   - Moving to another row, filtering or reopening while an edit is pending first saves it, as
+//     the old runtime did. A failed implicit save is reported and cancels the edit; a move then
+//     does not happen, while a filter or reopen goes ahead. close() discards a pending edit.
 //   - remove() deletes the current row from the table and the snapshot; the row that followed it
 //     becomes current (EOF when it was the last).
 //   - A failed write leaves both table and snapshot as they were, cancels the pending edit and is

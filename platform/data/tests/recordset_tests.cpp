@@ -247,6 +247,12 @@ TEST_F(Recordsets, FailedWritesLeaveEverythingAsItWas) {
               "Peña c/ Gómez");
     EXPECT_GE(envErrors.count(), 4);
     EXPECT_EQ(envErrors.last().at(0).toString(), r.message());
+    // A pending change the database refuses does not stop the next reopen.
+    ASSERT_TRUE(rs.setValue("descripcion", "otro").ok());
+    const auto before = envErrors.count();
+    EXPECT_TRUE(ReopenRecordset(rs, "select * from expediente order by autoexpediente").ok());
+    EXPECT_EQ(envErrors.count(), before + 1);
+    EXPECT_EQ(rs.value("descripcion").toString(), QStringLiteral("Peña c/ Gómez"));
 
     // A failed add leaves no row behind.
     exec("create trigger rechazo2 before insert on expediente begin select raise(abort, 'no'); end");
