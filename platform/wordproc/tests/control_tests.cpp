@@ -332,6 +332,27 @@ TEST_F(ControlTest, TypingOverwriteKeysAndNotifications) {
     EXPECT_EQ(changed.count(), 0);
 }
 
+TEST_F(ControlTest, StartUpSettingsAreNotChanges) {
+    // What a new document window does at load must not mark its document as changed.
+    QSignalSpy changed(&control, &WpTextControl::changed);
+    control.setViewLayout(WpViewPage);
+    control.setPageWidth(12240);
+    control.setPageHeight(15840);
+    control.setSetting(14, 3);
+    control.setZoomPercent(100);
+    control.setShowControlChars(false);
+    control.setText(QString());
+    changed.clear();
+    control.setShowControlChars(true);
+    control.refresh();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(control.canUndo());
+    // A real change of the page is a change of the document.
+    control.setPageMarginL(720);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(control.canUndo());
+}
+
 TEST_F(ControlTest, FindReplaceColoursAndSettings) {
     control.setText(QStringLiteral("El actor y la actora. ACTOR."));
     EXPECT_TRUE(control.find(QStringLiteral("actor"), false, true));
