@@ -131,6 +131,18 @@ std::string textOf(const std::any& v) {
     return {};
 }
 
+// The big buffers of the last save, kept for the next one: fresh memory costs a page fault per
+// page on first touch. Released after a save that needed more than the cap.
+struct Scratch {
+    std::vector<uint8_t> raw, filtered, idat;
+    void trim() {
+        constexpr size_t cap = size_t{64} << 20;
+        for (auto* v : {&raw, &filtered, &idat})
+            if (v->capacity() > cap) *v = {};
+    }
+};
+thread_local Scratch tScratch;
+
 inline uint8_t paeth(int a, int b, int c) {
     const int p = a + b - c;
     const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -493,7 +505,8 @@ bool cPngWriter::encodeImageData(std::vector<uint8_t>& out, int32_t width, int32
     if (method == 0) method = (colourType_ == 0 || colourType_ == 3) ? 1 : 5;
     const size_t bpp = colourType_ == 2 ? 3 : colourType_ == 6 ? 4 : 1;
     const size_t len = static_cast<size_t>(width) * bpp;
-    std::vector<uint8_t> filtered((len + 1) * static_cast<size_t>(height));
+    std::vector<uint8_t>& filtered = tScratch.filtered;
+    filtered.resize((len + 1) * static_cast<size_t>(height));
     for (int32_t i = 0; i < height; ++i) {
         const uint8_t* rawRow = raw_.data() + static_cast<size_t>(height - 1 - i) * stride_;
         const uint8_t* prior = i > 0 ? raw_.data() + static_cast<size_t>(height - i) * stride_ : nullptr;
@@ -567,10 +580,13 @@ bool cPngWriter::encodeImageData(std::vector<uint8_t>& out, int32_t width, int32
             break;
         }
     }
-    raw_ = {};
     uint64_t clen = ZlibBinding::compressBound(filtered.size());
-    std::vector<uint8_t> idat(clen);
-    if (!zlib_.compress(idat.data(), clen, filtered.data(), filtered.size(), 9)) return false;
+    std::vector<uint8_t>& idat = tScratch.idat;
+    idat.resize(clen);
+    // Filtered rows compress best with zlib's strategy for them; unfiltered rows with the default.
+    const bool ok = method == 1 ? zlib_.compress(idat.data(), clen, filtered.data(), filtered.size(), 9)
+                                : zlib_.compressFiltered(idat.data(), clen, filtered.data(), filtered.size());
+    if (!ok) return false;
     idat.resize(clen);
     chunk(out, "IDAT", idat);
     return true;
@@ -592,6 +608,7 @@ bool cPngWriter::SavePng(const cImage32& image, std::vector<uint8_t>& out) {
     if (!image.Handle()) return false;
     if (!zlib_.bind()) return false;
     std::vector<uint8_t> png;
+    raw_.swap(tScratch.raw);
     bool ok = false;
     try {
         marker_ = -1;
@@ -599,6 +616,7 @@ bool cPngWriter::SavePng(const cImage32& image, std::vector<uint8_t>& out) {
         trns_.clear();
         if (!preparePalette(image, image.Alpha())) prepareTrueColor(image, image.Alpha());
         static constexpr uint8_t sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+        png.reserve(static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()) + 4096);
         png.assign(sig, sig + 8);
         std::vector<uint8_t> ihdr(13, 0);
         storeBe32(ihdr.data(), static_cast<uint32_t>(image.Width()));

@@ -8,6 +8,13 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace imaging {
 
 namespace {
@@ -18,6 +25,85 @@ struct Source {
         return bits + (static_cast<size_t>(row) * width + x) * 4;
     }
 };
+// d = d × (255 − a) ÷ 255 + s for all four bytes of every pixel, a the source alpha; a result above
+// 255 (a source off the premultiplied rule) keeps the old byte. Exact division: for t ≤ 65025,
+// t ÷ 255 = (t + 1 + (t >> 8)) >> 8.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) inline __m256i overHalf(__m256i dd, __m256i ss, __m256i kk) {
+    const __m256i q = _mm256_srli_epi16(
+        _mm256_mulhi_epu16(_mm256_mullo_epi16(dd, kk), _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+    const __m256i v = _mm256_add_epi16(q, ss);
+    const __m256i over = _mm256_cmpgt_epi16(v, _mm256_set1_epi16(255));
+    return _mm256_or_si256(_mm256_andnot_si256(over, v), _mm256_and_si256(over, dd));
+}
+
+// Eight pixels a step where the processor has AVX2 (checked once at run time).
+__attribute__((target("avx2"))) size_t blendRowOverAvx2(uint8_t* d, const uint8_t* s, size_t n) {
+    size_t i = 0;
+    const __m256i zero = _mm256_setzero_si256(), c255x32 = _mm256_set1_epi32(255);
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
+        const __m256i k32 = _mm256_sub_epi32(c255x32, _mm256_srli_epi32(sv, 24));
+        const __m256i k16 = _mm256_or_si256(k32, _mm256_slli_epi32(k32, 16));
+        const __m256i lo = overHalf(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero),
+                                    _mm256_unpacklo_epi32(k16, k16));
+        const __m256i hi = overHalf(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero),
+                                    _mm256_unpackhi_epi32(k16, k16));
+        // Pixels of alpha 0 are left alone whatever their colour bytes hold.
+        const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(sv, 24), zero);
+        const __m256i blended = _mm256_packus_epi16(lo, hi);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(d + 4 * i),
+            _mm256_or_si256(_mm256_andnot_si256(clear, blended), _mm256_and_si256(clear, dv)));
+    }
+    return i;
+}
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void blendRowOver(uint8_t* d, const uint8_t* s, size_t n) {
+    size_t i = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (kHaveAvx2) i = blendRowOverAvx2(d, s, n);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), c255 = _mm_set1_epi16(255);
+    const __m128i c255x32 = _mm_set1_epi32(255);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        const __m128i k32 = _mm_sub_epi32(c255x32, _mm_srli_epi32(sv, 24));
+        const __m128i k16 = _mm_or_si128(k32, _mm_slli_epi32(k32, 16));
+        const __m128i kl = _mm_unpacklo_epi32(k16, k16), kh = _mm_unpackhi_epi32(k16, k16);
+        auto half = [&](__m128i dd, __m128i ss, __m128i kk) {
+            const __m128i t = _mm_mullo_epi16(dd, kk);
+            const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+            const __m128i v = _mm_add_epi16(q, ss);
+            const __m128i over = _mm_cmpgt_epi16(v, c255);
+            return _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, dd));
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero), kl);
+        const __m128i hi = half(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero), kh);
+        const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(sv, 24), zero);
+        const __m128i blended = _mm_packus_epi16(lo, hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i),
+                         _mm_or_si128(_mm_andnot_si128(clear, blended), _mm_and_si128(clear, dv)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint8_t* p = s + 4 * i;
+        uint8_t* q = d + 4 * i;
+        if (p[3] == 0) continue;
+        const uint32_t k = 255u - p[3];
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t t = q[c] * k;
+            const uint32_t v = ((t + 1 + (t >> 8)) >> 8) + p[c];
+            if (v <= 255) q[c] = static_cast<uint8_t>(v);
+        }
+    }
+}
+
 } // namespace
 
 bool MirrorPixels(const cImage32& image, int32_t& srcX, int32_t& srcY, int32_t srcWidth, int32_t srcHeight,
@@ -135,13 +221,14 @@ bool ResamplePixels(const cImage32& image, bool bilinear, PixelBlock& out, Pixel
         for (int32_t x = 0; x < W; ++x) {
             const double p = srcX + (x + ox) * rx;
             const int32_t xi = clampCol(static_cast<int64_t>(std::floor(p)));
-            const bool pair = xi < lastCol && xi + 1 < src.width;
+            // A sample exactly on a column weighs its neighbour 0: it is neither read nor multiplied.
+            const bool pair = xi < lastCol && xi + 1 < src.width && p - xi != 0.0;
             cols[x] = {xi, pair, pair ? p - xi : 0.0};
         }
         for (int32_t y = H - 1; y >= 0; --y) {
             const double py = (y + oy) * ry + b;
             const int32_t yi = clampRow(static_cast<int64_t>(std::floor(py)));
-            const bool rowPair = yi < top && yi + 1 < src.height;
+            const bool rowPair = yi < top && yi + 1 < src.height && py - yi != 0.0;
             const double fy = rowPair ? py - yi : 0.0;
             const uint8_t* r0 = src.bits + static_cast<size_t>(yi) * src.width * 4;
             const uint8_t* r1 = rowPair ? r0 + static_cast<size_t>(src.width) * 4 : r0;
@@ -256,6 +343,14 @@ bool BlendToDestination(const cImage32& image, DeviceContext* dc, PixelBlock& bl
             hostRow = destY + j;
             if (hostRow < 0 || hostRow >= host->Height()) continue;
             drow = host->pixelAt(0, hostRow);
+            if (o == 255 && grayScale == -1) {
+                // The common case, source over at full opacity into an image, one pass per row.
+                const int32_t i0 = std::max(0, -destX), i1 = std::min(destWidth, host->Width() - destX);
+                if (i1 > i0)
+                    blendRowOver(drow + static_cast<size_t>(destX + i0) * 4, src.px(sx + i0, srcRow),
+                                 static_cast<size_t>(i1 - i0));
+                continue;
+            }
         } else {
             drow = area.data() + static_cast<size_t>(j) * destWidth * 3;
         }

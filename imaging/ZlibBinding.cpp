@@ -88,6 +88,9 @@ bool ZlibBinding::bind() {
     uncompress_ = reinterpret_cast<UncompressFn>(dlsym(handle_, "uncompress"));
     compress2_ = reinterpret_cast<Compress2Fn>(dlsym(handle_, "compress2"));
     compress_ = reinterpret_cast<CompressFn>(dlsym(handle_, "compress"));
+    deflateInit2_ = dlsym(handle_, "deflateInit2_");
+    deflate_ = dlsym(handle_, "deflate");
+    deflateEnd_ = dlsym(handle_, "deflateEnd");
     if (!crc32_) {
         handle_ = nullptr;
         return false;
@@ -131,6 +134,48 @@ bool ZlibBinding::compress(uint8_t* dest, uint64_t& destLen, const uint8_t* src,
         rc = compress_(dest, &len, src, static_cast<unsigned long>(srcLen));
     destLen = len;
     return rc == 0;
+}
+
+namespace {
+// zlib's stream record, laid out as the library's ABI has it since its first release.
+struct ZStream {
+    const unsigned char* next_in;
+    unsigned int avail_in;
+    unsigned long total_in;
+    unsigned char* next_out;
+    unsigned int avail_out;
+    unsigned long total_out;
+    const char* msg;
+    void* state;
+    void* zalloc;
+    void* zfree;
+    void* opaque;
+    int data_type;
+    unsigned long adler;
+    unsigned long reserved;
+};
+} // namespace
+
+bool ZlibBinding::compressFiltered(uint8_t* dest, uint64_t& destLen, const uint8_t* src,
+                                   uint64_t srcLen) const {
+    if (!deflateInit2_ || !deflate_ || !deflateEnd_ || srcLen > 0xFFFFFFFFu || destLen > 0xFFFFFFFFu)
+        return compress(dest, destLen, src, srcLen, 9);
+    using InitFn = int (*)(ZStream*, int, int, int, int, int, const char*, int);
+    using DeflateFn = int (*)(ZStream*, int);
+    using EndFn = int (*)(ZStream*);
+    ZStream zs{};
+    constexpr int kDeflated = 8, kFiltered = 1, kFinish = 4, kStreamEnd = 1;
+    if (reinterpret_cast<InitFn>(deflateInit2_)(&zs, 9, kDeflated, 15, 8, kFiltered, "1.2.13",
+                                                static_cast<int>(sizeof(ZStream))) != 0)
+        return compress(dest, destLen, src, srcLen, 9);
+    zs.next_in = src;
+    zs.avail_in = static_cast<unsigned int>(srcLen);
+    zs.next_out = dest;
+    zs.avail_out = static_cast<unsigned int>(destLen);
+    const int rc = reinterpret_cast<DeflateFn>(deflate_)(&zs, kFinish);
+    destLen = zs.total_out;
+    reinterpret_cast<EndFn>(deflateEnd_)(&zs);
+    return rc == kStreamEnd;
 }
 
 cCDECL::~cCDECL() = default; // like the old bridge, a loaded library stays loaded

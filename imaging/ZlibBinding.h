@@ -37,6 +37,9 @@ public:
     bool uncompress(uint8_t* dest, uint64_t& destLen, const uint8_t* src, uint64_t srcLen) const;
     // compress2 at the level when the library has it, else compress. True on Z_OK.
     bool compress(uint8_t* dest, uint64_t& destLen, const uint8_t* src, uint64_t srcLen, int level) const;
+    // Level 9 with the strategy meant for filtered image rows (as PNG writers use), through the
+    // stream interface; falls back on compress() when the library lacks it.
+    bool compressFiltered(uint8_t* dest, uint64_t& destLen, const uint8_t* src, uint64_t srcLen) const;
     static uint64_t compressBound(uint64_t srcLen) {
         return srcLen + (srcLen >> 12) + (srcLen >> 14) + (srcLen >> 25) + 13;
     }
@@ -51,6 +54,9 @@ private:
     UncompressFn uncompress_ = nullptr;
     Compress2Fn compress2_ = nullptr;
     CompressFn compress_ = nullptr;
+    void* deflateInit2_ = nullptr;
+    void* deflate_ = nullptr;
+    void* deflateEnd_ = nullptr;
 };
 
 // Generic late-bound calls of a shared library's exports with up to five integer arguments.

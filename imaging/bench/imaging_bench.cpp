@@ -5,6 +5,7 @@
 #include "imaging/GifReader.h"
 #include "imaging/Inflate.h"
 #include "imaging/PngReader.h"
+#include "imaging/PngWriter.h"
 #include "imaging/ZlibBinding.h"
 #include "imaging/cImage32.h"
 
@@ -203,8 +204,84 @@ void BM_GifGiflib(benchmark::State& state) {
     }
 }
 
+// An image to encode: photo RGB (opaque) or RGBA (alpha ramp), premultiplied in our layout and
+// straight RGBA rows for libpng.
+struct EncodeInput {
+    cImage32 image;
+    std::vector<uint8_t> rows; // straight, top-down, RGB or RGBA
+    int channels;
+};
+const EncodeInput& encodeInput(int kind, int size) {
+    static std::map<std::pair<int, int>, std::unique_ptr<EncodeInput>> cache;
+    auto& slot = cache[{kind, size}];
+    if (!slot) {
+        slot = std::make_unique<EncodeInput>();
+        PngSpec s;
+        s.w = s.h = size;
+        s.colourType = kind == 1 ? 6 : 2;
+        photoRows(s, 3);
+        slot->channels = kind == 1 ? 4 : 3;
+        slot->rows = s.rows;
+        slot->image.InitializeDIB(size, size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const uint8_t* p = s.rows.data() + (static_cast<size_t>(y) * size + x) * slot->channels;
+                const unsigned a = kind == 1 ? p[3] : 255;
+                uint8_t* d = slot->image.pixelAt(x, y);
+                d[0] = static_cast<uint8_t>(p[2] * a / 255), d[1] = static_cast<uint8_t>(p[1] * a / 255);
+                d[2] = static_cast<uint8_t>(p[0] * a / 255), d[3] = static_cast<uint8_t>(a);
+            }
+        slot->image.setAlpha(kind == 1);
+    }
+    return *slot;
+}
+
+void BM_PngEncodeOurs(benchmark::State& state) {
+    const EncodeInput& in = encodeInput(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        cPngWriter().SavePng(in.image, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(out.size());
+}
+
+void writeFn(png_structp png, png_bytep data, png_size_t len) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + len);
+}
+
+void BM_PngEncodeLibpng(benchmark::State& state) {
+    const EncodeInput& in = encodeInput(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int size = static_cast<int>(state.range(1));
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        out.clear();
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_set_write_fn(png, &out, writeFn, nullptr);
+        png_set_compression_level(png, 9);
+        png_set_filter(png, 0, PNG_FILTER_PAETH); // the same filter as ours for RGB and RGBA
+        png_set_IHDR(png, info, size, size, 8, in.channels == 4 ? 6 : 2, 0, 0, 0);
+        png_write_info(png, info);
+        for (int y = 0; y < size; ++y)
+            png_write_row(
+                png, const_cast<png_bytep>(in.rows.data() + static_cast<size_t>(y) * size * in.channels));
+        png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(out.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_PngEncodeOurs)->Args({0, 512})->Args({0, 1024})->Args({1, 1024})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngEncodeLibpng)
+    ->Args({0, 512})
+    ->Args({0, 1024})
+    ->Args({1, 1024})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngOurs)->Apply(pngArgs);
 BENCHMARK(BM_PngLibpng)->Apply(pngArgs);
 BENCHMARK(BM_InflateOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -130,12 +130,15 @@ bool paintTransformed(QPainter& p, const cImage32& source, const DrawRequest& r)
     p.setRenderHint(QPainter::SmoothPixmapTransform, r.highQuality);
     p.setOpacity(std::clamp(r.opacity, 0, 100) / 100.0);
     const int w = std::abs(r.destWidth), h = std::abs(r.destHeight);
-    // Centre of the destination rectangle (negative sizes extend it left or up).
-    const double cx = r.destX + r.destWidth / 2.0, cy = r.destY + r.destHeight / 2.0;
+    // Unrotated, a mirrored picture fills its rectangle in place; turned, the centre moves by half
+    // the signed size (whole pixels), as the platform's codec drawing placed it.
+    const int sx = r.destWidth < 0 ? -1 : 1, sy = r.destHeight < 0 ? -1 : 1;
+    const double cx = r.angle == 0 ? r.destX + w / 2.0 : r.destX + (w / 2) * sx;
+    const double cy = r.angle == 0 ? r.destY + h / 2.0 : r.destY + (h / 2) * sy;
     QTransform t;
     t.translate(cx, cy);
     t.rotate(r.angle);
-    t.scale(r.destWidth < 0 ? -1 : 1, r.destHeight < 0 ? -1 : 1);
+    t.scale(sx, sy);
     p.setTransform(t, true);
     p.drawImage(QRectF(-w / 2.0, -h / 2.0, w, h), img, QRectF(0, 0, img.width(), img.height()));
     p.restore();

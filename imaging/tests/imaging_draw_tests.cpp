@@ -446,3 +446,38 @@ TEST(Effects, TransparencyCheckerAndShadow) {
     EXPECT_FALSE(empty.RenderDropShadow_JIT(nullptr, 0, 0));
     EXPECT_FALSE(empty.BlendToColor(0));
 }
+
+TEST(Software, FullOpacityBlendMatchesTheFormulaForEveryPixel) {
+    // The row blend runs eight or four pixels at a time; every pixel must follow d × k ÷ 255 + s,
+    // and a result above 255 keeps the old byte.
+    const int n = 1000;
+    cImage32 src, host;
+    ASSERT_TRUE(src.InitializeDIB(n, 1));
+    ASSERT_TRUE(host.InitializeDIB(n, 1));
+    uint32_t seed = 5;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    for (int i = 0; i < n; ++i) {
+        uint8_t* s = src.pixelAt(i, 0);
+        uint8_t* d = host.pixelAt(i, 0);
+        for (int c = 0; c < 4; ++c)
+            s[c] = static_cast<uint8_t>(next()), d[c] = static_cast<uint8_t>(next());
+        if (i % 3 == 0) s[3] = 255;
+        if (i % 5 == 0) s[3] = 0;
+    }
+    Bytes before(host.BitsPointer(), host.BitsPointer() + n * 4);
+    PixelBlock none;
+    ASSERT_TRUE(BlendToDestination(src, nullptr, none, 0, 0, 0, 0, n, 1, 255, &host, -1, 0));
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* s = src.pixelAt(i, 0);
+        const int a = s[3];
+        for (int c = 0; c < 4; ++c) {
+            const int d = before[static_cast<size_t>(i) * 4 + c];
+            int expect = d;
+            if (a == 255)
+                expect = s[c];
+            else if (a != 0 && d * (255 - a) / 255 + s[c] <= 255)
+                expect = d * (255 - a) / 255 + s[c];
+            ASSERT_EQ(host.pixelAt(i, 0)[c], expect) << i << " " << c;
+        }
+    }
+}

@@ -11,6 +11,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPainter>
+#include <QRegion>
 #include <QUrl>
 
 #include <cstring>
@@ -184,4 +186,47 @@ TEST_F(QtBridgeTest, PicturesClipboardAndDroppedFiles) {
     EXPECT_EQ(img.Width(), 5);
     EXPECT_FALSE(qt::LoadPicture_Resource(img, ":/no/such/resource.png"));
     std::remove(path.c_str());
+}
+
+TEST_F(QtBridgeTest, RenderOntoQtSurfacesAndRegions) {
+    int argc = 1;
+    char name[] = "imaging_qt_tests";
+    char* argv[] = {name};
+    QGuiApplication app(argc, argv);
+    cImage32 img;
+    ASSERT_TRUE(qt::LoadPicture_QImage(img, pattern(8, 4, false)));
+    // Unscaled and plain: the platform blend onto a QImage.
+    QImage canvas(20, 10, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    auto dc = qt::imageContext(canvas);
+    ASSERT_TRUE(img.Render(dc.get(), 2, 3));
+    EXPECT_EQ(canvas.pixel(2, 3), pattern(8, 4, false).pixel(0, 0));
+    EXPECT_EQ(canvas.pixel(9, 6), pattern(8, 4, false).pixel(7, 3));
+    EXPECT_EQ(qAlpha(canvas.pixel(1, 3)), 0);
+    // Mirrored with grey: the platform's codec drawing through a QPainter.
+    canvas.fill(Qt::black);
+    {
+        QPainter painter(&canvas);
+        auto pdc = qt::painterContext(painter);
+        ASSERT_TRUE(img.Render(pdc.get(), 0, 0, -8, 4, 0, 0, 0, 0, 100, true, true, nullptr, 2));
+    }
+    const QRgb c = canvas.pixel(0, 0);
+    EXPECT_EQ(qRed(c), qGreen(c));
+    EXPECT_NEAR(qRed(c), qGray(pattern(8, 4, false).pixel(7, 0)), 3);
+    // Drawing into another image object through the platform, scaled.
+    cImage32 host;
+    ASSERT_TRUE(host.InitializeDIB(16, 8));
+    ASSERT_TRUE(img.Render(nullptr, 0, 0, 16, 8, 0, 0, 0, 0, 100, true, true, &host));
+    EXPECT_EQ(host.pixelAt(15, 7)[3], 255);
+    // Regions as QRegion: the visible pixels in picture coordinates.
+    cImage32 shape;
+    ASSERT_TRUE(shape.InitializeDIB(6, 3));
+    shape.pixelAt(1, 0)[3] = 1;
+    shape.pixelAt(3, 0)[3] = 255;
+    shape.pixelAt(5, 2)[3] = 255;
+    const QRegion region = qt::toQRegion(shape.CreateRegion(2, 10, 0));
+    EXPECT_TRUE(region.contains(QPoint(11, 0)));
+    EXPECT_FALSE(region.contains(QPoint(12, 0)));
+    EXPECT_TRUE(region.contains(QPoint(15, 2)));
+    EXPECT_EQ(region.rectCount(), 3);
 }

@@ -1,0 +1,78 @@
+// The software scaler and blend side by side with Qt's raster engine on the same pixels.
+#include "imaging/Software.h"
+#include "imaging/cImage32.h"
+#include "imaging/qt/QtBridge.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+using namespace imaging;
+
+namespace {
+
+cImage32 pattern(int size, bool translucent) {
+    cImage32 img;
+    img.InitializeDIB(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            uint8_t* p = img.pixelAt(x, y);
+            const uint8_t a = translucent ? static_cast<uint8_t>((x + y) % 256) : 255;
+            p[0] = static_cast<uint8_t>((x * 3) % 256 * a / 255),
+            p[1] = static_cast<uint8_t>((y * 5) % 256 * a / 255);
+            p[2] = static_cast<uint8_t>((x ^ y) % 256 * a / 255), p[3] = a;
+        }
+    img.setAlpha(translucent);
+    return img;
+}
+
+void BM_BilinearOurs(benchmark::State& state) {
+    cImage32 src = pattern(2048, true);
+    cImage32 dst;
+    dst.InitializeDIB(1024, 1024);
+    for (auto _ : state) {
+        PixelBlock none, out;
+        int32_t w = 1024, h = 1024;
+        float light = 0;
+        ResamplePixels(src, true, out, none, &dst, 0, 0, 0, 0, 0, 0, w, h, light);
+        benchmark::DoNotOptimize(dst.BitsPointer());
+    }
+}
+
+void BM_BilinearQt(benchmark::State& state) {
+    const QImage src = qt::toQImage(pattern(2048, true));
+    for (auto _ : state) {
+        QImage out = src.scaled(1024, 1024, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        benchmark::DoNotOptimize(out.constBits());
+    }
+}
+
+void BM_BlendOurs(benchmark::State& state) {
+    cImage32 src = pattern(1024, true);
+    cImage32 host = pattern(1024, false);
+    for (auto _ : state) {
+        PixelBlock none;
+        BlendToDestination(src, nullptr, none, 0, 0, 0, 0, 1024, 1024, 255, &host, -1, 0);
+        benchmark::DoNotOptimize(host.BitsPointer());
+    }
+}
+
+void BM_BlendQt(benchmark::State& state) {
+    const QImage src = qt::toQImage(pattern(1024, true));
+    QImage host = qt::toQImage(pattern(1024, false));
+    for (auto _ : state) {
+        QPainter p(&host);
+        p.drawImage(0, 0, src);
+        p.end();
+        benchmark::DoNotOptimize(host.constBits());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_BilinearOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BilinearQt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendQt)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
