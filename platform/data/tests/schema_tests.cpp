@@ -192,6 +192,11 @@ TEST(SpanishText, LikeAndEqualityIgnoreCaseForSpanishLetters) {
         {"a%b%c", "aXXbYY", false},
         {"100\\%", "100%", true},
         {"%ç%", "FRANÇOIS", true},
+        {"%ÉZ", "gómez", false},
+        {"%EZ", "GÓMEZ", true},
+        {"%EZ", "gomeza", false},
+        {"PEÑA", "peñas", false},
+        {"%%a", "ba", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(like(c.pattern, c.text,
