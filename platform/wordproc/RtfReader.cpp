@@ -896,7 +896,7 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         skipChars_ = st_.uc;
         return;
     }
-    if (skipChars_ > 0 && w != "bin") {
+    if (skipChars_ > 0) {
         // A control word inside the fallback of \u counts as one of the skipped characters.
         --skipChars_;
         return;
@@ -991,7 +991,6 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
 
     switch (st_.dest) {
     case Dest::Skip:
-        if (w == "bin" && hasParam) readBin(param);
         return;
     case Dest::FontTable:
         if (w == "f" && hasParam) {
@@ -1030,8 +1029,6 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
             picScaleX_ = param;
         else if (w == "picscaley")
             picScaleY_ = param;
-        else if (w == "bin" && hasParam)
-            readBin(param);
         return;
     case Dest::ListTable:
         if (w == "list") {

@@ -25,7 +25,7 @@ QIcon alignIcon(int kind) {
         int x = 2;
         if (kind == 1) x = 2 + (12 - w) / 2;
         if (kind == 2) x = 14 - w;
-        p.drawLine(x, 3 + i * 2 + (i > 0 ? i : 0) - i, x + w, 3 + i * 2 + (i > 0 ? i : 0) - i);
+        p.drawLine(x, 3 + i * 2, x + w, 3 + i * 2);
     }
     return QIcon(pm);
 }

@@ -41,7 +41,6 @@ protected:
             return {};
         }
         // Only in-memory resources: a document never reaches out to files or the network.
-        if (name.scheme() == QLatin1String("wpimg")) return {};
         return {};
     }
 };
