@@ -543,11 +543,19 @@ void CtxMirthane::beforeEvent(host::InterceptedEvent& e) {
         return;
     }
     if (e.target == menuBar_) {
-        if (t == QEvent::ActionAdded || t == QEvent::ActionChanged) {
+        if ((t == QEvent::ActionAdded || t == QEvent::ActionChanged) && !barCheckPending_) {
+            // Items added to the bar, or changed by the host, are taken over again once the host
+            // is done changing them.
+            barCheckPending_ = true;
             QTimer::singleShot(0, this, [this] {
-                if (!menuBar_) return;
+                barCheckPending_ = false;
+                if (!menuBar_ || !attached_) return;
+                const int before = items_.count();
                 initMenu(menuBar_, true);
-                dressMenuBar(menuBar_);
+                for (QAction* a : menuBar_->actions()) {
+                    if (a->menu()) dressMenu(a->menu());
+                }
+                if (items_.count() != before) sendStyleChange(menuBar_);
             });
         }
         return;

@@ -214,6 +214,7 @@ private:
     bool attached_ = false;
     bool inMenuLoop_ = false;
     bool loopStarted_ = false;
+    bool barCheckPending_ = false;
     QPointer<QWidget> selMenu_;
     QPointer<QWidget> selSubMenu_;
     QRect selItemRect_; // screen pixels

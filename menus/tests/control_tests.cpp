@@ -354,6 +354,16 @@ TEST_F(ControlTest, MenuBarArrivingLaterAndTeardown) {
     EXPECT_TRUE(OwnerDrawRegistry::isOwnerDrawn(window->menuBar(), archivo->menuAction()));
     EXPECT_EQ(window->menuBar()->style(), archivo->style());
 
+    // Items the host adds to the bar or renames are taken over again.
+    const int records = c->items().count();
+    archivo->menuAction()->setText(QStringLiteral("&Documento"));
+    QMenu* ver = window->menuBar()->addMenu(QStringLiteral("&Ver"));
+    test::settle();
+    EXPECT_EQ(c->items().count(), records + 2);
+    EXPECT_TRUE(OwnerDrawRegistry::isOwnerDrawn(window->menuBar(), archivo->menuAction()));
+    EXPECT_TRUE(OwnerDrawRegistry::isOwnerDrawn(window->menuBar(), ver->menuAction()));
+    EXPECT_TRUE(c->dressesPopup(ver));
+
     delete c;
     EXPECT_FALSE(OwnerDrawRegistry::isOwnerDrawn(window->menuBar(), archivo->menuAction()));
     EXPECT_EQ(window->menuBar()->style(), QApplication::style());
