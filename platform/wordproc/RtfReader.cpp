@@ -125,7 +125,8 @@ struct RowDef {
     std::vector<CellDef> cells;
     int left = 0;
     int gap = 108;
-    int align = 0; // 0 left, 1 centre, 2 right
+    int align = 0;       // 0 left, 1 centre, 2 right
+    bool header = false; // repeated at the top of every page
 };
 
 struct Row {
@@ -693,6 +694,10 @@ void Reader::flushTable(Target& t) {
     tf.setBorder(border ? 1 : 0);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     tf.setBorderBrush(Qt::black);
+    int headerRows = 0;
+    while (headerRows < nrows && rows[size_t(headerRows)].def.header)
+        ++headerRows;
+    if (headerRows > 0 && headerRows < nrows) tf.setHeaderRowCount(headerRows);
     if (rows[0].def.align == 1) tf.setAlignment(Qt::AlignHCenter);
     if (rows[0].def.align == 2) tf.setAlignment(Qt::AlignRight);
     if (rows[0].def.left > 0) tf.setLeftMargin(twipsToLayout(clampTwips(rows[0].def.left)));
@@ -1073,7 +1078,15 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         return;
     }
     if (w == "sect") {
-        endParagraph(false);
+        // A new section starts on a new page unless its own properties say otherwise (\sbknone).
+        Target& t = ensureTarget(st_.target);
+        if (!t.cur.runs.empty()) endParagraph(false);
+        t.cur.pageBreak = true;
+        return;
+    }
+    if (w == "sbknone" || w == "sbkcol") {
+        Target& t = ensureTarget(st_.target);
+        if (t.cur.runs.empty()) t.cur.pageBreak = false;
         return;
     }
     if (w == "cell") {
@@ -1362,6 +1375,10 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     }
     if (w == "trqr") {
         rowDef_.align = 2;
+        return;
+    }
+    if (w == "trhdr") {
+        rowDef_.header = true;
         return;
     }
     if (w == "trql") {

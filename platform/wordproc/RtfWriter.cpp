@@ -392,6 +392,7 @@ void Writer::table(const QTextTable* t) {
         word("trowd");
         word("trgaph", gap);
         word("trleft", left);
+        if (r < tf.headerRowCount()) word("trhdr");
         const Qt::Alignment a = tf.alignment() & Qt::AlignHorizontal_Mask;
         if (a & Qt::AlignHCenter)
             word("trqc");

@@ -319,6 +319,7 @@ std::unique_ptr<QTextDocument> formattedDocument() {
     c.insertBlock(after, plain);
     c.insertText(QStringLiteral("Tabla:"), plain);
     QTextTableFormat tf;
+    tf.setHeaderRowCount(1);
     tf.setBorder(1);
     tf.setCellSpacing(0);
     tf.setCellPadding(twipsToLayout(108));
@@ -511,11 +512,12 @@ void dumpTable(const QTextTable* t, QStringList& out, const QString& indent) {
     QStringList widths;
     for (const QTextLength& l : tf.columnWidthConstraints())
         widths << QString::number(l.type() == QTextLength::FixedLength ? tw(l.rawValue()) : -1);
-    out << indent + QStringLiteral("TABLE %1x%2 border%3 widths[%4]")
+    out << indent + QStringLiteral("TABLE %1x%2 border%3 header%5 widths[%4]")
                         .arg(t->rows())
                         .arg(t->columns())
                         .arg(tf.border() > 0 ? 1 : 0)
-                        .arg(widths.join(QLatin1Char(',')));
+                        .arg(widths.join(QLatin1Char(',')))
+                        .arg(tf.headerRowCount());
     for (int r = 0; r < t->rows(); ++r)
         for (int c = 0; c < t->columns(); ++c) {
             const QTextTableCell cell = t->cellAt(r, c);

@@ -191,6 +191,26 @@ TEST(RtfRead, LibreOfficeDocument) {
     EXPECT_EQ(r.parts.page.marginL, 1134);
 }
 
+TEST(RtfRead, SectionsAndRepeatedTableHeaders) {
+    const RtfReadResult r = readRtf("{\\rtf1 uno\\sect\\sectd dos\\par\\sect\\sectd\\sbknone tres\\par"
+                                    "\\trowd\\trhdr\\cellx2000\\intbl Titulo\\cell\\row"
+                                    "\\trowd\\cellx2000\\intbl dato\\cell\\row\\pard fin\\par}");
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QTextDocument* doc = r.parts.body.get();
+    EXPECT_EQ(paragraphs(doc).mid(0, 3),
+              (QStringList{QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres")}));
+    auto pageBreak = [&](int n) {
+        return bool(doc->findBlockByNumber(n).blockFormat().pageBreakPolicy() &
+                    QTextFormat::PageBreak_AlwaysBefore);
+    };
+    EXPECT_FALSE(pageBreak(0));
+    EXPECT_TRUE(pageBreak(1));  // a section break starts a new page by default
+    EXPECT_FALSE(pageBreak(2)); // \sbknone: continuous
+    QTextTable* t = firstTable(doc);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->format().headerRowCount(), 1);
+}
+
 TEST(RtfRoundTrip, FormattedDocumentReadsBackTheSame) {
     WpDocumentParts parts;
     parts.body = wptest::formattedDocument();
