@@ -13,6 +13,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -222,7 +223,7 @@ const EncodeInput& encodeInput(int kind, int size) {
         photoRows(s, 3);
         slot->channels = kind == 1 ? 4 : 3;
         slot->rows = s.rows;
-        slot->image.InitializeDIB(size, size);
+        if (!slot->image.InitializeDIB(size, size)) std::abort();
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
                 const uint8_t* p = s.rows.data() + (static_cast<size_t>(y) * size + x) * slot->channels;

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
 
 using namespace imaging;
 
@@ -14,7 +15,7 @@ namespace {
 
 cImage32 pattern(int size, bool translucent) {
     cImage32 img;
-    img.InitializeDIB(size, size);
+    if (!img.InitializeDIB(size, size)) std::abort();
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             uint8_t* p = img.pixelAt(x, y);
@@ -30,7 +31,7 @@ cImage32 pattern(int size, bool translucent) {
 void BM_BilinearOurs(benchmark::State& state) {
     cImage32 src = pattern(2048, true);
     cImage32 dst;
-    dst.InitializeDIB(1024, 1024);
+    if (!dst.InitializeDIB(1024, 1024)) std::abort();
     for (auto _ : state) {
         PixelBlock none, out;
         int32_t w = 1024, h = 1024;
