@@ -343,6 +343,19 @@ void Writer::block(const QTextBlock& b, bool inTable, const char* ending) {
     word("plain");
     charProps(b.charFormat());
     out_.append(' ');
+    if (QTextList* l = b.textList()) {
+        // The item's marker as plain text, for readers that do not know list tables.
+        out_.append("{\\listtext\\plain");
+        charProps(b.charFormat());
+        out_.append(' ');
+        const QTextListFormat::Style style = l->format().style();
+        QString marker = l->itemText(b);
+        if (style == QTextListFormat::ListDisc) marker = QString(QChar(0x2022));
+        if (style == QTextListFormat::ListCircle) marker = QStringLiteral("o");
+        if (style == QTextListFormat::ListSquare) marker = QString(QChar(0x25AA));
+        escaped(marker);
+        out_.append("\\tab}");
+    }
     for (auto it = b.begin(); !it.atEnd(); ++it)
         fragment(it.fragment());
     out_.append(ending).append('\n');
