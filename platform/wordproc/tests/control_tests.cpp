@@ -12,6 +12,7 @@
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -330,6 +331,26 @@ TEST_F(ControlTest, TypingOverwriteKeysAndNotifications) {
     changed.clear();
     ASSERT_TRUE(control.loadFromBytes(wptest::wordPadFixture(), WpFormatRtf));
     EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(ControlTest, ClicksFindTheTextAtEveryZoom) {
+    control.show();
+    ASSERT_TRUE(control.loadFromBytes(fixedLinesRtf(10), WpFormatRtf));
+    for (int zoom : {50, 100, 200}) {
+        control.setZoomPercent(zoom);
+        QApplication::processEvents();
+        // The middle of the fifth line, in layout pixels, mapped to the screen.
+        const QTextBlock fifth = control.document()->findBlockByNumber(4);
+        const QRectF r = control.document()->documentLayout()->blockBoundingRect(fifth);
+        const QTextLine line = fifth.layout()->lineAt(0);
+        const QPointF layoutPoint(r.left() + 20, r.top() + line.y() + line.height() / 2);
+        control.centerOn(layoutPoint);
+        QApplication::processEvents();
+        const QPoint at = control.mapFromScene(layoutPoint);
+        QTest::mouseClick(control.viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(control.textCursor().block().blockNumber(), 4) << zoom;
+        EXPECT_EQ(control.caretLocation()[1], 5) << zoom;
+    }
 }
 
 TEST_F(ControlTest, StartUpSettingsAreNotChanges) {
