@@ -27,7 +27,7 @@ struct PngSpec {
     bool allFilters = true;
 };
 
-// Fills rows with pseudo-random samples (seeded) of the right size for the spec.
+// Fills rows with pseudo-random samples (seeded) of the right size for the given image description.
 void randomRows(PngSpec& spec, uint32_t seed);
 // Smooth "photo" rows (gradients and noise) for benchmarks.
 void photoRows(PngSpec& spec, uint32_t seed);
