@@ -314,6 +314,8 @@ int CtxMirthane::initMenuMsg(int code, QObject* param) {
 }
 
 QWidget* CtxMirthane::activeChild() const {
+    // The document area may be made after the control attached.
+    if (!mdiArea_ && hostWnd_) mdiArea_ = hostWnd_->findChild<QMdiArea*>();
     if (!mdiArea_) return nullptr;
     QMdiSubWindow* sub = mdiArea_->activeSubWindow();
     if (!sub) sub = mdiArea_->currentSubWindow();

@@ -210,7 +210,7 @@ private:
     QPointer<QWidget> hostWnd_;
     QPointer<QMenuBar> menuBar_;
     QPointer<QWidget> frameWnd_;
-    QPointer<QMdiArea> mdiArea_;
+    mutable QPointer<QMdiArea> mdiArea_;
     bool attached_ = false;
     bool inMenuLoop_ = false;
     bool loopStarted_ = false;

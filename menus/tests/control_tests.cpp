@@ -373,14 +373,14 @@ TEST_F(ControlTest, MenuBarArrivingLaterAndTeardown) {
 TEST_F(ControlTest, FrameAndChildCooperate) {
     QMainWindow frame;
     frame.resize(500, 400);
-    auto* area = new QMdiArea(&frame);
-    frame.setCentralWidget(area);
     QMenu* archivo = frame.menuBar()->addMenu(QStringLiteral("&Archivo"));
     addItem(archivo, QStringLiteral("mnuNuevo"), QStringLiteral("&Nuevo"));
     addItem(archivo, QStringLiteral("mnuSalir"), QStringLiteral("&Salir"));
     auto* frameControl = new CtxMirthane(&frame);
     frameControl->initProperties(host::Ambient{});
     const int frameRecords = frameControl->items().count();
+    auto* area = new QMdiArea(&frame); // the document area comes after the control attached
+    frame.setCentralWidget(area);
 
     auto* child = new QWidget;
     auto* childControl = new CtxMirthane(child);
