@@ -100,7 +100,7 @@ void BM_PngLibpng(benchmark::State& state) {
 void pngArgs(benchmark::internal::Benchmark* b) {
     for (int kind : {PhotoRgb, PhotoRgba, Palette, InterlacedRgb})
         for (int size : {256, 1024, 4096})
-            if (size < 4096 || kind == PhotoRgb) b->Args({kind, size});
+            if (size < 4096) b->Args({kind, size});
     b->Unit(benchmark::kMillisecond);
 }
 
@@ -285,6 +285,9 @@ BENCHMARK(BM_PngEncodeLibpng)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngOurs)->Apply(pngArgs);
 BENCHMARK(BM_PngLibpng)->Apply(pngArgs);
+// The 4096-pixel photo takes seconds an iteration: a fixed count, the same on both sides.
+BENCHMARK(BM_PngOurs)->Args({PhotoRgb, 4096})->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngLibpng)->Args({PhotoRgb, 4096})->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateZlib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifOurs)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
