@@ -1,11 +1,15 @@
-// Torvane: start-up. Prepares the data folder and the database, then shows the first window.
+// Torvane: start-up. Prepares the data folder and the database, then shows the login window; a good
+// login opens the main window.
 
+#include "context/Context.h"
 #include "host/Services.h"
-#include "startup/ReadyWindow.h"
+#include "login/frmLogin.h"
+#include "mainwindow/form1.h"
 #include "startup/Startup.h"
 
 #include <QApplication>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -41,7 +45,19 @@ int main(int argc, char** argv) {
         return app::StartOk;
     }
 
-    app::ReadyWindow window(started.dataFolder);
-    window.show();
-    return QApplication::exec();
+    app::context().NombreAdministrador = started.administratorName;
+
+    // The main window lives from a good login to the end of the program.
+    std::unique_ptr<app::form1> mainWindow;
+    auto* login = new app::frmLogin();
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(login, &app::frmLogin::loggedIn, [&mainWindow, login] {
+        mainWindow = std::make_unique<app::form1>();
+        mainWindow->show();
+        login->close();
+    });
+    login->show();
+    const int code = QApplication::exec();
+    mainWindow.reset();
+    return code;
 }

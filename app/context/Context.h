@@ -19,6 +19,8 @@ struct Context {
     qint16 OficioRelacionado = 0;   // oficios.autoofi a new writing answers; 0 = none
     qint16 CargarEscritoActual = 0; // 1 = the editor loads the current rsescrito row on activation
     QString UsuarioActual;          // the logged-in user's name exactly as typed
+    // The user name that may manage users: a setting (torvane.ini), read at start.
+    QString NombreAdministrador = QStringLiteral("Jefeturaprima");
 
     // Which window to return to, and in which mode (1 or 0).
     qint16 ContextoCliente = 0;          // 1 = for the picked client and case; 0 = firm-wide

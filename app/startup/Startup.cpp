@@ -106,12 +106,13 @@ StartResult start(data::DataEnvironment& env, const StartOptions& options, const
 
     StartResult result;
     result.dataFolder = folder.path();
+    result.administratorName = data::Settings(folder.settingsPath()).administratorName();
 
     QVariant users;
     if (auto r = env.queryValue(QStringLiteral("select count(*) from usuario"), {}, &users); !r.ok())
         return failure(StartBadDatabase, r.message(), folder.path());
     if (users.toInt() == 0) {
-        const QString admin = data::Settings(folder.settingsPath()).administratorName();
+        const QString admin = result.administratorName;
         std::optional<QString> password;
         if (!options.adminPasswordFile.isEmpty()) {
             QString error;

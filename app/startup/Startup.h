@@ -47,6 +47,7 @@ struct StartResult {
     QString message;    // for the user, when exitCode is not StartOk
     QString dataFolder; // the folder used
     bool createdAdministrator = false;
+    QString administratorName; // the user name that may manage users (torvane.ini)
 };
 
 // Runs the start-up steps on env. On success env is open, is DataEnvironment::current(), and

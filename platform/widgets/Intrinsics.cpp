@@ -27,8 +27,23 @@ void Label::setForeColor(host::OleColor c) {
     setPalette(pal);
 }
 
+namespace {
+// A caption's access-key marks: "&" marks the next letter and is not shown; "&&" shows one "&".
+QString withoutAccessMarks(const QString& caption) {
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size()) ++i;
+        shown += caption.at(i);
+    }
+    return shown;
+}
+} // namespace
+
 void Label::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
-    setText(bag.readString(QStringLiteral("Caption")));
+    caption_ = bag.readString(QStringLiteral("Caption"));
+    useMnemonic_ = bag.readBool(QStringLiteral("UseMnemonic"), true);
+    setText(useMnemonic_ ? withoutAccessMarks(caption_) : caption_);
     back_ = bag.readColor(QStringLiteral("BackColor"), back_);
     transparent_ = bag.readInt(QStringLiteral("BackStyle"), 1) == 0;
     alignment_ = bag.readInt(QStringLiteral("Alignment"), 0);
@@ -45,7 +60,8 @@ void Label::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
 }
 
 void Label::writeProperties(host::PropertyBag& bag) const {
-    bag.write(QStringLiteral("Caption"), text(), QString());
+    bag.write(QStringLiteral("Caption"), caption_, QString());
+    bag.write(QStringLiteral("UseMnemonic"), useMnemonic_, true);
     bag.write(QStringLiteral("BackColor"), qlonglong(back_), qlonglong(0x8000000Fu));
     bag.write(QStringLiteral("BackStyle"), transparent_ ? 0 : 1, 1);
     bag.write(QStringLiteral("ForeColor"), qlonglong(fore_), qlonglong(0x80000012u));

@@ -25,6 +25,8 @@ public:
     void setForeColor(host::OleColor c);
 
 private:
+    QString caption_; // as stored, with its access-key marks
+    bool useMnemonic_ = true;
     host::OleColor fore_ = 0x80000012u;
     host::OleColor back_ = 0x8000000Fu;
     bool transparent_ = false;

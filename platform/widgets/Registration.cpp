@@ -1,6 +1,8 @@
 #include "Registration.h"
 
+#include "DataControls.h"
 #include "Intrinsics.h"
+#include "Shape.h"
 #include "WndShow.h"
 #include "XpPanels.h"
 
@@ -20,6 +22,9 @@ void registerControls() {
     r.registerClass(QStringLiteral("VB.Image"), [](QWidget* p) { return new PictureBox(p, true); });
     r.registerClass(QStringLiteral("VB.Timer"), [](QWidget* p) { return new TimerControl(p); });
     r.registerClass(QStringLiteral("MSComCtl2.DTPicker"), [](QWidget* p) { return new DatePicker(p); });
+    r.registerClass(QStringLiteral("VB.Shape"), [](QWidget* p) { return new Shape(p); });
+    r.registerClass(QStringLiteral("MSDataGridLib.DataGrid"), [](QWidget* p) { return new DataGrid(p); });
+    r.registerClass(QStringLiteral("MSDataListLib.DataCombo"), [](QWidget* p) { return new DataCombo(p); });
 }
 
 } // namespace widgets

@@ -1,6 +1,5 @@
 // The program's start: data folder, database, first administrator, and the program itself.
 
-#include "startup/ReadyWindow.h"
 #include "startup/Startup.h"
 
 #include "data/Passwords.h"
@@ -224,16 +223,6 @@ TEST(Program, TwoCopiesStartedTogetherShareANewFolder) {
     EXPECT_EQ(v.toInt(), 1);
     ASSERT_TRUE(env.queryValue("select count(*) from jusgado", {}, &v).ok());
     EXPECT_EQ(v.toInt(), 1);
-}
-
-TEST(ReadyWindow, Looks) {
-    app::ReadyWindow w(QStringLiteral("/home/ana/.local/share/Torvane"));
-    w.show();
-    const QImage shot = w.grab().toImage();
-    EXPECT_FALSE(shot.isNull());
-    if (const QByteArray out = qgetenv("TORVANE_GALLERY_DIR"); !out.isEmpty())
-        shot.save(QString::fromUtf8(out) + "/ready_window.png");
-    EXPECT_EQ(w.findChild<QLabel*>("lblListo")->text(), QStringLiteral("La base de datos está lista."));
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,44 @@
+#include "AdoServices.h"
+
+#include "data/Recordset.h"
+#include "data/RecordsetModels.h"
+
+#include <QBuffer>
+#include <QFile>
+
+namespace app {
+
+data::DbResult PutImageInField(data::Recordset& recordset, const QString& field, const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return data::DbResult::failure(QStringLiteral("No se pudo leer el archivo %1.").arg(fileName));
+    const QByteArray bytes = file.readAll();
+    return recordset.setValue(field, bytes);
+}
+
+data::DbResult PutLargeImageInField(data::Recordset& recordset, const QString& field,
+                                    const QString& fileName) {
+    return PutImageInField(recordset, field, fileName);
+}
+
+QImage GetImageFromField(const QVariant& value) {
+    return data::imageFromBytes(value.toByteArray());
+}
+
+data::DbResult PutPictureInField(data::Recordset& recordset, const QString& field, const QImage& picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.isNull() || !picture.save(&buffer, "BMP"))
+        return data::DbResult::failure(QStringLiteral("ERROR: la imagen no pudo guardarse."));
+    return recordset.setValue(field, bytes);
+}
+
+QString RecordLocation(const data::Recordset& recordset, const QString& title) {
+    if (!recordset.isOpen()) return QStringLiteral("VOID");
+    if (recordset.bof() || recordset.eof()) return QString();
+    return title + QString::number(recordset.absolutePosition()) + QStringLiteral(" de ") +
+           QString::number(recordset.recordCount());
+}
+
+} // namespace app

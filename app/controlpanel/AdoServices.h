@@ -1,0 +1,35 @@
+#pragma once
+// Moving files and pictures into and out of binary fields of the shared recordsets, and a
+// recordset's position as a short text. A field written here holds the file's bytes exactly.
+
+#include "data/DbResult.h"
+
+#include <QImage>
+#include <QString>
+#include <QVariant>
+
+namespace data {
+class Recordset;
+}
+
+namespace app {
+
+// The whole file becomes the field's value (the caller updates the row). A file that cannot be
+// read leaves the field as it was.
+[[nodiscard]] data::DbResult PutImageInField(data::Recordset& recordset, const QString& field,
+                                             const QString& fileName);
+// The same; the old program wrote large files in chunks, which ends with the same bytes.
+[[nodiscard]] data::DbResult PutLargeImageInField(data::Recordset& recordset, const QString& field,
+                                                  const QString& fileName);
+// The picture held by the field (BMP, GIF, JPEG, PNG); null when empty or no picture.
+[[nodiscard]] QImage GetImageFromField(const QVariant& value);
+[[nodiscard]] inline QImage GetLargeImageFromField(const QVariant& value) {
+    return GetImageFromField(value);
+}
+// Stores a picture as the bytes of a BMP file.
+[[nodiscard]] data::DbResult PutPictureInField(data::Recordset& recordset, const QString& field,
+                                               const QImage& picture);
+// Title followed by "position de count"; empty at BOF/EOF; "VOID" when the recordset is closed.
+[[nodiscard]] QString RecordLocation(const data::Recordset& recordset, const QString& title);
+
+} // namespace app

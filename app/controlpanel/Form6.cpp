@@ -1,0 +1,515 @@
+#include "Form6.h"
+
+#include "AdoServices.h"
+#include "UserPasswords.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "data/Passwords.h"
+#include "data/RecordsetModels.h"
+#include "host/Locale.h"
+#include "host/Services.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+
+#include <QCloseEvent>
+#include <QFile>
+
+namespace app {
+
+namespace {
+
+data::DataEnvironment* environment() {
+    return data::DataEnvironment::hasCurrent() ? &data::DataEnvironment::current() : nullptr;
+}
+
+// The firm record's boxes and the columns of DatosGim they edit.
+struct FirmBox {
+    const char* box;
+    const char* field;
+    bool numeric;
+};
+constexpr FirmBox kFirmBoxes[] = {
+    {"txtNombGinmasio", "NombGinmasio", false},
+    {"txtCUITcuil", "CUITcuil", false},
+    {"txtTel", "Tel", false},
+    {"txtFax", "Fax", false},
+    {"txtemail", "email", false},
+    {"txtdireccion", "direccion", false},
+    {"txtlocalidad", "localidad", false},
+    {"txtcp", "cp", false},
+    {"txtprovincia", "provincia", false},
+    {"Text1", "diasaviso", true},
+    {"txtinteres", "interes", true},
+};
+
+const QString kSeedCourt = QStringLiteral("De todos los Juzgados");
+
+void setCourtColumns(widgets::DataGrid* grid) {
+    if (!grid) return;
+    grid->setColumnVisible(0, false);
+    grid->setColumnVisible(2, false);
+    grid->setColumnWidthTwips(1, 5300);
+}
+
+// Adds a row holding name in field, or (when adding is false) renames the current row. A write
+// the database refuses leaves the row as it was. True when stored.
+bool storeName(data::Recordset& rs, const QString& field, const QString& name, bool adding) {
+    if (adding && !rs.isOpen()) (void)rs.ensureOpen();
+    if ((!adding || rs.addNew().ok()) && rs.setValue(field, name).ok() && rs.update().ok()) return true;
+    rs.cancelUpdate();
+    return false;
+}
+
+bool hasRows(const data::Recordset& rs) {
+    return rs.isOpen() && !(rs.bof() && rs.eof());
+}
+bool hasCurrent(const data::Recordset& rs) {
+    return rs.isOpen() && !rs.bof() && !rs.eof();
+}
+
+} // namespace
+
+Form6::Form6(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/Form6.json"), parent) {
+    auto click = [this](const char* name, void (Form6::*handler)()) {
+        if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
+            connect(b, &qkxp::XPButton::Click, this, handler);
+    };
+    click("XPButton33", &Form6::showUsersPanel);
+    click("XPButton1", &Form6::showFirmPanel);
+    click("XPButton2", &Form6::showCourtsPanel);
+    click("XPButton5", &Form6::storeFirm);
+    click("XPButton4", &Form6::loadLogo);
+    click("XPButton6", &Form6::newCourt);
+    click("XPButton3", &Form6::saveCourt);
+    click("XPButton7", &Form6::deleteCourt);
+    click("XPButton10", &Form6::newDepartment);
+    click("XPButton9", &Form6::saveDepartment);
+    click("XPButton8", &Form6::deleteDepartment);
+    click("XPButton11", &Form6::linkCourt);
+    click("XPButton35", &Form6::newUser);
+    click("XPButton34", &Form6::saveUser);
+    click("XPButton31", &Form6::deleteUser);
+    click("XPButton32", &Form6::changePassword);
+    if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid1")))
+        connect(g, &widgets::DataGrid::RowSelected, this, &Form6::courtSelected);
+    if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid2")))
+        connect(g, &widgets::DataGrid::RowSelected, this, &Form6::departmentSelected);
+
+    // Notice days: a point typed becomes a comma; anything but a number becomes "0".
+    if (auto* days = control<widgets::TextBox>(QStringLiteral("Text1"))) {
+        connect(days, &widgets::TextBox::KeyPress, this, [](host::KeyAsciiArg& key) {
+            if (key.value() == 46) key = 44;
+        });
+        connect(days, &widgets::TextBox::Change, this, [this, days] {
+            if (filling_) return;
+            if (!host::parseAmount(days->text())) {
+                days->setText(QStringLiteral("0"));
+                host::MessageBoxes::show(QStringLiteral("solo podra ingresar valores numericos"),
+                                         host::vbCritical, QStringLiteral("mensaje del sistema"), this);
+            }
+        });
+    }
+    // Daily interest: a comma typed becomes a point.
+    if (auto* interest = control<widgets::TextBox>(QStringLiteral("txtinteres")))
+        connect(interest, &widgets::TextBox::KeyPress, this, [](host::KeyAsciiArg& key) {
+            if (key.value() == 44) key = 46;
+        });
+    bindFirmBoxes();
+}
+
+// ---------------------------------------------------------------- window
+
+void Form6::showEvent(QShowEvent* event) {
+    DesignedWindow::showEvent(event);
+    centreOnScreen();
+    placeCorner();
+}
+
+void Form6::resizeEvent(QResizeEvent* event) {
+    DesignedWindow::resizeEvent(event);
+    placeCorner();
+}
+
+void Form6::placeCorner() {
+    if (auto* corner = control<QWidget>(QStringLiteral("Image10")))
+        corner->move(width() - corner->width(), height() - corner->height());
+}
+
+void Form6::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit unloaded();
+}
+
+void Form6::showOnly(const char* panel) {
+    for (const char* name : {"xpBarElement1", "xpBarElement2", "xpBarElement8"})
+        if (auto* p = control<QWidget>(QString::fromLatin1(name))) p->setVisible(qstrcmp(name, panel) == 0);
+}
+
+// ---------------------------------------------------------------- firm record
+
+void Form6::bindFirmBoxes() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& firm = env->rsdatosgim();
+    (void)firm.ensureOpen(); // binding opens a closed member with its command text
+    for (const FirmBox& b : kFirmBoxes) {
+        auto* box = control<widgets::TextBox>(QString::fromLatin1(b.box));
+        if (!box) continue;
+        const QString boxName = QString::fromLatin1(b.box);
+        const QString field = QString::fromLatin1(b.field);
+        connect(box, &widgets::TextBox::Change, this, [this, boxName, field, box] {
+            if (!filling_) writeFirmField(boxName, field, box->text());
+        });
+    }
+    connect(&firm, &data::Recordset::reset, this, &Form6::fillFirmBoxes);
+    connect(&firm, &data::Recordset::currentRowChanged, this, &Form6::fillFirmBoxes);
+    fillFirmBoxes();
+}
+
+void Form6::fillFirmBoxes() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    const data::Recordset& firm = env->rsdatosgim();
+    filling_ = true;
+    for (const FirmBox& b : kFirmBoxes) {
+        auto* box = control<widgets::TextBox>(QString::fromLatin1(b.box));
+        if (!box) continue;
+        const int column = firm.fieldIndex(QString::fromLatin1(b.field));
+        const QVariant v = hasCurrent(firm) && column >= 0 ? firm.value(column) : QVariant();
+        box->setText(column >= 0 ? data::RecordsetTableModel::displayText(v, firm.fieldType(column))
+                                 : QString());
+    }
+    filling_ = false;
+}
+
+void Form6::writeFirmField(const QString& box, const QString& field, const QString& text) {
+    data::DataEnvironment* env = environment();
+    if (!env || !hasCurrent(env->rsdatosgim())) return;
+    const bool numeric = box == QLatin1String("Text1") || box == QLatin1String("txtinteres");
+    QVariant value;
+    if (numeric) {
+        // A number as the user writes it, with a decimal comma or point; what is no number yet
+        // (a box being typed into) is not written.
+        if (text.trimmed().isEmpty())
+            value = QVariant();
+        else if (const auto n = host::parseAmount(text))
+            value = *n;
+        else
+            return;
+    } else {
+        value = text;
+    }
+    (void)env->rsdatosgim().setValue(field, value);
+}
+
+void Form6::showFirmPanel() {
+    showOnly("xpBarElement1");
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    (void)env->rsdatosgim().ensureOpen();
+    const data::Recordset& firm = env->rsdatosgim();
+    const QImage logo =
+        hasCurrent(firm) ? GetImageFromField(firm.value(QStringLiteral("logogim"))) : QImage();
+    if (auto* holder = control<widgets::PictureBox>(QStringLiteral("Picture1"))) holder->setPicture(logo);
+    if (auto* image = control<widgets::PictureBox>(QStringLiteral("Image2"))) image->setPicture(logo);
+}
+
+void Form6::storeFirm() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    if (env->rsdatosgim().isEditing()) (void)env->rsdatosgim().update();
+}
+
+void Form6::loadLogo() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& firm = env->rsdatosgim();
+    const QString fileName = host::FileDialogs::openFile(
+        QString(), QString(), QStringLiteral("Imágenes Bmp,Gif,Jpg (*.bmp *.gif *.jpg)"), this);
+    bool ok = true;
+    if (!fileName.isEmpty()) {
+        QFile file(fileName);
+        const QImage picture =
+            file.open(QIODevice::ReadOnly) ? data::imageFromBytes(file.readAll()) : QImage();
+        ok = !picture.isNull() && hasCurrent(firm) &&
+             PutImageInField(firm, QStringLiteral("logogim"), fileName).ok();
+        if (ok) {
+            if (auto* holder = control<widgets::PictureBox>(QStringLiteral("Picture1")))
+                holder->setPicture(picture);
+            if (auto* image = control<widgets::PictureBox>(QStringLiteral("Image2")))
+                image->setPicture(picture);
+        }
+    }
+    // A cancelled dialog still stores the record's pending edits.
+    if (ok && firm.isEditing()) ok = firm.update().ok();
+    if (!ok)
+        host::MessageBoxes::show(QStringLiteral("La imagen no es valida"), host::vbOKOnly, QString(), this);
+}
+
+// ---------------------------------------------------------------- courts and departments
+
+void Form6::showCourtsPanel() {
+    showOnly("xpBarElement2");
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    (void)data::ReopenRecordset(env->rsjusgado(), QStringLiteral(" select * from jusgado order by juzgado"));
+    if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid1"))) {
+        g->bind(&env->rsjusgado());
+        setCourtColumns(g);
+    }
+    (void)data::ReopenRecordset(env->rsdeptojudi(),
+                                QStringLiteral(" select * from deptojudi order by departamento"));
+    if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid2"))) {
+        g->bind(&env->rsdeptojudi());
+        g->setColumnVisible(0, false);
+        g->setColumnWidthTwips(1, 5300);
+    }
+}
+
+void Form6::courtSelected() {
+    data::DataEnvironment* env = environment();
+    if (!env || !hasCurrent(env->rsjusgado())) return;
+    if (auto* t = control<widgets::TextBox>(QStringLiteral("Text9")))
+        t->setText(env->rsjusgado().value(QStringLiteral("juzgado")).toString());
+}
+
+void Form6::departmentSelected() {
+    data::DataEnvironment* env = environment();
+    if (!env || !hasRows(env->rsjusgado())) return;
+    if (!hasCurrent(env->rsdeptojudi())) return;
+    const QVariant department = env->rsdeptojudi().value(QStringLiteral("autodeptojudi"));
+    (void)data::ReopenRecordset(env->rsjuzgado2(),
+                                QStringLiteral("select * from jusgado where deptoid = ? order by juzgado"),
+                                {department});
+    if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid3"))) {
+        g->bind(&env->rsjuzgado2());
+        setCourtColumns(g);
+    }
+}
+
+void Form6::newCourt() {
+    JuzgadoNuevo = 1;
+}
+
+void Form6::saveCourt() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& courts = env->rsjusgado();
+    const QString name = control<widgets::TextBox>(QStringLiteral("Text9"))
+                             ? control<widgets::TextBox>(QStringLiteral("Text9"))->text()
+                             : QString();
+    if (JuzgadoNuevo == 1) {
+        if (storeName(courts, QStringLiteral("juzgado"), name, true)) JuzgadoNuevo = 0;
+        return;
+    }
+    if (!hasCurrent(courts)) {
+        host::MessageBoxes::show(QStringLiteral("Debe haber seleccionado un juzgado para modificarlo"),
+                                 host::vbCritical, QStringLiteral("   Informe del sistema"), this);
+        return;
+    }
+    if (courts.value(QStringLiteral("juzgado")).toString() == kSeedCourt) {
+        host::MessageBoxes::show(
+            QStringLiteral("Este registro es el unico que no se debe modificar ya que el sistema lo "
+                           "utiliza para las busquedas totales"),
+            host::vbCritical, QStringLiteral("   Informe del sistema"), this);
+        return;
+    }
+    if (host::MessageBoxes::show(QStringLiteral("Esta por modificar un Juzgado.¿Continua?"), host::vbYesNo,
+                                 QStringLiteral("Modificación de Registro"), this) != host::vbYes)
+        return;
+    (void)storeName(courts, QStringLiteral("juzgado"), name, false);
+}
+
+void Form6::deleteCourt() {
+    data::DataEnvironment* env = environment();
+    if (!env || !hasCurrent(env->rsjusgado())) return;
+    (void)env->rsjusgado().remove();
+}
+
+void Form6::newDepartment() {
+    DepartamentoNuevo = 1;
+}
+
+void Form6::saveDepartment() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& departments = env->rsdeptojudi();
+    auto* box = control<widgets::TextBox>(QStringLiteral("Text2"));
+    const QString name = box ? box->text() : QString();
+    if (DepartamentoNuevo == 1) {
+        if (storeName(departments, QStringLiteral("departamento"), name, true)) DepartamentoNuevo = 0;
+        return;
+    }
+    if (host::MessageBoxes::show(QStringLiteral("Esta por modificar un departamento.¿Continua?"),
+                                 host::vbYesNo, QStringLiteral("Modificación de Registro"),
+                                 this) != host::vbYes)
+        return;
+    if (!hasCurrent(departments)) return;
+    (void)storeName(departments, QStringLiteral("departamento"), name, false);
+}
+
+void Form6::deleteDepartment() {
+    data::DataEnvironment* env = environment();
+    if (!env || !hasCurrent(env->rsdeptojudi())) return;
+    (void)env->rsdeptojudi().remove();
+}
+
+void Form6::linkCourt() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    if (host::MessageBoxes::show(
+            QStringLiteral("Esta por agregar un Juzgado al departamento seleccionado.¿Continua?"),
+            host::vbYesNo, QStringLiteral("Modificación de Registro"), this) == host::vbYes) {
+        data::Recordset& courts = env->rsjusgado();
+        const data::Recordset& departments = env->rsdeptojudi();
+        if (!hasCurrent(courts) || !hasCurrent(departments)) {
+            host::MessageBoxes::show(
+                QStringLiteral("Para relacionar un juzgado al departamento debera seleccionar el "
+                               "departamento y el juzgado"),
+                host::vbCritical, QStringLiteral("   Informe del sistema"), this);
+        } else if (!courts
+                        .setValue(QStringLiteral("deptoid"),
+                                  departments.value(QStringLiteral("autodeptojudi")))
+                        .ok() ||
+                   !courts.update().ok()) {
+            courts.cancelUpdate();
+        }
+    }
+    departmentSelected();
+}
+
+// ---------------------------------------------------------------- users
+
+void Form6::showUsersPanel() {
+    data::DataEnvironment* env = environment();
+    const bool administrator = isAdministrator(context().UsuarioActual, context().NombreAdministrador);
+    if (env) {
+        if (administrator)
+            (void)data::ReopenRecordset(env->rsusuario(), QStringLiteral("select * from usuario"));
+        else
+            (void)data::ReopenRecordset(env->rsusuario(),
+                                        QStringLiteral("select * from usuario where nombre = ?"),
+                                        {context().UsuarioActual});
+    }
+    for (const char* name : {"XPButton31", "XPButton34", "XPButton35"})
+        if (auto* b = control<QWidget>(QString::fromLatin1(name))) b->setVisible(administrator);
+    if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid5")); g && env) {
+        g->bind(&env->rsusuario());
+        g->setColumnVisible(1, false); // the password is never shown
+    }
+    showOnly("xpBarElement8");
+}
+
+void Form6::newUser() {
+    AgregaUsuario = 1;
+    if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText25"))) t->setText(QStringLiteral("Sin Cargar"));
+    if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText22"))) t->setText(QStringLiteral("Sin Cargar"));
+    if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText23"))) t->setText(QString());
+    if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText24"))) t->setText(QString());
+}
+
+void Form6::saveUser() {
+    if (!isAdministrator(context().UsuarioActual, context().NombreAdministrador)) {
+        host::MessageBoxes::show(QStringLiteral("Solo el administrador podra acceder a esta funcion"),
+                                 host::vbOKOnly, QString(), this);
+        return;
+    }
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& users = env->rsusuario();
+    auto text = [this](const char* name) {
+        auto* t = control<qkxp::XPText>(QString::fromLatin1(name));
+        return t ? t->text() : QString();
+    };
+    if (AgregaUsuario == 1) {
+        const QString name = text("XPText25");
+        if (name.isEmpty() || name == QLatin1String("Sin Cargar")) {
+            host::MessageBoxes::show(
+                QStringLiteral("El nombre de usuario debe ser cargado para poder ser agregado"),
+                host::vbCritical, QStringLiteral("Informe del sistema"), this);
+            return;
+        }
+        // A new user may get a password at once; it is stored only as its hash.
+        const QString password = text("XPText23");
+        if (password != text("XPText24")) {
+            host::MessageBoxes::show(QStringLiteral("La nueva contraseña y su confirmación no coinciden."),
+                                     host::vbCritical, QStringLiteral("Informe del sistema"), this);
+            return;
+        }
+        const QString stored = data::passwords::hashForStorage(password);
+        if (!password.isEmpty() && stored.isEmpty()) return; // hashing failed: nothing is stored
+        if (!users.isOpen()) (void)users.ensureOpen();
+        if (!users.addNew().ok()) return;
+        (void)users.setValue(QStringLiteral("nombre"), name);
+        (void)users.setValue(QStringLiteral("pasword"), stored);
+    } else if (!hasCurrent(users)) {
+        return;
+    }
+    auto flag = [this](const char* name) {
+        auto* box = control<widgets::XpCheckBox>(QString::fromLatin1(name));
+        return box && box->value() == 1 ? 1 : 0;
+    };
+    (void)users.setValue(QStringLiteral("accesocaja"), flag("xpCheckBox2"));
+    (void)users.setValue(QStringLiteral("accesocliente"), flag("xpCheckBox3"));
+    (void)users.setValue(QStringLiteral("accesocompras"), flag("xpCheckBox4"));
+    (void)users.setValue(QStringLiteral("accesocredito"), flag("xpCheckBox5"));
+    if (!users.update().ok()) {
+        users.cancelUpdate();
+        return;
+    }
+    AgregaUsuario = 0;
+    for (const char* name : {"XPText22", "XPText23", "XPText24"})
+        if (auto* t = control<qkxp::XPText>(QString::fromLatin1(name))) t->setText(QString());
+}
+
+void Form6::deleteUser() {
+    if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar un usuario¿Continua?"), host::vbYesNo,
+                                 QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
+        return;
+    data::DataEnvironment* env = environment();
+    if (!env || !hasCurrent(env->rsusuario())) {
+        host::MessageBoxes::show(QStringLiteral("Debe haber seleccionado un usuario para eliminar"),
+                                 host::vbOKOnly, QString(), this);
+        return;
+    }
+    (void)env->rsusuario().remove();
+}
+
+void Form6::changePassword() {
+    data::DataEnvironment* env = environment();
+    if (!env || !hasCurrent(env->rsusuario())) {
+        host::MessageBoxes::show(QStringLiteral("Debe haber seleccionado un usuario"), host::vbOKOnly,
+                                 QString(), this);
+        return;
+    }
+    data::Recordset& users = env->rsusuario();
+    auto box = [this](const char* name) { return control<qkxp::XPText>(QString::fromLatin1(name)); };
+    auto text = [&](const char* name) { return box(name) ? box(name)->text() : QString(); };
+    const bool administrator = isAdministrator(context().UsuarioActual, context().NombreAdministrador);
+    const QVariant name = users.value(QStringLiteral("nombre"));
+    const bool ownRow = !name.isNull() && name.toString() == context().UsuarioActual;
+    const QString refusal =
+        passwordChangeRefusal(administrator, ownRow, users.value(QStringLiteral("pasword")), text("XPText22"),
+                              text("XPText23"), text("XPText24"));
+    if (!refusal.isEmpty()) {
+        host::MessageBoxes::show(refusal, host::vbCritical, QStringLiteral("Informe del sistema"), this);
+        return;
+    }
+    const QString password = text("XPText23");
+    const QString stored = data::passwords::hashForStorage(password);
+    if (!password.isEmpty() && stored.isEmpty()) return;
+    if (!users.setValue(QStringLiteral("pasword"), stored).ok() || !users.update().ok()) {
+        users.cancelUpdate();
+        return;
+    }
+    for (const char* n : {"XPText22", "XPText23", "XPText24"})
+        if (box(n)) box(n)->setText(QString());
+    host::MessageBoxes::show(QStringLiteral("La contraseña fue modificada."), host::vbInformation,
+                             QStringLiteral("Informe del sistema"), this);
+}
+
+} // namespace app

@@ -1,0 +1,63 @@
+#pragma once
+// Form6, "Panel de Control": the firm record, the courts and judicial departments, and the users.
+// One of its three panels shows at a time. Closing it shows the main window again.
+
+#include "forms/DesignedWindow.h"
+
+#include <QtGlobal>
+
+namespace app {
+
+class Form6 : public DesignedWindow {
+    Q_OBJECT
+public:
+    explicit Form6(QWidget* parent = nullptr);
+
+    // The switch buttons.
+    void showUsersPanel();  // XPButton33
+    void showFirmPanel();   // XPButton1
+    void showCourtsPanel(); // XPButton2
+
+    // The firm record.
+    void storeFirm(); // "Modificar los Datos"
+    void loadLogo();  // "Carga de Imagen"
+
+    // Courts and departments.
+    void courtSelected();
+    void departmentSelected();
+    void newCourt();
+    void saveCourt();
+    void deleteCourt();
+    void newDepartment();
+    void saveDepartment();
+    void deleteDepartment();
+    void linkCourt();
+
+    // Users.
+    void newUser();
+    void saveUser();
+    void deleteUser();
+    void changePassword(); // "Modificar"
+
+    qint16 JuzgadoNuevo = 0;
+    qint16 DepartamentoNuevo = 0;
+    qint16 AgregaUsuario = 0;
+
+signals:
+    void unloaded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showOnly(const char* panel);
+    void bindFirmBoxes();
+    void fillFirmBoxes();
+    void writeFirmField(const QString& box, const QString& field, const QString& text);
+    void placeCorner();
+    bool filling_ = false;
+};
+
+} // namespace app

@@ -1,0 +1,38 @@
+#pragma once
+// A window of the program built from its stored design (resources/forms/<name>.json): the design
+// gives the window's object name, size and controls; the class deriving from this one holds only
+// the window's behaviour. Besides what the form loader reads, a design may name drawn pictures:
+// "picture" on the window (its background) and on picture boxes, images and buttons.
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+namespace app {
+
+// Makes every control library known to the form loader (once).
+void registerAllControls();
+
+class DesignedWindow : public QWidget {
+    Q_OBJECT
+public:
+    // designResource: ":/forms/frmLogin.json". A design that cannot be read leaves an empty window
+    // and the reason in loadError().
+    explicit DesignedWindow(const QString& designResource, QWidget* parent = nullptr);
+
+    [[nodiscard]] const QString& loadError() const { return loadError_; }
+
+    // The design's control of that name and class (nullptr when absent or of another class).
+    template <typename T> [[nodiscard]] T* control(const QString& name) const { return findChild<T*>(name); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Centres the window on its screen (the activation step of the borderless windows).
+    void centreOnScreen();
+
+private:
+    QString loadError_;
+    QImage background_;
+};
+
+} // namespace app

@@ -1,0 +1,73 @@
+#include "frmLogin.h"
+
+#include "XPButton.h"
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "host/Services.h"
+#include "widgets/XpPanels.h"
+
+#include <QLineEdit>
+
+namespace app {
+
+frmLogin::frmLogin(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/frmLogin.json"), parent) {
+    auto* user = control<widgets::XpTextBox>(QStringLiteral("txtUserName"));
+    auto* password = control<widgets::XpTextBox>(QStringLiteral("txtPassword"));
+    // Enter in either box accepts, and the box receives nothing.
+    for (auto* box : {user, password}) {
+        if (!box) continue;
+        connect(box, &widgets::XpTextBox::KeyPress, this, [this](host::KeyAsciiArg& key) {
+            if (key.value() != 13) return;
+            key = 0;
+            Aceptar();
+        });
+    }
+    if (auto* b = control<qkxp::XPButton>(QStringLiteral("XPButton1")))
+        connect(b, &qkxp::XPButton::Click, this, &frmLogin::Aceptar);
+    if (auto* b = control<qkxp::XPButton>(QStringLiteral("XPButton2")))
+        connect(b, &qkxp::XPButton::Click, this, &frmLogin::Cancelar);
+
+    // Load: the logged-on user's name is offered, and the user list is opened.
+    if (user) user->setText(host::osUserName());
+    if (data::DataEnvironment::hasCurrent())
+        (void)data::ReopenRecordset(data::DataEnvironment::current().rsusuario(),
+                                    QStringLiteral("select * from usuario"));
+}
+
+void frmLogin::showEvent(QShowEvent* event) {
+    DesignedWindow::showEvent(event);
+    centreOnScreen();
+    if (auto* password = control<widgets::XpTextBox>(QStringLiteral("txtPassword"));
+        password && password->editor())
+        password->editor()->setFocus();
+}
+
+void frmLogin::Aceptar() {
+    if (!data::DataEnvironment::hasCurrent()) return;
+    auto* user = control<widgets::XpTextBox>(QStringLiteral("txtUserName"));
+    auto* password = control<widgets::XpTextBox>(QStringLiteral("txtPassword"));
+    const QString typedName = user ? user->text() : QString();
+    const QString typedPassword = password ? password->text() : QString();
+    const LoginRules::Result r =
+        rules_.attempt(data::DataEnvironment::current().rsusuario(), typedName, typedPassword);
+    if (r.outcome == LoginRules::Outcome::LoggedIn) {
+        context().UsuarioActual = typedName; // as typed, blanks included
+        emit loggedIn();
+        return;
+    }
+    if (!r.message.isEmpty()) host::MessageBoxes::show(r.message, host::vbCritical, r.title, this);
+    if (r.endProgram) {
+        close();
+        host::AppExit::quit(0);
+    }
+}
+
+void frmLogin::Cancelar() {
+    if (auto* user = control<widgets::XpTextBox>(QStringLiteral("txtUserName"))) user->setText(QString());
+    if (auto* password = control<widgets::XpTextBox>(QStringLiteral("txtPassword")))
+        password->setText(QString());
+    close();
+    host::AppExit::quit(0);
+}
+
+} // namespace app

@@ -1,0 +1,33 @@
+#pragma once
+// frmLogin: the program's first window. Admits a user of the user list by name and password;
+// three failed attempts, or "Cancelar", end the program.
+
+#include "forms/DesignedWindow.h"
+#include "login/LoginRules.h"
+
+namespace app {
+
+class frmLogin : public DesignedWindow {
+    Q_OBJECT
+public:
+    explicit frmLogin(QWidget* parent = nullptr);
+
+    // The two buttons.
+    void Aceptar();
+    void Cancelar();
+
+    [[nodiscard]] const LoginRules& rules() const { return rules_; }
+
+signals:
+    // A good login: UsuarioActual is set and rsusuario rests on the user's row. The program shows
+    // the main window and closes this one.
+    void loggedIn();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    LoginRules rules_;
+};
+
+} // namespace app

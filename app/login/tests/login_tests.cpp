@@ -1,0 +1,185 @@
+#include "../../testsupport/TestFirm.h"
+
+#include "XPButton.h"
+#include "login/LoginRules.h"
+#include "login/frmLogin.h"
+#include "widgets/XpPanels.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using app::LoginRules;
+using app::testing::TestFirm;
+using Outcome = LoginRules::Outcome;
+
+namespace {
+
+const QString kBadFirst =
+    QStringLiteral("¡La contraseña no es válida!; solo podra intentarlo 2 veces mas.   ");
+const QString kBadSecond =
+    QStringLiteral("¡La contraseña no es válida!; solo podra intentarlo 1 veces mas despues se informara.");
+const QString kUnknown = QStringLiteral("¡El usuario no existe!");
+
+// Hashing is slow by design: one hash serves every test.
+const QString& anasHash() {
+    static const QString hash = data::passwords::hashForStorage(QStringLiteral("clave Ñ"));
+    return hash;
+}
+
+struct LoginFirm : TestFirm {
+    LoginFirm() {
+        addUser(QStringLiteral("Ana"), anasHash());
+        addUser(QStringLiteral("Bruno"), QVariant());              // no password
+        addUser(QStringLiteral("Carla"), QStringLiteral("vieja")); // kept in clear by an older file
+        addUser(QStringLiteral("Ana"), QString());                 // a second "Ana" is never tried
+        reopenUsers();
+    }
+    void reopenUsers() { ASSERT_TRUE(data::ReopenRecordset(env->rsusuario(), "select * from usuario").ok()); }
+};
+
+} // namespace
+
+TEST(LoginRules, WhoIsAdmitted) {
+    struct Case {
+        const char* name;
+        const char* password;
+        Outcome expected;
+    } const cases[] = {
+        {"Ana", "clave Ñ", Outcome::LoggedIn},
+        {"  Ana  ", "clave Ñ", Outcome::LoggedIn},   // blanks around the name are not compared
+        {"ana", "clave Ñ", Outcome::UnknownUser},    // the name's case counts
+        {"Ana", "clave ñ", Outcome::WrongPassword},  // so does the password's
+        {"Ana", "clave Ñ ", Outcome::WrongPassword}, // and the password is not trimmed
+        {"Ana", "", Outcome::WrongPassword},         // the second "Ana" with no password is never tried
+        {"\tAna", "clave Ñ", Outcome::UnknownUser},  // only blanks are trimmed
+        {"Bruno", "", Outcome::LoggedIn},
+        {"Bruno", "x", Outcome::WrongPassword},
+        {"Carla", "vieja", Outcome::LoggedIn},
+    };
+    LoginFirm firm;
+    for (const Case& c : cases) {
+        LoginRules rules;
+        const auto r =
+            rules.attempt(firm.env->rsusuario(), QString::fromUtf8(c.name), QString::fromUtf8(c.password));
+        EXPECT_EQ(r.outcome, c.expected) << c.name << " / " << c.password;
+        EXPECT_EQ(rules.failures(), c.expected == Outcome::LoggedIn ? 0 : 1);
+    }
+}
+
+TEST(LoginRules, AGoodLoginStampsAndSavesTheRowAndHashesAPasswordKeptInClear) {
+    LoginFirm firm;
+    host::Clock::set(QDateTime(QDate(2026, 3, 5), QTime(9, 41, 7)));
+    LoginRules rules;
+    ASSERT_EQ(rules.attempt(firm.env->rsusuario(), "Carla", "vieja").outcome, Outcome::LoggedIn);
+    EXPECT_EQ(firm.env->rsusuario().value("nombre").toString(),
+              QStringLiteral("Carla")); // left on the user's row
+    EXPECT_EQ(firm.value("select fechaentrada from usuario where nombre = 'Carla'").toString(), "2026-03-05");
+    EXPECT_EQ(firm.value("select horaentrada from usuario where nombre = 'Carla'").toString(), "09:41:07");
+    const QString stored = firm.value("select pasword from usuario where nombre = 'Carla'").toString();
+    EXPECT_TRUE(data::passwords::isHash(stored));
+    EXPECT_TRUE(data::passwords::verify(stored, "vieja"));
+    EXPECT_FALSE(firm.env->rsusuario().isEditing());
+}
+
+TEST(LoginRules, AttemptsCountMessagesAndTheThirdFailureEnds) {
+    { // wrong password three times: two messages, then the end without one
+        LoginFirm firm;
+        LoginRules rules;
+        auto r = rules.attempt(firm.env->rsusuario(), "Bruno", "a");
+        EXPECT_EQ(r.message, kBadFirst);
+        EXPECT_EQ(r.title, QStringLiteral("Informe del Sistema"));
+        EXPECT_FALSE(r.endProgram);
+        r = rules.attempt(firm.env->rsusuario(), "Bruno", "b");
+        EXPECT_EQ(r.message, kBadSecond);
+        EXPECT_FALSE(r.endProgram);
+        r = rules.attempt(firm.env->rsusuario(), "Bruno", "c");
+        EXPECT_TRUE(r.message.isEmpty());
+        EXPECT_TRUE(r.endProgram);
+        EXPECT_EQ(firm.env->rsusuario().absolutePosition(), 1); // back on the first row
+    }
+    { // unknown names: a message each time, the third ends after its message
+        LoginFirm firm;
+        LoginRules rules;
+        for (int i = 1; i <= 3; ++i) {
+            const auto r = rules.attempt(firm.env->rsusuario(), "Nadie", "");
+            EXPECT_EQ(r.message, kUnknown);
+            EXPECT_EQ(r.endProgram, i == 3);
+        }
+    }
+    { // an unknown name counts: the wrong password after it gets the second message
+        LoginFirm firm;
+        LoginRules rules;
+        (void)rules.attempt(firm.env->rsusuario(), "Nadie", "");
+        EXPECT_EQ(rules.attempt(firm.env->rsusuario(), "Bruno", "x").message, kBadSecond);
+    }
+    { // no users: a message every time, never a failed attempt
+        LoginFirm firm;
+        firm.exec("delete from usuario");
+        firm.reopenUsers();
+        LoginRules rules;
+        for (int i = 0; i < 4; ++i) {
+            const auto r = rules.attempt(firm.env->rsusuario(), "Ana", "");
+            EXPECT_EQ(r.outcome, Outcome::NoUsers);
+            EXPECT_EQ(r.message, QStringLiteral("¡No hay usuarios registrados!"));
+            EXPECT_EQ(r.title, QStringLiteral("Aviso del sistema"));
+            EXPECT_FALSE(r.endProgram);
+        }
+        EXPECT_EQ(rules.failures(), 0);
+    }
+}
+
+TEST(LoginWindow, DesignEnterKeyGoodLoginAndCancel) {
+    LoginFirm firm;
+    app::frmLogin login;
+    ASSERT_TRUE(login.loadError().isEmpty()) << qPrintable(login.loadError());
+    EXPECT_EQ(login.objectName(), QStringLiteral("frmLogin"));
+    EXPECT_EQ(login.size(), QSize(312, 161)); // 4680 x 2415 twips
+    auto* user = login.findChild<widgets::XpTextBox*>("txtUserName");
+    auto* password = login.findChild<widgets::XpTextBox*>("txtPassword");
+    ASSERT_TRUE(user && password);
+    EXPECT_EQ(user->text(), host::osUserName());
+    EXPECT_EQ(password->editor()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(login.findChild<qkxp::XPButton*>("XPButton1")->caption(), QStringLiteral("Aceptar"));
+    EXPECT_EQ(login.findChild<qkxp::XPButton*>("XPButton2")->caption(), QStringLiteral("Cancelar"));
+    login.show();
+
+    // Enter with a wrong password: the message, and nothing typed into the box.
+    user->setText(QStringLiteral(" Bruno "));
+    password->setText(QStringLiteral("x"));
+    QTest::keyClick(password->editor(), Qt::Key_Return);
+    EXPECT_EQ(password->text(), QStringLiteral("x"));
+    ASSERT_EQ(TestFirm::shownTexts(), QStringList{kBadFirst});
+    EXPECT_EQ(host::MessageBoxes::shown().first().style, host::vbCritical);
+
+    // A good login keeps the typed blanks in UsuarioActual.
+    QSignalSpy loggedIn(&login, &app::frmLogin::loggedIn);
+    password->setText(QString());
+    QTest::keyClick(user->editor(), Qt::Key_Enter);
+    EXPECT_EQ(loggedIn.count(), 1);
+    EXPECT_EQ(app::context().UsuarioActual, QStringLiteral(" Bruno "));
+    EXPECT_FALSE(host::AppExit::requested());
+
+    login.Cancelar();
+    EXPECT_TRUE(user->text().isEmpty());
+    EXPECT_TRUE(host::AppExit::requested());
+}
+
+TEST(LoginWindow, ThirdWrongPasswordEndsTheProgram) {
+    LoginFirm firm;
+    app::frmLogin login;
+    login.findChild<widgets::XpTextBox*>("txtUserName")->setText("Bruno");
+    login.findChild<widgets::XpTextBox*>("txtPassword")->setText("mal");
+    auto* accept = login.findChild<qkxp::XPButton*>("XPButton1");
+    for (int i = 0; i < 3; ++i)
+        emit accept->Click();
+    EXPECT_EQ(TestFirm::shownTexts(), (QStringList{kBadFirst, kBadSecond}));
+    EXPECT_TRUE(host::AppExit::requested());
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,93 @@
+#include "DueDateAlerts.h"
+
+#include "data/DataEnvironment.h"
+
+#include <QtMath>
+
+namespace app {
+
+QString dueStatement(DueList list) {
+    switch (list) {
+    case DueList::Mandamientos:
+        return QStringLiteral("select * from mandamiento where fechadevolucion >= ? and fechadevolucion <= ? "
+                              "order by jusgado, fechadevolucion");
+    case DueList::Cedulas:
+        return QStringLiteral("select * from cedula where fechadevolucion >= ? and fechadevolucion <= ? "
+                              "order by jusgado, fechadevolucion");
+    case DueList::Oficios:
+        return QStringLiteral("select * from oficios where fechadevolucion >= ? and fechadevolucion <= ? "
+                              "order by jusgado, fechadevolucion");
+    case DueList::Expedientes:
+        return QStringLiteral("select * from expediente where fechadevuelve >= ? and fechadevuelve <= ? "
+                              "and retirado = -1 order by jusgado, fechadevuelve");
+    }
+    return {};
+}
+
+data::Recordset& dueRecordset(data::DataEnvironment& env, DueList list) {
+    switch (list) {
+    case DueList::Mandamientos:
+        return env.rsmandamiento();
+    case DueList::Cedulas:
+        return env.rsceddula();
+    case DueList::Oficios:
+        return env.rsoficio();
+    case DueList::Expedientes:
+        break;
+    }
+    return env.rsexpediente();
+}
+
+QString dueLayout(DueList list) {
+    switch (list) {
+    case DueList::Mandamientos:
+        return QStringLiteral("mandamiento");
+    case DueList::Cedulas:
+        return QStringLiteral("Cedula");
+    case DueList::Oficios:
+        return QStringLiteral("Oficio");
+    case DueList::Expedientes:
+        break;
+    }
+    return QStringLiteral("expediente");
+}
+
+QString dueHeaderSection(DueList list) {
+    return list == DueList::Expedientes ? QStringLiteral("reportHeader") : QStringLiteral("PageHeader");
+}
+
+std::optional<int> noticeDays(data::DataEnvironment& env) {
+    data::Recordset& firm = env.rsdatosgim();
+    if (!firm.isOpen() || firm.bof() || firm.eof()) return std::nullopt;
+    const QVariant v = firm.value(QStringLiteral("diasaviso"));
+    bool ok = false;
+    const double days = v.isNull() ? 0.0 : v.toDouble(&ok);
+    if (!v.isNull() && !ok) return std::nullopt;
+    return int(qFloor(days));
+}
+
+QVariantList duePeriod(const QDate& today, int days) {
+    return {today, today.addDays(days)};
+}
+
+data::DbResult reopenDue(data::DataEnvironment& env, DueList list, const QDate& today, int days) {
+    return data::ReopenRecordset(dueRecordset(env, list), dueStatement(list), duePeriod(today, days));
+}
+
+DueCounts countDue(data::DataEnvironment& env, const QDate& today) {
+    DueCounts counts;
+    (void)data::ReopenRecordset(env.rsdatosgim());
+    const std::optional<int> days = noticeDays(env);
+    if (!days) return counts;
+    auto count = [&](DueList list) -> std::optional<int> {
+        if (!reopenDue(env, list, today, *days).ok()) return std::nullopt;
+        return dueRecordset(env, list).recordCount();
+    };
+    counts.mandamientos = count(DueList::Mandamientos);
+    counts.cedulas = count(DueList::Cedulas);
+    counts.oficios = count(DueList::Oficios);
+    counts.expedientes = count(DueList::Expedientes);
+    return counts;
+}
+
+} // namespace app

@@ -1,0 +1,48 @@
+#pragma once
+// What falls due within the firm's notice period: the cédulas, mandamientos and oficios whose
+// return date lies between today and today plus the notice days (diasaviso of the firm record),
+// and the withdrawn case files due back at court in the same period, both bounds included, each
+// list sorted by court and date. The lists live in the shared recordsets, which the counts and the
+// prints of the main window's alert panel reopen.
+
+#include "data/DbResult.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+namespace data {
+class DataEnvironment;
+class Recordset;
+} // namespace data
+
+namespace app {
+
+enum class DueList { Mandamientos, Cedulas, Oficios, Expedientes };
+
+// The list's statement, with two parameters: the first and the last day of the period.
+[[nodiscard]] QString dueStatement(DueList list);
+[[nodiscard]] data::Recordset& dueRecordset(data::DataEnvironment& env, DueList list);
+// The report layout that prints the list, and the header section that carries the firm.
+[[nodiscard]] QString dueLayout(DueList list);
+[[nodiscard]] QString dueHeaderSection(DueList list);
+
+// The notice days of the firm record: diasaviso of the current row of rsdatosgim, whole days
+// (a fraction is dropped, as a date drops a time). nullopt when the firm row cannot be read.
+[[nodiscard]] std::optional<int> noticeDays(data::DataEnvironment& env);
+// The period's two bounds as statement parameters.
+[[nodiscard]] QVariantList duePeriod(const QDate& today, int days);
+
+// Reopens the list's recordset on the period from today.
+data::DbResult reopenDue(data::DataEnvironment& env, DueList list, const QDate& today, int days);
+
+// The four counts in the order the main window takes them; a count whose list could not be read
+// is nullopt.
+struct DueCounts {
+    std::optional<int> mandamientos, cedulas, oficios, expedientes;
+};
+// Reopens the firm record and the four lists (as the main window's load does) and counts them.
+[[nodiscard]] DueCounts countDue(data::DataEnvironment& env, const QDate& today);
+
+} // namespace app

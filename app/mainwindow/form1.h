@@ -1,0 +1,57 @@
+#pragma once
+// form1: the main window. Toolbar and picture buttons open the modules; the alert panel shows
+// what falls due within the firm's notice period and prints those lists. Closing it ends the
+// program.
+
+#include "forms/DesignedWindow.h"
+#include "mainwindow/DueDateAlerts.h"
+
+#include <QPointer>
+#include <QStringList>
+
+namespace app {
+
+class form1 : public DesignedWindow {
+    Q_OBJECT
+public:
+    explicit form1(QWidget* parent = nullptr);
+
+    // Handlers of the window's controls, callable from tests as the user's clicks are.
+    void pictureClick(const QString& picture);
+    void toolbarClick(int buttonIndex);
+    void printDue(DueList list);
+    void closeAlerts();
+    // Activation: centre, slide the alert panel in, bind the search panel's court list.
+    void Activate();
+    // The toolbar's "Backup": starts zelmrig on the data folder and ends the program once it started.
+    void Backup();
+
+    // The nine picture buttons and their caption labels and hover marks, in one order.
+    static const QStringList& pictureNames();
+    QWidget* openControlPanel();
+
+    // The backup program, beside the program's own executable.
+    [[nodiscard]] static QString backupProgram();
+
+signals:
+    // The window is unloading: the program ends.
+    void unloaded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Load();
+    void hover(const QString& picture);
+    void clearHover();
+    void notYetAvailable();
+    void placeControls();
+
+    bool activationPending_ = false;
+    bool activating_ = false;
+};
+
+} // namespace app

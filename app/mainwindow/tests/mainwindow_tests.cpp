@@ -1,0 +1,247 @@
+#include "../../testsupport/TestFirm.h"
+
+#include "GradToolBar.h"
+#include "XPButton.h"
+#include "controlpanel/Form6.h"
+#include "mail/MailSender.h"
+#include "mainwindow/DueDateAlerts.h"
+#include "mainwindow/form1.h"
+#include "report/Reports.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/WndShow.h"
+#include "widgets/XpPanels.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QTest>
+
+using app::DueList;
+using app::testing::TestFirm;
+
+namespace {
+
+const QDate kToday(2026, 3, 10);
+
+// Notices and case files with return dates around today and the notice period (7 days).
+struct AlertFirm : TestFirm {
+    AlertFirm() {
+        host::Clock::set(QDateTime(kToday, QTime(10, 0)));
+        exec("update DatosGim set diasaviso = 7, NombGinmasio = 'Estudio Pérez'");
+        const int offsets[] = {-1, 0, 3, 7, 8, -30, 40};
+        for (int d : offsets) {
+            const QDate due = kToday.addDays(d);
+            exec("insert into cedula (fechadevolucion, jusgado) values (?, 'Juzgado 1')", {due});
+            exec("insert into oficios (fechadevolucion, jusgado) values (?, 'Juzgado 2')", {due});
+        }
+        for (int d : {0, 0, 5})
+            exec("insert into mandamiento (fechadevolucion, jusgado) values (?, 'B')", {kToday.addDays(d)});
+        // case files: withdrawn in the period (one finished), not withdrawn, withdrawn but late
+        exec(
+            "insert into expediente (descripcion, retirado, terminado, fechadevuelve) values ('a', -1, 0, ?)",
+            {kToday});
+        exec("insert into expediente (descripcion, retirado, terminado, fechadevuelve) values ('b', -1, -1, "
+             "?)",
+             {kToday.addDays(7)});
+        exec("insert into expediente (descripcion, retirado, terminado, fechadevuelve) values ('c', 0, 0, ?)",
+             {kToday.addDays(1)});
+        exec(
+            "insert into expediente (descripcion, retirado, terminado, fechadevuelve) values ('d', -1, 0, ?)",
+            {kToday.addDays(-1)});
+    }
+};
+
+std::unique_ptr<app::form1> openMainWindow() {
+    auto w = std::make_unique<app::form1>();
+    if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 1;
+    return w;
+}
+
+QString caption(app::form1& w, const char* label) {
+    return w.findChild<widgets::Label*>(label)->text();
+}
+
+} // namespace
+
+TEST(DueDateAlerts, CountsWithinTheNoticePeriodBothBoundsIncluded) {
+    AlertFirm firm;
+    auto counts = app::countDue(*firm.env, kToday);
+    EXPECT_EQ(counts.cedulas, 3); // today, +3, +7; not yesterday, not +8
+    EXPECT_EQ(counts.oficios, 3);
+    EXPECT_EQ(counts.mandamientos, 3);
+    EXPECT_EQ(counts.expedientes, 2); // withdrawn only, finished or not
+    // The lists stay in the shared recordsets, by court then date.
+    auto& rs = firm.env->rsceddula();
+    ASSERT_EQ(rs.recordCount(), 3);
+    rs.moveFirst();
+    EXPECT_EQ(rs.value("fechadevolucion").toDate(), kToday);
+
+    // Notice days 0: today only. A fraction of a day counts as the whole days before it.
+    firm.exec("update DatosGim set diasaviso = 0");
+    counts = app::countDue(*firm.env, kToday);
+    EXPECT_EQ(counts.cedulas, 1);
+    EXPECT_EQ(counts.mandamientos, 2);
+    EXPECT_EQ(counts.expedientes, 1);
+    firm.exec("update DatosGim set diasaviso = 3.5");
+    EXPECT_EQ(app::countDue(*firm.env, kToday).cedulas, 2);
+
+    // Empty lists count 0; an unreadable firm record counts nothing.
+    firm.exec("delete from mandamiento");
+    EXPECT_EQ(app::countDue(*firm.env, kToday).mandamientos, 0);
+    firm.exec("delete from DatosGim");
+    counts = app::countDue(*firm.env, kToday);
+    EXPECT_FALSE(counts.cedulas.has_value());
+    EXPECT_FALSE(counts.expedientes.has_value());
+}
+
+TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    ASSERT_TRUE(w->loadError().isEmpty()) << qPrintable(w->loadError());
+    EXPECT_EQ(w->size(), QSize(982, 720));
+    EXPECT_EQ(caption(*w, "Label11"), "3");
+    EXPECT_EQ(caption(*w, "Label12"), "3");
+    EXPECT_EQ(caption(*w, "Label13"), "3");
+    EXPECT_EQ(caption(*w, "Label16"), "2");
+    auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
+    EXPECT_EQ(panel->backColor(), 0x00D8E9ECu);
+    EXPECT_FALSE(panel->isVisible());
+    w->show();
+    QTRY_VERIFY(panel->isVisible());
+    // Centred, 80 twips above the bottom edge.
+    EXPECT_EQ(panel->x(), w->width() / 2 - panel->width() / 2);
+    EXPECT_EQ(panel->y() + panel->height(), w->height() - 5);
+    // The search panel's court list is bound to the courts.
+    auto* courts = w->findChild<widgets::DataCombo*>("DataCombo3");
+    ASSERT_TRUE(courts->listModel());
+    EXPECT_EQ(courts->count(), 1);
+    EXPECT_EQ(courts->itemText(0), QStringLiteral("De todos los Juzgados"));
+
+    // Closing the panel; the next return to the window brings it back with the same counts.
+    w->closeAlerts();
+    EXPECT_FALSE(panel->isVisible());
+    firm.exec("insert into cedula (fechadevolucion) values (?)", {kToday});
+    w->hide();
+    w->show();
+    QTRY_VERIFY(panel->isVisible());
+    EXPECT_EQ(caption(*w, "Label11"), "3");
+}
+
+TEST(MainWindow, ACountThatCannotBeTakenKeepsItsDesignCaption) {
+    AlertFirm firm;
+    firm.exec("delete from DatosGim");
+    auto w = openMainWindow();
+    EXPECT_EQ(caption(*w, "Label11"), "Label11");
+    EXPECT_EQ(caption(*w, "Label16"), "Label11");
+}
+
+TEST(MainWindow, HoverMarksFollowThePointerAsDescribed) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    w->show();
+    auto move = [&](const char* name) {
+        QWidget* target = w->findChild<QWidget*>(name);
+        QMouseEvent e(QEvent::MouseMove, QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    auto lit = [&](const char* label, const char* mark) {
+        return w->findChild<QWidget*>(mark)->isVisibleTo(w.get()) &&
+               w->findChild<widgets::Label*>(label)->palette().color(QPalette::WindowText) ==
+                   QColor(255, 0, 0);
+    };
+    move("Image2");
+    move("Image9"); // straight from one picture to another: both stay lit
+    EXPECT_TRUE(lit("Label2", "Shape4"));
+    EXPECT_TRUE(lit("Label1", "Shape7"));
+    move("Image10");
+    EXPECT_FALSE(lit("Label2", "Shape4"));
+    EXPECT_FALSE(lit("Label1", "Shape7"));
+    EXPECT_EQ(w->findChild<QWidget*>("Image2")->cursor().shape(), Qt::BitmapCursor);
+}
+
+TEST(MainWindow, ToolbarAndPicturesOpenTheirTargets) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    w->show();
+    QTest::qWait(1);
+
+    // Mails: the user's mail program, the window stays.
+    w->pictureClick("Image5");
+    ASSERT_EQ(host::Launcher::started().size(), 1);
+    EXPECT_EQ(host::Launcher::started().first().arguments, QStringList{"mailto:"});
+    EXPECT_TRUE(w->isVisible());
+
+    // Contact: a message to the support address.
+    host::Launcher::clearRecord();
+    w->pictureClick("Image9");
+    ASSERT_EQ(host::Launcher::started().size(), 1);
+    EXPECT_TRUE(
+        host::Launcher::started().first().arguments.first().startsWith("mailto:" + app::kSupportAddress));
+
+    // Modules of later versions say so; an index outside 1 to 11 does nothing.
+    host::MessageBoxes::clearShown();
+    w->pictureClick("Image2");
+    w->toolbarClick(1);
+    w->toolbarClick(12);
+    w->toolbarClick(0);
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 2);
+    EXPECT_TRUE(w->isVisible());
+
+    // Control panel: the main window hides and comes back when the panel closes.
+    w->toolbarClick(6);
+    EXPECT_FALSE(w->isVisible());
+    QWidget* panel = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "Form6" && top->isVisible()) panel = top;
+    ASSERT_TRUE(panel);
+    panel->close();
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST(MainWindow, BackupStartsZelmrigOnTheDataFolderAndEndsOnlyWhenItStarted) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    w->show();
+    host::Launcher::setRecording(true, false); // zelmrig cannot be started
+    w->toolbarClick(9);
+    ASSERT_EQ(host::Launcher::started().size(), 1);
+    EXPECT_TRUE(host::Launcher::started().first().program.endsWith("/zelmrig"));
+    EXPECT_EQ(host::Launcher::started().first().arguments,
+              (QStringList{"--data-dir", QFileInfo(firm.env->Connection1().path()).absolutePath()}));
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_FALSE(host::AppExit::requested());
+    EXPECT_TRUE(w->isVisible());
+
+    host::Launcher::setRecording(true, true);
+    w->toolbarClick(9);
+    EXPECT_TRUE(host::AppExit::requested());
+}
+
+TEST(MainWindow, PrintsPutTheDueRowsIntoTheirLayouts) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    // After the count the notice days change: the print uses the new value, the count keeps the old.
+    firm.exec("update DatosGim set diasaviso = 40");
+    const std::pair<const char*, int> prints[] = {{"XPButton1", 5}, {"XPButton2", 3}, {"XPButton3", 5}};
+    for (const auto& [button, rows] : prints) {
+        emit w->findChild<qkxp::XPButton*>(button)->Click();
+    }
+    EXPECT_EQ(firm.env->rsceddula().recordCount(), 5);
+    EXPECT_EQ(firm.env->rsmandamiento().recordCount(), 3);
+    EXPECT_EQ(firm.env->rsoficio().recordCount(), 5);
+    EXPECT_EQ(caption(*w, "Label11"), "3");
+    // The case files take the notice days of the firm row current at the click.
+    emit w->findChild<qkxp::XPButton*>("XPButton5")->Click();
+    EXPECT_EQ(firm.env->rsexpediente().recordCount(), 2);
+    for (const char* layout : {"Cedula", "mandamiento", "Oficio", "expediente"})
+        EXPECT_NE(report::Reports::openPreview(layout), nullptr) << layout;
+    report::Reports::reset();
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

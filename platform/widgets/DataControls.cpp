@@ -1,0 +1,144 @@
+#include "DataControls.h"
+
+#include "host/OleFont.h"
+#include "host/Twips.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+
+namespace widgets {
+
+// ---------------------------------------------------------------- DataGrid
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(false);
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setFixedWidth(14);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setFont(host::toQFont(host::OleFont{QStringLiteral("MS Sans Serif"), 8.25}));
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        clickRow(index.row());
+        emit Click();
+    });
+}
+
+void DataGrid::bind(data::Recordset* recordset) {
+    auto* old = model_.data();
+    model_ = new data::RecordsetTableModel(recordset, this);
+    setModel(model_);
+    delete old;
+    connect(model_, &data::RecordsetTableModel::RowSelected, this, &DataGrid::RowSelected);
+    connect(model_, &data::RecordsetTableModel::columnSettingsChanged, this, &DataGrid::applyColumnSettings);
+    connect(model_, &data::RecordsetTableModel::currentRowChanged, this, &DataGrid::followCurrentRow);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumnSettings();
+        followCurrentRow();
+    });
+    // Keyboard moves select rows as clicks do.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (current.isValid() && model_ && current.row() != model_->currentRow())
+                    clickRow(current.row());
+            });
+    applyColumnSettings();
+    followCurrentRow();
+}
+
+data::Recordset* DataGrid::recordset() const {
+    return model_ ? model_->recordset() : nullptr;
+}
+
+void DataGrid::setColumnVisible(int column, bool visible) {
+    if (model_) model_->setColumnHidden(column, !visible);
+}
+
+void DataGrid::setColumnWidthTwips(int column, int twips) {
+    if (model_) model_->setColumnWidthTwips(column, twips);
+}
+
+void DataGrid::setColumnCaption(int column, const QString& caption) {
+    if (model_) model_->setCaption(column, caption);
+}
+
+void DataGrid::clickRow(int row) {
+    if (model_) model_->selectRow(row);
+}
+
+void DataGrid::applyColumnSettings() {
+    if (!model_) return;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        setColumnHidden(c, model_->isColumnHidden(c));
+        const int twips = model_->columnWidthTwips(c);
+        setColumnWidth(c, twips >= 0 ? host::twipsToPixels(twips) : 100);
+    }
+}
+
+void DataGrid::followCurrentRow() {
+    if (!model_) return;
+    const int row = model_->currentRow();
+    const QSignalBlocker block(selectionModel());
+    if (row < 0) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = model_->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    viewport()->update();
+}
+
+void DataGrid::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
+    if (bag.contains(QStringLiteral("Font")))
+        setFont(host::toQFont(bag.readFont(QStringLiteral("Font"), host::OleFont{})));
+    headLinesTwips_ = bag.readInt(QStringLiteral("HeadLines"), 1);
+    horizontalHeader()->setVisible(headLinesTwips_ != 0);
+}
+
+void DataGrid::writeProperties(host::PropertyBag& bag) const {
+    bag.write(QStringLiteral("HeadLines"), headLinesTwips_, 1);
+}
+
+// ---------------------------------------------------------------- DataCombo
+
+DataCombo::DataCombo(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setFont(host::toQFont(host::OleFont{QStringLiteral("MS Sans Serif"), 8.25}));
+    connect(this, &QComboBox::activated, this, [this](int) { emit Click(2); });
+    connect(this, &QComboBox::editTextChanged, this, [this] {
+        if (!loading_) emit Change();
+    });
+}
+
+void DataCombo::bind(data::Recordset* rowSource, const QString& listField) {
+    const QString keep = currentText();
+    loading_ = true;
+    // The combo deletes the model it owned before.
+    model_ = new data::RecordsetListModel(rowSource, listField, this);
+    setModel(model_);
+    setCurrentIndex(-1);
+    setEditText(keep);
+    loading_ = false;
+}
+
+void DataCombo::setText(const QString& t) {
+    setEditText(t);
+}
+
+void DataCombo::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
+    if (bag.contains(QStringLiteral("Font")))
+        setFont(host::toQFont(bag.readFont(QStringLiteral("Font"), host::OleFont{})));
+    loading_ = true;
+    setEditText(bag.readString(QStringLiteral("Text")));
+    loading_ = false;
+}
+
+void DataCombo::writeProperties(host::PropertyBag& bag) const {
+    bag.write(QStringLiteral("Text"), currentText(), QString());
+}
+
+} // namespace widgets

@@ -1,0 +1,71 @@
+#pragma once
+// The data grid (MSDataGridLib.DataGrid) and the data combo box (MSDataListLib.DataCombo): views
+// over the data environment's shared recordsets. A grid shows every row of its recordset and
+// follows each reopen, filter, move and edit; a click on a row moves the recordset's current row
+// there and raises RowSelected. A combo lists the list field of its row source.
+
+#include "data/RecordsetModels.h"
+#include "host/ControlHost.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QTableView>
+
+namespace widgets {
+
+class DataGrid : public QTableView, public host::HostedControl {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+
+    // Binds the grid to a recordset (DataSource/DataMember); the column settings start afresh.
+    void bind(data::Recordset* recordset);
+    [[nodiscard]] data::Recordset* recordset() const;
+    [[nodiscard]] data::RecordsetTableModel* gridModel() const { return model_; }
+
+    // Columns by position, as the windows set them after binding.
+    void setColumnVisible(int column, bool visible);
+    void setColumnWidthTwips(int column, int twips);
+    void setColumnCaption(int column, const QString& caption);
+
+    // A click on a row, from the program (tests) or the user.
+    void clickRow(int row);
+
+    void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
+    void writeProperties(host::PropertyBag& bag) const override;
+
+signals:
+    void RowSelected(int row);
+    void Click();
+
+private:
+    void applyColumnSettings();
+    void followCurrentRow();
+    QPointer<data::RecordsetTableModel> model_;
+    int headLinesTwips_ = 0;
+};
+
+class DataCombo : public QComboBox, public host::HostedControl {
+    Q_OBJECT
+public:
+    explicit DataCombo(QWidget* parent = nullptr);
+
+    // RowSource/RowMember and ListField.
+    void bind(data::Recordset* rowSource, const QString& listField);
+    [[nodiscard]] data::RecordsetListModel* listModel() const { return model_; }
+    [[nodiscard]] QString text() const { return currentText(); }
+    void setText(const QString& t);
+
+    void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
+    void writeProperties(host::PropertyBag& bag) const override;
+
+signals:
+    void Click(int area);
+    void Change();
+
+private:
+    QPointer<data::RecordsetListModel> model_;
+    bool loading_ = false;
+};
+
+} // namespace widgets
