@@ -10,6 +10,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -227,12 +230,36 @@ int main(int argc, char** argv) {
         QCoreApplication::sendEvent(bar, &leave);
         settle();
 
-        w.inser->popup(w.window->mapToGlobal(QPoint(60, 80)));
-        settle();
-        w.inser->setActiveAction(w.inser->actions().at(1));
-        settle();
-        save(composite(w.window, {w.inser}), out + QStringLiteral("/menus_%1_popup.png").arg(suffix));
-        w.inser->hide();
+        // The form "mail" with its stored control: the mailing menu popped up over another window.
+        QWidget mailForm;
+        mailForm.setObjectName(QStringLiteral("mail"));
+        mailForm.resize(360, 200);
+        auto* inser = new QMenu(QStringLiteral("Comunicado a Clientes"), &mailForm);
+        inser->setObjectName(QStringLiteral("inser"));
+        item(inser, QStringLiteral("comuni"), QStringLiteral("Comunicar a Clientes"));
+        item(inser, QStringLiteral("cumple"), QStringLiteral("Saludos de Cumplaños"));
+        item(inser, QStringLiteral("fiesta"), QStringLiteral("Saludos para las Fiestas"));
+        item(inser, QStringLiteral("comunicadeuda"), QStringLiteral("Comunicado a Clientes con Deuda"));
+        auto* escritos = new QMenu(QStringLiteral("Escritos"), &mailForm);
+        item(escritos, QStringLiteral("todoescritoinfo"), QStringLiteral("Todos los escritos"));
+        item(escritos, QStringLiteral("escritoeditor"), QStringLiteral("Escrito en el editor"));
+        auto* mailControl = new CtxMirthane(&mailForm);
+        mailControl->setObjectName(QStringLiteral("ctxMirthane1"));
+        QFile design(QStringLiteral(TORVANE_RESOURCES_DIR "/menus/ctxMirthane_mail.json"));
+        if (design.open(QIODevice::ReadOnly))
+            mailControl->readProperties(
+                host::PropertyBag::fromJson(QJsonDocument::fromJson(design.readAll()).object()),
+                host::Ambient{});
+        if (pass != 1) mailControl->setMenuLook(look);
+        for (QMenu* m : {inser, escritos}) {
+            m->popup(w.window->mapToGlobal(m == inser ? QPoint(40, 70) : QPoint(260, 70)));
+            settle();
+            m->setActiveAction(m->actions().at(1));
+            settle();
+        }
+        save(composite(w.window, {inser, escritos}), out + QStringLiteral("/menus_%1_popup.png").arg(suffix));
+        escritos->hide();
+        inser->hide();
         settle();
 
         if (look == Menu2003) {

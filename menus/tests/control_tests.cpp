@@ -9,6 +9,9 @@
 #include "menus/QKMenu.h"
 
 #include <QActionGroup>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -101,6 +104,36 @@ TEST_F(ControlTest, StoredDesignsLoadThroughTheFormLoader) {
     EXPECT_TRUE(c->getBitmaps().isEmpty());
     EXPECT_EQ(c->hostWindow(), &form);
     EXPECT_EQ(c->look().selBackColor, 0xC2EEFFu);
+}
+
+TEST_F(ControlTest, StoredSettingsOfTheProgramsWindows) {
+    struct Case {
+        const char* file;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {"ctxMirthane_mail.json",
+         {QStringLiteral("#todoescritoinfo"), QStringLiteral("#escritoeditor"), QStringLiteral("#comuni"),
+          QStringLiteral("#cumple"), QStringLiteral("#fiesta"), QStringLiteral("#comunicadeuda")}},
+        {"ctxMirthane_editor.json", {}},
+    };
+    for (const Case& c : cases) {
+        QFile f(QStringLiteral(TORVANE_RESOURCES_DIR "/menus/") + QString::fromLatin1(c.file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file;
+        QWidget form;
+        auto* control = new CtxMirthane(&form);
+        control->readProperties(host::PropertyBag::fromJson(QJsonDocument::fromJson(f.readAll()).object()),
+                                host::Ambient{});
+        EXPECT_EQ(control->menuLook(), Menu2003);
+        EXPECT_EQ(control->controlFont(), CtxMirthane::defaultFont());
+        QStringList keys;
+        for (const PictureEntry& e : control->getBitmaps()) {
+            keys << e.key;
+            EXPECT_EQ(e.picture.pixelWidth(), 16);
+            EXPECT_EQ(e.maskColor, kMagenta);
+        }
+        EXPECT_EQ(keys, c.keys);
+    }
 }
 
 TEST_F(ControlTest, PicturesSurviveARoundTrip) {
