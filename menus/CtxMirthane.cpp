@@ -326,12 +326,15 @@ CtxMirthane* CtxMirthane::ownerOf(const QMenu* menu) {
     return instanceOn(menuOwnerWindow(menu));
 }
 
+void CtxMirthane::popupPolishing(QMenu* menu) {
+    CtxMirthane* owner = ownerOf(menu);
+    if (owner && owner->attached_) owner->dressMenu(menu);
+}
+
 void CtxMirthane::popupShowing(QMenu* menu) {
     CtxMirthane* owner = ownerOf(menu);
     if (!owner || !owner->attached_) return;
-    for (const QPointer<QMenu>& d : owner->dressed_) {
-        if (d == menu) return; // prepared through its own signals
-    }
+    if (owner->prepared_.contains(menu)) return; // prepared through its own signals
     owner->dressMenu(menu);
     owner->menuAboutToShow(menu);
     menu->resize(menu->sizeHint());
@@ -365,7 +368,10 @@ void CtxMirthane::dressMenu(QMenu* menu) {
     menu->setContentsMargins(1, 2, 2 * f - 1, 2 * f - 2);
     menu->setStyle(style_.get());
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuAboutToShow(menu); });
-    connect(menu, &QMenu::aboutToHide, this, [this] { menuHidden(); });
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        prepared_.remove(menu);
+        menuHidden();
+    });
     connect(menu, &QMenu::hovered, this, [this, menu](QAction* a) { menuSelect(menu, a); });
     for (QAction* a : menu->actions()) {
         if (a->menu()) dressMenu(a->menu());
@@ -374,6 +380,7 @@ void CtxMirthane::dressMenu(QMenu* menu) {
 
 void CtxMirthane::menuAboutToShow(QMenu* menu) {
     if (!attached_) return;
+    prepared_.insert(menu);
     if (!loopStarted_) {
         loopStarted_ = true;
         enterMenuLoop();

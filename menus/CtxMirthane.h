@@ -124,6 +124,7 @@ public:
     // Called by the popup hook before a popup menu is shown: a menu of a window with a control
     // that the control has not met yet (made after it attached) is prepared as its own are.
     static void popupShowing(QMenu* menu);
+    static void popupPolishing(QMenu* menu);
     // The control of the window a popup menu belongs to.
     [[nodiscard]] static CtxMirthane* ownerOf(const QMenu* menu);
 
@@ -220,6 +221,7 @@ private:
     QRect selItemRect_; // screen pixels
     bool selRightJustify_ = false;
     QPoint popupPos_;
+    QSet<const QMenu*> prepared_;      // popups prepared for their current showing
     QSet<const QWidget*> markedMenus_; // menus whose marks go when they are destroyed
     QMetaObject::Connection hostDestroyed_;
     QMetaObject::Connection barHovered_;

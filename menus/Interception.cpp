@@ -41,8 +41,16 @@ bool HookingThunk::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MenuHook::beforeHook(HookCall& call) {
-    if (call.code != kHookAction || call.event->type() != QEvent::Show) return;
-    if (auto* menu = qobject_cast<QMenu*>(call.watched)) CtxMirthane::popupShowing(menu);
+    if (call.code != kHookAction) return;
+    const QEvent::Type t = call.event->type();
+    if (t != QEvent::Show && t != QEvent::Polish) return;
+    auto* menu = qobject_cast<QMenu*>(call.watched);
+    if (!menu) return;
+    // Polished before its window exists: the moment a popup can still become see-through.
+    if (t == QEvent::Polish)
+        CtxMirthane::popupPolishing(menu);
+    else
+        CtxMirthane::popupShowing(menu);
 }
 
 void MenuHook::afterHook(HookCall& call) {

@@ -334,7 +334,9 @@ TEST_F(ControlTest, HostMenusAreDressedPlacedAndMeasured) {
 
 TEST_F(ControlTest, PopupsOfTheWindowShownOnTheirOwn) {
     Host h;
-    auto* inser = new QMenu(h.window.get());
+    h.window->show();
+    test::settle();
+    auto* inser = new QMenu(h.window.get()); // made after the control attached
     inser->setObjectName(QStringLiteral("inser"));
     addItem(inser, QStringLiteral("comuni"), QStringLiteral("Comunicar a Clientes"));
     addItem(inser, QStringLiteral("cumple"), QStringLiteral("Saludos de Cumplaños"));
@@ -346,6 +348,12 @@ TEST_F(ControlTest, PopupsOfTheWindowShownOnTheirOwn) {
     EXPECT_TRUE(h.control->dressesPopup(inser));
     EXPECT_EQ(h.control->popupCount(), 1);
     EXPECT_EQ(inser->pos(), QPoint(100, 100)); // no item opened it: left where it was put
+    EXPECT_TRUE(inser->testAttribute(Qt::WA_TranslucentBackground)); // dressed before its window was made
+    const LookState& look = h.control->look();
+    const ItemSize widest = measureItem(QStringLiteral("Saludos de Cumplaños"), 0, false, look.itemHeight,
+                                        MemDC::systemMenuFont());
+    EXPECT_EQ(inser->width(), widest.width + SystemProbe::current().menuCheckWidth - 1 + 2 * look.frameWidth);
+    EXPECT_EQ(inser->height(), 2 * look.itemHeight + 2 * look.frameWidth);
     EXPECT_TRUE(OwnerDrawRegistry::isOwnerDrawn(inser, inser->actions().at(0)));
     inser->hide();
     test::settle();
