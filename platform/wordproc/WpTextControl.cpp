@@ -342,6 +342,9 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     const bool wasLoading = loading_;
     loading_ = true;
     QTextDocument* doc = body.get();
+    // Page size and measuring device first, so the document is laid out once.
+    applyPageLayout(doc, page_);
+    doc->clearUndoRedoStacks();
     item_->setDocument(doc);
     if (parts_.body) parts_.body->disconnect(this);
     parts_.body = std::move(body);
@@ -544,10 +547,10 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
         return true;
     }
     loading_ = true;
+    if (parts.hasPageSetup) page_ = parts.page;
     installBody(std::move(parts.body));
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
         parts_.slot(kind) = std::move(parts.slot(kind));
-    if (parts.hasPageSetup) page_ = parts.page;
     applyLayout();
     loading_ = false;
     item_->setTextCursor(QTextCursor(parts_.body.get()));

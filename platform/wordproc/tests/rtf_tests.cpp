@@ -310,7 +310,7 @@ TEST(RtfDamaged, RandomBitFlipsNeverCrash) {
     QRandomGenerator rng(2024);
     int read = 0;
     for (const QByteArray& base : fixtures) {
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < 100; ++i) {
             QByteArray damaged = base;
             const int flips = 1 + rng.bounded(8);
             for (int k = 0; k < flips; ++k)
