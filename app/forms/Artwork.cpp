@@ -31,6 +31,23 @@ void hatch(QPainter& p, const QRectF& r, const QColor& c, int step) {
     p.restore();
 }
 
+// Lets a band melt into what lies under it along its right and bottom edges.
+void fadeRightAndBottom(QPainter& p, const QRectF& r) {
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    QLinearGradient h(r.topLeft(), r.topRight());
+    h.setColorAt(0, QColor(0, 0, 0, 255));
+    h.setColorAt(0.8, QColor(0, 0, 0, 255));
+    h.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(r, h);
+    QLinearGradient v(r.topLeft(), r.bottomLeft());
+    v.setColorAt(0, QColor(0, 0, 0, 255));
+    v.setColorAt(0.7, QColor(0, 0, 0, 255));
+    v.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(r, v);
+    p.restore();
+}
+
 // Scales of justice, drawn in a unit box of 100 x 100.
 void scales(QPainter& p, const QRectF& box, const QColor& c, qreal width) {
     p.save();
@@ -254,6 +271,7 @@ const std::map<QString, Painter>& painters() {
         {QStringLiteral("main-band"),
          [](QPainter& p, const QRectF& r) {
              verticalGradient(p, r, QColor(250, 251, 253), QColor(226, 234, 246));
+             fadeRightAndBottom(p, r);
          }},
         {QStringLiteral("main-backdrop"),
          [](QPainter& p, const QRectF& r) {
@@ -276,6 +294,7 @@ const std::map<QString, Painter>& painters() {
          [](QPainter& p, const QRectF& r) {
              verticalGradient(p, r, QColor(214, 226, 244), QColor(244, 247, 252));
              hatch(p, r, QColor(255, 255, 255, 70), 8);
+             fadeRightAndBottom(p, r);
          }},
         {QStringLiteral("panel-corner"),
          [](QPainter& p, const QRectF& r) {

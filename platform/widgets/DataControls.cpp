@@ -17,7 +17,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(false);
     verticalHeader()->setDefaultSectionSize(18);
-    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->setVisible(false);
+    // The model's width hints carry no height: the caption row gets its own.
+    horizontalHeader()->setFixedHeight(20);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setFont(host::toQFont(host::OleFont{QStringLiteral("MS Sans Serif"), 8.25}));

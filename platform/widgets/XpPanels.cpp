@@ -69,21 +69,28 @@ void XpFrame::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing, true);
     const QFont f = host::toQFont(font_);
     const QFontMetrics fm(f);
-    const int captionH = caption_.isEmpty() ? 0 : fm.height();
-    const QRectF box = QRectF(rect()).adjusted(0.5, captionH / 2.0 + 0.5, -0.5, -0.5);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, 4, 4);
     p.fillPath(path, toQColor(back_));
+    if (!caption_.isEmpty()) {
+        // The caption stands on a band of the border colour across the panel's top, so that a
+        // light caption (the alert panel's white one) reads as well as a dark one.
+        const int bandH = fm.height() + 2;
+        const QColor band = toQColor(border_);
+        QLinearGradient g(0, 0, 0, bandH);
+        g.setColorAt(0, band.lighter(118));
+        g.setColorAt(1, band);
+        p.save();
+        p.setClipRect(QRect(0, 0, width(), bandH));
+        p.fillPath(path, g);
+        p.restore();
+        p.setFont(f);
+        p.setPen(toQColor(fore_));
+        p.drawText(QRect(6, 1, width() - 12, bandH - 1), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+    }
     p.setPen(QPen(toQColor(border_), 1));
     p.drawPath(path);
-    if (!caption_.isEmpty()) {
-        p.setFont(f);
-        const int w = fm.horizontalAdvance(caption_) + 8;
-        const QRect cap(8, 0, w, captionH);
-        p.fillRect(cap, toQColor(back_));
-        p.setPen(toQColor(fore_));
-        p.drawText(cap, Qt::AlignCenter, caption_);
-    }
 }
 
 // ---------------------------------------------------------------- XpLabel
