@@ -41,11 +41,10 @@ int channelsOf(uint8_t colourType) {
 }
 
 inline uint8_t paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-    if (pb <= pc) return static_cast<uint8_t>(b);
-    return static_cast<uint8_t>(c);
+    // p - a = b - c, p - b = a - c, p - c = a + b - 2c: no branch on the data but the final pick.
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int ab = pb < pa ? b : a;
+    return static_cast<uint8_t>((pc < pa && pc < pb) ? c : ab);
 }
 
 // Reverses one row's filter in place. prev is the unfiltered row above, or nullptr for the first
@@ -90,14 +89,10 @@ bool unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t 
     }
 }
 
+// Premultiplied by the exact truncating division, which also leaves alpha 255 unchanged and makes
+// alpha 0 all zero, so photos with varied alpha run without branches.
 inline uint32_t premultiplied(uint32_t b, uint32_t g, uint32_t r, uint32_t a) {
-    if (a == 0) return 0;
-    if (a != 255) {
-        b = mulDiv255(b, a);
-        g = mulDiv255(g, a);
-        r = mulDiv255(r, a);
-    }
-    return b | (g << 8) | (r << 16) | (a << 24);
+    return mulDiv255(b, a) | (mulDiv255(g, a) << 8) | (mulDiv255(r, a) << 16) | (a << 24);
 }
 
 inline void storePixel(uint8_t* p, uint32_t v) {

@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegion>
 #include <QTransform>
 #include <QUrl>
@@ -341,6 +343,26 @@ bool LoadPicture_QImage(cImage32& target, const QImage& picture) {
     AnalyzeAlphaType(target.pixels(), target.Width(), target.Height(), true, transparent, kind);
     target.setAlpha(transparent);
     target.setImageType(kind);
+    return true;
+}
+
+bool LoadPicture_Icon(cImage32& target, const QIcon& icon, const QSize& size, bool cursor) {
+    target.DestroyDIB();
+    const QImage img = icon.pixmap(size).toImage();
+    if (img.isNull() || !fromQImage(img, target)) return false;
+    bool anyClear = false, anyPartial = false;
+    const uint8_t* p = target.BitsPointer();
+    for (size_t i = 3; i < target.pixels().size(); i += 4) {
+        anyClear |= p[i] == 0;
+        anyPartial |= p[i] != 0 && p[i] != 255;
+    }
+    if (anyPartial) {
+        target.setImageType(cursor ? ImageTypes::CursorAlpha : ImageTypes::IconAlpha);
+        target.setAlpha(true);
+    } else {
+        target.setImageType(cursor ? ImageTypes::Cursor : ImageTypes::Icon);
+        target.setAlpha(anyClear);
+    }
     return true;
 }
 

@@ -6,8 +6,10 @@
 #include "imaging/cImage32.h"
 
 #include <QImage>
+#include <QSize>
 #include <QStringList>
 
+class QIcon;
 class QMimeData;
 class QPainter;
 class QRegion;
@@ -48,6 +50,9 @@ QImage toQImage(const cImage32& image);
 // Picture objects and bitmap handles: a QImage. A 32-bit image with alpha goes through the alpha
 // analysis like a 32-bit bitmap; any other format loads opaque with ImageType 1.
 bool LoadPicture_QImage(cImage32& target, const QImage& picture);
+// Icon and cursor handles: a QIcon at a size. With alpha the result is an alpha icon (ImageType 8,
+// or 12 for a cursor), else a mask icon (3 or 5) whose transparent pixels are the mask.
+bool LoadPicture_Icon(cImage32& target, const QIcon& icon, const QSize& size, bool cursor = false);
 // Program resources: a Qt resource path (":/...") or a file, read as bytes and loaded from there.
 bool LoadPicture_Resource(cImage32& target, const QString& resource, int32_t iconCx = 0, int32_t iconCy = 0,
                           int64_t streamStart = 0, int64_t streamLength = 0, int32_t iconBitDepth = 32);

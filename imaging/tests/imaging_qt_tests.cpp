@@ -10,8 +10,10 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegion>
 #include <QUrl>
 
@@ -176,6 +178,16 @@ TEST_F(QtBridgeTest, PicturesClipboardAndDroppedFiles) {
     QMimeData text;
     text.setText("x");
     EXPECT_TRUE(qt::GetDroppedFileNames(&text).isEmpty());
+
+    // An icon with partial alpha is an alpha icon; a cursor of clear and opaque pixels a mask cursor.
+    QIcon icon(QPixmap::fromImage(pattern(16, 16, true)));
+    ASSERT_TRUE(qt::LoadPicture_Icon(img, icon, QSize(16, 16)));
+    EXPECT_EQ(img.ImageType(), ImageTypes::IconAlpha);
+    QImage masked = pattern(8, 8, false).convertToFormat(QImage::Format_ARGB32);
+    masked.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    ASSERT_TRUE(qt::LoadPicture_Icon(img, QIcon(QPixmap::fromImage(masked)), QSize(8, 8), true));
+    EXPECT_EQ(img.ImageType(), ImageTypes::Cursor);
+    EXPECT_TRUE(img.Alpha());
 
     // Resources: a file read as bytes through the loader.
     const std::string path = tempPath("res.bmp");
