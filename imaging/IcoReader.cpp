@@ -51,7 +51,12 @@ int64_t cIcoReader::ColorByteOffset(int index) const {
     if (!e) return 0;
     const auto header = le32At(file_, e->dataOffset);
     int64_t off = int64_t{e->dataOffset} + (header ? *header : 40);
-    if (e->bitCount < 16) off += 4 * (int64_t{1} << e->bitCount);
+    if (e->bitCount < 16) {
+        // A table shorter than 2^bits (as the entry's sizes tell) ends earlier: the rows follow it.
+        const int64_t full = int64_t{1} << e->bitCount;
+        const int32_t count = ColorCount(index);
+        off += 4 * ((count > 0 && count < full) ? count : full);
+    }
     return off;
 }
 

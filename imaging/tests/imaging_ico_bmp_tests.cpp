@@ -243,6 +243,22 @@ TEST(IcoReader, DirectoryRules) {
     }
 }
 
+TEST(IcoReader, ShortColourTable) {
+    // A 4-bit 2 x 1 entry whose table holds only its two colours: the rows follow the short table.
+    Bytes data(40, 0);
+    data[0] = 40, data[4] = 2, data[8] = 2, data[12] = 1, data[14] = 4, data[32] = 2;
+    data.insert(data.end(), {10, 20, 30, 0, 40, 50, 60, 0}); // table: 2 entries
+    data.insert(data.end(), {0x10, 0, 0, 0});                // colour row: pixels 1, 0
+    data.insert(data.end(), {0, 0, 0, 0});                   // mask row
+    cIcoReader r;
+    cImage32 img;
+    int64_t len = 0;
+    ASSERT_TRUE(r.LoadStream(icoFile(1, {{2, 1, 4, data}}), 0, 0, &img, 0, len, 32, 0));
+    EXPECT_EQ(r.ColorCount(1), 2);
+    EXPECT_EQ(pixel(img, 0, 0), 0xFF3C3228u);
+    EXPECT_EQ(pixel(img, 1, 0), 0xFF1E140Au);
+}
+
 TEST(IcoReader, PngEntryOf256) {
     // A 256 x 256 grey PNG entry stored with width and height bytes 0.
     ZlibBinding z;
