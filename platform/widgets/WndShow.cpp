@@ -103,6 +103,10 @@ void WndShow::animate(bool showing) {
     if (guard) {
         guard->clearMask();
         if (!showing) guard->hide();
+        // Controls that paint from their own kept drawing can miss the exposures of a growing
+        // region: the revealed window is repainted whole once it stands.
+        if (showing)
+            for (QWidget* child : guard->findChildren<QWidget*>()) child->update();
     }
     emit finished();
 }
