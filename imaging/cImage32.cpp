@@ -50,6 +50,41 @@ cImage32::~cImage32() {
     DestroyDIB();
 }
 
+cImage32::cImage32(cImage32&& other) noexcept {
+    takeFrom(other);
+}
+
+cImage32& cImage32::operator=(cImage32&& other) noexcept {
+    if (this != &other) {
+        DestroyDIB();
+        takeFrom(other);
+    }
+    return *this;
+}
+
+void cImage32::takeFrom(cImage32& o) noexcept {
+    tag_ = std::move(o.tag_);
+    pngProperties_ = std::move(o.pngProperties_);
+    highQuality_ = o.highQuality_;
+    bits_ = std::move(o.bits_);
+    height_ = o.height_;
+    width_ = o.width_;
+    memoryDC_ = o.memoryDC_;
+    dibSelected_ = o.dibSelected_;
+    capabilities_ = o.capabilities_;
+    imageType_ = o.imageType_;
+    manageOwnDC_ = o.manageOwnDC_;
+    alpha_ = o.alpha_;
+    gdiToken_ = o.gdiToken_;
+    source_ = std::move(o.source_);
+    lastLoadError_ = std::move(o.lastLoadError_);
+    o.width_ = o.height_ = 0;
+    o.memoryDC_ = 0;
+    o.dibSelected_ = false;
+    o.imageType_ = ImageTypes::None;
+    o.alpha_ = false;
+}
+
 void cImage32::setManageOwnDC(bool manage) {
     if (!manage) {
         if (memoryDC_) {

@@ -31,8 +31,9 @@ public:
     ~cImage32();
     cImage32(const cImage32&) = delete;
     cImage32& operator=(const cImage32&) = delete;
-    cImage32(cImage32&&) noexcept = default;
-    cImage32& operator=(cImage32&&) noexcept = default;
+    // Moving hands the pixels over; the moved-from object is empty (image type -1).
+    cImage32(cImage32&& other) noexcept;
+    cImage32& operator=(cImage32&& other) noexcept;
 
     // Capability bits (see the constructor).
     static constexpr uint32_t kCapAlphaBlend = 1;        // the platform blend is used for drawing
@@ -171,6 +172,7 @@ private:
                        int32_t destHeight, int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight,
                        int32_t opacity, cImage32* destHostDIB, int32_t grayScale,
                        float lightAdjustment) const;
+    void takeFrom(cImage32& other) noexcept;
     bool savePngWith(bool ownFirst, const std::string& fileName, std::vector<uint8_t>& out) const;
 
     std::any tag_;

@@ -40,6 +40,18 @@ TEST(Image32, LifeCycle) {
     EXPECT_EQ(img.ImageType(), ImageTypes::None);
 }
 
+TEST(Image32, MovingHandsThePixelsOver) {
+    cImage32 a;
+    ASSERT_TRUE(a.InitializeDIB(3, 2));
+    const uint8_t* bits = a.BitsPointer();
+    cImage32 b = std::move(a);
+    EXPECT_EQ(b.BitsPointer(), bits);
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(a.Handle(), 0u); // NOLINT: a moved-from image is empty by contract
+    EXPECT_EQ(a.Width(), 0);
+    EXPECT_EQ(a.ImageType(), ImageTypes::None);
+}
+
 TEST(Image32, BottomUpLayout) {
     cImage32 img;
     ASSERT_TRUE(img.InitializeDIB(2, 3));
