@@ -91,13 +91,24 @@ Picture readPicture(const host::PropertyBag& bag, const QString& key) {
 
 } // namespace
 
+namespace {
+// Every control of the thread, to find the one a window hosts without walking widget trees
+// (which may be half torn down while a window closes).
+QVector<CtxMirthane*>& liveControls() {
+    static thread_local QVector<CtxMirthane*> controls;
+    return controls;
+}
+} // namespace
+
 CtxMirthane::CtxMirthane(QWidget* parent) : QWidget(parent), style_(std::make_unique<MenuStyle>(this)) {
     ensureMenuHook();
+    liveControls().append(this);
     resize(32, 32);
 }
 
 CtxMirthane::~CtxMirthane() {
     teardown();
+    liveControls().removeOne(this);
     if (menuGlobals().activeMenu == this) menuGlobals().activeMenu = nullptr;
 }
 
@@ -278,7 +289,7 @@ void CtxMirthane::init(QWidget* hostWindow) {
 
 CtxMirthane* CtxMirthane::instanceOn(const QWidget* window) {
     if (!window) return nullptr;
-    for (CtxMirthane* c : window->findChildren<CtxMirthane*>()) {
+    for (CtxMirthane* c : liveControls()) {
         if (c->hostWnd_ == window && c->attached_) return c;
     }
     return nullptr;
@@ -459,7 +470,12 @@ void CtxMirthane::attachPopup(QMenu* menu) {
     // Restyle: a flat frame drawn by this control, its sizes measured by it.
     const int f = look_.frameWidth;
     menu->setContentsMargins(1, 2, 2 * f - 1, 2 * f - 2);
-    if (menu->style() != style_.get()) menu->setStyle(style_.get());
+    if (menu->style() != style_.get()) {
+        // Another control's menu (a frame's, dressed by the active document's control) is given
+        // back to its own control when this one ends.
+        menu->setStyle(style_.get());
+        if (!borrowed_.contains(menu)) borrowed_.append(menu);
+    }
     menu->resize(menu->sizeHint());
 }
 
@@ -736,10 +752,13 @@ void CtxMirthane::teardown() {
     subclassBar_.reset();
     // The menus go back to the application's style before this control's style goes away.
     if (menuBar_ && menuBar_->style() == style_.get()) menuBar_->setStyle(nullptr);
-    for (const QPointer<QMenu>& d : dressed_) {
-        if (d && d->style() == style_.get()) d->setStyle(nullptr);
+    for (const QPointer<QMenu>& d : dressed_ + borrowed_) {
+        if (!d || d->style() != style_.get()) continue;
+        CtxMirthane* owner = ownerOf(d);
+        d->setStyle(owner && owner != this && owner->attached_ ? owner->style_.get() : nullptr);
     }
     dressed_.clear();
+    borrowed_.clear();
     inMenuLoop_ = false;
     loopStarted_ = false;
     menuGlobals().activeMenu = nullptr;

@@ -208,6 +208,7 @@ private:
     std::map<const QMenu*, PopupEntry> popups_;
     QHash<const QMenu*, QImage> popupImages_;
     QVector<QPointer<QMenu>> dressed_;
+    QVector<QPointer<QMenu>> borrowed_; // other controls' menus this one restyled
     QPointer<QWidget> hostWnd_;
     QPointer<QMenuBar> menuBar_;
     QPointer<QWidget> frameWnd_;

@@ -454,6 +454,17 @@ TEST_F(ControlTest, FrameAndChildCooperate) {
     archivo->hide();
     test::settle();
     EXPECT_FALSE(childControl->inMenuLoop());
+
+    // The document window closes: the frame's popup goes back to the frame's control.
+    delete sub;
+    test::settle();
+    EXPECT_TRUE(frameControl->dressesPopup(archivo));
+    frame.menuBar()->setActiveAction(archivo->menuAction());
+    test::settle();
+    EXPECT_TRUE(frameControl->inMenuLoop());
+    EXPECT_EQ(frameControl->popupCount(), 1);
+    archivo->hide();
+    test::settle();
 }
 
 TEST_F(ControlTest, FrameWithoutChildControlDoesEverything) {
