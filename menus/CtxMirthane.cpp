@@ -242,16 +242,15 @@ void CtxMirthane::paintEvent(QPaintEvent* event) {
     // The designer's picture: a small menu with its margin band and a highlighted item.
     QPainter p(this);
     host::gdiBegin(p);
-    const QColor border = host::toQColor(0x808080u);
-    host::gdiFillRect(p, {0, 0, width(), height()}, host::toQColor(host::systemColorRgb(host::ButtonFace)));
+    const int w = width(), h = height();
+    host::gdiFillRect(p, {0, 0, w, h}, host::toQColor(host::systemColorRgb(host::ButtonFace)));
     const QColor white(Qt::white);
-    host::gdiRectangle(p, {3, 3, 29, 29}, border, &white);
-    host::gdiFillRect(p, {4, 4, 10, 28}, host::toQColor(host::rgbOle(198, 211, 239)));
+    host::gdiRectangle(p, {3, 3, w - 3, h - 3}, host::toQColor(host::rgbOle(49, 105, 198)), &white);
+    host::gdiFillRect(p, {4, 4, 10, h - 4}, host::toQColor(host::rgbOle(198, 211, 239)));
     const QColor sel = host::toQColor(host::rgbOle(255, 238, 194));
-    const QColor selBorder = host::toQColor(host::rgbOle(49, 105, 198));
-    host::gdiRectangle(p, {5, 12, 28, 19}, selBorder, &sel);
-    for (int y : {8, 15, 23})
-        host::gdiFillRect(p, {12, y, 25, y + 1}, QColor(Qt::black));
+    host::gdiRectangle(p, {5, h / 2 - 4, w - 5, h / 2 + 3}, host::toQColor(host::rgbOle(49, 105, 198)), &sel);
+    for (int y : {8, h / 2 - 1, h - 9})
+        host::gdiFillRect(p, {12, y, w - 8, y + 1}, QColor(Qt::black));
 }
 
 void CtxMirthane::resizeEvent(QResizeEvent* event) {

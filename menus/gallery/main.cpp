@@ -269,6 +269,16 @@ int main(int argc, char** argv) {
             page.show();
             settle();
             page.grab().save(out + QStringLiteral("/menus_icons_page.png"));
+            // The control as a designer sees it on the window being designed.
+            QWidget designed;
+            auto* box = new CtxMirthane(&designed);
+            host::Ambient design;
+            design.userMode = false;
+            box->initProperties(design);
+            box->show();
+            box->grab()
+                .scaled(box->size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                .save(out + QStringLiteral("/menus_design_box.png"));
         }
         delete w.window;
     }
