@@ -1,0 +1,191 @@
+#pragma once
+// The benchmark firm: 50,000 clients, 100,000 case files and 300,000 notices (100,000 each of
+// cédulas, mandamientos and oficios), built once per run in a temporary folder. Return dates run
+// over the last three years and the coming months; a tenth of the case files are withdrawn.
+// Shared by the data library's benchmarks and the program's start-up benchmark.
+
+#include "data/Connection.h"
+
+#include <QDate>
+#include <QString>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <random>
+
+namespace bench {
+
+
+inline const char* const kSurnames[] = {
+    "GONZÁLEZ",  "RODRÍGUEZ", "GÓMEZ",   "FERNÁNDEZ", "LÓPEZ",    "DÍAZ",    "MARTÍNEZ", "PÉREZ",
+    "GARCÍA",    "SÁNCHEZ",   "ROMERO",  "SOSA",      "ÁLVAREZ",  "TORRES",  "RUIZ",     "RAMÍREZ",
+    "FLORES",    "BENÍTEZ",   "ACOSTA",  "MEDINA",    "HERRERA",  "SUÁREZ",  "AGUIRRE",  "GIMÉNEZ",
+    "GUTIÉRREZ", "PEREYRA",   "ROJAS",   "MOLINA",    "CASTRO",   "ORTIZ",   "SILVA",    "NÚÑEZ",
+    "LUNA",      "JUÁREZ",    "CABRERA", "RÍOS",      "FERREYRA", "GODOY",   "MORALES",  "DOMÍNGUEZ",
+    "MORENO",    "PEÑA",      "VERA",    "CARDOZO",   "VEGA",     "ARIAS",   "MIRANDA",  "CORREA",
+    "QUIROGA",   "MÉNDEZ",    "OJEDA",   "IBÁÑEZ",    "VILLALBA", "LEDESMA", "NAVARRO",  "PAZ",
+    "FIGUEROA",  "MUÑOZ",     "ZAPATA",  "ARGÜELLO",  "BRAVO",    "CAMPOS",  "FARÍAS"};
+inline const char* const kNames[] = {"JUAN",   "MARÍA", "CARLOS", "ANA",   "JORGE",    "LAURA",  "LUIS",
+                              "SILVIA", "PABLO", "MÓNICA", "DIEGO", "GRACIELA", "NÉSTOR", "ROCÍO"};
+inline const char* const kCourts[] = {"Civil y Comercial 1",
+                               "Civil y Comercial 2",
+                               "Civil y Comercial 3",
+                               "Laboral 1",
+                               "Laboral 2",
+                               "Familia 1",
+                               "Penal 1",
+                               "Paz Letrado",
+                               "Contencioso Administrativo"};
+
+constexpr int kClients = 50000;
+constexpr int kCases = 100000;
+constexpr int kNoticesPerKind = 100000;
+constexpr int kNoticeDays = 7;
+
+inline QString iso(const QDate& d) {
+    return d.toString(Qt::ISODate);
+}
+
+inline void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
+inline void bindText(sqlite3_stmt* st, int i, const QString& s) {
+    const QByteArray u = s.toUtf8();
+    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+// The firm, built once per run in a temporary folder.
+struct Firm {
+    QTemporaryDir dir;
+    QString path;
+    QDate today = QDate::currentDate();
+
+    Firm() {
+        path = dir.filePath(QStringLiteral("quarnel.db"));
+        data::Connection c;
+        if (!c.open(path).ok()) std::abort();
+        sqlite3* db = c.handle();
+        std::mt19937 rng(20261213);
+        auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+        check(sqlite3_exec(db, "UPDATE DatosGim SET diasaviso = 7, NombGinmasio = 'Estudio Jurídico Quarnel'",
+                           nullptr, nullptr, nullptr),
+              db);
+        for (const char* court : kCourts) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO jusgado (juzgado, deptoid) VALUES (?, 1)", -1, &st, nullptr);
+            bindText(st, 1, QString::fromUtf8(court));
+            check(sqlite3_step(st), db);
+            sqlite3_finalize(st);
+        }
+
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(
+            db,
+            "INSERT INTO clientes (inscrip, apellido, nombre, Dir, localidad, tel, EMAIL, doct, "
+            "docnum, fechana, actividad, deuda) VALUES (?, ?, ?, ?, ?, ?, ?, 'DNI', ?, ?, ?, ?)",
+            -1, &st, nullptr);
+        for (int i = 1; i <= kClients; ++i) {
+            const QString surname =
+                QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]) +
+                (pick(4) == 0 ? QStringLiteral(" ") + QString::fromUtf8(kSurnames[pick(std::size(kSurnames))])
+                              : QString());
+            bindText(st, 1, QString::number(i));
+            bindText(st, 2, surname);
+            bindText(st, 3, QString::fromUtf8(kNames[pick(std::size(kNames))]));
+            bindText(st, 4, QStringLiteral("Calle %1 %2").arg(pick(200)).arg(pick(3000)));
+            bindText(st, 5, pick(2) ? QStringLiteral("Olavarría") : QStringLiteral("Azul"));
+            bindText(st, 6, QStringLiteral("2284-%1").arg(400000 + pick(99999)));
+            bindText(st, 7, pick(3) ? QStringLiteral("cliente%1@correo.com.ar").arg(i) : QStringLiteral("@"));
+            bindText(st, 8, QString::number(10000000 + pick(35000000)));
+            bindText(st, 9, iso(QDate(1940 + pick(65), 1 + pick(12), 1 + pick(28))));
+            sqlite3_bind_int(st, 10, pick(2) ? -1 : 0);
+            sqlite3_bind_int(st, 11, pick(5) ? 0 : -1);
+            check(sqlite3_step(st), db);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+
+        sqlite3_prepare_v2(
+            db,
+            "INSERT INTO expediente (APELLNOM, descripcion, numexpediente, fechainicio, carpetaid, "
+            "jusgado, iddepto, retirado, terminado, fechadevuelve) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?)",
+            -1, &st, nullptr);
+        for (int i = 1; i <= kCases; ++i) {
+            const bool withdrawn = pick(10) == 0;
+            bindText(st, 1,
+                     QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]) + QStringLiteral(" ") +
+                         QString::fromUtf8(kNames[pick(std::size(kNames))]));
+            bindText(
+                st, 2,
+                QStringLiteral("%1 c/ %2 s/ %3")
+                    .arg(QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]),
+                         QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]),
+                         pick(2) ? QStringLiteral("daños y perjuicios") : QStringLiteral("cobro de pesos")));
+            sqlite3_bind_int(st, 3, 1000 + pick(90000));
+            bindText(st, 4, iso(today.addDays(-pick(3650))));
+            sqlite3_bind_int(st, 5, 1 + pick(kClients));
+            bindText(st, 6, QString::fromUtf8(kCourts[pick(std::size(kCourts))]));
+            sqlite3_bind_int(st, 7, withdrawn ? -1 : 0);
+            sqlite3_bind_int(st, 8, pick(3) == 0 ? -1 : 0);
+            if (withdrawn)
+                bindText(st, 9, iso(today.addDays(pick(400) - 340)));
+            else
+                sqlite3_bind_null(st, 9);
+            check(sqlite3_step(st), db);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+
+        // Notices: returned over the last three years and the coming months, as a busy firm's are.
+        for (const char* table : {"cedula", "mandamiento", "oficios"}) {
+            const bool oficio = std::strcmp(table, "oficios") == 0;
+            const QString sql =
+                oficio ? QStringLiteral(
+                             "INSERT INTO oficios (oficiosid, monto, fechaentrega, fechadiligencia, "
+                             "fechadevolucion, expediente, caarpetaid, entregado, rechazada, contestado, "
+                             "jusgado, iddepto, notas) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 1, '')")
+                       : QStringLiteral(
+                             "INSERT INTO %1 (%2, monto, fechaentrega, fechadiligencia, fechadevolucion, "
+                             "carpetaid, expediente, retirado, positivo, notas, jusgado, iddepto) VALUES "
+                             "(?, ?, ?, ?, ?, ?, ?, ?, 0, '', ?, 1)")
+                             .arg(QLatin1String(table), std::strcmp(table, "cedula") == 0
+                                                            ? QStringLiteral("cedulaid")
+                                                            : QStringLiteral("mandamientosid"));
+            sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+            for (int i = 1; i <= kNoticesPerKind; ++i) {
+                const QDate delivered = today.addDays(-pick(1100));
+                const QDate due = delivered.addDays(10 + pick(300));
+                const int caseId = 1 + pick(kCases);
+                sqlite3_bind_int(st, 1, i);
+                sqlite3_bind_double(st, 2, double(pick(50000)) / 10.0);
+                bindText(st, 3, iso(delivered));
+                bindText(st, 4, iso(delivered.addDays(pick(10))));
+                bindText(st, 5, iso(due));
+                sqlite3_bind_int(st, oficio ? 6 : 7, caseId);
+                sqlite3_bind_int(st, oficio ? 7 : 6, 1 + pick(kClients));
+                sqlite3_bind_int(st, 8, pick(2) ? -1 : 0);
+                bindText(st, 9, QString::fromUtf8(kCourts[pick(std::size(kCourts))]));
+                check(sqlite3_step(st), db);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        check(sqlite3_exec(db, "ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+    }
+};
+
+inline Firm& firm() {
+    static Firm f;
+    return f;
+}
+
+} // namespace bench
