@@ -194,7 +194,7 @@ std::vector<RegionRect> cImage32::CreateRegion(int32_t style, int32_t xOffset, i
 std::unique_ptr<cImage32> cImage32::CopyImageTo(cImage32* target, int32_t newWidth, int32_t newHeight,
                                                 bool copyOriginalFormat) const {
     std::unique_ptr<cImage32> made;
-    if (!Handle()) return made;
+    if (!Handle() || newWidth == INT32_MIN || newHeight == INT32_MIN) return made;
     if (newWidth == 0) newWidth = width_;
     if (newHeight == 0) newHeight = height_;
     const int32_t w = std::abs(newWidth), h = std::abs(newHeight);
@@ -257,8 +257,12 @@ void cImage32::ScaleImage(int32_t destWidth, int32_t destHeight, int32_t& newWid
         const float ry = static_cast<float>(destHeight) / static_cast<float>(height_);
         float ratio = std::min(rx, ry);
         if (scaleMode == 1 && rx > 1 && ry > 1) ratio = 1;
-        newWidth = static_cast<int32_t>(std::floor(width_ * static_cast<double>(ratio)));
-        newHeight = static_cast<int32_t>(std::floor(height_ * static_cast<double>(ratio)));
+        auto size = [ratio](int32_t side) {
+            return static_cast<int32_t>(
+                std::clamp(std::floor(side * static_cast<double>(ratio)), -2147483648.0, 2147483647.0));
+        };
+        newWidth = size(width_);
+        newHeight = size(height_);
     } else if (scaleMode == 2) {
         newWidth = destWidth;
         newHeight = destHeight;
@@ -269,7 +273,7 @@ void cImage32::ScaleImage(int32_t destWidth, int32_t destHeight, int32_t& newWid
 }
 
 bool cImage32::Resize(int32_t newWidth, int32_t newHeight) {
-    if (!Handle()) return false;
+    if (!Handle() || newWidth == INT32_MIN || newHeight == INT32_MIN) return false;
     if (newWidth == 0) newWidth = width_;
     if (newHeight == 0) newHeight = height_;
     if (newWidth == width_ && newHeight == height_) return true;

@@ -18,16 +18,17 @@ namespace {
 bool alphaBlendInto(cImage32& host, const cImage32& src, const DrawRequest& r, uint8_t ca, bool srcAlpha) {
     const int32_t dw = r.destWidth, dh = r.destHeight;
     if (dw < 1 || dh < 1 || r.srcWidth < 1 || r.srcHeight < 1) return false;
-    for (int32_t j = 0; j < dh; ++j) {
+    // Only the rows and columns that land on the host are visited.
+    const int32_t j0 = std::max(0, -r.destY), j1 = std::min(dh, host.Height() - r.destY);
+    const int32_t i0 = std::max(0, -r.destX), i1 = std::min(dw, host.Width() - r.destX);
+    for (int32_t j = j0; j < j1; ++j) {
         const int32_t hy = r.destY + j;
-        if (hy < 0 || hy >= host.Height()) continue;
         const int32_t sy = r.srcY + static_cast<int32_t>(static_cast<int64_t>(j) * r.srcHeight / dh);
         const uint8_t* srow =
             src.BitsPointer() + static_cast<size_t>(src.Height() - 1 - sy) * src.Width() * 4;
         uint8_t* drow = host.pixelAt(0, hy);
-        for (int32_t i = 0; i < dw; ++i) {
+        for (int32_t i = i0; i < i1; ++i) {
             const int32_t hx = r.destX + i;
-            if (hx < 0 || hx >= host.Width()) continue;
             const int32_t sx = r.srcX + static_cast<int32_t>(static_cast<int64_t>(i) * r.srcWidth / dw);
             const uint8_t* s = srow + static_cast<size_t>(sx) * 4;
             uint8_t* d = drow + static_cast<size_t>(hx) * 4;
@@ -50,6 +51,14 @@ bool cImage32::Render(DeviceContext* dc, int32_t destX, int32_t destY, int32_t d
     if (opacity < 1) return Handle() != 0;
     if (!Handle()) return false;
     if (!dc && !host) return false;
+    // Sizes beyond any surface are refused rather than overflowed or allocated.
+    constexpr int32_t kLimit = 1 << 24;
+    if (std::abs(static_cast<int64_t>(destWidth)) > kLimit ||
+        std::abs(static_cast<int64_t>(destHeight)) > kLimit ||
+        std::abs(static_cast<int64_t>(srcWidth)) > kLimit ||
+        std::abs(static_cast<int64_t>(srcHeight)) > kLimit ||
+        std::abs(static_cast<int64_t>(destX)) > kLimit || std::abs(static_cast<int64_t>(destY)) > kLimit)
+        return false;
     if (destWidth == 0) destWidth = width_;
     if (destHeight == 0) destHeight = height_;
     srcX = std::max(srcX, 0);

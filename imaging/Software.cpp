@@ -179,6 +179,7 @@ bool ResamplePixels(const cImage32& image, bool bilinear, PixelBlock& out, Pixel
         oy = destY;
     }
     if (W < 1 || H < 1) return false;
+    if (!target && static_cast<int64_t>(W) * H > kMaxImagePixels) return false;
     const Source src = in.empty() ? Source{image.BitsPointer(), image.Width(), image.Height()}
                                   : Source{in.bytes.data(), in.width, in.height};
     if (!src.bits) return false;

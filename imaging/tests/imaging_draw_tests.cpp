@@ -481,3 +481,42 @@ TEST(Software, FullOpacityBlendMatchesTheFormulaForEveryPixel) {
         }
     }
 }
+
+TEST(Extremes, ArgumentsOutOfRangeFailCleanly) {
+    cImage32 img = grid(4, 4);
+    cImage32 host;
+    ASSERT_TRUE(host.InitializeDIB(8, 8));
+    const int32_t big = 2147483647, small = -2147483647 - 1;
+    struct Case {
+        int32_t dx, dy, dw, dh, sx, sy, sw, sh;
+    };
+    for (const Case c : {Case{0, 0, big, big, 0, 0, 0, 0}, Case{0, 0, small, 4, 0, 0, 0, 0},
+                         Case{0, 0, 4, 4, 0, 0, small, 0}, Case{small, small, 0, 0, 0, 0, 0, 0},
+                         Case{0, 0, 100000, 100000, 0, 0, 0, 0}, Case{0, 0, 4, 4, big, big, 0, 0},
+                         Case{0, 0, 0, 0, -5, -5, 0, 0}, Case{-3, -3, -4, -4, 1, 1, 2, 2}}) {
+        for (bool hq : {false, true}) {
+            img.setHighQualityInterpolation(hq);
+            img.Render(nullptr, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh, 100, true, true, &host);
+            img.Render(nullptr, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh, 60, true, true, &host, 1, 30,
+                       45);
+        }
+    }
+    EXPECT_FALSE(img.Render(nullptr, 0, 0, 100000, 100000, 0, 0, 0, 0, 100, true, true, &host));
+    int32_t w = 0, h = 0;
+    img.ScaleImage(big, big, w, h, 0);
+    EXPECT_EQ(w, big);
+    img.ScaleImage(0, 0, w, h, 0);
+    EXPECT_EQ(w, 0);
+    EXPECT_FALSE(img.Resize(small, 4));
+    EXPECT_FALSE(img.CopyImageTo(nullptr, big, 2)->Handle());
+    EXPECT_FALSE(img.CopyImageTo(nullptr, small, 2));
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(img.GetDIBbits(out, true, true, true, true, 4, 0));
+    EXPECT_TRUE(img.GetDIBbits(out, true, true, true, true, 0, 0, big, big));
+    EXPECT_EQ(out.size(), 64u);
+    EXPECT_FALSE(img.SetDIBbits(out, true, true, true, true, small, 0));
+    EXPECT_TRUE(img.CreateCheckerBoard(big));
+    EXPECT_TRUE(img.CreateCheckerBoard(small));
+    EXPECT_EQ(img.CreateDropShadow(big)->Width(), 24);
+    EXPECT_EQ(img.SetPixel(big, small, 0), 0u);
+}
