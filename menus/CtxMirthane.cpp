@@ -560,10 +560,16 @@ void CtxMirthane::beforeEvent(host::InterceptedEvent& e) {
     if (!attached_) return;
     const QEvent::Type t = e.event->type();
     if (e.target == hostWnd_) {
-        if (t == QEvent::ChildAdded)
-            QTimer::singleShot(0, this, [this] { checkMenuBar(); });
-        else if (t == QEvent::PaletteChange || t == QEvent::ApplicationPaletteChange)
+        if (t == QEvent::ChildAdded && !hostCheckPending_) {
+            // A window gets many children while it is built: look once it is done.
+            hostCheckPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                hostCheckPending_ = false;
+                checkMenuBar();
+            });
+        } else if (t == QEvent::PaletteChange || t == QEvent::ApplicationPaletteChange) {
             initLook();
+        }
         return;
     }
     if (e.target == menuBar_) {

@@ -217,6 +217,7 @@ private:
     bool inMenuLoop_ = false;
     bool loopStarted_ = false;
     bool barCheckPending_ = false;
+    bool hostCheckPending_ = false;
     QPointer<QWidget> selMenu_;
     QPointer<QWidget> selSubMenu_;
     QRect selItemRect_; // screen pixels
