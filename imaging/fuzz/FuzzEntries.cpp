@@ -4,7 +4,9 @@
 #include "imaging/GifReader.h"
 #include "imaging/IcoReader.h"
 #include "imaging/Inflate.h"
+#include "imaging/Parsers.h"
 #include "imaging/PngReader.h"
+#include "imaging/PngWriter.h"
 #include "imaging/cImage32.h"
 
 #include <vector>
@@ -65,6 +67,97 @@ int fuzzLoad(const uint8_t* data, size_t size) {
     cImage32 img;
     img.LoadPicture_Stream({data, size}, 0, 0, 0, 0, true);
     return checkImage(img);
+}
+
+namespace {
+// Reads parameters from the data, zeros once it is used up.
+struct Params {
+    const uint8_t* p;
+    size_t n, at = 0;
+    uint8_t byte() { return at < n ? p[at++] : 0; }
+    int32_t small() { return static_cast<int8_t>(byte()); }
+    int32_t wide() {
+        const int32_t v = static_cast<int32_t>(byte()) | static_cast<int32_t>(byte()) << 8 |
+                          static_cast<int32_t>(byte()) << 16 | static_cast<int32_t>(byte()) << 24;
+        return v;
+    }
+    int32_t any() { return (byte() & 1) ? wide() : small(); }
+};
+} // namespace
+
+int fuzzDraw(const uint8_t* data, size_t size) {
+    Params in{data, size};
+    cImage32 img;
+    const int32_t w = 1 + in.byte() % 32, h = 1 + in.byte() % 32;
+    if (!img.InitializeDIB(w, h)) return 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* px = img.pixelAt(x, y);
+            for (int c = 0; c < 4; ++c)
+                px[c] = in.byte();
+        }
+    bool transparent = false;
+    int32_t kind = 0;
+    AnalyzeAlphaType(img.pixels(), w, h, true, transparent, kind);
+    img.setAlpha(transparent);
+    img.setHighQualityInterpolation(in.byte() & 1);
+    cImage32 host;
+    if (!host.InitializeDIB(1 + in.byte() % 40, 1 + in.byte() % 40)) return 0;
+    while (in.at < in.n) {
+        switch (in.byte() % 10) {
+        case 0:
+            img.Render(nullptr, in.any(), in.any(), in.any(), in.any(), in.any(), in.any(), in.any(),
+                       in.any(), in.any(), true, in.byte() & 1, &host, in.small() % 9,
+                       static_cast<float>(in.small()), static_cast<float>(in.small()) * 7.5f, in.byte() & 1);
+            break;
+        case 1:
+            img.Resize(in.small(), in.small());
+            break;
+        case 2:
+            img.CopyImageTo(&host, in.small(), in.small(), true);
+            break;
+        case 3: {
+            int32_t x, y, tw, th;
+            img.TrimImage(in.byte() & 1, in.small(), x, y, tw, th);
+            break;
+        }
+        case 4: {
+            std::vector<uint8_t> out;
+            const bool bgr = in.byte() & 1, b32 = in.byte() & 1, aligned = in.byte() & 1, up = in.byte() & 1;
+            img.GetDIBbits(out, bgr, b32, aligned, up, in.small(), in.small(), in.small(), in.small(),
+                           in.byte() & 1);
+            img.SetDIBbits(out, bgr, b32, aligned, up, in.small(), in.small(), in.small(), in.small());
+            break;
+        }
+        case 5:
+            img.BlendToColor(static_cast<uint32_t>(in.wide()), in.small());
+            img.MakeLighterDarker(static_cast<float>(in.small()));
+            break;
+        case 6:
+            img.MirrorImage(in.byte() & 1, in.byte() & 1);
+            img.MakeTransparent(static_cast<uint32_t>(in.wide()), in.byte() & 1);
+            break;
+        case 7:
+            (void)img.CreateRegion(in.small(), in.small(), in.small());
+            break;
+        case 8: {
+            auto shadow = img.CreateDropShadow(in.small(), static_cast<uint32_t>(in.wide()));
+            if (shadow)
+                shadow->Render(nullptr, in.small(), in.small(), 0, 0, 0, 0, 0, 0, 100, true, true, &host);
+            break;
+        }
+        default: {
+            std::vector<uint8_t> png;
+            if (img.Handle() && img.SaveToStream_PNG(png)) {
+                cImage32 back;
+                cPngReader().LoadStream(png, back, 0, static_cast<int64_t>(png.size()), 0);
+                if (!back.Handle()) return 1; // every PNG we write must read back
+            }
+            break;
+        }
+        }
+    }
+    return checkImage(img) + checkImage(host);
 }
 
 } // namespace imaging::fuzz

@@ -12,5 +12,7 @@ int fuzzIco(const uint8_t* data, size_t size);
 int fuzzBmp(const uint8_t* data, size_t size);
 int fuzzInflate(const uint8_t* data, size_t size);
 int fuzzLoad(const uint8_t* data, size_t size);
+// Drawing, sizing, effects, regions and PNG writing with parameters taken from the data.
+int fuzzDraw(const uint8_t* data, size_t size);
 
 } // namespace imaging::fuzz

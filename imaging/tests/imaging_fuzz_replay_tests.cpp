@@ -15,7 +15,8 @@ TEST(FuzzReplay, CorpusAndCrashers) {
     const std::pair<const char*, int (*)(const uint8_t*, size_t)> targets[] = {
         {"png", imaging::fuzz::fuzzPng},         {"gif", imaging::fuzz::fuzzGif},
         {"ico", imaging::fuzz::fuzzIco},         {"bmp", imaging::fuzz::fuzzBmp},
-        {"inflate", imaging::fuzz::fuzzInflate}, {"load", imaging::fuzz::fuzzLoad}};
+        {"inflate", imaging::fuzz::fuzzInflate}, {"load", imaging::fuzz::fuzzLoad},
+        {"draw", imaging::fuzz::fuzzDraw}};
     int replayed = 0;
     for (const auto& [name, entry] : targets) {
         const fs::path dir = fs::path(IMAGING_FUZZ_CORPUS) / name;
