@@ -1,5 +1,7 @@
 #include "Intrinsics.h"
 
+#include "KeyAscii.h"
+
 #include "host/Services.h"
 #include "host/Locale.h"
 #include "host/Twips.h"
@@ -95,23 +97,7 @@ void TextBox::writeProperties(host::PropertyBag& bag) const {
 }
 
 void TextBox::keyPressEvent(QKeyEvent* e) {
-    short code = 0;
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) code = 13;
-    else if (e->key() == Qt::Key_Backspace) code = 8;
-    else if (!e->text().isEmpty() && e->text().at(0).isPrint()) code = short(e->text().at(0).unicode());
-    if (code == 0) {
-        QLineEdit::keyPressEvent(e);
-        return;
-    }
-    host::KeyAsciiArg arg(code);
-    emit KeyPress(arg);
-    code = arg.value();
-    if (code == 0) return;
-    if (arg.changed()) {
-        if (code == 8) backspace();
-        else if (code >= 32) insert(QString(QChar(ushort(code))));
-        return;
-    }
+    if (applyKeyPress(this, e, [this](host::KeyAsciiArg& k) { emit KeyPress(k); })) return;
     QLineEdit::keyPressEvent(e);
 }
 

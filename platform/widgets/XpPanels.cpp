@@ -1,5 +1,7 @@
 #include "XpPanels.h"
 
+#include "KeyAscii.h"
+
 #include "host/Gdi.h"
 #include "host/Twips.h"
 
@@ -258,22 +260,8 @@ void XpTextBox::writeProperties(host::PropertyBag& bag) const {
 
 bool XpTextBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::KeyPress) {
-        auto* ke = static_cast<QKeyEvent*>(event);
-        short code = 0;
-        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) code = 13;
-        else if (ke->key() == Qt::Key_Backspace) code = 8;
-        else if (ke->key() == Qt::Key_Escape) code = 27;
-        else if (!ke->text().isEmpty() && ke->text().at(0).isPrint()) code = short(ke->text().at(0).unicode());
-        if (code == 0) return false; // navigation keys: no KeyPress
-        host::KeyAsciiArg arg(code);
-        emit KeyPress(arg);
-        code = arg.value();
-        if (code == 0) return true; // handler kept the key out
-        if (arg.changed()) {
-            if (code == 8) edit_->backspace();
-            else if (code >= 32) edit_->insert(QString(QChar(ushort(code))));
+        if (applyKeyPress(edit_, static_cast<QKeyEvent*>(event), [this](host::KeyAsciiArg& k) { emit KeyPress(k); }))
             return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
