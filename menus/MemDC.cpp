@@ -414,11 +414,12 @@ void MemDC::stretchBlt(QPainter& dest, int xDest, int yDest, int width, int heig
 
 bool MemDC::setDIBits(int xDest, int yDest, int width, int height, const QByteArray& bits) {
     if (!isCreated() || target_->isNull() || width <= 0 || height <= 0) return false;
-    const int stride = (width * 3 + 3) / 4 * 4;
-    if (bits.size() < qsizetype(stride) * height) return false;
+    // In 64 bits: a huge width or height must not wrap round to a size the bytes seem to hold.
+    const qint64 stride = (qint64(width) * 3 + 3) / 4 * 4;
+    if (qint64(bits.size()) / stride < height) return false;
     const auto* data = reinterpret_cast<const uchar*>(bits.constData());
     for (int row = 0; row < height; ++row) {
-        const uchar* line = data + qsizetype(stride) * row;
+        const uchar* line = data + stride * row;
         const int y = yDest + height - 1 - row; // bottom row first
         for (int x = 0; x < width; ++x) {
             const QPoint d = QPoint(xDest + x, y) + origin_;

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyleOptionButton>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -45,6 +46,40 @@ QIcon buttonIcon(int kind) {
     }
     return QIcon(pm);
 }
+
+// A check box whose caption wraps onto further lines when it does not fit its width, as the
+// classic check box did; the whole box takes the click.
+class WrappingCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        (void)event;
+        QPainter p(this);
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
+        indicator.moveTop((height() - indicator.height()) / 2);
+        QStyleOptionButton box = opt;
+        box.rect = indicator;
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &p, this);
+        const int spacing = style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, this);
+        const QRect textRect(indicator.right() + 1 + spacing, 0, width() - indicator.right() - 1 - spacing,
+                             height());
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                   text());
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = p.boundingRect(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text())
+                             .adjusted(-1, 0, 1, 0);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        }
+    }
+    [[nodiscard]] bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
 
 // The page's own font, MS Sans Serif 8.25 as the designer's pages had.
 QFont pageFont() {
@@ -154,10 +189,10 @@ MenuIconsPage::MenuIconsPage(QWidget* parent) : QDialog(parent) {
     fraCommon->setObjectName(QStringLiteral("fraCommon"));
     fraCommon->setGeometry(tw(3360, 3108, 2028, 1944));
     fraCommon->setFont(frameFont());
-    chkDisabled_ = new QCheckBox(QStringLiteral("Select disabled menu items"), fraCommon);
+    chkDisabled_ = new WrappingCheckBox(QStringLiteral("Select disabled menu items"), fraCommon);
     chkDisabled_->setObjectName(QStringLiteral("chkDisabled"));
     chkDisabled_->setGeometry(tw(168, 336, 1692, 432));
-    chkSystemFont_ = new QCheckBox(QStringLiteral("Use system font"), fraCommon);
+    chkSystemFont_ = new WrappingCheckBox(QStringLiteral("Use system font"), fraCommon);
     chkSystemFont_->setObjectName(QStringLiteral("chkSystemFont"));
     chkSystemFont_->setGeometry(tw(168, 840, 1692, 348));
     auto* label5 = new QLabel(QStringLiteral("Bitmap size:"), fraCommon);

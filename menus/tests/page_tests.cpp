@@ -7,6 +7,7 @@
 
 #include "host/Services.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -110,8 +111,19 @@ TEST_F(PageTest, AddRemoveClearAndApply) {
     page.selectRow(3);
     EXPECT_EQ(page.entries()[0].maskColor, 0xC0C0C0u);
     page.findChild<QComboBox*>(QStringLiteral("cobSize"))->setEditText(QStringLiteral("24"));
+    // The switch's caption runs onto a second line; a click there counts as well.
+    auto* chk = page.findChild<QCheckBox*>(QStringLiteral("chkDisabled"));
+    ASSERT_TRUE(chk->isChecked());
+    const QPointF secondLine(chk->width() - 4, chk->height() - 4);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, secondLine, chk->mapToGlobal(secondLine), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chk, &e);
+    }
+    EXPECT_FALSE(chk->isChecked());
     page.selectRow(0);
     EXPECT_EQ(control->bitmapSize(), 24); // the switches reach the control at each store
+    EXPECT_FALSE(control->selectDisabled());
 
     EXPECT_TRUE(control->getBitmaps().isEmpty()); // entries only at Apply
     page.apply();

@@ -194,6 +194,8 @@ TEST_F(SurfaceTest, BitsDotsEdgesAndText) {
     EXPECT_EQ(dc.getPixel(2, 2), host::rgbOle(0, 255, 0));
     EXPECT_EQ(dc.getPixel(1, 1), kBlue);                   // top row
     EXPECT_FALSE(dc.setDIBits(1, 1, 2, 2, bits.left(12))); // too few bytes: nothing drawn
+    // A width whose row size passes the 32-bit range is not taken for a small one.
+    EXPECT_FALSE(dc.setDIBits(0, 0, 0x55555556, 1, bits));
 
     dc.setForeColor(kBlack);
     dc.setBackColor(kWhite);
