@@ -14,7 +14,11 @@ DrawingSurface::DrawingSurface(const QString& objectName, QWidget* parent, Qt::W
 
 QImage& DrawingSurface::canvas() {
     if (canvas_.size() != size()) {
-        QImage grown(size(), QImage::Format_RGB32);
+        // A surface stretched by a damaged design gets no canvas (and so no drawing) rather than
+        // gigabytes of memory.
+        constexpr qint64 kMaxPixels = qint64(1) << 26;
+        QImage grown;
+        if (qint64(width()) * height() <= kMaxPixels) grown = QImage(size(), QImage::Format_RGB32);
         if (!grown.isNull()) {
             grown.fill(Qt::white);
             if (!canvas_.isNull()) {

@@ -29,6 +29,13 @@ constexpr int kTipTimerMs = 10;
 constexpr int kTipTicks = 5;
 // More buttons than any strip can show: a damaged design or a wild count must not exhaust memory.
 constexpr int kMaxButtons = 4096;
+// The largest side a surface may take: a wild button size in a damaged design must not make the
+// control ask for gigabytes of canvas (a window never grows beyond this on the old platform either).
+constexpr qint64 kMaxSurfaceSide = 32767;
+
+int surfaceSide(qint64 pixels) {
+    return int(std::clamp<qint64>(pixels, 0, kMaxSurfaceSide));
+}
 
 QColor colorOf(OleColor c) {
     return rgbToQColor(resolveColor(c));
@@ -589,6 +596,18 @@ QFont GradToolBar::qfont() const {
     return f;
 }
 
+// Button sizes as the layout and the painter use them: a damaged design's wild sizes are held to
+// what a surface can show, so no position or edge computed from them overflows.
+int GradToolBar::widthPx() const {
+    return int(std::clamp<qint64>(buttonsWidth_, -kMaxSurfaceSide, kMaxSurfaceSide));
+}
+int GradToolBar::heightPx() const {
+    return int(std::clamp<qint64>(buttonsHeight_, -kMaxSurfaceSide, kMaxSurfaceSide));
+}
+int GradToolBar::sepWidthPx() const {
+    return int(std::clamp<qint64>(buttonsSeperatorWidth_, -kMaxSurfaceSide, kMaxSurfaceSide));
+}
+
 int GradToolBar::perRow(bool inPopup) const {
     // A count below one would divide by zero; such a design lays out one item per row.
     return std::max(1, inPopup ? buttonsPerRowChev_ : buttonsPerRow_);
@@ -596,8 +615,8 @@ int GradToolBar::perRow(bool inPopup) const {
 
 int GradToolBar::itemWidth(int item, bool inPopup) const {
     if (!inPopup && item >= 1 && item <= buttonCount() && buttons_[size_t(item - 1)].type == TYP_Seperator)
-        return buttonsSeperatorWidth_;
-    return buttonsWidth_;
+        return sepWidthPx();
+    return widthPx();
 }
 
 std::vector<QPoint> GradToolBar::itemPositions(bool inPopup, int count) const {
@@ -610,7 +629,7 @@ std::vector<QPoint> GradToolBar::itemPositions(bool inPopup, int count) const {
         out.emplace_back(x, y);
         x += itemWidth(k, inPopup);
         if (k % cols == 0) {
-            y += buttonsHeight_;
+            y += heightPx();
             x = origin.x();
         }
     }
@@ -628,7 +647,7 @@ int GradToolBar::HitTestButton(float x, float y, bool inPopup) const {
     for (int k = 1; k <= count; ++k) {
         const QPoint p = pos[size_t(k - 1)];
         const int w = itemWidth(k, inPopup);
-        if (p.x() < x && x < p.x() + w && p.y() < y && y < p.y() + buttonsHeight_) return k;
+        if (p.x() < x && x < p.x() + w && p.y() < y && y < p.y() + heightPx()) return k;
     }
     return -1;
 }
@@ -637,8 +656,8 @@ void GradToolBar::Layout() {
     if (buttons_.empty()) return; // not initialised yet
     inLayout_ = true;
     const int rows = (buttonCount() - 1) / perRow(false) + 1;
-    const int h = rows * buttonsHeight_ + (borderStyle_ != BDR_None ? 7 : 0);
-    resize(width(), std::max(0, h));
+    const qint64 h = qint64(rows) * heightPx() + (borderStyle_ != BDR_None ? 7 : 0);
+    resize(width(), surfaceSide(h));
 
     chevronList_.clear();
     const std::vector<QPoint> pos = itemPositions(false, buttonCount());
@@ -646,7 +665,7 @@ void GradToolBar::Layout() {
     for (int i = 1; i <= buttonCount(); ++i) {
         ButtonRecord& b = buttons_[size_t(i - 1)];
         const QPoint p = pos[size_t(i - 1)];
-        if (b.type == TYP_Button && showChevron_ && userMode_ && scaleWidth - 12 < p.x() + buttonsWidth_) {
+        if (b.type == TYP_Button && showChevron_ && userMode_ && scaleWidth - 12 < p.x() + widthPx()) {
             chevronList_.push_back(i);
             const QPoint q = ComputeButtonPosition(int(chevronList_.size()), true);
             b.left = q.x();
@@ -661,8 +680,8 @@ void GradToolBar::Layout() {
     if (!chevronList_.empty() && popup_) {
         const int n = int(chevronList_.size());
         const int cols = perRow(true);
-        popup_->resize(std::max(1, buttonsWidth_ * std::min(n, cols) + 4),
-                       std::max(1, ((n - 1) / cols + 1) * buttonsHeight_ + 7));
+        popup_->resize(std::max(1, surfaceSide(qint64(widthPx()) * std::min(n, cols) + 4)),
+                       std::max(1, surfaceSide(qint64((n - 1) / cols + 1) * heightPx() + 7)));
     }
     invalidateBackground();
     main_->setGeometry(0, 0, width(), height());
@@ -738,10 +757,10 @@ void GradToolBar::paintButton(QPainter& p, DrawingSurface* target, int index, co
                               const QString& caption, bool pressed, bool enabled) {
     if (!enabled_) enabled = false;
     int L = 0, T = 0, align = ALN_Top;
-    int W = buttonsWidth_, H = buttonsHeight_;
+    int W = widthPx(), H = heightPx();
     if (index == 0) {
         L = clng(width() - 12.0);
-        T = height() - buttonsHeight_ - (borderStyle_ == BDR_None ? 0 : 2);
+        T = height() - heightPx() - (borderStyle_ == BDR_None ? 0 : 2);
         W = 10;
     } else {
         const ButtonRecord& b = buttons_[size_t(index - 1)];
@@ -915,10 +934,10 @@ void GradToolBar::paintPlastikButton(QPainter& p, int L, int T, int W, int H, bo
 void GradToolBar::paintSeparator(QPainter& p, int i) {
     const ButtonRecord& b = buttons_[size_t(i - 1)];
     if (showSeperator_) {
-        const int x = clng(buttonsSeperatorWidth_ / 2.0 + b.left);
-        host::gdiLine(p, x, b.top + 2, x, b.top + buttonsHeight_ - 4,
+        const int x = clng(sepWidthPx() / 2.0 + b.left);
+        host::gdiLine(p, x, b.top + 2, x, b.top + heightPx() - 4,
                       rgbToQColor(mixColors(backColor_, kBlack, 128)));
-        host::gdiLine(p, x + 1, b.top + 2, x + 1, b.top + buttonsHeight_ - 4,
+        host::gdiLine(p, x + 1, b.top + 2, x + 1, b.top + heightPx() - 4,
                       rgbToQColor(mixColors(backColor_, kWhite, 128)));
     }
     paintDesignMarker(p, b.left, b.top, i);
@@ -945,7 +964,7 @@ void GradToolBar::paintDesignMarker(QPainter& p, int L, int T, int index) {
         (buttonsMode_ == Style_Flat || buttonsMode_ == Style_Solid || buttonsMode_ == Style_Win9X)) {
         const bool separator =
             index >= 1 && index <= buttonCount() && buttons_[size_t(index - 1)].type == TYP_Seperator;
-        const int w = separator ? buttonsSeperatorWidth_ : buttonsWidth_;
+        const int w = separator ? sepWidthPx() : widthPx();
         const QColor white(255, 255, 255);
         host::gdiRectangle(p, {L + 1, T + 1, L + w - 2, T + 4}, QColor(0, 0, 0), &white);
     }
@@ -1002,7 +1021,7 @@ void GradToolBar::mouseMoved(DrawingSurface* surface, float x, float y, int butt
     int candidate = -1;
     bool checked = true;
     if (onMain) {
-        if (!chevronList_.empty() && x > width() - 12 && y > height() - buttonsHeight_) {
+        if (!chevronList_.empty() && x > width() - 12 && y > height() - heightPx()) {
             candidate = 0; // the chevron zone keeps the pointer as it is
             checked = false;
         } else {
@@ -1013,7 +1032,7 @@ void GradToolBar::mouseMoved(DrawingSurface* surface, float x, float y, int butt
         candidate = pos == -1 ? -1 : chevronList_[size_t(pos - 1)];
     }
     if (checked) {
-        const int column = buttonsWidth_ > 0 ? int(std::floor(x / float(buttonsWidth_))) : 0;
+        const int column = widthPx() > 0 ? int(std::floor(x / float(widthPx()))) : 0;
         bool ok = column < buttonsPerRow_ && candidate >= 1 && candidate <= buttonCount();
         if (ok) {
             const ButtonRecord& b = buttons_[size_t(candidate - 1)];

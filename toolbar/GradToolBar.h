@@ -251,6 +251,9 @@ private:
     [[nodiscard]] std::vector<QPoint> itemPositions(bool inPopup, int count) const;
     [[nodiscard]] int itemWidth(int item, bool inPopup) const;
     [[nodiscard]] int perRow(bool inPopup) const;
+    [[nodiscard]] int widthPx() const;
+    [[nodiscard]] int heightPx() const;
+    [[nodiscard]] int sepWidthPx() const;
 
     // Painting on the drawing target.
     void paintButton(QPainter& p, DrawingSurface* target, int index, const QImage& picture,

@@ -373,4 +373,16 @@ TEST(ToolbarDesign, DamagedDesignsLoadWithoutHarm) {
     EXPECT_EQ(h.bar->buttonIndex(), -1);
     h.bar->setButtonCount(1 << 20);
     EXPECT_EQ(h.bar->buttonCount(), 5);
+
+    // Wild button sizes keep both surfaces to a size that can be drawn.
+    host::PropertyBag wild = buttonsDesign(40, 2147483647, 2147483647, 1);
+    wild.write(QStringLiteral("BorderStyle"), 1);
+    wild.write(QStringLiteral("ShowChevron"), true);
+    Hosted w = makeToolBar(wild, 100);
+    EXPECT_EQ(w.bar->height(), 32767);
+    EXPECT_EQ(w.bar->chevronList().size(), 40u);
+    ASSERT_NE(w.bar->chevronPopup(), nullptr);
+    EXPECT_LE(w.bar->chevronPopup()->width(), 32767);
+    EXPECT_LE(w.bar->chevronPopup()->height(), 32767);
+    EXPECT_TRUE(w.bar->chevronPopup()->canvas().isNull()); // too large to draw: not allocated
 }
