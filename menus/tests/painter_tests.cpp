@@ -231,3 +231,52 @@ TEST_F(PainterTest, Measuring) {
     const ItemSize withKey = measureItem(QStringLiteral("&Abrir...\tCtrl+A"), 0, false, 23, font);
     EXPECT_EQ(withKey.width, m.textWidth(QStringLiteral("Abrir... Ctrl+A")) + 2 * 23 + 8);
 }
+
+TEST_F(PainterTest, TextsSitBetweenTheMarginAndTheArrowRoom) {
+    // The columns that carry ink of the texts (the text area holds nothing else here).
+    auto inkColumns = [this](const ItemPaintInput& in, int from, int to) {
+        MemDC& d = paint(in);
+        QVector<int> cols;
+        for (int x = from; x < to; ++x) {
+            for (int y = 0; y < 22; ++y) {
+                if (d.getPixel(x, y) != look.menuBackColor) {
+                    cols << x;
+                    break;
+                }
+            }
+        }
+        return cols;
+    };
+    ItemPaintInput in = item();
+    in.caption = QStringLiteral("&Abrir...\tCtrl+O");
+    const QVector<int> cols = inkColumns(in, 26, 149);
+    ASSERT_FALSE(cols.isEmpty());
+    EXPECT_GE(cols.first(), 33); // text0 from L + H + 10
+    EXPECT_LE(cols.first(), 34);
+    EXPECT_LE(cols.last(), 126); // the shortcut ends at R - H
+    EXPECT_GE(cols.last(), 124);
+
+    // The mnemonic marker becomes an underline: more ink than the plain caption.
+    ItemPaintInput plain = item();
+    plain.caption = QStringLiteral("Abrir...\tCtrl+O");
+    MemDC& a = paint(in);
+    int inkWith = 0;
+    for (int x = 26; x < 60; ++x)
+        for (int y = 0; y < 22; ++y)
+            inkWith += a.getPixel(x, y) != look.menuBackColor;
+    MemDC& b = paint(plain);
+    int inkWithout = 0;
+    for (int x = 26; x < 60; ++x)
+        for (int y = 0; y < 22; ++y)
+            inkWithout += b.getPixel(x, y) != look.menuBackColor;
+    EXPECT_GT(inkWith, inkWithout);
+
+    // Mirrored: text0 ends at R - H - 11, the shortcut starts at L + H.
+    in.type = MFT_RIGHTJUSTIFY;
+    const QVector<int> mirrored = inkColumns(in, 0, 123);
+    ASSERT_FALSE(mirrored.isEmpty());
+    EXPECT_GE(mirrored.first(), 23);
+    EXPECT_LE(mirrored.first(), 24);
+    EXPECT_LE(mirrored.last(), 115);
+    EXPECT_GE(mirrored.last(), 113);
+}
