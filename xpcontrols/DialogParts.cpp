@@ -34,6 +34,8 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& fontName,
                   const QColor& colour, QPoint twips) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
+    // Callers' texts are shown as they are: a message that looks like markup is not interpreted.
+    l->setTextFormat(Qt::PlainText);
     QFont f = host::toQFont(host::OleFont{fontName, points, bold});
     f.setPixelSize(std::max(1, int(std::lround(host::pointsToPixels(points)))));
     l->setFont(f);

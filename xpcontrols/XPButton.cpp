@@ -55,6 +55,7 @@ void XPButton::initProperties(const host::Ambient& ambient) {
     syncingEnabled_ = true;
     setEnabled(true);
     syncingEnabled_ = false;
+    ownEnabled_ = true;
     caption_ = ambient.displayName;
     font_.name = QStringLiteral("Verdana");
     applySurfaceFont();
@@ -101,6 +102,7 @@ void XPButton::readProperties(const host::PropertyBag& bag, const host::Ambient&
     syncingEnabled_ = true;
     setEnabled(enabled);
     syncingEnabled_ = false;
+    ownEnabled_ = enabled;
     measurePicture();
     layoutCaption();
     updateAccessKeys();
@@ -110,7 +112,8 @@ void XPButton::readProperties(const host::PropertyBag& bag, const host::Ambient&
 void XPButton::writeProperties(host::PropertyBag& bag) const {
     bag.write(QStringLiteral("BTYPE"), buttonType_);
     bag.write(QStringLiteral("TX"), caption_);
-    bag.write(QStringLiteral("ENAB"), isEnabled());
+    // The button's own Enabled, not a disabled container's.
+    bag.write(QStringLiteral("ENAB"), !testAttribute(Qt::WA_ForceDisabled));
     bag.write(QStringLiteral("FONT"), QVariant::fromValue(font_));
     bag.write(QStringLiteral("COLTYPE"), colorScheme_);
     bag.write(QStringLiteral("FOCUSR"), showFocusRect_);
@@ -1212,7 +1215,13 @@ void XPButton::hideEvent(QHideEvent*) {
 void XPButton::changeEvent(QEvent* e) {
     if (e->type() == QEvent::EnabledChange && !syncingEnabled_) {
         drawButton(StateNormal, true);
-        notice(QStringLiteral("ENAB"));
+        // Only a change of the button's own Enabled is a design change; a container being
+        // disabled or enabled around it is not.
+        const bool own = !testAttribute(Qt::WA_ForceDisabled);
+        if (own != ownEnabled_) {
+            ownEnabled_ = own;
+            notice(QStringLiteral("ENAB"));
+        }
     } else if (e->type() == QEvent::PaletteChange && colorScheme_ == UseContainer) {
         computeSchemeColors();
         drawButton(lastState_, true);

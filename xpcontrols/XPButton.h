@@ -235,6 +235,7 @@ private:
     QTimer* overTimer_ = nullptr;
     int drawCount_ = 0;
     bool syncingEnabled_ = false;
+    bool ownEnabled_ = true; // the last Enabled set on the button itself
 };
 
 } // namespace qkxp

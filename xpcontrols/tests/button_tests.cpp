@@ -197,6 +197,26 @@ TEST(ButtonPropertiesTest, SettersNoticeRedrawAndFallBackAsDesigned) {
     EXPECT_EQ(XPButton::version(), QStringLiteral("2.0.6"));
 }
 
+TEST(ButtonPropertiesTest, EnabledIsTheButtonsOwnNotItsContainers) {
+    Fixture f;
+    XPButton* b = f.button;
+    QSignalSpy notices(b, &XPButton::propertyChanged);
+    f.window->setEnabled(false); // the window disables everything inside it
+    EXPECT_FALSE(b->isEnabled());
+    EXPECT_EQ(notices.count(), 0);
+    host::PropertyBag bag;
+    b->writeProperties(bag);
+    EXPECT_TRUE(bag.readBool(QStringLiteral("ENAB"), false));
+    f.window->setEnabled(true);
+    EXPECT_EQ(notices.count(), 0);
+    b->setEnabled(false);
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.takeFirst().at(0).toString(), QStringLiteral("ENAB"));
+    host::PropertyBag off;
+    b->writeProperties(off);
+    EXPECT_FALSE(off.readBool(QStringLiteral("ENAB"), true));
+}
+
 TEST(ButtonPropertiesTest, AccessKeysFromTheCaption) {
     app();
     XPButton b;

@@ -167,6 +167,24 @@ TEST(MessageBoxClassTest, MessagesAnswerThroughTheRequestRecord) {
     EXPECT_EQ(DialogRequest::instance().BackColor, 0xD8E9ECu);
 }
 
+TEST(MessageBoxClassTest, TextsThatLookLikeMarkupAreShownAsTheyAre) {
+    app();
+    DialogRequest& req = DialogRequest::instance();
+    req.Title = QStringLiteral("Aviso");
+    req.Message = QStringLiteral("<b>Vence</b> hoy");
+    req.ShowIcon = false;
+    req.YesNo = false;
+    MessageDialog message;
+    auto* text = message.findChild<QLabel*>(QStringLiteral("LbText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_EQ(text->text(), req.Message);
+    InputDialog input;
+    auto* prompt = input.findChild<QLabel*>(QStringLiteral("Label1"));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->textFormat(), Qt::PlainText);
+}
+
 TEST(MessageBoxClassTest, InputBoxAnswers) {
     app();
     cls_Pelk_WinXPCntrl box;
