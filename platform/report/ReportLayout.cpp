@@ -176,6 +176,12 @@ LoadResult ReportLayout::fromJson(const QByteArray& json) {
             result.error = QStringLiteral("%1: sección sin nombre o de tipo desconocido").arg(layout.name);
             return result;
         }
+        // Callers reach sections and controls by name alone: a second one of the same name
+        // could never be reached and would hide which of the two a caller changes.
+        if (layout.section(section.name)) {
+            result.error = QStringLiteral("%1: dos secciones llamadas \"%2\"").arg(layout.name, section.name);
+            return result;
+        }
         section.kind = *kind;
         section.height = so.value(QLatin1String("height")).toInt();
         section.keepTogether = so.value(QLatin1String("keepTogether")).toBool(true);
@@ -189,6 +195,10 @@ LoadResult ReportLayout::fromJson(const QByteArray& json) {
             const auto align = alignmentFromName(co.value(QLatin1String("align")).toString());
             if (!ck || c.name.isEmpty() || place.size() != 4 || !align) {
                 result.error = QStringLiteral("%1: control incompleto").arg(where);
+                return result;
+            }
+            if (section.control(c.name)) {
+                result.error = QStringLiteral("%1: dos controles con el mismo nombre").arg(where);
                 return result;
             }
             c.kind = *ck;

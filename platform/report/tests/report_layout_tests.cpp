@@ -121,6 +121,49 @@ TEST(ReportLayouts, NotesGrowInOficioAndCedulaButNotInMandamiento) {
     EXPECT_EQ(cedula.section(QStringLiteral("ceddula_Detail"))->height, 1185);
 }
 
+// The controls that other windows fill before showing, reached the way those windows ask.
+TEST(ReportLayouts, LabelsThatPrintingWindowsFillAreWhereTheyLook) {
+    // The ledger and partial-payment prints put their title into Etiqueta5 of the report header:
+    // it is the title across the page, not a column heading.
+    for (const char* name : {"DataReport5", "pagoparcialdeudor"}) {
+        const ReportLayout l = stored(QLatin1String(name));
+        const ReportControl* title = l.control(QStringLiteral("ReportHeader"), QStringLiteral("Etiqueta5"));
+        ASSERT_NE(title, nullptr) << name;
+        EXPECT_EQ(title->caption, QStringLiteral("Monto ")) << name;
+        EXPECT_EQ(title->place.width(), l.width) << name;
+        EXPECT_EQ(title->alignment, Alignment::Center) << name;
+        EXPECT_TRUE(title->canGrow) << name;
+        EXPECT_DOUBLE_EQ(title->font->size, 12.0) << name;
+        EXPECT_EQ(l.indexOfKind(SectionKind::PageHeader), -1) << name;
+        EXPECT_EQ(l.indexOfKind(SectionKind::PageFooter), -1) << name;
+    }
+    // The agenda titles its task listing through Etiqueta2 of "pageHeader"; "Tareas" is Etiqueta1.
+    const ReportLayout tarea = stored(QStringLiteral("Tarea"));
+    const ReportControl* banner = tarea.control(QStringLiteral("pageHeader"), QStringLiteral("Etiqueta1"));
+    const ReportControl* title = tarea.control(QStringLiteral("pageHeader"), QStringLiteral("Etiqueta2"));
+    ASSERT_TRUE(banner && title);
+    EXPECT_EQ(banner->caption, QStringLiteral("Tareas"));
+    EXPECT_EQ(banner->foreColor, host::rgbOle(255, 255, 255));
+    EXPECT_TRUE(title->caption.isEmpty());
+    // The editor fills the sixteen address labels of the page header and the letter in the detail.
+    const ReportLayout carta = stored(QStringLiteral("cartadocumento"));
+    for (int n : {1, 2, 3, 4, 10, 12, 13, 14, 16, 18, 19, 20, 21, 22, 23, 24}) {
+        const ReportControl* c =
+            carta.control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta%1").arg(n));
+        ASSERT_NE(c, nullptr) << n;
+        EXPECT_EQ(c->kind, ControlKind::Label);
+        EXPECT_EQ(c->font->name, QStringLiteral("Courier New"));
+    }
+    const ReportControl* letter =
+        carta.control(QStringLiteral("deudacartadoc_Detail"), QStringLiteral("Etiqueta17"));
+    const ReportControl* inscrip =
+        carta.control(QStringLiteral("deudacartadoc_Detail"), QStringLiteral("txtinscrip"));
+    ASSERT_TRUE(letter && inscrip);
+    EXPECT_TRUE(letter->canGrow);
+    EXPECT_EQ(inscrip->dataField, QStringLiteral("inscrip"));
+    EXPECT_EQ(inscrip->place.height(), 30);
+}
+
 TEST(ReportLayouts, OneObjectPerNameForTheWholeRun) {
     Reports::reset();
     ReportLayout* a = Reports::layout(QStringLiteral("Cedula"));
@@ -140,7 +183,13 @@ TEST(ReportLayouts, BadDesignsAreRefusedWithAMessage) {
         "{", R"({"name":"x","width":100})",
         R"({"name":"x","width":100,"margins":[0,0,0,0],"sections":[{"name":"s","kind":"Nope"}]})",
         R"({"name":"x","width":100,"margins":[0,0,0,0],"sections":[{"name":"s","kind":"Detail",
-                             "controls":[{"name":"t","kind":"textbox","place":[0,0,10,10]}]}]})"};
+                             "controls":[{"name":"t","kind":"textbox","place":[0,0,10,10]}]}]})",
+        // Names reach sections and controls, so each is given once (without regard to case).
+        R"({"name":"x","width":100,"margins":[0,0,0,0],"sections":[{"name":"s","kind":"Detail",
+                             "controls":[{"name":"Etiqueta5","kind":"label","place":[0,0,10,10]},
+                                         {"name":"etiqueta5","kind":"label","place":[0,20,10,10]}]}]})",
+        R"({"name":"x","width":100,"margins":[0,0,0,0],"sections":[{"name":"s","kind":"Detail"},
+                                                                {"name":"S","kind":"PageFooter"}]})"};
     for (const char* json : bad) {
         const LoadResult r = ReportLayout::fromJson(QByteArray(json));
         EXPECT_FALSE(r.layout.has_value()) << json;
