@@ -7,6 +7,7 @@
 #include "data/SpanishText.h"
 
 #include <QFile>
+#include <map>
 #include <sqlite3.h>
 
 using data::ReopenRecordset;
@@ -76,6 +77,87 @@ TEST_F(FreshDatabase, EveryTableHasItsColumnsInOrder) {
                   QString::fromLatin1(p.column))
             << p.table << " " << p.position;
     EXPECT_EQ(columnsOf(env, QStringLiteral("Escritos")).size(), 10);
+}
+
+// Every table of the firm with each column's kind, written out from what the windows store: K the
+// key the database assigns, N number, T text, D date, H time, Y yes/no, B bytes. Client ids are
+// numbers in the case and notice tables and text in the account, writing and debtor tables.
+TEST_F(FreshDatabase, EveryTableHasTheKindsTheWindowsStore) {
+    const std::map<QString, QString> expected = {
+        {"clientes", "autoinscrip:K inscrip:T apellido:T nombre:T Dir:T localidad:T cp:T prov:T Pais:T tel:T "
+                     "cel:T fax:T EMAIL:T doct:T docnum:T fechana:D actividad:Y trabajo:T deuda:Y"},
+        {"expediente", "autoexpediente:K carpetaid:N APELLNOM:T numexpediente:N fechainicio:D jusgado:T "
+                       "iddepto:N descripcion:T retirado:Y terminado:Y fechadevuelve:D"},
+        {"cedula",
+         "cedulaid:N monto:N fechaentrega:D fechadiligencia:D fechadevolucion:D jusgado:T iddepto:N "
+         "carpetaid:N expediente:N retirado:Y positivo:Y notas:T"},
+        {"mandamiento",
+         "mandamientosid:N monto:N fechaentrega:D fechadiligencia:D fechadevolucion:D jusgado:T "
+         "iddepto:N carpetaid:N expediente:N retirado:Y positivo:Y notas:T"},
+        {"oficios",
+         "autoofi:K oficiosid:N monto:N fechaentrega:D fechadiligencia:D fechadevolucion:D "
+         "jusgado:T iddepto:N expediente:N notas:T caarpetaid:N entregado:Y rechazada:Y contestado:Y"},
+        {"relacionacliente", "apellido:T nombre:T tel:T cel:T dni:T idcliente:N idexpediente:N"},
+        {"Escritos", "idcuenta:T expedienteid:T relaescrito:N fecha:D fechamodifica:D tipo:T detalle:T "
+                     "detalle2:T notasalmargen:T autos:T"},
+        // The template key is ours: the editor's grids hide position 0 as a key column.
+        {"Plantilla", "idplantilla:K nombre:T tipoescrito:T detalle:T fechacreacion:D fechamodificacion:D"},
+        {"jusgado", "Id:K juzgado:T deptoid:N"},
+        {"deptojudi", "autodeptojudi:K departamento:T"},
+        {"DatosGim", "NombGinmasio:T CUITcuil:T Tel:T Fax:T email:T direccion:T localidad:T cp:T provincia:T "
+                     "diasaviso:N interes:N logogim:B"},
+        {"usuario", "nombre:T pasword:T fechaentrada:D horaentrada:H accesocaja:Y accesocliente:Y "
+                    "accesocompras:Y accesocredito:Y"},
+        {"agenda", "autoid:K id:N Nota:T fecha:D hora:T tipo:T"},
+        {"cuentacorr", "inscrip:T anno:N detalle:T monto:N fecha:D emision:N Estado:T fechapago:D"},
+        {"pagosparcial", "inscrip:T anno:N detalle:T monto:N fecha:D emision:N Estado:T fechapago:D"},
+        {"registro", "Registro:N"},
+        {"gastos", "compran:K anno:N detalle:T monto:N fecha:D"},
+        {"deudaclientes",
+         "inscrip:K autocliente:T apellido:T nombre:T Dir:T localidad:T cp:T prov:T Pais:T "
+         "tel:T cel:T fax:T EMAIL:T doct:T docnum:T fechana:D trabajo:T actividad:Y deuda:Y"},
+        {"deudacuentacorriente", "inscrip:T anno:N detalle:T monto:N fecha:D emision:K Estado:T fechapago:D"},
+    };
+    auto& rs = env.rsreg();
+    // No table more, none less (SQLite's own bookkeeping aside).
+    ASSERT_TRUE(
+        rs.open("select name from sqlite_master where type = 'table' and name not like 'sqlite%'").ok());
+    QStringList tables;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        tables << rs.value("name").toString();
+    QStringList expectedTables;
+    for (const auto& [table, kinds] : expected)
+        expectedTables << table;
+    tables.sort(Qt::CaseInsensitive);
+    expectedTables.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(tables, expectedTables);
+
+    for (const auto& [table, kinds] : expected) {
+        ASSERT_TRUE(rs.open("SELECT name, type, pk FROM pragma_table_info(?)", {table}).ok());
+        QStringList found;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            const QString type = rs.value("type").toString();
+            QString kind = "T";
+            if (rs.value("pk").toInt() == 1 && type == "INTEGER")
+                kind = "K";
+            else if (type == "INTEGER" || type == "REAL")
+                kind = "N";
+            else if (type == "DATE")
+                kind = "D";
+            else if (type == "TIME")
+                kind = "H";
+            else if (type == "YESNO")
+                kind = "Y";
+            else if (type == "BLOB")
+                kind = "B";
+            found << rs.value("name").toString() + ":" + kind;
+        }
+        QStringList want = kinds.split(' ');
+        found.sort();
+        want.sort();
+        EXPECT_EQ(found, want) << table.toStdString();
+    }
+    rs.close();
 }
 
 TEST_F(FreshDatabase, SeedRowsVersionAndEngineSettings) {
