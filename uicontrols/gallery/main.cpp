@@ -1,6 +1,12 @@
 // Renders the window skin in each style and button look, a few of the program's windows as their
 // designs dress them, and the scroll bar in each state, to PNG files (and one contact sheet per
-// control) in the folder given as the first argument (default: the current folder).
+// control) in the folder given as the only argument (default: the current folder).
+//
+//   uicontrols_gallery [folder]        write the PNG files
+//   uicontrols_gallery --live [ms]     show two dressed windows on the real display (default 5000 ms)
+//
+// Anything else that starts with "-" is refused rather than taken for a folder name; a folder
+// whose name starts with "-" is given after "--" or as "./-name".
 
 #include "uicontrols/UiControls.h"
 #include "uicontrols/scrollbar/XPVScroll.h"
@@ -17,7 +23,9 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using uicontrols::SkinTitleBar;
@@ -128,14 +136,59 @@ int live(int ms) {
     return QApplication::exec();
 }
 
+namespace {
+
+struct Options {
+    bool live = false;
+    int liveMs = 5000;
+    QString folder; // empty: the current folder
+};
+
+// nullopt: the arguments are not understood (nothing is written anywhere).
+std::optional<Options> parseArguments(int argc, char** argv) {
+    Options o;
+    bool folderGiven = false, optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg == "--live") {
+            o.live = true;
+            if (i + 1 < argc && !QByteArray(argv[i + 1]).startsWith('-')) {
+                bool ok = false;
+                o.liveMs = QByteArray(argv[++i]).toInt(&ok);
+                if (!ok || o.liveMs <= 0) return std::nullopt;
+            }
+        } else if (!optionsEnded && arg.startsWith('-')) {
+            return std::nullopt; // an unknown option is never a folder name
+        } else {
+            if (folderGiven || arg.isEmpty()) return std::nullopt;
+            o.folder = QString::fromLocal8Bit(arg);
+            folderGiven = true;
+        }
+    }
+    if (o.live && folderGiven) return std::nullopt; // the live windows write nothing
+    return o;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    const bool liveMode = argc > 2 && QByteArray(argv[1]) == "--live";
-    if (!liveMode && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::optional<Options> options = parseArguments(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "usage: %s [folder] | --live [ms]\n", argc > 0 ? argv[0] : "uicontrols_gallery");
+        return 2;
+    }
+    if (!options->live && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     uicontrols::registerControls();
-    if (liveMode) return live(QByteArray(argv[2]).toInt());
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    QDir().mkpath(out.path());
+    if (options->live) return live(options->liveMs);
+    const QDir out(options->folder.isEmpty() ? QDir::currentPath() : options->folder);
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(out.path()));
+        return 1;
+    }
 
     std::vector<Shot> skinShots;
     for (int style = 0; style <= 1; ++style) {
