@@ -3,6 +3,7 @@
 #include "host/OleFont.h"
 #include "host/Twips.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -44,6 +45,8 @@ void DataGrid::bind(data::Recordset* recordset) {
     // Keyboard moves select rows as clicks do.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
+                // A mouse click is handled once, by its own signal.
+                if (QApplication::mouseButtons() != Qt::NoButton) return;
                 if (current.isValid() && model_ && current.row() != model_->currentRow())
                     clickRow(current.row());
             });
@@ -122,6 +125,16 @@ void DataCombo::bind(data::Recordset* rowSource, const QString& listField) {
     // The combo deletes the model it owned before.
     model_ = new data::RecordsetListModel(rowSource, listField, this);
     setModel(model_);
+    // A reopen of the row source refills the list; the text the user sees is not their change.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        loading_ = true;
+        keptText_ = currentText();
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        setCurrentIndex(-1);
+        setEditText(keptText_);
+        loading_ = false;
+    });
     setCurrentIndex(-1);
     setEditText(keep);
     loading_ = false;

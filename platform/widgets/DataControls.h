@@ -66,6 +66,7 @@ signals:
 private:
     QPointer<data::RecordsetListModel> model_;
     bool loading_ = false;
+    QString keptText_;
 };
 
 } // namespace widgets

@@ -1,0 +1,77 @@
+#include "data/DataEnvironment.h"
+#include "widgets/DataControls.h"
+#include "widgets/Shape.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace widgets;
+
+namespace {
+struct Courts {
+    QTemporaryDir dir;
+    data::DataEnvironment env;
+    Courts() {
+        EXPECT_TRUE(env.open(dir.filePath("quarnel.db")).ok());
+        EXPECT_TRUE(env.execute("insert into jusgado (juzgado) values ('Civil 2'), ('Azul 1')").ok());
+        EXPECT_TRUE(data::ReopenRecordset(env.rsjusgado(), "select * from jusgado order by juzgado").ok());
+    }
+};
+} // namespace
+
+TEST(DataGridTest, ClickMovesTheRecordsetAndTheGridFollowsReopensAndMoves) {
+    Courts c;
+    DataGrid grid;
+    grid.resize(300, 200);
+    grid.bind(&c.env.rsjusgado());
+    grid.setColumnVisible(0, false);
+    grid.setColumnWidthTwips(1, 3000);
+    EXPECT_TRUE(grid.isColumnHidden(0));
+    EXPECT_EQ(grid.columnWidth(1), 200);
+    QSignalSpy selected(&grid, &DataGrid::RowSelected);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const QRect cell = grid.visualRect(grid.model()->index(2, 1));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(c.env.rsjusgado().value("juzgado").toString(), QStringLiteral("De todos los Juzgados"));
+
+    // A move made elsewhere shows as the grid's current row; a reopen keeps the column settings.
+    c.env.rsjusgado().moveFirst();
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    ASSERT_TRUE(
+        data::ReopenRecordset(c.env.rsjusgado(), "select * from jusgado where juzgado like 'C%'").ok());
+    EXPECT_EQ(grid.model()->rowCount(), 1);
+    EXPECT_TRUE(grid.isColumnHidden(0));
+    EXPECT_EQ(selected.count(), 1); // nothing the user did
+}
+
+TEST(DataComboTest, ListsTheListFieldAndFollowsItsRowSource) {
+    Courts c;
+    DataCombo combo;
+    QSignalSpy changes(&combo, &DataCombo::Change);
+    combo.bind(&c.env.rsjusgado(), "juzgado");
+    EXPECT_EQ(changes.count(), 0); // binding is not the user's change
+    ASSERT_EQ(combo.count(), 3);
+    EXPECT_EQ(combo.itemText(0), QStringLiteral("Azul 1"));
+    ASSERT_TRUE(c.env.execute("insert into jusgado (juzgado) values ('Laboral')").ok());
+    ASSERT_TRUE(data::ReopenRecordset(c.env.rsjusgado(), "select * from jusgado order by juzgado").ok());
+    EXPECT_EQ(combo.count(), 4);
+    combo.setText(QStringLiteral("Civil 2"));
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(ShapeTest, FilledCircleInsideItsRectangle) {
+    Shape s;
+    s.kind = Shape::Circle;
+    s.filled = true;
+    s.fillColor = 0x0000FFFFu;   // yellow
+    s.borderColor = 0x000000FFu; // red
+    s.resize(9, 9);
+    const QImage img = s.grab().toImage();
+    EXPECT_EQ(img.pixelColor(4, 4), QColor(255, 255, 0));
+    EXPECT_GT(img.pixelColor(4, 0).red(), 200); // the border, antialiased
+    EXPECT_LT(img.pixelColor(4, 0).green(), 100);
+}
