@@ -81,6 +81,16 @@ TEST_F(ControlTest, NewControlHasItsDefaults) {
     EXPECT_EQ(c->width(), 32 + c->look().edgeWidth);
     EXPECT_FALSE(c->isVisible()); // invisible at run time
 
+    // A change of the system colours recomputes the look.
+    EXPECT_TRUE(host::isSystemColor(c->look().menuBarColor));
+    SystemSettings flat = test::classicDesktop();
+    flat.flatMenu = true;
+    SystemProbe::override(flat);
+    QEvent paletteChange(QEvent::PaletteChange);
+    QCoreApplication::sendEvent(&form, &paletteChange);
+    EXPECT_FALSE(host::isSystemColor(c->look().menuBarColor));
+    SystemProbe::override(test::classicDesktop());
+
     host::PropertyBag bag;
     c->writeProperties(bag);
     EXPECT_EQ(bag.keys(), (QStringList{QStringLiteral("BmpCount"), QStringLiteral("Font")}));
@@ -324,12 +334,21 @@ TEST_F(ControlTest, HostMenusAreDressedPlacedAndMeasured) {
     const QImage frame = h.control->popupImage(h.archivo);
     ASSERT_EQ(frame.size(), h.archivo->size());
     EXPECT_EQ(frame.pixel(1, 0), host::toQColor(host::translateColor(look.marginColor)).rgb());
+    // Later paints of this showing take the same picture; it is not built again.
+    EXPECT_EQ(h.control->popupImage(h.archivo).cacheKey(), frame.cacheKey());
 
     h.archivo->hide();
     test::settle();
     EXPECT_EQ(h.control->popupCount(), 0);
     EXPECT_FALSE(h.control->inMenuLoop());
     EXPECT_TRUE(h.control->dressesPopup(h.archivo)); // keeps its style for the next showing
+    // The next showing builds its own picture.
+    bar->setActiveAction(h.archivo->menuAction());
+    test::settle();
+    ASSERT_TRUE(h.archivo->isVisible());
+    EXPECT_NE(h.control->popupImage(h.archivo).cacheKey(), frame.cacheKey());
+    h.archivo->hide();
+    test::settle();
 }
 
 TEST_F(ControlTest, PopupsOfTheWindowShownOnTheirOwn) {
