@@ -41,6 +41,7 @@ struct Registry {
     std::map<QString, std::unique_ptr<ReportLayout>> layouts; // by lower-case name
     std::map<QString, QPointer<ReportPreview>> previews;
     Reports::RowProvider provider;
+    QPageSize paper{QPageSize::A4};
 };
 
 Registry& registry() {
@@ -107,6 +108,7 @@ std::shared_ptr<const RowSource> Reports::rowsFor(const ReportLayout& layout) {
 
 ReportPreview* Reports::show(ReportLayout& layout) {
     auto document = std::make_unique<ReportDocument>(layout, rowsFor(layout));
+    document->setPageSize(registry().paper);
     QPointer<ReportPreview>& preview = registry().previews[layout.name.toLower()];
     if (!preview) preview = new ReportPreview;
     preview->setDocument(std::move(document));
@@ -127,8 +129,17 @@ ReportPreview* Reports::openPreview(const QString& name) {
     return it->second;
 }
 
+void Reports::setDefaultPaper(const QPageSize& paper) {
+    if (paper.isValid()) registry().paper = paper;
+}
+
+QPageSize Reports::defaultPaper() {
+    return registry().paper;
+}
+
 void Reports::reset() {
     Registry& r = registry();
+    r.paper = QPageSize(QPageSize::A4);
     for (auto& [name, preview] : r.previews)
         delete preview.data();
     r.previews.clear();

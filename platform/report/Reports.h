@@ -7,6 +7,7 @@
 #include "report/ReportLayout.h"
 #include "report/RowSource.h"
 
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -39,7 +40,13 @@ public:
     static ReportPreview* show(const QString& name);
     [[nodiscard]] static ReportPreview* openPreview(const QString& name);
 
-    // Tests: closes the previews and forgets the layout objects and the row provider.
+    // The paper of the default printer, on which every report shown from now on is laid out
+    // (A4 until set): the carta documento is printed on legal paper, which the editor sets
+    // before showing it.
+    static void setDefaultPaper(const QPageSize& paper);
+    [[nodiscard]] static QPageSize defaultPaper();
+
+    // Tests: closes the previews and forgets the layout objects, the row provider and the paper.
     static void reset();
 };
 

@@ -348,6 +348,24 @@ TEST(ReportPreviewWindow, ExportsThePdfItShows) {
     Reports::reset();
 }
 
+TEST(ReportPreviewWindow, ReportsAreLaidOutOnTheDefaultPrintersPaper) {
+    Reports::reset();
+    auto rows = std::make_shared<MemoryRowSource>(QStringList{"inscrip"});
+    rows->addRow({QStringLiteral("10")});
+    Reports::setRowProvider([rows](const ReportLayout&) { return rows; });
+    EXPECT_EQ(Reports::show(QStringLiteral("cartadocumento"))->document()->pageSizeTwips(),
+              QSize(11906, 16838));
+    // The editor puts legal paper in the printer before showing the carta documento.
+    Reports::setDefaultPaper(QPageSize(QPageSize::Legal));
+    ReportPreview* carta = Reports::show(QStringLiteral("cartadocumento"));
+    EXPECT_EQ(carta->document()->pageSizeTwips(), QSize(12240, 20160));
+    EXPECT_EQ(carta->document()->pageSize().id(), QPageSize::Legal);
+    Reports::setDefaultPaper(QPageSize()); // not a paper: the last one stays
+    EXPECT_EQ(Reports::defaultPaper().id(), QPageSize::Legal);
+    Reports::reset();
+    EXPECT_EQ(Reports::defaultPaper().id(), QPageSize::A4);
+}
+
 TEST(ReportRendering, PrintsThePagesOfThePrintersRange) {
     ReportLayout l = fixtureLayout();
     ReportDocument doc(l, fixtureRows(40));
