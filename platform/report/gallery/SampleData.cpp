@@ -166,19 +166,19 @@ void stamp(ReportLayout& layout) {
             const char* text;
         } captions[] = {{"Etiqueta18", "Estudio Quarnel\nDra. Laura Quarnel"},
                         {"Etiqueta10", "Calle 7 Nº 1234, 2º B"},
-                        {"Etiqueta12", "La Plata (1900)"},
+                        {"Etiqueta12", "1900          La Plata"},
                         {"Etiqueta13", "Buenos Aires"},
                         {"Etiqueta2", "Pérez, María José"},
                         {"Etiqueta3", "Av. San Martín 117"},
-                        {"Etiqueta4", "Chascomús (7130)"},
+                        {"Etiqueta4", "7130          Chascomús"},
                         {"Etiqueta19", "Buenos Aires"},
                         {"Etiqueta1", "Estudio Quarnel\nDra. Laura Quarnel"},
                         {"Etiqueta14", "Calle 7 Nº 1234, 2º B"},
-                        {"Etiqueta16", "La Plata (1900)"},
+                        {"Etiqueta16", "1900          La Plata"},
                         {"Etiqueta24", "Buenos Aires"},
                         {"Etiqueta20", "Pérez, María José"},
                         {"Etiqueta21", "Av. San Martín 117"},
-                        {"Etiqueta22", "Chascomús (7130)"},
+                        {"Etiqueta22", "7130          Chascomús"},
                         {"Etiqueta23", "Buenos Aires"}};
         for (const auto& c : captions)
             layout.control(QStringLiteral("PageHeader"), QLatin1String(c.name))->caption =

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
                          : name == QLatin1String("DataReport2")  ? 70
                                                                  : 14;
         report::ReportDocument doc(layout, report::sample::rowsFor(layout.dataMember, rows));
+        // The editor prints the carta documento on legal paper.
+        if (name == QLatin1String("cartadocumento")) doc.setPageSize(QPageSize(QPageSize::Legal));
         QString error;
         if (!doc.writePdf(out + QLatin1Char('/') + name + QStringLiteral(".pdf"), &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
