@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -90,6 +91,7 @@ enum class Dest {
     ListOverrideTable,
     Pn,
     PnText,
+    ListFallback, // \listtext, \pntext: the number as text, for a paragraph that is in no list
 };
 
 struct State {
@@ -137,7 +139,63 @@ struct Row {
 struct FontDef {
     QString name;
     int charset = 0;
+    int codepage = 0; // \cpg; 0: from the character set
 };
+
+// The Windows code page that a font's \fcharset stands for; 0 for the document's own (\ansicpg).
+int codepageOfCharset(int charset) {
+    switch (charset) {
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return 0;
+    }
+}
+
+bool isDoubleByteCodepage(int cp) {
+    return cp == 932 || cp == 936 || cp == 949 || cp == 950;
+}
+
+bool isLeadByte(int cp, unsigned char b) {
+    if (cp == 932) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    return b >= 0x81 && b <= 0xFE;
+}
+
+QByteArray codepageName(int cp) {
+    if (cp == 10000) return QByteArrayLiteral("macintosh");
+    if (cp == 932) return QByteArrayLiteral("Shift_JIS");
+    if (cp == 936) return QByteArrayLiteral("GBK");
+    if (cp == 949) return QByteArrayLiteral("windows-949");
+    if (cp == 950) return QByteArrayLiteral("Big5");
+    if (cp == 874) return QByteArrayLiteral("windows-874");
+    return "windows-" + QByteArray::number(cp);
+}
 
 struct ListLevelDef {
     int nfc = 0;
@@ -193,7 +251,8 @@ private:
     std::vector<QColor> colors_;
     int red_ = -1, green_ = -1, blue_ = -1;
     int fontTableCurrent_ = -1;
-    QByteArray fontName_;
+    QByteArray fontName_;     // bytes of the entry's name not yet decoded
+    QString fontNameDecoded_; // the name before a \u in it (as this program writes names)
     std::vector<ListDef> listDefs_;
     std::map<int, int> overrides_; // \ls -> \listid
     int overrideListId_ = 0;
@@ -209,6 +268,9 @@ private:
 
     // Old-style numbering of the paragraph
     int pnKind_ = 0;
+    // The list number or bullet written out as text: kept only when the paragraph ends up in no
+    // list, so a reader of lists does not show it twice and a paragraph without one keeps it.
+    Run listFallback_;
 
     RowDef rowDef_;
     CellDef cellDef_;
@@ -246,6 +308,20 @@ private:
     QTextBlockFormat blockFormat(const ParaState& p, int listLevels) const;
     QTextListFormat listFormat(int key, int ilvl) const;
     QChar decodeByte(unsigned char b) const;
+    // Appends the character of one text byte; the lead byte of a double-byte code page waits
+    // for its trail byte.
+    void appendByte(QString& s, unsigned char b);
+    [[nodiscard]] int codepageOf(int fontIndex) const;
+    [[nodiscard]] QString fontName(const QByteArray& bytes) const {
+        if (fontTableCurrent_ < 0) return {};
+        const bool symbol = fonts_[size_t(fontTableCurrent_)].charset == 2;
+        return symbol ? decodeCp1252(bytes) : decodeWith(codepageOf(fontTableCurrent_), bytes);
+    }
+    [[nodiscard]] QString decodeWith(int codepage, const QByteArray& bytes) const;
+    int ansiCodepage_ = 1252;
+    int leadByte_ = -1;
+    int leadCodepage_ = 0;
+    mutable std::map<int, std::vector<char16_t>> singleByteTables_;
     QColor color(int index) const {
         return index > 0 && index < int(colors_.size()) ? colors_[size_t(index)] : QColor();
     }
@@ -280,11 +356,13 @@ bool Reader::pushGroup() {
     if (int(stack_.size()) >= kMaxDepth) return fail(kErrDepth);
     stack_.push_back(st_);
     skipChars_ = 0;
+    leadByte_ = -1;
     return true;
 }
 
 bool Reader::popGroup() {
     skipChars_ = 0;
+    leadByte_ = -1;
     if (stack_.empty()) {
         rootClosed_ = true;
         return true;
@@ -295,11 +373,12 @@ bool Reader::popGroup() {
 
     switch (closing.dest) {
     case Dest::FontTable:
-        if (fontTableCurrent_ >= 0 && !fontName_.trimmed().isEmpty()) {
+        if (fontTableCurrent_ >= 0 && !(fontNameDecoded_ + fontName(fontName_)).trimmed().isEmpty()) {
             // An entry without its closing semicolon still names the font.
-            fonts_[size_t(fontTableCurrent_)].name = decodeCp1252(fontName_.trimmed());
+            fonts_[size_t(fontTableCurrent_)].name = (fontNameDecoded_ + fontName(fontName_)).trimmed();
         }
         fontName_.clear();
+        fontNameDecoded_.clear();
         break;
     case Dest::Pict:
         if (st_.dest != Dest::Pict) finishPict();
@@ -352,7 +431,28 @@ void Reader::finishTarget(Target& t) {
     flushTable(t);
 }
 
+int Reader::codepageOf(int fi) const {
+    if (fi >= 0 && fi < int(fonts_.size())) {
+        const FontDef& f = fonts_[size_t(fi)];
+        if (f.codepage > 0) return f.codepage;
+        if (const int cp = codepageOfCharset(f.charset)) return cp;
+    }
+    return ansiCodepage_;
+}
+
+QString Reader::decodeWith(int codepage, const QByteArray& bytes) const {
+    if (codepage != 1252) {
+        QStringDecoder decoder(codepageName(codepage).constData());
+        if (decoder.isValid()) {
+            QString out = decoder.decode(bytes);
+            if (!decoder.hasError()) return out;
+        }
+    }
+    return decodeCp1252(bytes);
+}
+
 QChar Reader::decodeByte(unsigned char b) const {
+    if (b < 0x80) return QChar(char16_t(b));
     const int fi = st_.chr.font >= 0 ? st_.chr.font : defaultFont();
     if (fi >= 0 && fi < int(fonts_.size()) && fonts_[size_t(fi)].charset == 2) {
         // Symbol fonts: the bullets word processors put in front of list items.
@@ -368,8 +468,46 @@ QChar Reader::decodeByte(unsigned char b) const {
         default:
             break;
         }
+        return cp1252ToUnicode(b);
     }
-    return cp1252ToUnicode(b);
+    const int cp = codepageOf(fi);
+    if (cp == 1252 || isDoubleByteCodepage(cp)) return cp1252ToUnicode(b);
+    // Text in another single-byte code page (a Cyrillic or Central European font, \ansicpg1251):
+    // its upper half is looked up in a table made once per code page.
+    auto it = singleByteTables_.find(cp);
+    if (it == singleByteTables_.end()) {
+        std::vector<char16_t> table(128);
+        QStringDecoder decoder(codepageName(cp).constData());
+        for (int i = 0; i < 128; ++i) {
+            const char byte = char(0x80 + i);
+            QString c = decoder.isValid() ? decoder.decode(QByteArrayView(&byte, 1)) : QString();
+            table[size_t(i)] = c.size() == 1 && c.at(0) != QChar::ReplacementCharacter
+                                   ? c.at(0).unicode()
+                                   : cp1252ToUnicode(uchar(0x80 + i)).unicode();
+        }
+        it = singleByteTables_.emplace(cp, std::move(table)).first;
+    }
+    return QChar(it->second[b - 0x80]);
+}
+
+void Reader::appendByte(QString& s, unsigned char b) {
+    if (leadByte_ >= 0) {
+        const char pair[2] = {char(leadByte_), char(b)};
+        leadByte_ = -1;
+        s.append(decodeWith(leadCodepage_, QByteArray(pair, 2)));
+        return;
+    }
+    if (b >= 0x80) {
+        const int fi = st_.chr.font >= 0 ? st_.chr.font : defaultFont();
+        const int cp = codepageOf(fi);
+        if (isDoubleByteCodepage(cp) && isLeadByte(cp, b) &&
+            !(fi >= 0 && fi < int(fonts_.size()) && fonts_[size_t(fi)].charset == 2)) {
+            leadByte_ = b;
+            leadCodepage_ = cp;
+            return;
+        }
+    }
+    s.append(decodeByte(b));
 }
 
 void Reader::textByte(unsigned char b) {
@@ -381,8 +519,9 @@ void Reader::textByte(unsigned char b) {
     case Dest::FontTable:
         if (b == ';') {
             if (fontTableCurrent_ >= 0)
-                fonts_[size_t(fontTableCurrent_)].name = decodeCp1252(fontName_.trimmed());
+                fonts_[size_t(fontTableCurrent_)].name = (fontNameDecoded_ + fontName(fontName_)).trimmed();
             fontName_.clear();
+            fontNameDecoded_.clear();
         } else {
             fontName_.append(char(b));
         }
@@ -411,7 +550,9 @@ void Reader::textByte(unsigned char b) {
     default:
         break;
     }
-    text(QString(decodeByte(b)));
+    QString s;
+    appendByte(s, b);
+    if (!s.isEmpty()) text(s);
 }
 
 void Reader::text(const QString& s) {
@@ -421,6 +562,16 @@ void Reader::text(const QString& s) {
         return;
     case Dest::LevelText:
         levelText_ += s;
+        return;
+    case Dest::FontTable:
+        if (fontTableCurrent_ >= 0 && fontNameDecoded_.size() < 256) {
+            fontNameDecoded_ += fontName(fontName_) + s;
+            fontName_.clear();
+        }
+        return;
+    case Dest::ListFallback:
+        if (listFallback_.text.size() < 64) listFallback_.text += s;
+        listFallback_.chr = st_.chr;
         return;
     case Dest::Normal:
         break;
@@ -487,6 +638,9 @@ void Reader::endParagraph(bool cellEnd) {
     t.cur = Para{};
     p.para = st_.para;
     p.markChr = st_.chr;
+    if (!listFallback_.text.isEmpty() && p.para.listKey == 0 && !st_.chr.hidden)
+        p.runs.insert(p.runs.begin(), std::move(listFallback_));
+    listFallback_ = Run{};
     if (p.para.inTable || cellEnd) {
         t.cellParas.push_back(std::move(p));
         if (cellEnd) {
@@ -826,61 +980,18 @@ void Reader::controlSymbol(char c) {
 
 // Destinations whose text is not document text: skipped whole, with or without \*.
 bool isSkippedDestination(const QByteArray& w) {
-    static const char* const names[] = {"info",
-                                        "stylesheet",
-                                        "filetbl",
-                                        "revtbl",
-                                        "listtext",
-                                        "pntext",
-                                        "footnote",
-                                        "annotation",
-                                        "atnid",
-                                        "atnauthor",
-                                        "xe",
-                                        "tc",
-                                        "nonshppict",
-                                        "bkmkstart",
-                                        "bkmkend",
-                                        "template",
-                                        "docvar",
-                                        "objdata",
-                                        "objclass",
-                                        "datafield",
-                                        "themedata",
-                                        "colorschememapping",
-                                        "latentstyles",
-                                        "datastore",
-                                        "xmlnstbl",
-                                        "rsidtbl",
-                                        "generator",
-                                        "listname",
-                                        "levelnumbers",
-                                        "shpinst",
-                                        "fldtype",
-                                        "mmathPr",
-                                        "pgdsctbl",
-                                        "userprops",
-                                        "company",
-                                        "operator",
-                                        "title",
-                                        "subject",
-                                        "author",
-                                        "keywords",
-                                        "comment",
-                                        "doccomm",
-                                        "nesttableprops",
-                                        "passwordhash",
-                                        "formfield",
-                                        "picprop",
-                                        "blipuid",
-                                        "wgrffmtfilter",
-                                        "nonesttables",
-                                        "ftnsep",
-                                        "ftnsepc",
-                                        "aftnsep",
-                                        "aftnsepc",
-                                        "private",
-                                        "ud"};
+    static const char* const names[] = {
+        "info",           "stylesheet",   "filetbl",   "revtbl",    "footnote",
+        "annotation",     "atnid",        "atnauthor", "xe",        "tc",
+        "nonshppict",     "bkmkstart",    "bkmkend",   "template",  "docvar",
+        "objdata",        "objclass",     "datafield", "themedata", "colorschememapping",
+        "latentstyles",   "datastore",    "xmlnstbl",  "rsidtbl",   "generator",
+        "listname",       "levelnumbers", "shpinst",   "fldtype",   "mmathPr",
+        "pgdsctbl",       "userprops",    "company",   "operator",  "title",
+        "subject",        "author",       "keywords",  "comment",   "doccomm",
+        "nesttableprops", "passwordhash", "formfield", "picprop",   "blipuid",
+        "wgrffmtfilter",  "nonesttables", "ftnsep",    "ftnsepc",   "aftnsep",
+        "aftnsepc",       "private",      "ud"};
     for (const char* n : names)
         if (w == n) return true;
     return false;
@@ -889,6 +1000,7 @@ bool isSkippedDestination(const QByteArray& w) {
 void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     const bool ignorable = ignorableNext_;
     ignorableNext_ = false;
+    leadByte_ = -1;
 
     // Unicode characters and what their fallback skips come first: they are text.
     if (w == "u" && hasParam) {
@@ -988,6 +1100,11 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         st_.chr = CharState{};
         return;
     }
+    if ((w == "listtext" || w == "pntext") && st_.dest == Dest::Normal) {
+        st_.dest = Dest::ListFallback;
+        listFallback_ = Run{};
+        return;
+    }
     if (isSkippedDestination(w) || ignorable) {
         // Known destinations without document text, and every unknown one marked with \*.
         st_.dest = Dest::Skip;
@@ -1005,8 +1122,11 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
             }
             fontTableCurrent_ = fontIndex_.value(param);
             fontName_.clear();
+            fontNameDecoded_.clear();
         } else if (w == "fcharset" && fontTableCurrent_ >= 0) {
             fonts_[size_t(fontTableCurrent_)].charset = param;
+        } else if (w == "cpg" && hasParam && fontTableCurrent_ >= 0) {
+            fonts_[size_t(fontTableCurrent_)].codepage = std::clamp(param, 0, 65535);
         }
         return;
     case Dest::ColorTable:
@@ -1064,6 +1184,17 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     case Dest::PnText:
         if (w == "tab") text(QStringLiteral("\t"));
         return;
+    case Dest::ListFallback: {
+        // Only the character formatting and characters of the number; nothing here may end a
+        // paragraph or touch the table being read.
+        static const char* const allowed[] = {"f",         "fs",     "b",          "i",      "ul",
+                                              "ulnone",    "cf",     "plain",      "tab",    "bullet",
+                                              "emdash",    "endash", "lquote",     "rquote", "ldblquote",
+                                              "rdblquote", "super",  "nosupersub", "up",     "dn"};
+        if (std::none_of(std::begin(allowed), std::end(allowed), [&](const char* a) { return w == a; }))
+            return;
+        break;
+    }
     case Dest::Normal:
         break;
     }
@@ -1155,6 +1286,13 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     }
     if (w == "deff") {
         deffNumber_ = param;
+        return;
+    }
+    if (w == "ansicpg") {
+        // The document's own code page; one that cannot be decoded here reads as Windows-1252.
+        if (hasParam && param > 0 && param < 65536 &&
+            (param == 1252 || QStringDecoder(codepageName(param).constData()).isValid()))
+            ansiCodepage_ = param;
         return;
     }
 
@@ -1526,7 +1664,9 @@ RtfReadResult Reader::run() {
                     continue;
                 }
                 if (st_.dest == Dest::ColorTable || st_.dest == Dest::Skip) continue;
-                text(QString(decodeByte(byte)));
+                QString s;
+                appendByte(s, byte);
+                if (!s.isEmpty()) text(s);
                 continue;
             }
             controlSymbol(c2);
@@ -1551,9 +1691,9 @@ RtfReadResult Reader::run() {
                 ++pos_;
             }
             QString s;
-            s.reserve(pos_ - start);
+            s.reserve(pos_ - start + 1);
             for (qsizetype i = start; i < pos_; ++i)
-                s.append(decodeByte(static_cast<unsigned char>(d[i])));
+                appendByte(s, static_cast<unsigned char>(d[i]));
             text(s);
             continue;
         }

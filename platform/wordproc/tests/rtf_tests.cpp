@@ -211,6 +211,73 @@ TEST(RtfRead, SectionsAndRepeatedTableHeaders) {
     EXPECT_EQ(t->format().headerRowCount(), 1);
 }
 
+TEST(RtfRead, BytesInTheCodePageOfTheirFont) {
+    // \'hh and 8-bit text are bytes of the font's character set (\fcharset, \cpg), else of the
+    // document's \ansicpg; Symbol-font bullets stay bullets.
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial Cyr;}"
+        "{\\f2\\fcharset161 Arial Greek;}{\\f3\\fcharset238 Arial CE;}{\\f4\\fcharset2 Symbol;}"
+        "{\\f5\\fcharset162 Arial Tur;}{\\f6\\fnil\\fcharset0\\cpg1253 X;}{\\f7\\fcharset128 MS Mincho;}"
+        "{\\f8\\fcharset204 \\'c0\\'f0\\'e8\\'e0\\'eb;}}\n"
+        "\\pard\\f0 Espa\\'f1a \\'93c\\'94\\par\n"
+        "\\pard\\f1 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \xe4\xe0\\par\n"
+        "\\pard\\f2 \\'e1\\'e2\\'e3\\par\n"
+        "\\pard\\f3 \\'b9\\'e8\\par\n"
+        "\\pard\\f4 \\'b7\\f0  punto\\par\n"
+        "\\pard\\f5 \\'fd\\'f0\\par\n"
+        "\\pard\\f6 \\'e1\\par\n"
+        "\\pard\\f7 \\'93\\'fa\\'96\\'7b\\'82a{\\'93}x\\par\n"
+        "\\pard\\f8 z\\par}";
+    const RtfReadResult r = readRtf(rtf);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(paragraphs(r.parts.body.get()),
+              (QStringList{QStringLiteral("España “c”"), QStringLiteral("Привет да"), QStringLiteral("αβγ"),
+                           QStringLiteral("ąč"), QStringLiteral("• punto"), QStringLiteral("ığ"),
+                           QStringLiteral("α"), QStringLiteral("日本Ｂx"), QStringLiteral("z")}));
+    EXPECT_EQ(r.parts.body->findBlockByNumber(8).charFormat().fontFamilies().toStringList(),
+              QStringList{QStringLiteral("Ариал")});
+
+    // The document's own code page serves fonts of the default character set; one that is not
+    // known reads as Windows-1252.
+    const RtfReadResult cyr =
+        readRtf("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 T;}}\\f0 \\'cf\\'e0}");
+    ASSERT_TRUE(cyr.ok);
+    EXPECT_EQ(cyr.parts.body->toPlainText(), QStringLiteral("Па"));
+    const RtfReadResult odd = readRtf("{\\rtf1\\ansi\\ansicpg99999 \\'f1}");
+    ASSERT_TRUE(odd.ok);
+    EXPECT_EQ(odd.parts.body->toPlainText(), QStringLiteral("ñ"));
+
+    // Written back, the characters outside Windows-1252 survive as Unicode escapes.
+    const RtfReadResult back = readRtf(rtfOf(r.parts));
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(wptest::dump(back.parts.body.get()).toStdString(),
+              wptest::dump(r.parts.body.get()).toStdString());
+}
+
+TEST(RtfRead, ListNumbersAsTextOnlyOutsideLists) {
+    // \listtext and \pntext repeat the number for readers without lists: dropped where the
+    // paragraph is in a list, kept where it is the only number the paragraph has.
+    const RtfReadResult r = readRtf(
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}\\listid7}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+        "\\pard{\\listtext 1.\\tab}\\ls1\\fi-360\\li720 en lista\\par"
+        "\\pard{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}\\fi-360\\li720 vieja\\par"
+        "\\pard{\\listtext 2.\\tab}sin lista\\par"
+        "\\pard{\\pntext\\f1\\'b7\\tab}{\\b sola}\\par"
+        "\\pard{\\listtext a)\\par\\cell\\row\\trowd\\tab}texto\\par"
+        "\\pard normal\\par}");
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QTextDocument* doc = r.parts.body.get();
+    EXPECT_EQ(paragraphs(doc), (QStringList{QStringLiteral("en lista"), QStringLiteral("vieja"),
+                                            QStringLiteral("2.\tsin lista"), QStringLiteral("•\tsola"),
+                                            QStringLiteral("a)\ttexto"), QStringLiteral("normal")}));
+    EXPECT_NE(doc->findBlockByNumber(0).textList(), nullptr);
+    EXPECT_NE(doc->findBlockByNumber(1).textList(), nullptr);
+    EXPECT_EQ(doc->findBlockByNumber(2).textList(), nullptr);
+    EXPECT_EQ(firstTable(doc), nullptr);
+}
+
 TEST(RtfRoundTrip, FormattedDocumentReadsBackTheSame) {
     WpDocumentParts parts;
     parts.body = wptest::formattedDocument();
@@ -361,6 +428,10 @@ TEST(RtfDamaged, HostileStructures) {
         {"{\\rtf1 }}}}garbage", true, ""},
         {"{\\rtf1 Se\xf1or \x80 \x93x\x94}", true, "Señor € “x”"}, // 8-bit text in the code page
         {"{\\rtf1 \\", false, ""},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset128\\cpg-7 J;}}{\\'93}\\'93{\\'93\\'93}\\'93\\b x\\'93}", true,
+         "涛x"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset136\\cpg999999 J;}}\\'a4\\'40\\'a4}", true, "¤@¤"},
+        {"{\\rtf1 {\\listtext{\\listtext x\\par}}y}", true, "xy"},
     };
     for (const Case& c : cases) {
         const RtfReadResult r = readRtf(QByteArray(c.rtf));
