@@ -440,6 +440,21 @@ TEST_F(SkinTest, ResizingFromTheEdges) {
                     Qt::NoButton);
     EXPECT_FALSE(skin_->mouseIsDown());
 
+    // The second click of a double click on the edge is no press: nothing follows the mouse.
+    host_->setGeometry(200, 100, 480, 160);
+    g = host_->mapToGlobal(QPoint(2, 100));
+    for (QEvent::Type type :
+         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        uitest::mouseAt(host_.get(), type, {2, 100}, g, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton);
+    }
+    uitest::mouseAt(host_.get(), QEvent::MouseMove, {2, 100}, QPoint(180, g.y()), Qt::NoButton,
+                    Qt::LeftButton);
+    EXPECT_EQ(host_->geometry(), QRect(200, 100, 480, 160));
+    EXPECT_FALSE(skin_->mouseIsDown());
+    uitest::mouseAt(host_.get(), QEvent::MouseButtonRelease, {2, 100}, QPoint(180, g.y()), Qt::LeftButton,
+                    Qt::NoButton);
+
     // Bottom-right corner: both edges follow.
     host_->setGeometry(200, 100, 480, 160);
     g = host_->mapToGlobal(QPoint(478, 158));

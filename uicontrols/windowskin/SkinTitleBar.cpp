@@ -371,7 +371,8 @@ void SkinTitleBar::beforeEvent(host::InterceptedEvent& e) {
     const double y = me->position().y() * host::kTwipsPerPixel;
     switch (ev->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
+        // The second click of a double click is reported as the double click alone, never as
+        // another press, so it starts no second drag or resize.
         if (me->button() == Qt::LeftButton) press(x, y, me->globalPosition());
         break;
     case QEvent::MouseMove:
