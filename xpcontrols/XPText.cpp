@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QValidator>
 #include <cmath>
 
 namespace qkxp {
@@ -46,6 +47,70 @@ QFont editFont(const host::OleFont& f) {
     return q;
 }
 
+// The inner edit. MaxLength limits what the user puts in (typing, pasting from the keyboard or
+// the edit's menu, the middle button, dropping, input methods) but never what the host writes,
+// so the limit is kept here while the edit handles an input event rather than by QLineEdit's own
+// maximum, which would cut the host's texts too.
+class LimitedEdit : public QLineEdit {
+public:
+    LimitedEdit(QWidget* parent, const int* maxLength) : QLineEdit(parent), maxLength_(maxLength) {
+        connect(this, &QLineEdit::textChanged, this,
+                [this](const QString& t) { lastLength_ = int(t.size()); });
+        setValidator(new Limit(this));
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        bool input = false;
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            input = !k->matches(QKeySequence::Undo) && !k->matches(QKeySequence::Redo);
+            break;
+        }
+        case QEvent::InputMethod:
+        case QEvent::Drop:
+        case QEvent::ContextMenu:
+        case QEvent::MouseButtonRelease:
+            input = true;
+            break;
+        default:
+            break;
+        }
+        const bool outer = userInput_;
+        userInput_ = outer || input;
+        const bool result = QLineEdit::event(e);
+        userInput_ = outer;
+        return result;
+    }
+
+private:
+    // Takes out what the user inserted beyond the limit (or beyond a longer text the host wrote),
+    // keeping what fits, as the classic edit's text limit did.
+    class Limit : public QValidator {
+    public:
+        explicit Limit(LimitedEdit* edit) : QValidator(edit), edit_(edit) {}
+        State validate(QString& input, int& pos) const override {
+            const int max = *edit_->maxLength_;
+            if (!edit_->userInput_ || max <= 0) return Acceptable;
+            const int overflow = int(input.size()) - std::max(max, edit_->lastLength_);
+            if (overflow <= 0) return Acceptable;
+            const int start = pos - overflow;
+            if (start < 0) return Invalid;
+            input.remove(start, overflow);
+            pos = start;
+            return Acceptable;
+        }
+
+    private:
+        LimitedEdit* edit_;
+    };
+
+    const int* maxLength_;
+    int lastLength_ = 0;
+    bool userInput_ = false;
+};
+
 } // namespace
 
 void XPTextFrame::paintEvent(QPaintEvent*) {
@@ -60,7 +125,7 @@ XPText::XPText(QWidget* parent) : QWidget(parent) {
     setPalette(pal);
     pic_ = new XPTextFrame(this);
     pic_->setObjectName(QStringLiteral("Pic"));
-    edit_ = new QLineEdit(pic_);
+    edit_ = new LimitedEdit(pic_, &maxLength_);
     edit_->setObjectName(QStringLiteral("MyTxt"));
     edit_->setFrame(false);
     edit_->setText(QStringLiteral("Text1"));

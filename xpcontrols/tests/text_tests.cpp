@@ -4,6 +4,9 @@
 
 #include <QStyle>
 
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -105,6 +108,35 @@ TEST(TextBoxTest, KeyPressReplacesOrDropsTheKeyAndChangeFollowsEveryEdit) {
     EXPECT_EQ(f.box->text(), QStringLiteral("abcd"));
     f.box->setText(QStringLiteral("mucho más largo"));
     EXPECT_EQ(f.box->text(), QStringLiteral("mucho más largo"));
+
+    // The limit holds for every way the user puts text in, not only typing; what the user adds is
+    // cut to what still fits, and a longer text the host wrote can shrink but not grow.
+    auto commit = [&f](const QString& text) {
+        QInputMethodEvent e;
+        e.setCommitString(text);
+        QCoreApplication::sendEvent(f.box->innerEdit(), &e);
+    };
+    f.box->setText(QStringLiteral("ab"));
+    f.box->innerEdit()->end(false);
+    commit(QStringLiteral("cdefg"));
+    EXPECT_EQ(f.box->text(), QStringLiteral("abcd"));
+    f.box->setText(QString());
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("123456"));
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(f.box->innerEdit())->event(&drop); // as the drag that ends over it
+    EXPECT_EQ(f.box->text(), QStringLiteral("1234"));
+    f.box->setText(QStringLiteral("123456"));
+    f.box->innerEdit()->end(false);
+    commit(QStringLiteral("7"));
+    EXPECT_EQ(f.box->text(), QStringLiteral("123456"));
+    QTest::keyClick(f.box->innerEdit(), Qt::Key_Backspace);
+    commit(QStringLiteral("7"));
+    EXPECT_EQ(f.box->text(), QStringLiteral("12345"));
+    QTest::keyClick(f.box->innerEdit(), Qt::Key_Backspace);
+    QTest::keyClick(f.box->innerEdit(), Qt::Key_Backspace);
+    commit(QStringLiteral("xy"));
+    EXPECT_EQ(f.box->text(), QStringLiteral("123x"));
 
     f.box->setPasswordChar(QStringLiteral("*"));
     EXPECT_EQ(f.box->innerEdit()->echoMode(), QLineEdit::Password);
