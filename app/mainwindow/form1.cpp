@@ -70,9 +70,17 @@ form1::form1(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/form1.jso
             const QString name = QString::fromLatin1(b.picture);
             connect(picture, &widgets::PictureBox::Click, this, [this, name] { pictureClick(name); });
         }
-        // The caption lies over its picture: the picture takes the mouse.
-        if (auto* label = control<QWidget>(QString::fromLatin1(b.label)))
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The caption lies over its picture: the picture takes the mouse. Its hover mark stands
+        // just left of the caption's text.
+        auto* label = control<widgets::Label>(QString::fromLatin1(b.label));
+        if (!label) continue;
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (auto* mark = control<QWidget>(QString::fromLatin1(b.mark))) {
+            const int text = std::min(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+            const int lineHeight = label->fontMetrics().height();
+            mark->move(label->x() + (label->width() - text) / 2 - mark->width() - 3,
+                       label->y() + (lineHeight - mark->height()) / 2);
+        }
     }
     for (const char* background : {"Image1", "Image10"}) {
         if (auto* picture = control<QWidget>(QString::fromLatin1(background))) {

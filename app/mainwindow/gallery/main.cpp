@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +87,13 @@ int main(int argc, char** argv) {
     main.show();
     QTest::qWait(200);
     save(main, out, "main.png");
+    for (const char* picture : {"Image2", "Image7"}) {
+        QWidget* target = main.findChild<QWidget*>(QString::fromLatin1(picture));
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+    }
+    save(main, out, "main-hover.png");
 
     app::Form6 panel;
     panel.show();
