@@ -187,6 +187,44 @@ TEST(ReportPagination, StoredLayoutsGrowNotesInCedulaButNotInMandamiento) {
     }
 }
 
+TEST(ReportPagination, StoredLayoutsPlaceTheFirmHeaderAndTotalsWhereTheyBelong) {
+    const struct {
+        const char* name;
+        bool headerOnEveryPage; // the firm block in the page header rather than the report header
+        bool total;             // a sum of `monto` after the last row
+    } cases[] = {{"DataReport1", true, true},        {"DataReport3", true, true},
+                 {"Deudorcuentacorr", true, true},   {"DataReport5", false, true},
+                 {"pagoparcialdeudor", false, true}, {"expediente", false, false}};
+    auto rows = std::make_shared<MemoryRowSource>(QStringList{"monto", "descripcion"});
+    for (int i = 0; i < 120; ++i)
+        rows->addRow({100.5 * (i + 1), QStringLiteral("Causa %1").arg(i + 1)});
+    for (const auto& c : cases) {
+        ReportDocument doc(*loadStoredLayout(QLatin1String(c.name)).layout, rows);
+        const ReportLayout& l = doc.layout();
+        const int pages = doc.pageCount();
+        ASSERT_GE(pages, 2) << c.name;
+        const int block =
+            l.indexOfKind(c.headerOnEveryPage ? SectionKind::PageHeader : SectionKind::ReportHeader);
+        ASSERT_NE(l.sections[size_t(block)].control(QStringLiteral("Image1")), nullptr) << c.name;
+        const int footer = l.indexOfKind(SectionKind::ReportFooter);
+        for (int p = 0; p < pages; ++p) {
+            EXPECT_EQ(countOf(*doc.page(p), block), c.headerOnEveryPage || p == 0 ? 1 : 0) << c.name << p;
+            EXPECT_EQ(countOf(*doc.page(p), footer), p == pages - 1 ? 1 : 0) << c.name << p;
+        }
+        const ReportSection& end = l.sections[size_t(footer)];
+        const auto sum = std::find_if(end.controls.begin(), end.controls.end(),
+                                      [](const ReportControl& k) { return k.kind == ControlKind::Function; });
+        ASSERT_EQ(sum != end.controls.end(), c.total) << c.name;
+        // 100,5 * (1 + ... + 120) over all rows, not those of the last page.
+        if (c.total) {
+            EXPECT_EQ(doc.controlText(*sum, 119, pages), QStringLiteral("729.630,00")) << c.name;
+        } else { // expediente prints its page number once, after the last case
+            EXPECT_EQ(doc.controlText(*end.control(QStringLiteral("Etiqueta8")), 119, pages),
+                      QString::number(pages));
+        }
+    }
+}
+
 TEST(ReportPagination, ARowTallerThanAPageContinuesOnTheNextWithoutLosingText) {
     ReportLayout l = fixtureLayout();
     const QString huge =
