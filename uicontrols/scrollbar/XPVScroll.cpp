@@ -263,10 +263,12 @@ void XPVScroll::placeParts() {
 
 void XPVScroll::scrollStep(int direction, int kind) {
     const qint16 step = toInt16(kind == Arrow ? smallChange_ : largeChange_);
+    // In 64 bits: a value read from a damaged design may lie at the edge of the 32-bit range.
+    const qint64 next = qint64(value_) + (direction == Upward ? -step : step);
     if (direction == Upward)
-        setValue(value_ - step < 0 ? 0 : value_ - step);
+        setValue(next < 0 ? 0 : int(next));
     else
-        setValue(value_ + step > max_ ? max_ : value_ + step);
+        setValue(next > max_ ? max_ : int(next));
 
     // Where the step puts the thumb. Steps of 0 and positions beyond the 16-bit range cannot be
     // computed: the thumb then stays where the Value setter left it.

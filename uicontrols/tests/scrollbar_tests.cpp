@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using uicontrols::XPVScroll;
 
@@ -329,6 +330,22 @@ TEST_F(ScrollBarTest, DesignSettingsRoundTrip) {
     EXPECT_TRUE(other.settingsRead());
     EXPECT_EQ(changes.count(), 0);
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+
+    // Stored values at the ends of the 32-bit range still step into the range.
+    for (const auto& [stored, arrow, expected] :
+         {std::tuple{2147483647, "Down", 32767}, std::tuple{-2147483647 - 1, "Up", 0}}) {
+        host::PropertyBag wild;
+        wild.write(QStringLiteral("Value"), stored);
+        wild.write(QStringLiteral("SmallChange"), 100);
+        XPVScroll edge(host_.get());
+        edge.setGeometry(0, 0, 16, 200);
+        edge.readProperties(wild, host::Ambient());
+        QWidget* button = edge.findChild<QWidget*>(QString::fromLatin1(arrow));
+        ASSERT_NE(button, nullptr);
+        uitest::press(button, {5, 5});
+        uitest::release(button, {5, 5});
+        EXPECT_EQ(edge.Value(), expected) << arrow;
+    }
 }
 
 TEST_F(ScrollBarTest, WheelGoesToTheHostOrStepsByTheWheelStep) {
