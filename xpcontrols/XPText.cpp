@@ -316,7 +316,9 @@ void XPText::setPasswordChar(const QString& c) {
     } else {
         auto* style = new PasswordStyle(passwordChar_[0]);
         style->setParent(edit_);
+        auto* previous = dynamic_cast<PasswordStyle*>(edit_->style());
         edit_->setStyle(style);
+        delete previous; // one style per box, however often the character changes
         edit_->setEchoMode(QLineEdit::Password);
     }
     emit propertyChanged(QStringLiteral("PasswordChar"));

@@ -2,6 +2,7 @@
 #include "XPText.h"
 #include "host/Twips.h"
 
+#include <QProxyStyle>
 #include <QStyle>
 
 #include <QDropEvent>
@@ -141,6 +142,9 @@ TEST(TextBoxTest, KeyPressReplacesOrDropsTheKeyAndChangeFollowsEveryEdit) {
     f.box->setPasswordChar(QStringLiteral("*"));
     EXPECT_EQ(f.box->innerEdit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(f.box->innerEdit()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter), int('*'));
+    f.box->setPasswordChar(QStringLiteral("#"));
+    EXPECT_EQ(f.box->innerEdit()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter), int('#'));
+    EXPECT_EQ(f.box->innerEdit()->findChildren<QProxyStyle*>().size(), 1); // the old one is gone
 }
 
 TEST(TextBoxTest, RecordPositionValueAndFocus) {
