@@ -256,6 +256,20 @@ TEST_F(ControlTest, CaretLocationByPageLineAndColumn) {
     // Line metrics of a fixed-height line.
     EXPECT_EQ(control.lineMetrics(1)[0], 360);
     EXPECT_EQ(control.lineMetrics(0), (std::array<int, 3>{0, 0, 0}));
+
+    // The editor scrolls a line to a known place: the line's top (relative to the visible area)
+    // plus the scroll position is where the line stands, so writing that less the top margin and
+    // a centimetre leaves the line that far below the top of the visible area.
+    control.show();
+    control.setCaretLocation({2, 5, 0});
+    const int line = control.caretLocation()[1];
+    ASSERT_EQ(line, 5);
+    const int y = control.lineMetrics(line)[1];
+    const int s = control.verticalScroll();
+    control.setVerticalScroll(y + s - control.pageMarginT() - 567);
+    EXPECT_NE(control.verticalScroll(), s);
+    EXPECT_NEAR(control.lineMetrics(line)[1], control.pageMarginT() + 567, 30);
+    EXPECT_NEAR(control.lineMetrics(line)[1] + control.verticalScroll(), y + s, 30);
 }
 
 TEST_F(ControlTest, ClipboardUndoAndRedo) {
