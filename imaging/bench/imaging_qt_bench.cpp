@@ -31,10 +31,11 @@ cImage32 pattern(int size, bool translucent) {
 void BM_BilinearOurs(benchmark::State& state) {
     cImage32 src = pattern(2048, true);
     cImage32 dst;
-    if (!dst.InitializeDIB(1024, 1024)) std::abort();
+    const auto side = static_cast<int32_t>(state.range(0));
+    if (!dst.InitializeDIB(side, side)) std::abort();
     for (auto _ : state) {
         PixelBlock none, out;
-        int32_t w = 1024, h = 1024;
+        int32_t w = side, h = side;
         float light = 0;
         ResamplePixels(src, true, out, none, &dst, 0, 0, 0, 0, 0, 0, w, h, light);
         benchmark::DoNotOptimize(dst.BitsPointer());
@@ -44,7 +45,8 @@ void BM_BilinearOurs(benchmark::State& state) {
 void BM_BilinearQt(benchmark::State& state) {
     const QImage src = qt::toQImage(pattern(2048, true));
     for (auto _ : state) {
-        QImage out = src.scaled(1024, 1024, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const auto side = static_cast<int>(state.range(0));
+        QImage out = src.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         benchmark::DoNotOptimize(out.constBits());
     }
 }
@@ -72,8 +74,9 @@ void BM_BlendQt(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BilinearOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BilinearQt)->Unit(benchmark::kMillisecond);
+// 1024: the case (2:1, samples land on source pixels); 1000: a ratio that never does.
+BENCHMARK(BM_BilinearOurs)->Arg(1024)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BilinearQt)->Arg(1024)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlendOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlendQt)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
