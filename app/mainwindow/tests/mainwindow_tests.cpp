@@ -219,6 +219,15 @@ TEST(MainWindow, BackupStartsZelmrigOnTheDataFolderAndEndsOnlyWhenItStarted) {
     EXPECT_TRUE(host::AppExit::requested());
 }
 
+TEST(MainWindow, ClosingTheMainWindowEndsTheProgram) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    w->show();
+    EXPECT_FALSE(host::AppExit::requested());
+    w->close(); // the title bar's close button
+    EXPECT_TRUE(host::AppExit::requested());
+}
+
 TEST(MainWindow, PrintsPutTheDueRowsIntoTheirLayouts) {
     AlertFirm firm;
     auto w = openMainWindow();
