@@ -38,25 +38,32 @@ __attribute__((target("avx2"))) inline __m256i overHalf(__m256i dd, __m256i ss, 
 }
 
 // Eight pixels a step where the processor has AVX2 (checked once at run time).
+__attribute__((target("avx2"))) inline void blendEight(uint8_t* d, const uint8_t* s) {
+    const __m256i zero = _mm256_setzero_si256(), c255x32 = _mm256_set1_epi32(255);
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i k32 = _mm256_sub_epi32(c255x32, _mm256_srli_epi32(sv, 24));
+    const __m256i k16 = _mm256_or_si256(k32, _mm256_slli_epi32(k32, 16));
+    const __m256i lo = overHalf(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero),
+                                _mm256_unpacklo_epi32(k16, k16));
+    const __m256i hi = overHalf(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero),
+                                _mm256_unpackhi_epi32(k16, k16));
+    // Pixels of alpha 0 are left alone whatever their colour bytes hold.
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(sv, 24), zero);
+    const __m256i blended = _mm256_packus_epi16(lo, hi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                        _mm256_or_si256(_mm256_andnot_si256(clear, blended), _mm256_and_si256(clear, dv)));
+}
+
 __attribute__((target("avx2"))) size_t blendRowOverAvx2(uint8_t* d, const uint8_t* s, size_t n) {
     size_t i = 0;
-    const __m256i zero = _mm256_setzero_si256(), c255x32 = _mm256_set1_epi32(255);
-    for (; i + 8 <= n; i += 8) {
-        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
-        const __m256i k32 = _mm256_sub_epi32(c255x32, _mm256_srli_epi32(sv, 24));
-        const __m256i k16 = _mm256_or_si256(k32, _mm256_slli_epi32(k32, 16));
-        const __m256i lo = overHalf(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero),
-                                    _mm256_unpacklo_epi32(k16, k16));
-        const __m256i hi = overHalf(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero),
-                                    _mm256_unpackhi_epi32(k16, k16));
-        // Pixels of alpha 0 are left alone whatever their colour bytes hold.
-        const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(sv, 24), zero);
-        const __m256i blended = _mm256_packus_epi16(lo, hi);
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(d + 4 * i),
-            _mm256_or_si256(_mm256_andnot_si256(clear, blended), _mm256_and_si256(clear, dv)));
+    // Two independent groups a step keep both multipliers busy.
+    for (; i + 16 <= n; i += 16) {
+        blendEight(d + 4 * i, s + 4 * i);
+        blendEight(d + 4 * i + 32, s + 4 * i + 32);
     }
+    for (; i + 8 <= n; i += 8)
+        blendEight(d + 4 * i, s + 4 * i);
     return i;
 }
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
