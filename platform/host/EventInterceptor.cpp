@@ -97,10 +97,7 @@ void InterceptorChain::remove(EventInterceptor* i) {
         links_[at] = nullptr; // the dispatch in progress walks this list
     else
         links_.removeAt(at);
-    if (depth_ == 0 && links_.isEmpty()) {
-        target_->removeEventFilter(this);
-        deleteLater();
-    }
+    if (depth_ == 0 && links_.isEmpty()) retire();
 }
 
 bool InterceptorChain::empty() const {
@@ -112,10 +109,15 @@ bool InterceptorChain::empty() const {
 
 void InterceptorChain::compact() {
     links_.removeAll(nullptr);
-    if (links_.isEmpty()) {
-        target_->removeEventFilter(this);
-        deleteLater();
-    }
+    if (links_.isEmpty()) retire();
+}
+
+void InterceptorChain::retire() {
+    target_->removeEventFilter(this);
+    // Out of the object's children at once, so that an interceptor attached before the deferred
+    // deletion runs gets a live chain of its own instead of this dying one.
+    setParent(nullptr);
+    deleteLater();
 }
 
 bool InterceptorChain::dispatch(int index, InterceptedEvent& e, bool& delivered) {

@@ -108,6 +108,7 @@ protected:
 private:
     bool dispatch(int index, InterceptedEvent& e, bool& delivered);
     void compact();
+    void retire();
 
     QObject* target_;
     QVector<EventInterceptor*> links_; // outermost first; null entries are detached mid-dispatch

@@ -151,6 +151,30 @@ TEST(EventInterceptorTest, DetachesFromInsideACallbackAndSurvivesTheTarget) {
     EXPECT_FALSE(i.sendToTarget(&k));
 }
 
+TEST(EventInterceptorTest, AttachesAgainRightAfterDetaching) {
+    App app;
+    QStringList log;
+    Recorder w;
+    w.log = &log;
+    Sink s(QStringLiteral("s"), &log);
+    Sink t(QStringLiteral("t"), &log);
+    EventInterceptor i, j;
+    // The last interceptor leaves the object, and a new one comes before events are processed.
+    ASSERT_TRUE(i.attach(&w, &s));
+    i.addBefore({QEvent::User});
+    ASSERT_TRUE(i.detach());
+    ASSERT_TRUE(j.attach(&w, &t));
+    j.addBefore({QEvent::User});
+    ASSERT_TRUE(i.attach(&w, &s));
+    sendUser(&w);
+    EXPECT_EQ(log, (QStringList{"s.before", "t.before", "object"}));
+    // Still so after the pending deletions have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    log.clear();
+    sendUser(&w);
+    EXPECT_EQ(log, (QStringList{"s.before", "t.before", "object"}));
+}
+
 TEST(EventArgTest, TellsWhetherTheHandlerChangedIt) {
     KeyAsciiArg k(44);
     EXPECT_FALSE(k.changed());
