@@ -58,9 +58,27 @@ int virtualKeyCode(const QKeyEvent* e) {
         return 189;
     case Qt::Key_Plus:
         return 187;
+    case Qt::Key_Clear:
+        return 12;
+    case Qt::Key_Print:
+        return 44;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+        return 91;
+    case Qt::Key_Super_R:
+        return 92;
+    case Qt::Key_Menu:
+        return 93;
+    case Qt::Key_NumLock:
+        return 144;
+    case Qt::Key_ScrollLock:
+        return 145;
     default:
         break;
     }
+    // Other special keys have no classic code; their low byte would pose as another key (Num Lock
+    // as the left arrow, Scroll Lock as the up arrow).
+    if (k >= Qt::Key_Escape) return 0;
     return k & 0xFF;
 }
 

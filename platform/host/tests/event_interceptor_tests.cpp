@@ -1,5 +1,6 @@
 #include "host/EventArg.h"
 #include "host/EventInterceptor.h"
+#include "host/VirtualKeys.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -173,6 +174,19 @@ TEST(EventInterceptorTest, AttachesAgainRightAfterDetaching) {
     log.clear();
     sendUser(&w);
     EXPECT_EQ(log, (QStringList{"s.before", "t.before", "object"}));
+}
+
+TEST(VirtualKeysTest, ClassicKeyCodes) {
+    const std::pair<Qt::Key, int> cases[] = {
+        {Qt::Key_A, 65},        {Qt::Key_5, 53},           {Qt::Key_Space, 32},  {Qt::Key_Left, 37},
+        {Qt::Key_Down, 40},     {Qt::Key_F1, 112},         {Qt::Key_Return, 13}, {Qt::Key_Comma, 188},
+        {Qt::Key_NumLock, 144}, {Qt::Key_ScrollLock, 145}, {Qt::Key_Menu, 93},   {Qt::Key_Print, 44},
+        {Qt::Key_MediaPlay, 0}, {Qt::Key_Slash, '/'},
+    };
+    for (const auto& [key, code] : cases) {
+        const QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        EXPECT_EQ(virtualKeyCode(&e), code) << key;
+    }
 }
 
 TEST(EventArgTest, TellsWhetherTheHandlerChangedIt) {
