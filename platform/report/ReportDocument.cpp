@@ -445,6 +445,15 @@ bool ReportDocument::buildNextPage() {
             ++m_nextRow;
             continue;
         }
+        if (bodyTop >= bottomLimit) {
+            // The headers alone fill the paper (a title grown out of bounds): each row prints
+            // whole on a page of its own rather than a sliver of it on each of hundreds of pages.
+            page.bands.push_back(PageBand{detailIndex, m_nextRow, y, 0, g.height, g.height});
+            y += g.height;
+            ++m_nextRow;
+            pageFull = true;
+            break;
+        }
         const bool fitsOnEmptyPage = g.height <= bottomLimit - bodyTop;
         if (y > bodyTop && detail.keepTogether && fitsOnEmptyPage) {
             pageFull = true; // the row starts the next page

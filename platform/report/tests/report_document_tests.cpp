@@ -187,6 +187,20 @@ TEST(ReportPagination, StoredLayoutsGrowNotesInCedulaButNotInMandamiento) {
     }
 }
 
+TEST(ReportPagination, HeadersThatFillThePaperStillPrintEveryRowOncePerPage) {
+    ReportLayout l = fixtureLayout();
+    // A title grown past the foot of the paper.
+    l.sections[1].controls[0].canGrow = true;
+    l.sections[1].controls[0].caption = QStringLiteral("Tareas del dia 02/03/2026 del tipo ").repeated(400);
+    ReportDocument doc(l, fixtureRows(5));
+    ASSERT_LE(doc.pageCount(), 6);
+    std::vector<int> seen;
+    for (int p = 0; p < doc.pageCount(); ++p)
+        for (int r : rowsOn(*doc.page(p)))
+            seen.push_back(r);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 TEST(ReportPagination, StoredLayoutsPlaceTheFirmHeaderAndTotalsWhereTheyBelong) {
     const struct {
         const char* name;
