@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace wordproc {
@@ -26,6 +27,7 @@ constexpr int kMaxDepth = 400;
 constexpr int kMaxColumns = 63;
 constexpr int kMaxTwips = 31680; // 22 inches
 constexpr int kMaxTabs = 64;
+constexpr int kMaxNesting = 8; // tables inside table cells
 
 const QString kErrNotRtf = QStringLiteral("El archivo no tiene formato RTF.");
 const QString kErrTruncated =
@@ -72,6 +74,7 @@ struct ParaState {
     bool keep = false;
     bool pageBefore = false;
     bool inTable = false;
+    int itap = 0; // table depth of the paragraph (\itap): 1 a table, 2 a table in its cell ...
     int shading = 0;
     int listKey = 0; // > 0: \ls number; < 0: old-style paragraph numbering kind
     int ilvl = 0;
@@ -98,6 +101,7 @@ struct State {
     Dest dest = Dest::Normal;
     int target = 0; // 0 body, else a header/footer kind
     int uc = 1;
+    bool nestProps = false; // inside \nesttableprops: the row of a table in a cell
     CharState chr;
     ParaState para;
 };
@@ -108,7 +112,11 @@ struct Run {
     QTextImageFormat image; // valid name: the run is a picture
 };
 
+struct Row;
+
 struct Para {
+    // A table inside a table cell takes the place of a paragraph among the cell's paragraphs.
+    std::shared_ptr<std::vector<Row>> nested;
     ParaState para;
     CharState markChr;
     std::vector<Run> runs;
@@ -135,6 +143,21 @@ struct Row {
     RowDef def;
     std::vector<std::vector<Para>> cells;
 };
+
+// Ends the row being read: its open cell, then the row with its definition.
+void finishRow(std::vector<Row>& rows, std::vector<std::vector<Para>>& cells, std::vector<Para>& cellParas,
+               const RowDef& def) {
+    if (!cellParas.empty()) {
+        cells.push_back(std::move(cellParas));
+        cellParas.clear();
+    }
+    if (cells.empty()) return;
+    Row r;
+    r.def = def;
+    r.cells = std::move(cells);
+    cells.clear();
+    rows.push_back(std::move(r));
+}
 
 struct FontDef {
     QString name;
@@ -222,6 +245,13 @@ struct Target {
     std::vector<Row> rows;                // table waiting to be emitted
     std::vector<std::vector<Para>> cells; // cells of the row being read
     std::vector<Para> cellParas;          // paragraphs of the cell being read
+    // Tables inside cells being read, one level for each depth from 2.
+    struct Level {
+        std::vector<Row> rows;
+        std::vector<std::vector<Para>> cells;
+        std::vector<Para> cellParas;
+    };
+    std::vector<Level> nest;
     std::map<std::pair<int, int>, QTextList*> lists;
 };
 
@@ -297,9 +327,15 @@ private:
     void textByte(unsigned char b);
     bool readBin(int n);
 
-    void endParagraph(bool cellEnd);
+    void endParagraph(bool cellEnd, bool nestedCellEnd = false);
     void endRow();
     void flushTable(Target& t);
+    QTextTable* insertTable(Target& t, QTextCursor& at, std::vector<Row> rows);
+    // Finishes the tables of cells deeper than `depth` into their parents' cells.
+    void closeNested(Target& t, int depth);
+    std::vector<Para>& cellParasAt(Target& t, int depth);
+    void endNestedRow();
+    RowDef outerRowDef_; // the row definition of the enclosing table while a nested row is defined
     void emitPara(Target& t, QTextCursor& cursor, bool& fresh, const Para& p);
     void finishTarget(Target& t);
     void finishPict();
@@ -370,6 +406,7 @@ bool Reader::popGroup() {
     const State closing = st_;
     st_ = stack_.back();
     stack_.pop_back();
+    if (closing.nestProps && !st_.nestProps) rowDef_ = outerRowDef_;
 
     switch (closing.dest) {
     case Dest::FontTable:
@@ -414,6 +451,7 @@ bool Reader::popGroup() {
 
 void Reader::finishTarget(Target& t) {
     if (!t.doc) return;
+    closeNested(t, 1);
     if (!t.cells.empty() || !t.cellParas.empty()) {
         // A row without its \row still shows its cells.
         Para keep = t.cur;
@@ -632,7 +670,7 @@ void Reader::finishFieldInst(const QString& instText) {
     fields_.back().link = int(links_.size()) - 1;
 }
 
-void Reader::endParagraph(bool cellEnd) {
+void Reader::endParagraph(bool cellEnd, bool nestedCellEnd) {
     Target& t = ensureTarget(st_.target);
     Para p = std::move(t.cur);
     t.cur = Para{};
@@ -641,30 +679,60 @@ void Reader::endParagraph(bool cellEnd) {
     if (!listFallback_.text.isEmpty() && p.para.listKey == 0 && !st_.chr.hidden)
         p.runs.insert(p.runs.begin(), std::move(listFallback_));
     listFallback_ = Run{};
-    if (p.para.inTable || cellEnd) {
-        t.cellParas.push_back(std::move(p));
-        if (cellEnd) {
-            t.cells.push_back(std::move(t.cellParas));
-            t.cellParas.clear();
+    int depth = p.para.inTable ? std::max(1, p.para.itap) : 0;
+    if (cellEnd) depth = 1;
+    if (nestedCellEnd) depth = std::max(depth, 2);
+    if (depth > 0) {
+        closeNested(t, depth);
+        std::vector<Para>& paras = cellParasAt(t, depth);
+        paras.push_back(std::move(p));
+        if (cellEnd || nestedCellEnd) {
+            auto& cells = depth == 1 ? t.cells : t.nest[size_t(depth - 2)].cells;
+            cells.push_back(std::move(paras));
+            paras.clear();
         }
         return;
     }
+    closeNested(t, 1);
     flushTable(t);
     emitPara(t, t.cursor, t.fresh, p);
 }
 
+std::vector<Para>& Reader::cellParasAt(Target& t, int depth) {
+    if (depth <= 1) return t.cellParas;
+    if (int(t.nest.size()) < depth - 1) t.nest.resize(size_t(depth - 1));
+    return t.nest[size_t(depth - 2)].cellParas;
+}
+
+void Reader::closeNested(Target& t, int depth) {
+    while (!t.nest.empty() && int(t.nest.size()) + 1 > depth) {
+        Target::Level lv = std::move(t.nest.back());
+        t.nest.pop_back();
+        // A nested row left without its \nestrow still shows its cells.
+        const RowDef def = lv.rows.empty() ? RowDef{} : lv.rows.back().def;
+        finishRow(lv.rows, lv.cells, lv.cellParas, def);
+        if (lv.rows.empty()) continue;
+        Para np;
+        np.para.inTable = true;
+        np.para.itap = int(t.nest.size()) + 1;
+        np.nested = std::make_shared<std::vector<Row>>(std::move(lv.rows));
+        cellParasAt(t, int(t.nest.size()) + 1).push_back(std::move(np));
+    }
+}
+
+void Reader::endNestedRow() {
+    Target& t = ensureTarget(st_.target);
+    const int depth = std::clamp(std::max(2, st_.para.itap), 2, kMaxNesting);
+    closeNested(t, depth);
+    cellParasAt(t, depth); // makes the level
+    Target::Level& lv = t.nest[size_t(depth - 2)];
+    finishRow(lv.rows, lv.cells, lv.cellParas, rowDef_);
+}
+
 void Reader::endRow() {
     Target& t = ensureTarget(st_.target);
-    if (!t.cellParas.empty()) {
-        t.cells.push_back(std::move(t.cellParas));
-        t.cellParas.clear();
-    }
-    if (t.cells.empty()) return;
-    Row r;
-    r.def = rowDef_;
-    r.cells = std::move(t.cells);
-    t.cells.clear();
-    t.rows.push_back(std::move(r));
+    closeNested(t, 1);
+    finishRow(t.rows, t.cells, t.cellParas, rowDef_);
 }
 
 QTextCharFormat Reader::charFormat(const CharState& s) {
@@ -823,6 +891,13 @@ void Reader::flushTable(Target& t) {
     if (t.rows.empty()) return;
     std::vector<Row> rows = std::move(t.rows);
     t.rows.clear();
+    QTextTable* table = insertTable(t, t.cursor, std::move(rows));
+    t.cursor = table->lastCursorPosition();
+    t.cursor.movePosition(QTextCursor::NextBlock);
+    t.fresh = true;
+}
+
+QTextTable* Reader::insertTable(Target& t, QTextCursor& at, std::vector<Row> rows) {
     int cols = 1;
     bool border = false;
     for (Row& r : rows) {
@@ -865,7 +940,7 @@ void Reader::flushTable(Target& t) {
     }
     tf.setColumnWidthConstraints(widths);
 
-    QTextTable* table = t.cursor.insertTable(nrows, cols, tf);
+    QTextTable* table = at.insertTable(nrows, cols, tf);
 
     // Spans: a cell followed by merged cells to its right, and by merged cells below it.
     for (int r = 0; r < nrows; ++r) {
@@ -925,13 +1000,19 @@ void Reader::flushTable(Target& t) {
             if (changed) cell.setFormat(cf);
             QTextCursor cc = cell.firstCursorPosition();
             bool fresh = true;
-            for (const Para& p : row.cells[size_t(c)])
-                emitPara(t, cc, fresh, p);
+            for (const Para& p : row.cells[size_t(c)]) {
+                if (p.nested) {
+                    QTextTable* inner = insertTable(t, cc, std::move(*p.nested));
+                    cc = inner->lastCursorPosition();
+                    cc.movePosition(QTextCursor::NextBlock);
+                    fresh = true;
+                } else {
+                    emitPara(t, cc, fresh, p);
+                }
+            }
         }
     }
-    t.cursor = table->lastCursorPosition();
-    t.cursor.movePosition(QTextCursor::NextBlock);
-    t.fresh = true;
+    return table;
 }
 
 void Reader::controlSymbol(char c) {
@@ -980,18 +1061,58 @@ void Reader::controlSymbol(char c) {
 
 // Destinations whose text is not document text: skipped whole, with or without \*.
 bool isSkippedDestination(const QByteArray& w) {
-    static const char* const names[] = {
-        "info",           "stylesheet",   "filetbl",   "revtbl",    "footnote",
-        "annotation",     "atnid",        "atnauthor", "xe",        "tc",
-        "nonshppict",     "bkmkstart",    "bkmkend",   "template",  "docvar",
-        "objdata",        "objclass",     "datafield", "themedata", "colorschememapping",
-        "latentstyles",   "datastore",    "xmlnstbl",  "rsidtbl",   "generator",
-        "listname",       "levelnumbers", "shpinst",   "fldtype",   "mmathPr",
-        "pgdsctbl",       "userprops",    "company",   "operator",  "title",
-        "subject",        "author",       "keywords",  "comment",   "doccomm",
-        "nesttableprops", "passwordhash", "formfield", "picprop",   "blipuid",
-        "wgrffmtfilter",  "nonesttables", "ftnsep",    "ftnsepc",   "aftnsep",
-        "aftnsepc",       "private",      "ud"};
+    static const char* const names[] = {"info",
+                                        "stylesheet",
+                                        "filetbl",
+                                        "revtbl",
+                                        "footnote",
+                                        "annotation",
+                                        "atnid",
+                                        "atnauthor",
+                                        "xe",
+                                        "tc",
+                                        "nonshppict",
+                                        "bkmkstart",
+                                        "bkmkend",
+                                        "template",
+                                        "docvar",
+                                        "objdata",
+                                        "objclass",
+                                        "datafield",
+                                        "themedata",
+                                        "colorschememapping",
+                                        "latentstyles",
+                                        "datastore",
+                                        "xmlnstbl",
+                                        "rsidtbl",
+                                        "generator",
+                                        "listname",
+                                        "levelnumbers",
+                                        "shpinst",
+                                        "fldtype",
+                                        "mmathPr",
+                                        "pgdsctbl",
+                                        "userprops",
+                                        "company",
+                                        "operator",
+                                        "title",
+                                        "subject",
+                                        "author",
+                                        "keywords",
+                                        "comment",
+                                        "doccomm",
+                                        "passwordhash",
+                                        "formfield",
+                                        "picprop",
+                                        "blipuid",
+                                        "wgrffmtfilter",
+                                        "nonesttables",
+                                        "ftnsep",
+                                        "ftnsepc",
+                                        "aftnsep",
+                                        "aftnsepc",
+                                        "private",
+                                        "ud"};
     for (const char* n : names)
         if (w == n) return true;
     return false;
@@ -1098,6 +1219,12 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         st_.target = kind;
         st_.para = ParaState{};
         st_.chr = CharState{};
+        return;
+    }
+    if (w == "nesttableprops" && st_.dest == Dest::Normal) {
+        // The definition of a row of a table inside a cell; the enclosing row's comes back after.
+        if (!st_.nestProps) outerRowDef_ = rowDef_;
+        st_.nestProps = true;
         return;
     }
     if ((w == "listtext" || w == "pntext") && st_.dest == Dest::Normal) {
@@ -1225,7 +1352,11 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         return;
     }
     if (w == "nestcell") {
-        endParagraph(false);
+        endParagraph(false, true);
+        return;
+    }
+    if (w == "nestrow") {
+        endNestedRow();
         return;
     }
     if (w == "row") {
@@ -1453,10 +1584,12 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     }
     if (w == "intbl") {
         p.inTable = true;
+        if (p.itap == 0) p.itap = 1;
         return;
     }
     if (w == "itap") {
         p.inTable = param > 0;
+        p.itap = std::clamp(param, 0, kMaxNesting);
         return;
     }
     if (w == "cbpat") {

@@ -81,6 +81,8 @@ private:
     void frame(const QTextFrame* f);
     void table(const QTextTable* t);
     void cellContent(const QTextTableCell& cell);
+    void rowDefinition(const QTextTable* t, int r, const std::vector<double>& widths);
+    int depth_ = 1; // table depth of the cells being written: 2 and more are tables in cells
     void picture(const QTextImageFormat& f);
     void fragment(const QTextFragment& frag);
     void listTables();
@@ -217,6 +219,7 @@ void Writer::paraProps(const QTextBlock& b, bool inTable) {
     const QTextBlockFormat f = b.blockFormat();
     word("pard");
     if (inTable) word("intbl");
+    if (inTable && depth_ > 1) word("itap", depth_);
     const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignRight)
         word("qr");
@@ -362,17 +365,90 @@ void Writer::block(const QTextBlock& b, bool inTable, const char* ending) {
 }
 
 void Writer::cellContent(const QTextTableCell& cell) {
-    // Paragraphs of the cell; tables nested in a cell are written as their paragraphs.
-    std::vector<QTextBlock> blocks;
-    for (QTextBlock b = doc_->findBlock(cell.firstPosition());
-         b.isValid() && b.position() <= cell.lastPosition(); b = b.next())
-        blocks.push_back(b);
-    if (blocks.empty()) {
-        out_.append("\\pard\\intbl\\cell\n");
-        return;
+    // Paragraphs of the cell and the tables inside it; the last paragraph ends the cell.
+    const char* cellEnd = depth_ > 1 ? "\\nestcell" : "\\cell";
+    std::vector<std::pair<QTextBlock, const QTextTable*>> items;
+    for (auto it = cell.begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            if (auto* inner = qobject_cast<QTextTable*>(child)) {
+                items.emplace_back(QTextBlock(), inner);
+            } else {
+                for (QTextBlock b = doc_->findBlock(child->firstPosition());
+                     b.isValid() && b.position() <= child->lastPosition(); b = b.next())
+                    items.emplace_back(b, nullptr);
+            }
+        } else {
+            items.emplace_back(it.currentBlock(), nullptr);
+        }
     }
-    for (size_t i = 0; i < blocks.size(); ++i)
-        block(blocks[i], true, i + 1 == blocks.size() ? "\\cell" : "\\par");
+    if (items.empty() || items.back().second) {
+        items.emplace_back(QTextBlock(), nullptr);
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        const bool last = i + 1 == items.size();
+        if (const QTextTable* inner = items[i].second) {
+            if (depth_ >= 8) {
+                // Deeper than readers follow: the inner table's paragraphs stay in this cell.
+                for (int r = 0; r < inner->rows(); ++r)
+                    for (int c = 0; c < inner->columns(); ++c) {
+                        const QTextTableCell ic = inner->cellAt(r, c);
+                        if (ic.row() != r || ic.column() != c) continue;
+                        for (QTextBlock b = doc_->findBlock(ic.firstPosition());
+                             b.isValid() && b.position() <= ic.lastPosition(); b = b.next())
+                            block(b, true, "\\par");
+                    }
+                continue;
+            }
+            ++depth_;
+            table(inner);
+            --depth_;
+        } else if (items[i].first.isValid()) {
+            block(items[i].first, true, last ? cellEnd : "\\par");
+        } else {
+            out_.append("\\pard\\intbl");
+            if (depth_ > 1) word("itap", depth_);
+            out_.append(cellEnd).append('\n');
+        }
+    }
+}
+
+void Writer::rowDefinition(const QTextTable* t, int r, const std::vector<double>& widths) {
+    const QTextTableFormat tf = t->format();
+    const int cols = t->columns();
+    const bool border = tf.border() > 0;
+    word("trowd");
+    word("trgaph", twips(tf.cellPadding()));
+    word("trleft", twips(tf.leftMargin()));
+    if (r < tf.headerRowCount()) word("trhdr");
+    const Qt::Alignment a = tf.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignHCenter)
+        word("trqc");
+    else if (a & Qt::AlignRight)
+        word("trqr");
+    double right = tf.leftMargin();
+    for (int c = 0; c < cols; ++c) {
+        const QTextTableCell cell = t->cellAt(r, c);
+        if (cell.row() != r)
+            word("clvmrg");
+        else if (cell.rowSpan() > 1)
+            word("clvmgf");
+        if (cell.column() != c)
+            word("clmrg");
+        else if (cell.columnSpan() > 1)
+            word("clmgf");
+        const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle)
+            word("clvertalc");
+        else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
+            word("clvertalb");
+        if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() != Qt::NoBrush)
+            word("clcbpat", color(cf.background().color()));
+        if (border)
+            out_.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clb"
+                        "rdrr\\brdrs\\brdrw10");
+        right += widths[size_t(c)];
+        word("cellx", twips(right));
+    }
 }
 
 void Writer::table(const QTextTable* t) {
@@ -397,53 +473,30 @@ void Writer::table(const QTextTable* t) {
     for (int c = 0; c < cols; ++c)
         if (widths[size_t(c)] <= 0)
             widths[size_t(c)] = variable > 0 ? std::max(20.0, (avail - fixed) / variable) : 20.0;
-    const int left = twips(tf.leftMargin());
-    const bool border = tf.border() > 0;
-    const int gap = twips(tf.cellPadding());
 
     for (int r = 0; r < t->rows(); ++r) {
-        word("trowd");
-        word("trgaph", gap);
-        word("trleft", left);
-        if (r < tf.headerRowCount()) word("trhdr");
-        const Qt::Alignment a = tf.alignment() & Qt::AlignHorizontal_Mask;
-        if (a & Qt::AlignHCenter)
-            word("trqc");
-        else if (a & Qt::AlignRight)
-            word("trqr");
-        double right = tf.leftMargin();
-        for (int c = 0; c < cols; ++c) {
-            const QTextTableCell cell = t->cellAt(r, c);
-            if (cell.row() != r)
-                word("clvmrg");
-            else if (cell.rowSpan() > 1)
-                word("clvmgf");
-            if (cell.column() != c)
-                word("clmrg");
-            else if (cell.columnSpan() > 1)
-                word("clmgf");
-            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-            if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle)
-                word("clvertalc");
-            else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
-                word("clvertalb");
-            if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() != Qt::NoBrush)
-                word("clcbpat", color(cf.background().color()));
-            if (border)
-                out_.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clb"
-                            "rdrr\\brdrs\\brdrw10");
-            right += widths[size_t(c)];
-            word("cellx", twips(right));
+        // A table inside a cell gives its row definition after the row's cells.
+        if (depth_ == 1) {
+            rowDefinition(t, r, widths);
+            out_.append('\n');
         }
-        out_.append('\n');
         for (int c = 0; c < cols; ++c) {
             const QTextTableCell cell = t->cellAt(r, c);
-            if (cell.row() != r || cell.column() != c)
-                out_.append("\\pard\\intbl\\cell\n");
-            else
+            if (cell.row() != r || cell.column() != c) {
+                out_.append("\\pard\\intbl");
+                if (depth_ > 1) word("itap", depth_);
+                out_.append(depth_ > 1 ? "\\nestcell\n" : "\\cell\n");
+            } else {
                 cellContent(cell);
+            }
         }
-        out_.append("\\row\n");
+        if (depth_ == 1) {
+            out_.append("\\row\n");
+        } else {
+            out_.append("{\\*\\nesttableprops");
+            rowDefinition(t, r, widths);
+            out_.append("\\nestrow}{\\nonesttables\\par}\n");
+        }
     }
 }
 

@@ -174,13 +174,18 @@ TEST(RtfRead, LibreOfficeDocument) {
               QStringList{QStringLiteral("Liberation Serif")}); // \deff4
     const QTextBlock second = doc->findBlock(doc->toPlainText().indexOf(QStringLiteral("Segunda")));
     EXPECT_TRUE(second.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
-    // The nested table's cell comes out as paragraphs of the outer cell; its fallback text is skipped.
+    // The nested table stands in the outer table's second cell; its fallback text is skipped.
     QTextTable* t = firstTable(doc);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->columns(), 2);
     const QString text = doc->toPlainText();
-    EXPECT_TRUE(text.contains(QStringLiteral("interna")));
     EXPECT_EQ(text.count(QStringLiteral("interna")), 1);
+    const QTextTable* inner = qobject_cast<const QTextTable*>(
+        t->cellAt(0, 1).begin().currentFrame() ? t->cellAt(0, 1).begin().currentFrame()
+                                               : doc->frameAt(text.indexOf(QStringLiteral("interna")) + 1));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_NE(inner, t);
+    EXPECT_EQ(inner->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("interna"));
     // \line is a line break in the paragraph; \page starts the next paragraph on a new page.
     const QTextBlock fin = doc->findBlock(text.indexOf(QStringLiteral("Fin")));
     EXPECT_EQ(fin.text(),
@@ -276,6 +281,74 @@ TEST(RtfRead, ListNumbersAsTextOnlyOutsideLists) {
     EXPECT_NE(doc->findBlockByNumber(1).textList(), nullptr);
     EXPECT_EQ(doc->findBlockByNumber(2).textList(), nullptr);
     EXPECT_EQ(firstTable(doc), nullptr);
+}
+
+TEST(RtfRead, TablesInsideTableCells) {
+    // Word's nesting: the inner rows' cells end with \nestcell and their definition follows in
+    // \nesttableprops; the outer row's definition comes back after it.
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard antes\\par\n"
+        "\\trowd\\trgaph108\\cellx3000\\cellx7000\n"
+        "\\pard\\intbl uno\\cell\n"
+        "\\pard\\intbl\\itap1 arriba\\par\n"
+        "\\pard\\intbl\\itap2 a\\nestcell\n"
+        "\\pard\\intbl\\itap3 "
+        "hondo\\nestcell{\\*\\nesttableprops\\trowd\\cellx800\\nestrow}{\\nonesttables\\par}\n"
+        "\\pard\\intbl\\itap2 b\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2500\\nestrow}"
+        "{\\nonesttables\\par}\n"
+        "\\pard\\intbl\\itap2 c\\nestcell "
+        "d\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2500\\nestrow}"
+        "{\\nonesttables\\par}\n"
+        "\\pard\\intbl\\itap1 abajo\\cell\\row\n"
+        "\\pard despues\\par}";
+    const RtfReadResult r = readRtf(rtf);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QTextDocument* doc = r.parts.body.get();
+    QTextTable* outer = firstTable(doc);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->rows(), 1);
+    EXPECT_EQ(outer->columns(), 2); // the inner definitions did not replace the outer one
+    EXPECT_EQ(outer->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("uno"));
+    const QTextTableCell second = outer->cellAt(0, 1);
+    QStringList order;
+    const QTextTable* inner = nullptr;
+    for (auto it = second.begin(); !it.atEnd(); ++it) {
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) {
+            order << QStringLiteral("[tabla]");
+            inner = t;
+        } else if (!it.currentBlock().text().isEmpty()) {
+            order << it.currentBlock().text();
+        }
+    }
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("arriba"), QStringLiteral("[tabla]"), QStringLiteral("abajo")}));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->rows(), 2);
+    EXPECT_EQ(inner->columns(), 2);
+    EXPECT_EQ(inner->format().columnWidthConstraints().at(1).rawValue(), twipsToLayout(1500));
+    EXPECT_EQ(inner->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("d"));
+    // Three deep: the third level sits in the first inner row's last cell, before its text.
+    const QTextTableCell b = inner->cellAt(0, 1);
+    bool deepest = false;
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame()))
+            deepest = t->cellAt(0, 0).firstCursorPosition().block().text() == QStringLiteral("hondo");
+    EXPECT_TRUE(deepest);
+    EXPECT_EQ(paragraphs(doc).last(), QStringLiteral("despues"));
+
+    // Written and read back, the nesting stays, and a second write gives the same bytes.
+    const QByteArray written = rtfOf(r.parts);
+    const RtfReadResult back = readRtf(written);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(wptest::dump(back.parts.body.get()).toStdString(), wptest::dump(doc).toStdString());
+    EXPECT_EQ(rtfOf(back.parts), written);
+
+    // Nesting marks in the wrong places read without losing text.
+    const RtfReadResult odd = readRtf("{\\rtf1 x\\nestcell y\\nestrow\\itap99 z\\nestcell\\cell w\\row"
+                                      "{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}\\pard fin\\par}");
+    ASSERT_TRUE(odd.ok);
+    for (const char* word : {"x", "y", "z", "w", "fin"})
+        EXPECT_TRUE(odd.parts.body->toPlainText().contains(QLatin1String(word))) << word;
 }
 
 TEST(RtfRoundTrip, FormattedDocumentReadsBackTheSame) {
