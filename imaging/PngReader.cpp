@@ -105,6 +105,7 @@ inline void storePixel(uint8_t* p, uint32_t v) {
 constexpr size_t kScratchCap = size_t{64} << 20;
 struct Scratch {
     std::vector<uint8_t> compressed;
+    std::vector<uint8_t> band;
     std::unique_ptr<uint8_t[]> out;
     size_t outSize = 0;
     uint8_t* output(size_t n) {
@@ -118,6 +119,7 @@ struct Scratch {
     void trim() {
         if (outSize > kScratchCap) out.reset(), outSize = 0;
         if (compressed.capacity() > kScratchCap) compressed = {};
+        if (band.capacity() > kScratchCap) band = {};
     }
 };
 thread_local Scratch tScratch;
@@ -376,10 +378,18 @@ bool cPngReader::decodeImageData(cImage32& dib) {
     if (std::max(expected, pixelBytes) > (int64_t{16} << 20) &&
         static_cast<uint64_t>(expected) > gathered_ * 1032 + 65536)
         return false;
+    // Rows of a plain picture are taken from zlib a row at a time (no buffer for the whole picture).
+    // Whatever zlib refuses goes the long way, where the own inflate gets its chance.
+    bool zlibTried = false;
+    if (crcOn_ && interlace_ == 0 && zlib_.canStream()) {
+        const Streamed r = decodeStreamed(dib);
+        if (r != Streamed::Fallback) return r == Streamed::Done;
+        zlibTried = true;
+    }
     uint8_t* out = tScratch.output(static_cast<size_t>(expected));
     bool ok = false;
     uint64_t produced = static_cast<uint64_t>(expected);
-    if (crcOn_) ok = zlib_.uncompress(out, produced, compressed_.data(), gathered_);
+    if (crcOn_ && !zlibTried) ok = zlib_.uncompress(out, produced, compressed_.data(), gathered_);
     if (!ok) {
         size_t n = 0;
         ok = Inflate({out, static_cast<size_t>(expected)}, compressed_, n);
@@ -398,6 +408,62 @@ bool cPngReader::decodeImageData(cImage32& dib) {
     dib.setAlpha(colourType_ == 4 || colourType_ == 6 || transparencyKey_ != -1);
     dib.setImageType(ImageTypes::Png);
     return true;
+}
+
+cPngReader::Streamed cPngReader::decodeStreamed(cImage32& dib) {
+    ZlibInflater inflater(zlib_);
+    if (!inflater.begin(compressed_.data(), gathered_)) return Streamed::Fallback;
+    const size_t rb = static_cast<size_t>(rowBytes(width_));
+    const size_t stride = rb + 1;
+    const size_t bpp = std::max<size_t>(1, channelsOf(colourType_) * bitDepth_ / 8);
+    // A band of rows at a time (about 256 KB), so zlib mostly runs its fast loop; the last row of a
+    // band is kept as the row above the next band's first.
+    const size_t bandRows =
+        std::min<size_t>(static_cast<size_t>(height_), std::max<size_t>(1, (size_t{256} << 10) / stride));
+    std::vector<uint8_t>& band = tScratch.band; // kept between pictures: fresh pages cost faults
+    band.resize((bandRows + 1) * stride);
+    uint8_t* const above = band.data();
+    uint8_t* const rows = band.data() + stride;
+    buildPaletteTable();
+    if (!dib.InitializeDIB(width_, height_)) return Streamed::Failed;
+    bool ended = false;
+    for (int32_t y0 = 0; y0 < height_; y0 += static_cast<int32_t>(bandRows)) {
+        const size_t count = std::min<size_t>(bandRows, static_cast<size_t>(height_ - y0));
+        const size_t want = count * stride;
+        size_t got = 0;
+        if (!ended) {
+            const auto status = inflater.read(rows, want, got);
+            if (status == ZlibInflater::Error) {
+                dib.DestroyDIB();
+                return Streamed::Fallback;
+            }
+            ended = status == ZlibInflater::StreamEnd;
+        }
+        if (got < want) std::memset(rows + got, 0, want - got); // a stream that ends early leaves zeros
+        for (size_t k = 0; k < count; ++k) {
+            uint8_t* row = rows + k * stride;
+            const uint8_t* prev = k > 0 ? row - stride + 1 : (y0 > 0 ? above + 1 : nullptr);
+            unfilter(row[0], row + 1, prev, rb, bpp);
+            if (!convertRow(row + 1, dib, y0 + static_cast<int32_t>(k), 0, 1, width_)) {
+                dib.DestroyDIB();
+                return Streamed::Failed;
+            }
+        }
+        std::memcpy(above, rows + (count - 1) * stride, stride);
+    }
+    if (!ended) {
+        // More data than the picture holds fails, as it does for a buffer of the expected size.
+        uint8_t extra;
+        size_t got = 0;
+        inflater.read(&extra, 1, got);
+        if (got > 0) {
+            dib.DestroyDIB();
+            return Streamed::Fallback;
+        }
+    }
+    dib.setAlpha(colourType_ == 4 || colourType_ == 6 || transparencyKey_ != -1);
+    dib.setImageType(ImageTypes::Png);
+    return Streamed::Done;
 }
 
 bool cPngReader::decodeNonInterlaced(uint8_t* data, cImage32& dib) {

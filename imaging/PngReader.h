@@ -31,6 +31,8 @@ private:
     void readTransparency(const uint8_t* data, uint32_t len, const uint8_t* typeAndData, uint32_t crc);
     bool crcMatches(const uint8_t* typeAndData, uint32_t len, uint32_t stored) const;
     bool decodeImageData(cImage32& dib);
+    enum class Streamed { Done, Failed, Fallback };
+    Streamed decodeStreamed(cImage32& dib);
     bool decodeNonInterlaced(uint8_t* data, cImage32& dib);
     bool decodeInterlaced(const uint8_t* data, cImage32& dib);
     bool convertRow(const uint8_t* row, cImage32& dib, int32_t y, int32_t x0, int32_t dx, int32_t count);

@@ -91,6 +91,9 @@ bool ZlibBinding::bind() {
     deflateInit2_ = dlsym(handle_, "deflateInit2_");
     deflate_ = dlsym(handle_, "deflate");
     deflateEnd_ = dlsym(handle_, "deflateEnd");
+    inflateInit_ = dlsym(handle_, "inflateInit_");
+    inflate_ = dlsym(handle_, "inflate");
+    inflateEnd_ = dlsym(handle_, "inflateEnd");
     if (!crc32_) {
         handle_ = nullptr;
         return false;
@@ -136,25 +139,7 @@ bool ZlibBinding::compress(uint8_t* dest, uint64_t& destLen, const uint8_t* src,
     return rc == 0;
 }
 
-namespace {
-// zlib's stream record, laid out as the library's ABI has it since its first release.
-struct ZStream {
-    const unsigned char* next_in;
-    unsigned int avail_in;
-    unsigned long total_in;
-    unsigned char* next_out;
-    unsigned int avail_out;
-    unsigned long total_out;
-    const char* msg;
-    void* state;
-    void* zalloc;
-    void* zfree;
-    void* opaque;
-    int data_type;
-    unsigned long adler;
-    unsigned long reserved;
-};
-} // namespace
+using detail::ZStream;
 
 bool ZlibBinding::compressFiltered(uint8_t* dest, uint64_t& destLen, const uint8_t* src,
                                    uint64_t srcLen) const {
@@ -176,6 +161,40 @@ bool ZlibBinding::compressFiltered(uint8_t* dest, uint64_t& destLen, const uint8
     destLen = zs.total_out;
     reinterpret_cast<EndFn>(deflateEnd_)(&zs);
     return rc == kStreamEnd;
+}
+
+ZlibInflater::~ZlibInflater() {
+    if (open_) reinterpret_cast<int (*)(ZStream*)>(zlib_.inflateEnd_)(&stream_);
+}
+
+bool ZlibInflater::begin(const uint8_t* src, uint64_t length) {
+    if (!zlib_.canStream() || length > 0xFFFFFFFFu) return false;
+    stream_ = {};
+    if (reinterpret_cast<int (*)(ZStream*, const char*, int)>(zlib_.inflateInit_)(
+            &stream_, "1.2.13", static_cast<int>(sizeof(ZStream))) != 0)
+        return false;
+    open_ = true;
+    stream_.next_in = src;
+    stream_.avail_in = static_cast<unsigned int>(length);
+    return true;
+}
+
+ZlibInflater::Status ZlibInflater::read(uint8_t* out, size_t n, size_t& produced) {
+    produced = 0;
+    if (!open_) return Error;
+    using InflateFn = int (*)(ZStream*, int);
+    constexpr int kStreamEnd = 1, kBufError = -5;
+    while (produced < n) {
+        stream_.next_out = out + produced;
+        stream_.avail_out = static_cast<unsigned int>(std::min<size_t>(n - produced, 0x40000000u));
+        const unsigned int before = stream_.avail_out;
+        const int rc = reinterpret_cast<InflateFn>(zlib_.inflate_)(&stream_, 0);
+        produced += before - stream_.avail_out;
+        if (rc == kStreamEnd) return StreamEnd;
+        if (rc == kBufError && before != stream_.avail_out) continue;
+        if (rc != 0) return Error;
+    }
+    return Progress;
 }
 
 cCDECL::~cCDECL() = default; // like the old bridge, a loaded library stays loaded

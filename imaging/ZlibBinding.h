@@ -8,6 +8,26 @@
 
 namespace imaging {
 
+namespace detail {
+// zlib's stream record, laid out as the library's ABI has it since its first release.
+struct ZStream {
+    const unsigned char* next_in;
+    unsigned int avail_in;
+    unsigned long total_in;
+    unsigned char* next_out;
+    unsigned int avail_out;
+    unsigned long total_out;
+    const char* msg;
+    void* state;
+    void* zalloc;
+    void* zfree;
+    void* opaque;
+    int data_type;
+    unsigned long adler;
+    unsigned long reserved;
+};
+} // namespace detail
+
 struct ZlibLocation {
     std::string libraryName; // the name that loaded
     int32_t index = 0;       // 0 none, 1 the second candidate, 2 the first
@@ -44,7 +64,10 @@ public:
         return srcLen + (srcLen >> 12) + (srcLen >> 14) + (srcLen >> 25) + 13;
     }
 
+    bool canStream() const { return inflateInit_ && inflate_ && inflateEnd_; }
+
 private:
+    friend class ZlibInflater;
     using Crc32Fn = unsigned long (*)(unsigned long, const unsigned char*, unsigned int);
     using UncompressFn = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long);
     using Compress2Fn = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long, int);
@@ -57,6 +80,28 @@ private:
     void* deflateInit2_ = nullptr;
     void* deflate_ = nullptr;
     void* deflateEnd_ = nullptr;
+    void* inflateInit_ = nullptr;
+    void* inflate_ = nullptr;
+    void* inflateEnd_ = nullptr;
+};
+
+// zlib's streaming decompression, so a reader can take its rows a few at a time instead of
+// decompressing the whole picture into one buffer first.
+class ZlibInflater {
+public:
+    enum Status { Progress, StreamEnd, Error };
+    explicit ZlibInflater(const ZlibBinding& zlib) : zlib_(zlib) {}
+    ~ZlibInflater();
+    ZlibInflater(const ZlibInflater&) = delete;
+    ZlibInflater& operator=(const ZlibInflater&) = delete;
+    bool begin(const uint8_t* src, uint64_t length);
+    // Writes up to n bytes; produced tells how many. Progress until the stream's end or an error.
+    Status read(uint8_t* out, size_t n, size_t& produced);
+
+private:
+    const ZlibBinding& zlib_;
+    detail::ZStream stream_{};
+    bool open_ = false;
 };
 
 // Generic late-bound calls of a shared library's exports with up to five integer arguments.
