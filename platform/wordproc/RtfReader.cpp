@@ -794,6 +794,8 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p, int listLevels) const {
         for (const TabStop& ts : p.tabs) {
             QTextOption::Tab tab;
             tab.position = twipsToLayout(ts.pos);
+            if (tab.position > marginTabStopPx(parts_.page) && tab.position <= textWidthPx(parts_.page) + 0.5)
+                tab.position = marginTabStopPx(parts_.page);
             tab.type = ts.kind == 1   ? QTextOption::CenterTab
                        : ts.kind == 2 ? QTextOption::RightTab
                        : ts.kind == 3 ? QTextOption::DelimiterTab

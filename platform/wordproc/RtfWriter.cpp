@@ -273,7 +273,8 @@ void Writer::paraProps(const QTextBlock& b, bool inTable) {
             word("tqc");
         else if (t.type == QTextOption::DelimiterTab)
             word("tqdec");
-        word("tx", twips(t.position));
+        const bool onMargin = std::abs(t.position - marginTabStopPx(in_.page)) < 1e-6;
+        word("tx", twips(onMargin ? textWidthPx(in_.page) : t.position));
     }
 }
 

@@ -74,4 +74,11 @@ void applyPageLayout(QTextDocument* doc, const WpPageSetup& page);
 // Width available to the text between the side margins, in layout pixels.
 [[nodiscard]] double textWidthPx(const WpPageSetup& page);
 
+// The layout honours a tab stop only a caret's width inside the line, so a stop on the right
+// margin (where word processors put the right tab of headers and dated lines) is placed here, and
+// written back as the margin.
+[[nodiscard]] inline double marginTabStopPx(const WpPageSetup& page) {
+    return textWidthPx(page) - 1.05;
+}
+
 } // namespace wordproc

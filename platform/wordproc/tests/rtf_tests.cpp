@@ -7,10 +7,12 @@
 #include "wordproc/WpImages.h"
 #include "wordproc/WpNativeFormat.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 #include <gtest/gtest.h>
@@ -349,6 +351,22 @@ TEST(RtfRead, TablesInsideTableCells) {
     ASSERT_TRUE(odd.ok);
     for (const char* word : {"x", "y", "z", "w", "fin"})
         EXPECT_TRUE(odd.parts.body->toPlainText().contains(QLatin1String(word))) << word;
+}
+
+TEST(RtfRead, RightTabOnTheMarginKeepsTheLine) {
+    // Word puts the right tab of dated lines and headers on the right margin; the text after it
+    // stays on the line, and the stop is written back on the margin.
+    const RtfReadResult r =
+        readRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\margl1134"
+                "\\margr1134\\pard\\tx1701\\tqr\\tx9638\\f0 Cap\\tab Fecha\\tab 01/02/2024\\par}");
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    QTextDocument* doc = r.parts.body.get();
+    applyPageLayout(doc, r.parts.page);
+    const QTextBlock b = doc->begin();
+    doc->documentLayout()->blockBoundingRect(b); // lays the block out
+    ASSERT_NE(b.layout(), nullptr);
+    EXPECT_EQ(b.layout()->lineCount(), 1);
+    EXPECT_TRUE(rtfOf(r.parts).contains("\\tqr\\tx9638"));
 }
 
 TEST(RtfRoundTrip, FormattedDocumentReadsBackTheSame) {
