@@ -2,6 +2,7 @@
 
 #include "data/Recordset.h"
 #include "data/RecordsetModels.h"
+#include "host/Services.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -29,9 +30,13 @@ data::DbResult PutPictureInField(data::Recordset& recordset, const QString& fiel
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (picture.isNull() || !picture.save(&buffer, "BMP"))
-        return data::DbResult::failure(QStringLiteral("ERROR: la imagen no pudo guardarse."));
-    return recordset.setValue(field, bytes);
+    data::DbResult result = picture.isNull() || !picture.save(&buffer, "BMP")
+                                ? data::DbResult::failure(QStringLiteral("la imagen no pudo guardarse."))
+                                : recordset.setValue(field, bytes);
+    // The failure is told to the user here; callers need not report it again.
+    if (!result.ok())
+        host::MessageBoxes::show(QStringLiteral("ERROR: ") + result.message(), host::vbOKOnly, QString());
+    return result;
 }
 
 QString RecordLocation(const data::Recordset& recordset, const QString& title) {

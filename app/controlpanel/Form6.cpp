@@ -229,7 +229,7 @@ void Form6::loadLogo() {
     if (!env) return;
     data::Recordset& firm = env->rsdatosgim();
     const QString fileName = host::FileDialogs::openFile(
-        QString(), QString(), QStringLiteral("Imágenes Bmp,Gif,Jpg (*.bmp *.gif *.jpg)"), this);
+        QString(), QString(), QStringLiteral("Imágenes Bmp,Gif,Jpg) (*.bmp *.gif *.jpg)"), this);
     bool ok = true;
     if (!fileName.isEmpty()) {
         QFile file(fileName);

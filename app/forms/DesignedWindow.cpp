@@ -9,6 +9,9 @@
 #include "uicontrols/UiControls.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/Registration.h"
+#ifdef TORVANE_WITH_QKMENU
+#include "menus/QKMenu.h"
+#endif
 
 #include <QFile>
 #include <QGuiApplication>
@@ -34,6 +37,9 @@ void registerAllControls() {
     widgets::registerControls();
     uicontrols::registerControls();
     qktoolbar::registerControls(registry);
+#ifdef TORVANE_WITH_QKMENU
+    qkmenu::registerControls(registry);
+#endif
     // Registered here, into the program's own registry, rather than through the library's
     // registration routine, which fills the registry of the library's own copy of the hosting layer.
     registry.registerClass(QString::fromLatin1(qkxp::XPButton::kClassName),

@@ -11,6 +11,9 @@
 namespace app {
 
 frmLogin::frmLogin(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/frmLogin.json"), parent) {
+    // A borderless tool window: window managers give it no task-bar button, and it still takes the
+    // keyboard focus when shown.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
     auto* user = control<widgets::XpTextBox>(QStringLiteral("txtUserName"));
     auto* password = control<widgets::XpTextBox>(QStringLiteral("txtPassword"));
     // Enter in either box accepts, and the box receives nothing.
@@ -37,6 +40,9 @@ frmLogin::frmLogin(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/frm
 void frmLogin::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     centreOnScreen();
+    // The window opens alone, before any other of the program: it asks for the focus itself.
+    raise();
+    activateWindow();
     if (auto* password = control<widgets::XpTextBox>(QStringLiteral("txtPassword"));
         password && password->editor())
         password->editor()->setFocus();

@@ -307,6 +307,18 @@ TEST(AdoServices, FieldsHoldFilesExactlyAndPositionsReadAsText) {
     EXPECT_EQ(firm.value("select logogim from DatosGim").toByteArray(), bytes);
     EXPECT_FALSE(app::PutImageInField(rs, "logogim", firm.dir.filePath("missing")).ok());
 
+    // A picture goes in as a BMP file's bytes; a picture that cannot be saved is told to the user.
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(app::PutPictureInField(rs, "logogim", picture).ok());
+    EXPECT_TRUE(rs.value("logogim").toByteArray().startsWith("BM"));
+    EXPECT_EQ(app::GetImageFromField(rs.value("logogim")).size(), QSize(3, 2));
+    EXPECT_TRUE(TestFirm::shownTexts().isEmpty());
+    EXPECT_FALSE(app::PutPictureInField(rs, "logogim", QImage()).ok());
+    ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+    EXPECT_TRUE(TestFirm::shownTexts().first().startsWith("ERROR: "));
+    rs.cancelUpdate();
+
     EXPECT_EQ(app::RecordLocation(rs, "Registro "), "Registro 1 de 1");
     ASSERT_TRUE(data::ReopenRecordset(rs, "select * from DatosGim where 1 = 0").ok());
     EXPECT_EQ(app::RecordLocation(rs, "Registro "), "");

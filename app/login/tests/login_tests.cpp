@@ -1,14 +1,20 @@
 #include "../../testsupport/TestFirm.h"
 
 #include "XPButton.h"
+#include "host/ControlHost.h"
 #include "login/LoginRules.h"
 #include "login/frmLogin.h"
 #include "widgets/XpPanels.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 using app::LoginRules;
 using app::testing::TestFirm;
@@ -143,7 +149,12 @@ TEST(LoginWindow, DesignEnterKeyGoodLoginAndCancel) {
     EXPECT_EQ(password->editor()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(login.findChild<qkxp::XPButton*>("XPButton1")->caption(), QStringLiteral("Aceptar"));
     EXPECT_EQ(login.findChild<qkxp::XPButton*>("XPButton2")->caption(), QStringLiteral("Cancelar"));
+    // No task-bar button: a frameless tool window, which still gets the focus.
+    EXPECT_EQ(login.windowType(), Qt::Tool);
+    EXPECT_TRUE(login.windowFlags().testFlag(Qt::FramelessWindowHint));
     login.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
+    EXPECT_EQ(QApplication::focusWidget(), password->editor());
 
     // Enter with a wrong password: the message, and nothing typed into the box.
     user->setText(QStringLiteral(" Bruno "));
@@ -176,6 +187,26 @@ TEST(LoginWindow, ThirdWrongPasswordEndsTheProgram) {
         emit accept->Click();
     EXPECT_EQ(TestFirm::shownTexts(), (QStringList{kBadFirst, kBadSecond}));
     EXPECT_TRUE(host::AppExit::requested());
+}
+
+// Every control class the program's windows are designed with is known before a window loads, and
+// so is the menu control of the menu form.
+TEST(Startup, EveryDesignedControlClassIsRegistered) {
+    app::registerAllControls();
+    const auto& registry = host::ControlRegistry::instance();
+    EXPECT_TRUE(registry.knows(QStringLiteral("QKMenu.ctxMirthane")));
+    std::function<void(const QJsonArray&)> walk = [&](const QJsonArray& controls) {
+        for (const QJsonValue& v : controls) {
+            const QString progId = v.toObject().value(QStringLiteral("class")).toString();
+            EXPECT_TRUE(registry.knows(progId)) << qPrintable(progId);
+            walk(v.toObject().value(QStringLiteral("controls")).toArray());
+        }
+    };
+    for (const char* design : {":/forms/frmLogin.json", ":/forms/form1.json", ":/forms/Form6.json"}) {
+        QFile file(QString::fromLatin1(design));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << design;
+        walk(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("controls")).toArray());
+    }
 }
 
 int main(int argc, char** argv) {
