@@ -8,8 +8,7 @@
 
 namespace qkxp {
 
-void registerControls() {
-    auto& registry = host::ControlRegistry::instance();
+void registerControls(host::ControlRegistry& registry) {
     registry.registerClass(QString::fromLatin1(XPButton::kClassName),
                            [](QWidget* parent) { return new XPButton(parent); });
     registry.registerClass(QString::fromLatin1(XPText::kClassName),

@@ -5,6 +5,7 @@
 #include "GradToolBar.h"
 #include "XPButton.h"
 #include "XPText.h"
+#include "Registration.h"
 #include "host/ControlHost.h"
 #include "uicontrols/UiControls.h"
 #include "widgets/Intrinsics.h"
@@ -40,12 +41,7 @@ void registerAllControls() {
 #ifdef TORVANE_WITH_QKMENU
     qkmenu::registerControls(registry);
 #endif
-    // Registered here, into the program's own registry, rather than through the library's
-    // registration routine, which fills the registry of the library's own copy of the hosting layer.
-    registry.registerClass(QString::fromLatin1(qkxp::XPButton::kClassName),
-                           [](QWidget* parent) { return new qkxp::XPButton(parent); });
-    registry.registerClass(QString::fromLatin1(qkxp::XPText::kClassName),
-                           [](QWidget* parent) { return new qkxp::XPText(parent); });
+    qkxp::registerControls(registry);
 }
 
 namespace {
