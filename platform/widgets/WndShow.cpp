@@ -77,6 +77,9 @@ void WndShow::animate(bool showing) {
     if (showing && w->isVisible() && w->mask().isEmpty()) return;
     if (!showing && !w->isVisible()) return;
     const QPointer<QWidget> guard(w);
+    // The effect runs its own event loop: this control or its window may go away meanwhile.
+    const QPointer<WndShow> self(this);
+    const int total = steps;
     if (showing) {
         // An empty mask would mean "no mask": a pixel outside the window keeps it blank.
         w->setMask(QRegion(-1, -1, 1, 1));
@@ -89,13 +92,13 @@ void WndShow::animate(bool showing) {
     timer.setInterval(stepInterval);
     connect(&timer, &QTimer::timeout, &loop, [&] {
         ++step;
-        if (!guard) {
+        if (!guard || !self) {
             loop.quit();
             return;
         }
-        const int s = showing ? step : steps - step;
+        const int s = showing ? step : total - step;
         guard->setMask(regionAt(s, guard->width(), guard->height()) + QRect(-1, -1, 1, 1));
-        if (step >= steps) loop.quit();
+        if (step >= total) loop.quit();
     });
     timer.start();
     loop.exec();
@@ -108,7 +111,7 @@ void WndShow::animate(bool showing) {
         if (showing)
             for (QWidget* child : guard->findChildren<QWidget*>()) child->update();
     }
-    emit finished();
+    if (self) emit finished();
 }
 
 void WndShow::Show() { animate(true); }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace widgets;
@@ -114,6 +115,33 @@ TEST(WndShowTest, ShowAndHideReturnWhenTheAnimationEnds) {
     EXPECT_FALSE(panel.isVisible());
     ws.setWindowHandle(nullptr);
     ws.Show(); // nothing to animate: returns at once
+}
+
+// The effect's own event loop lets other work run: the control (here) or the panel going away
+// meanwhile ends the effect early, without touching what is gone.
+TEST(WndShowTest, TheControlOrItsWindowGoingAwayMidwayEndsTheEffect) {
+    QWidget host;
+    host.resize(300, 300);
+    auto* panel = new XpFrame(&host);
+    panel->setGeometry(10, 10, 200, 100);
+    panel->hide();
+    host.show();
+    auto* ws = new WndShow(&host);
+    ws->steps = 20;
+    ws->stepInterval = 10;
+    ws->setWindowHandle(panel);
+    QTimer::singleShot(40, [ws] { delete ws; });
+    ws->Show();
+    EXPECT_TRUE(panel->isVisible());
+
+    WndShow other(&host);
+    other.steps = 20;
+    other.stepInterval = 10;
+    other.setWindowHandle(panel);
+    QSignalSpy finished(&other, &WndShow::finished);
+    QTimer::singleShot(40, [panel] { delete panel; });
+    other.Hide();
+    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST(DesignControls, CreatedByClassNameWithStoredSettings) {
