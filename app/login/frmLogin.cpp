@@ -41,7 +41,6 @@ void frmLogin::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     centreOnScreen();
     // The window opens alone, before any other of the program: it asks for the focus itself.
-    raise();
     activateWindow();
     if (auto* password = control<widgets::XpTextBox>(QStringLiteral("txtPassword"));
         password && password->editor())
