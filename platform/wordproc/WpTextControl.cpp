@@ -3,6 +3,7 @@
 #include "host/OleColor.h"
 #include "host/OleFont.h"
 #include "host/Services.h"
+#include "host/VirtualKeys.h"
 #include "wordproc/Cp1252.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/RtfWriter.h"
@@ -53,96 +54,11 @@ QString& printToFilePath() {
     return path;
 }
 
-int shiftState(Qt::KeyboardModifiers m) {
-    int s = 0;
-    if (m & Qt::ShiftModifier) s |= 1;
-    if (m & Qt::ControlModifier) s |= 2;
-    if (m & Qt::AltModifier) s |= 4;
-    return s;
-}
-
-// Key codes as the editor's handlers know them (virtual-key numbering).
-int virtualKey(int key) {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-        return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Shift:
-        return 16;
-    case Qt::Key_Control:
-        return 17;
-    case Qt::Key_Alt:
-        return 18;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Space:
-        return 32;
-    case Qt::Key_PageUp:
-        return 33;
-    case Qt::Key_PageDown:
-        return 34;
-    case Qt::Key_End:
-        return 35;
-    case Qt::Key_Home:
-        return 36;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_Insert:
-        return 45;
-    case Qt::Key_Delete:
-        return 46;
-    default:
-        return key & 0xFFFF;
-    }
-}
-
+// The text control shows the I-beam for the default pointer and a hand for 99 (custom).
 Qt::CursorShape cursorShape(int pointer) {
-    switch (pointer) {
-    case 1:
-        return Qt::ArrowCursor;
-    case 2:
-        return Qt::CrossCursor;
-    case 3:
-        return Qt::IBeamCursor;
-    case 5:
-    case 15:
-        return Qt::SizeAllCursor;
-    case 6:
-        return Qt::SizeBDiagCursor;
-    case 7:
-        return Qt::SizeVerCursor;
-    case 8:
-        return Qt::SizeFDiagCursor;
-    case 9:
-        return Qt::SizeHorCursor;
-    case 10:
-        return Qt::UpArrowCursor;
-    case 11:
-        return Qt::WaitCursor;
-    case 12:
-        return Qt::ForbiddenCursor;
-    case 13:
-        return Qt::BusyCursor;
-    case 14:
-        return Qt::WhatsThisCursor;
-    case 99:
-        return Qt::PointingHandCursor;
-    default:
-        return Qt::IBeamCursor;
-    }
+    if (pointer == 99) return Qt::PointingHandCursor;
+    if (pointer <= 0 || pointer > 15) return Qt::IBeamCursor;
+    return host::mousePointerShape(pointer);
 }
 
 QString decodeText(const QByteArray& bytes) {
@@ -187,7 +103,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
-        emit owner_->keyDown(virtualKey(e->key()), shiftState(e->modifiers()));
+        emit owner_->keyDown(host::virtualKeyCode(e), host::shiftMask(e->modifiers()));
         if (e->matches(QKeySequence::Copy)) return owner_->clip(WpClipCopy), void();
         if (e->matches(QKeySequence::Cut)) return owner_->clip(WpClipCut), void();
         if (e->matches(QKeySequence::Paste)) return owner_->clip(WpClipPaste), void();
@@ -228,7 +144,7 @@ protected:
         if (e->button() == Qt::RightButton) return;
         const QPoint p = owner_->mapFromScene(e->scenePos());
         const int button = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::MiddleButton ? 4 : 0;
-        emit owner_->mouseUp(button, shiftState(e->modifiers()), p.x(), p.y());
+        emit owner_->mouseUp(button, host::shiftMask(e->modifiers()), p.x(), p.y());
     }
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e) override {
         QGraphicsTextItem::mouseDoubleClickEvent(e);
