@@ -115,6 +115,21 @@ bool cImage32::Render(DeviceContext* dc, int32_t destX, int32_t destY, int32_t d
     if (mirrored)
         MirrorPixels(*this, srcX, srcY, srcWidth, srcHeight, destWidth, destHeight, &mirroredBlock, nullptr,
                      light);
+    if (mirrored && !scaled && !mirroredBlock.empty() && (destX < 0 || destY < 0)) {
+        // The mirrored copy is not clipped like a scaled one: cut the part left of and above the
+        // destination off here, or the whole picture would be pushed inside.
+        const int32_t cutX = std::max(0, -destX), cutY = std::max(0, -destY);
+        const int32_t w = mirroredBlock.width - cutX, h = mirroredBlock.height - cutY;
+        if (w < 1 || h < 1) return false;
+        PixelBlock visible;
+        visible.reset(w, h);
+        for (int32_t r = 0; r < h; ++r) // rows bottom-up: the top rows are the ones cut
+            std::memcpy(visible.row(r), mirroredBlock.row(r) + static_cast<size_t>(cutX) * 4,
+                        static_cast<size_t>(w) * 4);
+        mirroredBlock = std::move(visible);
+        destX += cutX, destY += cutY;
+        destWidth = w, destHeight = h;
+    }
     if (scaled) {
         if (!ResamplePixels(*this, highQuality_, scaledBlock, mirroredBlock, nullptr, srcX, srcY, srcWidth,
                             srcHeight, destX, destY, destWidth, destHeight, light))

@@ -317,8 +317,10 @@ TEST(Render, EntryRules) {
     // A negative source width mirrors; centring puts a 4-wide picture's left edge at 6 - 2.
     host.EraseDIB();
     ASSERT_TRUE(img.Render(nullptr, 6, 0, 4, 2, 0, 0, -4, 0, 100, true, true, &host, -1, 0, 0, true));
-    EXPECT_EQ(at(host, 4, 0), at(img, 3, 0)) << "mirrored, centred on x 6";
-    EXPECT_EQ(at(host, 7, 0), at(img, 0, 0));
+    // Centred on y 0 as well, so only the picture's lower row lands on the host.
+    EXPECT_EQ(at(host, 4, 0), at(img, 3, 1)) << "mirrored, centred on x 6";
+    EXPECT_EQ(at(host, 7, 0), at(img, 0, 1));
+    EXPECT_EQ(at(host, 4, 1), 0u);
     // Rotation by 180 degrees in software turns the picture upside down about its centre.
     cImage32 square = grid(4, 4);
     cImage32 target;
@@ -349,6 +351,28 @@ TEST(Render, EntryRules) {
     EXPECT_EQ(at(canvas, 50, 65), 0xFF0000FFu);
     EXPECT_EQ(at(canvas, 35, 50), 0u);
     EXPECT_EQ(at(canvas, 64, 50), 0u);
+}
+
+TEST(Render, MirroredPictureCutAtTheLeftAndTop) {
+    // A mirrored, unscaled picture partly left of and above the destination loses the overhang
+    // instead of being pushed inside.
+    cImage32 img = grid(4, 3);
+    cImage32 host;
+    ASSERT_TRUE(host.InitializeDIB(8, 8));
+    ASSERT_TRUE(img.Render(nullptr, -2, -1, 0, 0, 0, 0, -4, -3, 100, true, true, &host));
+    // Both flips: destination (i, j) shows picture (3 - (i + 2), 2 - (j + 1)).
+    EXPECT_EQ(at(host, 0, 0), at(img, 1, 1));
+    EXPECT_EQ(at(host, 1, 0), at(img, 0, 1));
+    EXPECT_EQ(at(host, 0, 1), at(img, 1, 0));
+    EXPECT_EQ(at(host, 2, 0), 0u);
+    EXPECT_EQ(at(host, 0, 2), 0u);
+    // The same through a device context.
+    MemoryDC dc(6, 6, 9);
+    cImage32 row = grid(4, 1);
+    ASSERT_TRUE(row.Render(&dc, -1, 0, 0, 0, 0, 0, -4, 0, 100));
+    EXPECT_EQ(dc.pixel(0, 0)[0], 2); // mirrored row 3, 2, 1, 0 without its first pixel
+    EXPECT_EQ(dc.pixel(2, 0)[0], 0);
+    EXPECT_EQ(dc.pixel(3, 0)[0], 9);
 }
 
 TEST(Regions, ThreeStyles) {
