@@ -6,6 +6,7 @@
 #include "imaging/cImage32.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -186,6 +187,10 @@ std::vector<RegionRect> cImage32::CreateRegion(int32_t style, int32_t xOffset, i
         }
         if (style == 0 && boxTop >= 0) rects.push_back({boxLeft, boxTop, boxRight + 1, boxBottom + 1});
     }
+    // Offsets that would carry a rectangle past the 32-bit range give no region.
+    const int64_t maxRight = static_cast<int64_t>(width_) + xOffset,
+                  maxBottom = static_cast<int64_t>(height_) + yOffset;
+    if (maxRight > INT32_MAX || maxBottom > INT32_MAX) return {};
     for (auto& rc : rects)
         rc = {rc.left + xOffset, rc.top + yOffset, rc.right + xOffset, rc.bottom + yOffset};
     return rects;

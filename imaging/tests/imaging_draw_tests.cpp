@@ -391,6 +391,9 @@ TEST(Regions, ThreeStyles) {
     EXPECT_EQ(img.CreateRegion(1), (std::vector<RegionRect>{{1, 0, 4, 1}, {5, 2, 6, 3}}));
     EXPECT_EQ(img.CreateRegion(2), (std::vector<RegionRect>{{1, 0, 2, 1}, {3, 0, 4, 1}, {5, 2, 6, 3}}));
     EXPECT_EQ(img.CreateRegion(2, 10, 20)[0], (RegionRect{11, 20, 12, 21}));
+    EXPECT_TRUE(img.CreateRegion(2, INT32_MAX - 5, 0).empty()) << "offset past the 32-bit range";
+    EXPECT_TRUE(img.CreateRegion(1, 0, INT32_MAX).empty());
+    EXPECT_EQ(img.CreateRegion(0, INT32_MAX - 6, -20)[0], (RegionRect{INT32_MAX - 5, -20, INT32_MAX, -17}));
 }
 
 TEST(Effects, WorkedValues) {
