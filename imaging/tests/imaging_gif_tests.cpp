@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef IMAGING_HAVE_REFERENCES
@@ -133,6 +134,20 @@ TEST(GifReader, SignatureAndTableRules) {
     ASSERT_TRUE(decode(t, img));
     for (int x = 0; x < 3; ++x)
         EXPECT_EQ(img.pixelAt(x, 0)[3], 255);
+    // Lower case is taken as well: the signature is compared without regard to case.
+    Bytes lower = t;
+    lower[0] = 'g', lower[1] = 'i', lower[2] = 'f';
+    ASSERT_TRUE(decode(lower, img));
+    EXPECT_NE(img.Handle(), 0u);
+    // Two equal colours in the table stay apart: only the transparent index is cleared.
+    Bytes twins = gifEncode(s);
+    ASSERT_EQ(twins[10] & 0x80, 0x80);
+    std::copy(twins.begin() + 13, twins.begin() + 16, twins.begin() + 16);
+    ASSERT_TRUE(decode(twins, img));
+    EXPECT_EQ(img.pixelAt(0, 0)[3], 255);
+    EXPECT_EQ(img.pixelAt(1, 0)[3], 0);
+    EXPECT_EQ(img.pixelAt(2, 0)[3], 255);
+    EXPECT_EQ(std::memcmp(img.pixelAt(0, 0), img.pixelAt(2, 0), 4), 0);
     // Neither a global nor a local table: refused.
     s.transparent = -1;
     Bytes noTable = gifEncode(s);
