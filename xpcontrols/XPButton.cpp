@@ -150,38 +150,28 @@ void XPButton::setAmbient(const host::Ambient& ambient) {
 void XPButton::setBackColor(host::OleColor c) {
     backColor_ = c;
     if (!ambient_.userMode) backOver_ = c;
-    computeSchemeColors();
-    drawButton(lastState_, true);
-    notice(QStringLiteral("BCOL"));
+    recolour(QStringLiteral("BCOL"));
 }
 
 void XPButton::setBackOver(host::OleColor c) {
     backOver_ = c;
-    computeSchemeColors();
-    drawButton(lastState_, true);
-    notice(QStringLiteral("BCOLO"));
+    recolour(QStringLiteral("BCOLO"));
 }
 
 void XPButton::setForeColor(host::OleColor c) {
     foreColor_ = c;
     if (!ambient_.userMode) foreOver_ = c;
-    computeSchemeColors();
-    drawButton(lastState_, true);
-    notice(QStringLiteral("FCOL"));
+    recolour(QStringLiteral("FCOL"));
 }
 
 void XPButton::setForeOver(host::OleColor c) {
     foreOver_ = c;
-    computeSchemeColors();
-    drawButton(lastState_, true);
-    notice(QStringLiteral("FCOLO"));
+    recolour(QStringLiteral("FCOLO"));
 }
 
 void XPButton::setMaskColor(host::OleColor c) {
     maskColor_ = c;
-    computeSchemeColors();
-    drawButton(lastState_, true);
-    notice(QStringLiteral("MCOL"));
+    recolour(QStringLiteral("MCOL"));
 }
 
 void XPButton::setButtonType(int type) {
@@ -275,9 +265,7 @@ void XPButton::setMouseIcon(const QImage& icon) {
 
 void XPButton::setSoftBevel(bool v) {
     softBevel_ = v;
-    computeSchemeColors();
-    drawButton(lastState_, true);
-    notice(QStringLiteral("SOFT"));
+    recolour(QStringLiteral("SOFT"));
 }
 
 void XPButton::setPictureNormal(const QImage& pic) {

@@ -168,6 +168,13 @@ protected:
 private:
     void notice(const QString& key) { emit propertyChanged(key); }
     void computeSchemeColors();
+    // A colour setting changed: the scheme colours are worked out again, the face redrawn in its
+    // current state and the change noticed under `key`.
+    void recolour(const QString& key) {
+        computeSchemeColors();
+        drawButton(lastState_, true);
+        notice(key);
+    }
     void resizeProcedure();
     void makeButtonRegion();
     void drawButton(int state, bool forced);
