@@ -2,6 +2,7 @@
 // login opens the main window.
 
 #include "context/Context.h"
+#include "forms/Modules.h"
 #include "host/Services.h"
 #include "login/frmLogin.h"
 #include "mainwindow/form1.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     }
 
     app::context().NombreAdministrador = started.administratorName;
+    app::registerModules();
 
     // The main window lives from a good login to the end of the program.
     std::unique_ptr<app::form1> mainWindow;

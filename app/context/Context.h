@@ -2,8 +2,7 @@
 // The program-wide variables through which a window tells the next one what to work on (client,
 // case, writing, mail message) and where to return. A window writes them before it shows the
 // other window, which reads them in its load; nothing saves them and closing a window clears
-// nothing. "Integer" variables are 16-bit like the old ones: case ids, debtor numbers and receipt
-// numbers above 32767 do not fit, as they never did.
+// nothing. Ids (cases, notices, debtors, receipts) are 64-bit; the flags are small integers.
 
 #include <QString>
 #include <QtGlobal>
@@ -13,10 +12,10 @@ namespace app {
 struct Context {
     // The current client, case and writing.
     QString ClienteActual;          // clientes.autoinscrip as text
-    qint16 ExpedienteActual = 0;    // expediente.autoexpediente; 0 = no case
+    qint64 ExpedienteActual = 0;    // expediente.autoexpediente; 0 = no case
     QString AutosActual;            // the case's title
     QString NumExpedienteActual;    // the case's court file number as shown
-    qint16 OficioRelacionado = 0;   // oficios.autoofi a new writing answers; 0 = none
+    qint64 OficioRelacionado = 0;   // oficios.autoofi a new writing answers; 0 = none
     qint16 CargarEscritoActual = 0; // 1 = the editor loads the current rsescrito row on activation
     QString UsuarioActual;          // the logged-in user's name exactly as typed
     // The user name that may manage users: a setting (torvane.ini), read at start.
@@ -33,8 +32,8 @@ struct Context {
     qint16 MailDesdeEditor = 0;          // 1 = the client-mail menu was opened from the editor
     QString JuzgadoListado;              // court for the listings; "De todos los Juzgados" = all
     qint16 CuentaNueva = 0;              // 1 = the next "Guardar" adds a row
-    qint16 UltimaEmision = 0;            // last receipt number issued (registro.Registro)
-    qint16 DeudorActual = 0;             // deudaclientes.inscrip of the current debtor
+    qint64 UltimaEmision = 0;            // last receipt number issued (registro.Registro)
+    qint64 DeudorActual = 0;             // deudaclientes.inscrip of the current debtor
 
     // The mail message EnviarMail sends.
     QString MailPara;

@@ -5,6 +5,7 @@
 #include "context/Context.h"
 #include "controlpanel/Form6.h"
 #include "data/DataEnvironment.h"
+#include "forms/Modules.h"
 #include "host/Services.h"
 #include "host/Twips.h"
 #include "mail/MailSender.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 
 namespace app {
@@ -109,6 +111,9 @@ void form1::Load() {
     if (auto* panel = control<widgets::XpFrame>(QStringLiteral("xpFrame1"))) panel->setBackColor(kAlertBack);
     context().CuentaCorrDesdePrincipal = 0;
     context().DeudoresDesdePrincipal = 0;
+    // The agenda comes up minimised in the tray; the load does not wait for it.
+    if (Modules::hasWindow(QStringLiteral("Form99")))
+        if (QWidget* agenda = Modules::window(QStringLiteral("Form99"), this)) agenda->showMinimized();
     if (!data::DataEnvironment::hasCurrent()) return;
     const DueCounts counts = countDue(data::DataEnvironment::current(), host::Clock::today());
     // A count that could not be taken leaves its label as designed.
@@ -171,6 +176,9 @@ void form1::placeControls() {
 
 void form1::closeEvent(QCloseEvent* event) {
     event->accept();
+    // The agenda's tray icon goes, then the agenda itself.
+    if (Modules::hasCommand(QStringLiteral("agenda.quit"))) (void)Modules::run(QStringLiteral("agenda.quit"));
+    if (QWidget* agenda = Modules::openWindow(QStringLiteral("Form99"))) agenda->close();
     emit unloaded();
     host::AppExit::quit(0);
 }
@@ -202,10 +210,75 @@ void form1::clearHover() {
     }
 }
 
-void form1::notYetAvailable() {
-    host::MessageBoxes::show(
-        QStringLiteral("Este módulo todavía no está disponible en esta versión de Torvane."),
-        host::vbInformation, QStringLiteral("Aviso del sistema"), this);
+void form1::setControlsVisible(QWidget* window, std::initializer_list<const char*> names, bool visible) {
+    if (!window) return;
+    for (const char* name : names)
+        if (auto* c = window->findChild<QWidget*>(QString::fromLatin1(name))) c->setVisible(visible);
+}
+
+QWidget* form1::openClientAccounts(bool withPartialListing) {
+    context().CuentaCorrDesdePrincipal = 1;
+    QWidget* w = Modules::window(QStringLiteral("Form3"), this);
+    if (!w) return nullptr;
+    if (withPartialListing) setControlsVisible(w, {"XPButton3", "XPButton8"}, true);
+    Modules::show(w, this);
+    setControlsVisible(w, {"XPButton1", "XPButton4", "XPButton5", "XPButton6", "XPButton2", "XPButton7"}, false);
+    if (withPartialListing) {
+        setControlsVisible(w, {"XPButton15"}, false);
+        setControlsVisible(w, {"XPButton10", "XPButton11"}, true);
+    }
+    return w;
+}
+
+QWidget* form1::openDebtorAccounts() {
+    context().CCDeudorDesdePrincipal = 1;
+    QWidget* w = Modules::window(QStringLiteral("Form11"), this);
+    if (!w) return nullptr;
+    setControlsVisible(w, {"XPButton3", "XPButton8"}, true);
+    Modules::show(w, this);
+    setControlsVisible(w, {"XPButton15", "XPButton1", "XPButton4", "XPButton5", "XPButton6", "XPButton2", "XPButton7"},
+                       false);
+    setControlsVisible(w, {"XPButton10", "XPButton11"}, true);
+    return w;
+}
+
+QWidget* form1::openDebtors() {
+    context().DeudoresDesdePrincipal = 1;
+    QWidget* w = Modules::open(QStringLiteral("Form10"), this);
+    setControlsVisible(w, {"XPButton3", "XPButton8", "XPButton6", "XPButton10"}, false);
+    return w;
+}
+
+QWidget* form1::openCaseFolderFirmWide() {
+    context().CarpetaVuelveAClientes = 0;
+    context().ContextoCliente = 0;
+    QWidget* w = Modules::open(QStringLiteral("Form5"), this);
+    setControlsVisible(w, {"XPButton16", "XPButton15", "XPButton14", "XPButton18", "XPButton13", "XPButton17"}, false);
+    setControlsVisible(w, {"XPButton4", "XPButton6", "Label19", "Label20", "Label21", "XPText9", "XPText10", "XPText11"},
+                       true);
+    return w;
+}
+
+QWidget* form1::openAgenda() {
+    context().AgendaDesdeCliente = 0;
+    context().PrefijoTarea.clear();
+    QWidget* w = Modules::window(QStringLiteral("Form99"), this);
+    if (!w) return nullptr;
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+    if (QScreen* screen = w->screen()) {
+        const QRect area = screen->geometry();
+        w->move(area.x() + (area.width() - w->width()) / 2, area.y() + (area.height() - w->height()) / 2);
+    }
+    return w;
+}
+
+void form1::popUpMailings() {
+    context().MailDesdeEditor = 0;
+    QPoint at(host::twipsToPixels(2500), host::twipsToPixels(1000));
+    if (auto* toolbar = control<QWidget>(QStringLiteral("GradToolBar1"))) at += toolbar->pos();
+    (void)Modules::run(QStringLiteral("inser"), {mapToGlobal(at)}, this);
 }
 
 QWidget* form1::openControlPanel() {
@@ -224,17 +297,35 @@ void form1::pictureClick(const QString& picture) {
         hide();
     } else if (picture == QLatin1String("Image9")) {
         (void)sendContactMail();
-    } else if (buttonOf(picture)) {
-        // Clients, current account, purchases, case folder, severance and the editor.
-        notYetAvailable();
+    } else if (picture == QLatin1String("Image2")) {
+        (void)Modules::open(QStringLiteral("Form2"), this);
+    } else if (picture == QLatin1String("Image3")) {
+        (void)openClientAccounts(true);
+    } else if (picture == QLatin1String("Image4")) {
+        (void)Modules::open(QStringLiteral("Form4"), this);
+    } else if (picture == QLatin1String("Image6")) {
+        (void)Modules::open(QStringLiteral("proboga"), this);
+    } else if (picture == QLatin1String("Image7")) {
+        (void)openCaseFolderFirmWide();
+    } else if (picture == QLatin1String("Image13")) {
+        context().ContextoCliente = 0;
+        (void)Modules::open(QStringLiteral("frmMDIParent"), this);
     }
 }
 
 void form1::toolbarClick(int buttonIndex) {
     switch (buttonIndex) {
+    case 1:
+        (void)Modules::open(QStringLiteral("Form2"), this);
+        break;
+    case 2:
+        (void)Modules::open(QStringLiteral("Form4"), this);
+        break;
+    case 3:
+        (void)openClientAccounts(false);
+        break;
     case 4:
-        context().MailDesdeEditor = 0;
-        notYetAvailable(); // the mass-mailing menu
+        popUpMailings();
         break;
     case 5:
         (void)openMailProgram();
@@ -246,14 +337,17 @@ void form1::toolbarClick(int buttonIndex) {
     case 9:
         Backup();
         break;
-    case 1:
-    case 2:
-    case 3:
     case 7:
+        (void)openDebtors();
+        break;
     case 8:
+        (void)openDebtorAccounts();
+        break;
     case 10:
+        (void)openAgenda();
+        break;
     case 11:
-        notYetAvailable();
+        Modules::notAvailable(this); // the case search panel
         break;
     default:
         break; // outside 1 to 11: nothing

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <initializer_list>
 
 namespace app {
 
@@ -47,7 +48,13 @@ private:
     void Load();
     void hover(const QString& picture);
     void clearHover();
-    void notYetAvailable();
+    static void setControlsVisible(QWidget* window, std::initializer_list<const char*> names, bool visible);
+    QWidget* openClientAccounts(bool withPartialListing);
+    QWidget* openDebtorAccounts();
+    QWidget* openDebtors();
+    QWidget* openCaseFolderFirmWide();
+    QWidget* openAgenda();
+    void popUpMailings();
     void placeControls();
 
     bool activationPending_ = false;

@@ -3,6 +3,7 @@
 #include "GradToolBar.h"
 #include "XPButton.h"
 #include "controlpanel/Form6.h"
+#include "forms/Modules.h"
 #include "mail/MailSender.h"
 #include "mainwindow/DueDateAlerts.h"
 #include "mainwindow/form1.h"
@@ -198,6 +199,88 @@ TEST(MainWindow, ToolbarAndPicturesOpenTheirTargets) {
     ASSERT_TRUE(panel);
     panel->close();
     EXPECT_TRUE(w->isVisible());
+}
+
+namespace {
+
+// A stand-in module window with the buttons the main window sets before and after showing it.
+QWidget* fakeModuleWindow(const QString& name) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    for (int i = 1; i <= 18; ++i) {
+        auto* b = new QWidget(w);
+        b->setObjectName(QStringLiteral("XPButton%1").arg(i));
+    }
+    return w;
+}
+
+bool shownChild(QWidget* w, const char* name) {
+    auto* c = w->findChild<QWidget*>(name);
+    return c && !c->isHidden();
+}
+
+} // namespace
+
+TEST(MainWindow, ModuleWindowsOpenWithTheirOpenerStepsAndReturnToTheMainWindow) {
+    AlertFirm firm;
+    app::Modules::clear();
+    for (const char* name : {"Form3", "Form5", "Form10", "Form11"}) {
+        const QString n = QString::fromLatin1(name);
+        app::Modules::addWindow(n, [n] { return fakeModuleWindow(n); });
+    }
+    auto w = openMainWindow();
+    w->show();
+
+    // Picture "Cuenta Corriente": the firm-wide ledger with its period listings only.
+    w->pictureClick("Image3");
+    QWidget* ledger = app::Modules::openWindow("Form3");
+    ASSERT_TRUE(ledger);
+    EXPECT_EQ(app::context().CuentaCorrDesdePrincipal, 1);
+    EXPECT_FALSE(w->isVisible());
+    for (const char* hidden : {"XPButton15", "XPButton1", "XPButton4", "XPButton5", "XPButton6", "XPButton2"})
+        EXPECT_FALSE(shownChild(ledger, hidden)) << hidden;
+    for (const char* shown : {"XPButton3", "XPButton8", "XPButton10", "XPButton11"})
+        EXPECT_TRUE(shownChild(ledger, shown)) << shown;
+    // Asking again while it is open gives the same window.
+    EXPECT_EQ(app::Modules::window("Form3"), ledger);
+    ledger->close();
+    QTest::qWait(1); // the closed window is deleted
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(app::Modules::openWindow("Form3"), nullptr);
+
+    // The case folder firm-wide, after it was last opened for one case.
+    app::context().ContextoCliente = 1;
+    app::context().CarpetaVuelveAClientes = 1;
+    w->pictureClick("Image7");
+    QWidget* folder = app::Modules::openWindow("Form5");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(app::context().ContextoCliente, 0);
+    EXPECT_EQ(app::context().CarpetaVuelveAClientes, 0);
+    EXPECT_FALSE(shownChild(folder, "XPButton16"));
+    EXPECT_TRUE(shownChild(folder, "XPButton4"));
+    folder->close();
+    QTest::qWait(1); // the closed window is deleted
+    EXPECT_TRUE(w->isVisible());
+
+    // Toolbar "Deudores" hides the buttons that need a client.
+    w->toolbarClick(7);
+    QWidget* debtors = app::Modules::openWindow("Form10");
+    ASSERT_TRUE(debtors);
+    EXPECT_EQ(app::context().DeudoresDesdePrincipal, 1);
+    for (const char* hidden : {"XPButton3", "XPButton8", "XPButton6", "XPButton10"})
+        EXPECT_FALSE(shownChild(debtors, hidden)) << hidden;
+    EXPECT_TRUE(shownChild(debtors, "XPButton1"));
+    debtors->close();
+    QTest::qWait(1); // the closed window is deleted
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+
+    // A module that is not built says so and the main window stays.
+    w->pictureClick("Image6");
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(w->isVisible());
+    app::Modules::clear();
 }
 
 TEST(MainWindow, BackupStartsZelmrigOnTheDataFolderAndEndsOnlyWhenItStarted) {
