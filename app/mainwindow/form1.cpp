@@ -1,5 +1,7 @@
 #include "form1.h"
 
+#include "CaseSearch.h"
+
 #include "GradToolBar.h"
 #include "XPButton.h"
 #include "context/Context.h"
@@ -104,6 +106,7 @@ form1::form1(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/form1.jso
     }
     if (auto* b = control<qkxp::XPButton>(QStringLiteral("XPButton4")))
         connect(b, &qkxp::XPButton::Click, this, &form1::closeAlerts);
+    caseSearch_ = new CaseSearch(this);
     Load();
 }
 
@@ -347,7 +350,7 @@ void form1::toolbarClick(int buttonIndex) {
         (void)openAgenda();
         break;
     case 11:
-        Modules::notAvailable(this); // the case search panel
+        caseSearch_->showPanel();
         break;
     default:
         break; // outside 1 to 11: nothing

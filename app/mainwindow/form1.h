@@ -12,6 +12,8 @@
 
 namespace app {
 
+class CaseSearch;
+
 class form1 : public DesignedWindow {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
     // The nine picture buttons and their caption labels and hover marks, in one order.
     static const QStringList& pictureNames();
     QWidget* openControlPanel();
+    // The case-search panel (toolbar "Busqueda").
+    [[nodiscard]] CaseSearch* caseSearch() const { return caseSearch_; }
 
     // The backup program, beside the program's own executable.
     [[nodiscard]] static QString backupProgram();
@@ -57,6 +61,7 @@ private:
     void popUpMailings();
     void placeControls();
 
+    CaseSearch* caseSearch_ = nullptr;
     bool activationPending_ = false;
     bool activating_ = false;
 };

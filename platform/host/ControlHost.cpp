@@ -39,7 +39,14 @@ void createControls(QWidget* parent, const QJsonArray& controls, FormLoadResult&
         const QJsonObject c = v.toObject();
         const QString cls = c.value(QStringLiteral("class")).toString();
         const QString name = c.value(QStringLiteral("name")).toString();
-        QWidget* w = ControlRegistry::instance().create(cls, name, parent);
+        // A class may offer a variant for a setting that decides what the control is (a text box
+        // with MultiLine set is an editor of several lines): registered as "<class>:MultiLine".
+        const QJsonObject props = c.value(QStringLiteral("properties")).toObject();
+        QWidget* w = nullptr;
+        if (props.value(QStringLiteral("MultiLine")).toBool() &&
+            ControlRegistry::instance().knows(cls + QStringLiteral(":MultiLine")))
+            w = ControlRegistry::instance().create(cls + QStringLiteral(":MultiLine"), name, parent);
+        if (!w) w = ControlRegistry::instance().create(cls, name, parent);
         if (!w) {
             result.unknownClasses << cls;
             auto* frame = new QFrame(parent);
@@ -54,7 +61,7 @@ void createControls(QWidget* parent, const QJsonArray& controls, FormLoadResult&
         if (HostedControl* hc = asHosted(w)) {
             Ambient amb;
             amb.displayName = name;
-            hc->readProperties(PropertyBag::fromJson(c.value(QStringLiteral("properties")).toObject()), amb);
+            hc->readProperties(PropertyBag::fromJson(props), amb);
         }
         if (c.contains(QStringLiteral("controls")))
             createControls(w, c.value(QStringLiteral("controls")).toArray(), result);

@@ -101,6 +101,45 @@ void TextBox::keyPressEvent(QKeyEvent* e) {
     QLineEdit::keyPressEvent(e);
 }
 
+// ---------------------------------------------------------------- MultiLineTextBox
+
+MultiLineTextBox::MultiLineTextBox(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { emit Change(); });
+}
+
+void MultiLineTextBox::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
+    font_ = bag.readFont(QStringLiteral("Font"), font_);
+    setFont(host::toQFont(font_));
+    setReadOnly(bag.readBool(QStringLiteral("Locked"), false));
+    fore_ = bag.readColor(QStringLiteral("ForeColor"), fore_);
+    back_ = bag.readColor(QStringLiteral("BackColor"), back_);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Text, toQColor(fore_));
+    pal.setColor(QPalette::Base, toQColor(back_));
+    setPalette(pal);
+    scrollBars_ = bag.readInt(QStringLiteral("ScrollBars"), 0);
+    setHorizontalScrollBarPolicy((scrollBars_ & 1) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy((scrollBars_ & 2) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    if (scrollBars_ & 1) setLineWrapMode(QPlainTextEdit::NoWrap);
+    border_ = bag.readBool(QStringLiteral("BorderStyle"), true);
+    if (!border_) setFrameShape(QFrame::NoFrame);
+    setPlainText(bag.readString(QStringLiteral("Text")));
+}
+
+void MultiLineTextBox::writeProperties(host::PropertyBag& bag) const {
+    bag.write(QStringLiteral("MultiLine"), true, false);
+    bag.write(QStringLiteral("Text"), toPlainText(), QString());
+    bag.write(QStringLiteral("Locked"), isReadOnly(), false);
+    bag.write(QStringLiteral("ForeColor"), qlonglong(fore_), qlonglong(0x80000008u));
+    bag.write(QStringLiteral("BackColor"), qlonglong(back_), qlonglong(0x80000005u));
+    bag.write(QStringLiteral("ScrollBars"), scrollBars_, 0);
+    bag.write(QStringLiteral("BorderStyle"), border_ ? 1 : 0, 1);
+    bag.write(QStringLiteral("Font"), QVariant::fromValue(font_));
+}
+
 // ---------------------------------------------------------------- PictureBox
 
 PictureBox::PictureBox(QWidget* parent, bool imageControl) : QWidget(parent), imageControl_(imageControl) {}

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -50,6 +51,29 @@ protected:
 
 private:
     host::OleFont font_;
+};
+
+// A text box with MultiLine set: several lines, wrapped at words, with the scroll bars the design
+// asks for (ScrollBars 0 none, 1 horizontal, 2 vertical, 3 both). Text, Locked, Font, ForeColor,
+// BackColor and BorderStyle as the single-line box.
+class MultiLineTextBox : public QPlainTextEdit, public host::HostedControl {
+    Q_OBJECT
+public:
+    explicit MultiLineTextBox(QWidget* parent = nullptr);
+    [[nodiscard]] QString text() const { return toPlainText(); }
+    void setText(const QString& t) { setPlainText(t); }
+    void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
+    void writeProperties(host::PropertyBag& bag) const override;
+
+signals:
+    void Change();
+
+private:
+    host::OleFont font_;
+    host::OleColor fore_ = 0x80000008u;
+    host::OleColor back_ = 0x80000005u;
+    int scrollBars_ = 0;
+    bool border_ = true;
 };
 
 // Picture box: shows a picture (stretched for VB.Image when Stretch is set) over a back colour;

@@ -18,6 +18,7 @@ void registerControls() {
     r.registerClass(QStringLiteral("WndShowCtl.WndShow"), [](QWidget* p) { return new WndShow(p); });
     r.registerClass(QStringLiteral("VB.Label"), [](QWidget* p) { return new Label(p); });
     r.registerClass(QStringLiteral("VB.TextBox"), [](QWidget* p) { return new TextBox(p); });
+    r.registerClass(QStringLiteral("VB.TextBox:MultiLine"), [](QWidget* p) { return new MultiLineTextBox(p); });
     r.registerClass(QStringLiteral("VB.PictureBox"), [](QWidget* p) { return new PictureBox(p); });
     r.registerClass(QStringLiteral("VB.Image"), [](QWidget* p) { return new PictureBox(p, true); });
     r.registerClass(QStringLiteral("VB.Timer"), [](QWidget* p) { return new TimerControl(p); });

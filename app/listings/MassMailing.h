@@ -1,0 +1,55 @@
+#pragma once
+// The circulars to the firm's clients: every message goes to the firm's own address with up to
+// fifty clients in blind copy. Which clients, the subjects and bodies, and the batching are plain
+// functions here; the menu form runs them against the clients table and the mail sender.
+
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace app::mailing {
+
+enum class Circular {
+    Comunicado, // comuni: every client
+    ConDeuda,   // comunicadeuda: the clients in debt
+    Cumpleanos, // cumple: the clients born on today's day and month
+    Fiestas,    // fiesta: holiday greetings to every client
+};
+
+struct CircularText {
+    QString query;         // the clients it reads, in this order
+    QString subjectPrefix; // followed by the firm's name
+    QString body;          // the fixed body (replaced by the editor's document when sent from there)
+};
+
+[[nodiscard]] const CircularText& circularText(Circular circular);
+// The circular of a menu item of inser ("comuni", "cumple", "fiesta", "comunicadeuda").
+[[nodiscard]] std::optional<Circular> circularOfItem(const QString& item);
+
+// An e-mail address worth writing to: "@" (the client window's "no address") and an empty text
+// are none.
+[[nodiscard]] bool hasAddress(const QString& email);
+
+// Born on today's day and month (29 February only in a leap year).
+[[nodiscard]] bool isBirthday(const QDate& born, const QDate& today);
+
+struct Recipient {
+    QString address;
+    std::optional<int> age; // birthday greetings: listed as "address (N años)"
+};
+
+struct MailBatch {
+    QString bcc;  // the batch's addresses, newest first, joined by ";"
+    QString list; // the same, oldest first, joined by " - " (the form's Text22)
+    int count = 0;
+};
+
+inline constexpr int kBatchSize = 50;
+
+// The recipients in batches of at most batchSize, in their order. Recipients without an address
+// are left out; no batch is ever empty, so N addresses give ceil(N / batchSize) batches.
+[[nodiscard]] std::vector<MailBatch> batchRecipients(const std::vector<Recipient>& recipients,
+                                                     int batchSize = kBatchSize);
+
+} // namespace app::mailing

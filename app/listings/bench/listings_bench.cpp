@@ -1,0 +1,78 @@
+// The listings on the firm of 300,000 notices (100,000 each of cédulas, mandamientos and oficios)
+// and 100,000 case files: the time from the menu click to the first page of the preview, for the
+// largest listing of each notice layout and a dated one, and for whole court rounds (three and
+// four previews).
+
+#include "BenchFirm.h"
+
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "host/Services.h"
+#include "listings/mail.h"
+#include "report/Reports.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct OpenFirm {
+    data::DataEnvironment env;
+    OpenFirm() {
+        if (!env.open(bench::firm().path, data::OpenMode::ExistingOnly).ok()) std::abort();
+        data::DataEnvironment::setCurrent(&env);
+        host::MessageBoxes::setScripted(true);
+        host::Clock::set(QDateTime(bench::firm().today, QTime(9, 0)));
+    }
+};
+
+app::mail& form() {
+    static OpenFirm firm;
+    static app::mail f;
+    return f;
+}
+
+void BM_Listing(benchmark::State& state, const char* item) {
+    app::mail& f = form();
+    for (auto _ : state) {
+        f.itemClick(QString::fromLatin1(item));
+        QCoreApplication::processEvents(); // the preview's first page is on screen
+    }
+    state.counters["rows"] = double(data::DataEnvironment::current().rsceddula().recordCount() +
+                                    data::DataEnvironment::current().rsmandamiento().recordCount() +
+                                    data::DataEnvironment::current().rsoficio().recordCount());
+}
+
+void BM_CourtRound(benchmark::State& state, const char* item, const char* court) {
+    app::mail& f = form();
+    app::context().JuzgadoListado = QString::fromLatin1(court);
+    for (auto _ : state) {
+        f.itemClick(QString::fromLatin1(item));
+        QCoreApplication::processEvents();
+    }
+}
+
+BENCHMARK_CAPTURE(BM_Listing, todaslascedu, "todaslascedu")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Listing, mandatodo, "mandatodo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Listing, ofitodos, "ofitodos")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Listing, ceduvence, "ceduvence")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CourtRound, jusgaretira_all, "jusgaretira", "De todos los Juzgados")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CourtRound, jusganoretira_all, "jusganoretira", "De todos los Juzgados")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CourtRound, jusgavencido_all, "jusgavencido", "De todos los Juzgados")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CourtRound, jusganoretira_court, "jusganoretira", "Laboral 1")
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    report::Reports::reset();
+    return 0;
+}

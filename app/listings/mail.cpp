@@ -1,0 +1,341 @@
+#include "mail.h"
+
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "forms/Modules.h"
+#include "host/Services.h"
+#include "mail/MailSender.h"
+#include "report/FirmHeader.h"
+#include "report/ReportLayout.h"
+#include "report/Reports.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+
+#include <QAction>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+
+static void initListingDesigns() {
+    Q_INIT_RESOURCE(listings);
+}
+
+namespace app {
+
+namespace {
+
+const QString kReportTitle = QStringLiteral("Informe del Sistema");
+
+mail::ShowSpy& showSpy() {
+    static mail::ShowSpy spy;
+    return spy;
+}
+
+void tell(const QString& text, const QString& title = kReportTitle, int style = host::vbCritical) {
+    host::MessageBoxes::show(text, style, title);
+}
+
+} // namespace
+
+void mail::setShowSpy(ShowSpy spy) {
+    showSpy() = std::move(spy);
+}
+
+mail::mail(QWidget* parent)
+    : DesignedWindow((initListingDesigns(), QStringLiteral(":/forms/mail.json")), parent) {
+    // Borderless and never in the task bar; it is never shown anyway.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    buildMenus();
+}
+
+void mail::buildMenus() {
+    QFile file(QStringLiteral(":/forms/mail.json"));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QJsonArray menus =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("menus")).toArray();
+    for (const QJsonValue& m : menus) {
+        const QJsonObject menuDesign = m.toObject();
+        auto* menu = new QMenu(menuDesign.value(QStringLiteral("caption")).toString(), this);
+        menu->setObjectName(menuDesign.value(QStringLiteral("name")).toString());
+        for (const QJsonValue& i : menuDesign.value(QStringLiteral("items")).toArray()) {
+            const QJsonObject itemDesign = i.toObject();
+            const QString name = itemDesign.value(QStringLiteral("name")).toString();
+            QAction* action = menu->addAction(itemDesign.value(QStringLiteral("caption")).toString());
+            action->setObjectName(name);
+            connect(action, &QAction::triggered, this, [this, name] { itemClick(name); });
+        }
+        menus_ << menu;
+    }
+}
+
+QMenu* mail::menu(const QString& name) const {
+    for (QMenu* m : menus_)
+        if (m->objectName() == name) return m;
+    return nullptr;
+}
+
+bool mail::popUp(const QString& menuName, const QPoint& globalPos) {
+    QMenu* m = menu(menuName);
+    if (!m) return false;
+    m->popup(globalPos);
+    return true;
+}
+
+void mail::itemClick(const QString& item) {
+    if (const auto circular = mailing::circularOfItem(item)) {
+        sendCircular(*circular);
+    } else if (const auto round = listings::roundOfItem(item)) {
+        printCourtRound(*round);
+    } else if (item == QLatin1String("todoescritoinfo")) {
+        printAllWritings();
+    } else if (item == QLatin1String("escritoeditor")) {
+        openWritingInEditor();
+    } else {
+        printListing(item);
+    }
+}
+
+// ---------------------------------------------------------------- listings
+
+void mail::showLayout(report::ReportLayout& layout) {
+    if (showSpy()) showSpy()(layout.name);
+    report::Reports::show(layout);
+}
+
+bool mail::stampHeader(report::ReportLayout& layout, const QString& section) {
+    auto& firm = data::DataEnvironment::current().rsdatosgim();
+    if (!data::ReopenRecordset(firm).ok()) return false; // the data environment has told the user
+    if (firm.recordCount() == 0) {
+        tell(QStringLiteral(
+            "No se encontraron los datos del estudio: cárguelos en el Panel de Control antes de "
+            "imprimir."));
+        return false;
+    }
+    if (!report::StampFirmHeader(layout, section)) return false;
+    // The logo box keeps the picture the header shows.
+    if (auto* logo = control<widgets::PictureBox>(QStringLiteral("Picture3"))) {
+        const report::ReportSection* s = layout.section(section);
+        const report::ReportControl* image = s ? s->control(QStringLiteral("Image1")) : nullptr;
+        logo->setPicture(image ? image->picture : QImage());
+    }
+    return true;
+}
+
+bool mail::print(const listings::ListingQuery& query) {
+    if (!data::DataEnvironment::hasCurrent()) return false;
+    auto& env = data::DataEnvironment::current();
+    report::ReportLayout* layout = report::Reports::layout(query.layout);
+    data::Recordset* rs = env.recordset(query.recordset);
+    if (!layout || !rs) return false;
+    if (query.reopenBeforeStamp) {
+        if (!data::ReopenRecordset(*rs, query.sql, query.params).ok()) return false;
+        if (!stampHeader(*layout, query.section)) return false;
+    } else {
+        if (!stampHeader(*layout, query.section)) return false;
+        if (!data::ReopenRecordset(*rs, query.sql, query.params).ok()) return false;
+    }
+    showLayout(*layout);
+    return true;
+}
+
+void mail::printListing(const QString& item) {
+    if (const auto query = listings::oneReportListing(item, host::Clock::today())) (void)print(*query);
+}
+
+std::optional<listings::RoundScope> mail::roundScope() {
+    using Way = listings::RoundScope::Way;
+    listings::RoundScope scope;
+    // The department switch and name are read from the case folder, which pops this menu up.
+    QWidget* folder = Modules::openWindow(QStringLiteral("Form5"));
+    const auto* departmentSwitch =
+        folder ? folder->findChild<widgets::XpCheckBox*>(QStringLiteral("xpCheckBox8")) : nullptr;
+    if (departmentSwitch && departmentSwitch->value() == 1) {
+        const auto* box = folder->findChild<widgets::DataCombo*>(QStringLiteral("DataCombo6"));
+        const QString name = box ? box->text().trimmed() : QString();
+        if (name.isEmpty() || name == listings::kPickDepartment) {
+            tell(QStringLiteral("Debe seleccionar un departamento"));
+            return std::nullopt;
+        }
+        auto& departments = data::DataEnvironment::current().rsdeptojudi2();
+        if (!data::ReopenRecordset(departments,
+                                   QStringLiteral("select * from deptojudi where departamento = ?"), {name})
+                 .ok())
+            return std::nullopt;
+        if (departments.recordCount() == 0) {
+            tell(QStringLiteral("No hay ningún departamento judicial llamado \"%1\": elija uno de la lista.")
+                     .arg(name));
+            return std::nullopt;
+        }
+        if (departments.recordCount() > 1) {
+            tell(QStringLiteral(
+                     "Hay más de un departamento judicial llamado \"%1\": corrija los nombres en el Panel "
+                     "de Control.")
+                     .arg(name));
+            return std::nullopt;
+        }
+        const qint64 id = departments.value(QStringLiteral("autodeptojudi")).toLongLong();
+        if (id == 0) {
+            tell(QStringLiteral("Debe seleccionar un departamento"));
+            return std::nullopt;
+        }
+        scope.way = Way::Department;
+        scope.department = id;
+        return scope;
+    }
+    const QString court = context().JuzgadoListado;
+    if (court.trimmed().isEmpty() || court == listings::kAllCourts) {
+        scope.way = Way::AllCourts;
+    } else {
+        scope.way = Way::OneCourt;
+        scope.court = court;
+    }
+    return scope;
+}
+
+void mail::printCourtRound(listings::Round round) {
+    if (!data::DataEnvironment::hasCurrent()) return;
+    const auto scope = roundScope();
+    if (!scope) return;
+    for (const listings::ListingQuery& query : listings::courtRound(round, *scope, host::Clock::today()))
+        if (!print(query)) return;
+}
+
+void mail::printAllWritings() {
+    if (!data::DataEnvironment::hasCurrent()) return;
+    // The listing prints the writings the case folder's list holds; it does not reopen them.
+    if (!data::DataEnvironment::current().rsescrito().isOpen()) {
+        tell(QStringLiteral(
+            "No hay una lista de escritos abierta: abra la carpeta de un expediente para listar sus "
+            "escritos."));
+        return;
+    }
+    report::ReportLayout* layout = report::Reports::layout(QStringLiteral("escritos"));
+    if (!layout || !stampHeader(*layout, QStringLiteral("PageHeader"))) return;
+    showLayout(*layout);
+}
+
+void mail::openWritingInEditor() {
+    if (!data::DataEnvironment::hasCurrent()) return;
+    const data::Recordset& writings = data::DataEnvironment::current().rsescrito();
+    if (!writings.isOpen() || writings.currentRow() < 0) return;
+    // The editor reads these when its document window first activates, so they are set before it
+    // is shown: the document it opens loads the writing picked in the case folder.
+    Context& c = context();
+    c.OrigenEditor = 2;
+    c.CargarEscritoActual = 1;
+    c.ContextoCliente = 1;
+    c.OficioRelacionado = 0;
+    QWidget* folder = Modules::openWindow(QStringLiteral("Form5"));
+    QWidget* editor = Modules::window(QStringLiteral("frmMDIParent"), folder);
+    if (!editor) return;
+    // Closing the editor shows the case folder again.
+    Modules::show(editor, folder);
+}
+
+// ---------------------------------------------------------------- circulars
+
+void mail::setBuffer(const char* name, const QString& text) {
+    if (auto* box = control<widgets::MultiLineTextBox>(QString::fromLatin1(name))) box->setText(text);
+}
+
+void mail::sendCircular(mailing::Circular circular) {
+    if (!data::DataEnvironment::hasCurrent()) return;
+    auto& env = data::DataEnvironment::current();
+    Context& c = context();
+    const mailing::CircularText& text = mailing::circularText(circular);
+    const QString title = QStringLiteral("¡Informe del Sistema!");
+    setBuffer("Text22", QString());
+    setBuffer("Text23", QString());
+    c.MailCCO.clear();
+    c.MailPara.clear();
+
+    auto& firm = env.rsdatosgim();
+    if (!data::ReopenRecordset(firm).ok()) return;
+    if (firm.recordCount() == 0) {
+        tell(QStringLiteral("No se encontraron los datos del estudio: cárguelos en el Panel de Control."),
+             title);
+        return;
+    }
+    const QString firmAddress = firm.value(QStringLiteral("email")).toString().trimmed();
+    if (!mailing::hasAddress(firmAddress)) {
+        tell(QStringLiteral(
+                 "El estudio no tiene cargada su dirección de correo electrónico: cárguela en el Panel de "
+                 "Control antes de enviar comunicados."),
+             title);
+        return;
+    }
+    const QString firmName = firm.value(QStringLiteral("nombginmasio")).toString();
+
+    // From the editor the body is the text of its active document.
+    QString body = text.body;
+    if (c.MailDesdeEditor == 1) {
+        if (!Modules::hasCommand(QStringLiteral("editor.activeText"))) {
+            Modules::notAvailable(this);
+            return;
+        }
+        const QVariant document = Modules::run(QStringLiteral("editor.activeText"));
+        if (!document.isValid()) {
+            tell(QStringLiteral(
+                     "No hay ningún documento abierto en el editor: abra el escrito que quiere enviar."),
+                 title);
+            return;
+        }
+        body = document.toString();
+    }
+
+    auto& clients = env.rsCommand1();
+    if (!data::ReopenRecordset(clients, text.query).ok()) return;
+    if (clients.recordCount() == 0) return;
+    const QDate today = host::Clock::today();
+    std::vector<mailing::Recipient> recipients;
+    recipients.reserve(size_t(clients.recordCount()));
+    const int emailColumn = clients.fieldIndex(QStringLiteral("EMAIL"));
+    const int bornColumn = clients.fieldIndex(QStringLiteral("fechana"));
+    for (int row = 0; row < clients.recordCount(); ++row) {
+        mailing::Recipient r;
+        r.address = clients.valueAt(row, emailColumn).toString();
+        if (circular == mailing::Circular::Cumpleanos) {
+            const QDate born = clients.valueAt(row, bornColumn).toDate();
+            if (!mailing::isBirthday(born, today)) continue;
+            r.age = today.year() - born.year();
+        }
+        recipients.push_back(std::move(r));
+    }
+    const std::vector<mailing::MailBatch> batches = mailing::batchRecipients(recipients);
+    if (batches.empty()) {
+        if (circular == mailing::Circular::Cumpleanos)
+            tell(QStringLiteral("¡No hay clientes que cumplan años el dia de hoy!  "), title);
+        else
+            tell(QStringLiteral(
+                     "Ninguno de estos clientes tiene dirección de correo electrónico: no se envió ningún "
+                     "mensaje."),
+                 title, host::vbInformation);
+        return;
+    }
+
+    c.MailPara = firmAddress;
+    int sent = 0;
+    for (const mailing::MailBatch& batch : batches) {
+        c.MailCCO = batch.bcc;
+        setBuffer("Text22", batch.list);
+        c.MailAsunto = text.subjectPrefix + firmName;
+        setBuffer("Text23", body);
+        c.MailCuerpo = body;
+        if (!EnviarMail()) {
+            tell(QStringLiteral(
+                     "Hubo un error al abrir el programa de correo: se entregaron %1 de %2 mensajes.")
+                     .arg(sent)
+                     .arg(batches.size()),
+                 title);
+            return;
+        }
+        ++sent;
+        c.MailCCO.clear();
+        setBuffer("Text22", QString());
+    }
+}
+
+} // namespace app

@@ -1,0 +1,420 @@
+#include "../../testsupport/TestFirm.h"
+
+#include "forms/Modules.h"
+#include "listings/ListingQueries.h"
+#include "listings/mail.h"
+#include "menus/CtxMirthane.h"
+#include "report/ReportPreview.h"
+#include "report/Reports.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using app::testing::TestFirm;
+
+namespace {
+
+const QDate kToday(2026, 3, 10);
+
+// Notices with return dates around today: (number, days from today or none, state flag, court,
+// department). The state flag is positivo for cédulas and mandamientos, rechazada for oficios.
+struct Notice {
+    int number;
+    std::optional<int> days;
+    bool flag;
+    const char* court;
+    int department;
+    bool withdrawn = false;
+};
+
+const Notice kNotices[] = {
+    {7, -1, false, "Juzgado 1", 1, true},
+    {3, 0, true, "Juzgado 10", 1, false},
+    {5, 0, false, "Juzgado 1", 2, true},
+    {1, 400, true, "Juzgado 2", 2, true},
+    {9, std::nullopt, false, "Juzgado 1", 1, false},
+    {2, -30, true, "Juzgado O'Higgins", 1, true},
+};
+
+struct ListingFirm : TestFirm {
+    ListingFirm() {
+        host::Clock::set(QDateTime(kToday, QTime(9, 0)));
+        exec("update DatosGim set NombGinmasio = 'Estudio Quarnel', email = 'estudio@quarnel.com.ar'");
+        exec("insert into deptojudi (departamento) values ('Azul')");
+        exec("insert into deptojudi (departamento) values ('Mar del Plata')");
+        for (const Notice& n : kNotices) {
+            const QVariant due = n.days ? QVariant(kToday.addDays(*n.days)) : QVariant();
+            for (const char* table : {"cedula", "mandamiento"}) {
+                const QString number =
+                    QLatin1String(table) == QLatin1String("cedula") ? "cedulaid" : "mandamientosid";
+                exec(QStringLiteral(
+                         "insert into %1 (%2, fechadevolucion, positivo, jusgado, iddepto, retirado) "
+                         "values (?, ?, ?, ?, ?, ?)")
+                         .arg(QLatin1String(table), number),
+                     {n.number, due, n.flag ? -1 : 0, n.court, n.department, n.withdrawn ? -1 : 0});
+            }
+            exec(
+                "insert into oficios (oficiosid, fechadevolucion, rechazada, contestado, entregado, jusgado, "
+                "iddepto) values (?, ?, ?, ?, ?, ?, ?)",
+                {n.number, due, n.flag ? -1 : 0, (n.number == 2 || n.number == 9) ? 0 : -1,
+                 n.number > 4 ? -1 : 0, n.court, n.department});
+        }
+        // Case files: (title, court, department, withdrawn, days to return)
+        const std::tuple<const char*, const char*, int, bool, int> cases[] = {
+            {"A c/ B", "Juzgado 1", 1, true, 5},
+            {"C c/ D", "Juzgado 10", 1, true, -2},
+            {"E c/ F", "Juzgado 1", 2, false, 3},
+            {"G c/ H", "Juzgado 2", 2, true, 0},
+        };
+        for (const auto& [title, court, dept, withdrawn, days] : cases)
+            exec("insert into expediente (descripcion, jusgado, iddepto, retirado, fechadevuelve) values (?, "
+                 "?, ?, ?, ?)",
+                 {title, court, dept, withdrawn ? -1 : 0, kToday.addDays(days)});
+        app::mail::setShowSpy([this](const QString& layout) { shown << layout; });
+    }
+    ~ListingFirm() {
+        app::mail::setShowSpy({});
+        app::Modules::clear();
+        report::Reports::reset();
+    }
+
+    // The first column's values of a recordset, in order.
+    static QList<qlonglong> numbers(data::Recordset& rs, const char* column) {
+        QList<qlonglong> out;
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out << rs.valueAt(r, column).toLongLong();
+        return out;
+    }
+    QStringList titles() {
+        QStringList out;
+        auto& rs = env->rsexpediente();
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out << rs.valueAt(r, "descripcion").toString();
+        return out;
+    }
+
+    app::mail form;
+    QStringList shown;
+};
+
+// A stand-in for the case folder with the controls the court rounds read.
+QWidget* caseFolder(bool departmentTicked, const QString& department) {
+    auto* folder = new QWidget;
+    folder->setObjectName("Form5");
+    auto* check = new widgets::XpCheckBox(folder);
+    check->setObjectName("xpCheckBox8");
+    check->setValue(departmentTicked ? 1 : 0);
+    auto* combo = new widgets::DataCombo(folder);
+    combo->setObjectName("DataCombo6");
+    combo->setEditable(true);
+    combo->setText(department);
+    return folder;
+}
+
+void openCaseFolder(bool departmentTicked, const QString& department) {
+    app::Modules::addWindow("Form5", [=] { return caseFolder(departmentTicked, department); });
+    ASSERT_NE(app::Modules::window("Form5"), nullptr);
+}
+
+} // namespace
+
+TEST(ListingsMenuForm, MenusItemsCaptionsAndPicturesAsStored) {
+    ListingFirm firm;
+    const std::pair<const char*, const char*> menus[] = {{"inser", "Comunicado a Clientes"},
+                                                         {"ofice", "Oficio"},
+                                                         {"manda", "Mandamientos"},
+                                                         {"cedul", "Cedula"},
+                                                         {"jusga", "Juzgado"},
+                                                         {"editorlegal", "Editor"}};
+    ASSERT_EQ(firm.form.menus().size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(firm.form.menus()[i]->objectName(), menus[i].first);
+        EXPECT_EQ(firm.form.menus()[i]->title(), QString::fromUtf8(menus[i].second));
+    }
+    auto items = [&](const char* menu) {
+        QStringList out;
+        for (QAction* a : firm.form.menu(menu)->actions())
+            out << a->objectName() + "=" + a->text();
+        return out;
+    };
+    EXPECT_EQ(items("inser"), QStringList({"comuni=Comunicar a Clientes", "cumple=Saludos de Cumplaños",
+                                           "fiesta=Saludos para las Fiestas",
+                                           "comunicadeuda=Comunicado a Clientes con Deuda"}));
+    EXPECT_EQ(
+        items("ofice"),
+        QStringList({"ofivencido=Vencidos", "ofiavencer=A vencer", "ofirechazado=Rechazados",
+                     "ofinorechaza=No rechazados", "oficontestado=Contestado", "ofinocontesta=No Contestado",
+                     "ofinorechazanocontesta=No rechazado y no Contestestado",
+                     "norechazaycontesta=No rechazado y  Contestestado", "ofientrega=Entregados",
+                     "ofinoentrega=No Entregado", "ofitodos=Todos los Oficios"}));
+    EXPECT_EQ(items("manda"),
+              QStringList({"mandavencido=Vencidos", "mandaavencer=A Vencer",
+                           "mandanegativo=Con diligencia Negativa", "mandapositiva=Con diligencia Positiva",
+                           "mandatodo=Todos los Mandamientos"}));
+    EXPECT_EQ(
+        items("cedul"),
+        QStringList({"ceduvence=Vencidos", "ceduavence=A Vencer", "cedudilinega=Con Diligencia Negativa",
+                     "cedudiliposi=Cedula con diligencia Positiva", "todaslascedu=Todas las Cedulas"}));
+    EXPECT_EQ(items("jusga"), QStringList({"jusgavence=A Vencer", "jusgavencido=Vencido",
+                                           "jusgaretira=Retirados", "jusganoretira=No Retirados"}));
+    EXPECT_EQ(items("editorlegal"), QStringList({"todoescritoinfo=Ver todos los Escritos",
+                                                 "escritoeditor=Ver Escrito en el Editor de Texto"}));
+
+    EXPECT_TRUE(firm.form.loadError().isEmpty()) << qPrintable(firm.form.loadError());
+    EXPECT_EQ(firm.form.windowTitle(), "Sistema de Mails");
+    auto* control = firm.form.findChild<qkmenu::CtxMirthane*>("ctxMirthane1");
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->menuLook(), qkmenu::Menu2003);
+    QStringList keys;
+    for (const auto& entry : control->getBitmaps())
+        keys << entry.key;
+    EXPECT_EQ(keys, QStringList({"#todoescritoinfo", "#escritoeditor", "#comuni", "#cumple", "#fiesta",
+                                 "#comunicadeuda"}));
+    auto* picture = firm.form.findChild<widgets::PictureBox*>("Picture3");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->isVisibleTo(&firm.form));
+    for (const char* name : {"Text22", "Text23"}) {
+        auto* box = firm.form.findChild<widgets::MultiLineTextBox*>(name);
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_TRUE(box->isReadOnly());
+    }
+}
+
+TEST(ListingsMenuForm, EachMenuIsACommandThatPopsItUp) {
+    ListingFirm firm;
+    app::registerListings();
+    for (const char* menu : {"inser", "ofice", "manda", "cedul", "jusga", "editorlegal"}) {
+        ASSERT_TRUE(app::Modules::hasCommand(menu)) << menu;
+        EXPECT_TRUE(app::Modules::run(menu, {QPoint(100, 120)}).toBool()) << menu;
+        QMenu* shownMenu = app::listingsMenuForm().menu(menu);
+        EXPECT_TRUE(shownMenu->isVisible()) << menu;
+        shownMenu->hide();
+    }
+    delete &app::listingsMenuForm();
+}
+
+TEST(OneReportListings, RowsAndOrderOfEveryItem) {
+    ListingFirm firm;
+    // Numbers in listing order (return date, then number; no date first).
+    const std::pair<const char*, QList<qlonglong>> expected[] = {
+        {"ceduvence", {2, 7}},
+        {"ceduavence", {3, 5, 1}},
+        {"cedudilinega", {2, 3, 1}},
+        {"cedudiliposi", {9, 7, 5}},
+        {"todaslascedu", {9, 2, 7, 3, 5, 1}},
+        {"mandavencido", {2, 7}},
+        {"mandaavencer", {3, 5, 1}},
+        {"mandanegativo", {2, 3, 1}},
+        {"mandapositiva", {9, 7, 5}},
+        {"mandatodo", {9, 2, 7, 3, 5, 1}},
+        {"ofivencido", {2, 7}},
+        {"ofiavencer", {3, 5, 1}},
+        {"ofirechazado", {2, 3, 1}},
+        {"ofinorechaza", {9, 7, 5}},
+        {"oficontestado", {7, 3, 5, 1}},
+        {"ofinocontesta", {9, 2}},
+        {"ofinorechazanocontesta", {9}},
+        {"norechazaycontesta", {7, 5}},
+        {"ofientrega", {9, 7, 5}},
+        {"ofinoentrega", {2, 3, 1}},
+        {"ofitodos", {9, 2, 7, 3, 5, 1}},
+    };
+    for (const auto& [item, numbers] : expected) {
+        firm.shown.clear();
+        firm.form.itemClick(item);
+        const auto query = app::listings::oneReportListing(item, kToday);
+        ASSERT_TRUE(query) << item;
+        auto* rs = firm.env->recordset(query->recordset);
+        const char* column = query->layout == "Cedula"        ? "cedulaid"
+                             : query->layout == "mandamiento" ? "mandamientosid"
+                                                              : "oficiosid";
+        EXPECT_EQ(ListingFirm::numbers(*rs, column), numbers) << item;
+        EXPECT_TRUE(rs->filter().isEmpty()) << item;
+        EXPECT_EQ(firm.shown, QStringList{query->layout}) << item;
+    }
+    // Every notice is in exactly one of each pair of state listings, whatever its dates.
+    EXPECT_EQ(app::listings::oneReportItems().size(), 21);
+}
+
+TEST(OneReportListings, StampsTheFirmAndRefusesWithoutAFirmRecord) {
+    ListingFirm firm;
+    firm.form.itemClick("ceduavence");
+    auto* layout = report::Reports::layout("Cedula");
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->control("PageHeader", "Etiqueta1")->caption, "Estudio Quarnel");
+    EXPECT_EQ(layout->control("PageHeader", "Etiqueta2")->caption, "Estudio Quarnel");
+    EXPECT_NE(report::Reports::openPreview("Cedula"), nullptr);
+
+    firm.exec("delete from DatosGim");
+    firm.shown.clear();
+    host::MessageBoxes::clearShown();
+    firm.form.itemClick("ofitodos");
+    EXPECT_TRUE(firm.shown.isEmpty());
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith("No se encontraron los datos del estudio"));
+}
+
+TEST(OneReportListings, PdfOfEachLayoutCarriesTheRows) {
+    ListingFirm firm;
+    QTemporaryDir dir;
+    const std::pair<const char*, const char*> cases[] = {{"ofitodos", "Oficio"},
+                                                         {"mandatodo", "mandamiento"},
+                                                         {"todaslascedu", "Cedula"},
+                                                         {"jusgaretira", "expediente"}};
+    for (const auto& [item, layout] : cases) {
+        firm.form.itemClick(item);
+        report::ReportPreview* preview = report::Reports::openPreview(layout);
+        ASSERT_NE(preview, nullptr) << layout;
+        const QString pdf = dir.filePath(QString::fromLatin1(layout) + ".pdf");
+        ASSERT_TRUE(preview->exportPdfTo(pdf)) << layout;
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(text.contains("Estudio Quarnel")) << layout;
+        if (QLatin1String(layout) == QLatin1String("expediente")) {
+            EXPECT_TRUE(text.contains("A c/ B")) << qPrintable(text);
+            EXPECT_FALSE(text.contains("E c/ F")) << qPrintable(text); // not withdrawn
+        } else {
+            EXPECT_TRUE(text.contains("Juzgado O'Higgins")) << layout;
+            EXPECT_TRUE(text.contains("10/03/2026")) << layout;
+        }
+    }
+}
+
+TEST(CourtRounds, ScopesRowsAndPreviewOrder) {
+    struct Case {
+        const char* item;
+        bool department;
+        QString departmentName;
+        QString court;
+        QList<qlonglong> cedulas;
+        QStringList cases;
+        QStringList previews;
+    };
+    const QStringList dated{"Oficio", "mandamiento", "Cedula", "expediente"};
+    const QStringList withdrawnRound{"mandamiento", "Cedula", "expediente"};
+    const Case cases[] = {
+        // every court: by court, date, number
+        {"jusgavence", false, {}, "De todos los Juzgados", {5, 3, 1}, {"A c/ B", "G c/ H"}, dated},
+        {"jusgavencido", false, {}, "De todos los Juzgados", {7, 2}, {"C c/ D"}, dated},
+        // one court, whole name: "Juzgado 1" never lists "Juzgado 10"
+        {"jusgavence", false, {}, "Juzgado 1", {5}, {"A c/ B"}, dated},
+        {"jusgaretira", false, {}, "Juzgado 1", {7, 5}, {"A c/ B"}, withdrawnRound},
+        {"jusganoretira", false, {}, "Juzgado 1", {9}, {"E c/ F"}, withdrawnRound},
+        {"jusganoretira", false, {}, "Juzgado O'Higgins", {}, {}, withdrawnRound},
+        {"jusgaretira", false, {}, "Juzgado O'Higgins", {2}, {}, withdrawnRound},
+        // department (the court plays no part), name in other letter case
+        {"jusgaretira", true, "MAR DEL PLATA", "De todos los Juzgados", {5, 1}, {"G c/ H"}, withdrawnRound},
+    };
+    for (const Case& c : cases) {
+        ListingFirm firm;
+        openCaseFolder(c.department, c.departmentName);
+        app::context().JuzgadoListado = c.court;
+        firm.form.itemClick(c.item);
+        EXPECT_EQ(firm.shown, c.previews) << c.item << " " << qPrintable(c.court);
+        EXPECT_EQ(ListingFirm::numbers(firm.env->rsceddula(), "cedulaid"), c.cedulas)
+            << c.item << " " << qPrintable(c.court);
+        EXPECT_EQ(firm.titles(), c.cases) << c.item << " " << qPrintable(c.court);
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    }
+    // Department Azul, due today or later: cédula 3 (Juzgado 10) then none of department 2.
+    ListingFirm firm;
+    openCaseFolder(true, "azul");
+    app::context().JuzgadoListado = "Juzgado 2";
+    firm.form.itemClick("jusgavence");
+    EXPECT_EQ(firm.shown, dated);
+    EXPECT_EQ(ListingFirm::numbers(firm.env->rsceddula(), "cedulaid"), QList<qlonglong>({3}));
+    EXPECT_EQ(ListingFirm::numbers(firm.env->rsoficio(), "oficiosid"), QList<qlonglong>({3}));
+    EXPECT_EQ(firm.titles(), QStringList({"A c/ B"}));
+    EXPECT_EQ(firm.env->rsdeptojudi2().value("departamento").toString(), "Azul");
+}
+
+TEST(CourtRounds, ADepartmentNotPickedOrNotFoundIsToldAndPrintsNothing) {
+    const std::pair<QString, const char*> cases[] = {
+        {"Seleccione Departamento", "Debe seleccionar un departamento"},
+        {"", "Debe seleccionar un departamento"},
+        {"Azu", "No hay ningún departamento judicial llamado \"Azu\""},
+        {"A%", "No hay ningún departamento judicial llamado \"A%\""},
+    };
+    for (const auto& [name, message] : cases) {
+        ListingFirm firm;
+        openCaseFolder(true, name);
+        firm.form.itemClick("jusgaretira");
+        EXPECT_TRUE(firm.shown.isEmpty()) << qPrintable(name);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << qPrintable(name);
+        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QString::fromUtf8(message)))
+            << qPrintable(host::MessageBoxes::shown()[0].text);
+        EXPECT_EQ(host::MessageBoxes::shown()[0].title, "Informe del Sistema");
+    }
+    ListingFirm firm;
+    firm.exec("insert into deptojudi (departamento) values ('AZUL')");
+    openCaseFolder(true, "Azul");
+    firm.form.itemClick("jusgavencido");
+    EXPECT_TRUE(firm.shown.isEmpty());
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith("Hay más de un departamento"));
+}
+
+TEST(Writings, ListingPrintsWhatTheCaseFolderHoldsAndEditorOpensThePickedOne) {
+    ListingFirm firm;
+    // Closed writings list: told, nothing printed; the editor is not opened.
+    firm.form.itemClick("todoescritoinfo");
+    EXPECT_TRUE(firm.shown.isEmpty());
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    bool editorMade = false;
+    app::Modules::addWindow("frmMDIParent", [&] {
+        editorMade = true;
+        // What the editor's document window reads when it first activates.
+        EXPECT_EQ(app::context().CargarEscritoActual, 1);
+        EXPECT_EQ(app::context().ContextoCliente, 1);
+        EXPECT_EQ(app::context().OficioRelacionado, 0);
+        EXPECT_EQ(app::context().OrigenEditor, 2);
+        auto* w = new QWidget;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    });
+    firm.form.itemClick("escritoeditor");
+    EXPECT_FALSE(editorMade);
+
+    firm.exec("insert into Escritos (tipo, idcuenta, fecha, detalle2, autos) values ('Demanda', '1', ?, 'x', "
+              "'A c/ B')",
+              {kToday});
+    firm.exec("insert into Escritos (tipo, idcuenta, fecha, detalle2, autos) values ('Oficio', '2', ?, 'y', "
+              "'C c/ D')",
+              {kToday});
+    ASSERT_TRUE(
+        data::ReopenRecordset(firm.env->rsescrito(), "select * from Escritos where idcuenta = '1'").ok());
+    host::MessageBoxes::clearShown();
+    firm.form.itemClick("todoescritoinfo");
+    EXPECT_EQ(firm.shown, QStringList{"escritos"});
+    EXPECT_EQ(firm.env->rsescrito().recordCount(), 1); // not reopened
+    EXPECT_EQ(report::Reports::layout("escritos")->control("PageHeader", "Etiqueta2")->caption,
+              "Estudio Quarnel");
+
+    openCaseFolder(false, {});
+    QWidget* folder = app::Modules::openWindow("Form5");
+    folder->show();
+    app::context().OficioRelacionado = 4;
+    firm.form.itemClick("escritoeditor");
+    ASSERT_TRUE(editorMade);
+    QWidget* editor = app::Modules::openWindow("frmMDIParent");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(folder->isVisible());
+    editor->close(); // closing the editor shows the case folder again
+    QApplication::processEvents();
+    EXPECT_TRUE(folder->isVisible());
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

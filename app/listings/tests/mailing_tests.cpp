@@ -1,0 +1,237 @@
+#include "../../testsupport/TestFirm.h"
+
+#include "forms/Modules.h"
+#include "listings/MassMailing.h"
+#include "listings/mail.h"
+#include "widgets/Intrinsics.h"
+
+#include <QUrl>
+
+using app::mailing::batchRecipients;
+using app::mailing::Recipient;
+using app::testing::TestFirm;
+
+namespace {
+
+std::vector<Recipient> addressed(int count) {
+    std::vector<Recipient> r;
+    for (int i = 1; i <= count; ++i)
+        r.push_back({QStringLiteral("c%1@x.ar").arg(i), std::nullopt});
+    return r;
+}
+
+// The fields of a recorded mailto: link, decoded.
+struct SentMail {
+    QString to, subject, bcc, body;
+};
+
+QList<SentMail> sentMails() {
+    QList<SentMail> out;
+    for (const auto& started : host::Launcher::started()) {
+        if (started.arguments.isEmpty()) continue;
+        const QString url = started.arguments.first();
+        SentMail m;
+        const qsizetype q = url.indexOf('?');
+        m.to = QUrl::fromPercentEncoding(url.mid(7, q < 0 ? -1 : q - 7).toUtf8());
+        if (q >= 0) {
+            for (const QString& field : url.mid(q + 1).split('&')) {
+                const QString key = field.section('=', 0, 0);
+                const QString value = QUrl::fromPercentEncoding(field.section('=', 1).toUtf8());
+                if (key == "Subject") m.subject = value;
+                if (key == "bcc") m.bcc = value;
+                if (key == "Body") m.body = value;
+            }
+        }
+        out << m;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MailBatches, FiftyAddressesABatchNeverAnEmptyOne) {
+    const std::pair<int, std::vector<int>> cases[] = {{0, {}},    {1, {1}},      {49, {49}},
+                                                      {50, {50}}, {51, {50, 1}}, {120, {50, 50, 20}}};
+    for (const auto& [count, sizes] : cases) {
+        const auto batches = batchRecipients(addressed(count));
+        ASSERT_EQ(batches.size(), sizes.size()) << count;
+        int first = 1;
+        for (size_t b = 0; b < batches.size(); ++b) {
+            EXPECT_EQ(batches[b].count, sizes[b]);
+            const QStringList bcc = batches[b].bcc.split(';');
+            const QStringList list = batches[b].list.split(" - ");
+            ASSERT_EQ(bcc.size(), sizes[b]);
+            ASSERT_EQ(list.size(), sizes[b]);
+            // Bcc newest first, the list oldest first.
+            EXPECT_EQ(bcc.first(), QStringLiteral("c%1@x.ar").arg(first + sizes[b] - 1));
+            EXPECT_EQ(bcc.last(), QStringLiteral("c%1@x.ar").arg(first));
+            EXPECT_EQ(list.first(), QStringLiteral("c%1@x.ar").arg(first));
+            first += sizes[b];
+        }
+    }
+}
+
+TEST(MailBatches, NoAddressIsSkippedAndAgesFollowTheList) {
+    const std::vector<Recipient> r = {
+        {"a@x.ar", 40}, {"@", 30}, {"", 20}, {"  ", 1}, {" b@x.ar ", std::nullopt}, {"c@x.ar", 0}};
+    const auto batches = batchRecipients(r);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].bcc, "c@x.ar;b@x.ar;a@x.ar");
+    EXPECT_EQ(batches[0].list, "a@x.ar (40 años) - b@x.ar - c@x.ar (0 años)");
+    EXPECT_TRUE(batchRecipients({{"@", 1}, {"", 2}}).empty());
+}
+
+TEST(MailBatches, BirthdaysOnTodaysDayAndMonth) {
+    const QDate leapBorn(1984, 2, 29);
+    EXPECT_TRUE(app::mailing::isBirthday(leapBorn, QDate(2028, 2, 29)));
+    EXPECT_FALSE(app::mailing::isBirthday(leapBorn, QDate(2027, 2, 28)));
+    EXPECT_FALSE(app::mailing::isBirthday(leapBorn, QDate(2027, 3, 1)));
+    EXPECT_TRUE(app::mailing::isBirthday(QDate(1986, 3, 10), QDate(2026, 3, 10)));
+    EXPECT_FALSE(app::mailing::isBirthday(QDate(1986, 3, 11), QDate(2026, 3, 10)));
+    EXPECT_FALSE(app::mailing::isBirthday(QDate(), QDate(2026, 3, 10)));
+}
+
+namespace {
+
+struct MailingFirm : TestFirm {
+    explicit MailingFirm(const QDate& today = QDate(2026, 3, 10)) {
+        host::Clock::set(QDateTime(today, QTime(9, 0)));
+        exec("update DatosGim set NombGinmasio = 'Estudio Quarnel', email = 'estudio@quarnel.com.ar'");
+    }
+    ~MailingFirm() { app::Modules::clear(); }
+    void client(const QString& email, const QDate& born = QDate(1970, 1, 1), bool debt = false) {
+        exec("insert into clientes (inscrip, apellido, EMAIL, fechana, deuda) values (?, 'X', ?, ?, ?)",
+             {QString::number(++count), email, born, debt ? -1 : 0});
+    }
+    QString buffer(const char* name) { return form.findChild<widgets::MultiLineTextBox*>(name)->text(); }
+    int count = 0;
+    app::mail form;
+};
+
+} // namespace
+
+TEST(Circulars, EveryClientInBatchesToTheFirmWithSubjectAndBody) {
+    MailingFirm firm;
+    for (int i = 1; i <= 120; ++i)
+        firm.client(i % 10 == 0 ? "@" : QStringLiteral("c%1@x.ar").arg(i), QDate(1970, 1, 1), i <= 30);
+    firm.form.itemClick("comuni");
+    const auto mails = sentMails();
+    ASSERT_EQ(mails.size(), 3); // 108 addresses: 50, 50, 8
+    EXPECT_EQ(mails[0].to, "estudio@quarnel.com.ar");
+    EXPECT_EQ(mails[0].subject, "              Comunicado de Estudio Quarnel");
+    EXPECT_EQ(mails[0].body, " Estimado cliente:");
+    EXPECT_EQ(mails[0].bcc.split(';').size(), 50);
+    EXPECT_TRUE(mails[0].bcc.startsWith("c55@x.ar;c54@x.ar;c53@x.ar;c52@x.ar;c51@x.ar;c49@x.ar"));
+    EXPECT_EQ(mails[2].bcc.split(';').size(), 8);
+    // The buffers: no batch open after the run, the last body kept.
+    EXPECT_TRUE(firm.buffer("Text22").isEmpty());
+    EXPECT_EQ(firm.buffer("Text23"), " Estimado cliente:");
+    EXPECT_TRUE(app::context().MailCCO.isEmpty());
+
+    host::Launcher::clearRecord();
+    firm.form.itemClick("comunicadeuda");
+    const auto debt = sentMails();
+    ASSERT_EQ(debt.size(), 1); // 27 of the first 30 have an address
+    EXPECT_EQ(debt[0].bcc.split(';').size(), 27);
+
+    host::Launcher::clearRecord();
+    firm.form.itemClick("fiesta");
+    ASSERT_EQ(sentMails().size(), 3);
+    EXPECT_EQ(sentMails()[0].subject, "              Saludos en estas fiestas de Estudio Quarnel");
+    EXPECT_TRUE(
+        sentMails()[0].body.startsWith(" Estimado cliente:NocheBuena y año nuevo estan ya a la vista. Esta"));
+    EXPECT_TRUE(sentMails()[0].body.endsWith(
+        " para merecer su ininterrupido apoyo y buena voluntad. Un cordial saludo."));
+}
+
+TEST(Circulars, BirthdaysWithAgesAndTheNoBirthdayMessage) {
+    MailingFirm firm(QDate(2028, 2, 29));
+    firm.client("a@x.ar", QDate(1988, 2, 29));
+    firm.client("b@x.ar", QDate(1990, 2, 28));
+    firm.client("@", QDate(1970, 2, 29 - 1));
+    firm.client("c@x.ar", QDate(2000, 2, 29));
+    bool listed = false;
+    // The list of the batch being sent is in Text22 while the mail program is handed it.
+    QObject::connect(firm.form.findChild<widgets::MultiLineTextBox*>("Text22"),
+                     &widgets::MultiLineTextBox::Change, [&] {
+                         if (firm.buffer("Text22") == "a@x.ar (40 años) - c@x.ar (28 años)") listed = true;
+                     });
+    firm.form.itemClick("cumple");
+    ASSERT_EQ(sentMails().size(), 1);
+    EXPECT_EQ(sentMails()[0].bcc, "c@x.ar;a@x.ar");
+    EXPECT_EQ(sentMails()[0].subject, "              Saludo de cumpleaños de Estudio Quarnel");
+    EXPECT_TRUE(sentMails()[0].body.startsWith(
+        " Estimado cliente:En su dia le hacemos llegar nustro saludo deseando  que"));
+    EXPECT_TRUE(listed);
+
+    // 2027 has no 29 February: nobody born on it is greeted.
+    MailingFirm other(QDate(2027, 2, 28));
+    other.client("a@x.ar", QDate(1988, 2, 29));
+    other.client("@", QDate(1988, 2, 28));
+    other.form.itemClick("cumple");
+    EXPECT_TRUE(sentMails().isEmpty());
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text, "¡No hay clientes que cumplan años el dia de hoy!  ");
+    EXPECT_EQ(host::MessageBoxes::shown()[0].title, "¡Informe del Sistema!");
+}
+
+TEST(Circulars, FromTheEditorTheBodyIsItsDocument) {
+    MailingFirm firm;
+    for (int i = 1; i <= 51; ++i)
+        firm.client(QStringLiteral("c%1@x.ar").arg(i));
+    app::context().MailDesdeEditor = 1;
+    QVariant document = QStringLiteral("Señores clientes:\nles comunicamos & saludamos \"atte\".");
+    app::Modules::addCommand("editor.activeText", [&](const QVariantList&) { return document; });
+    firm.form.itemClick("comuni");
+    const auto mails = sentMails();
+    ASSERT_EQ(mails.size(), 2);
+    for (const auto& m : mails) {
+        EXPECT_EQ(m.body, "Señores clientes:\r\nles comunicamos & saludamos \"atte\".");
+        EXPECT_EQ(m.subject, "              Comunicado de Estudio Quarnel");
+    }
+    // No open document: told, nothing sent.
+    host::Launcher::clearRecord();
+    document = QVariant();
+    firm.form.itemClick("fiesta");
+    EXPECT_TRUE(sentMails().isEmpty());
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(
+        host::MessageBoxes::shown()[0].text.startsWith("No hay ningún documento abierto en el editor"));
+}
+
+TEST(Circulars, StopCleanlyWithoutAFirmAddressAddressedClientsOrMailProgram) {
+    MailingFirm firm;
+    firm.client("@");
+    firm.client("");
+    firm.form.itemClick("comuni"); // clients, none addressed: no empty mail
+    EXPECT_TRUE(sentMails().isEmpty());
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+
+    for (int i = 1; i <= 60; ++i)
+        firm.client(QStringLiteral("c%1@x.ar").arg(i));
+    host::MessageBoxes::clearShown();
+    host::Launcher::setRecording(true, false); // no mail program starts
+    firm.form.itemClick("comuni");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
+              "Hubo un error al abrir el programa de correo: se entregaron 0 de 2 mensajes.");
+
+    host::Launcher::setRecording(true, true);
+    host::Launcher::clearRecord();
+    host::MessageBoxes::clearShown();
+    for (const char* address : {"@", "", "  "}) {
+        firm.exec("update DatosGim set email = ?", {QString::fromLatin1(address)});
+        firm.form.itemClick("comuni");
+    }
+    EXPECT_TRUE(sentMails().isEmpty());
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 3);
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith("El estudio no tiene cargada su dirección"));
+
+    // No clients at all: nothing, silently.
+    firm.exec("update DatosGim set email = 'e@x.ar'");
+    firm.exec("delete from clientes");
+    host::MessageBoxes::clearShown();
+    firm.form.itemClick("comunicadeuda");
+    EXPECT_TRUE(sentMails().isEmpty());
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+}

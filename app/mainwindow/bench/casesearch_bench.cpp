@@ -1,0 +1,75 @@
+// The main window's case search on the firm of 100,000 case files: one keystroke in the number or
+// title box reopens the case files with the search and rebinds the result grid. Each benchmark
+// types one text a keystroke at a time and reports the time a keystroke.
+
+#include "BenchFirm.h"
+
+#include "data/DataEnvironment.h"
+#include "host/Services.h"
+#include "mainwindow/CaseSearch.h"
+#include "mainwindow/form1.h"
+#include "widgets/Intrinsics.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct OpenFirm {
+    data::DataEnvironment env;
+    OpenFirm() {
+        if (!env.open(bench::firm().path, data::OpenMode::ExistingOnly).ok()) std::abort();
+        data::DataEnvironment::setCurrent(&env);
+        host::MessageBoxes::setScripted(true);
+    }
+};
+
+app::form1& window() {
+    static OpenFirm firm;
+    static app::form1 w;
+    return w;
+}
+
+void typeInto(benchmark::State& state, const char* box, const QString& text) {
+    app::form1& w = window();
+    w.toolbarClick(11);
+    for (auto _ : state) {
+        for (int n = 1; n <= text.size(); ++n) {
+            if (auto* line = w.findChild<widgets::TextBox*>(box)) line->setText(text.left(n));
+            if (auto* memo = w.findChild<widgets::MultiLineTextBox*>(box)) memo->setText(text.left(n));
+        }
+        state.PauseTiming();
+        if (auto* line = w.findChild<widgets::TextBox*>(box)) line->setText(QString());
+        if (auto* memo = w.findChild<widgets::MultiLineTextBox*>(box)) memo->setText(QString());
+        state.ResumeTiming();
+    }
+    state.counters["keystroke_ms"] =
+        benchmark::Counter(double(text.size()) / 1000.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["rows"] = data::DataEnvironment::current().rsexpediente().recordCount();
+}
+
+void BM_NumberKeystroke(benchmark::State& state) {
+    typeInto(state, "Text1", QStringLiteral("45123"));
+}
+void BM_TitleKeystroke(benchmark::State& state) {
+    typeInto(state, "Text3", QStringLiteral("GONZÁLEZ c/ PÉREZ"));
+}
+void BM_TitleKeystrokeCommonLetters(benchmark::State& state) {
+    typeInto(state, "Text3", QStringLiteral("da"));
+}
+
+BENCHMARK(BM_NumberKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleKeystrokeCommonLetters)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

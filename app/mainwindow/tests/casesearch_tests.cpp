@@ -1,0 +1,191 @@
+#include "../../testsupport/TestFirm.h"
+
+#include "XPButton.h"
+#include "forms/Modules.h"
+#include "mainwindow/CaseSearch.h"
+#include "mainwindow/form1.h"
+#include "report/Reports.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+
+#include <QApplication>
+
+using app::CaseCriterion;
+using app::testing::TestFirm;
+
+namespace {
+
+const QDate kStart(2025, 5, 2);
+
+struct SearchFirm : TestFirm {
+    SearchFirm() {
+        host::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+        exec("update DatosGim set NombGinmasio = 'Estudio Quarnel'");
+        // title, court, number, start, client, withdrawn, finished
+        const std::tuple<const char*, const char*, int, QDate, int, int, int> cases[] = {
+            {"Pérez c/ O'Brien s/ daños", "Juzgado 1", 120, kStart, 7, -1, -1},
+            {"PEREZ c/ Gómez s/ cobro", "Juzgado 10", 120, kStart.addDays(1), 8, 0, 0},
+            {"Núñez: 50% de la herencia", "Juzgado O'Higgins", 77, kStart, 9, 0, 0},
+            {"Sosa c/ 500 SA", "juzgado 1", 5, kStart.addDays(-3), 7, 0, -1},
+        };
+        for (const auto& [title, court, number, start, client, withdrawn, finished] : cases)
+            exec("insert into expediente (descripcion, jusgado, numexpediente, fechainicio, carpetaid, "
+                 "retirado, "
+                 "terminado) values (?, ?, ?, ?, ?, ?, ?)",
+                 {title, court, number, start, client, withdrawn, finished});
+        window = std::make_unique<app::form1>();
+        search = window->caseSearch();
+    }
+    ~SearchFirm() {
+        window.reset();
+        app::Modules::clear();
+        report::Reports::reset();
+    }
+    QStringList titles() {
+        QStringList out;
+        auto& rs = env->rsexpediente();
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out << rs.valueAt(r, "descripcion").toString();
+        return out;
+    }
+    template <typename T> T* find(const char* name) { return window->findChild<T*>(name); }
+
+    std::unique_ptr<app::form1> window;
+    app::CaseSearch* search = nullptr;
+};
+
+} // namespace
+
+TEST(CaseSearch, EachCriterionFindsItsCasesWithQuotesAccentsAndWildcardsAsText) {
+    SearchFirm firm;
+    firm.window->toolbarClick(11); // "Busqueda"
+    EXPECT_TRUE(firm.find<QWidget>("xpBarElement2")->isVisibleTo(firm.window.get()));
+    struct Case {
+        const char* control;
+        QString text;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"Text1", "120", {"Pérez c/ O'Brien s/ daños", "PEREZ c/ Gómez s/ cobro"}},
+        {"Text1", "", {"Pérez c/ O'Brien s/ daños", "PEREZ c/ Gómez s/ cobro"}},    // empty: list kept
+        {"Text1", "12a", {"Pérez c/ O'Brien s/ daños", "PEREZ c/ Gómez s/ cobro"}}, // not a number: kept
+        {"Text1", "5", {"Sosa c/ 500 SA"}},
+        // the whole court name, letter case aside: "Juzgado 1" never lists "Juzgado 10"
+        {"DataCombo1", "Juzgado 1", {"Sosa c/ 500 SA", "Pérez c/ O'Brien s/ daños"}},
+        {"DataCombo1", "Juzgado O'Higgins", {"Núñez: 50% de la herencia"}},
+        {"Text3", "PÉREZ", {"Pérez c/ O'Brien s/ daños"}},
+        {"Text3", "o'brien", {"Pérez c/ O'Brien s/ daños"}},
+        {"Text3", "50%", {"Núñez: 50% de la herencia"}},
+        {"Text3", "_", {}},
+        {"Text3", "ñ", {"Pérez c/ O'Brien s/ daños", "Núñez: 50% de la herencia"}},
+    };
+    for (const Case& c : cases) {
+        if (auto* box = firm.find<widgets::TextBox>(c.control)) box->setText(c.text);
+        if (auto* combo = firm.find<widgets::DataCombo>(c.control)) combo->setText(c.text);
+        if (auto* memo = firm.find<widgets::MultiLineTextBox>(c.control)) memo->setText(c.text);
+        EXPECT_EQ(firm.titles(), c.titles) << c.control << " " << qPrintable(c.text);
+    }
+    firm.find<widgets::DatePicker>("DTPicker1")->setValue(kStart);
+    EXPECT_EQ(firm.titles(), QStringList({"Pérez c/ O'Brien s/ daños", "Núñez: 50% de la herencia"}));
+    emit firm.find<qkxp::XPButton>("XPButton6")->Click(); // in progress, by court then return date
+    EXPECT_EQ(firm.titles(), QStringList({"PEREZ c/ Gómez s/ cobro", "Núñez: 50% de la herencia"}));
+    emit firm.find<qkxp::XPButton>("XPButton7")->Click();
+    EXPECT_EQ(firm.titles().size(), 2);
+    // The grid shows the list with its captions.
+    auto* grid = firm.find<widgets::DataGrid>("DataGrid1");
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Autos");
+    EXPECT_EQ(grid->model()->headerData(5, Qt::Horizontal).toString(), "Juzgado");
+    emit firm.find<qkxp::XPButton>("XPButton14")->Click(); // "Salir"
+    EXPECT_FALSE(firm.find<QWidget>("xpBarElement2")->isVisibleTo(firm.window.get()));
+}
+
+TEST(CaseSearch, PickShowsTheCaseAndOpensItsFolderReturningToTheMainWindow) {
+    SearchFirm firm;
+    firm.window->show();
+    firm.window->toolbarClick(11);
+    auto* open = firm.find<qkxp::XPButton>("XPButton12");
+    EXPECT_FALSE(open->isEnabled());
+    firm.find<widgets::TextBox>("Text1")->setText("120");
+    firm.find<widgets::DataGrid>("DataGrid1")->clickRow(0);
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_EQ(firm.env->rsexpediente().recordCount(), 1); // the grid narrows to the pick
+    EXPECT_EQ(firm.find<widgets::MultiLineTextBox>("Text2")->text(), "Pérez c/ O'Brien s/ daños");
+    EXPECT_EQ(firm.find<widgets::TextBox>("Text9")->text(), "120");
+    EXPECT_EQ(firm.find<widgets::DataCombo>("DataCombo3")->text(), "Juzgado 1");
+    EXPECT_EQ(firm.find<widgets::XpCheckBox>("xpCheckBox5")->value(), 1);
+    EXPECT_EQ(firm.find<widgets::XpCheckBox>("xpCheckBox2")->value(), 1);
+    EXPECT_EQ(firm.find<widgets::DatePicker>("DTPicker3")->value(), kStart);
+    const qint64 picked = firm.search->pickedCase();
+    EXPECT_EQ(app::context().ClienteActual, "7");
+
+    // A new list ends the pick, even one of a single case.
+    firm.find<widgets::TextBox>("Text1")->setText("5");
+    EXPECT_FALSE(open->isEnabled());
+    host::MessageBoxes::clearShown();
+    EXPECT_EQ(firm.search->openCaseFolder(), nullptr);
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].title, "   Informe del sistema");
+
+    // Another window reopening the recordset also ends it.
+    firm.find<widgets::TextBox>("Text1")->setText("120");
+    firm.find<widgets::DataGrid>("DataGrid1")->clickRow(0);
+    ASSERT_TRUE(open->isEnabled());
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsexpediente()).ok());
+    EXPECT_FALSE(open->isEnabled());
+
+    app::Modules::addWindow("Form5", [] {
+        auto* folder = new QWidget;
+        folder->setAttribute(Qt::WA_DeleteOnClose);
+        for (const char* name : {"XPButton13", "XPButton4", "XPText9"}) {
+            auto* w = new QWidget(folder);
+            w->setObjectName(name);
+        }
+        return folder;
+    });
+    firm.find<widgets::TextBox>("Text1")->setText("");
+    firm.find<widgets::TextBox>("Text1")->setText("120");
+    firm.find<widgets::DataGrid>("DataGrid1")->clickRow(1);
+    ASSERT_NE(firm.search->pickedCase(), picked);
+    app::context().ClienteActual = "999"; // another window moved on meanwhile
+    firm.find<widgets::TextBox>("Text9")->setText("120/2025");
+    emit open->Click();
+    QWidget* folder = app::Modules::openWindow("Form5");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->isVisible());
+    EXPECT_FALSE(firm.window->isVisible());
+    EXPECT_FALSE(firm.find<QWidget>("xpBarElement2")->isVisibleTo(firm.window.get()));
+    EXPECT_EQ(app::context().ContextoCliente, 1);
+    EXPECT_EQ(app::context().CarpetaVuelveAClientes, 0);
+    EXPECT_EQ(app::context().ExpedienteActual, firm.search->pickedCase());
+    EXPECT_EQ(app::context().ClienteActual, "8");
+    EXPECT_EQ(app::context().AutosActual, "PEREZ c/ Gómez s/ cobro");
+    EXPECT_EQ(app::context().NumExpedienteActual, "120/2025");
+    EXPECT_FALSE(folder->findChild<QWidget*>("XPButton4")->isVisibleTo(folder));
+    EXPECT_FALSE(folder->findChild<QWidget*>("XPText9")->isVisibleTo(folder));
+    folder->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(firm.window->isVisible());
+}
+
+TEST(CaseSearch, PrintsTheListAsItStands) {
+    SearchFirm firm;
+    firm.env->rsexpediente().close(); // no list at all
+    host::MessageBoxes::clearShown();
+    firm.search->print();
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(report::Reports::openPreview("expediente"), nullptr);
+    firm.find<widgets::MultiLineTextBox>("Text3")->setText("pérez");
+    emit firm.find<qkxp::XPButton>("XPButton8")->Click();
+    ASSERT_NE(report::Reports::openPreview("expediente"), nullptr);
+    EXPECT_EQ(report::Reports::layout("expediente")->control("reportHeader", "Etiqueta1")->caption,
+              "Estudio Quarnel");
+    EXPECT_EQ(firm.env->rsexpediente().recordCount(), 1);
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
