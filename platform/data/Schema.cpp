@@ -192,9 +192,35 @@ int createVersion1(sqlite3* db) {
     return SQLITE_OK;
 }
 
+// Client and debtor partial payments share one table: each payment now says which ledger it
+// belongs to ('C' client, 'D' debtor), so equal holder ids and receipt numbers stay apart. Older
+// rows are given the ledger whose debt they match (a client debt when both match), and the ledger
+// and period queries get their indexes.
+int addPaymentLedger(sqlite3* db) {
+    const char* const statements[] = {
+        "ALTER TABLE pagosparcial ADD COLUMN \"libro\" TEXT COLLATE ES DEFAULT 'C'",
+        "UPDATE pagosparcial SET libro = 'D' WHERE NOT EXISTS (SELECT 1 FROM cuentacorr c WHERE "
+        "c.inscrip = pagosparcial.inscrip AND c.emision = pagosparcial.emision) AND EXISTS (SELECT 1 FROM "
+        "deudacuentacorriente d WHERE d.inscrip = pagosparcial.inscrip AND d.emision = pagosparcial.emision)",
+        "CREATE INDEX ix_pagosparcial_debt ON pagosparcial(libro, inscrip, emision)",
+        "CREATE INDEX ix_pagosparcial_fechapago ON pagosparcial(fechapago)",
+        "CREATE INDEX ix_cuentacorr_emision ON cuentacorr(emision)",
+        "CREATE INDEX ix_cuentacorr_fecha ON cuentacorr(fecha)",
+        "CREATE INDEX ix_cuentacorr_fechapago ON cuentacorr(fechapago)",
+        "CREATE INDEX ix_deudacuentacorriente_fecha ON deudacuentacorriente(fecha)",
+        "CREATE INDEX ix_deudacuentacorriente_fechapago ON deudacuentacorriente(fechapago)",
+        "CREATE INDEX ix_gastos_fecha ON gastos(fecha)",
+        "CREATE INDEX ix_deudaclientes_apellido ON deudaclientes(apellido)",
+    };
+    for (const char* sql : statements)
+        if (int rc = exec(db, QString::fromLatin1(sql)); rc != SQLITE_OK) return rc;
+    return SQLITE_OK;
+}
+
 // Step i turns version i into version i + 1. Append steps here; never change a released one.
 const std::vector<std::function<int(sqlite3*)>> kSteps = {
-    createVersion1, // 0 -> 1: the first schema, from an empty file
+    createVersion1,   // 0 -> 1: the first schema, from an empty file
+    addPaymentLedger, // 1 -> 2: the ledger of each partial payment
 };
 
 QString engineText(sqlite3* db) {

@@ -110,7 +110,9 @@ TEST_F(FreshDatabase, EveryTableHasTheKindsTheWindowsStore) {
                     "accesocompras:Y accesocredito:Y"},
         {"agenda", "autoid:K id:N Nota:T fecha:D hora:T tipo:T"},
         {"cuentacorr", "inscrip:T anno:N detalle:T monto:N fecha:D emision:N Estado:T fechapago:D"},
-        {"pagosparcial", "inscrip:T anno:N detalle:T monto:N fecha:D emision:N Estado:T fechapago:D"},
+        // libro: the ledger a payment belongs to ('C' client, 'D' debtor).
+        {"pagosparcial",
+         "inscrip:T anno:N detalle:T monto:N fecha:D emision:N Estado:T fechapago:D libro:T"},
         {"registro", "Registro:N"},
         {"gastos", "compran:K anno:N detalle:T monto:N fecha:D"},
         {"deudaclientes",

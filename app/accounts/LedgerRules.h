@@ -1,0 +1,73 @@
+#pragma once
+// The rules of the current accounts that are more than a few lines, kept apart from the windows
+// so that they can be tested on their own: which tables, recordsets and windows each ledger uses,
+// the receipt counter, late interest, the debt flags of the holders and the removal of a debt.
+
+#include "data/DataEnvironment.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace app::accounts {
+
+enum class Ledger { Client, Debtor };
+
+// Everything that differs between the client ledger and the debtor ledger.
+struct LedgerInfo {
+    Ledger ledger;
+    const char* table;             // cuentacorr / deudacuentacorriente
+    const char* recordset;         // rscuentacor / rsdeudacuentacorr
+    const char* paymentsRecordset; // rspagoparcial / rspagpparcialdeuda
+    const char* paymentsBook;      // pagosparcial.libro: 'C' / 'D'
+    const char* window;            // Form3 / Form11
+    const char* paymentsWindow;    // Form9 / Form12
+    const char* ledgerLayout;      // DataReport1 / Deudorcuentacorr
+    const char* holdersLayout;     // DataReport2 / Deudores
+    const char* paymentsLayout;    // DataReport5 / pagoparcialdeudor
+    const char* holdersTable;      // clientes / deudaclientes
+    const char* holdersRecordset;  // rsCommand1 / rsdeudores
+    const char* holderKey;         // clientes.autoinscrip / deudaclientes.inscrip
+};
+
+[[nodiscard]] const LedgerInfo& ledgerInfo(Ledger ledger);
+
+// The resource path of one of this module's window designs ("Form3" → ":/forms/Form3.json").
+[[nodiscard]] QString design(const char* name);
+
+// The holder whose ledger the windows show: ClienteActual, or DeudorActual as decimal text.
+[[nodiscard]] QString currentHolder(Ledger ledger);
+
+// The amount the user typed: es-AR ("1.234,50", "12,5") or with a point ("12.5"). An empty box is
+// nullopt, as is any text that is not a number.
+[[nodiscard]] std::optional<double> readAmount(const QString& text);
+
+// A number as the windows show it: every decimal it has, the user's decimal comma, no thousands
+// marks ("199,5", "-1", "1500").
+[[nodiscard]] QString plainNumber(double value);
+
+// Late interest: amount × daily rate (percent) × (days from the due date to the payment, plus the
+// day of payment itself) / 100. A payment made before the due date owes nothing.
+[[nodiscard]] double lateInterest(double amount, double dailyRatePercent, const QDate& dueDate,
+                                  const QDate& paymentDate);
+
+// Brings the receipt counter up to date at a one-client opening of the client ledger: the
+// highest receipt stored in cuentacorr becomes registro.Registro when it is at least Registro − 5
+// (so numbers of the newest deleted debts are issued again), and the counter takes that value.
+// A missing registro row is created with 0. On failure the counter is left as it was.
+[[nodiscard]] data::DbResult refreshReceiptCounter(data::DataEnvironment& env, qint64& counter);
+
+// Sets the deuda flag of every client (or debtor) from its unpaid ledger rows, in one
+// transaction: true when it has at least one, false otherwise.
+[[nodiscard]] data::DbResult recomputeDebtFlags(data::DataEnvironment& env, Ledger ledger);
+
+// The partial payments recorded against one debt of a ledger.
+[[nodiscard]] int paymentCount(data::DataEnvironment& env, Ledger ledger, const QString& holder,
+                               qint64 receipt);
+
+// Deletes the current row of the ledger recordset (a debt) together with its partial payments,
+// in one transaction: both go, or neither does.
+[[nodiscard]] data::DbResult deleteDebt(data::DataEnvironment& env, Ledger ledger,
+                                        data::Recordset& ledgerRows);
+
+} // namespace app::accounts

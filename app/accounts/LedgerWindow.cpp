@@ -1,0 +1,443 @@
+#include "LedgerWindow.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "context/Context.h"
+#include "forms/Modules.h"
+#include "host/Locale.h"
+#include "host/Services.h"
+#include "host/Twips.h"
+#include "report/FirmHeader.h"
+#include "report/Reports.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+namespace app::accounts {
+
+namespace {
+
+const QString kReportTitle = QStringLiteral("   Informe del sistema");
+constexpr host::OleColor kPanelColour = 0x00D8E9ECu;
+
+QRect twips(int left, int top, int width, int height) {
+    return {host::twipsToPixels(left), host::twipsToPixels(top), host::twipsToPixels(width),
+            host::twipsToPixels(height)};
+}
+
+} // namespace
+
+LedgerWindow::LedgerWindow(Ledger ledger, QWidget* parent)
+    : DesignedWindow(design(ledgerInfo(ledger).window), parent), ledger_(ledger), info_(ledgerInfo(ledger)) {
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
+
+    // The detail box has several lines and a vertical scroll bar; the progress bar of the list of
+    // holders in debt starts hidden. Both live in the left panel.
+    if (auto* left = control<QWidget>(QStringLiteral("xpFrame1"))) {
+        detail_ = new QPlainTextEdit(left);
+        detail_->setObjectName(QStringLiteral("XPText2"));
+        detail_->setGeometry(twips(240, 1140, 4320, 1560));
+        detail_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        progress_ = new QProgressBar(left);
+        progress_->setObjectName(QStringLiteral("ProgressBar1"));
+        progress_->setGeometry(twips(240, 7620, 4320, 300));
+        progress_->setTextVisible(false);
+        progress_->hide();
+        // The calculator lies over the debt entry.
+        if (auto* calc = control<QWidget>(QStringLiteral("Calculo"))) calc->raise();
+    }
+
+    auto click = [this](const char* name, auto handler) {
+        if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
+            connect(b, &qkxp::XPButton::Click, this, handler);
+    };
+    click("XPButton1", [this] { loadDebt(); });
+    click("XPButton4", [this] { payDebt(); });
+    click("XPButton2", [this] { deleteSelectedDebt(); });
+    click("XPButton5", [this] { showAll(); });
+    click("XPButton7", [this] { showUnpaid(); });
+    click("XPButton15", [this] { openPartialPayments(); });
+    click("XPButton6", [this] { printRows(); });
+    click("XPButton10", [this] { showPeriodPanel(1); });
+    click("XPButton11", [this] { showPeriodPanel(2); });
+    click("XPButton3", [this] { showPeriodPanel(3); });
+    click("XPButton12", [this] { searchPeriod(); });
+    click("XPButton13", [this] { printPeriod(); });
+    click("XPButton14", [this] { hidePeriodPanel(); });
+    click("XPButton8", [this] { listHoldersInDebt(); });
+    click("XPButton16", [this] { showCalculator(); });
+    click("XPButton17", [this] { computeInterest(); });
+    click("XPButton18", [this] { hideCalculator(); });
+    click("XPButton9", [this] { close(); });
+    if (grid_) connect(grid_, &widgets::DataGrid::RowSelected, this, [this] { selectRow(); });
+
+    // The debt amount goes to the database with a decimal point; the calculator's amount is
+    // written with the decimal comma.
+    if (auto* amount = control<qkxp::XPText>(QStringLiteral("XPText3")))
+        connect(amount, &qkxp::XPText::KeyPress, this, [](host::KeyAsciiArg& key) {
+            if (key.value() == 44) key = 46;
+        });
+    if (auto* amount = control<widgets::TextBox>(QStringLiteral("Text1")))
+        connect(amount, &widgets::TextBox::KeyPress, this, [](host::KeyAsciiArg& key) {
+            if (key.value() == 46) key = 44;
+        });
+    load();
+}
+
+bool LedgerWindow::firmWide() const {
+    return (ledger_ == Ledger::Client ? context().CuentaCorrDesdePrincipal
+                                      : context().CCDeudorDesdePrincipal) != 0;
+}
+
+data::Recordset& LedgerWindow::ledgerRows() const {
+    return *data::DataEnvironment::current().recordset(QLatin1String(info_.recordset));
+}
+
+QString LedgerWindow::holder() const {
+    return currentHolder(ledger_);
+}
+
+QString LedgerWindow::sql(const char* text) const {
+    return QString::fromLatin1(text).replace(QLatin1String("%T"), QLatin1String(info_.table));
+}
+
+bool LedgerWindow::reopen(data::Recordset& rs, const QString& text, const QVariantList& params) {
+    return data::ReopenRecordset(rs, text, params).ok();
+}
+
+void LedgerWindow::reopenUnpaid() {
+    (void)reopen(ledgerRows(), sql("select * from %T where inscrip = ? and Estado = 'I' order by emision"),
+                 {holder()});
+}
+
+void LedgerWindow::reopenFull() {
+    (void)reopen(ledgerRows(), sql("select * from %T where inscrip = ? order by emision"), {holder()});
+}
+
+void LedgerWindow::bindGrid(data::Recordset& rs) {
+    if (grid_) grid_->bind(&rs);
+}
+
+// ---------------------------------------------------------------- opening
+
+void LedgerWindow::load() {
+    if (!data::DataEnvironment::hasCurrent()) return;
+    const QDate today = host::Clock::today();
+    for (const char* name : {"DTPicker1", "DTPicker2", "DTPicker3", "DTPicker4", "DTPicker5"})
+        if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name))) p->setDate(today);
+    for (const char* name : {"xpFrame1", "xpFrame2", "xpFrame3"})
+        if (auto* f = control<widgets::XpFrame>(QString::fromLatin1(name))) f->setBackColor(kPanelColour);
+    auto* holderLabel = control<widgets::XpLabel>(QStringLiteral("Label5"));
+    if (ledger_ == Ledger::Client) {
+        if (firmWide()) {
+            if (holderLabel) holderLabel->setText(QStringLiteral("0"));
+            if (grid_) grid_->bind(nullptr);
+            return;
+        }
+        qint64 counter = context().UltimaEmision;
+        if (refreshReceiptCounter(data::DataEnvironment::current(), counter).ok())
+            context().UltimaEmision = counter;
+        reopenUnpaid();
+        if (holderLabel) holderLabel->setText(context().ClienteActual);
+    } else {
+        // The debtor ledger shows the debtor last picked in the debtors window, in both modes.
+        reopenUnpaid();
+        if (holderLabel) holderLabel->setText(QString::number(context().DeudorActual));
+    }
+    bindGrid(ledgerRows());
+}
+
+void LedgerWindow::showEvent(QShowEvent* event) {
+    DesignedWindow::showEvent(event);
+    centreOnScreen();
+}
+
+void LedgerWindow::changeEvent(QEvent* event) {
+    DesignedWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) centreOnScreen();
+}
+
+// ---------------------------------------------------------------- debts
+
+void LedgerWindow::loadDebt() {
+    reopenUnpaid();
+    auto* amountBox = control<qkxp::XPText>(QStringLiteral("XPText3"));
+    const QString amountText = amountBox ? amountBox->text() : QString();
+    const QString detailText = detail_ ? detail_->toPlainText() : QString();
+    if (amountText.isEmpty() || detailText.isEmpty()) {
+        host::MessageBoxes::show(QStringLiteral("Los campos detalle y monto no pueden estar vacios"),
+                                 host::vbCritical, kReportTitle, this);
+    } else if (const auto amount = readAmount(amountText); !amount) {
+        host::MessageBoxes::show(
+            QStringLiteral("El monto de la deuda debe ser un número (por ejemplo 1.234,50)"),
+            host::vbCritical, kReportTitle, this);
+    } else {
+        data::Recordset& rs = ledgerRows();
+        const qint64 receipt = context().UltimaEmision + 1;
+        const QDate date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))
+                               ? control<widgets::DatePicker>(QStringLiteral("DTPicker1"))->date()
+                               : host::Clock::today();
+        bool stored = rs.isOpen() && rs.addNew().ok() &&
+                      rs.setValue(QStringLiteral("inscrip"), holder()).ok() &&
+                      rs.setValue(QStringLiteral("anno"), host::Clock::today().year()).ok() &&
+                      rs.setValue(QStringLiteral("detalle"), detailText).ok() &&
+                      rs.setValue(QStringLiteral("monto"), *amount).ok() &&
+                      rs.setValue(QStringLiteral("fecha"), date).ok() &&
+                      rs.setValue(QStringLiteral("Estado"), QStringLiteral("I")).ok();
+        // Only the client ledger numbers its receipts; the debtor ledger's number is the database's.
+        if (stored && ledger_ == Ledger::Client)
+            stored = rs.setValue(QStringLiteral("emision"), receipt).ok();
+        if (stored) stored = rs.update().ok();
+        if (stored)
+            context().UltimaEmision = receipt;
+        else if (rs.isEditing())
+            rs.cancelUpdate();
+    }
+    bindGrid(ledgerRows());
+}
+
+void LedgerWindow::selectRow() {
+    data::Recordset& rs = ledgerRows();
+    if (!rs.isOpen()) {
+        bindGrid(rs);
+        return;
+    }
+    if (rs.bof() && rs.eof()) return;
+    if (rs.bof() || rs.eof()) rs.moveFirst();
+    emite_ = rs.value(QStringLiteral("emision")).toString();
+    const QString rowHolder = rs.value(QStringLiteral("inscrip")).toString();
+    // The receipt of the row picked, of that row's holder: equal numbers of other holders stay out.
+    (void)reopen(rs, sql("select * from %T where inscrip = ? and emision = ? order by emision"),
+                 {rowHolder, rs.value(QStringLiteral("emision"))});
+    bindGrid(rs);
+}
+
+void LedgerWindow::payDebt() {
+    data::Recordset& rs = ledgerRows();
+    if (rs.isOpen()) {
+        if (rs.recordCount() == 1) {
+            rs.moveFirst();
+            if (!(rs.setValue(QStringLiteral("Estado"), QStringLiteral("P")).ok() &&
+                  rs.setValue(QStringLiteral("fechapago"), host::Clock::today()).ok() && rs.update().ok()) &&
+                rs.isEditing())
+                rs.cancelUpdate();
+        } else {
+            host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical,
+                                     kReportTitle, this);
+        }
+    }
+    reopenFull();
+    bindGrid(rs);
+}
+
+void LedgerWindow::deleteSelectedDebt() {
+    data::Recordset& rs = ledgerRows();
+    QString question = QStringLiteral("Esta por eliminar una de las deudas ¿Continua?");
+    const bool one = rs.isOpen() && rs.recordCount() == 1;
+    if (one) {
+        rs.moveFirst();
+        const int payments = paymentCount(data::DataEnvironment::current(), ledger_,
+                                          rs.value(QStringLiteral("inscrip")).toString(),
+                                          rs.value(QStringLiteral("emision")).toLongLong());
+        if (payments == 1)
+            question +=
+                QStringLiteral("\n\nSe eliminará también el pago parcial registrado sobre esta deuda.");
+        else if (payments > 1)
+            question += QStringLiteral(
+                            "\n\nSe eliminarán también los %1 pagos parciales registrados sobre esta deuda.")
+                            .arg(payments);
+    }
+    if (host::MessageBoxes::show(question, host::vbYesNo, QStringLiteral("Eliminacion de Registro"), this) !=
+        host::vbYes)
+        return;
+    if (rs.isOpen()) {
+        if (one)
+            (void)deleteDebt(data::DataEnvironment::current(), ledger_, rs);
+        else
+            host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical,
+                                     kReportTitle, this);
+    }
+    reopenFull();
+    bindGrid(rs);
+}
+
+void LedgerWindow::showAll() {
+    reopenFull();
+    bindGrid(ledgerRows());
+}
+
+void LedgerWindow::showUnpaid() {
+    reopenUnpaid();
+    bindGrid(ledgerRows());
+}
+
+void LedgerWindow::openPartialPayments() {
+    // The partial-payments window reads the holder from the context and reopens the shared
+    // ledger recordset itself; this window is shown again when it closes.
+    (void)Modules::open(QLatin1String(info_.paymentsWindow), this);
+}
+
+void LedgerWindow::stampAndShow(const char* layoutName, const char* section, const QString& heading) {
+    report::ReportLayout* layout = report::Reports::layout(QLatin1String(layoutName));
+    if (!layout) return;
+    if (!report::StampFirmHeader(*layout, QLatin1String(section))) {
+        host::MessageBoxes::show(QStringLiteral("No se pudieron leer los datos del estudio para el informe."),
+                                 host::vbCritical, kReportTitle, this);
+        return;
+    }
+    if (!heading.isNull())
+        if (auto* label = layout->control(QLatin1String(section), QStringLiteral("Etiqueta5")))
+            label->caption = heading;
+    report::Reports::show(*layout);
+}
+
+void LedgerWindow::printRows() {
+    stampAndShow(info_.ledgerLayout, "PageHeader");
+}
+
+// ---------------------------------------------------------------- period searches
+
+void LedgerWindow::showPeriodPanel(int kind) {
+    static const char* const captions[] = {"Deuda por periodo", "Cobrado por periodo",
+                                           "Pagos parciales por periodo"};
+    if (kind < 1 || kind > 3) return;
+    if (auto* panel = control<widgets::XpFrame>(QStringLiteral("xpFrame3"))) {
+        panel->setVisible(true);
+        panel->setCaption(QString::fromLatin1(captions[kind - 1]));
+    }
+    cobrado_ = kind;
+}
+
+void LedgerWindow::hidePeriodPanel() {
+    if (auto* panel = control<QWidget>(QStringLiteral("xpFrame3"))) panel->setVisible(false);
+}
+
+void LedgerWindow::searchPeriod() {
+    auto* first = control<widgets::DatePicker>(QStringLiteral("DTPicker2"));
+    auto* last = control<widgets::DatePicker>(QStringLiteral("DTPicker3"));
+    if (!first || !last) return;
+    const QVariantList period{first->date(), last->date()};
+    data::DataEnvironment& env = data::DataEnvironment::current();
+    switch (cobrado_) {
+    case 1:
+        (void)reopen(
+            ledgerRows(),
+            sql("select * from %T where Estado = 'I' and fecha >= ? and fecha <= ? order by emision"),
+            period);
+        bindGrid(ledgerRows());
+        break;
+    case 2:
+        (void)reopen(
+            ledgerRows(),
+            sql("select * from %T where Estado = 'P' and fechapago >= ? and fechapago <= ? order by emision"),
+            period);
+        bindGrid(ledgerRows());
+        break;
+    case 3:
+        // Partial payments of client and debtor debts alike.
+        (void)reopen(env.rspagoparcial(),
+                     QStringLiteral(
+                         "select * from pagosparcial where Estado = 'P' and fechapago >= ? and fechapago <= "
+                         "? order by emision"),
+                     period);
+        bindGrid(env.rspagoparcial());
+        break;
+    default:
+        break;
+    }
+}
+
+void LedgerWindow::printPeriod() {
+    if (cobrado_ == 3) {
+        auto* first = control<widgets::DatePicker>(QStringLiteral("DTPicker2"));
+        auto* last = control<widgets::DatePicker>(QStringLiteral("DTPicker3"));
+        const QString title = QStringLiteral("Informe de pagos por periodo comprendido del ") +
+                              host::formatDate(first ? first->date() : QDate()) + QStringLiteral(" y el ") +
+                              host::formatDate(last ? last->date() : QDate());
+        stampAndShow("DataReport5", "ReportHeader", title);
+    } else {
+        stampAndShow(info_.ledgerLayout, "PageHeader");
+    }
+}
+
+// ---------------------------------------------------------------- holders in debt
+
+void LedgerWindow::listHoldersInDebt() {
+    data::DataEnvironment& env = data::DataEnvironment::current();
+    data::Recordset& holders = *env.recordset(QLatin1String(info_.holdersRecordset));
+    QVariant count;
+    (void)env.queryValue(QStringLiteral("select count(*) from %1").arg(QLatin1String(info_.holdersTable)), {},
+                         &count);
+    lastProgress_ = 0;
+    if (progress_) {
+        progress_->setRange(1, count.toInt() + 1);
+        progress_->setValue(1);
+        progress_->show();
+        progress_->repaint();
+    }
+    const data::DbResult flags = recomputeDebtFlags(env, ledger_);
+    if (!flags.ok()) {
+        if (progress_) progress_->hide();
+        host::MessageBoxes::show(
+            QStringLiteral("No se pudo actualizar la deuda de los %1; el listado no se imprime.\n\n%2")
+                .arg(ledger_ == Ledger::Client ? QStringLiteral("clientes") : QStringLiteral("deudores"),
+                     flags.message()),
+            host::vbCritical, kReportTitle, this);
+        return;
+    }
+    if (progress_) {
+        progress_->setValue(progress_->maximum());
+        lastProgress_ = progress_->value();
+    }
+    if (reopen(holders, QStringLiteral("select * from %1 where deuda = -1 order by inscrip")
+                            .arg(QLatin1String(info_.holdersTable))))
+        stampAndShow(info_.holdersLayout, "PageHeader");
+    if (progress_) progress_->hide();
+}
+
+// ---------------------------------------------------------------- calculator
+
+void LedgerWindow::showCalculator() {
+    if (auto* calc = control<QWidget>(QStringLiteral("Calculo"))) {
+        calc->setVisible(true);
+        calc->raise();
+    }
+}
+
+void LedgerWindow::hideCalculator() {
+    if (auto* calc = control<QWidget>(QStringLiteral("Calculo"))) calc->setVisible(false);
+}
+
+void LedgerWindow::computeInterest() {
+    auto* amountBox = control<widgets::TextBox>(QStringLiteral("Text1"));
+    auto* resultBox = control<widgets::TextBox>(QStringLiteral("Text2"));
+    auto* due = control<widgets::DatePicker>(QStringLiteral("DTPicker4"));
+    auto* paid = control<widgets::DatePicker>(QStringLiteral("DTPicker5"));
+    if (!amountBox || !resultBox || !due || !paid) return;
+    if (amountBox->text().isEmpty()) amountBox->setText(QStringLiteral("0"));
+    const auto amount = readAmount(amountBox->text());
+    if (!amount) {
+        host::MessageBoxes::show(QStringLiteral("El monto debe ser un número (por ejemplo 1.234,50)"),
+                                 host::vbCritical, kReportTitle, this);
+        return;
+    }
+    data::Recordset& firm = data::DataEnvironment::current().rsdatosgim();
+    if (!reopen(firm, {})) return;
+    const QVariant rate = firm.value(QStringLiteral("interes"));
+    if (rate.isNull()) {
+        host::MessageBoxes::show(
+            QStringLiteral(
+                "El estudio no tiene cargado el interés diario (Panel de Control, Datos del Estudio)."),
+            host::vbCritical, kReportTitle, this);
+        return;
+    }
+    resultBox->setText(plainNumber(lateInterest(*amount, rate.toDouble(), due->date(), paid->date())));
+}
+
+} // namespace app::accounts

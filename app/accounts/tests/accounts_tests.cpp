@@ -1,0 +1,611 @@
+#include "../../testsupport/TestFirm.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "accounts/LedgerRules.h"
+#include "accounts/LedgerWindow.h"
+#include "accounts/PartialPayments.h"
+#include "forms/Modules.h"
+#include "report/Reports.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+
+namespace app {
+void registerAccounts();
+}
+
+using app::accounts::Ledger;
+using app::accounts::LedgerWindow;
+using app::accounts::PartialPayments;
+using app::testing::TestFirm;
+
+namespace {
+
+const QDate kToday(2026, 3, 10);
+
+struct Firm : TestFirm {
+    Firm() {
+        host::Clock::set(QDateTime(kToday, QTime(10, 0)));
+        report::Reports::reset();
+    }
+    ~Firm() { report::Reports::reset(); }
+    // A debt straight into a ledger table.
+    void debt(const char* table, const QString& holder, qint64 receipt, double amount, const QDate& date,
+              const char* state = "I", const QDate& paidOn = {}) {
+        exec(QStringLiteral(
+                 "insert into %1 (inscrip, anno, detalle, monto, fecha, emision, Estado, fechapago) "
+                 "values (?, ?, ?, ?, ?, ?, ?, ?)")
+                 .arg(QLatin1String(table)),
+             {holder, date.year(), QStringLiteral("Honorarios %1").arg(receipt), amount, date, receipt,
+              QLatin1String(state), paidOn.isValid() ? QVariant(paidOn) : QVariant()});
+    }
+    int count(const QString& sql, const QVariantList& params = {}) { return value(sql, params).toInt(); }
+};
+
+template <typename T> T* find(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
+void click(QWidget& w, const char* button) {
+    emit find<qkxp::XPButton>(w, button)->Click();
+}
+
+void setDetailAndAmount(LedgerWindow& w, const QString& detail, const QString& amount) {
+    w.detailBox()->setPlainText(detail);
+    find<qkxp::XPText>(w, "XPText3")->setText(amount);
+}
+
+QStringList column(data::Recordset& rs, const char* field) {
+    QStringList out;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        out << rs.valueAt(r, QString::fromLatin1(field)).toString();
+    return out;
+}
+
+std::unique_ptr<LedgerWindow> clientLedger(const QString& client) {
+    app::context().CuentaCorrDesdePrincipal = 0;
+    app::context().ClienteActual = client;
+    return std::make_unique<LedgerWindow>(Ledger::Client);
+}
+
+} // namespace
+
+TEST(LateInterest, DaysCountTheDayOfPaymentAndNeverGoBelowZero) {
+    struct Case {
+        double amount, rate;
+        QDate due, paid;
+        double interest;
+    } cases[] = {
+        {1000, 0.1, QDate(2026, 3, 1), QDate(2026, 3, 1), 1},   // same day: one day of interest
+        {1000, 0.1, QDate(2026, 3, 1), QDate(2026, 3, 11), 11}, // ten days later
+        {1000, 0.1, QDate(2026, 3, 2), QDate(2026, 3, 1), 0},   // one day early
+        {1000, 0.1, QDate(2026, 3, 5), QDate(2026, 3, 1), 0},   // several days early: not negative
+        {1000, 0.1, QDate(2024, 2, 28), QDate(2024, 3, 1), 3},  // leap year: 29 February counts
+        {1000, 0.1, QDate(2023, 2, 28), QDate(2023, 3, 1), 2},
+        {0, 0.1, QDate(2026, 3, 1), QDate(2026, 4, 1), 0},
+        {12.5, 2, QDate(2026, 1, 1), QDate(2026, 1, 1), 0.25},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(app::accounts::lateInterest(c.amount, c.rate, c.due, c.paid), c.interest)
+            << c.due.toString().toStdString() << " " << c.paid.toString().toStdString();
+}
+
+TEST(LateInterest, CalculatorReadsTheFirmRateAndTheRegionalAmount) {
+    Firm firm;
+    firm.exec(QStringLiteral("update DatosGim set interes = 0.1"));
+    auto w = clientLedger(QStringLiteral("1"));
+    click(*w, "XPButton16");
+    EXPECT_TRUE(find<QWidget>(*w, "Calculo")->isVisibleTo(w.get()));
+    auto* amount = find<widgets::TextBox>(*w, "Text1");
+    auto* result = find<widgets::TextBox>(*w, "Text2");
+    EXPECT_EQ(amount->text(), QStringLiteral("0.00"));
+    find<widgets::DatePicker>(*w, "DTPicker4")->setDate(QDate(2026, 3, 1));
+    find<widgets::DatePicker>(*w, "DTPicker5")->setDate(QDate(2026, 3, 11));
+    amount->setText(QString());
+    amount->setFocus();
+    QTest::keyClicks(amount, QStringLiteral("12.5"));
+    EXPECT_EQ(amount->text(), QStringLiteral("12,5")); // a typed point becomes a comma
+    amount->setText(QStringLiteral("1.000,00"));
+    click(*w, "XPButton17");
+    EXPECT_EQ(result->text(), QStringLiteral("11"));
+    amount->setText(QString());
+    click(*w, "XPButton17");
+    EXPECT_EQ(amount->text(), QStringLiteral("0"));
+    EXPECT_EQ(result->text(), QStringLiteral("0"));
+    amount->setText(QStringLiteral("mil"));
+    click(*w, "XPButton17");
+    EXPECT_EQ(result->text(), QStringLiteral("0")) << "a text that is no number leaves the result";
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    click(*w, "XPButton18");
+    EXPECT_FALSE(find<QWidget>(*w, "Calculo")->isVisibleTo(w.get()));
+}
+
+TEST(ReceiptCounter, FollowsTheHighestStoredReceiptWithinFive) {
+    struct Case {
+        qint64 registro;
+        std::vector<qint64> stored;
+        qint64 counter;
+    } cases[] = {
+        {10, {1, 2, 3, 4, 5, 6, 7, 8}, 8}, // 9 and 10 deleted: issued again
+        {10, {1, 2, 3, 4}, 10},            // none of 5 or more: kept
+        {10, {12}, 12},                    // a higher one stored meanwhile
+        {0, {}, 0},
+        {40000, {40001}, 40001}, // past the old 16-bit limit
+    };
+    for (const Case& c : cases) {
+        Firm firm;
+        firm.exec(QStringLiteral("update registro set Registro = ?"), {c.registro});
+        for (qint64 n : c.stored)
+            firm.debt("cuentacorr", QStringLiteral("7"), n, 10, kToday);
+        qint64 counter = -1;
+        ASSERT_TRUE(app::accounts::refreshReceiptCounter(*firm.env, counter).ok());
+        EXPECT_EQ(counter, c.counter) << c.registro;
+        EXPECT_EQ(firm.value(QStringLiteral("select Registro from registro")).toLongLong(), c.counter);
+    }
+    Firm firm;
+    firm.exec(QStringLiteral("delete from registro"));
+    qint64 counter = -1;
+    ASSERT_TRUE(app::accounts::refreshReceiptCounter(*firm.env, counter).ok());
+    EXPECT_EQ(counter, 0);
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from registro")), 1)
+        << "the missing row is created with 0";
+}
+
+TEST(ClientLedger, LoadsDebtsNumberedFromTheCounter) {
+    Firm firm;
+    firm.exec(QStringLiteral("update registro set Registro = 10"));
+    for (qint64 n : {1, 2, 3, 4, 5, 6, 7, 8})
+        firm.debt("cuentacorr", QStringLiteral("3"), n, 10, kToday, "P", kToday);
+    auto w = clientLedger(QStringLiteral("7"));
+    EXPECT_EQ(find<widgets::XpLabel>(*w, "Label5")->text(), QStringLiteral("7"));
+    EXPECT_EQ(app::context().UltimaEmision, 8);
+
+    find<widgets::DatePicker>(*w, "DTPicker1")->setDate(QDate(2025, 12, 20)); // a debt of last year
+    setDetailAndAmount(*w, QStringLiteral("Consulta"), QStringLiteral("1.234,50"));
+    click(*w, "XPButton1");
+    click(*w, "XPButton1"); // the boxes keep their text: the same debt again
+    data::Recordset& rs = w->ledgerRows();
+    EXPECT_EQ(column(rs, "emision"), QStringList({"9", "10"}));
+    EXPECT_EQ(column(rs, "anno"), QStringList({"2026", "2026"}));
+    EXPECT_DOUBLE_EQ(rs.valueAt(0, QStringLiteral("monto")).toDouble(), 1234.5);
+    EXPECT_EQ(rs.valueAt(0, QStringLiteral("fecha")).toDate(), QDate(2025, 12, 20));
+    EXPECT_EQ(rs.valueAt(1, QStringLiteral("Estado")).toString(), QStringLiteral("I"));
+    EXPECT_EQ(find<widgets::DataGrid>(*w, "DataGrid1")->recordset(), &rs);
+    EXPECT_EQ(firm.value(QStringLiteral("select Registro from registro")).toInt(), 8)
+        << "loading never writes it";
+
+    // The next opening takes the highest number as the counter.
+    w.reset();
+    w = clientLedger(QStringLiteral("7"));
+    EXPECT_EQ(app::context().UltimaEmision, 10);
+
+    // Typed amounts: a comma becomes a point; empty boxes and non-numbers write nothing.
+    auto* amount = find<qkxp::XPText>(*w, "XPText3");
+    amount->setText(QString());
+    amount->Focus();
+    QTest::keyClicks(amount->findChild<QLineEdit*>(), QStringLiteral("12,50"));
+    EXPECT_EQ(amount->text(), QStringLiteral("12.50"));
+    const struct {
+        QString detail, amount, message;
+    } refusals[] = {
+        {QString(), QStringLiteral("5"), QStringLiteral("Los campos detalle y monto no pueden estar vacios")},
+        {QStringLiteral("x"), QString(), QStringLiteral("Los campos detalle y monto no pueden estar vacios")},
+        {QStringLiteral("x"), QStringLiteral("doce"),
+         QStringLiteral("El monto de la deuda debe ser un número (por ejemplo 1.234,50)")},
+        {QStringLiteral("x"), QStringLiteral("1,2,3"),
+         QStringLiteral("El monto de la deuda debe ser un número (por ejemplo 1.234,50)")},
+    };
+    for (const auto& r : refusals) {
+        host::MessageBoxes::clearShown();
+        setDetailAndAmount(*w, r.detail, r.amount);
+        click(*w, "XPButton1");
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_EQ(host::MessageBoxes::shown()[0].text, r.message);
+        EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("   Informe del sistema"));
+        EXPECT_EQ(app::context().UltimaEmision, 10);
+    }
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr where inscrip = '7'")), 2);
+}
+
+TEST(ClientLedger, PaySelectAndViews) {
+    Firm firm;
+    firm.debt("cuentacorr", QStringLiteral("7"), 1, 100, QDate(2026, 1, 5));
+    firm.debt("cuentacorr", QStringLiteral("7"), 2, 200, QDate(2026, 2, 5));
+    firm.debt("cuentacorr", QStringLiteral("7"), 3, 50, QDate(2026, 2, 6), "P", QDate(2026, 2, 7));
+    firm.debt("cuentacorr", QStringLiteral("8"), 2, 999, QDate(2026, 2, 5)); // same receipt, other client
+    auto w = clientLedger(QStringLiteral("7"));
+    data::Recordset& rs = w->ledgerRows();
+    EXPECT_EQ(column(rs, "emision"), QStringList({"1", "2"}));
+
+    // Two rows in the view: nothing is paid, the full view follows.
+    click(*w, "XPButton4");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{QStringLiteral("Debe seleccionar un registro")});
+    EXPECT_EQ(column(rs, "emision"), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr where Estado = 'P'")), 1);
+
+    // A row click narrows the grid to that receipt of that client; paying marks it with today.
+    find<widgets::DataGrid>(*w, "DataGrid1")->clickRow(1);
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("monto")).toDouble(), 200);
+    click(*w, "XPButton4");
+    EXPECT_EQ(firm.value(QStringLiteral("select Estado from cuentacorr where inscrip = '7' and emision = 2"))
+                  .toString(),
+              QStringLiteral("P"));
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select fechapago from cuentacorr where inscrip = '7' and emision = 2")),
+        QVariant(QStringLiteral("2026-03-10")));
+    EXPECT_EQ(firm.value(QStringLiteral("select Estado from cuentacorr where inscrip = '8'")).toString(),
+              QStringLiteral("I"));
+
+    // Paying a paid row again only moves its payment date.
+    host::Clock::set(QDateTime(kToday.addDays(1), QTime(9, 0)));
+    find<widgets::DataGrid>(*w, "DataGrid1")->clickRow(2);
+    click(*w, "XPButton4");
+    EXPECT_EQ(firm.value(QStringLiteral("select fechapago from cuentacorr where emision = 3")),
+              QVariant(QStringLiteral("2026-03-11")));
+
+    click(*w, "XPButton7");
+    EXPECT_EQ(column(rs, "emision"), QStringList({"1"}));
+    // One row in the view counts as the selection.
+    click(*w, "XPButton4");
+    EXPECT_EQ(
+        firm.count(QStringLiteral("select count(*) from cuentacorr where inscrip = '7' and Estado = 'I'")),
+        0);
+    click(*w, "XPButton5");
+    EXPECT_EQ(rs.recordCount(), 3);
+}
+
+TEST(ClientLedger, DeletingADebtTakesItsPartialPaymentsAlong) {
+    Firm firm;
+    firm.debt("cuentacorr", QStringLiteral("7"), 1, 100, QDate(2026, 1, 5));
+    firm.debt("cuentacorr", QStringLiteral("7"), 2, 200, QDate(2026, 2, 5));
+    firm.debt("deudacuentacorriente", QStringLiteral("7"), 2, 300, QDate(2026, 2, 5));
+    for (const char* book : {"C", "C", "D"})
+        firm.exec(
+            QStringLiteral("insert into pagosparcial (inscrip, anno, monto, emision, Estado, libro) values "
+                           "('7', 2026, 10, 2, 'P', ?)"),
+            {QLatin1String(book)});
+    auto w = clientLedger(QStringLiteral("7"));
+    data::Recordset& rs = w->ledgerRows();
+
+    // No answer but Yes changes nothing.
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    click(*w, "XPButton2");
+    EXPECT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr")), 2);
+
+    // Yes without a single row: the message.
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(*w, "XPButton2");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList({QStringLiteral("Esta por eliminar una de las deudas ¿Continua?"),
+                           QStringLiteral("Debe seleccionar un registro")}));
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr")), 2);
+
+    find<widgets::DataGrid>(*w, "DataGrid1")->clickRow(1);
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(*w, "XPButton2");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(
+        host::MessageBoxes::shown()[0].text,
+        QStringLiteral("Esta por eliminar una de las deudas ¿Continua?\n\nSe eliminarán también los 2 pagos "
+                       "parciales registrados sobre esta deuda."));
+    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Eliminacion de Registro"));
+    EXPECT_EQ(column(rs, "emision"), QStringList({"1"}));
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'C'")), 0);
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'D'")), 1)
+        << "the debtor's payment on an equal receipt stays";
+
+    // A receipt given again after the deletion starts with no payments.
+    w.reset();
+    w = clientLedger(QStringLiteral("7"));
+    EXPECT_EQ(app::context().UltimaEmision, 1);
+    setDetailAndAmount(*w, QStringLiteral("Nueva"), QStringLiteral("5"));
+    click(*w, "XPButton1");
+    EXPECT_EQ(app::accounts::paymentCount(*firm.env, Ledger::Client, QStringLiteral("7"), 2), 0);
+}
+
+TEST(ClientLedger, FirmWideShowsNothingUntilAPeriodSearch) {
+    Firm firm;
+    firm.debt("cuentacorr", QStringLiteral("7"), 1, 100, QDate(2026, 2, 1));
+    firm.debt("cuentacorr", QStringLiteral("7"), 2, 100, QDate(2026, 2, 28));
+    firm.debt("cuentacorr", QStringLiteral("9"), 3, 100, QDate(2026, 3, 1));
+    firm.debt("cuentacorr", QStringLiteral("9"), 4, 100, QDate(2026, 1, 31));
+    firm.debt("cuentacorr", QStringLiteral("9"), 5, 100, QDate(2026, 1, 10), "P", QDate(2026, 2, 28));
+    firm.debt("deudacuentacorriente", QStringLiteral("1"), 1, 100, QDate(2026, 2, 10));
+    firm.exec(
+        QStringLiteral("insert into pagosparcial (inscrip, emision, monto, fecha, fechapago, Estado, libro) "
+                       "values ('7', 1, 5, '2026-02-01', '2026-02-01', 'P', 'C'), ('1', 1, 6, '2026-02-28', "
+                       "'2026-02-28', 'P', 'D'), ('1', 1, 7, '2026-03-01', '2026-03-01', 'P', 'D')"));
+    app::context().CuentaCorrDesdePrincipal = 1;
+    LedgerWindow w(Ledger::Client);
+    EXPECT_EQ(find<widgets::XpLabel>(w, "Label5")->text(), QStringLiteral("0"));
+    EXPECT_EQ(find<widgets::DataGrid>(w, "DataGrid1")->model()->rowCount(), 0);
+
+    click(w, "XPButton10");
+    auto* panel = find<widgets::XpFrame>(w, "xpFrame3");
+    EXPECT_TRUE(panel->isVisibleTo(&w));
+    EXPECT_EQ(panel->caption(), QStringLiteral("Deuda por periodo"));
+    find<widgets::DatePicker>(w, "DTPicker2")->setDate(QDate(2026, 2, 1));
+    find<widgets::DatePicker>(w, "DTPicker3")->setDate(QDate(2026, 2, 28));
+    click(w, "XPButton12");
+    EXPECT_EQ(column(w.ledgerRows(), "emision"), QStringList({"1", "2"}))
+        << "both ends of the period included";
+
+    click(w, "XPButton11");
+    EXPECT_EQ(panel->caption(), QStringLiteral("Cobrado por periodo"));
+    click(w, "XPButton12");
+    EXPECT_EQ(column(w.ledgerRows(), "emision"), QStringList({"5"}));
+    click(w, "XPButton13");
+    EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("DataReport1")))->rowCount(),
+              1);
+
+    click(w, "XPButton3");
+    click(w, "XPButton12");
+    data::Recordset& payments = firm.env->rspagoparcial();
+    EXPECT_EQ(column(payments, "monto"), QStringList({"5", "6"})) << "client and debtor payments alike";
+    EXPECT_EQ(find<widgets::DataGrid>(w, "DataGrid1")->recordset(), &payments);
+    click(w, "XPButton13");
+    auto* title = report::Reports::layout(QStringLiteral("DataReport5"))
+                      ->control(QStringLiteral("ReportHeader"), QStringLiteral("Etiqueta5"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->caption,
+              QStringLiteral("Informe de pagos por periodo comprendido del 01/02/2026 y el 28/02/2026"));
+
+    // An inverted period finds nothing.
+    click(w, "XPButton10");
+    find<widgets::DatePicker>(w, "DTPicker2")->setDate(QDate(2026, 3, 1));
+    find<widgets::DatePicker>(w, "DTPicker3")->setDate(QDate(2026, 2, 1));
+    click(w, "XPButton12");
+    EXPECT_EQ(w.ledgerRows().recordCount(), 0);
+    click(w, "XPButton14");
+    EXPECT_FALSE(panel->isVisibleTo(&w));
+}
+
+TEST(DebtFlags, RecomputedFromUnpaidRowsThenPrinted) {
+    Firm firm;
+    for (const char* surname : {"Alvarez", "Benitez", "Castro"})
+        firm.exec(QStringLiteral("insert into clientes (inscrip, apellido, deuda) values (?, ?, -1)"),
+                  {QString::fromLatin1(surname).left(1), QString::fromLatin1(surname)});
+    // Alvarez (1): only paid rows. Benitez (2): one unpaid row. Castro (3): nothing.
+    firm.debt("cuentacorr", QStringLiteral("1"), 1, 100, kToday, "P", kToday);
+    firm.debt("cuentacorr", QStringLiteral("2"), 2, 100, kToday, "P", kToday);
+    firm.debt("cuentacorr", QStringLiteral("2"), 3, 100, kToday);
+    firm.debt("deudacuentacorriente", QStringLiteral("3"), 1, 100, kToday); // a debtor's, not Castro's
+    app::context().CuentaCorrDesdePrincipal = 1;
+    LedgerWindow w(Ledger::Client);
+    click(w, "XPButton8");
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select group_concat(deuda) from (select deuda from clientes order by "
+                                  "autoinscrip)"))
+            .toString(),
+        QStringLiteral("0,-1,0"));
+    data::Recordset& listed = firm.env->rsCommand1();
+    EXPECT_EQ(column(listed, "apellido"), QStringList{QStringLiteral("Benitez")});
+    EXPECT_FALSE(w.progressBar()->isVisible());
+    EXPECT_EQ(w.lastProgress(), 4);
+    EXPECT_TRUE(report::Reports::openPreview(QStringLiteral("DataReport2")));
+
+    // The debtor ledger sets the debtors' flags the same way.
+    firm.exec(
+        QStringLiteral("insert into deudaclientes (apellido, autocliente) values ('Uno', '1'), ('Dos', '1'), "
+                       "('Tres', '2')"));
+    app::context().CCDeudorDesdePrincipal = 1;
+    LedgerWindow d(Ledger::Debtor);
+    click(d, "XPButton8");
+    EXPECT_EQ(column(firm.env->rsdeudores(), "apellido"), QStringList{QStringLiteral("Tres")});
+
+    // A failure prints nothing and says so.
+    report::Reports::reset();
+    host::MessageBoxes::clearShown();
+    firm.exec(QStringLiteral(
+        "create trigger refuse before update on clientes begin select raise(abort, 'no'); end"));
+    click(w, "XPButton8");
+    EXPECT_FALSE(report::Reports::openPreview(QStringLiteral("DataReport2")));
+    ASSERT_FALSE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_TRUE(host::MessageBoxes::shown().last().text.startsWith(
+        QStringLiteral("No se pudo actualizar la deuda de los clientes; el listado no se imprime.")));
+    EXPECT_EQ(firm.value(QStringLiteral("select deuda from clientes where apellido = 'Benitez'")).toInt(),
+              -1);
+    EXPECT_FALSE(w.progressBar()->isVisible());
+}
+
+TEST(DebtorLedger, NumbersComeFromTheDatabase) {
+    Firm firm;
+    app::context().CCDeudorDesdePrincipal = 1;
+    {
+        LedgerWindow before(Ledger::Debtor);
+        EXPECT_EQ(find<widgets::XpLabel>(before, "Label5")->text(), QStringLiteral("0"));
+        EXPECT_EQ(before.ledgerRows().recordCount(), 0);
+    }
+    app::context().CCDeudorDesdePrincipal = 0;
+    app::context().DeudorActual = 4;
+    app::context().UltimaEmision = 20;
+    LedgerWindow w(Ledger::Debtor);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Cuenta Corriente de Deudores"));
+    EXPECT_EQ(find<widgets::XpLabel>(w, "Label5")->text(), QStringLiteral("4"));
+    setDetailAndAmount(w, QStringLiteral("Cuota"), QStringLiteral("50"));
+    click(w, "XPButton1");
+    click(w, "XPButton1");
+    EXPECT_EQ(column(w.ledgerRows(), "inscrip"), QStringList({"4", "4"}));
+    const QStringList receipts = column(w.ledgerRows(), "emision");
+    ASSERT_EQ(receipts.size(), 2);
+    EXPECT_EQ(receipts[1].toInt(), receipts[0].toInt() + 1);
+    EXPECT_EQ(app::context().UltimaEmision, 22) << "advanced, the number stored nowhere";
+    EXPECT_EQ(firm.value(QStringLiteral("select Registro from registro")).toInt(), 0);
+}
+
+TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
+    Firm firm;
+    firm.debt("cuentacorr", QStringLiteral("5"), 1, 1000, QDate(2026, 1, 5));
+    firm.debt("cuentacorr", QStringLiteral("5"), 2, 300, QDate(2026, 2, 5));
+    firm.debt("cuentacorr", QStringLiteral("5"), 3, 300, QDate(2026, 2, 5), "P", QDate(2026, 2, 8));
+    // The debtor numbered 5 has a debt with receipt 2 as well.
+    firm.debt("deudacuentacorriente", QStringLiteral("5"), 2, 700, QDate(2026, 2, 5));
+    firm.exec(
+        QStringLiteral("insert into pagosparcial (inscrip, anno, monto, emision, Estado, libro, fechapago) "
+                       "values ('5', 2026, 100, 2, 'P', 'D', '2026-02-01'), ('5', 2026, 30, 3, 'P', 'C', "
+                       "'2026-02-07')"));
+    app::context().ClienteActual = QStringLiteral("5");
+    app::context().DeudorActual = 5;
+    PartialPayments w(Ledger::Client);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Pagos Parciales"));
+    auto* owed = find<qkxp::XPText>(w, "XPText1");
+    auto* paid = find<qkxp::XPText>(w, "XPText2");
+    auto* grid = find<widgets::DataGrid>(w, "DataGrid1");
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+
+    // Nothing selected yet: the message, nothing stored, whatever the shared recordsets hold.
+    ASSERT_TRUE(
+        data::ReopenRecordset(firm.env->rspagoparcial(), QStringLiteral("select * from pagosparcial")).ok());
+    paid->setText(QStringLiteral("10"));
+    click(w, "XPButton12");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{QStringLiteral("Debe haber seleccionado un trabajo impago")});
+    EXPECT_EQ(host::MessageBoxes::shown()[0].title, host::MessageBoxes::defaultTitle());
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial")), 2);
+
+    grid->clickRow(1);
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("300"));
+    EXPECT_EQ(owed->text(), QStringLiteral("300")) << "the debtor's payment on receipt 2 is not this debt's";
+    EXPECT_EQ(w.detailBox()->toPlainText(), QStringLiteral("Honorarios 2"));
+
+    const struct {
+        QString typed;
+        QString owed;
+    } steps[] = {
+        {QStringLiteral("100,50"), QStringLiteral("199,5")},
+        {QString(), QStringLiteral("199,5")}, // an empty box records 0
+        {QStringLiteral("199.5"), QStringLiteral("0")},
+        {QStringLiteral("1.000"), QStringLiteral("-1")}, // a point alone is the decimal mark
+        {QStringLiteral("50"), QStringLiteral("-51")},
+    };
+    w.detailBox()->setPlainText(QStringLiteral("Pago en efectivo"));
+    find<widgets::DatePicker>(w, "DTPicker1")->setDate(QDate(2026, 3, 2));
+    for (const auto& s : steps) {
+        paid->setText(s.typed);
+        click(w, "XPButton12");
+        EXPECT_EQ(owed->text(), s.owed) << s.typed.toStdString();
+    }
+    EXPECT_EQ(
+        firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'C' and emision = 2 and "
+                                  "detalle = 'Pago en efectivo' and fecha = '2026-03-02' and fechapago = "
+                                  "'2026-03-10' and Estado = 'P'")),
+        5);
+    EXPECT_EQ(firm.value(QStringLiteral("select Estado from cuentacorr where emision = 2")).toString(),
+              QStringLiteral("I"));
+
+    // Not a number: refused, nothing stored.
+    host::MessageBoxes::clearShown();
+    paid->setText(QStringLiteral("cien"));
+    click(w, "XPButton12");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{QStringLiteral("El monto pagado debe ser un número (por ejemplo 1.234,50)")});
+    EXPECT_EQ(
+        firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'C' and emision = 2")), 5);
+
+    // Deleting: nothing picked deletes nothing; a picked payment goes after Yes.
+    host::MessageBoxes::clearShown();
+    click(w, "XPButton1");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{QStringLiteral("Debe seleccionar el pago parcial que desea eliminar")});
+    auto* payments = find<widgets::DataGrid>(w, "DataGrid2");
+    EXPECT_EQ(payments->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Año"));
+    EXPECT_EQ(payments->model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Fecha de Pago"));
+    payments->clickRow(4); // the payment of 50
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    click(w, "XPButton1");
+    EXPECT_EQ(owed->text(), QStringLiteral("-51"));
+    payments->clickRow(4);
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton1");
+    EXPECT_EQ(
+        TestFirm::shownTexts(),
+        QStringList{QStringLiteral("Esta por eliminar el pago parcial de 50 del 02/03/2026 ¿Continua?")});
+    EXPECT_EQ(owed->text(), QStringLiteral("-1"));
+
+    // Prints: the selected debt, then every payment of the client (a paid debt's too).
+    click(w, "XPButton2");
+    auto* heading = report::Reports::layout(QStringLiteral("DataReport5"))
+                        ->control(QStringLiteral("ReportHeader"), QStringLiteral("Etiqueta5"));
+    EXPECT_EQ(heading->caption, QStringLiteral("Informe realizado sobre un trabajo impago"));
+    EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("DataReport5")))->rowCount(),
+              4);
+    click(w, "XPButton4");
+    EXPECT_EQ(heading->caption,
+              QStringLiteral("Informe realizado sobre todos los pagos parciales del cliente"));
+    EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("DataReport5")))->rowCount(),
+              5);
+}
+
+TEST(PartialPayments, DebtorWindowKeepsToTheDebtorLedger) {
+    Firm firm;
+    firm.debt("cuentacorr", QStringLiteral("5"), 2, 300, QDate(2026, 2, 5));
+    firm.debt("deudacuentacorriente", QStringLiteral("5"), 2, 700, QDate(2026, 2, 5));
+    app::context().ClienteActual = QStringLiteral("5");
+    app::context().DeudorActual = 5;
+    PartialPayments w(Ledger::Debtor);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Pagos Parciales en Cuenta Corriente Deudor"));
+    EXPECT_EQ(find<widgets::XpFrame>(w, "xpFrame1")->caption(),
+              QStringLiteral("Pagos Parciales Realizados por el deudor"));
+    find<widgets::DataGrid>(w, "DataGrid1")->clickRow(0);
+    find<qkxp::XPText>(w, "XPText2")->setText(QStringLiteral("200"));
+    click(w, "XPButton12");
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText1")->text(), QStringLiteral("500"));
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'D'")), 1);
+    EXPECT_EQ(app::accounts::paymentCount(*firm.env, Ledger::Client, QStringLiteral("5"), 2), 0);
+    click(w, "XPButton4");
+    auto* heading = report::Reports::layout(QStringLiteral("pagoparcialdeudor"))
+                        ->control(QStringLiteral("ReportHeader"), QStringLiteral("Etiqueta5"));
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->caption,
+              QStringLiteral("Informe realizado sobre todos los pagos parciales del cliente"));
+}
+
+TEST(AccountsModule, LedgersAndPaymentsOpenThroughTheRegistry) {
+    Firm firm;
+    app::Modules::clear();
+    app::registerAccounts();
+    firm.debt("cuentacorr", QStringLiteral("7"), 1, 100, kToday);
+    QWidget opener;
+    opener.show();
+    app::context().CuentaCorrDesdePrincipal = 0;
+    app::context().ClienteActual = QStringLiteral("7");
+    QWidget* ledger = app::Modules::open(QStringLiteral("Form3"), &opener);
+    ASSERT_TRUE(ledger);
+    EXPECT_FALSE(opener.isVisible());
+    emit find<qkxp::XPButton>(*ledger, "XPButton15")->Click();
+    QWidget* payments = app::Modules::openWindow(QStringLiteral("Form9"));
+    ASSERT_TRUE(payments);
+    EXPECT_TRUE(payments->isVisible());
+    EXPECT_FALSE(ledger->isVisible());
+    emit find<qkxp::XPButton>(*payments, "XPButton9")->Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(app::Modules::openWindow(QStringLiteral("Form9")));
+    EXPECT_TRUE(ledger->isVisible());
+    emit find<qkxp::XPButton>(*ledger, "XPButton9")->Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(app::Modules::openWindow(QStringLiteral("Form3")));
+    EXPECT_TRUE(opener.isVisible());
+    for (const char* name : {"Form11", "Form12"})
+        EXPECT_TRUE(app::Modules::hasWindow(QString::fromLatin1(name)));
+    app::Modules::clear();
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
