@@ -192,6 +192,11 @@ int createVersion1(sqlite3* db) {
     return SQLITE_OK;
 }
 
+// Columns added by the steps after the first, each at the end of its table.
+const std::pair<const char*, ColumnDef> kAddedColumns[] = {
+    {"pagosparcial", text("libro", "'C'")}, // step 1 -> 2
+};
+
 // Client and debtor partial payments share one table: each payment now says which ledger it
 // belongs to ('C' client, 'D' debtor), so equal holder ids and receipt numbers stay apart. Older
 // rows are given the ledger whose debt they match (a client debt when both match), and the ledger
@@ -232,11 +237,19 @@ QString engineText(sqlite3* db) {
 static_assert(kSchemaVersion >= 1);
 
 const std::vector<TableDef>& tables() {
-    return kTables;
+    // The first schema with the columns later steps added at the end of their tables.
+    static const std::vector<TableDef> current = [] {
+        std::vector<TableDef> t = kTables;
+        for (const auto& [tableName, column] : kAddedColumns)
+            for (auto& d : t)
+                if (qstrcmp(d.name, tableName) == 0) d.columns.push_back(column);
+        return t;
+    }();
+    return current;
 }
 
 const TableDef* table(const QString& name) {
-    for (const auto& t : kTables)
+    for (const auto& t : tables())
         if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) return &t;
     return nullptr;
 }

@@ -111,8 +111,7 @@ TEST_F(FreshDatabase, EveryTableHasTheKindsTheWindowsStore) {
         {"agenda", "autoid:K id:N Nota:T fecha:D hora:T tipo:T"},
         {"cuentacorr", "inscrip:T anno:N detalle:T monto:N fecha:D emision:N Estado:T fechapago:D"},
         // libro: the ledger a payment belongs to ('C' client, 'D' debtor).
-        {"pagosparcial",
-         "inscrip:T anno:N detalle:T monto:N fecha:D emision:N Estado:T fechapago:D libro:T"},
+        {"pagosparcial", "inscrip:T anno:N detalle:T monto:N fecha:D emision:N Estado:T fechapago:D libro:T"},
         {"registro", "Registro:N"},
         {"gastos", "compran:K anno:N detalle:T monto:N fecha:D"},
         {"deudaclientes",
@@ -440,4 +439,39 @@ TEST(DatabaseFile, TwoConnectionsShareTheFile) {
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(r.message().contains("ya no existe"));
     EXPECT_EQ(b.rsjusgado().value("juzgado").toString(), QStringLiteral("Civil 4"));
+}
+
+// A file of the first version: its partial payments are given the ledger whose debt they match.
+TEST(DatabaseFile, PartialPaymentsOfAnOlderFileGetTheirLedger) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quarnel.db");
+    {
+        data::Connection c;
+        ASSERT_TRUE(c.open(path).ok());
+        for (const char* sql :
+             {"DROP INDEX ix_pagosparcial_debt", "DROP INDEX ix_pagosparcial_fechapago",
+              "DROP INDEX ix_cuentacorr_emision", "DROP INDEX ix_cuentacorr_fecha",
+              "DROP INDEX ix_cuentacorr_fechapago", "DROP INDEX ix_deudacuentacorriente_fecha",
+              "DROP INDEX ix_deudacuentacorriente_fechapago", "DROP INDEX ix_gastos_fecha",
+              "DROP INDEX ix_deudaclientes_apellido", "ALTER TABLE pagosparcial DROP COLUMN libro",
+              "PRAGMA user_version = 1",
+              "INSERT INTO cuentacorr (inscrip, emision) VALUES ('4', 1), ('5', 2)",
+              "INSERT INTO deudacuentacorriente (inscrip, emision) VALUES ('4', 1), ('6', 2)",
+              "INSERT INTO pagosparcial (inscrip, emision, monto) VALUES ('4', 1, 1), ('5', 2, 2), ('6', 2, "
+              "3), "
+              "('7', 9, 4)"})
+            ASSERT_TRUE(c.execute(QString::fromLatin1(sql)).ok()) << sql;
+    }
+    data::DataEnvironment env;
+    ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
+    QVariant books;
+    ASSERT_TRUE(
+        env.queryValue("select group_concat(libro, '') from (select libro from pagosparcial order by monto)",
+                       {}, &books)
+            .ok());
+    // Both ledgers hold ('4', 1): a client's. Only a debtor's ('6', 2). No debt at all: a client's.
+    EXPECT_EQ(books.toString(), QStringLiteral("CCDC"));
+    QVariant version;
+    ASSERT_TRUE(env.queryValue("PRAGMA user_version", {}, &version).ok());
+    EXPECT_EQ(version.toInt(), data::schema::kSchemaVersion);
 }
