@@ -1,0 +1,241 @@
+#include "ClientStore.h"
+
+#include "wordproc/Cp1252.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace app::clients {
+
+namespace {
+
+const QString kClientsWhere = QStringLiteral("select * from clientes where ");
+
+data::DbResult count(data::DataEnvironment& env, const QString& sql, const QVariantList& params, int* out) {
+    QVariant v;
+    auto r = env.queryValue(sql, params, &v);
+    *out = r.ok() ? v.toInt() : 0;
+    return r;
+}
+
+// The case ids of a client as text, for the columns that keep a case id as text.
+const QString kCasesOfClientAsText =
+    QStringLiteral("select cast(autoexpediente as text) from expediente where carpetaid = ?");
+const QString kCasesOfClient = QStringLiteral("select autoexpediente from expediente where carpetaid = ?");
+const QString kDebtorsOfClientAsText =
+    QStringLiteral("select cast(inscrip as text) from deudaclientes where autocliente = ?");
+
+} // namespace
+
+QString prefixPattern(const QString& typed) {
+    QString out;
+    const QString upper = typed.toUpper();
+    out.reserve(upper.size() + 2);
+    for (const QChar ch : upper) {
+        if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('!'))
+            out += QLatin1Char('!');
+        out += ch;
+    }
+    out += QLatin1Char('%');
+    return out;
+}
+
+Query surnameSearch(const QString& surname) {
+    return {kClientsWhere + QStringLiteral("apellido like ? escape '!'"), {prefixPattern(surname)}};
+}
+
+Query surnameAndNameSearch(const QString& surname, const QString& name) {
+    return {kClientsWhere + QStringLiteral("apellido like ? escape '!' and nombre like ? escape '!'"),
+            {prefixPattern(surname), prefixPattern(name)}};
+}
+
+Query numberSearch(const QString& number) {
+    return {kClientsWhere + QStringLiteral("inscrip = ?"), {number.toUpper()}};
+}
+
+Query clientById(qint64 id) {
+    return {kClientsWhere + QStringLiteral("autoinscrip = ?"), {id}};
+}
+
+Query casesOfClient(const QString& clientId) {
+    return {QStringLiteral("select * from expediente where carpetaid = ? order by jusgado, fechainicio"),
+            {clientId.toLongLong()}};
+}
+
+Query relationsOfCase(qint64 caseId) {
+    return {QStringLiteral("select * from relacionacliente where idexpediente = ? order by apellido, nombre"),
+            {caseId}};
+}
+
+Query writingsOfClient(const QString& clientId) {
+    return {QStringLiteral("select * from Escritos where idcuenta = ? order by fecha"), {clientId}};
+}
+
+Query writingsInPeriod(const QDate& first, const QDate& last, bool byModification) {
+    const QString column = byModification ? QStringLiteral("fechamodifica") : QStringLiteral("fecha");
+    return {QStringLiteral("select * from Escritos where %1 >= ? and %1 <= ? order by fecha").arg(column),
+            {first, last}};
+}
+
+Query clientList(int which) {
+    switch (which) {
+    case 1:
+        return {QStringLiteral("select * from clientes where actividad = -1 order by inscrip"), {}};
+    case 2:
+        return {QStringLiteral("select * from clientes where actividad = 0 order by inscrip"), {}};
+    default:
+        return {QStringLiteral("select * from clientes order by inscrip"), {}};
+    }
+}
+
+QStringList ClientDependants::describe() const {
+    QStringList lines;
+    auto add = [&lines](int n, const char* one, const char* many) {
+        if (n > 0) lines << QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+    };
+    add(cases, "expediente", "expedientes");
+    add(notices, "cédula, mandamiento u oficio", "cédulas, mandamientos y oficios");
+    add(ledgerRows, "movimiento de cuenta corriente", "movimientos de cuenta corriente");
+    add(partialPayments, "pago parcial", "pagos parciales");
+    add(debtors, "deudor", "deudores");
+    add(debtorLedgerRows, "movimiento de cuenta de deudores", "movimientos de cuenta de deudores");
+    add(writings, "escrito", "escritos");
+    add(relations, "cliente relacionado a expedientes", "clientes relacionados a expedientes");
+    return lines;
+}
+
+data::DbResult countClientDependants(data::DataEnvironment& env, qint64 clientId, ClientDependants* out) {
+    ClientDependants d;
+    const QString text = QString::number(clientId);
+    int n = 0;
+    if (auto r = count(env, QStringLiteral("select count(*) from expediente where carpetaid = ?"), {clientId},
+                       &d.cases);
+        !r.ok())
+        return r;
+    for (const auto& [table, client] :
+         {std::pair{"cedula", "carpetaid"}, std::pair{"mandamiento", "carpetaid"},
+          std::pair{"oficios", "caarpetaid"}}) {
+        const QString sql = QStringLiteral("select count(*) from %1 where %2 = ? or expediente in (%3)")
+                                .arg(QLatin1String(table), QLatin1String(client), kCasesOfClient);
+        if (auto r = count(env, sql, {clientId, clientId}, &n); !r.ok()) return r;
+        d.notices += n;
+    }
+    if (auto r = count(env, QStringLiteral("select count(*) from cuentacorr where inscrip = ?"), {text},
+                       &d.ledgerRows);
+        !r.ok())
+        return r;
+    if (auto r = count(env, QStringLiteral("select count(*) from pagosparcial where inscrip = ?"), {text},
+                       &d.partialPayments);
+        !r.ok())
+        return r;
+    if (auto r = count(env, QStringLiteral("select count(*) from deudaclientes where autocliente = ?"),
+                       {text}, &d.debtors);
+        !r.ok())
+        return r;
+    if (auto r = count(env,
+                       QStringLiteral("select count(*) from deudacuentacorriente where inscrip in (%1)")
+                           .arg(kDebtorsOfClientAsText),
+                       {text}, &d.debtorLedgerRows);
+        !r.ok())
+        return r;
+    if (auto r =
+            count(env,
+                  QStringLiteral("select count(*) from Escritos where idcuenta = ? or expedienteid in (%1)")
+                      .arg(kCasesOfClientAsText),
+                  {text, clientId}, &d.writings);
+        !r.ok())
+        return r;
+    if (auto r =
+            count(env,
+                  QStringLiteral("select count(*) from relacionacliente where idcliente = ? or idexpediente "
+                                 "in (%1)")
+                      .arg(kCasesOfClient),
+                  {clientId, clientId}, &d.relations);
+        !r.ok())
+        return r;
+    *out = d;
+    return {};
+}
+
+data::DbResult deleteClientDependants(data::DataEnvironment& env, qint64 clientId) {
+    const QString text = QString::number(clientId);
+    const std::pair<QString, QVariantList> steps[] = {
+        {QStringLiteral("delete from relacionacliente where idcliente = ? or idexpediente in (%1)")
+             .arg(kCasesOfClient),
+         {clientId, clientId}},
+        {QStringLiteral("delete from Escritos where idcuenta = ? or expedienteid in (%1)")
+             .arg(kCasesOfClientAsText),
+         {text, clientId}},
+        {QStringLiteral("delete from cedula where carpetaid = ?"), {clientId}},
+        {QStringLiteral("delete from mandamiento where carpetaid = ?"), {clientId}},
+        {QStringLiteral("delete from oficios where caarpetaid = ?"), {clientId}},
+        // The case rows take their remaining notices with them.
+        {QStringLiteral("delete from expediente where carpetaid = ?"), {clientId}},
+        {QStringLiteral("delete from deudacuentacorriente where inscrip in (%1)").arg(kDebtorsOfClientAsText),
+         {text}},
+        {QStringLiteral("delete from deudaclientes where autocliente = ?"), {text}},
+        {QStringLiteral("delete from pagosparcial where inscrip = ?"), {text}},
+        {QStringLiteral("delete from cuentacorr where inscrip = ?"), {text}},
+    };
+    for (const auto& [sql, params] : steps)
+        if (auto r = env.execute(sql, params); !r.ok()) return r;
+    return {};
+}
+
+data::DbResult deleteCaseDependants(data::DataEnvironment& env, qint64 caseId) {
+    if (auto r = env.execute(QStringLiteral("delete from relacionacliente where idexpediente = ?"), {caseId});
+        !r.ok())
+        return r;
+    return env.execute(QStringLiteral("delete from Escritos where expedienteid = ?"),
+                       {QString::number(caseId)});
+}
+
+data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& number, qint64 exceptId,
+                                 bool* taken) {
+    int n = 0;
+    auto r =
+        count(env, QStringLiteral("select count(*) from clientes where inscrip = ? and autoinscrip <> ?"),
+              {number, exceptId}, &n);
+    *taken = r.ok() && n > 0;
+    return r;
+}
+
+data::DbResult courtDepartment(data::DataEnvironment& env, const QString& court, qint64* department) {
+    data::Recordset& rs = env.rsjuzgado2();
+    *department = 0;
+    auto r = data::ReopenRecordset(rs, QStringLiteral("select * from jusgado where juzgado = ?"), {court});
+    if (!r.ok()) return r;
+    if (rs.recordCount() == 1) *department = rs.value(QStringLiteral("deptoid")).toLongLong();
+    return {};
+}
+
+QString clientDocumentsFolder(const QString& dataFolder, qint64 clientId) {
+    return QDir(QDir(dataFolder).filePath(QStringLiteral("Documentos"))).filePath(QString::number(clientId));
+}
+
+std::optional<QString> ensureFolder(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir()) return std::nullopt;
+    if (!info.exists() && QDir().mkpath(path) && QFileInfo(path).isDir()) return std::nullopt;
+    return QStringLiteral(
+               "No se pudo crear la carpeta de documentos del cliente:\n%1\n\nVerifique que la carpeta "
+               "de datos exista y que tenga permiso para escribir en ella.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString taskPrefix(const QVariant& apellnom, const QVariant& descripcion) {
+    return QStringLiteral("Cliente: ") + apellnom.toString() + QStringLiteral(", Autos:") +
+           descripcion.toString() + QStringLiteral(", Tarea: ");
+}
+
+QByteArray storedDocumentBytes(const QString& stored) {
+    QByteArray bytes;
+    bytes.reserve(stored.size());
+    for (const QChar ch : stored) {
+        const int b = wordproc::unicodeToCp1252(ch.unicode());
+        bytes.append(char(b < 0 ? '?' : b));
+    }
+    return bytes;
+}
+
+} // namespace app::clients

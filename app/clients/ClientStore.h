@@ -1,0 +1,83 @@
+#pragma once
+// The client register's work that is more than a few lines, kept apart from the client window so
+// that it can be tested without it: the searches' patterns, what depends on a client or a case and
+// their deletion in one transaction, the client-number check, the department of a court, the
+// client's documents folder, and the texts handed to other windows.
+
+#include "data/DataEnvironment.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <optional>
+
+namespace app::clients {
+
+// "like" pattern of a prefix search: the text upper-cased, its own '%', '_' and '!' kept as plain
+// characters (escape character '!'), then '%'.
+[[nodiscard]] QString prefixPattern(const QString& typed);
+
+// The searches of the client register, with their parameters.
+struct Query {
+    QString sql;
+    QVariantList params;
+};
+[[nodiscard]] Query surnameSearch(const QString& surname);                             // leergrid3, leergrid8
+[[nodiscard]] Query surnameAndNameSearch(const QString& surname, const QString& name); // leergrid4, leergrid9
+[[nodiscard]] Query numberSearch(const QString& number);                               // the client number
+[[nodiscard]] Query clientById(qint64 id);
+[[nodiscard]] Query casesOfClient(const QString& clientId); // by court, then start date
+[[nodiscard]] Query relationsOfCase(qint64 caseId);         // by surname, then first name
+[[nodiscard]] Query writingsOfClient(const QString& clientId);
+// Writings created (byModification false) or last changed within the period, both days included,
+// of every client, earliest created first.
+[[nodiscard]] Query writingsInPeriod(const QDate& first, const QDate& last, bool byModification);
+// The three client lists: 0 every client, 1 in legal assistance, 2 the others; by client number.
+[[nodiscard]] Query clientList(int which);
+
+// What goes with a client when it is deleted.
+struct ClientDependants {
+    int cases = 0;
+    int notices = 0; // cédulas, mandamientos and oficios of its cases or of the client
+    int ledgerRows = 0;
+    int partialPayments = 0;
+    int debtors = 0;
+    int debtorLedgerRows = 0;
+    int writings = 0;
+    int relations = 0; // relations of its cases, and its relations to other cases
+    [[nodiscard]] int total() const {
+        return cases + notices + ledgerRows + partialPayments + debtors + debtorLedgerRows + writings +
+               relations;
+    }
+    // One line per kind present, such as "2 expedientes"; empty when nothing depends on the client.
+    [[nodiscard]] QStringList describe() const;
+};
+
+[[nodiscard]] data::DbResult countClientDependants(data::DataEnvironment& env, qint64 clientId,
+                                                   ClientDependants* out);
+// Deletes every row that depends on the client (not its own row); run it inside a transaction.
+[[nodiscard]] data::DbResult deleteClientDependants(data::DataEnvironment& env, qint64 clientId);
+// Deletes the writings and the client relations of a case (its notices go with the case row).
+[[nodiscard]] data::DbResult deleteCaseDependants(data::DataEnvironment& env, qint64 caseId);
+
+// Whether another client than `exceptId` (0: any client) already has this client number.
+[[nodiscard]] data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& number,
+                                               qint64 exceptId, bool* taken);
+
+// The judicial department of the court of that name: its `deptoid` when exactly one court has the
+// name, else 0.
+[[nodiscard]] data::DbResult courtDepartment(data::DataEnvironment& env, const QString& court,
+                                             qint64* department);
+
+// "<data folder>/Documentos/<client id>"; the data folder is the database's folder.
+[[nodiscard]] QString clientDocumentsFolder(const QString& dataFolder, qint64 clientId);
+// Makes the folder and its parent when missing; the Spanish reason when that fails.
+[[nodiscard]] std::optional<QString> ensureFolder(const QString& path);
+
+// "Cliente: " + APELLNOM + ", Autos:" + descripcion + ", Tarea: " (a missing value adds nothing).
+[[nodiscard]] QString taskPrefix(const QVariant& apellnom, const QVariant& descripcion);
+
+// A stored writing's document (one character per Windows-1252 byte) back as its bytes.
+[[nodiscard]] QByteArray storedDocumentBytes(const QString& stored);
+
+} // namespace app::clients

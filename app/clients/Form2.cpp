@@ -1,0 +1,1138 @@
+#include "Form2.h"
+
+#include "ClientStore.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "forms/Modules.h"
+#include "host/Services.h"
+#include "host/Twips.h"
+#include "mail/MailSender.h"
+#include "report/FirmHeader.h"
+#include "report/Reports.h"
+#include "uicontrols/scrollbar/XPVScroll.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+#include "wordproc/Registration.h"
+#include "wordproc/WpTextControl.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QUrl>
+#include <cmath>
+
+static void initClientResources() {
+    Q_INIT_RESOURCE(clients);
+}
+
+namespace app {
+
+namespace {
+
+using clients::Query;
+
+// Titles of the window's message boxes, as the firm knows them.
+const QString kInforme = QStringLiteral("   Informe del sistema");
+const QString kInformeSinBlancos = QStringLiteral("Informe del sistema");
+
+data::DataEnvironment* environment() {
+    return data::DataEnvironment::hasCurrent() ? &data::DataEnvironment::current() : nullptr;
+}
+
+bool hasRow(const data::Recordset& rs) {
+    return rs.isOpen() && !rs.bof() && !rs.eof();
+}
+bool isEmpty(const data::Recordset& rs) {
+    return !rs.isOpen() || (rs.bof() && rs.eof());
+}
+
+data::DbResult reopen(data::Recordset& rs, const Query& q) {
+    return data::ReopenRecordset(rs, q.sql, q.params);
+}
+
+void tell(const QString& text, int style, const QString& title, QWidget* parent) {
+    host::MessageBoxes::show(text, style, title, parent);
+}
+
+bool askYesNo(const QString& text, const QString& title, QWidget* parent) {
+    return host::MessageBoxes::show(text, host::vbYesNo, title, parent) == host::vbYes;
+}
+
+// The record panel's text boxes and their columns, in the order every routine handles them.
+struct Field {
+    const char* box;
+    const char* column;
+};
+constexpr Field kFields[] = {
+    {"XPText13", "inscrip"},  {"XPText1", "apellido"}, {"XPText2", "nombre"},  {"XPText3", "Dir"},
+    {"XPText8", "localidad"}, {"XPText5", "tel"},      {"XPText11", "cel"},    {"XPText6", "fax"},
+    {"XPText7", "EMAIL"},     {"XPText19", "doct"},    {"XPText20", "docnum"}, {"XPText12", "cp"},
+    {"XPText10", "prov"},     {"XPText9", "Pais"},
+};
+
+// Defaults of a new client, by box.
+QString defaultText(const char* box) {
+    const QLatin1String b(box);
+    if (b == QLatin1String("XPText7")) return QStringLiteral("@");
+    if (b == QLatin1String("XPText20")) return QStringLiteral("0");
+    if (b == QLatin1String("XPText12")) return QStringLiteral("7109");
+    if (b == QLatin1String("XPText10")) return QStringLiteral("Bs.As");
+    if (b == QLatin1String("XPText9")) return QStringLiteral("Argentina");
+    return {};
+}
+
+void setClientCaptions(widgets::DataGrid* grid) {
+    const char* captions[] = {"Inscripcion", "Apellido", "Nombre", "Dir", "Localidad"};
+    for (int i = 0; i < 5; ++i)
+        grid->setColumnCaption(i, QString::fromLatin1(captions[i]));
+}
+
+void bindWithClientCaptions(widgets::DataGrid* grid, data::Recordset& rs) {
+    if (!grid) return;
+    grid->bind(&rs);
+    if (!isEmpty(rs)) setClientCaptions(grid);
+}
+
+// The selected client lives as long as the program, as the window's own variable did.
+qint64& selectedClient() {
+    static qint64 id = 0;
+    return id;
+}
+
+QString dataFolder(data::DataEnvironment& env) {
+    return QFileInfo(env.Connection1().path()).absolutePath();
+}
+
+QString registerOwnControls() {
+    static const bool done = [] {
+        initClientResources();
+        registerAllControls();
+        wordproc::registerControls();
+        return true;
+    }();
+    (void)done;
+    return QStringLiteral(":/forms/Form2.json");
+}
+
+void setVisibleOn(QWidget* window, const char* name, bool visible) {
+    if (QWidget* w = window->findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(visible);
+}
+
+// A case number as the user typed it: empty is 0, digits a number, anything else nothing.
+std::optional<qint64> caseNumber(const QString& typed) {
+    if (typed.trimmed().isEmpty()) return 0;
+    bool ok = false;
+    const qint64 n = typed.trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+// Several-line boxes: lines end in CR LF in the database, as the firm's stored texts always did.
+QString memoText(const widgets::MultiLineTextBox* box) {
+    QString t = box->text();
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t;
+}
+void setMemoText(widgets::MultiLineTextBox* box, QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box->setText(text);
+}
+
+} // namespace
+
+qint64 Form2::memoriainscrip() {
+    return selectedClient();
+}
+
+void Form2::setMemoriainscrip(qint64 id) {
+    selectedClient() = id;
+}
+
+int Form2::panelTopTwips(int value) {
+    return int(std::lround(-double(value) / 2.5));
+}
+
+Form2::Form2(QWidget* parent) : DesignedWindow(registerOwnControls(), parent) {
+    connectControls();
+    // The load.
+    expedientenuevo = 0;
+    context().CuentaNueva = 0;
+    const QDate today = host::Clock::today();
+    for (const char* name : {"DTPicker3", "DTPicker2", "DTPicker1", "DTPicker4", "DTPicker5"})
+        if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name))) p->setValue(today);
+    setUpScroll();
+    if (auto* box = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) box->setValue(1);
+    trabatodo();
+}
+
+void Form2::connectControls() {
+    auto click = [this](const char* name, auto handler) {
+        if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
+            connect(b, &qkxp::XPButton::Click, this, handler);
+    };
+    click("XPButton3", &Form2::newClient);
+    click("XPButton4", &Form2::saveClient);
+    click("XPButton8", &Form2::deleteClient);
+    click("XPButton9", &Form2::salir);
+    click("XPButton10", &Form2::openCasePanel);
+    click("XPButton11", &Form2::newCase);
+    click("XPButton6", &Form2::saveCase);
+    click("XPButton16", &Form2::deleteCase);
+    click("XPButton17", &Form2::allCases);
+    click("XPButton14", &Form2::closeCasePanel);
+    click("XPButton31", &Form2::addRelation);
+    click("XPButton32", &Form2::deleteRelation);
+    click("XPButton19", &Form2::clientWritings);
+    click("XPButton20", [this] { moveWriting(0); });
+    click("XPButton23", [this] { moveWriting(1); });
+    click("XPButton24", [this] { moveWriting(2); });
+    click("XPButton22", [this] { moveWriting(3); });
+    click("XPButton25", &Form2::printWriting);
+    click("XPButton21", &Form2::closeWritings);
+    click("XPButton26", &Form2::showPeriodPanel);
+    click("XPButton27", [this] { periodSearch(false); });
+    click("XPButton28", [this] { periodSearch(true); });
+    click("XPButton7", [this] { clientListing(0); });
+    click("XPButton1", [this] { clientListing(1); });
+    click("XPButton2", [this] { clientListing(2); });
+    click("XPButton15", &Form2::printCases);
+    click("XPButton12", &Form2::openCaseFolder);
+    click("XPButton5", &Form2::openLedger);
+    click("XPButton18", &Form2::openDebtors);
+    click("XPButton30", &Form2::openAgenda);
+    click("XPButton13", &Form2::mailClient);
+    click("XPButton33", &Form2::openDocuments);
+
+    auto rowSelected = [this](const char* name, void (Form2::*handler)()) {
+        if (auto* g = control<widgets::DataGrid>(QString::fromLatin1(name)))
+            connect(g, &widgets::DataGrid::RowSelected, this, handler);
+    };
+    rowSelected("DataGrid2", &Form2::clientSelected);
+    rowSelected("DataGrid1", &Form2::caseSelected);
+    rowSelected("DataGrid3", &Form2::writingSelected);
+
+    // The delayed searches: a change arms the timer unless it is armed already, so the second
+    // runs from the first change; the tick reads the boxes as they then stand.
+    auto arm = [this](const char* box, const char* timerName) {
+        auto* text = control<qkxp::XPText>(QString::fromLatin1(box));
+        auto* timer = control<widgets::TimerControl>(QString::fromLatin1(timerName));
+        if (!text || !timer) return;
+        connect(text, &qkxp::XPText::Change, this, [timer] {
+            if (!timer->timerEnabled()) timer->setTimerEnabled(true);
+        });
+    };
+    arm("XPText4", "Timer2");
+    arm("XPText42", "Timer2");
+    arm("XPText18", "Timer1");
+    arm("XPText17", "Timer1");
+    if (auto* t = control<widgets::TimerControl>(QStringLiteral("Timer2")))
+        connect(t, &widgets::TimerControl::Timer, this, &Form2::searchTick);
+    if (auto* t = control<widgets::TimerControl>(QStringLiteral("Timer1")))
+        connect(t, &widgets::TimerControl::Timer, this, &Form2::relatedSearchTick);
+    if (auto* number = control<qkxp::XPText>(QStringLiteral("XPText14")))
+        connect(number, &qkxp::XPText::Change, this, &Form2::numberSearch);
+
+    if (auto* bar = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"))) {
+        connect(bar, &uicontrols::XPVScroll::Change, this, &Form2::placePanel);
+        connect(bar, &uicontrols::XPVScroll::Scroll, this, &Form2::placePanel);
+    }
+}
+
+// ---------------------------------------------------------------- window
+
+void Form2::showEvent(QShowEvent* event) {
+    DesignedWindow::showEvent(event);
+    centreOnScreen();
+}
+
+void Form2::closeEvent(QCloseEvent* event) {
+    event->accept();
+}
+
+void Form2::salir() {
+    close();
+    context().CuentaNueva = 0;
+}
+
+void Form2::setUpScroll() {
+    auto* viewport = control<QWidget>(QStringLiteral("Picture1"));
+    auto* panel = control<QWidget>(QStringLiteral("Picture2"));
+    auto* bar = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"));
+    if (!viewport || !panel || !bar) return;
+    const int inner = host::pixelsToTwips(viewport->contentsRect().height());
+    const int height = host::pixelsToTwips(panel->height());
+    if (height > inner) {
+        // The bar reaches exactly the panel's overflow: at Max the panel's foot meets the
+        // viewport's foot (the panel moves by Value / 2.5 twips).
+        bar->setMin(0);
+        bar->setMax(int(std::ceil((height - inner) * 2.5)));
+        bar->setLargeChange(inner);
+        bar->setSmallChange(inner / 5);
+        bar->setVisible(true);
+    } else {
+        panel->move(0, 0);
+        bar->setVisible(false);
+    }
+    placePanel();
+}
+
+void Form2::placePanel() {
+    auto* panel = control<QWidget>(QStringLiteral("Picture2"));
+    auto* bar = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"));
+    if (!panel || !bar) return;
+    panel->move(panel->x(), host::twipsToPixels(panelTopTwips(bar->Value())));
+}
+
+// ---------------------------------------------------------------- client record
+
+void Form2::limpiatodo() {
+    for (const Field& f : kFields)
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box))) box->setText(defaultText(f.box));
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
+        p->setValue(host::Clock::today());
+    if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) c->setValue(0);
+}
+
+void Form2::trabatodo() {
+    for (const Field& f : kFields)
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box))) box->setEnabledProperty(false);
+    if (auto* p = control<QWidget>(QStringLiteral("DTPicker1"))) p->setEnabled(false);
+    if (auto* c = control<QWidget>(QStringLiteral("xpCheckBox1"))) c->setEnabled(false);
+}
+
+void Form2::destrabatodo() {
+    for (const Field& f : kFields)
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box))) box->setEnabledProperty(true);
+    if (auto* p = control<QWidget>(QStringLiteral("DTPicker1"))) p->setEnabled(true);
+    if (auto* c = control<QWidget>(QStringLiteral("xpCheckBox1"))) c->setEnabled(true);
+}
+
+void Form2::cargadatos() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    const data::Recordset& rs = env->rsCommand1();
+    for (const Field& f : kFields)
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box)))
+            box->setText(rs.value(QString::fromLatin1(f.column)).toString());
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) {
+        const QDate birth = rs.value(QStringLiteral("fechana")).toDate();
+        p->setValue(birth.isValid() ? birth : host::Clock::today());
+    }
+    if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1")))
+        c->setValue(rs.value(QStringLiteral("actividad")).toInt() == 0 ? 0 : 1);
+    if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
+        setMemoText(notes, rs.value(QStringLiteral("trabajo")).toString());
+}
+
+void Form2::guardadatos(data::Recordset& rs) {
+    for (const Field& f : kFields)
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box)))
+            (void)rs.setValue(QString::fromLatin1(f.column), box->text());
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
+        (void)rs.setValue(QStringLiteral("fechana"), p->value());
+    if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1")))
+        (void)rs.setValue(QStringLiteral("actividad"), c->value() != 0 ? -1 : 0);
+    if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
+        (void)rs.setValue(QStringLiteral("trabajo"), memoText(notes));
+}
+
+void Form2::clientSelected() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& rs = env->rsCommand1();
+    if (!hasRow(rs)) return;
+    const qint64 id = rs.value(QStringLiteral("autoinscrip")).toLongLong();
+    if (!rs.setFilter(QStringLiteral("autoinscrip=%1").arg(id)).ok()) return;
+    setMemoriainscrip(id);
+    context().CuentaNueva = 0;
+    destrabatodo();
+    cargadatos();
+    shownClient_ = id;
+}
+
+void Form2::newClient() {
+    setMemoriainscrip(0);
+    context().CuentaNueva = 1;
+    limpiatodo();
+    // A new client starts with empty work notes, not those of the client shown before.
+    if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"))) notes->setText(QString());
+    destrabatodo();
+    shownClient_ = 0;
+}
+
+bool Form2::standOn(data::Recordset& rs, const QString& keyColumn, qint64 id, const QString& reopenSql) {
+    if (hasRow(rs) && rs.value(keyColumn).toLongLong() == id) return true;
+    if (rs.isOpen()) {
+        const int column = rs.fieldIndex(keyColumn);
+        for (int row = 0; column >= 0 && row < rs.recordCount(); ++row)
+            if (rs.valueAt(row, column).toLongLong() == id) return rs.moveToRow(row);
+    }
+    if (!data::ReopenRecordset(rs, reopenSql, {id}).ok()) return false;
+    return hasRow(rs) && rs.value(keyColumn).toLongLong() == id;
+}
+
+void Form2::saveClient() {
+    data::DataEnvironment* env = environment();
+    auto* numberBox = control<qkxp::XPText>(QStringLiteral("XPText13"));
+    auto* docBox = control<qkxp::XPText>(QStringLiteral("XPText20"));
+    if (!env || !numberBox || !docBox) return;
+    // The client number is always the document number.
+    numberBox->setText(docBox->text());
+    const QString number = numberBox->text();
+    if (number == QLatin1String("0") || number.isEmpty()) {
+        tell(QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"),
+             host::vbCritical, QStringLiteral("   informe del sistema"), this);
+        return;
+    }
+    const bool adding = context().CuentaNueva == 1;
+    if (!adding && shownClient_ == 0) {
+        tell(QStringLiteral(
+                 "Debe seleccionar un cliente de la lista para guardar sus cambios, o hacer clic en "
+                 "\"Nueva Cuenta\" para agregar uno."),
+             host::vbCritical, kInforme, this);
+        return;
+    }
+    bool taken = false;
+    if (!clients::clientNumberTaken(*env, number, adding ? 0 : shownClient_, &taken).ok()) return;
+    if (taken) {
+        tell(QStringLiteral("Ya existe en base la ficha de inscripcion"), host::vbCritical,
+             QStringLiteral("    Informe del sistema"), this);
+        return;
+    }
+    data::Recordset& rs = env->rsCommand1();
+    if (!adding) {
+        if (!standOn(rs, QStringLiteral("autoinscrip"), shownClient_, clients::clientById(0).sql)) {
+            tell(QStringLiteral("El cliente que muestra la ficha ya no existe en la base."), host::vbCritical,
+                 kInforme, this);
+            return;
+        }
+        guardadatos(rs);
+        if (!rs.update().ok()) rs.cancelUpdate();
+        return;
+    }
+    if (!data::ReopenRecordset(rs, QStringLiteral("select * from clientes where inscrip = ?"), {number}).ok())
+        return;
+    if (!rs.addNew().ok()) return;
+    guardadatos(rs);
+    if (!rs.update().ok()) {
+        rs.cancelUpdate();
+        return;
+    }
+    context().CuentaNueva = 0;
+    shownClient_ = rs.value(QStringLiteral("autoinscrip")).toLongLong();
+    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid2"))) grid->bind(&rs);
+}
+
+void Form2::deleteClient() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    QString question = QStringLiteral("Esta por eliminar una cuenta ¿Continua?");
+    if (shownClient_ != 0) {
+        clients::ClientDependants dependants;
+        if (!clients::countClientDependants(*env, shownClient_, &dependants).ok()) return;
+        if (dependants.total() > 0)
+            question =
+                QStringLiteral("Esta por eliminar una cuenta. Con ella se eliminarán también:\n\n- %1\n\n"
+                               "¿Continua?")
+                    .arg(dependants.describe().join(QStringLiteral("\n- ")));
+    }
+    if (!askYesNo(question, QStringLiteral("Eliminacion de Registro"), this)) return;
+    setMemoriainscrip(0);
+    if (shownClient_ == 0) {
+        tell(QStringLiteral("Debe haber seleccionada una cuenta para eliminar"), host::vbOKOnly, QString(),
+             this);
+        return;
+    }
+    const qint64 id = shownClient_;
+    data::Recordset& rs = env->rsCommand1();
+    const auto done = env->transaction([&]() -> data::DbResult {
+        if (auto r = clients::deleteClientDependants(*env, id); !r.ok()) return r;
+        if (standOn(rs, QStringLiteral("autoinscrip"), id, clients::clientById(0).sql)) return rs.remove();
+        return env->execute(QStringLiteral("delete from clientes where autoinscrip = ?"), {id});
+    });
+    if (!done.ok()) {
+        (void)data::ReopenRecordset(rs, clients::clientById(0).sql, {id});
+        return;
+    }
+    shownClient_ = 0;
+    limpiatodo();
+    if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"))) notes->setText(QString());
+    trabatodo();
+}
+
+// ---------------------------------------------------------------- searches
+
+void Form2::bindClientGrid() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& rs = env->rsCommand1();
+    bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid2")), rs);
+    if (!isEmpty(rs) && hasRow(rs)) setMemoriainscrip(rs.value(QStringLiteral("autoinscrip")).toLongLong());
+}
+
+void Form2::leergrid3() {
+    data::DataEnvironment* env = environment();
+    auto* surname = control<qkxp::XPText>(QStringLiteral("XPText4"));
+    if (!env || !surname) return;
+    (void)reopen(env->rsCommand1(), clients::surnameSearch(surname->text()));
+    bindClientGrid();
+}
+
+void Form2::leergrid4() {
+    data::DataEnvironment* env = environment();
+    auto* surname = control<qkxp::XPText>(QStringLiteral("XPText4"));
+    auto* name = control<qkxp::XPText>(QStringLiteral("XPText42"));
+    if (!env || !surname || !name) return;
+    (void)reopen(env->rsCommand1(), clients::surnameAndNameSearch(surname->text(), name->text()));
+    bindClientGrid();
+}
+
+void Form2::searchTick() {
+    leergrid3();
+    leergrid4();
+    if (auto* t = control<widgets::TimerControl>(QStringLiteral("Timer2"))) t->setTimerEnabled(false);
+}
+
+void Form2::numberSearch() {
+    data::DataEnvironment* env = environment();
+    auto* number = control<qkxp::XPText>(QStringLiteral("XPText14"));
+    if (!env || !number) return;
+    (void)reopen(env->rsCommand1(), clients::numberSearch(number->text()));
+    bindClientGrid();
+}
+
+// ---------------------------------------------------------------- case files
+
+void Form2::setCaseGridColumns(bool widths) {
+    auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
+    if (!grid) return;
+    grid->setColumnCaption(0, QStringLiteral("Cliente"));
+    grid->setColumnCaption(5, QStringLiteral("Juzgado"));
+    if (widths) {
+        grid->setColumnWidthTwips(1, 3000);
+        grid->setColumnCaption(1, QStringLiteral("Autos"));
+        grid->setColumnWidthTwips(5, 3000);
+    }
+}
+
+void Form2::openCasePanel() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    context().ContextoCliente = 1;
+    if (reopen(env->rsjusgado(), {QStringLiteral("select * from jusgado order by juzgado"), {}}).ok())
+        if (auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo3"))) {
+            const QString shown = combo->text();
+            combo->bind(&env->rsjusgado(), QStringLiteral("juzgado"));
+            combo->setText(shown);
+        }
+    data::Recordset& clients = env->rsCommand1();
+    (void)reopen(clients, clients::clientById(memoriainscrip()));
+    bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid2")), clients);
+    if (!clients.isOpen() || clients.recordCount() != 1) {
+        tell(QStringLiteral("Se debe seleccionar un cliente para poder acceder a los Expedientes"),
+             host::vbCritical, kInforme, this);
+        return;
+    }
+    panelClient_ = clients.value(QStringLiteral("autoinscrip")).toLongLong();
+    context().ClienteActual = QString::number(panelClient_);
+    (void)reopen(env->rsexpediente(), clients::casesOfClient(context().ClienteActual));
+    pickedCase_ = 0;
+    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid1")))
+        grid->bind(&env->rsexpediente());
+    setCaseGridColumns(true);
+    if (auto* panel = control<QWidget>(QStringLiteral("xpBarElement2"))) {
+        panel->show();
+        panel->raise();
+    }
+}
+
+void Form2::fillCaseFields() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    const data::Recordset& rs = env->rsexpediente();
+    auto date = [&rs](const char* column) {
+        const QDate d = rs.value(QString::fromLatin1(column)).toDate();
+        return d.isValid() ? d : host::Clock::today();
+    };
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker3"))) p->setValue(date("fechainicio"));
+    if (auto* t = control<widgets::TextBox>(QStringLiteral("Text9")))
+        t->setText(rs.value(QStringLiteral("numexpediente")).toString());
+    if (auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo3")))
+        combo->setText(rs.value(QStringLiteral("jusgado")).toString());
+    if (auto* t = control<widgets::MultiLineTextBox>(QStringLiteral("Text2")))
+        setMemoText(t, rs.value(QStringLiteral("descripcion")).toString());
+    if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox5")))
+        c->setValue(rs.value(QStringLiteral("retirado")).toInt() == 0 ? 0 : 1);
+    if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox2")))
+        c->setValue(rs.value(QStringLiteral("terminado")).toInt() == 0 ? 0 : 1);
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker2")))
+        p->setValue(date("fechadevuelve"));
+}
+
+void Form2::caseSelected() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& rs = env->rsexpediente();
+    if (!hasRow(rs)) return;
+    const qint64 id = rs.value(QStringLiteral("autoexpediente")).toLongLong();
+    context().ExpedienteActual = id;
+    if (!rs.setFilter(QStringLiteral("autoexpediente=%1").arg(id)).ok()) return;
+    pickedCase_ = id;
+    for (const char* name : {"XPButton6", "XPButton12"})
+        if (auto* b = control<QWidget>(QString::fromLatin1(name))) b->setEnabled(true);
+    fillCaseFields();
+    ReloadCaseRelations();
+}
+
+void Form2::newCase() {
+    expedientenuevo = 1;
+    if (auto* b = control<QWidget>(QStringLiteral("XPButton6"))) b->setEnabled(true);
+    for (const char* name : {"xpCheckBox5", "xpCheckBox2"})
+        if (auto* c = control<widgets::XpCheckBox>(QString::fromLatin1(name))) c->setValue(0);
+}
+
+void Form2::saveCase() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& rs = env->rsexpediente();
+    const bool adding = expedientenuevo == 1;
+    if (!adding) {
+        if (!askYesNo(QStringLiteral("Esta por modificar un expediente.¿Continua?"),
+                      QStringLiteral("Modificación de Registro"), this))
+            return;
+        const bool onCase = pickedCase_ != 0
+                                ? standOn(rs, QStringLiteral("autoexpediente"), pickedCase_,
+                                          QStringLiteral("select * from expediente where autoexpediente = ?"))
+                                : rs.isOpen() && rs.recordCount() == 1 && hasRow(rs);
+        if (!onCase) {
+            tell(QStringLiteral(
+                     "¡Debe seleccionar un expediente para modificar, o hacer clic en nuevo para agregar "
+                     "uno!"),
+                 host::vbCritical, kInformeSinBlancos, this);
+            return;
+        }
+    }
+    auto* numberBox = control<widgets::TextBox>(QStringLiteral("Text9"));
+    auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo3"));
+    auto* started = control<widgets::DatePicker>(QStringLiteral("DTPicker3"));
+    auto* returned = control<widgets::DatePicker>(QStringLiteral("DTPicker2"));
+    auto* title = control<widgets::MultiLineTextBox>(QStringLiteral("Text2"));
+    auto* withdrawn = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox5"));
+    auto* finished = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox2"));
+    if (!numberBox || !combo || !started || !returned || !title || !withdrawn || !finished) return;
+    const std::optional<qint64> number = caseNumber(numberBox->text());
+    if (!number) {
+        tell(QStringLiteral("El Nº de expediente debe ser un número: corríjalo e intente de nuevo."),
+             host::vbCritical, kInformeSinBlancos, this);
+        return;
+    }
+    qint64 department = 0;
+    if (!clients::courtDepartment(*env, combo->text(), &department).ok()) return;
+
+    QVariant apellnom;
+    if (adding) {
+        if (!rs.isOpen() && !reopen(rs, clients::casesOfClient(context().ClienteActual)).ok()) return;
+        // The name of the panel's client, whatever client a later search left in the grid.
+        if (!env->queryValue(
+                    QStringLiteral("select coalesce(apellido, '') || ' ' || coalesce(nombre, '') from "
+                                   "clientes where autoinscrip = ?"),
+                    {panelClient_}, &apellnom)
+                 .ok())
+            return;
+        if (!rs.addNew().ok()) return;
+    }
+    const QList<std::pair<QString, QVariant>> values = {
+        {QStringLiteral("carpetaid"), context().ClienteActual.toLongLong()},
+        {QStringLiteral("fechainicio"), started->value()},
+        {QStringLiteral("numexpediente"), *number},
+        {QStringLiteral("iddepto"), department},
+        {QStringLiteral("jusgado"), combo->text()},
+        {QStringLiteral("descripcion"), memoText(title)},
+        {QStringLiteral("retirado"), withdrawn->value() != 0 ? -1 : 0},
+        {QStringLiteral("terminado"), finished->value() != 0 ? -1 : 0},
+        {QStringLiteral("fechadevuelve"), returned->value()},
+    };
+    bool ok = true;
+    if (adding) ok = rs.setValue(QStringLiteral("APELLNOM"), apellnom).ok();
+    for (const auto& [column, value] : values)
+        if (ok) ok = rs.setValue(column, value).ok();
+    if (!ok || !rs.update().ok()) {
+        rs.cancelUpdate();
+        return;
+    }
+    if (adding) {
+        expedientenuevo = 0;
+        if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid1"))) grid->bind(&rs);
+        setCaseGridColumns(false);
+    }
+}
+
+void Form2::deleteCase() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    if (!askYesNo(
+            QStringLiteral("Esta por eliminar un expediente al hacer esto eliminara cedulas, mandamientos, "
+                           "oficios, escritos y clientes relacionados que dependan de este expediente."
+                           "¿Continua?"),
+            QStringLiteral("Eliminacion de Registro"), this))
+        return;
+    data::Recordset& rs = env->rsexpediente();
+    const bool onCase = pickedCase_ != 0
+                            ? standOn(rs, QStringLiteral("autoexpediente"), pickedCase_,
+                                      QStringLiteral("select * from expediente where autoexpediente = ?"))
+                            : rs.isOpen() && rs.recordCount() == 1 && hasRow(rs);
+    if (!onCase) {
+        tell(QStringLiteral("Debe seleccionar un expediente para eliminar."), host::vbCritical,
+             kInformeSinBlancos, this);
+        return;
+    }
+    const qint64 id = rs.value(QStringLiteral("autoexpediente")).toLongLong();
+    const auto done = env->transaction([&]() -> data::DbResult {
+        if (auto r = clients::deleteCaseDependants(*env, id); !r.ok()) return r;
+        return rs.remove();
+    });
+    if (!done.ok()) return;
+    pickedCase_ = 0;
+    ReloadCaseRelations();
+}
+
+void Form2::allCases() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    (void)reopen(env->rsexpediente(), clients::casesOfClient(context().ClienteActual));
+    pickedCase_ = 0;
+    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid1")))
+        grid->bind(&env->rsexpediente());
+    setCaseGridColumns(false);
+}
+
+void Form2::closeCasePanel() {
+    expedientenuevo = 0;
+    if (auto* panel = control<QWidget>(QStringLiteral("xpBarElement2"))) panel->hide();
+}
+
+void Form2::ReloadCaseRelations() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    (void)reopen(env->rsrelacli(), clients::relationsOfCase(context().ExpedienteActual));
+    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"))) grid->bind(&env->rsrelacli());
+}
+
+// ---------------------------------------------------------------- related clients
+
+void Form2::leergrid8() {
+    data::DataEnvironment* env = environment();
+    auto* surname = control<qkxp::XPText>(QStringLiteral("XPText18"));
+    if (!env || !surname) return;
+    (void)reopen(env->rsCommand2(), clients::surnameSearch(surname->text()));
+    bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid4")), env->rsCommand2());
+}
+
+void Form2::leergrid9() {
+    data::DataEnvironment* env = environment();
+    auto* surname = control<qkxp::XPText>(QStringLiteral("XPText18"));
+    auto* name = control<qkxp::XPText>(QStringLiteral("XPText17"));
+    if (!env || !surname || !name) return;
+    (void)reopen(env->rsCommand2(), clients::surnameAndNameSearch(surname->text(), name->text()));
+    bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid4")), env->rsCommand2());
+}
+
+void Form2::relatedSearchTick() {
+    leergrid8();
+    leergrid9();
+    if (auto* t = control<widgets::TimerControl>(QStringLiteral("Timer1"))) t->setTimerEnabled(false);
+}
+
+void Form2::addRelation() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& relations = env->rsrelacli();
+    data::Recordset& match = env->rsCommand2();
+    auto rebind = [&] {
+        if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"))) grid->bind(&relations);
+    };
+    if (pickedCase_ == 0) {
+        tell(QStringLiteral("Debe seleccionar un expediente para poder relacionarle un cliente"),
+             host::vbCritical, kInforme, this);
+        return;
+    }
+    if (!hasRow(match)) {
+        tell(QStringLiteral("Debe buscar y seleccionar el cliente que desea relacionar al expediente"),
+             host::vbCritical, kInforme, this);
+        return;
+    }
+    if (!relations.isOpen()) ReloadCaseRelations();
+    bool ok = relations.addNew().ok();
+    const std::pair<const char*, const char*> copies[] = {
+        {"apellido", "apellido"}, {"nombre", "nombre"}, {"tel", "tel"},
+        {"cel", "cel"},           {"dni", "docnum"},    {"idcliente", "autoinscrip"}};
+    for (const auto& [to, from] : copies)
+        if (ok) ok = relations.setValue(QString::fromLatin1(to), match.value(QString::fromLatin1(from))).ok();
+    if (ok) ok = relations.setValue(QStringLiteral("idexpediente"), pickedCase_).ok();
+    if (!ok || !relations.update().ok()) relations.cancelUpdate();
+    rebind();
+}
+
+void Form2::deleteRelation() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& relations = env->rsrelacli();
+    if (!hasRow(relations)) return;
+    (void)relations.remove();
+    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"))) grid->bind(&relations);
+}
+
+// ---------------------------------------------------------------- writings
+
+namespace {
+
+void setWritingContext() {
+    Context& c = context();
+    c.ExpedienteActual = 0;
+    c.OficioRelacionado = 0;
+    c.ContextoCliente = 1;
+    c.CargarEscritoActual = 0;
+    c.CarpetaVuelveAClientes = 1;
+}
+
+} // namespace
+
+void Form2::showWritingsList() {
+    data::DataEnvironment* env = environment();
+    auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid3"));
+    if (!env || !grid) return;
+    grid->bind(&env->rsescrito());
+    grid->setColumnCaption(0, QStringLiteral("Tipo de Escrito"));
+    grid->setColumnCaption(3, QStringLiteral("Fecha de Creacion"));
+    grid->setColumnCaption(4, QStringLiteral("Fecha de Modificacion"));
+    for (int column : {1, 2, 5, 6, 7, 8})
+        grid->setColumnVisible(column, false);
+}
+
+void Form2::clientWritings() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    setWritingContext();
+    (void)data::ReopenRecordset(env->rsdatosgim());
+    data::Recordset& clients = env->rsCommand1();
+    const bool selected = clients.isOpen() && clients.recordCount() == 1 && memoriainscrip() != 0 &&
+                          reopen(clients, clients::clientById(memoriainscrip())).ok() && hasRow(clients);
+    if (!selected) {
+        tell(QStringLiteral("Se debe seleccionar un cliente para poder acceder a los Escritos"),
+             host::vbCritical, kInforme, this);
+        return;
+    }
+    context().ClienteActual = clients.value(QStringLiteral("autoinscrip")).toString();
+    data::Recordset& writings = env->rsescrito();
+    (void)reopen(writings, clients::writingsOfClient(context().ClienteActual));
+    if (isEmpty(writings)) {
+        if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid3"))) grid->bind(&writings);
+        tell(QStringLiteral("El Cliente no tiene escritos realizados."), host::vbCritical, QString(), this);
+        return;
+    }
+    showWritingsList();
+    bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid2")), clients);
+    if (auto* panel = control<QWidget>(QStringLiteral("xpFrame10"))) {
+        panel->show();
+        panel->raise();
+    }
+}
+
+void Form2::getrecord2() {
+    data::DataEnvironment* env = environment();
+    auto* viewer = control<wordproc::WpTextControl>(QStringLiteral("WpTextControl1"));
+    if (!env || !viewer) return;
+    const data::Recordset& rs = env->rsescrito();
+    if (!hasRow(rs)) return;
+    const QVariant stored = rs.value(QStringLiteral("detalle"));
+    if (stored.isNull()) {
+        viewer->setValue(QString());
+        return;
+    }
+    // A document the control cannot read leaves the viewer as it was.
+    if (viewer->loadFromBytes(clients::storedDocumentBytes(stored.toString()), wordproc::WpFormatRtf))
+        viewer->refresh();
+}
+
+void Form2::writingSelected() {
+    data::DataEnvironment* env = environment();
+    if (!env || !hasRow(env->rsescrito())) return;
+    getrecord2();
+    if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text3")))
+        setMemoText(notes, env->rsescrito().value(QStringLiteral("notasalmargen")).toString());
+}
+
+void Form2::moveWriting(int where) {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& rs = env->rsescrito();
+    if (!rs.isOpen()) return;
+    switch (where) {
+    case 0:
+        rs.moveFirst();
+        break;
+    case 1:
+        rs.movePrevious();
+        break;
+    case 2:
+        rs.moveNext();
+        break;
+    default:
+        rs.moveLast();
+        break;
+    }
+    writingSelected();
+}
+
+void Form2::printWriting() {
+    auto* viewer = control<wordproc::WpTextControl>(QStringLiteral("WpTextControl1"));
+    if (!viewer) return;
+    const int pages = viewer->pageCount();
+    if (!viewer->printPages(QStringLiteral("Escritos "), 1, pages, 1))
+        tell(QStringLiteral("No se pudo imprimir el escrito. Verifique la impresora e intente de nuevo."),
+             host::vbCritical, kInforme, this);
+}
+
+void Form2::closeWritings() {
+    if (auto* panel = control<QWidget>(QStringLiteral("xpFrame10"))) panel->hide();
+}
+
+void Form2::showPeriodPanel() {
+    if (auto* panel = control<QWidget>(QStringLiteral("xpFrame3"))) {
+        panel->show();
+        panel->raise();
+    }
+}
+
+void Form2::periodSearch(bool byModification) {
+    data::DataEnvironment* env = environment();
+    auto* first = control<widgets::DatePicker>(QStringLiteral("DTPicker4"));
+    auto* last = control<widgets::DatePicker>(QStringLiteral("DTPicker5"));
+    if (!env || !first || !last) return;
+    setWritingContext();
+    data::Recordset& writings = env->rsescrito();
+    (void)reopen(writings, clients::writingsInPeriod(first->value(), last->value(), byModification));
+    if (isEmpty(writings)) {
+        if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid3"))) grid->bind(&writings);
+        tell(QStringLiteral("No hay escritos entre las fechas solicitadas."), host::vbCritical, QString(),
+             this);
+        return;
+    }
+    showWritingsList();
+    if (auto* panel = control<QWidget>(QStringLiteral("xpFrame10"))) {
+        panel->show();
+        panel->raise();
+    }
+    if (auto* period = control<QWidget>(QStringLiteral("xpFrame3"))) period->hide();
+}
+
+// ---------------------------------------------------------------- lists and printouts
+
+void Form2::clientListing(int which) {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    setMemoriainscrip(0);
+    report::ReportLayout* layout = report::Reports::layout(QStringLiteral("DataReport2"));
+    const Query q = clients::clientList(which);
+    if (!layout) {
+        (void)reopen(env->rsCommand1(), q);
+        tell(QStringLiteral("No se encontró el diseño del listado de clientes."), host::vbCritical, kInforme,
+             this);
+        return;
+    }
+    (void)report::ShowListing(*layout, nullptr, env->rsCommand1(), q.sql, q.params);
+}
+
+void Form2::printCases() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    report::ReportLayout* layout = report::Reports::layout(QStringLiteral("expediente"));
+    if (!layout || !env->rsexpediente().isOpen()) {
+        tell(QStringLiteral("No se pudo imprimir: abra la carpeta del cliente e intente de nuevo."),
+             host::vbCritical, kInforme, this);
+        return;
+    }
+    if (!report::StampFirmHeader(*layout, QStringLiteral("reportHeader"))) {
+        tell(QStringLiteral("No se pudieron leer los datos del estudio para el encabezado del listado."),
+             host::vbCritical, kInforme, this);
+        return;
+    }
+    (void)report::Reports::show(*layout);
+}
+
+// ---------------------------------------------------------------- other windows
+
+bool Form2::rereadSelectedClient(const QString& refusal) {
+    data::DataEnvironment* env = environment();
+    if (!env) return false;
+    data::Recordset& clients = env->rsCommand1();
+    (void)reopen(clients, clients::clientById(memoriainscrip()));
+    bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid2")), clients);
+    if (!clients.isOpen() || clients.recordCount() != 1) {
+        tell(refusal, host::vbCritical, kInforme, this);
+        return false;
+    }
+    context().ClienteActual = clients.value(QStringLiteral("autoinscrip")).toString();
+    return true;
+}
+
+void Form2::openCaseFolder() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& cases = env->rsexpediente();
+    if (!cases.isOpen() || cases.recordCount() != 1 || !hasRow(cases)) {
+        tell(QStringLiteral(
+                 "Se debe seleccionar un Expediente para poder acceder a los oficios mandamientos cedulas"),
+             host::vbCritical, kInforme, this);
+        return;
+    }
+    Context& c = context();
+    c.OpcionCarpeta = 0;
+    c.CarpetaVuelveAClientes = 1;
+    c.ContextoCliente = 1;
+    c.ExpedienteActual = cases.value(QStringLiteral("autoexpediente")).toLongLong();
+    c.ClienteActual = cases.value(QStringLiteral("carpetaid")).toString();
+    if (auto* t = control<widgets::MultiLineTextBox>(QStringLiteral("Text2"))) c.AutosActual = memoText(t);
+    if (auto* t = control<widgets::TextBox>(QStringLiteral("Text9"))) c.NumExpedienteActual = t->text();
+    QWidget* folder = Modules::window(QStringLiteral("Form5"), this);
+    if (!folder) return;
+    expedientenuevo = 0;
+    if (auto* panel = control<QWidget>(QStringLiteral("xpBarElement2"))) panel->hide();
+    Modules::show(folder, this);
+    for (const char* name : {"XPButton13", "XPButton14", "XPButton15"})
+        setVisibleOn(folder, name, true);
+    for (const char* name :
+         {"XPButton4", "XPButton6", "Label21", "Label20", "Label19", "XPText9", "XPText10", "XPText11"})
+        setVisibleOn(folder, name, false);
+}
+
+void Form2::openLedger() {
+    context().CuentaCorrDesdePrincipal = 0;
+    if (!rereadSelectedClient(
+            QStringLiteral("Se debe seleccionar un cliente para poder acceder a Cuenta Corriente")))
+        return;
+    data::Recordset& clients = data::DataEnvironment::current().rsCommand1();
+    const QString name = clients.value(QStringLiteral("apellido")).toString() + QLatin1Char(' ') +
+                         clients.value(QStringLiteral("nombre")).toString();
+    QWidget* ledger = Modules::window(QStringLiteral("Form3"), this);
+    if (!ledger) return;
+    for (const char* button : {"XPButton3", "XPButton8", "XPButton10", "XPButton11"})
+        setVisibleOn(ledger, button, false);
+    setVisibleOn(ledger, "XPButton15", true);
+    if (auto* label = ledger->findChild<QLabel*>(QStringLiteral("Label12")))
+        label->setText(QStringLiteral("Cliente: ") + name);
+    Modules::show(ledger, this);
+}
+
+void Form2::openDebtors() {
+    context().DeudoresDesdePrincipal = 0;
+    if (!rereadSelectedClient(
+            QStringLiteral("Se debe seleccionar un cliente para poder acceder a la Recuperacion de deuda")))
+        return;
+    data::DataEnvironment& env = data::DataEnvironment::current();
+    (void)reopen(env.rsexpediente(), clients::casesOfClient(context().ClienteActual));
+    pickedCase_ = 0;
+    QWidget* debtors = Modules::window(QStringLiteral("Form10"), this);
+    if (!debtors) return;
+    Modules::show(debtors, this);
+    for (const char* button : {"XPButton3", "XPButton8", "XPButton6", "XPButton10"})
+        setVisibleOn(debtors, button, true);
+}
+
+void Form2::openAgenda() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& cases = env->rsexpediente();
+    if (!cases.isOpen() || cases.recordCount() != 1 || !hasRow(cases)) {
+        tell(QStringLiteral("Debe seleccionar un expediente para poder asignar una tarea"), host::vbCritical,
+             QStringLiteral("Informe del Sistema"), this);
+        return;
+    }
+    context().AgendaDesdeCliente = 1;
+    context().PrefijoTarea = clients::taskPrefix(cases.value(QStringLiteral("APELLNOM")),
+                                                 cases.value(QStringLiteral("descripcion")));
+    QWidget* agenda = Modules::window(QStringLiteral("Form99"), this);
+    if (!agenda) return;
+    // The agenda lives minimised beside the tray; brought up here so that the user is never left
+    // without a window on the screen.
+    if (agenda->isMinimized()) agenda->showNormal();
+    Modules::show(agenda);
+    hide();
+}
+
+void Form2::mailClient() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    Context& c = context();
+    c.MailCCO.clear();
+    c.MailPara.clear();
+    const data::Recordset& clients = env->rsCommand1();
+    if (!clients.isOpen() || clients.recordCount() != 1 || !hasRow(clients)) {
+        tell(QStringLiteral("¡Se debe selecionar un cliente!"), host::vbOKOnly, QString(), this);
+        return;
+    }
+    const QString noMail = QStringLiteral("El cliente no tiene email cargado en la base");
+    const QString again = QStringLiteral("Vuelva a seleccionar el cliente e intentelo de nuevo");
+    data::Recordset& firm = env->rsdatosgim();
+    if (!data::ReopenRecordset(firm).ok()) {
+        tell(again, host::vbOKOnly, QString(), this);
+        return;
+    }
+    const QVariant mail = clients.value(QStringLiteral("EMAIL"));
+    if (mail.isNull()) {
+        tell(noMail, host::vbOKOnly, QString(), this);
+        return;
+    }
+    c.MailPara = mail.toString();
+    if (c.MailPara.isEmpty() || c.MailPara == QLatin1String("@")) {
+        tell(noMail, host::vbOKOnly, QString(), this);
+        return;
+    }
+    c.MailAsunto = QStringLiteral("              Comunicado de ") +
+                   firm.value(QStringLiteral("nombginmasio")).toString();
+    c.MailCuerpo = QStringLiteral(" Estimado cliente:");
+    if (!EnviarMail()) tell(again, host::vbOKOnly, QString(), this);
+}
+
+void Form2::openDocuments() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    data::Recordset& clients = env->rsCommand1();
+    (void)reopen(clients, clients::clientById(memoriainscrip()));
+    if (!clients.isOpen() || clients.recordCount() != 1) {
+        tell(QStringLiteral(
+                 "Se debe seleccionar un cliente para poder acceder a la carpeta de documentos de un "
+                 "cliente"),
+             host::vbCritical, kInforme, this);
+        return;
+    }
+    const qint64 id = clients.value(QStringLiteral("autoinscrip")).toLongLong();
+    context().ClienteActual = QString::number(id);
+    const QString folder = clients::clientDocumentsFolder(dataFolder(*env), id);
+    if (const auto failure = clients::ensureFolder(folder)) {
+        tell(*failure, host::vbCritical, kInforme, this);
+        return;
+    }
+    if (!host::Launcher::openUrl(QUrl::fromLocalFile(folder)))
+        tell(QStringLiteral("No se pudo abrir la carpeta del cliente en el explorador de archivos:\n%1")
+                 .arg(QDir::toNativeSeparators(folder)),
+             host::vbCritical, kInforme, this);
+}
+
+// ---------------------------------------------------------------- registration
+
+void registerClients() {
+    Modules::addWindow(QStringLiteral("Form2"), [] {
+        auto* w = new Form2();
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    });
+}
+
+} // namespace app

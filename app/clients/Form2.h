@@ -1,0 +1,121 @@
+#pragma once
+// Form2, "Clientes": the client register. The record panel shows and edits one client; the
+// searches, the lists and the buttons that act on "the selected client" fill the client grid; the
+// case panel keeps the client's case files and the clients related to a case; the writings panel
+// reads the writings the editor stored; other buttons lead to the case folder, the current
+// account, the debtors, the agenda, a mail to the client and the client's documents folder.
+//
+// Every change or delete acts on the row the window shows, found by its key: the client loaded
+// into the record panel, the case picked in the case grid.
+
+#include "forms/DesignedWindow.h"
+
+#include <QtGlobal>
+
+namespace data {
+class Recordset;
+}
+
+namespace app {
+
+class Form2 : public DesignedWindow {
+    Q_OBJECT
+public:
+    explicit Form2(QWidget* parent = nullptr);
+
+    // The selected client (clientes.autoinscrip; 0 = none). It outlives the window: opening the
+    // window again still knows the client picked before.
+    [[nodiscard]] static qint64 memoriainscrip();
+    static void setMemoriainscrip(qint64 id);
+    // 1 while a new case file is being entered.
+    qint16 expedientenuevo = 0;
+
+    // The client record.
+    void limpiatodo();
+    void trabatodo();
+    void destrabatodo();
+    void cargadatos();
+    void guardadatos(data::Recordset& rs);
+    void clientSelected(); // RowSelected of DataGrid2
+    void newClient();      // "Nueva Cuenta"
+    void saveClient();     // "Guardar"
+    void deleteClient();   // "Eliminar Cuenta"
+    [[nodiscard]] qint64 shownClient() const { return shownClient_; }
+
+    // Searches.
+    void searchTick(); // Timer2: leergrid3, then leergrid4
+    void leergrid3();
+    void leergrid4();
+    void numberSearch(); // Change of XPText14
+
+    // Case files.
+    void openCasePanel();  // "Carpeta del Cliente"
+    void caseSelected();   // RowSelected of DataGrid1
+    void newCase();        // "Nuevo Expediente"
+    void saveCase();       // "Guardar los Datos"
+    void deleteCase();     // "Eliminar"
+    void allCases();       // "Todos los expedientes"
+    void closeCasePanel(); // "Salir" of the case panel
+    void ReloadCaseRelations();
+    [[nodiscard]] qint64 pickedCase() const { return pickedCase_; }
+
+    // Related clients.
+    void relatedSearchTick(); // Timer1: leergrid8, then leergrid9
+    void leergrid8();
+    void leergrid9();
+    void addRelation();    // "Cargar datos"
+    void deleteRelation(); // "Eliminar" under the relations
+
+    // Writings.
+    void clientWritings();       // "Escritos del cliente"
+    void writingSelected();      // RowSelected of DataGrid3
+    void moveWriting(int where); // 0 first, 1 previous, 2 next, 3 last
+    void getrecord2();
+    void printWriting();                    // XPButton25
+    void closeWritings();                   // "Sacar"
+    void showPeriodPanel();                 // "Busqueda de Escritos por fecha"
+    void periodSearch(bool byModification); // the two "Buscar"
+
+    // Lists and printouts.
+    void clientListing(int which); // 0 all, 1 active, 2 not active
+    void printCases();             // "Imprimir" of the case panel
+
+    // Other windows.
+    void openCaseFolder(); // "Cedulas, Oficios,Mandamiento"
+    void openLedger();     // "Cuenta Corriente"
+    void openDebtors();    // "Recuperacion de deuda"
+    void openAgenda();     // "Agenda"
+    void mailClient();     // "Correo al cliente"
+    void openDocuments();  // "Documentos digitalizados del cliente"
+
+    void salir(); // "Salir"
+
+    // The record panel's place for the scroll bar's value (twips from the viewport's top).
+    [[nodiscard]] static int panelTopTwips(int value);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void connectControls();
+    void setUpScroll();
+    void placePanel();
+    void bindClientGrid();
+    // Re-reads the selected client into rsCommand1 and the grid; true when exactly one row.
+    bool rereadSelectedClient(const QString& refusal);
+    // Puts rs on the row whose key column holds id: the current row, another listed row, or the
+    // row read again by reopening rs with `reopen`. False when there is no such row.
+    static bool standOn(data::Recordset& rs, const QString& keyColumn, qint64 id, const QString& reopenSql);
+    void showWritingsList();
+    void fillCaseFields();
+    void setCaseGridColumns(bool widths);
+    bool filling_ = false;
+    qint64 shownClient_ = 0; // the client loaded into the record panel
+    qint64 panelClient_ = 0; // the client of the case panel
+    qint64 pickedCase_ = 0;  // the case picked in the case grid
+};
+
+void registerClients();
+
+} // namespace app

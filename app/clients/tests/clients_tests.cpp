@@ -1,0 +1,703 @@
+// The client window on a temporary firm: the record panel, searches, case files, related clients,
+// writings, lists, the documents folder and the hand-offs to other windows.
+
+#include "clients/ClientStore.h"
+#include "clients/Form2.h"
+
+#include "XPText.h"
+#include "forms/Modules.h"
+#include "report/Reports.h"
+#include "testsupport/TestFirm.h"
+#include "uicontrols/scrollbar/XPVScroll.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+#include "wordproc/WpTextControl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <memory>
+
+using app::Form2;
+using app::Modules;
+using app::testing::TestFirm;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "clients_tests";
+char* argv[] = {arg0, nullptr};
+QApplication& qapp() {
+    static QApplication app(argc, argv);
+    return app;
+}
+
+const QDate kToday(2026, 12, 13);
+
+class Clients : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qapp();
+        host::Clock::set(QDateTime(kToday, QTime(10, 0)));
+        Modules::clear();
+        app::registerClients();
+        Form2::setMemoriainscrip(0);
+        window = std::make_unique<Form2>();
+    }
+    void TearDown() override {
+        window.reset();
+        report::Reports::reset();
+        Modules::clear();
+    }
+
+    qint64 addClient(const QString& surname, const QString& name, const QString& number, int active = -1,
+                     const QString& mail = QStringLiteral("@")) {
+        firm.exec(QStringLiteral("insert into clientes (inscrip, apellido, nombre, docnum, actividad, EMAIL) "
+                                 "values (?, ?, ?, ?, ?, ?)"),
+                  {number, surname, name, number, active, mail});
+        return firm.value(QStringLiteral("select max(autoinscrip) from clientes")).toLongLong();
+    }
+    qint64 addCase(qint64 client, const QString& title, const QString& court = QStringLiteral("Laboral 1")) {
+        firm.exec(QStringLiteral(
+                      "insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado, "
+                      "fechainicio) values ('X', ?, 10, ?, ?, '2026-01-02')"),
+                  {title, client, court});
+        return firm.value(QStringLiteral("select max(autoexpediente) from expediente")).toLongLong();
+    }
+    int count(const QString& sql, const QVariantList& params = {}) { return firm.value(sql, params).toInt(); }
+
+    template <typename T> T* c(const char* name) {
+        T* w = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QString text(const char* box) { return c<qkxp::XPText>(box)->text(); }
+    void type(const char* box, const QString& t) { c<qkxp::XPText>(box)->setText(t); }
+    int gridRows(const char* grid) {
+        auto* m = c<widgets::DataGrid>(grid)->gridModel();
+        return m ? m->rowCount() : 0;
+    }
+    // Picks the client of that id in the client grid, as a click on its row.
+    void pick(qint64 id) {
+        // A number search lists it alone (the client numbers of these tests are distinct).
+        type("XPText14",
+             firm.value(QStringLiteral("select inscrip from clientes where autoinscrip = ?"), {id})
+                 .toString());
+        c<widgets::DataGrid>("DataGrid2")->clickRow(0);
+        ASSERT_EQ(window->shownClient(), id);
+    }
+    QStringList titles() {
+        QStringList t;
+        for (const auto& m : host::MessageBoxes::shown())
+            t << m.title;
+        return t;
+    }
+
+    TestFirm firm;
+    std::unique_ptr<Form2> window;
+};
+
+// ---------------------------------------------------------------- window and record panel
+
+TEST_F(Clients, OpensLockedWithDefaultsAndTheScrollBarFitsThePanel) {
+    EXPECT_EQ(window->objectName(), QStringLiteral("Form2"));
+    EXPECT_EQ(gridRows("DataGrid2"), 0);
+    EXPECT_EQ(text("XPText7"), QStringLiteral("@"));
+    EXPECT_FALSE(c<qkxp::XPText>("XPText1")->enabledProperty());
+    EXPECT_FALSE(c<QWidget>("DTPicker1")->isEnabled());
+    EXPECT_EQ(c<widgets::XpCheckBox>("xpCheckBox1")->value(), 1);
+    EXPECT_TRUE(c<QWidget>("xpBarElement2")->isHidden());
+    EXPECT_TRUE(c<QWidget>("xpFrame10")->isHidden());
+    EXPECT_FALSE(c<QWidget>("XPButton12")->isEnabled());
+    for (const char* p : {"DTPicker1", "DTPicker2", "DTPicker3", "DTPicker4", "DTPicker5"})
+        EXPECT_EQ(c<widgets::DatePicker>(p)->value(), kToday) << p;
+
+    auto* bar = c<uicontrols::XPVScroll>("VScroll1");
+    auto* viewport = c<QWidget>("Picture1");
+    auto* panel = c<QWidget>("Picture2");
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->Value(), 0);
+    EXPECT_EQ(panel->y(), 0);
+    // At the end of its range the panel's foot meets the viewport's foot: no scrolling into emptiness.
+    bar->setValue(bar->Max());
+    EXPECT_NEAR(panel->y() + panel->height(), viewport->height(), 1);
+    EXPECT_EQ(bar->LargeChange(), viewport->height() * 15);
+    EXPECT_EQ(bar->SmallChange(), viewport->height() * 15 / 5);
+    bar->setValue(bar->SmallChange());
+    EXPECT_EQ(panel->y(), -qRound(bar->SmallChange() / 2.5 / 15));
+}
+
+TEST_F(Clients, NewClientStartsWithDefaultsAndEmptyNotesAndIsStored) {
+    const qint64 old = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    firm.exec(QStringLiteral("update clientes set trabajo = 'notas de Ana' where autoinscrip = ?"), {old});
+    pick(old);
+    EXPECT_EQ(c<widgets::MultiLineTextBox>("Text1")->text(), QStringLiteral("notas de Ana"));
+
+    window->newClient();
+    EXPECT_EQ(app::context().CuentaNueva, 1);
+    EXPECT_EQ(Form2::memoriainscrip(), 0);
+    EXPECT_TRUE(c<widgets::MultiLineTextBox>("Text1")->text().isEmpty());
+    EXPECT_EQ(text("XPText7"), QStringLiteral("@"));
+    EXPECT_EQ(text("XPText20"), QStringLiteral("0"));
+    EXPECT_EQ(text("XPText12"), QStringLiteral("7109"));
+    EXPECT_EQ(text("XPText10"), QStringLiteral("Bs.As"));
+    EXPECT_EQ(text("XPText9"), QStringLiteral("Argentina"));
+    EXPECT_EQ(c<widgets::XpCheckBox>("xpCheckBox1")->value(), 0);
+
+    // Without a document number the save is refused and the mode stays.
+    window->saveClient();
+    EXPECT_EQ(TestFirm::shownTexts().value(0),
+              QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"));
+    EXPECT_EQ(app::context().CuentaNueva, 1);
+
+    // A number another client has is refused.
+    type("XPText20", QStringLiteral("111"));
+    window->saveClient();
+    EXPECT_EQ(TestFirm::shownTexts().value(1), QStringLiteral("Ya existe en base la ficha de inscripcion"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 1);
+
+    type("XPText20", QStringLiteral("2222"));
+    type("XPText1", QStringLiteral("O'BRIEN"));
+    type("XPText2", QStringLiteral("Seán"));
+    c<widgets::MultiLineTextBox>("Text1")->setText(QStringLiteral("primera línea\nsegunda"));
+    window->saveClient();
+    EXPECT_EQ(app::context().CuentaNueva, 0);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from clientes where inscrip = '2222' and apellido = 'O''BRIEN' "
+                             "and EMAIL = '@' and cp = '7109' and actividad = 0 and fechana = '2026-12-13'")),
+        1);
+    EXPECT_EQ(firm.value(QStringLiteral("select trabajo from clientes where inscrip = '2222'")).toString(),
+              QStringLiteral("primera línea\r\nsegunda"));
+    EXPECT_EQ(text("XPText13"), QStringLiteral("2222"));
+    // A second save changes the row just added.
+    type("XPText3", QStringLiteral("Mitre 10"));
+    window->saveClient();
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from clientes where inscrip = '2222' and Dir = 'Mitre 10'")),
+        1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 2);
+}
+
+TEST_F(Clients, SaveWritesTheShownClientWhateverRowASearchLeft) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
+    pick(ana);
+    type("XPText3", QStringLiteral("Belgrano 5"));
+    // A search moves the shared recordset to another client.
+    type("XPText4", QStringLiteral("gó"));
+    window->searchTick();
+    ASSERT_EQ(Form2::memoriainscrip(), luis);
+    window->saveClient();
+    EXPECT_EQ(firm.value(QStringLiteral("select Dir from clientes where autoinscrip = ?"), {ana}).toString(),
+              QStringLiteral("Belgrano 5"));
+    EXPECT_TRUE(
+        firm.value(QStringLiteral("select Dir from clientes where autoinscrip = ?"), {luis}).isNull());
+
+    // A change to a number another client has is refused and writes nothing.
+    type("XPText20", QStringLiteral("222"));
+    type("XPText3", QStringLiteral("otra"));
+    window->saveClient();
+    EXPECT_EQ(TestFirm::shownTexts().last(), QStringLiteral("Ya existe en base la ficha de inscripcion"));
+    EXPECT_EQ(firm.value(QStringLiteral("select inscrip || Dir from clientes where autoinscrip = ?"), {ana}),
+              QStringLiteral("111Belgrano 5"));
+
+    // With no client shown a change is refused.
+    window->deleteClient(); // answered Yes by default: Ana goes
+    window->saveClient();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 1);
+}
+
+TEST_F(Clients, DeletingAClientAsksWhatGoesWithItAndRemovesItAllInOneStep) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
+    const qint64 anaCase = addCase(ana, QStringLiteral("Pérez c/ Fisco"));
+    const qint64 luisCase = addCase(luis, QStringLiteral("Gómez s/ sucesión"));
+    const QString a = QString::number(ana), l = QString::number(luis);
+    firm.exec(QStringLiteral("insert into cedula (carpetaid, expediente) values (?, ?)"), {ana, anaCase});
+    firm.exec(QStringLiteral("insert into oficios (caarpetaid, expediente) values (?, 0)"), {ana});
+    firm.exec(QStringLiteral("insert into cedula (carpetaid, expediente) values (?, ?)"), {luis, luisCase});
+    firm.exec(QStringLiteral("insert into cuentacorr (inscrip, monto) values (?, 10), (?, 20)"), {a, l});
+    firm.exec(QStringLiteral("insert into pagosparcial (inscrip, monto) values (?, 5)"), {a});
+    firm.exec(
+        QStringLiteral("insert into deudaclientes (apellido, autocliente) values ('DEUDOR', ?), ('OTRO', ?)"),
+        {a, l});
+    const QString debtor =
+        firm.value(QStringLiteral("select inscrip from deudaclientes where autocliente = ?"), {a}).toString();
+    firm.exec(QStringLiteral("insert into deudacuentacorriente (inscrip, monto) values (?, 7)"), {debtor});
+    firm.exec(QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid) values ('Demanda', ?, ?), "
+                             "('Otro', ?, ?)"),
+              {a, QString::number(anaCase), l, QString::number(luisCase)});
+    firm.exec(
+        QStringLiteral("insert into relacionacliente (apellido, idcliente, idexpediente) values ('R', ?, ?), "
+                       "('S', ?, ?)"),
+        {luis, anaCase, ana, luisCase});
+
+    pick(ana);
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    window->deleteClient();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 2);
+    EXPECT_EQ(Form2::memoriainscrip(), ana);
+    const QString question = TestFirm::shownTexts().last();
+    for (const char* part : {"1 expediente", "2 cédulas, mandamientos y oficios",
+                             "1 movimiento de cuenta corriente", "1 pago parcial", "1 deudor",
+                             "1 movimiento de cuenta de deudores", "1 escrito", "2 clientes relacionados"})
+        EXPECT_TRUE(question.contains(QString::fromUtf8(part))) << qPrintable(question);
+
+    window->deleteClient(); // Yes
+    EXPECT_EQ(Form2::memoriainscrip(), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where autoinscrip = ?"), {ana}), 0);
+    for (const char* table : {"expediente", "cedula", "oficios", "cuentacorr", "deudaclientes",
+                              "deudacuentacorriente", "Escritos", "relacionacliente"}) {
+        const int total = count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
+        // Luis's own rows stay; his relation to Ana's case went with the case.
+        const bool allAna = QLatin1String(table) == QLatin1String("oficios") ||
+                            QLatin1String(table) == QLatin1String("deudacuentacorriente") ||
+                            QLatin1String(table) == QLatin1String("relacionacliente");
+        EXPECT_EQ(total, allAna ? 0 : 1) << table;
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagosparcial")), 0);
+    EXPECT_EQ(window->shownClient(), 0);
+
+    // Nothing shown: the window says so.
+    window->deleteClient();
+    EXPECT_EQ(TestFirm::shownTexts().last(),
+              QStringLiteral("Debe haber seleccionada una cuenta para eliminar"));
+}
+
+// ---------------------------------------------------------------- searches
+
+TEST_F(Clients, SearchesWaitForTheTimerAndTakeTypedTextAsText) {
+    const qint64 gonzalez =
+        addClient(QStringLiteral("GONZÁLEZ"), QStringLiteral("MARÍA"), QStringLiteral("1"));
+    addClient(QStringLiteral("GONZALO"), QStringLiteral("JUAN"), QStringLiteral("2"));
+    const qint64 obrien = addClient(QStringLiteral("O'BRIEN"), QStringLiteral("ÑATO"), QStringLiteral("3"));
+    addClient(QStringLiteral("100% SA"), QStringLiteral("X"), QStringLiteral("4"));
+    addClient(QStringLiteral("100 SA"), QStringLiteral("X"), QStringLiteral("5"));
+    auto* timer = c<widgets::TimerControl>("Timer2");
+
+    type("XPText4", QStringLiteral("gonz"));
+    EXPECT_TRUE(timer->timerEnabled());
+    EXPECT_EQ(gridRows("DataGrid2"), 0); // nothing until the tick
+    window->searchTick();
+    EXPECT_FALSE(timer->timerEnabled());
+    EXPECT_EQ(gridRows("DataGrid2"), 2);
+    EXPECT_EQ(Form2::memoriainscrip(), gonzalez);
+    EXPECT_EQ(c<widgets::DataGrid>("DataGrid2")->gridModel()->columnCaption(0),
+              QStringLiteral("Inscripcion"));
+
+    struct Case {
+        const char* surname;
+        const char* name;
+        int rows;
+    };
+    for (const Case& k : {Case{"gonzá", "", 1}, Case{"o'b", "", 1}, Case{"", "ñat", 1}, Case{"100%", "", 1},
+                          Case{"100_", "", 0}, Case{"%", "", 0}, Case{"", "", 5}}) {
+        type("XPText4", QString::fromUtf8(k.surname));
+        type("XPText42", QString::fromUtf8(k.name));
+        window->searchTick();
+        EXPECT_EQ(gridRows("DataGrid2"), k.rows) << k.surname << "/" << k.name;
+    }
+    EXPECT_TRUE(TestFirm::shownTexts().isEmpty());
+
+    // A search that finds nothing keeps the selected client.
+    type("XPText14", QStringLiteral("3"));
+    EXPECT_EQ(Form2::memoriainscrip(), obrien);
+    type("XPText14", QStringLiteral("'"));
+    EXPECT_EQ(gridRows("DataGrid2"), 0);
+    EXPECT_EQ(Form2::memoriainscrip(), obrien);
+}
+
+// ---------------------------------------------------------------- case files
+
+TEST_F(Clients, CaseFilesAreAddedChangedAndDeletedForTheCasePicked) {
+    firm.exec(
+        QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Laboral 1', 4), ('Laboral 10', 5), "
+                       "('Civil 2', 6), ('Civil 2', 7)"));
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
+
+    window->openCasePanel();
+    EXPECT_EQ(TestFirm::shownTexts().value(0),
+              QStringLiteral("Se debe seleccionar un cliente para poder acceder a los Expedientes"));
+    EXPECT_TRUE(c<QWidget>("xpBarElement2")->isHidden());
+
+    pick(ana);
+    window->openCasePanel();
+    ASSERT_FALSE(c<QWidget>("xpBarElement2")->isHidden());
+    EXPECT_EQ(app::context().ClienteActual, QString::number(ana));
+    EXPECT_EQ(gridRows("DataGrid1"), 0);
+
+    // A search while the panel is open does not change whose name the case takes.
+    type("XPText4", QStringLiteral("gó"));
+    window->searchTick();
+    window->newCase();
+    c<widgets::TextBox>("Text9")->setText(QStringLiteral("1234"));
+    c<widgets::DataCombo>("DataCombo3")->setText(QStringLiteral("Laboral 1"));
+    c<widgets::MultiLineTextBox>("Text2")->setText(QStringLiteral("Pérez c/ Fisco"));
+    c<widgets::XpCheckBox>("xpCheckBox5")->setValue(1);
+    window->saveCase();
+    EXPECT_EQ(window->expedientenuevo, 0);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from expediente where carpetaid = ? and APELLNOM = 'PÉREZ ANA' "
+                             "and numexpediente = 1234 and iddepto = 4 and retirado = -1 and terminado = 0 "
+                             "and descripcion = 'Pérez c/ Fisco'"),
+              {ana}),
+        1);
+    // A second case at a court whose name two courts share gets no department.
+    window->newCase();
+    c<widgets::DataCombo>("DataCombo3")->setText(QStringLiteral("Civil 2"));
+    c<widgets::TextBox>("Text9")->setText(QString());
+    window->saveCase();
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from expediente where jusgado = 'Civil 2' and iddepto = 0 and "
+                             "numexpediente = 0")),
+        1);
+    EXPECT_EQ(gridRows("DataGrid1"), 2);
+
+    // Change with several cases listed and none picked: the window says so.
+    window->saveCase();
+    EXPECT_EQ(TestFirm::shownTexts().last(),
+              QStringLiteral(
+                  "¡Debe seleccionar un expediente para modificar, o hacer clic en nuevo para agregar uno!"));
+
+    window->allCases();
+    c<widgets::DataGrid>("DataGrid1")->clickRow(1); // by court: Civil 2, then Laboral 1
+    const qint64 laboral = firm.value(QStringLiteral("select autoexpediente from expediente where jusgado = "
+                                                     "'Laboral 1'"))
+                               .toLongLong();
+    ASSERT_EQ(window->pickedCase(), laboral);
+    EXPECT_EQ(app::context().ExpedienteActual, laboral);
+    EXPECT_EQ(gridRows("DataGrid1"), 1);
+    EXPECT_TRUE(c<QWidget>("XPButton12")->isEnabled());
+    EXPECT_EQ(c<widgets::TextBox>("Text9")->text(), QStringLiteral("1234"));
+    EXPECT_EQ(c<widgets::XpCheckBox>("xpCheckBox5")->value(), 1);
+
+    // Another window moves the case recordset; the change still goes to the case picked.
+    (void)data::ReopenRecordset(firm.env->rsexpediente(), QStringLiteral("select * from expediente"));
+    c<widgets::MultiLineTextBox>("Text2")->setText(QStringLiteral("Pérez c/ Fisco s/ despido"));
+    c<widgets::TextBox>("Text9")->setText(QStringLiteral("12a"));
+    window->saveCase();
+    EXPECT_TRUE(
+        TestFirm::shownTexts().last().startsWith(QStringLiteral("El Nº de expediente debe ser un número")));
+    c<widgets::TextBox>("Text9")->setText(QStringLiteral("99"));
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    window->saveCase();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from expediente where numexpediente = 99")), 0);
+    window->saveCase();
+    EXPECT_EQ(count(QStringLiteral(
+                        "select count(*) from expediente where autoexpediente = ? and numexpediente = 99 "
+                        "and descripcion like '%despido' and APELLNOM = 'PÉREZ ANA'"),
+                    {laboral}),
+              1);
+
+    // Deleting the case takes its notices, writings and relations; the other case keeps its own.
+    const qint64 civil = laboral == 1 ? 2 : 1;
+    for (qint64 k : {laboral, civil}) {
+        firm.exec(QStringLiteral("insert into mandamiento (carpetaid, expediente) values (?, ?)"), {ana, k});
+        firm.exec(QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid) values ('E', ?, ?)"),
+                  {QString::number(ana), QString::number(k)});
+        firm.exec(QStringLiteral("insert into relacionacliente (apellido, idexpediente) values ('R', ?)"),
+                  {k});
+    }
+    window->deleteCase();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from expediente")), 1);
+    for (const char* table : {"mandamiento", "Escritos", "relacionacliente"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 1) << table;
+    EXPECT_EQ(window->pickedCase(), 0);
+
+    window->closeCasePanel();
+    EXPECT_TRUE(c<QWidget>("xpBarElement2")->isHidden());
+}
+
+TEST_F(Clients, RelatedClientsAttachToThePickedCase) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
+    firm.exec(QStringLiteral("update clientes set tel = '4444', docnum = '222' where autoinscrip = ?"),
+              {luis});
+    const qint64 first = addCase(ana, QStringLiteral("uno"), QStringLiteral("A"));
+    addCase(ana, QStringLiteral("dos"), QStringLiteral("B"));
+    pick(ana);
+    window->openCasePanel();
+
+    // Nothing picked yet: the window says so and adds nothing.
+    type("XPText18", QStringLiteral("gó"));
+    EXPECT_TRUE(c<widgets::TimerControl>("Timer1")->timerEnabled());
+    window->relatedSearchTick();
+    EXPECT_EQ(gridRows("DataGrid4"), 1);
+    window->addRelation();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from relacionacliente")), 0);
+
+    c<widgets::DataGrid>("DataGrid1")->clickRow(0);
+    ASSERT_EQ(window->pickedCase(), first);
+    window->addRelation();
+    window->addRelation();
+    EXPECT_EQ(count(QStringLiteral(
+                        "select count(*) from relacionacliente where idexpediente = ? and idcliente = ? and "
+                        "apellido = 'GÓMEZ' and tel = '4444' and dni = '222'"),
+                    {first, luis}),
+              2);
+    EXPECT_EQ(gridRows("DataGrid5"), 2);
+    window->deleteRelation();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from relacionacliente")), 1);
+    EXPECT_EQ(gridRows("DataGrid5"), 1);
+}
+
+// ---------------------------------------------------------------- writings
+
+TEST_F(Clients, WritingsOfTheClientAndOfAPeriodAreListedAndRead) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
+    const QString rtf = QString::fromLatin1("{\\rtf1\\ansi Demanda de Pe\\'f1a}");
+    firm.exec(
+        QStringLiteral("insert into Escritos (tipo, idcuenta, fecha, fechamodifica, detalle, notasalmargen) "
+                       "values ('Demanda', ?, '2026-03-01', '2026-05-01', ?, 'ver prueba'), "
+                       "('Vacío', ?, '2026-04-01', '2026-04-02', null, 'sin texto'), "
+                       "('Ajeno', ?, '2026-03-15', '2026-06-01', null, '')"),
+        {QString::number(ana), rtf, QString::number(ana), QString::number(luis)});
+
+    window->clientWritings();
+    EXPECT_EQ(TestFirm::shownTexts().value(0),
+              QStringLiteral("Se debe seleccionar un cliente para poder acceder a los Escritos"));
+
+    pick(ana);
+    window->clientWritings();
+    ASSERT_FALSE(c<QWidget>("xpFrame10")->isHidden());
+    EXPECT_EQ(app::context().ContextoCliente, 1);
+    EXPECT_EQ(app::context().CarpetaVuelveAClientes, 1);
+    EXPECT_EQ(gridRows("DataGrid3"), 2);
+    auto* model = c<widgets::DataGrid>("DataGrid3")->gridModel();
+    EXPECT_EQ(model->columnCaption(0), QStringLiteral("Tipo de Escrito"));
+    EXPECT_TRUE(model->isColumnHidden(1));
+    EXPECT_EQ(model->columnCaption(4), QStringLiteral("Fecha de Modificacion"));
+
+    auto* viewer = c<wordproc::WpTextControl>("WpTextControl1");
+    c<widgets::DataGrid>("DataGrid3")->clickRow(0);
+    EXPECT_TRUE(viewer->text().contains(QStringLiteral("Demanda de Peña"))) << qPrintable(viewer->text());
+    EXPECT_EQ(c<widgets::MultiLineTextBox>("Text3")->text(), QStringLiteral("ver prueba"));
+    window->moveWriting(2); // next: no document empties the viewer
+    EXPECT_TRUE(viewer->text().trimmed().isEmpty());
+    EXPECT_EQ(c<widgets::MultiLineTextBox>("Text3")->text(), QStringLiteral("sin texto"));
+    window->moveWriting(2); // past the last: the screen keeps the last writing
+    EXPECT_EQ(c<widgets::MultiLineTextBox>("Text3")->text(), QStringLiteral("sin texto"));
+    window->moveWriting(0);
+    EXPECT_EQ(c<widgets::MultiLineTextBox>("Text3")->text(), QStringLiteral("ver prueba"));
+    window->closeWritings();
+    EXPECT_TRUE(c<QWidget>("xpFrame10")->isHidden());
+
+    // Periods: by creation and by modification, both days included, every client.
+    window->showPeriodPanel();
+    c<widgets::DatePicker>("DTPicker4")->setValue(QDate(2026, 3, 1));
+    c<widgets::DatePicker>("DTPicker5")->setValue(QDate(2026, 3, 15));
+    window->periodSearch(false);
+    EXPECT_EQ(gridRows("DataGrid3"), 2);
+    EXPECT_TRUE(c<QWidget>("xpFrame3")->isHidden());
+    window->showPeriodPanel();
+    c<widgets::DatePicker>("DTPicker5")->setValue(QDate(2026, 5, 1));
+    window->periodSearch(true);
+    EXPECT_EQ(gridRows("DataGrid3"), 2); // modified 02/04 and 01/05
+    c<widgets::DatePicker>("DTPicker4")->setValue(QDate(2026, 7, 1));
+    window->showPeriodPanel();
+    window->periodSearch(true);
+    EXPECT_EQ(TestFirm::shownTexts().last(), QStringLiteral("No hay escritos entre las fechas solicitadas."));
+    EXPECT_FALSE(c<QWidget>("xpFrame3")->isHidden());
+}
+
+// ---------------------------------------------------------------- lists
+
+TEST_F(Clients, ClientListsHoldTheirRowsInNumberOrderAndClearTheSelection) {
+    addClient(QStringLiteral("C"), QStringLiteral("x"), QStringLiteral("3"), -1);
+    const qint64 b = addClient(QStringLiteral("B"), QStringLiteral("x"), QStringLiteral("2"), 0);
+    addClient(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1"), -1);
+    Form2::setMemoriainscrip(b);
+    data::Recordset& rs = firm.env->rsCommand1();
+    struct Case {
+        int which;
+        QStringList numbers;
+    };
+    for (const Case& k : {Case{0, {"1", "2", "3"}}, Case{1, {"1", "3"}}, Case{2, {"2"}}}) {
+        window->clientListing(k.which);
+        QStringList got;
+        for (int r = 0; r < rs.recordCount(); ++r)
+            got << rs.valueAt(r, QStringLiteral("inscrip")).toString();
+        EXPECT_EQ(got, k.numbers) << k.which;
+        EXPECT_EQ(Form2::memoriainscrip(), 0);
+    }
+    EXPECT_NE(report::Reports::openPreview(QStringLiteral("DataReport2")), nullptr);
+}
+
+// ---------------------------------------------------------------- documents folder
+
+TEST_F(Clients, DocumentsFolderIsMadeOnDemandAndAFailureIsTold) {
+    window->openDocuments();
+    EXPECT_EQ(
+        TestFirm::shownTexts().value(0),
+        QStringLiteral("Se debe seleccionar un cliente para poder acceder a la carpeta de documentos de un "
+                       "cliente"));
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    Form2::setMemoriainscrip(ana);
+    window->openDocuments();
+    const QString folder = firm.dir.filePath(QStringLiteral("Documentos/%1").arg(ana));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    ASSERT_EQ(host::Launcher::openedUrls().size(), 1);
+    EXPECT_EQ(host::Launcher::openedUrls().first(), QUrl::fromLocalFile(folder));
+    EXPECT_EQ(app::context().ClienteActual, QString::number(ana));
+
+    // A file where the client's folder should be: told, nothing opened.
+    const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
+    QFile blocker(firm.dir.filePath(QStringLiteral("Documentos/%1").arg(luis)));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Form2::setMemoriainscrip(luis);
+    window->openDocuments();
+    EXPECT_TRUE(TestFirm::shownTexts().last().startsWith(QStringLiteral("No se pudo crear la carpeta")));
+    EXPECT_EQ(host::Launcher::openedUrls().size(), 1);
+}
+
+// ---------------------------------------------------------------- hand-offs
+
+QWidget* fakeWindow(const QString& name, const QStringList& children) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString& child : children) {
+        QWidget* c = child.startsWith(QLatin1String("Label")) ? new QLabel(w) : new QWidget(w);
+        c->setObjectName(child);
+    }
+    return w;
+}
+
+TEST_F(Clients, OpensTheCaseFolderLedgerDebtorsAndAgendaForThePickedClientAndCase) {
+    const QStringList folderControls = {"XPButton13", "XPButton14", "XPButton15", "XPButton4",
+                                        "XPButton6",  "Label21",    "Label20",    "Label19",
+                                        "XPText9",    "XPText10",   "XPText11"};
+    Modules::addWindow(QStringLiteral("Form5"),
+                       [&] { return fakeWindow(QStringLiteral("Form5"), folderControls); });
+    Modules::addWindow(QStringLiteral("Form3"), [] {
+        return fakeWindow(QStringLiteral("Form3"),
+                          {"XPButton3", "XPButton8", "XPButton10", "XPButton11", "XPButton15", "Label12"});
+    });
+    Modules::addWindow(QStringLiteral("Form10"), [] {
+        return fakeWindow(QStringLiteral("Form10"), {"XPButton3", "XPButton8", "XPButton6", "XPButton10"});
+    });
+    Modules::addWindow(QStringLiteral("Form99"), [] { return fakeWindow(QStringLiteral("Form99"), {}); });
+
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 k = addCase(ana, QStringLiteral("Pérez c/ Fisco"));
+    addCase(ana, QStringLiteral("otro"), QStringLiteral("Z"));
+    window->show();
+    pick(ana);
+    window->openCasePanel();
+    c<widgets::DataGrid>("DataGrid1")->clickRow(0);
+    ASSERT_EQ(window->pickedCase(), k);
+    c<widgets::TextBox>("Text9")->setText(QStringLiteral("77/2026"));
+
+    window->openCaseFolder();
+    QPointer<QWidget> folder = Modules::openWindow(QStringLiteral("Form5"));
+    ASSERT_TRUE(folder);
+    const app::Context& ctx = app::context();
+    EXPECT_EQ(ctx.ContextoCliente, 1);
+    EXPECT_EQ(ctx.CarpetaVuelveAClientes, 1);
+    EXPECT_EQ(ctx.ClienteActual, QString::number(ana));
+    EXPECT_EQ(ctx.ExpedienteActual, k);
+    EXPECT_EQ(ctx.AutosActual, QStringLiteral("Pérez c/ Fisco"));
+    EXPECT_EQ(ctx.NumExpedienteActual, QStringLiteral("77/2026"));
+    EXPECT_FALSE(folder->findChild<QWidget*>(QStringLiteral("XPButton13"))->isHidden());
+    EXPECT_TRUE(folder->findChild<QWidget*>(QStringLiteral("XPText11"))->isHidden());
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_TRUE(c<QWidget>("xpBarElement2")->isHidden());
+    folder->close();
+    qapp().processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window->isHidden());
+
+    // The agenda, for the case still picked.
+    window->openAgenda();
+    EXPECT_EQ(ctx.AgendaDesdeCliente, 1);
+    EXPECT_EQ(ctx.PrefijoTarea, QStringLiteral("Cliente: X, Autos:Pérez c/ Fisco, Tarea: "));
+    EXPECT_TRUE(window->isHidden());
+    window->show();
+
+    // The ledger, for the selected client, after a search listed others.
+    window->openLedger();
+    QPointer<QWidget> ledger = Modules::openWindow(QStringLiteral("Form3"));
+    ASSERT_TRUE(ledger);
+    EXPECT_EQ(ctx.CuentaCorrDesdePrincipal, 0);
+    EXPECT_EQ(ledger->findChild<QLabel*>(QStringLiteral("Label12"))->text(),
+              QStringLiteral("Cliente: PÉREZ ANA"));
+    EXPECT_TRUE(ledger->findChild<QWidget*>(QStringLiteral("XPButton3"))->isHidden());
+    ledger->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    window->openDebtors();
+    QPointer<QWidget> debtors = Modules::openWindow(QStringLiteral("Form10"));
+    ASSERT_TRUE(debtors);
+    EXPECT_EQ(ctx.DeudoresDesdePrincipal, 0);
+    EXPECT_EQ(firm.env->rsexpediente().recordCount(), 2);
+    debtors->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Two cases listed again: the agenda asks for one.
+    window->openAgenda();
+    EXPECT_EQ(TestFirm::shownTexts().last(),
+              QStringLiteral("Debe seleccionar un expediente para poder asignar una tarea"));
+    EXPECT_EQ(titles().last(), QStringLiteral("Informe del Sistema"));
+}
+
+TEST_F(Clients, SelectedClientOutlivesTheWindowAndTheLedgerRefusesWithoutOne) {
+    Modules::addWindow(QStringLiteral("Form3"),
+                       [] { return fakeWindow(QStringLiteral("Form3"), {"Label12"}); });
+    window->openLedger();
+    EXPECT_EQ(TestFirm::shownTexts().value(0),
+              QStringLiteral("Se debe seleccionar un cliente para poder acceder a Cuenta Corriente"));
+    EXPECT_EQ(titles().value(0), QStringLiteral("   Informe del sistema"));
+    EXPECT_EQ(Modules::openWindow(QStringLiteral("Form3")), nullptr);
+
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    pick(ana);
+    window.reset();
+    window = std::make_unique<Form2>();
+    EXPECT_EQ(gridRows("DataGrid2"), 0);
+    window->openLedger();
+    EXPECT_NE(Modules::openWindow(QStringLiteral("Form3")), nullptr);
+    EXPECT_EQ(app::context().ClienteActual, QString::number(ana));
+    EXPECT_EQ(gridRows("DataGrid2"), 1);
+}
+
+TEST_F(Clients, MailGoesToTheClientsAddressOrTellsWhyNot) {
+    firm.exec(QStringLiteral("update DatosGim set NombGinmasio = 'Estudio Quarnel'"));
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"), -1,
+                                 QStringLiteral("ana@x.ar"));
+    const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
+
+    window->mailClient();
+    EXPECT_EQ(TestFirm::shownTexts().value(0), QStringLiteral("¡Se debe selecionar un cliente!"));
+    pick(luis);
+    window->mailClient();
+    EXPECT_EQ(TestFirm::shownTexts().value(1),
+              QStringLiteral("El cliente no tiene email cargado en la base"));
+    EXPECT_TRUE(host::Launcher::started().isEmpty());
+
+    pick(ana);
+    window->mailClient();
+    const app::Context& ctx = app::context();
+    EXPECT_EQ(ctx.MailPara, QStringLiteral("ana@x.ar"));
+    EXPECT_EQ(ctx.MailAsunto, QStringLiteral("              Comunicado de Estudio Quarnel"));
+    EXPECT_EQ(ctx.MailCuerpo, QStringLiteral(" Estimado cliente:"));
+    ASSERT_EQ(host::Launcher::started().size(), 1);
+    EXPECT_TRUE(host::Launcher::started().first().arguments.join(' ').contains(QStringLiteral("ana@x.ar")));
+
+    host::Launcher::setRecording(true, false); // no mail program
+    window->mailClient();
+    EXPECT_EQ(TestFirm::shownTexts().last(),
+              QStringLiteral("Vuelva a seleccionar el cliente e intentelo de nuevo"));
+}
+
+TEST(ClientStore, PrefixPatternsKeepWildcardsAsText) {
+    EXPECT_EQ(app::clients::prefixPattern(QStringLiteral("o'bri")), QStringLiteral("O'BRI%"));
+    EXPECT_EQ(app::clients::prefixPattern(QStringLiteral("50%_a!")), QStringLiteral("50!%!_A!!%"));
+    EXPECT_EQ(app::clients::prefixPattern(QString()), QStringLiteral("%"));
+    EXPECT_EQ(app::clients::taskPrefix(QVariant(), QVariant()), QStringLiteral("Cliente: , Autos:, Tarea: "));
+}
+
+} // namespace
