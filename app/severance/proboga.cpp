@@ -1,6 +1,5 @@
 #include "proboga.h"
 
-#include "ReportTextBox.h"
 #include "WheelHook.h"
 
 #include "XPButton.h"
@@ -32,7 +31,6 @@ constexpr host::OleColor kWhite = 0x00FFFFFFu;
 
 QString designResource() {
     initSeveranceResources();
-    ReportTextBox::registerClass();
     return QStringLiteral(":/forms/proboga.json");
 }
 
@@ -122,7 +120,7 @@ severance::Sheet proboga::readSheet() const {
         sheet.texts.insert(box->objectName(), box->text());
     for (const widgets::TextBox* box : findChildren<widgets::TextBox*>())
         sheet.texts.insert(box->objectName(), box->text());
-    if (const auto* report = control<ReportTextBox>(QStringLiteral("Text1")))
+    if (const auto* report = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
         sheet.texts.insert(report->objectName(), report->text());
     for (int i = 1; i <= 4; ++i)
         if (const auto* picker = control<widgets::DatePicker>(QStringLiteral("DTPicker%1").arg(i)))
@@ -139,7 +137,7 @@ void proboga::writeSheet(const severance::Sheet& sheet) {
             if (box->text() != it.value()) box->setText(it.value());
         } else if (auto* plain = control<widgets::TextBox>(it.key())) {
             if (plain->text() != it.value()) plain->setText(it.value());
-        } else if (auto* report = control<ReportTextBox>(it.key())) {
+        } else if (auto* report = control<widgets::MultiLineTextBox>(it.key())) {
             if (report->text() != it.value()) report->setText(it.value());
         }
     }

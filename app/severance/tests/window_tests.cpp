@@ -5,7 +5,6 @@
 #include "XPText.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
-#include "severance/ReportTextBox.h"
 #include "uicontrols/scrollbar/XPVScroll.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/XpPanels.h"
@@ -130,7 +129,7 @@ TEST_F(ProbogaTest, CalculateAndReport) {
     EXPECT_EQ(text(w, "XPText3"), QStringLiteral("7502,5")); // five salaries
     EXPECT_EQ(text(w, "XPText7"), QStringLiteral("1500,5"));
     EXPECT_EQ(w.Texto(), 68);
-    const QString report = find<app::ReportTextBox>(w, QStringLiteral("Text1"))->text();
+    const QString report = find<widgets::MultiLineTextBox>(w, QStringLiteral("Text1"))->text();
     EXPECT_TRUE(report.startsWith(QStringLiteral("Indemmizacion por Antiguedad: 7502,5\n")))
         << qPrintable(report);
 
@@ -147,7 +146,7 @@ TEST_F(ProbogaTest, CalculateAndReport) {
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(host::MessageBoxes::shown()[0].text, app::severance::SeveranceCalculator::kSalaryNotNumber);
     EXPECT_EQ(text(w, "XPText3"), QStringLiteral("7502,5"));
-    EXPECT_EQ(find<app::ReportTextBox>(w, QStringLiteral("Text1"))->text(), report);
+    EXPECT_EQ(find<widgets::MultiLineTextBox>(w, QStringLiteral("Text1"))->text(), report);
 }
 
 TEST_F(ProbogaTest, Law25561TimerAndOptions) {
