@@ -8,7 +8,9 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
+#include "listings/MassMailing.h"
 #include "listings/mail.h"
+#include "mail/MailSender.h"
 #include "report/Reports.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@ struct OpenFirm {
         data::DataEnvironment::setCurrent(&env);
         host::MessageBoxes::setScripted(true);
         host::Clock::set(QDateTime(bench::firm().today, QTime(9, 0)));
+        (void)env.execute(QStringLiteral("update DatosGim set email = 'estudio@quarnel.com.ar'"));
     }
 };
 
@@ -52,6 +55,39 @@ void BM_CourtRound(benchmark::State& state, const char* item, const char* court)
     }
 }
 
+// 50,000 addressed clients into batches of fifty and their mailto: links.
+void BM_MailBatchesToUrls(benchmark::State& state) {
+    std::vector<app::mailing::Recipient> clients;
+    for (int i = 1; i <= 50000; ++i)
+        clients.push_back({QStringLiteral("cliente%1@correo.com.ar").arg(i), std::nullopt});
+    const QString body = app::mailing::circularText(app::mailing::Circular::Fiestas).body;
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        for (const auto& batch : app::mailing::batchRecipients(clients))
+            bytes +=
+                app::mailtoUrl({QStringLiteral("estudio@quarnel.com.ar"), QString(), batch.bcc,
+                                QStringLiteral("              Saludos en estas fiestas de Estudio"), body})
+                    .size();
+    }
+    benchmark::DoNotOptimize(bytes);
+}
+
+// The whole circular to every client of the firm (50,000, two thirds with an address), the mail
+// program's start recorded instead of done.
+void BM_CircularToEveryClient(benchmark::State& state) {
+    app::mail& f = form();
+    host::Launcher::setRecording(true, true);
+    for (auto _ : state) {
+        host::Launcher::clearRecord();
+        f.itemClick(QStringLiteral("comuni"));
+    }
+    state.counters["mails"] = double(host::Launcher::started().size());
+}
+
+BENCHMARK(BM_MailBatchesToUrls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CircularToEveryClient)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Listing, ceduavence, "ceduavence")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Listing, mandaavencer, "mandaavencer")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Listing, todaslascedu, "todaslascedu")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Listing, mandatodo, "mandatodo")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Listing, ofitodos, "ofitodos")->Unit(benchmark::kMillisecond);

@@ -43,9 +43,9 @@ void typeInto(benchmark::State& state, const char* box, const QString& text) {
         if (auto* memo = w.findChild<widgets::MultiLineTextBox*>(box)) memo->setText(QString());
         state.ResumeTiming();
     }
-    state.counters["keystroke_ms"] =
-        benchmark::Counter(double(text.size()) / 1000.0,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Seconds a keystroke.
+    state.counters["per_key"] = benchmark::Counter(
+        double(text.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["rows"] = data::DataEnvironment::current().rsexpediente().recordCount();
 }
 
@@ -58,10 +58,28 @@ void BM_TitleKeystroke(benchmark::State& state) {
 void BM_TitleKeystrokeCommonLetters(benchmark::State& state) {
     typeInto(state, "Text3", QStringLiteral("da"));
 }
+// A title typed on from a first word: only the keystrokes after "GONZ".
+void BM_TitleKeystrokeAfterFourLetters(benchmark::State& state) {
+    app::form1& w = window();
+    w.toolbarClick(11);
+    auto* memo = w.findChild<widgets::MultiLineTextBox*>("Text3");
+    const QString text = QStringLiteral("GONZÁLEZ c/ PÉREZ");
+    for (auto _ : state) {
+        state.PauseTiming();
+        memo->setText(text.left(4));
+        state.ResumeTiming();
+        for (int n = 5; n <= text.size(); ++n)
+            memo->setText(text.left(n));
+    }
+    state.counters["per_key"] = benchmark::Counter(
+        double(text.size() - 4), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["rows"] = data::DataEnvironment::current().rsexpediente().recordCount();
+}
 
 BENCHMARK(BM_NumberKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleKeystrokeCommonLetters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleKeystrokeAfterFourLetters)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
