@@ -549,6 +549,22 @@ bool Recordset::moveToRow(int row) {
     return true;
 }
 
+std::optional<std::int64_t> Recordset::currentKey() const {
+    const int store = storeRowOf(currentRow());
+    if (store < 0 || table_.isEmpty() || std::size_t(store) >= keys_.size()) return std::nullopt;
+    if (edit_ && edit_->adding) return std::nullopt;
+    return keys_[std::size_t(store)];
+}
+
+bool Recordset::moveToKey(std::int64_t key) {
+    if (!open_ || table_.isEmpty()) return false;
+    for (int row = 0; row < int(visible_.size()); ++row) {
+        const int store = visible_[std::size_t(row)];
+        if (std::size_t(store) < keys_.size() && keys_[std::size_t(store)] == key) return moveToRow(row);
+    }
+    return false;
+}
+
 bool Recordset::setAbsolutePosition(int position) {
     return moveToRow(position - 1);
 }

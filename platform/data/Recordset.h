@@ -60,6 +60,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace data {
@@ -107,6 +108,12 @@ public:
     bool movePrevious();                    // from the first row it reaches BOF
     bool setAbsolutePosition(int position); // 1-based
     bool moveToRow(int row);                // visible index
+    // The write-back key of the current row (the table's AutoNumber, or the hidden row id of a
+    // table without one), so that a window can come back to the very row it showed after the
+    // recordset moved or was reopened. Empty at BOF/EOF or when the rows cannot be written back.
+    [[nodiscard]] std::optional<std::int64_t> currentKey() const;
+    // Moves to the visible row with that key; false (and nothing moves) when no visible row has it.
+    bool moveToKey(std::int64_t key);
 
     // --- filter ------------------------------------------------------------------------------
     [[nodiscard]] const QString& filter() const { return filter_; }

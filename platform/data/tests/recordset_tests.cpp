@@ -221,6 +221,32 @@ TEST_F(Recordsets, RowsWithoutKeyAreWrittenByHiddenRowId) {
     EXPECT_EQ(scalar("select horaentrada from usuario").toString(), QStringLiteral("09:05:07"));
 }
 
+TEST_F(Recordsets, RowsAreFoundAgainByTheirKeyAfterAReopen) {
+    exec("insert into cedula (cedulaid, expediente) values (5, 1), (5, 1), (7, 2)");
+    auto& rs = env.rsceddula();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from cedula order by cedulaid").ok());
+    ASSERT_TRUE(rs.moveToRow(1));
+    const auto second = rs.currentKey();
+    ASSERT_TRUE(second.has_value());
+    ASSERT_TRUE(rs.moveFirst());
+    EXPECT_NE(rs.currentKey(), second);
+    // Reopened on another query in another order, the same row is found by its key.
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from cedula order by cedulaid desc").ok());
+    ASSERT_TRUE(rs.moveToKey(*second));
+    EXPECT_EQ(rs.currentKey(), second);
+    EXPECT_EQ(rs.value("cedulaid").toInt(), 5);
+    // A reopen that leaves the row out does not find it, and nothing moves.
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from cedula where cedulaid = 7").ok());
+    EXPECT_FALSE(rs.moveToKey(*second));
+    EXPECT_EQ(rs.currentRow(), 0);
+    // Tables with a key give the key itself; rows of a computed query give none.
+    auto& cases = env.rsexpediente();
+    ASSERT_TRUE(ReopenRecordset(cases, "select * from expediente order by autoexpediente").ok());
+    EXPECT_EQ(cases.currentKey(), cases.value("autoexpediente").toLongLong());
+    ASSERT_TRUE(ReopenRecordset(cases, "select count(*) as n from expediente").ok());
+    EXPECT_FALSE(cases.currentKey().has_value());
+}
+
 TEST_F(Recordsets, FailedWritesLeaveEverythingAsItWas) {
     auto& rs = env.rsexpediente();
     QSignalSpy envErrors(&env, &data::DataEnvironment::errorOccurred);

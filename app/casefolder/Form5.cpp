@@ -1,0 +1,864 @@
+#include "Form5.h"
+
+#include "MemoBox.h"
+#include "XPButton.h"
+#include "XPText.h"
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "forms/Modules.h"
+#include "host/Locale.h"
+#include "host/Services.h"
+#include "host/Twips.h"
+#include "report/FirmHeader.h"
+#include "report/Reports.h"
+#include "uicontrols/windowskin/SkinTitleBar.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/WndShow.h"
+#include "widgets/XpPanels.h"
+#include "wordproc/Cp1252.h"
+#include "wordproc/Registration.h"
+#include "wordproc/WpTextControl.h"
+
+#include <QMouseEvent>
+#include <QTimer>
+
+// The design is compiled into this static library; its resources are registered by hand.
+static void initCaseFolderResources() {
+    Q_INIT_RESOURCE(casefolder);
+}
+
+namespace app {
+
+using casefolder::CaseCriterion;
+using casefolder::kAllCourts;
+using casefolder::Query;
+
+namespace {
+
+const QString kInforme = QStringLiteral("   Informe del sistema");
+const QString kModificacion = QStringLiteral("Modificación de Registro");
+
+// The controls of each kind of notice, as the design names them.
+struct KindControls {
+    const char* grid;
+    const char* panel;
+    const char* numberBox;
+    const char* amountBox;
+    const char* dates[3];
+    const char* court;
+    const char* notes;
+    // Check boxes and their yes/no columns, in the order the panel fills them.
+    std::array<std::pair<const char*, const char*>, 3> checks;
+    const char* newButton;
+    const char* writingButton;
+    const char* saveButton;
+    const char* numberCaption;
+    int clientCaptionColumn;
+    const char* recordset;
+    const char* confirmation;
+    const char* noun; // for the messages: "la cédula"
+    const char* searchBox;
+    const char* listingButton;
+    const char* layout;
+    const char* menu;
+    int menuDy;
+};
+
+const KindControls kControls[] = {
+    {"DataGrid1",
+     "xpFrame6",
+     "XPText1",
+     "XPText2",
+     {"DTPicker1", "DTPicker2", "DTPicker3"},
+     "DataCombo3",
+     "Text1",
+     {{{"xpCheckBox7", "retirado"}, {"xpCheckBox4", "positivo"}, {nullptr, nullptr}}},
+     "XPButton17",
+     "XPButton20",
+     "XPButton13",
+     "NºCedula",
+     5,
+     "rsceddula",
+     "Esta por modificar una cedula.¿Continua?",
+     "la cédula",
+     "XPText9",
+     "XPButton10",
+     "Cedula",
+     "cedul",
+     420},
+    {"DataGrid2",
+     "xpFrame4",
+     "XPText4",
+     "XPText5",
+     {"DTPicker4", "DTPicker5", "DTPicker6"},
+     "DataCombo2",
+     "Text2",
+     {{{"xpCheckBox6", "retirado"}, {"xpCheckBox3", "positivo"}, {nullptr, nullptr}}},
+     "XPButton18",
+     "XPButton19",
+     "XPButton14",
+     "NºMandamiento",
+     5,
+     "rsmandamiento",
+     "Esta por modificar un Mandamiento.¿Continua?",
+     "el mandamiento",
+     "XPText10",
+     "XPButton11",
+     "mandamiento",
+     "manda",
+     280},
+    {"DataGrid3",
+     "xpFrame5",
+     "XPText7",
+     "XPText8",
+     {"DTPicker7", "DTPicker8", "DTPicker9"},
+     "DataCombo1",
+     "Text3",
+     {{{"xpCheckBox5", "entregado"}, {"xpCheckBox1", "rechazada"}, {"xpCheckBox2", "contestado"}}},
+     "XPButton16",
+     "XPButton8",
+     "XPButton15",
+     "NºOficio",
+     6,
+     "rsoficio",
+     "Esta por modificar un Oficio.¿Continua?",
+     "el oficio",
+     "XPText11",
+     "XPButton12",
+     "Oficio",
+     "ofice",
+     -700},
+};
+
+const KindControls& controlsOf(Form5::Kind kind) {
+    return kControls[int(kind)];
+}
+
+constexpr Form5::Kind kKinds[] = {Form5::Kind::Cedula, Form5::Kind::Mandamiento, Form5::Kind::Oficio};
+
+data::DataEnvironment* environment() {
+    return data::DataEnvironment::hasCurrent() ? &data::DataEnvironment::current() : nullptr;
+}
+
+data::Recordset* recordsetOf(Form5::Kind kind) {
+    auto* env = environment();
+    return env ? env->recordset(QString::fromLatin1(controlsOf(kind).recordset)) : nullptr;
+}
+
+// The design registers the word-processing control and the several-line text box besides the
+// controls every window knows.
+QString designWithOwnControls() {
+    static const bool resources = (initCaseFolderResources(), true);
+    (void)resources;
+    registerAllControls();
+    wordproc::registerControls();
+    MemoBox::registerClass();
+    return QStringLiteral(":/forms/Form5.json");
+}
+
+// Text of an amount as the user reads it: es-AR, no fixed decimals ("12,5", "1.234,5", "0").
+QString amountText(const QVariant& v) {
+    if (v.isNull()) return QStringLiteral("0");
+    return host::uiLocale().toString(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+}
+
+QString text(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
+
+} // namespace
+
+Form5::Form5(QWidget* parent) : DesignedWindow(designWithOwnControls(), parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::FramelessWindowHint);
+    setWindowFlag(Qt::Tool); // no task-bar button
+    setWindowTitle(QStringLiteral("Carpeta"));
+
+    for (const Kind kind : kKinds) {
+        const auto& k = controlsOf(kind);
+        if (auto* grid = control<widgets::DataGrid>(QString::fromLatin1(k.grid)))
+            connect(grid, &widgets::DataGrid::RowSelected, this, [this, kind] { noticeSelected(kind); });
+        if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(k.newButton)))
+            connect(b, &qkxp::XPButton::Click, this, [this, kind] { newNotice(kind); });
+        if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(k.saveButton)))
+            connect(b, &qkxp::XPButton::Click, this, [this, kind] { saveNotice(kind); });
+        if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(k.writingButton)))
+            connect(b, &qkxp::XPButton::Click, this, [this, kind] { openWriting(kind); });
+        if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(k.listingButton)))
+            connect(b, &qkxp::XPButton::Click, this, [this, kind] { printListing(kind); });
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.searchBox)))
+            connect(box, &qkxp::XPText::Change, this, [this, kind] { searchByNumber(kind); });
+        // A typed comma becomes the decimal point.
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.amountBox)))
+            connect(box, &qkxp::XPText::KeyPress, this, [](host::KeyAsciiArg& key) {
+                if (key == 44) key = 46;
+            });
+    }
+
+    const std::pair<const char*, void (Form5::*)()> buttons[] = {
+        {"XPButton1", &Form5::showCaseFiles},
+        {"XPButton2", &Form5::listAllCases},
+        {"XPButton5", &Form5::listCasesToReturn},
+        {"XPButton3", &Form5::printCases},
+        {"XPButton6", &Form5::Load},
+        {"XPButton4", &Form5::openCourtRound},
+        {"XPButton7", &Form5::printCourtRound},
+        {"XPButton9", &Form5::closeCourtRound},
+        {"XPButton21", &Form5::closeWritings},
+    };
+    for (const auto& [name, handler] : buttons)
+        if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
+            connect(b, &qkxp::XPButton::Click, this, handler);
+
+    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid4")))
+        connect(grid, &widgets::DataGrid::RowSelected, this, &Form5::caseSelected);
+    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"))) {
+        connect(grid, &widgets::DataGrid::RowSelected, this, &Form5::writingSelected);
+        grid->viewport()->installEventFilter(this);
+    }
+    const std::pair<const char*, CaseCriterion> searches[] = {{"XPText12", CaseCriterion::Id},
+                                                              {"XPText13", CaseCriterion::Surname},
+                                                              {"XPText16", CaseCriterion::CourtNumber}};
+    for (const auto& [name, criterion] : searches)
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(name))) {
+            const CaseCriterion c = criterion;
+            connect(box, &qkxp::XPText::Change, this, [this, box, c] { caseSearch(c, box->text()); });
+        }
+    if (auto* title = control<MemoBox>(QStringLiteral("Text4")))
+        connect(title, &MemoBox::Change, this,
+                [this, title] { caseSearch(CaseCriterion::Title, title->text()); });
+    if (auto* started = control<widgets::DatePicker>(QStringLiteral("DTPicker10")))
+        connect(started, &QDateEdit::dateChanged, this, &Form5::caseDateSearch);
+    if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4")))
+        connect(courts, &QComboBox::activated, this, &Form5::caseCourtSearch);
+    if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5")))
+        connect(courts, &widgets::DataCombo::Change, this, &Form5::courtPicked);
+    if (auto* bar = control<uicontrols::SkinTitleBar>(QStringLiteral("SkinTitleBar1")))
+        bar->setCaption(QStringLiteral("Carpetas"));
+
+    // The pick lists of the courts and departments, bound as the design binds them.
+    if (auto* env = environment()) {
+        (void)env->rsjusgado().ensureOpen();
+        (void)env->rsdeptojudi().ensureOpen();
+        for (const char* name : {"DataCombo1", "DataCombo2", "DataCombo3", "DataCombo4", "DataCombo5"})
+            if (auto* combo = control<widgets::DataCombo>(QString::fromLatin1(name)))
+                combo->bind(&env->rsjusgado(), QStringLiteral("juzgado"));
+        if (auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo6")))
+            combo->bind(&env->rsdeptojudi(), QStringLiteral("departamento"));
+    }
+    Load();
+}
+
+qint16 Form5::mode(Kind kind) const {
+    return const_cast<Form5*>(this)->modeOf(kind);
+}
+
+qint16& Form5::modeOf(Kind kind) {
+    switch (kind) {
+    case Kind::Cedula:
+        return ModoCedula;
+    case Kind::Mandamiento:
+        return ModoMandamiento;
+    case Kind::Oficio:
+        break;
+    }
+    return ModoOficio;
+}
+
+qint16& Form5::flagOf(Panel panel) {
+    switch (panel) {
+    case Panel::Cedula:
+        return CedulaVisible;
+    case Panel::Mandamiento:
+        return MandamientoVisible;
+    case Panel::Oficio:
+        return OficioVisible;
+    case Panel::Expedientes:
+        return ExpedientesVisible;
+    case Panel::Escritos:
+        break;
+    }
+    return EscritosVisible;
+}
+
+QWidget* Form5::panelWidget(Panel panel) const {
+    static const char* const names[] = {"xpFrame6", "xpFrame4", "xpFrame5", "xpFrame7", "xpFrame10"};
+    return control<QWidget>(QString::fromLatin1(names[int(panel)]));
+}
+
+void Form5::say(const QString& message, int style) {
+    (void)host::MessageBoxes::show(message, style, kInforme, this);
+}
+
+QPoint Form5::optionsPoint(int dx, int dy) const {
+    QPoint at(host::twipsToPixels(dx), host::twipsToPixels(dy));
+    if (auto* options = control<QWidget>(QStringLiteral("xpFrame3"))) at += options->pos();
+    return mapToGlobal(at);
+}
+
+// ------------------------------------------------------------------------------------ load
+
+void Form5::Load() {
+    // A detail panel still on screen goes with its flag, so flags and panels stay in step.
+    for (const Panel p : {Panel::Cedula, Panel::Mandamiento, Panel::Oficio, Panel::Expedientes})
+        if (QWidget* w = panelWidget(p)) w->setVisible(false);
+    ModoCedula = ModoMandamiento = ModoOficio = 0;
+    CedulaVisible = MandamientoVisible = OficioVisible = ExpedientesVisible = 0;
+    CargandoExpediente = 0;
+    shownKey_ = {};
+    context().CargarEscritoActual = 0;
+    const QDate today = host::Clock::today();
+    for (const Kind kind : kKinds)
+        for (const char* name : controlsOf(kind).dates)
+            if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(name)))
+                picker->setValue(today);
+
+    loaded_ = false;
+    auto* env = environment();
+    if (!env) return;
+    const bool caseMode = context().ContextoCliente == 1;
+    if (auto* b = control<QWidget>(QStringLiteral("XPButton4"))) b->setVisible(!caseMode);
+    if (caseMode) {
+        const std::optional<qint64> client = casefolder::clientNumber(context().ClienteActual);
+        if (!client) {
+            // Nothing half loaded: the lists stay empty and the window goes away once shown.
+            for (const Kind kind : kKinds)
+                if (auto* grid = control<widgets::DataGrid>(QString::fromLatin1(controlsOf(kind).grid)))
+                    grid->bind(nullptr);
+            if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"))) grid->bind(nullptr);
+            say(QStringLiteral(
+                    "No hay un cliente elegido: elija el cliente y su expediente antes de abrir la "
+                    "carpeta."),
+                host::vbCritical);
+            closePending_ = true;
+            if (isVisible()) QTimer::singleShot(0, this, &QWidget::close);
+            return;
+        }
+        loadCase(*client, context().ExpedienteActual);
+    } else {
+        for (const Kind kind : kKinds)
+            (void)reopenNotices(kind, casefolder::noticesDueFrom(kind, today), true);
+        const Query writings = casefolder::allWritings();
+        (void)data::ReopenRecordset(env->rsescrito(), writings.sql, writings.params);
+        bindWritingsGrid();
+    }
+    loaded_ = true;
+}
+
+void Form5::loadCase(qint64 client, qint64 caseId) {
+    auto* env = environment();
+    if (!env) return;
+    for (const Kind kind : kKinds)
+        (void)reopenNotices(kind, casefolder::noticesOfCase(kind, client, caseId), true);
+    const Query writings = casefolder::writingsOfCase(QString::number(client), caseId);
+    (void)data::ReopenRecordset(env->rsescrito(), writings.sql, writings.params);
+    bindWritingsGrid();
+}
+
+bool Form5::reopenNotices(Kind kind, const Query& query, bool withCaptions) {
+    data::Recordset* rs = recordsetOf(kind);
+    if (!rs) return false;
+    const bool ok = data::ReopenRecordset(*rs, query.sql, query.params).ok();
+    bindNoticeGrid(kind, withCaptions);
+    return ok;
+}
+
+void Form5::bindNoticeGrid(Kind kind, bool withCaptions) {
+    const auto& k = controlsOf(kind);
+    auto* grid = control<widgets::DataGrid>(QString::fromLatin1(k.grid));
+    data::Recordset* rs = recordsetOf(kind);
+    if (!grid || !rs) return;
+    // A grid is never left over a recordset a failed query closed.
+    grid->bind(rs->isOpen() ? rs : nullptr);
+    if (!withCaptions || !rs->isOpen()) return;
+    grid->setColumnCaption(0, QString::fromUtf8(k.numberCaption));
+    grid->setColumnCaption(k.clientCaptionColumn, QStringLiteral("Cliente"));
+    grid->setColumnCaption(10, QStringLiteral("Juzgado"));
+}
+
+void Form5::bindWritingsGrid() {
+    auto* env = environment();
+    auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"));
+    if (!env || !grid) return;
+    data::Recordset& rs = env->rsescrito();
+    grid->bind(rs.isOpen() ? &rs : nullptr);
+    if (!rs.isOpen()) return;
+    grid->setColumnCaption(0, QStringLiteral("Tipo de Escrito"));
+    grid->setColumnCaption(3, QStringLiteral("Fecha de Creacion"));
+    grid->setColumnCaption(4, QStringLiteral("Fecha de Modificacion"));
+    for (int c : {1, 2, 5, 6, 7, 8})
+        grid->setColumnVisible(c, false);
+}
+
+void Form5::bindCaseGrid() {
+    auto* env = environment();
+    auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid4"));
+    if (!env || !grid) return;
+    data::Recordset& rs = env->rsexpediente();
+    grid->bind(rs.isOpen() ? &rs : nullptr);
+    if (!rs.isOpen()) return;
+    grid->setColumnCaption(0, QStringLiteral("Cliente"));
+    grid->setColumnCaption(5, QStringLiteral("Juzgado"));
+}
+
+void Form5::showEvent(QShowEvent* event) {
+    DesignedWindow::showEvent(event);
+    centreOnScreen();
+    if (closePending_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// ------------------------------------------------------------------------- panel switching
+
+void Form5::hidePanel(Panel panel) {
+    qint16& flag = flagOf(panel);
+    if (flag != 1) return;
+    QWidget* w = panelWidget(panel);
+    if (panel == Panel::Escritos || !w) {
+        if (w) w->setVisible(false);
+    } else if (auto* effect = control<widgets::WndShow>(QStringLiteral("WndShow1"))) {
+        effect->setWindowHandle(w);
+        effect->Hide();
+    } else {
+        w->setVisible(false);
+    }
+    flag = 0;
+}
+
+void Form5::switchTo(Panel panel) {
+    static const std::map<Panel, std::array<Panel, 4>> order = {
+        {Panel::Cedula, {Panel::Oficio, Panel::Mandamiento, Panel::Expedientes, Panel::Escritos}},
+        {Panel::Mandamiento, {Panel::Oficio, Panel::Cedula, Panel::Expedientes, Panel::Escritos}},
+        {Panel::Oficio, {Panel::Mandamiento, Panel::Cedula, Panel::Expedientes, Panel::Escritos}},
+        {Panel::Expedientes, {Panel::Mandamiento, Panel::Cedula, Panel::Oficio, Panel::Escritos}},
+        {Panel::Escritos, {Panel::Mandamiento, Panel::Cedula, Panel::Expedientes, Panel::Oficio}},
+    };
+    for (const Panel other : order.at(panel))
+        hidePanel(other);
+    qint16& flag = flagOf(panel);
+    if (flag != 0) return;
+    QWidget* w = panelWidget(panel);
+    if (!w) return;
+    auto* effect = control<widgets::WndShow>(QStringLiteral("WndShow1"));
+    if (panel == Panel::Escritos || !effect) {
+        w->setVisible(true);
+        w->raise();
+    } else {
+        effect->setWindowHandle(w);
+        effect->Show();
+    }
+    flag = 1;
+}
+
+// ------------------------------------------------------------------------------- notices
+
+void Form5::noticeSelected(Kind kind) {
+    ModoMandamiento = ModoOficio = ModoCedula = 0;
+    static const Panel panels[] = {Panel::Cedula, Panel::Mandamiento, Panel::Oficio};
+    switchTo(panels[int(kind)]);
+    data::Recordset* rs = recordsetOf(kind);
+    if (!rs || !rs->isOpen() || rs->recordCount() == 0 || rs->currentRow() < 0) return;
+    const auto& k = controlsOf(kind);
+    const auto& cols = casefolder::columnsOf(kind);
+    if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.numberBox)))
+        box->setText(text(rs->value(QString::fromLatin1(cols.numberColumn))));
+    if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.amountBox)))
+        box->setText(amountText(rs->value(QStringLiteral("monto"))));
+    const char* const dateColumns[] = {"fechaentrega", "fechadiligencia", "fechadevolucion"};
+    for (int i = 0; i < 3; ++i) {
+        const QDate d = rs->value(QString::fromLatin1(dateColumns[i])).toDate();
+        if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(k.dates[i]));
+            picker && d.isValid())
+            picker->setValue(d);
+    }
+    if (auto* court = control<widgets::DataCombo>(QString::fromLatin1(k.court)))
+        court->setText(text(rs->value(QStringLiteral("jusgado"))));
+    for (const auto& [box, column] : k.checks) {
+        if (!box) continue;
+        if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box)))
+            check->setValue(rs->value(QString::fromLatin1(column)).toInt() == 0 ? 0 : 1);
+    }
+    if (auto* notes = control<MemoBox>(QString::fromLatin1(k.notes)))
+        notes->setText(text(rs->value(QStringLiteral("notas"))));
+    shownKey_[std::size_t(kind)] = rs->currentKey();
+    modeOf(kind) = 2;
+}
+
+void Form5::newNotice(Kind kind) {
+    const auto& k = controlsOf(kind);
+    if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.amountBox)))
+        box->setText(QStringLiteral("0.00"));
+    if (auto* notes = control<MemoBox>(QString::fromLatin1(k.notes))) notes->setText(context().AutosActual);
+    if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.numberBox)))
+        box->setText(context().NumExpedienteActual);
+    modeOf(kind) = 1;
+    shownKey_[std::size_t(kind)].reset();
+    const QDate today = host::Clock::today();
+    for (const char* name : k.dates)
+        if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(name))) picker->setValue(today);
+}
+
+std::optional<qint64> Form5::clientOfCase(qint64 caseId) const {
+    auto* env = environment();
+    if (!env || caseId == 0) return std::nullopt;
+    QVariant v;
+    if (!env->queryValue(QStringLiteral("select carpetaid from expediente where autoexpediente = ?"),
+                         {caseId}, &v)
+             .ok() ||
+        v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+qint64 Form5::departmentOfCourt(const QString& court) {
+    auto* env = environment();
+    if (!env) return 0;
+    data::Recordset& rs = env->rsjuzgado2();
+    if (!data::ReopenRecordset(rs, QStringLiteral("select * from jusgado where juzgado = ?"), {court}).ok())
+        return 0;
+    return rs.recordCount() == 1 ? rs.value(QStringLiteral("deptoid")).toLongLong() : 0;
+}
+
+void Form5::saveNotice(Kind kind) {
+    const auto& k = controlsOf(kind);
+    const auto& cols = casefolder::columnsOf(kind);
+    data::Recordset* rs = recordsetOf(kind);
+    qint16& mode = modeOf(kind);
+    if (!rs) return;
+    if (mode != 1 && mode != 2) {
+        say(QStringLiteral("No hay %1 elegido para modificar: elíjalo en la lista o use el botón de nuevo.")
+                .arg(kind == Kind::Cedula ? QStringLiteral("ninguna cédula") : QString::fromUtf8(k.noun)),
+            host::vbInformation);
+        return;
+    }
+
+    // What the panel holds, checked before anything is asked or written.
+    const QString numberText = control<qkxp::XPText>(QString::fromLatin1(k.numberBox))->text().trimmed();
+    qint64 number = 0;
+    if (!numberText.isEmpty()) {
+        bool ok = false;
+        number = numberText.toLongLong(&ok);
+        if (!ok) {
+            say(QStringLiteral("El número \"%1\" no es válido: escriba sólo cifras.").arg(numberText),
+                host::vbCritical);
+            return;
+        }
+    }
+    const QString amountTyped = control<qkxp::XPText>(QString::fromLatin1(k.amountBox))->text().trimmed();
+    double amount = 0;
+    if (!amountTyped.isEmpty()) {
+        const std::optional<double> parsed = host::parseAmount(amountTyped);
+        if (!parsed) {
+            say(QStringLiteral("El monto \"%1\" no es un número válido.").arg(amountTyped), host::vbCritical);
+            return;
+        }
+        amount = *parsed;
+    }
+    QDate dates[3];
+    for (int i = 0; i < 3; ++i)
+        if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(k.dates[i])))
+            dates[i] = picker->value();
+    auto* courtBox = control<widgets::DataCombo>(QString::fromLatin1(k.court));
+    const QString court = courtBox ? courtBox->text() : QString();
+    const QString notes = control<MemoBox>(QString::fromLatin1(k.notes))->text();
+
+    std::optional<qint64> client;
+    if (mode == 1) {
+        // The notice belongs to the case it is added to, with that case's own client.
+        client = clientOfCase(context().ExpedienteActual);
+        if (!client) client = casefolder::clientNumber(context().ClienteActual);
+        if (!client) {
+            say(QStringLiteral("No hay un expediente elegido al que agregar %1.")
+                    .arg(QString::fromUtf8(k.noun)),
+                host::vbCritical);
+            return;
+        }
+        if (!rs->isOpen()) {
+            const Query q = casefolder::noticesOfCase(kind, *client, context().ExpedienteActual);
+            if (!data::ReopenRecordset(*rs, q.sql, q.params).ok()) return;
+        }
+    } else {
+        if (host::MessageBoxes::show(QString::fromUtf8(k.confirmation), host::vbYesNo, kModificacion, this) !=
+            host::vbYes)
+            return;
+        const std::optional<qint64> key = shownKey_[std::size_t(kind)];
+        if (!key || !(rs->currentKey() == key || rs->moveToKey(*key))) {
+            say(QStringLiteral("%1 elegido ya no está en la lista (la lista cambió desde que lo eligió). "
+                               "Vuelva a elegirlo antes de guardar.")
+                    .arg(kind == Kind::Cedula
+                             ? QStringLiteral("La cédula")
+                             : QString::fromUtf8(k.noun).replace(0, 1, QString(QChar(k.noun[0])).toUpper())),
+                host::vbCritical);
+            return;
+        }
+    }
+
+    const qint64 department = departmentOfCourt(court);
+    auto* env = environment();
+    const data::DbResult written = env->transaction([&]() -> data::DbResult {
+        if (mode == 1)
+            if (auto r = rs->addNew(); !r.ok()) return r;
+        std::vector<std::pair<QString, QVariant>> values = {
+            {QString::fromLatin1(cols.numberColumn), number}, {QStringLiteral("monto"), amount},
+            {QStringLiteral("fechaentrega"), dates[0]},       {QStringLiteral("fechadiligencia"), dates[1]},
+            {QStringLiteral("fechadevolucion"), dates[2]},
+        };
+        for (const auto& [box, column] : k.checks)
+            if (box)
+                if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box)))
+                    values.emplace_back(QString::fromLatin1(column), check->value() != 0 ? -1 : 0);
+        values.emplace_back(QStringLiteral("notas"), notes);
+        values.emplace_back(QStringLiteral("iddepto"), department);
+        values.emplace_back(QStringLiteral("jusgado"), court);
+        if (mode == 1) {
+            values.emplace_back(QString::fromLatin1(cols.clientColumn), *client);
+            values.emplace_back(QStringLiteral("expediente"), context().ExpedienteActual);
+        }
+        for (const auto& [column, value] : values)
+            if (auto r = rs->setValue(column, value); !r.ok()) return r;
+        return rs->update();
+    });
+    if (!written.ok()) {
+        if (rs->isEditing()) rs->cancelUpdate();
+        say(QStringLiteral("No se pudo guardar %1; nada se modificó.\n\n%2")
+                .arg(QString::fromUtf8(k.noun), written.message()),
+            host::vbCritical);
+        return;
+    }
+    shownKey_[std::size_t(kind)] = rs->currentKey();
+    mode = 2;
+}
+
+void Form5::openWriting(Kind panel) {
+    auto* env = environment();
+    if (!env || !env->rsoficio().isOpen()) return;
+    // Only the oficio panel answers an oficio: the one it shows.
+    context().OficioRelacionado =
+        panel == Kind::Oficio && ModoOficio == 2 ? shownKey_[std::size_t(Kind::Oficio)].value_or(0) : 0;
+    context().CarpetaVuelveAClientes = 1;
+    // The editor reads the context set here; it finds the case's writings current in rsescrito.
+    QWidget* editor = Modules::window(QStringLiteral("frmMDIParent"), this);
+    if (!editor) return;
+    Modules::show(editor, this);
+    context().OrigenEditor = 2;
+}
+
+// ------------------------------------------------------------------------ case-file panel
+
+std::optional<std::optional<qint64>> Form5::clientOfMode() {
+    if (context().ContextoCliente != 1) return std::optional<qint64>();
+    const std::optional<qint64> client = casefolder::clientNumber(context().ClienteActual);
+    if (!client) {
+        say(QStringLiteral("No hay un cliente elegido: no se pueden listar sus expedientes."),
+            host::vbCritical);
+        return std::nullopt;
+    }
+    return client;
+}
+
+void Form5::reopenCases(const Query& query) {
+    auto* env = environment();
+    if (!env) return;
+    (void)data::ReopenRecordset(env->rsexpediente(), query.sql, query.params);
+    bindCaseGrid();
+}
+
+void Form5::caseSearch(CaseCriterion criterion, const QString& typed) {
+    if (CargandoExpediente == 1) return;
+    const auto client = clientOfMode();
+    if (!client) return;
+    reopenCases(casefolder::casesContaining(criterion, typed, *client));
+}
+
+void Form5::caseDateSearch() {
+    if (CargandoExpediente == 1) return;
+    const auto client = clientOfMode();
+    auto* picker = control<widgets::DatePicker>(QStringLiteral("DTPicker10"));
+    if (!client || !picker) return;
+    reopenCases(casefolder::casesStartedOn(picker->value(), *client));
+}
+
+void Form5::caseCourtSearch() {
+    if (CargandoExpediente == 1) return;
+    const auto client = clientOfMode();
+    auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4"));
+    if (!client || !courts) return;
+    reopenCases(casefolder::casesOfCourt(courts->text(), *client));
+}
+
+void Form5::showCaseFiles() {
+    switchTo(Panel::Expedientes);
+    listAllCases();
+}
+
+void Form5::listAllCases() {
+    const auto client = clientOfMode();
+    if (!client) return;
+    reopenCases(casefolder::allCases(*client));
+}
+
+void Form5::listCasesToReturn() {
+    const auto client = clientOfMode();
+    if (!client) return;
+    auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4"));
+    const QString court = courts ? courts->text() : kAllCourts;
+    reopenCases(casefolder::casesToReturn(court == kAllCourts ? QString() : court, *client));
+}
+
+void Form5::printCases() {
+    report::ReportLayout* layout = report::Reports::layout(QStringLiteral("expediente"));
+    if (!layout) return;
+    (void)report::StampFirmHeader(*layout, QStringLiteral("reportHeader"));
+    report::Reports::show(*layout);
+}
+
+void Form5::caseSelected() {
+    auto* env = environment();
+    if (!env) return;
+    data::Recordset& rs = env->rsexpediente();
+    if (!rs.isOpen() || rs.recordCount() == 0 || rs.currentRow() < 0) return;
+    {
+        // The boxes take the case without searching; the guard is down again whatever they do.
+        CargandoExpediente = 1;
+        struct Lower {
+            qint16& flag;
+            ~Lower() { flag = 0; }
+        } lower{CargandoExpediente};
+        if (auto* box = control<qkxp::XPText>(QStringLiteral("XPText13")))
+            box->setText(text(rs.value("APELLNOM")));
+        if (auto* picker = control<widgets::DatePicker>(QStringLiteral("DTPicker10"));
+            picker && rs.value("fechainicio").toDate().isValid())
+            picker->setValue(rs.value("fechainicio").toDate());
+        if (auto* box = control<qkxp::XPText>(QStringLiteral("XPText12")))
+            box->setText(text(rs.value("autoexpediente")));
+        if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4")))
+            courts->setText(text(rs.value("jusgado")));
+        if (auto* box = control<qkxp::XPText>(QStringLiteral("XPText16")))
+            box->setText(text(rs.value("numexpediente")));
+        if (auto* title = control<MemoBox>(QStringLiteral("Text4")))
+            title->setText(text(rs.value("descripcion")));
+    }
+    const qint64 client = rs.value("carpetaid").toLongLong();
+    const qint64 caseId = rs.value("autoexpediente").toLongLong();
+    context().AutosActual = text(rs.value("descripcion"));
+    context().NumExpedienteActual = text(rs.value("numexpediente"));
+    context().ExpedienteActual = caseId;
+    loadCase(client, caseId);
+}
+
+// --------------------------------------------------------------------------- options panel
+
+void Form5::searchByNumber(Kind kind) {
+    auto* box = control<qkxp::XPText>(QString::fromLatin1(controlsOf(kind).searchBox));
+    if (!box) return;
+    (void)reopenNotices(kind, casefolder::noticesByNumber(kind, box->text()), false);
+}
+
+void Form5::printListing(Kind kind) {
+    const auto& k = controlsOf(kind);
+    if (context().ContextoCliente == 1) {
+        // The notices the grid lists, those of the case.
+        report::ReportLayout* layout = report::Reports::layout(QString::fromLatin1(k.layout));
+        if (!layout) return;
+        (void)report::StampFirmHeader(*layout, QStringLiteral("PageHeader"));
+        report::Reports::show(*layout);
+        return;
+    }
+    // The listings menu of its kind; the command takes the global point where it pops up.
+    (void)Modules::run(QString::fromLatin1(k.menu), {optionsPoint(2220, k.menuDy)}, this);
+}
+
+void Form5::openCourtRound() {
+    if (auto* panel = control<QWidget>(QStringLiteral("xpFrame8"))) {
+        panel->setVisible(true);
+        panel->raise();
+    }
+    if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5")))
+        context().JuzgadoListado = courts->text();
+}
+
+void Form5::courtPicked() {
+    auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5"));
+    if (!courts) return;
+    const QString court = courts->text();
+    for (const Kind kind : kKinds)
+        (void)reopenNotices(kind, casefolder::noticesOfCourt(kind, court == kAllCourts ? QString() : court),
+                            true);
+    context().JuzgadoListado = court;
+}
+
+void Form5::printCourtRound() {
+    if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5")))
+        context().JuzgadoListado = courts->text();
+    if (auto* departments = control<widgets::DataCombo>(QStringLiteral("DataCombo6")))
+        context().DepartamentoListado = departments->text();
+    // The court-round menu reads xpCheckBox8, DataCombo6 and JuzgadoListado of this window.
+    (void)Modules::run(QStringLiteral("jusga"), {optionsPoint(2000, 680)}, this);
+}
+
+void Form5::closeCourtRound() {
+    if (auto* panel = control<QWidget>(QStringLiteral("xpFrame8"))) panel->setVisible(false);
+}
+
+// -------------------------------------------------------------------------------- writings
+
+void Form5::writingSelected() {
+    switchTo(Panel::Escritos);
+    auto* env = environment();
+    if (!env) return;
+    data::Recordset& rs = env->rsescrito();
+    if (!rs.isOpen() || rs.currentRow() < 0) return;
+    if (auto* label = control<widgets::Label>(QStringLiteral("Label32")))
+        label->setText(QStringLiteral("Tipo: ") + text(rs.value("tipo")));
+    if (auto* label = control<widgets::Label>(QStringLiteral("Label34")))
+        label->setText(QStringLiteral("Creado el: ") + host::formatDate(rs.value("fecha").toDate()));
+    if (rs.recordCount() == 0) return;
+    getrecord2();
+}
+
+void Form5::getrecord2() {
+    auto* viewer = control<wordproc::WpTextControl>(QStringLiteral("WpTextControl1"));
+    auto* env = environment();
+    if (!viewer || !env) return;
+    const QVariant detail = env->rsescrito().value(QStringLiteral("detalle"));
+    if (detail.isNull()) {
+        viewer->setText(QString());
+        return;
+    }
+    // The writing's rich text, one byte per character in the Windows code page.
+    const QString rtf = detail.toString();
+    QByteArray bytes;
+    bytes.reserve(rtf.size());
+    for (const QChar ch : rtf) {
+        const int b = wordproc::unicodeToCp1252(ch.unicode());
+        bytes.append(char(b < 0 ? '?' : b));
+    }
+    if (!viewer->loadFromBytes(bytes, wordproc::WpFormatRtf)) return;
+    viewer->refresh();
+}
+
+void Form5::closeWritings() {
+    if (auto* viewer = control<QWidget>(QStringLiteral("xpFrame10"))) viewer->setVisible(false);
+    EscritosVisible = 0;
+}
+
+bool Form5::eventFilter(QObject* watched, QEvent* event) {
+    // The right button released over the writings list pops up the menu of the editor.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"));
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (grid && watched == grid->viewport() && mouse->button() == Qt::RightButton) {
+            (void)Modules::run(QStringLiteral("editorlegal"), {mouse->globalPosition().toPoint()}, this);
+            return true;
+        }
+    }
+    return DesignedWindow::eventFilter(watched, event);
+}
+
+// --------------------------------------------------------------------------- registration
+
+void registerCaseFolder() {
+    Modules::addWindow(QStringLiteral("Form5"), [] { return new Form5(); });
+}
+
+} // namespace app

@@ -1,0 +1,104 @@
+#pragma once
+// Form5, the case folder ("Carpetas"): the cédulas, mandamientos and oficios of one case (case
+// mode, ContextoCliente = 1) or of the whole firm from today on (firm-wide mode), the case files
+// of the client or of the firm, and the writings of the case with a viewer. One detail panel shows
+// at a time at the right, revealed by the window-show effect; the options panel below it holds
+// the listings, the searches by number and the court round.
+
+#include "CaseFolderQueries.h"
+#include "forms/DesignedWindow.h"
+
+#include <QtGlobal>
+#include <array>
+#include <optional>
+
+namespace data {
+class Recordset;
+}
+
+namespace app {
+
+class Form5 : public DesignedWindow {
+    Q_OBJECT
+public:
+    using Kind = casefolder::Kind;
+
+    explicit Form5(QWidget* parent = nullptr);
+
+    // The window's load: modes and panel flags to 0, the three notice lists and the writings of
+    // the mode. Runs at creation and again on "Ver todo".
+    void Load();
+    // Whether the last load found what it needs (a case-mode load without a client does not).
+    [[nodiscard]] bool loaded() const { return loaded_; }
+
+    // Notice grids and panels.
+    void noticeSelected(Kind kind); // RowSelected of DataGrid1/2/3
+    void newNotice(Kind kind);      // "Nueva Cedula", "Nuevo Mandamiento", "Nuevo Oficio"
+    void saveNotice(Kind kind);     // "Guardar"
+    void openWriting(Kind panel);   // "Ver o crear Escrito"
+
+    // Case-file panel.
+    void showCaseFiles();     // " Ver expedientes"
+    void listAllCases();      // "  Ver todos los expedientes"
+    void listCasesToReturn(); // "Ver expedientes a devolver"
+    void printCases();        // "Imprimir los expedientes"
+    void caseSelected();      // RowSelected of DataGrid4
+
+    // Options panel.
+    void searchByNumber(Kind kind); // change of XPText9/10/11
+    void printListing(Kind kind);   // "Todas las Cedulas" …
+    void openCourtRound();          // " Recorrido por Juzgado"
+    void courtPicked();             // change of DataCombo5
+    void printCourtRound();         // "Imprimir "
+    void closeCourtRound();         // "Sacar" of xpFrame8
+
+    // Writings.
+    void writingSelected(); // RowSelected of DataGrid5
+    void closeWritings();   // "Sacar" of the viewer
+    void getrecord2();      // the current writing into the viewer
+
+    // Form-level state, as the handlers keep it.
+    qint16 ModoCedula = 0, ModoMandamiento = 0, ModoOficio = 0;
+    qint16 CedulaVisible = 0, MandamientoVisible = 0, OficioVisible = 0, ExpedientesVisible = 0;
+    qint16 EscritosVisible = 0;
+    qint16 CargandoExpediente = 0;
+
+    [[nodiscard]] qint16 mode(Kind kind) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Panel { Cedula, Mandamiento, Oficio, Expedientes, Escritos };
+    void switchTo(Panel panel);
+    void hidePanel(Panel panel);
+    qint16& flagOf(Panel panel);
+    qint16& modeOf(Kind kind);
+    [[nodiscard]] QWidget* panelWidget(Panel panel) const;
+
+    void bindNoticeGrid(Kind kind, bool withCaptions);
+    void bindWritingsGrid();
+    void bindCaseGrid();
+    bool reopenNotices(Kind kind, const casefolder::Query& query, bool withCaptions);
+    void reopenCases(const casefolder::Query& query);
+    void loadCase(qint64 client, qint64 caseId);
+    [[nodiscard]] std::optional<std::optional<qint64>> clientOfMode();
+    void caseSearch(casefolder::CaseCriterion criterion, const QString& text);
+    void caseDateSearch();
+    void caseCourtSearch();
+    [[nodiscard]] std::optional<qint64> clientOfCase(qint64 caseId) const;
+    [[nodiscard]] qint64 departmentOfCourt(const QString& court);
+    void say(const QString& text, int style);
+    [[nodiscard]] QPoint optionsPoint(int dx, int dy) const;
+
+    bool loaded_ = false;
+    bool closePending_ = false;
+    // The row each notice panel shows, by its key, so that "Guardar" writes that very row.
+    std::array<std::optional<qint64>, 3> shownKey_{};
+};
+
+// Registers the window "Form5" with the module registry.
+void registerCaseFolder();
+
+} // namespace app

@@ -1,0 +1,688 @@
+// The case folder on a small firm: both modes, the notice panels and their saves, the searches,
+// the case-file panel, the court round, the writings viewer and the hand-offs to other windows.
+
+#include "../../testsupport/TestFirm.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "casefolder/CaseFolderQueries.h"
+#include "casefolder/Form5.h"
+#include "casefolder/MemoBox.h"
+#include "forms/Modules.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/WndShow.h"
+#include "widgets/XpPanels.h"
+#include "wordproc/WpTextControl.h"
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+using app::Form5;
+using app::testing::TestFirm;
+using Kind = app::Form5::Kind;
+
+namespace {
+
+const QDate kToday(2026, 12, 13);
+
+// Two clients; client 7 has cases 1 and 2 (1: "Peña c/ Gómez" at "Juzgado 1"), client 9 has case 3.
+struct Firm : TestFirm {
+    Firm() {
+        host::Clock::set(QDateTime(kToday, QTime(10, 0)));
+        exec("insert into deptojudi (departamento) values ('Azul'), ('Olavarría')");
+        exec("insert into jusgado (juzgado, deptoid) values ('Juzgado 1', 1), ('Juzgado 10', 2), "
+             "('Doble', 1), ('Doble', 2)");
+        exec("insert into expediente (APELLNOM, descripcion, numexpediente, fechainicio, carpetaid, jusgado, "
+             "retirado, fechadevuelve) values "
+             "('PEÑA ANA', 'Peña c/ Gómez', 1234, '2026-01-10', 7, 'Juzgado 1', -1, '2026-12-20'), "
+             "('PEÑA ANA', 'Peña s/ sucesión', 555, '2026-02-01', 7, 'Juzgado 10', -1, '2026-12-01'), "
+             "('O''BRIEN LUIS', '100% cobro_de pesos', 777, '2026-01-10', 9, 'Juzgado 1', 0, null)");
+        exec("insert into cedula (cedulaid, monto, fechadevolucion, carpetaid, expediente, positivo, "
+             "jusgado, notas) "
+             "values (12, 12.5, '2026-12-13', 7, 1, -1, 'Juzgado 1', 'primera'), "
+             "(120, 0, '2026-12-12', 7, 1, 0, 'Juzgado 10', 'vencida'), "
+             "(1200, 3, '2026-12-30', 9, 3, 0, 'Juzgado 1', 'otro cliente'), "
+             "(31, 1, '2027-01-05', 7, 2, 0, 'Juzgado 10', 'otro caso')");
+        exec("insert into mandamiento (mandamientosid, fechadevolucion, carpetaid, expediente, jusgado) "
+             "values "
+             "(5, '2026-12-14', 7, 1, 'Juzgado 1'), (6, '2026-11-01', 9, 3, 'Juzgado 10')");
+        exec("insert into oficios (oficiosid, fechadevolucion, expediente, caarpetaid, jusgado, rechazada) "
+             "values "
+             "(40, '2026-12-13', 1, 7, 'Juzgado 1', -1), (41, '2026-12-15', 3, 9, 'Juzgado 10', 0)");
+        app::Modules::clear();
+    }
+    ~Firm() { app::Modules::clear(); }
+
+    void caseMode(const QString& client = "7", qint64 caseId = 1) {
+        auto& c = app::context();
+        c.ContextoCliente = 1;
+        c.CarpetaVuelveAClientes = 1;
+        c.ClienteActual = client;
+        c.ExpedienteActual = caseId;
+        c.AutosActual = "Peña c/ Gómez";
+        c.NumExpedienteActual = "1234";
+    }
+    void firmWide() {
+        app::context().ContextoCliente = 0;
+        app::context().CarpetaVuelveAClientes = 0;
+    }
+    std::unique_ptr<Form5> open() {
+        auto w = std::make_unique<Form5>();
+        EXPECT_TRUE(w->loadError().isEmpty()) << qPrintable(w->loadError());
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        // The panels' effect without its pauses.
+        if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) {
+            effect->stepInterval = 0;
+            effect->steps = 2;
+        }
+        return w;
+    }
+};
+
+template <typename T> T* find(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
+QStringList column(data::Recordset& rs, const char* field) {
+    QStringList out;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        out << rs.valueAt(r, field).toString();
+    return out;
+}
+
+void setText(QWidget& w, const char* box, const QString& text) {
+    find<qkxp::XPText>(w, box)->setText(text);
+}
+
+// Clicks the row of the grid whose field holds the value.
+void pick(QWidget& w, const char* grid, const char* field, const QVariant& value) {
+    auto* g = find<widgets::DataGrid>(w, grid);
+    data::Recordset* rs = g->recordset();
+    ASSERT_TRUE(rs);
+    for (int r = 0; r < rs->recordCount(); ++r)
+        if (rs->valueAt(r, field) == value) {
+            g->clickRow(r);
+            return;
+        }
+    FAIL() << grid << " has no row with " << field << " " << qPrintable(value.toString());
+}
+
+} // namespace
+
+TEST(CaseFolder, CaseModeListsTheNoticesAndWritingsOfTheCase) {
+    Firm firm;
+    firm.exec("insert into Escritos (tipo, idcuenta, expedienteid, fecha) values ('Demanda', '7', '1', "
+              "'2026-03-01'), ('Otro', '7', '2', '2026-03-02')");
+    firm.caseMode();
+    auto w = firm.open();
+    EXPECT_TRUE(w->loaded());
+    EXPECT_EQ(w->size(), QSize(1024, 768));
+    auto& env = *firm.env;
+    EXPECT_EQ(column(env.rsceddula(), "cedulaid"), (QStringList{"12", "120"}));
+    EXPECT_EQ(column(env.rsmandamiento(), "mandamientosid"), QStringList{"5"});
+    EXPECT_EQ(column(env.rsoficio(), "oficiosid"), QStringList{"40"});
+    EXPECT_EQ(column(env.rsescrito(), "tipo"), QStringList{"Demanda"});
+    auto* cedulas = find<widgets::DataGrid>(*w, "DataGrid1")->gridModel();
+    EXPECT_EQ(cedulas->columnCaption(0), QStringLiteral("NºCedula"));
+    EXPECT_EQ(cedulas->columnCaption(5), QStringLiteral("Cliente"));
+    EXPECT_EQ(cedulas->columnCaption(10), QStringLiteral("Juzgado"));
+    EXPECT_EQ(find<widgets::DataGrid>(*w, "DataGrid3")->gridModel()->columnCaption(6),
+              QStringLiteral("Cliente"));
+    auto* writings = find<widgets::DataGrid>(*w, "DataGrid5")->gridModel();
+    EXPECT_EQ(writings->columnCaption(3), QStringLiteral("Fecha de Creacion"));
+    for (int c : {1, 2, 5, 6, 7, 8})
+        EXPECT_TRUE(writings->isColumnHidden(c)) << c;
+    EXPECT_FALSE(find<QWidget>(*w, "XPButton4")->isVisibleTo(w.get()));
+    for (const char* panel : {"xpFrame6", "xpFrame4", "xpFrame5", "xpFrame7", "xpFrame8", "xpFrame10"})
+        EXPECT_FALSE(find<QWidget>(*w, panel)->isVisibleTo(w.get())) << panel;
+    EXPECT_EQ(app::context().CargarEscritoActual, 0);
+}
+
+TEST(CaseFolder, FirmWideListsEveryNoticeDueTodayOrLater) {
+    Firm firm;
+    firm.exec(
+        "insert into Escritos (tipo, idcuenta, expedienteid, fecha) values ('A', '7', '1', '2026-03-01'), "
+        "('B', '9', '3', '2026-01-01')");
+    firm.firmWide();
+    auto w = firm.open();
+    auto& env = *firm.env;
+    QStringList cedulas = column(env.rsceddula(), "cedulaid");
+    cedulas.sort();
+    EXPECT_EQ(cedulas, (QStringList{"12", "1200", "31"})); // 120 fell due yesterday
+    EXPECT_EQ(column(env.rsmandamiento(), "mandamientosid"), QStringList{"5"});
+    EXPECT_EQ(column(env.rsoficio(), "oficiosid").size(), 2);
+    EXPECT_EQ(column(env.rsescrito(), "tipo"), (QStringList{"B", "A"}));
+    EXPECT_TRUE(find<QWidget>(*w, "XPButton4")->isVisibleTo(w.get()));
+}
+
+TEST(CaseFolder, AnEmptyClientOpensNothingAndSaysWhy) {
+    Firm firm;
+    firm.caseMode(QString());
+    QWidget opener;
+    opener.show();
+    app::Modules::addWindow("Form5", [] { return new Form5(); });
+    QWidget* w = app::Modules::open("Form5", &opener);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(static_cast<Form5*>(w)->loaded());
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("   Informe del sistema"));
+    QTest::qWait(5);
+    EXPECT_EQ(app::Modules::openWindow("Form5"), nullptr);
+    EXPECT_TRUE(opener.isVisible());
+}
+
+TEST(CaseFolder, ClosingReturnsToTheWindowThatOpenedIt) {
+    Firm firm;
+    firm.caseMode();
+    QWidget clients;
+    clients.setObjectName("Form2");
+    clients.show();
+    app::registerCaseFolder();
+    QWidget* w = app::Modules::open("Form5", &clients);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(clients.isVisible());
+    EXPECT_TRUE(w->isVisible());
+    w->close();
+    QTest::qWait(1);
+    EXPECT_TRUE(clients.isVisible());
+    EXPECT_EQ(app::Modules::openWindow("Form5"), nullptr);
+}
+
+TEST(CaseFolder, PanelsSwitchOnePanelAtATime) {
+    Firm firm;
+    firm.caseMode();
+    auto w = firm.open();
+    w->show();
+    auto shown = [&](const char* p) { return find<QWidget>(*w, p)->isVisible(); };
+    pick(*w, "DataGrid1", "cedulaid", 12);
+    EXPECT_TRUE(shown("xpFrame6"));
+    EXPECT_EQ(w->CedulaVisible, 1);
+    EXPECT_EQ(w->ModoCedula, 2);
+    pick(*w, "DataGrid2", "mandamientosid", 5);
+    EXPECT_FALSE(shown("xpFrame6"));
+    EXPECT_TRUE(shown("xpFrame4"));
+    EXPECT_EQ(w->ModoCedula, 0);
+    EXPECT_EQ(w->ModoMandamiento, 2);
+    // The writings viewer covers the grids; a notice pick takes it away again.
+    firm.exec("insert into Escritos (tipo, idcuenta, expedienteid, fecha) values ('Demanda', '7', '1', "
+              "'2026-03-01')");
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito(), "select * from escritos").ok());
+    find<widgets::DataGrid>(*w, "DataGrid5")->clickRow(0);
+    EXPECT_TRUE(shown("xpFrame10"));
+    EXPECT_FALSE(shown("xpFrame4"));
+    EXPECT_EQ(w->MandamientoVisible, 0);
+    pick(*w, "DataGrid3", "oficiosid", 40);
+    EXPECT_FALSE(shown("xpFrame10"));
+    EXPECT_TRUE(shown("xpFrame5"));
+    find<qkxp::XPButton>(*w, "XPButton1")->Click(); // " Ver expedientes"
+    EXPECT_FALSE(shown("xpFrame5"));
+    EXPECT_TRUE(shown("xpFrame7"));
+    EXPECT_EQ(column(firm.env->rsexpediente(), "autoexpediente"), (QStringList{"1", "2"}));
+    // "Ver todo" hides a shown panel with its flag.
+    w->Load();
+    EXPECT_FALSE(shown("xpFrame7"));
+    EXPECT_EQ(w->ExpedientesVisible, 0);
+}
+
+TEST(CaseFolder, EachKindIsAddedPickedAndChanged) {
+    struct Case {
+        Kind kind;
+        const char* table;
+        const char* number;
+        const char* client;
+        const char* checks[3];
+        const char* boxes[3];
+        const char* grid;
+    };
+    const Case cases[] = {
+        {Kind::Cedula,
+         "cedula",
+         "cedulaid",
+         "carpetaid",
+         {"retirado", "positivo", nullptr},
+         {"xpCheckBox7", "xpCheckBox4", nullptr},
+         "DataGrid1"},
+        {Kind::Mandamiento,
+         "mandamiento",
+         "mandamientosid",
+         "carpetaid",
+         {"retirado", "positivo", nullptr},
+         {"xpCheckBox6", "xpCheckBox3", nullptr},
+         "DataGrid2"},
+        {Kind::Oficio,
+         "oficios",
+         "oficiosid",
+         "caarpetaid",
+         {"entregado", "rechazada", "contestado"},
+         {"xpCheckBox5", "xpCheckBox1", "xpCheckBox2"},
+         "DataGrid3"},
+    };
+    const char* const numberBoxes[] = {"XPText1", "XPText4", "XPText7"};
+    const char* const amountBoxes[] = {"XPText2", "XPText5", "XPText8"};
+    const char* const notesBoxes[] = {"Text1", "Text2", "Text3"};
+    const char* const courts[] = {"DataCombo3", "DataCombo2", "DataCombo1"};
+    const char* const returns[] = {"DTPicker3", "DTPicker6", "DTPicker9"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        Firm firm;
+        firm.caseMode();
+        auto w = firm.open();
+        const int k = int(c.kind);
+        w->newNotice(c.kind);
+        EXPECT_EQ(find<qkxp::XPText>(*w, numberBoxes[k])->text(), QStringLiteral("1234"));
+        EXPECT_EQ(find<qkxp::XPText>(*w, amountBoxes[k])->text(), QStringLiteral("0.00"));
+        EXPECT_EQ(find<app::MemoBox>(*w, notesBoxes[k])->text(), QStringLiteral("Peña c/ Gómez"));
+        EXPECT_EQ(w->mode(c.kind), 1);
+        setText(*w, amountBoxes[k], "12,5");
+        find<widgets::DataCombo>(*w, courts[k])->setText("Juzgado 10");
+        find<widgets::DatePicker>(*w, returns[k])->setValue(QDate(2027, 2, 3));
+        find<widgets::XpCheckBox>(*w, c.boxes[1])->setValue(1);
+        w->saveNotice(c.kind);
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()); // adding asks nothing
+        EXPECT_EQ(w->mode(c.kind), 2);
+        const QString where = QStringLiteral(" from %1 where %2 = 1234").arg(c.table, c.number);
+        EXPECT_EQ(firm.value("select count(*)" + where).toInt(), 1);
+        EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.client) + where).toInt(), 7);
+        EXPECT_EQ(firm.value("select expediente" + where).toInt(), 1);
+        EXPECT_DOUBLE_EQ(firm.value("select monto" + where).toDouble(), 12.5);
+        EXPECT_EQ(firm.value("select iddepto" + where).toInt(), 2);
+        EXPECT_EQ(firm.value("select fechadevolucion" + where).toString(), QStringLiteral("2027-02-03"));
+        EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.checks[1]) + where).toInt(), -1);
+
+        // Picked again, the panel shows the row in es-AR form; a re-save keeps the amount.
+        w->newNotice(c.kind);
+        pick(*w, c.grid, c.number, 1234);
+        EXPECT_EQ(find<qkxp::XPText>(*w, amountBoxes[k])->text(), QStringLiteral("12,5"));
+        EXPECT_EQ(find<widgets::XpCheckBox>(*w, c.boxes[1])->value(), 1);
+        EXPECT_EQ(find<widgets::XpCheckBox>(*w, c.boxes[0])->value(), 0);
+        EXPECT_EQ(find<widgets::DataCombo>(*w, courts[k])->text(), QStringLiteral("Juzgado 10"));
+        setText(*w, numberBoxes[k], "4321");
+        find<widgets::XpCheckBox>(*w, c.boxes[0])->setValue(1);
+        find<app::MemoBox>(*w, notesBoxes[k])->setText("cambiada");
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        w->saveNotice(c.kind);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("Modificación de Registro"));
+        const QString changed = QStringLiteral(" from %1 where %2 = 4321").arg(c.table, c.number);
+        EXPECT_EQ(firm.value("select count(*)" + changed).toInt(), 1);
+        EXPECT_DOUBLE_EQ(firm.value("select monto" + changed).toDouble(), 12.5);
+        EXPECT_EQ(firm.value("select notas" + changed).toString(), QStringLiteral("cambiada"));
+        EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.checks[0]) + changed).toInt(), -1);
+        EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.client) + changed).toInt(), 7);
+        // Answering No writes nothing.
+        setText(*w, numberBoxes[k], "999");
+        host::MessageBoxes::scriptAnswers({host::vbNo});
+        w->saveNotice(c.kind);
+        EXPECT_EQ(firm.value("select count(*)" + changed).toInt(), 1);
+    }
+}
+
+TEST(CaseFolder, GuardarWritesTheRowThePanelShowsOrRefuses) {
+    Firm firm;
+    firm.caseMode();
+    auto w = firm.open();
+    auto& rs = firm.env->rsceddula();
+    // Nothing picked: it says so and asks nothing.
+    w->saveNotice(Kind::Cedula);
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_NE(host::MessageBoxes::shown().first().text.indexOf("ninguna cédula"), -1);
+    host::MessageBoxes::clearShown();
+
+    pick(*w, "DataGrid1", "cedulaid", 120);
+    // Another list moves the shared recordset: the save still writes cédula 120.
+    ASSERT_TRUE(data::ReopenRecordset(rs, "select * from cedula order by cedulaid desc").ok());
+    EXPECT_EQ(rs.value("cedulaid").toInt(), 1200);
+    setText(*w, "XPText1", "121");
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    w->saveNotice(Kind::Cedula);
+    EXPECT_EQ(firm.value("select notas from cedula where cedulaid = 121").toString(),
+              QStringLiteral("vencida"));
+    EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 1200").toInt(), 1);
+    host::MessageBoxes::clearShown();
+
+    // A list without that row: refused, nothing written.
+    ASSERT_TRUE(data::ReopenRecordset(rs, "select * from cedula where cedulaid = 1200").ok());
+    setText(*w, "XPText1", "122");
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    w->saveNotice(Kind::Cedula);
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 2);
+    EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 122").toInt(), 0);
+    EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 1200").toInt(), 1);
+}
+
+TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
+    Firm firm;
+    firm.caseMode();
+    auto w = firm.open();
+    const int before = firm.value("select count(*) from cedula").toInt();
+    const std::pair<const char*, const char*> bad[] = {
+        {"XPText1", "12a"}, {"XPText2", "doce"}, {"XPText1", "1'2"}};
+    for (const auto& [box, text] : bad) {
+        host::MessageBoxes::clearShown();
+        w->newNotice(Kind::Cedula);
+        setText(*w, box, text);
+        w->saveNotice(Kind::Cedula);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << text;
+        EXPECT_EQ(host::MessageBoxes::shown().first().style & host::vbCritical, host::vbCritical);
+        EXPECT_EQ(w->ModoCedula, 1);
+    }
+    EXPECT_EQ(firm.value("select count(*) from cedula").toInt(), before);
+    // Empty boxes store 0; "1.234,50" is read in es-AR form.
+    w->newNotice(Kind::Cedula);
+    setText(*w, "XPText1", "");
+    setText(*w, "XPText2", "1.234,50");
+    w->saveNotice(Kind::Cedula);
+    EXPECT_DOUBLE_EQ(firm.value("select monto from cedula where cedulaid = 0").toDouble(), 1234.5);
+}
+
+TEST(CaseFolder, ANewNoticeTakesTheClientOfItsCase) {
+    Firm firm;
+    firm.caseMode();
+    auto w = firm.open();
+    // A stale client left by another window: the case decides.
+    app::context().ClienteActual = "9";
+    app::context().ExpedienteActual = 2;
+    w->newNotice(Kind::Oficio);
+    w->saveNotice(Kind::Oficio);
+    EXPECT_EQ(firm.value("select caarpetaid from oficios where expediente = 2").toInt(), 7);
+}
+
+TEST(CaseFolder, TheCourtLookupMatchesTheWholeName) {
+    Firm firm;
+    firm.caseMode();
+    auto w = firm.open();
+    const std::pair<const char*, int> courts[] = {{"Juzgado 1", 1}, {"juzgado 10", 2}, {"Juzgado", 0},
+                                                  {"Doble", 0},     {"Juz%", 0},       {"O'Brien", 0}};
+    int n = 500;
+    for (const auto& [court, department] : courts) {
+        w->newNotice(Kind::Cedula);
+        setText(*w, "XPText1", QString::number(++n));
+        find<widgets::DataCombo>(*w, "DataCombo3")->setText(court);
+        w->saveNotice(Kind::Cedula);
+        EXPECT_EQ(firm.value("select iddepto from cedula where cedulaid = ?", {n}).toInt(), department)
+            << court;
+        EXPECT_EQ(firm.value("select jusgado from cedula where cedulaid = ?", {n}).toString(),
+                  QString(court));
+    }
+}
+
+TEST(CaseFolder, NumberSearchesFindPrefixesAsPlainText) {
+    Firm firm;
+    firm.firmWide();
+    auto w = firm.open();
+    auto& rs = firm.env->rsceddula();
+    const std::pair<const char*, QStringList> searches[] = {
+        {"12", {"120", "12", "1200"}}, // by return date
+        {"", {"120", "12", "1200", "31"}}, {"1%", {}}, {"_2", {}}, {"1'", {}},
+    };
+    for (const auto& [typed, expected] : searches) {
+        setText(*w, "XPText9", "x"); // a change each time
+        setText(*w, "XPText9", typed);
+        EXPECT_EQ(column(rs, "cedulaid"), expected) << typed;
+    }
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    setText(*w, "XPText11", "4");
+    EXPECT_EQ(column(firm.env->rsoficio(), "oficiosid"), (QStringList{"40", "41"}));
+}
+
+TEST(CaseFolder, CaseFileSearchesFollowTheModeAndTakeTextAsTyped) {
+    Firm firm;
+    firm.firmWide();
+    auto w = firm.open();
+    w->showCaseFiles();
+    auto& cases = firm.env->rsexpediente();
+    EXPECT_EQ(cases.recordCount(), 3);
+    struct Search {
+        const char* box;
+        const char* typed;
+        QStringList ids;
+    };
+    const Search searches[] = {
+        {"XPText13", "peña", {"1", "2"}}, {"XPText13", "PENA", {}},
+        {"XPText13", "o'b", {"3"}},       {"XPText13", "%", {}},
+        {"XPText16", "55", {"2"}},        {"XPText12", "3", {"3"}},
+    };
+    for (const auto& s : searches) {
+        setText(*w, s.box, s.typed);
+        QStringList ids = column(cases, "autoexpediente");
+        ids.sort();
+        EXPECT_EQ(ids, s.ids) << s.box << " " << s.typed;
+    }
+    find<app::MemoBox>(*w, "Text4")->setText("100% cobro_");
+    EXPECT_EQ(column(cases, "autoexpediente"), QStringList{"3"});
+    find<app::MemoBox>(*w, "Text4")->setText("0% c");
+    EXPECT_EQ(column(cases, "autoexpediente"), QStringList{"3"});
+
+    // Case mode: only the client's case files.
+    app::context().ContextoCliente = 1;
+    app::context().ClienteActual = "7";
+    setText(*w, "XPText13", "");
+    EXPECT_EQ(column(cases, "autoexpediente"), (QStringList{"1", "2"}));
+    find<widgets::DatePicker>(*w, "DTPicker10")->setValue(QDate(2026, 1, 10));
+    EXPECT_EQ(column(cases, "autoexpediente"), QStringList{"1"});
+    // Withdrawn case files, all courts or exactly one.
+    find<widgets::DataCombo>(*w, "DataCombo4")->setText("De todos los Juzgados");
+    find<qkxp::XPButton>(*w, "XPButton5")->Click();
+    EXPECT_EQ(column(cases, "autoexpediente"), (QStringList{"1", "2"})); // by court
+    find<widgets::DataCombo>(*w, "DataCombo4")->setText("Juzgado 1");
+    find<qkxp::XPButton>(*w, "XPButton5")->Click();
+    EXPECT_EQ(column(cases, "autoexpediente"), QStringList{"1"});
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+}
+
+TEST(CaseFolder, PickingACaseLoadsItsNoticesAndTheSearchesGoOnWorking) {
+    Firm firm;
+    firm.exec("insert into Escritos (tipo, idcuenta, expedienteid, fecha) values ('Cédula', '7', '2', "
+              "'2026-03-01')");
+    firm.firmWide();
+    auto w = firm.open();
+    w->showCaseFiles();
+    auto& cases = firm.env->rsexpediente();
+    // The title box already holds the title of the case about to be picked.
+    find<app::MemoBox>(*w, "Text4")->setText("Peña s/ sucesión");
+    ASSERT_EQ(cases.recordCount(), 1);
+    find<widgets::DataGrid>(*w, "DataGrid4")->clickRow(0);
+    EXPECT_EQ(cases.recordCount(), 1); // the pick searched nothing
+    EXPECT_EQ(w->CargandoExpediente, 0);
+    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText13")->text(), QStringLiteral("PEÑA ANA"));
+    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText16")->text(), QStringLiteral("555"));
+    EXPECT_EQ(find<widgets::DatePicker>(*w, "DTPicker10")->value(), QDate(2026, 2, 1));
+    EXPECT_EQ(app::context().ExpedienteActual, 2);
+    EXPECT_EQ(app::context().AutosActual, QStringLiteral("Peña s/ sucesión"));
+    EXPECT_EQ(app::context().NumExpedienteActual, QStringLiteral("555"));
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), QStringList{"31"});
+    EXPECT_EQ(firm.env->rsmandamiento().recordCount(), 0);
+    EXPECT_EQ(column(firm.env->rsescrito(), "tipo"), QStringList{"Cédula"});
+    EXPECT_EQ(find<widgets::DataGrid>(*w, "DataGrid1")->gridModel()->columnCaption(0),
+              QStringLiteral("NºCedula"));
+    // The next keystroke searches.
+    setText(*w, "XPText13", "O'");
+    EXPECT_EQ(column(cases, "autoexpediente"), QStringList{"3"});
+}
+
+TEST(CaseFolder, CourtRoundsListOneCourtOrAll) {
+    Firm firm;
+    firm.firmWide();
+    auto w = firm.open();
+    find<qkxp::XPButton>(*w, "XPButton4")->Click();
+    EXPECT_TRUE(find<QWidget>(*w, "xpFrame8")->isVisibleTo(w.get()));
+    EXPECT_EQ(app::context().JuzgadoListado, QStringLiteral("De todos los Juzgados"));
+    auto* courts = find<widgets::DataCombo>(*w, "DataCombo5");
+    courts->setText("Juzgado 1");
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"})); // past due too
+    EXPECT_EQ(column(firm.env->rsmandamiento(), "mandamientosid"), QStringList{"5"});
+    EXPECT_EQ(column(firm.env->rsoficio(), "oficiosid"), QStringList{"40"});
+    EXPECT_EQ(app::context().JuzgadoListado, QStringLiteral("Juzgado 1"));
+    courts->setText("De todos los Juzgados");
+    EXPECT_EQ(firm.env->rsceddula().recordCount(), 4);
+    courts->setText("Juzgado' 1%");
+    EXPECT_EQ(firm.env->rsceddula().recordCount(), 0);
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+
+    // "Imprimir " pops up the court-round menu with the department of the panel.
+    QVariantList received;
+    app::Modules::addCommand("jusga", [&](const QVariantList& args) {
+        received = args;
+        return QVariant();
+    });
+    find<widgets::DataCombo>(*w, "DataCombo6")->setText("Azul");
+    courts->setText("Juzgado 10");
+    find<qkxp::XPButton>(*w, "XPButton7")->Click();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(received.first().canConvert<QPoint>());
+    EXPECT_EQ(app::context().JuzgadoListado, QStringLiteral("Juzgado 10"));
+    EXPECT_EQ(app::context().DepartamentoListado, QStringLiteral("Azul"));
+    find<qkxp::XPButton>(*w, "XPButton9")->Click();
+    EXPECT_FALSE(find<QWidget>(*w, "xpFrame8")->isVisibleTo(w.get()));
+    // "Ver todo" loads the pending lists again.
+    find<qkxp::XPButton>(*w, "XPButton6")->Click();
+    EXPECT_EQ(firm.env->rsceddula().recordCount(), 3);
+}
+
+TEST(CaseFolder, ListingButtonsPrintInCaseModeAndPopUpTheMenusFirmWide) {
+    Firm firm;
+    QStringList popped;
+    for (const char* menu : {"cedul", "manda", "ofice"}) {
+        const QString m = QString::fromLatin1(menu);
+        app::Modules::addCommand(m, [&popped, m](const QVariantList&) {
+            popped << m;
+            return QVariant();
+        });
+    }
+    firm.firmWide();
+    auto w = firm.open();
+    for (const char* b : {"XPButton10", "XPButton11", "XPButton12"})
+        find<qkxp::XPButton>(*w, b)->Click();
+    EXPECT_EQ(popped, (QStringList{"cedul", "manda", "ofice"}));
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+
+    // In case mode they print the case's notices on the spot, and pop up nothing.
+    w.reset();
+    firm.caseMode();
+    w = firm.open();
+    find<qkxp::XPButton>(*w, "XPButton10")->Click();
+    EXPECT_EQ(popped.size(), 3);
+    QWidget* preview = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->inherits("report::ReportPreview")) preview = top;
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(firm.env->rsceddula().recordCount(), 2); // the case's cédulas, not reopened
+    preview->close();
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+}
+
+TEST(CaseFolder, TheWritingsViewerShowsTheStoredRichText) {
+    Firm firm;
+    firm.exec("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle) values "
+              "('Demanda', '7', '1', '2026-03-01', ?), ('Vacío', '7', '1', '2026-03-02', null)",
+              {QStringLiteral("{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0 Arial;}}\\f0 Se\\'f1or juez: Pe\\'f1a "
+                              "reclama da\\'f1os.\\par Ac\u00e1 sigue.}")});
+    firm.caseMode();
+    auto w = firm.open();
+    w->show();
+    find<widgets::DataGrid>(*w, "DataGrid5")->clickRow(0);
+    EXPECT_TRUE(find<QWidget>(*w, "xpFrame10")->isVisible());
+    EXPECT_EQ(w->EscritosVisible, 1);
+    EXPECT_EQ(find<widgets::Label>(*w, "Label32")->text(), QStringLiteral("Tipo: Demanda"));
+    EXPECT_EQ(find<widgets::Label>(*w, "Label34")->text(), QStringLiteral("Creado el: 01/03/2026"));
+    auto* viewer = find<wordproc::WpTextControl>(*w, "WpTextControl1");
+    EXPECT_TRUE(viewer->text().contains(QStringLiteral("Señor juez: Peña reclama daños.")));
+    EXPECT_TRUE(viewer->text().contains(QStringLiteral("Acá sigue.")));
+    find<widgets::DataGrid>(*w, "DataGrid5")->clickRow(1);
+    EXPECT_TRUE(viewer->text().trimmed().isEmpty());
+    find<qkxp::XPButton>(*w, "XPButton21")->Click();
+    EXPECT_FALSE(find<QWidget>(*w, "xpFrame10")->isVisible());
+    EXPECT_EQ(w->EscritosVisible, 0);
+
+    // The right button over the list pops up the editor's menu.
+    QVariantList received;
+    app::Modules::addCommand("editorlegal", [&](const QVariantList& args) {
+        received = args;
+        return QVariant();
+    });
+    QWidget* viewport = find<widgets::DataGrid>(*w, "DataGrid5")->viewport();
+    QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(received.size(), 1);
+}
+
+TEST(CaseFolder, VerOCrearEscritoHandsTheCaseToTheEditor) {
+    Firm firm;
+    firm.caseMode();
+    QWidget* editor = nullptr;
+    app::Modules::addWindow("frmMDIParent", [&editor] {
+        editor = new QWidget;
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        return editor;
+    });
+    auto w = firm.open();
+    w->show();
+    const qint64 oficio = firm.value("select autoofi from oficios where oficiosid = 40").toLongLong();
+    pick(*w, "DataGrid3", "oficiosid", 40);
+    // From the cédula panel no oficio is answered.
+    app::context().OficioRelacionado = 99;
+    find<qkxp::XPButton>(*w, "XPButton20")->Click();
+    EXPECT_EQ(app::context().OficioRelacionado, 0);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(app::context().CarpetaVuelveAClientes, 1);
+    EXPECT_EQ(app::context().OrigenEditor, 2);
+    EXPECT_EQ(app::context().ContextoCliente, 1);
+    editor->close();
+    QTest::qWait(1);
+    EXPECT_TRUE(w->isVisible());
+    // From the oficio panel, the oficio it shows.
+    pick(*w, "DataGrid3", "oficiosid", 40);
+    find<qkxp::XPButton>(*w, "XPButton8")->Click();
+    EXPECT_EQ(app::context().OficioRelacionado, oficio);
+    editor->close();
+    QTest::qWait(1);
+    // With the oficio list closed nothing happens.
+    firm.env->rsoficio().close();
+    editor = nullptr;
+    find<qkxp::XPButton>(*w, "XPButton19")->Click();
+    EXPECT_EQ(editor, nullptr);
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST(CaseFolder, TheDesignHoldsThePanelsWhereTheyBelong) {
+    Firm firm;
+    firm.firmWide();
+    auto w = firm.open();
+    const std::pair<const char*, QRect> places[] = {
+        {"DovranFrame1", {240, 480, 8295, 2655}},
+        {"xpFrame6", {8640, 480, 6600, 8055}},
+        {"xpFrame3", {8640, 8640, 6585, 2745}},
+        {"xpFrame10", {240, 480, 15000, 8175}},
+    };
+    for (const auto& [name, twips] : places) {
+        const QRect px(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
+        EXPECT_EQ(find<QWidget>(*w, name)->geometry(), px) << name;
+    }
+    EXPECT_EQ(find<widgets::XpFrame>(*w, "DovranFrame1")->caption(), QStringLiteral("Celulas"));
+    EXPECT_EQ(find<widgets::XpFrame>(*w, "xpFrame4")->caption(), QStringLiteral("Madandamiento"));
+    EXPECT_EQ(find<qkxp::XPButton>(*w, "XPButton12")->caption(), QStringLiteral("  Todos los    oficios"));
+    EXPECT_EQ(find<widgets::XpCheckBox>(*w, "xpCheckBox8")->caption(),
+              QStringLiteral("Imprimir Depàrtamento"));
+    EXPECT_EQ(find<widgets::DataCombo>(*w, "DataCombo6")->text(), QStringLiteral("Seleccione Departamento"));
+    EXPECT_EQ(find<widgets::DataCombo>(*w, "DataCombo1")->text(), QStringLiteral("Juzgado"));
+}
+
+TEST(CaseFolderQueries, LikePatternsEscapeWhatTheUserTypes) {
+    using namespace app::casefolder;
+    EXPECT_EQ(likeContaining("a%b_c\\"), QStringLiteral("%a\\%b\\_c\\\\%"));
+    EXPECT_EQ(likeStartingWith("12"), QStringLiteral("12%"));
+    EXPECT_EQ(clientNumber(" 42 "), 42);
+    EXPECT_FALSE(clientNumber("").has_value());
+    EXPECT_FALSE(clientNumber("7 or 1=1").has_value());
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
