@@ -1,6 +1,5 @@
 #include "Form5.h"
 
-#include "MemoBox.h"
 #include "XPButton.h"
 #include "XPText.h"
 #include "context/Context.h"
@@ -146,14 +145,12 @@ data::Recordset* recordsetOf(Form5::Kind kind) {
     return env ? env->recordset(QString::fromLatin1(controlsOf(kind).recordset)) : nullptr;
 }
 
-// The design registers the word-processing control and the several-line text box besides the
-// controls every window knows.
+// The design holds the word-processing control besides the controls every window knows.
 QString designWithOwnControls() {
     static const bool resources = (initCaseFolderResources(), true);
     (void)resources;
     registerAllControls();
     wordproc::registerControls();
-    MemoBox::registerClass();
     return QStringLiteral(":/forms/Form5.json");
 }
 
@@ -225,8 +222,8 @@ Form5::Form5(QWidget* parent) : DesignedWindow(designWithOwnControls(), parent) 
             const CaseCriterion c = criterion;
             connect(box, &qkxp::XPText::Change, this, [this, box, c] { caseSearch(c, box->text()); });
         }
-    if (auto* title = control<MemoBox>(QStringLiteral("Text4")))
-        connect(title, &MemoBox::Change, this,
+    if (auto* title = control<widgets::MultiLineTextBox>(QStringLiteral("Text4")))
+        connect(title, &widgets::MultiLineTextBox::Change, this,
                 [this, title] { caseSearch(CaseCriterion::Title, title->text()); });
     if (auto* started = control<widgets::DatePicker>(QStringLiteral("DTPicker10")))
         connect(started, &QDateEdit::dateChanged, this, &Form5::caseDateSearch);
@@ -478,7 +475,7 @@ void Form5::noticeSelected(Kind kind) {
         if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box)))
             check->setValue(rs->value(QString::fromLatin1(column)).toInt() == 0 ? 0 : 1);
     }
-    if (auto* notes = control<MemoBox>(QString::fromLatin1(k.notes)))
+    if (auto* notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes)))
         notes->setText(text(rs->value(QStringLiteral("notas"))));
     shownKey_[std::size_t(kind)] = rs->currentKey();
     modeOf(kind) = 2;
@@ -488,7 +485,8 @@ void Form5::newNotice(Kind kind) {
     const auto& k = controlsOf(kind);
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.amountBox)))
         box->setText(QStringLiteral("0.00"));
-    if (auto* notes = control<MemoBox>(QString::fromLatin1(k.notes))) notes->setText(context().AutosActual);
+    if (auto* notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes)))
+        notes->setText(context().AutosActual);
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.numberBox)))
         box->setText(context().NumExpedienteActual);
     modeOf(kind) = 1;
@@ -560,7 +558,7 @@ void Form5::saveNotice(Kind kind) {
             dates[i] = picker->value();
     auto* courtBox = control<widgets::DataCombo>(QString::fromLatin1(k.court));
     const QString court = courtBox ? courtBox->text() : QString();
-    const QString notes = control<MemoBox>(QString::fromLatin1(k.notes))->text();
+    const QString notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes))->text();
 
     std::optional<qint64> client;
     if (mode == 1) {
@@ -735,7 +733,7 @@ void Form5::caseSelected() {
             courts->setText(text(rs.value("jusgado")));
         if (auto* box = control<qkxp::XPText>(QStringLiteral("XPText16")))
             box->setText(text(rs.value("numexpediente")));
-        if (auto* title = control<MemoBox>(QStringLiteral("Text4")))
+        if (auto* title = control<widgets::MultiLineTextBox>(QStringLiteral("Text4")))
             title->setText(text(rs.value("descripcion")));
     }
     const qint64 client = rs.value("carpetaid").toLongLong();

@@ -7,7 +7,6 @@
 #include "XPText.h"
 #include "casefolder/CaseFolderQueries.h"
 #include "casefolder/Form5.h"
-#include "casefolder/MemoBox.h"
 #include "forms/Modules.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
@@ -275,7 +274,8 @@ TEST(CaseFolder, EachKindIsAddedPickedAndChanged) {
         w->newNotice(c.kind);
         EXPECT_EQ(find<qkxp::XPText>(*w, numberBoxes[k])->text(), QStringLiteral("1234"));
         EXPECT_EQ(find<qkxp::XPText>(*w, amountBoxes[k])->text(), QStringLiteral("0.00"));
-        EXPECT_EQ(find<app::MemoBox>(*w, notesBoxes[k])->text(), QStringLiteral("Peña c/ Gómez"));
+        EXPECT_EQ(find<widgets::MultiLineTextBox>(*w, notesBoxes[k])->text(),
+                  QStringLiteral("Peña c/ Gómez"));
         EXPECT_EQ(w->mode(c.kind), 1);
         setText(*w, amountBoxes[k], "12,5");
         find<widgets::DataCombo>(*w, courts[k])->setText("Juzgado 10");
@@ -302,7 +302,7 @@ TEST(CaseFolder, EachKindIsAddedPickedAndChanged) {
         EXPECT_EQ(find<widgets::DataCombo>(*w, courts[k])->text(), QStringLiteral("Juzgado 10"));
         setText(*w, numberBoxes[k], "4321");
         find<widgets::XpCheckBox>(*w, c.boxes[0])->setValue(1);
-        find<app::MemoBox>(*w, notesBoxes[k])->setText("cambiada");
+        find<widgets::MultiLineTextBox>(*w, notesBoxes[k])->setText("cambiada");
         host::MessageBoxes::scriptAnswers({host::vbYes});
         w->saveNotice(c.kind);
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
@@ -452,9 +452,9 @@ TEST(CaseFolder, CaseFileSearchesFollowTheModeAndTakeTextAsTyped) {
         ids.sort();
         EXPECT_EQ(ids, s.ids) << s.box << " " << s.typed;
     }
-    find<app::MemoBox>(*w, "Text4")->setText("100% cobro_");
+    find<widgets::MultiLineTextBox>(*w, "Text4")->setText("100% cobro_");
     EXPECT_EQ(column(cases, "autoexpediente"), QStringList{"3"});
-    find<app::MemoBox>(*w, "Text4")->setText("0% c");
+    find<widgets::MultiLineTextBox>(*w, "Text4")->setText("0% c");
     EXPECT_EQ(column(cases, "autoexpediente"), QStringList{"3"});
 
     // Case mode: only the client's case files.
@@ -483,7 +483,7 @@ TEST(CaseFolder, PickingACaseLoadsItsNoticesAndTheSearchesGoOnWorking) {
     w->showCaseFiles();
     auto& cases = firm.env->rsexpediente();
     // The title box already holds the title of the case about to be picked.
-    find<app::MemoBox>(*w, "Text4")->setText("Peña s/ sucesión");
+    find<widgets::MultiLineTextBox>(*w, "Text4")->setText("Peña s/ sucesión");
     ASSERT_EQ(cases.recordCount(), 1);
     find<widgets::DataGrid>(*w, "DataGrid4")->clickRow(0);
     EXPECT_EQ(cases.recordCount(), 1); // the pick searched nothing
