@@ -44,6 +44,11 @@ Query surnameSearch(const QString& surname) {
     return {kClientsWhere + QStringLiteral("apellido like ? escape '!'"), {prefixPattern(surname)}};
 }
 
+Query surnameSearchIds(const QString& surname) {
+    return {QStringLiteral("select autoinscrip from clientes where apellido like ? escape '!'"),
+            {prefixPattern(surname)}};
+}
+
 Query surnameAndNameSearch(const QString& surname, const QString& name) {
     return {kClientsWhere + QStringLiteral("apellido like ? escape '!' and nombre like ? escape '!'"),
             {prefixPattern(surname), prefixPattern(name)}};

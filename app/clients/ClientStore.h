@@ -22,7 +22,9 @@ struct Query {
     QString sql;
     QVariantList params;
 };
-[[nodiscard]] Query surnameSearch(const QString& surname);                             // leergrid3, leergrid8
+[[nodiscard]] Query surnameSearch(const QString& surname); // leergrid3, leergrid8
+// The ids of the surname search's clients, in the same order.
+[[nodiscard]] Query surnameSearchIds(const QString& surname);
 [[nodiscard]] Query surnameAndNameSearch(const QString& surname, const QString& name); // leergrid4, leergrid9
 [[nodiscard]] Query numberSearch(const QString& number);                               // the client number
 [[nodiscard]] Query clientById(qint64 id);

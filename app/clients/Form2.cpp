@@ -494,8 +494,20 @@ void Form2::leergrid4() {
 }
 
 void Form2::searchTick() {
-    leergrid3();
-    leergrid4();
+    // leergrid3 then leergrid4: the grid ends up with leergrid4's clients, and the selected client
+    // is its first one, or leergrid3's first when leergrid4 finds none. The surname-only result is
+    // read into the grid only in that case, which keeps each tick to one listing.
+    data::DataEnvironment* env = environment();
+    auto* surname = control<qkxp::XPText>(QStringLiteral("XPText4"));
+    if (env && surname) {
+        leergrid4();
+        if (isEmpty(env->rsCommand1())) {
+            const Query q = clients::surnameSearchIds(surname->text());
+            QVariant first;
+            if (env->queryValue(q.sql, q.params, &first).ok() && !first.isNull())
+                setMemoriainscrip(first.toLongLong());
+        }
+    }
     if (auto* t = control<widgets::TimerControl>(QStringLiteral("Timer2"))) t->setTimerEnabled(false);
 }
 

@@ -1,1 +1,99 @@
-int main(){}
+// The client window's figures on the benchmark firm of 50,000 clients:
+//   - opening the window (its design, load and first showing);
+//   - one tick of the surname search (both queries and the grid following them);
+//   - saving a changed client.
+#include "../../../platform/data/bench/BenchFirm.h"
+
+#include "XPText.h"
+#include "clients/Form2.h"
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "host/Services.h"
+#include "widgets/DataControls.h"
+
+#include <QApplication>
+#include <QTest>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+data::DataEnvironment& bigFirm() {
+    static data::DataEnvironment env;
+    static const bool opened = [] {
+        if (!env.open(bench::firm().path, data::OpenMode::ExistingOnly).ok()) std::abort();
+        data::DataEnvironment::setCurrent(&env);
+        host::MessageBoxes::setScripted(true);
+        return true;
+    }();
+    (void)opened;
+    return env;
+}
+
+void BM_OpenClientWindow(benchmark::State& state) {
+    bigFirm();
+    for (auto _ : state) {
+        auto w = std::make_unique<app::Form2>();
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get())) state.SkipWithError("not exposed");
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenClientWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A surname being typed: each keystroke's search, as the timer's tick runs it.
+void BM_SurnameSearchKeystroke(benchmark::State& state) {
+    bigFirm();
+    app::Form2 w;
+    w.show();
+    (void)QTest::qWaitForWindowExposed(&w);
+    auto* surname = w.findChild<qkxp::XPText*>(QStringLiteral("XPText4"));
+    auto* grid = w.findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2"));
+    const QStringList typed = {QStringLiteral("g"), QStringLiteral("go"), QStringLiteral("gon"),
+                               QStringLiteral("gonz")};
+    int i = 0, rows = 0;
+    for (auto _ : state) {
+        surname->setText(typed[i++ % typed.size()]);
+        w.searchTick();
+        QCoreApplication::processEvents(); // the grid repaints
+        rows = grid->gridModel() ? grid->gridModel()->rowCount() : 0;
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_SurnameSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_SaveClient(benchmark::State& state) {
+    data::DataEnvironment& env = bigFirm();
+    app::Form2 w;
+    auto* number = w.findChild<qkxp::XPText*>(QStringLiteral("XPText14"));
+    // Pick the client numbered like the firm's 25,000th client.
+    QVariant inscrip;
+    (void)env.queryValue(QStringLiteral("select inscrip from clientes where autoinscrip = 25000"), {},
+                         &inscrip);
+    number->setText(inscrip.toString());
+    w.findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2"))->clickRow(0);
+    if (w.shownClient() != 25000) state.SkipWithError("client not picked");
+    auto* address = w.findChild<qkxp::XPText*>(QStringLiteral("XPText3"));
+    int n = 0;
+    for (auto _ : state) {
+        address->setText(QStringLiteral("Mitre %1").arg(++n));
+        w.saveClient();
+    }
+    QVariant stored;
+    (void)env.queryValue(QStringLiteral("select Dir from clientes where autoinscrip = 25000"), {}, &stored);
+    if (stored.toString() != QStringLiteral("Mitre %1").arg(n)) state.SkipWithError("not saved");
+}
+BENCHMARK(BM_SaveClient)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    data::DataEnvironment::setCurrent(nullptr);
+    return 0;
+}

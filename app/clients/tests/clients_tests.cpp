@@ -24,6 +24,10 @@ using app::Form2;
 using app::Modules;
 using app::testing::TestFirm;
 
+namespace app {
+void registerAccounts();
+}
+
 namespace {
 
 int argc = 1;
@@ -300,6 +304,14 @@ TEST_F(Clients, SearchesWaitForTheTimerAndTakeTypedTextAsText) {
         EXPECT_EQ(gridRows("DataGrid2"), k.rows) << k.surname << "/" << k.name;
     }
     EXPECT_TRUE(TestFirm::shownTexts().isEmpty());
+
+    // When the surname and name search finds nobody, the first client of the surname alone is
+    // the selected one, and the grid stays empty.
+    type("XPText4", QStringLiteral("o'"));
+    type("XPText42", QStringLiteral("zz"));
+    window->searchTick();
+    EXPECT_EQ(gridRows("DataGrid2"), 0);
+    EXPECT_EQ(Form2::memoriainscrip(), obrien);
 
     // A search that finds nothing keeps the selected client.
     type("XPText14", QStringLiteral("3"));
@@ -692,6 +704,32 @@ TEST_F(Clients, MailGoesToTheClientsAddressOrTellsWhyNot) {
     EXPECT_EQ(TestFirm::shownTexts().last(),
               QStringLiteral("Vuelva a seleccionar el cliente e intentelo de nuevo"));
 }
+
+#ifdef TORVANE_WITH_ACCOUNTS
+TEST_F(Clients, TheRealLedgerOpensForTheClientAndGivesTheWindowBack) {
+    app::registerAccounts();
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    firm.exec(QStringLiteral(
+                  "insert into cuentacorr (inscrip, detalle, monto, Estado) values (?, 'Honorarios', 100, "
+                  "'I')"),
+              {QString::number(ana)});
+    window->show();
+    pick(ana);
+    window->openLedger();
+    QPointer<QWidget> ledger = Modules::openWindow(QStringLiteral("Form3"));
+    ASSERT_TRUE(ledger);
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_EQ(ledger->findChild<QLabel*>(QStringLiteral("Label12"))->text(),
+              QStringLiteral("Cliente: PÉREZ ANA"));
+    EXPECT_TRUE(ledger->findChild<QWidget*>(QStringLiteral("XPButton8"))->isHidden());
+    EXPECT_FALSE(ledger->findChild<QWidget*>(QStringLiteral("XPButton15"))->isHidden());
+    EXPECT_EQ(firm.env->rscuentacor().recordCount(), 1);
+    ledger->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(ledger);
+    EXPECT_FALSE(window->isHidden());
+}
+#endif
 
 TEST(ClientStore, PrefixPatternsKeepWildcardsAsText) {
     EXPECT_EQ(app::clients::prefixPattern(QStringLiteral("o'bri")), QStringLiteral("O'BRI%"));
