@@ -1,0 +1,526 @@
+#include "Form10.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "forms/Modules.h"
+#include "host/Services.h"
+#include "mail/MailSender.h"
+#include "report/FirmHeader.h"
+#include "report/Reports.h"
+#include "uicontrols/scrollbar/XPVScroll.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+
+#include <QEvent>
+
+static void initDebtorDesigns() {
+    Q_INIT_RESOURCE(debtors);
+}
+
+namespace app::debtors {
+
+namespace {
+
+const QString kSystemTitle = QStringLiteral("   Informe del sistema");
+
+QString design() {
+    static const bool registered = (initDebtorDesigns(), true);
+    (void)registered;
+    return QStringLiteral(":/forms/Form10.json");
+}
+
+// The panel's text boxes and the columns they show, in the order the save writes them.
+struct Field {
+    const char* box;
+    const char* column;
+};
+constexpr Field kFields[] = {
+    {"XPText1", "apellido"}, {"XPText2", "nombre"},  {"XPText3", "Dir"}, {"XPText8", "localidad"},
+    {"XPText5", "tel"},      {"XPText11", "cel"},    {"XPText6", "fax"}, {"XPText7", "EMAIL"},
+    {"XPText19", "doct"},    {"XPText20", "docnum"}, {"XPText12", "cp"}, {"XPText10", "prov"},
+    {"XPText9", "Pais"},
+};
+
+// "like" text typed by the user: its own '%', '_' and '\' are letters, not wildcards.
+QString prefixPattern(const QString& typed) {
+    QString t = typed.toUpper();
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return t + QLatin1Char('%');
+}
+
+} // namespace
+
+Form10::Form10(QWidget* parent) : DesignedWindow(design(), parent) {
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid2"));
+    timer_ = control<widgets::TimerControl>(QStringLiteral("Timer2"));
+
+    auto click = [this](const char* name, auto handler) {
+        if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
+            connect(b, &qkxp::XPButton::Click, this, handler);
+    };
+    click("XPButton6", [this] { listClientDebtors(); });
+    click("XPButton11", [this] { listAllDebtors(); });
+    click("XPButton3", [this] { newDebtor(); });
+    click("XPButton4", [this] { save(); });
+    click("XPButton8", [this] { deleteDebtor(); });
+    click("XPButton7", [this] { printList(7); });
+    click("XPButton10", [this] { printList(10); });
+    click("XPButton1", [this] { printList(1); });
+    click("XPButton2", [this] { printList(2); });
+    click("XPButton13", [this] { mailDebtor(); });
+    click("XPButton12", [this] { openLedger(); });
+    click("XPButton9", [this] {
+        context().CuentaNueva = 0;
+        close();
+    });
+    if (grid_) connect(grid_, &widgets::DataGrid::RowSelected, this, [this] { selectRow(); });
+    // The name searches wait for a second without typing; every change starts the second again.
+    for (const char* name : {"XPText4", "XPText42"})
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(name)))
+            connect(box, &qkxp::XPText::Change, this, [this] {
+                if (!timer_) return;
+                timer_->setTimerEnabled(false);
+                timer_->setTimerEnabled(true);
+            });
+    if (timer_) connect(timer_, &widgets::TimerControl::Timer, this, [this] { searchByName(); });
+    if (auto* account = control<qkxp::XPText>(QStringLiteral("XPText14")))
+        connect(account, &qkxp::XPText::Change, this, [this] { searchByAccount(); });
+    if (auto* scroll = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"))) {
+        connect(scroll, &uicontrols::XPVScroll::Change, this, [this] { scrollPanel(); });
+        connect(scroll, &uicontrols::XPVScroll::Scroll, this, [this] { scrollPanel(); });
+    }
+
+    if (auto* heading = control<widgets::XpLabel>(QStringLiteral("Label20"))) {
+        heading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        QFont f = heading->font();
+        f.setBold(true);
+        heading->setFont(f);
+    }
+
+    // Load.
+    context().CuentaNueva = 0;
+    for (const char* name : {"Picture1", "Picture2"})
+        if (auto* p = control<widgets::PictureBox>(QString::fromLatin1(name))) {
+            p->setAutoFillBackground(true);
+            QPalette pal = p->palette();
+            pal.setColor(QPalette::Window, QColor(0xEC, 0xE9, 0xD8));
+            p->setPalette(pal);
+        }
+    for (const char* name : {"xpFrame1", "xpFrame2", "xpFrame3", "xpFrame4"})
+        if (auto* f = control<widgets::XpFrame>(QString::fromLatin1(name))) f->setBackColor(0x00D8E9ECu);
+    if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1")))
+        check->setBackColor(0x00D8E9ECu);
+    setBoxText("XPText13", context().ClienteActual);
+    if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
+        birth->setDate(host::Clock::today());
+    SetUpPanelScroll();
+    if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) check->setValue(1);
+    trabatodo();
+    if (data::DataEnvironment::hasCurrent()) listClientDebtors();
+}
+
+data::Recordset& Form10::debtors() const {
+    return data::DataEnvironment::current().rsdeudores();
+}
+
+void Form10::showEvent(QShowEvent* event) {
+    DesignedWindow::showEvent(event);
+    centreOnScreen();
+}
+
+void Form10::changeEvent(QEvent* event) {
+    DesignedWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) centreOnScreen();
+}
+
+QString Form10::boxText(const char* name) const {
+    if (auto* box = control<qkxp::XPText>(QString::fromLatin1(name))) return box->text();
+    return {};
+}
+
+void Form10::setBoxText(const char* name, const QString& text) {
+    if (auto* box = control<qkxp::XPText>(QString::fromLatin1(name))) box->setText(text);
+}
+
+bool Form10::reopen(const QString& sql, const QVariantList& params) {
+    return data::ReopenRecordset(debtors(), sql, params).ok();
+}
+
+void Form10::showInGrid(bool captionsAlways) {
+    if (!grid_) return;
+    grid_->bind(&debtors());
+    if (captionsAlways || debtors().recordCount() > 0) {
+        const char* captions[] = {"Inscripcion", "Apellido", "Nombre", "Dir", "Localidad"};
+        for (int c = 0; c < 5; ++c)
+            grid_->setColumnCaption(c, QString::fromLatin1(captions[c]));
+    }
+}
+
+// ---------------------------------------------------------------- the record panel
+
+void Form10::setPanelEnabled(bool enabled) {
+    for (const Field& f : kFields)
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box))) box->setEnabledProperty(enabled);
+    if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) birth->setEnabled(enabled);
+    if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) check->setEnabled(enabled);
+}
+
+void Form10::trabatodo() {
+    if (auto* client = control<qkxp::XPText>(QStringLiteral("XPText13"))) client->setEnabledProperty(false);
+    setPanelEnabled(false);
+}
+
+void Form10::destrabatodo() {
+    setPanelEnabled(true);
+}
+
+void Form10::limpiatodo() {
+    for (const char* name : {"XPText15", "XPText1", "XPText2", "XPText3", "XPText8", "XPText5", "XPText11",
+                             "XPText6", "XPText19"})
+        setBoxText(name, QString());
+    setBoxText("XPText7", QStringLiteral("@"));
+    setBoxText("XPText20", QStringLiteral("0"));
+    setBoxText("XPText12", QStringLiteral("7109"));
+    setBoxText("XPText10", QStringLiteral("Mendoza"));
+    setBoxText("XPText9", QStringLiteral("Argentina"));
+    if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
+        birth->setDate(host::Clock::today());
+    if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) check->setValue(0);
+}
+
+void Form10::cargadatos() {
+    const data::Recordset& rs = debtors();
+    setBoxText("XPText15", rs.value(QStringLiteral("inscrip")).toString());
+    setBoxText("XPText13", rs.value(QStringLiteral("autocliente")).toString());
+    for (const Field& f : kFields)
+        setBoxText(f.box, rs.value(QString::fromLatin1(f.column)).toString());
+    if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) {
+        const QDate d = rs.value(QStringLiteral("fechana")).toDate();
+        birth->setDate(d.isValid() ? d : host::Clock::today());
+    }
+    if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1")))
+        check->setValue(rs.value(QStringLiteral("actividad")).toInt() == 0 ? 0 : 1);
+    if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
+        notes->setText(rs.value(QStringLiteral("trabajo")).toString());
+}
+
+void Form10::SetUpPanelScroll() {
+    auto* viewport = control<QWidget>(QStringLiteral("Picture1"));
+    auto* panel = control<QWidget>(QStringLiteral("Picture2"));
+    auto* scroll = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"));
+    if (!viewport || !panel || !scroll) return;
+    // The range is the part of the panel that does not fit: the last position shows its bottom.
+    const int hidden = panel->height() - viewport->height();
+    if (hidden > 0) {
+        scroll->setMin(0);
+        scroll->setMax(hidden);
+        scroll->setLargeChange(viewport->height());
+        scroll->setSmallChange(std::max(1, viewport->height() / 5));
+        scroll->setVisible(true);
+    } else {
+        panel->move(0, 0);
+        scroll->setVisible(false);
+    }
+}
+
+void Form10::scrollPanel() {
+    auto* panel = control<QWidget>(QStringLiteral("Picture2"));
+    auto* scroll = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"));
+    if (panel && scroll) panel->move(0, -scroll->Value());
+}
+
+// ---------------------------------------------------------------- lists and searches
+
+void Form10::selectRow() {
+    data::Recordset& rs = debtors();
+    if (!rs.isOpen() || (rs.bof() && rs.eof())) return;
+    if (rs.bof() || rs.eof()) rs.moveFirst();
+    const qint64 key = rs.value(QStringLiteral("inscrip")).toLongLong();
+    context().ClienteActual = rs.value(QStringLiteral("autocliente")).toString();
+    context().DeudorActual = key;
+    (void)rs.setFilter(QStringLiteral("inscrip=%1").arg(key));
+    rs.moveFirst();
+    context().CuentaNueva = 0;
+    shown_ = key;
+    destrabatodo();
+    cargadatos();
+}
+
+void Form10::searchByName() {
+    if (timer_) timer_->setTimerEnabled(false);
+    // Surname and name prefixes over every client's debtors; what is typed is only text.
+    (void)reopen(
+        QStringLiteral("select * from deudaclientes where apellido like ? escape '\\' and nombre like ? "
+                       "escape '\\'"),
+        {prefixPattern(boxText("XPText4")), prefixPattern(boxText("XPText42"))});
+    showInGrid();
+}
+
+void Form10::searchByAccount() {
+    const QString account = boxText("XPText14").toUpper();
+    (void)reopen(QStringLiteral("select * from deudaclientes where autocliente = ?"), {account});
+    showInGrid();
+    if (debtors().recordCount() > 0) {
+        // The client of the debtors found becomes the window's client, shown in the client box.
+        context().ClienteActual = debtors().valueAt(0, QStringLiteral("autocliente")).toString();
+        setBoxText("XPText13", context().ClienteActual);
+    }
+}
+
+void Form10::listClientDebtors() {
+    (void)reopen(QStringLiteral("select * from deudaclientes where autocliente = ? order by inscrip"),
+                 {context().ClienteActual});
+    showInGrid();
+}
+
+void Form10::listAllDebtors() {
+    (void)reopen(QStringLiteral("select * from deudaclientes order by inscrip"));
+    showInGrid(true);
+}
+
+// ---------------------------------------------------------------- new, save, delete
+
+void Form10::newDebtor() {
+    context().CuentaNueva = 1;
+    shown_.reset();
+    limpiatodo();
+    // A new debtor starts with notes of its own, not those of the debtor shown before.
+    if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"))) notes->setText(QString());
+    destrabatodo();
+}
+
+void Form10::save() {
+    const QString client = boxText("XPText13");
+    if (client == QLatin1String("0") || client.isEmpty()) {
+        host::MessageBoxes::show(
+            QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"), host::vbCritical,
+            QStringLiteral("   informe del sistema"), this);
+        return;
+    }
+    const bool adding = context().CuentaNueva == 1;
+    if (!adding && !shown_) {
+        host::MessageBoxes::show(QStringLiteral("Debe seleccionar el deudor que desea modificar"),
+                                 host::vbCritical, kSystemTitle, this);
+        return;
+    }
+    QStringList columns;
+    QVariantList values;
+    for (const Field& f : kFields) {
+        columns << QString::fromLatin1(f.column);
+        values << boxText(f.box);
+    }
+    auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
+    auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"));
+    auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"));
+    columns << QStringLiteral("fechana") << QStringLiteral("actividad") << QStringLiteral("trabajo");
+    values << (birth ? QVariant(birth->date()) : QVariant()) << ((check && check->value() != 0) ? 1 : 0)
+           << (notes ? notes->text() : QString());
+
+    data::DataEnvironment& env = data::DataEnvironment::current();
+    qint64 key = shown_.value_or(0);
+    const data::DbResult written = env.transaction([&]() -> data::DbResult {
+        if (adding) {
+            // A new debtor belongs to the client the window shows.
+            QStringList marks(columns.size() + 1, QStringLiteral("?"));
+            const QVariantList params = QVariantList{client} + values;
+            if (auto r = env.execute(
+                    QStringLiteral("insert into deudaclientes (autocliente, %1) values (%2)")
+                        .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                    params);
+                !r.ok())
+                return r;
+            QVariant id;
+            if (auto r = env.queryValue(QStringLiteral("select max(inscrip) from deudaclientes"), {}, &id);
+                !r.ok())
+                return r;
+            key = id.toLongLong();
+            return {};
+        }
+        QVariant exists;
+        if (auto r = env.queryValue(QStringLiteral("select count(*) from deudaclientes where inscrip = ?"),
+                                    {key}, &exists);
+            !r.ok())
+            return r;
+        if (exists.toInt() == 0)
+            return data::DbResult::failure(QStringLiteral("El deudor que muestra la ficha ya no existe."));
+        QStringList sets;
+        for (const QString& c : columns)
+            sets << c + QStringLiteral(" = ?");
+        return env.execute(QStringLiteral("update deudaclientes set %1 where inscrip = ?")
+                               .arg(sets.join(QStringLiteral(", "))),
+                           values + QVariantList{key});
+    });
+    if (!written.ok()) {
+        host::MessageBoxes::show(QStringLiteral("No se pudo guardar el deudor.\n\n") + written.message(),
+                                 host::vbCritical, kSystemTitle, this);
+        return;
+    }
+    if (adding) context().CuentaNueva = 0;
+    shown_ = key;
+    // The grid shows the debtor as stored.
+    (void)reopen(QStringLiteral("select * from deudaclientes where inscrip = ?"), {key});
+    showInGrid();
+}
+
+void Form10::deleteDebtor() {
+    data::Recordset& rs = debtors();
+    const bool one = rs.isOpen() && rs.recordCount() == 1;
+    qint64 key = 0;
+    QString question = QStringLiteral("Esta por eliminar una cuenta ¿Continua?");
+    data::DataEnvironment& env = data::DataEnvironment::current();
+    if (one) {
+        rs.moveFirst();
+        key = rs.value(QStringLiteral("inscrip")).toLongLong();
+        QVariant rows, payments;
+        (void)env.queryValue(QStringLiteral("select count(*) from deudacuentacorriente where inscrip = ?"),
+                             {QString::number(key)}, &rows);
+        (void)env.queryValue(
+            QStringLiteral("select count(*) from pagosparcial where libro = 'D' and inscrip = ?"),
+            {QString::number(key)}, &payments);
+        if (rows.toInt() + payments.toInt() > 0)
+            question += QStringLiteral(
+                            "\n\nSe eliminarán también su cuenta corriente (%1 deudas) y %2 pagos parciales.")
+                            .arg(rows.toInt())
+                            .arg(payments.toInt());
+    }
+    if (host::MessageBoxes::show(question, host::vbYesNo, QStringLiteral("Eliminacion de Registro"), this) !=
+        host::vbYes)
+        return;
+    if (!one) {
+        host::MessageBoxes::show(QStringLiteral("Debe haber seleccionada una cuenta para eliminar"),
+                                 host::vbOKOnly, QString(), this);
+        return;
+    }
+    // The debtor goes with its ledger and partial payments, all or nothing.
+    const QString holder = QString::number(key);
+    const data::DbResult removed = env.transaction([&]() -> data::DbResult {
+        if (auto r = env.execute(QStringLiteral("delete from pagosparcial where libro = 'D' and inscrip = ?"),
+                                 {holder});
+            !r.ok())
+            return r;
+        if (auto r =
+                env.execute(QStringLiteral("delete from deudacuentacorriente where inscrip = ?"), {holder});
+            !r.ok())
+            return r;
+        return env.execute(QStringLiteral("delete from deudaclientes where inscrip = ?"), {key});
+    });
+    if (!removed.ok()) {
+        host::MessageBoxes::show(QStringLiteral("No se pudo eliminar el deudor.\n\n") + removed.message(),
+                                 host::vbCritical, kSystemTitle, this);
+        return;
+    }
+    if (context().DeudorActual == key) context().DeudorActual = 0;
+    if (shown_ == key) {
+        shown_.reset();
+        limpiatodo();
+        if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
+            notes->setText(QString());
+        trabatodo();
+    }
+    listClientDebtors();
+}
+
+// ---------------------------------------------------------------- lists, mail, ledger
+
+void Form10::printList(int button) {
+    QString sql;
+    QVariantList params;
+    switch (button) {
+    case 7:
+        sql = QStringLiteral("select * from deudaclientes order by inscrip");
+        break;
+    case 10:
+        sql = QStringLiteral("select * from deudaclientes where autocliente = ? order by inscrip");
+        params << context().ClienteActual;
+        break;
+    case 1:
+        sql = QStringLiteral("select * from deudaclientes where actividad = -1 order by inscrip");
+        break;
+    case 2:
+        sql = QStringLiteral("select * from deudaclientes where actividad = 0 order by inscrip");
+        break;
+    default:
+        return;
+    }
+    if (!reopen(sql, params)) return;
+    report::ReportLayout* layout = report::Reports::layout(QStringLiteral("Deudores"));
+    if (!layout) return;
+    if (!report::StampFirmHeader(*layout, QStringLiteral("PageHeader"))) {
+        host::MessageBoxes::show(QStringLiteral("No se pudieron leer los datos del estudio para el informe."),
+                                 host::vbCritical, kSystemTitle, this);
+        return;
+    }
+    report::Reports::show(*layout);
+}
+
+void Form10::mailDebtor() {
+    Context& c = context();
+    c.MailCCO.clear();
+    c.MailPara.clear();
+    data::Recordset& rs = debtors();
+    if (!rs.isOpen() || rs.recordCount() != 1) {
+        host::MessageBoxes::show(QStringLiteral("¡Se debe selecionar un cliente!"), host::vbOKOnly, QString(),
+                                 this);
+        return;
+    }
+    const QString retry = QStringLiteral("Vuelva a seleccionar el cliente e intentelo de nuevo");
+    rs.moveFirst();
+    const QVariant email = rs.value(QStringLiteral("EMAIL"));
+    data::Recordset& firm = data::DataEnvironment::current().rsdatosgim();
+    if (!data::ReopenRecordset(firm).ok()) {
+        host::MessageBoxes::show(retry, host::vbOKOnly, QString(), this);
+        return;
+    }
+    const QString noAddress = QStringLiteral("El cliente no tiene email cargado en la base");
+    if (email.isNull()) {
+        host::MessageBoxes::show(noAddress, host::vbOKOnly, QString(), this);
+        return;
+    }
+    c.MailPara = email.toString();
+    if (c.MailPara.isEmpty() || c.MailPara == QLatin1String("@")) {
+        host::MessageBoxes::show(noAddress, host::vbOKOnly, QString(), this);
+        return;
+    }
+    c.MailAsunto = QStringLiteral("              Comunicado de ") +
+                   firm.value(QStringLiteral("nombginmasio")).toString();
+    c.MailCuerpo = QStringLiteral(" Estimado cliente:");
+    if (!EnviarMail()) host::MessageBoxes::show(retry, host::vbOKOnly, QString(), this);
+}
+
+void Form10::openLedger() {
+    context().CCDeudorDesdePrincipal = 0;
+    (void)reopen(QStringLiteral("select * from deudaclientes where inscrip = ?"), {context().DeudorActual});
+    showInGrid();
+    data::Recordset& rs = debtors();
+    if (!rs.isOpen() || rs.recordCount() != 1) {
+        host::MessageBoxes::show(
+            QStringLiteral("Se debe seleccionar un cliente para poder acceder a Cuenta Corriente"),
+            host::vbCritical, kSystemTitle, this);
+        return;
+    }
+    rs.moveFirst();
+    context().DeudorActual = rs.value(QStringLiteral("inscrip")).toLongLong();
+    QWidget* ledger = Modules::window(QStringLiteral("Form11"), this);
+    if (!ledger) return;
+    Modules::show(ledger, this);
+    for (const char* name : {"XPButton3", "XPButton8", "XPButton10", "XPButton11"})
+        if (auto* b = ledger->findChild<QWidget*>(QString::fromLatin1(name))) b->setVisible(false);
+    if (auto* b = ledger->findChild<QWidget*>(QStringLiteral("XPButton15"))) b->setVisible(true);
+}
+
+} // namespace app::debtors
+
+namespace app {
+
+void registerDebtors() {
+    Modules::addWindow(QStringLiteral("Form10"), [] { return new debtors::Form10; });
+}
+
+} // namespace app

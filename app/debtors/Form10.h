@@ -1,0 +1,67 @@
+#pragma once
+// Form10, "Deudores": the debtors the firm pursues for its clients (table deudaclientes). A grid
+// lists and searches debtors; the record panel shows one, locked until a debtor is picked or a new
+// one begun; the window saves and deletes debtors, prints four debtor lists, writes to a debtor
+// through the user's mail program and opens a debtor's current account (Form11).
+
+#include "forms/DesignedWindow.h"
+
+#include <optional>
+
+namespace widgets {
+class DataGrid;
+class TimerControl;
+} // namespace widgets
+namespace data {
+class Recordset;
+}
+
+namespace app::debtors {
+
+class Form10 : public DesignedWindow {
+    Q_OBJECT
+public:
+    explicit Form10(QWidget* parent = nullptr);
+
+    // The window's procedures.
+    void trabatodo();    // lock the record panel
+    void destrabatodo(); // unlock it (the client box stays locked)
+    void limpiatodo();   // the new-debtor defaults
+    void cargadatos();   // the current row of rsdeudores into the panel
+    void SetUpPanelScroll();
+
+    void selectRow();           // RowSelected of DataGrid2
+    void searchByName();        // Timer2: surname and name prefixes
+    void searchByAccount();     // Change of XPText14
+    void listClientDebtors();   // XPButton6 "Ver deudores del cliente"
+    void listAllDebtors();      // XPButton11 "Ver deudores"
+    void newDebtor();           // XPButton3 "Nuevo Deudor"
+    void save();                // XPButton4 "Guardar"
+    void deleteDebtor();        // XPButton8 "Eliminar Cuenta"
+    void printList(int button); // XPButton7, XPButton10, XPButton1, XPButton2
+    void mailDebtor();          // XPButton13 "Correo al Deudor"
+    void openLedger();          // XPButton12 "Cuenta Corriente deudor"
+
+    [[nodiscard]] data::Recordset& debtors() const;
+    // The debtor the record panel shows (none while it is locked or holds a new debtor).
+    [[nodiscard]] std::optional<qint64> shownDebtor() const { return shown_; }
+    [[nodiscard]] widgets::TimerControl* searchTimer() const { return timer_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool reopen(const QString& sql, const QVariantList& params = {});
+    void showInGrid(bool captionsAlways = false);
+    void setPanelEnabled(bool enabled);
+    void scrollPanel();
+    [[nodiscard]] QString boxText(const char* name) const;
+    void setBoxText(const char* name, const QString& text);
+
+    widgets::DataGrid* grid_ = nullptr;
+    widgets::TimerControl* timer_ = nullptr;
+    std::optional<qint64> shown_;
+};
+
+} // namespace app::debtors

@@ -1,0 +1,351 @@
+#include "../../testsupport/TestFirm.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "debtors/Form10.h"
+#include "forms/Modules.h"
+#include "mail/MailSender.h"
+#include "report/Reports.h"
+#include "uicontrols/scrollbar/XPVScroll.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace app {
+void registerDebtors();
+void registerAccounts();
+} // namespace app
+
+using app::debtors::Form10;
+using app::testing::TestFirm;
+
+namespace {
+
+struct Firm : TestFirm {
+    Firm() {
+        host::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+        report::Reports::reset();
+        exec(QStringLiteral("update DatosGim set NombGinmasio = 'Estudio Pérez'"));
+    }
+    ~Firm() { report::Reports::reset(); }
+    qint64 debtor(const QString& client, const QString& surname, const QVariant& name, int litigation = 0,
+                  const QVariant& email = QStringLiteral("@")) {
+        exec(QStringLiteral(
+                 "insert into deudaclientes (autocliente, apellido, nombre, actividad, EMAIL, trabajo) "
+                 "values (?, ?, ?, ?, ?, ?)"),
+             {client, surname, name, litigation, email, QStringLiteral("Notas de ") + surname});
+        return value(QStringLiteral("select max(inscrip) from deudaclientes")).toLongLong();
+    }
+};
+
+template <typename T> T* find(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
+void click(QWidget& w, const char* button) {
+    emit find<qkxp::XPButton>(w, button)->Click();
+}
+
+QString text(QWidget& w, const char* box) {
+    return find<qkxp::XPText>(w, box)->text();
+}
+
+QStringList surnames(data::Recordset& rs) {
+    QStringList out;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        out << rs.valueAt(r, QStringLiteral("apellido")).toString();
+    return out;
+}
+
+std::unique_ptr<Form10> fromClient(const QString& client) {
+    app::context().DeudoresDesdePrincipal = 0;
+    app::context().ClienteActual = client;
+    return std::make_unique<Form10>();
+}
+
+} // namespace
+
+TEST(Debtors, OpensOnTheClientsDebtorsLocked) {
+    Firm firm;
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Zapata"), QStringLiteral("Luis"));
+    firm.debtor(QStringLiteral("4"), QStringLiteral("Otro"), QStringLiteral("Ana"));
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    app::context().CuentaNueva = 1;
+    auto w = fromClient(QStringLiteral("3"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Deudores"));
+    EXPECT_EQ(surnames(w->debtors()), QStringList({QStringLiteral("Zapata"), QStringLiteral("Acosta")}));
+    auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Inscripcion"));
+    EXPECT_EQ(text(*w, "XPText13"), QStringLiteral("3"));
+    EXPECT_EQ(find<widgets::XpCheckBox>(*w, "xpCheckBox1")->value(), 1);
+    EXPECT_EQ(app::context().CuentaNueva, 0);
+    EXPECT_FALSE(find<qkxp::XPText>(*w, "XPText1")->enabledProperty());
+    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText1")->maxLength(), 50);
+    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText3")->maxLength(), 80);
+    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText12")->maxLength(), 8);
+    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText20")->maxLength(), 9);
+
+    // A row click leaves that debtor alone, unlocked, its client current.
+    grid->clickRow(1);
+    EXPECT_EQ(surnames(w->debtors()), QStringList{QStringLiteral("Acosta")});
+    EXPECT_EQ(text(*w, "XPText1"), QStringLiteral("Acosta"));
+    EXPECT_EQ(find<widgets::MultiLineTextBox>(*w, "Text1")->text(), QStringLiteral("Notas de Acosta"));
+    EXPECT_TRUE(find<qkxp::XPText>(*w, "XPText1")->enabledProperty());
+    EXPECT_FALSE(find<qkxp::XPText>(*w, "XPText13")->enabledProperty());
+    EXPECT_EQ(app::context().DeudorActual, 3);
+
+    // The panel scrolls to show its bottom and no further.
+    auto* scroll = find<uicontrols::XPVScroll>(*w, "VScroll1");
+    auto* panel = find<QWidget>(*w, "Picture2");
+    auto* viewport = find<QWidget>(*w, "Picture1");
+    EXPECT_TRUE(scroll->isVisibleTo(w.get()));
+    scroll->setValue(scroll->Max());
+    EXPECT_EQ(panel->y() + panel->height(), viewport->height());
+    scroll->setValue(0);
+    EXPECT_EQ(panel->y(), 0);
+}
+
+TEST(Debtors, SearchesTakeTypedTextAsText) {
+    Firm firm;
+    firm.debtor(QStringLiteral("1"), QStringLiteral("O'Brien"), QStringLiteral("Juan"));
+    firm.debtor(QStringLiteral("2"), QStringLiteral("Gómez"), QStringLiteral("Ñato"));
+    firm.debtor(QStringLiteral("2"), QStringLiteral("Gonzalez"), QVariant());
+    firm.debtor(QStringLiteral("2"), QStringLiteral("50% Sur"), QStringLiteral("Sa"));
+    firm.debtor(QStringLiteral("2"), QStringLiteral("500 Norte"), QStringLiteral("Sa"));
+    auto w = fromClient(QStringLiteral("9"));
+    auto* surname = find<qkxp::XPText>(*w, "XPText4");
+    auto* name = find<qkxp::XPText>(*w, "XPText42");
+    const struct {
+        QString surname, name;
+        QStringList found;
+    } cases[] = {
+        {QStringLiteral("o'b"), QString(), {QStringLiteral("O'Brien")}},
+        {QStringLiteral("gó"), QString(), {QStringLiteral("Gómez")}}, // the name must not be null
+        {QStringLiteral("g"), QStringLiteral("ña"), {QStringLiteral("Gómez")}},
+        {QStringLiteral("50%"), QString(), {QStringLiteral("50% Sur")}},
+        {QStringLiteral("x' or '1'='1"), QString(), {}},
+    };
+    for (const auto& c : cases) {
+        surname->setText(c.surname);
+        name->setText(c.name);
+        EXPECT_TRUE(w->searchTimer()->timerEnabled());
+        EXPECT_EQ(w->searchTimer()->interval(), 1000);
+        w->searchByName();
+        EXPECT_FALSE(w->searchTimer()->timerEnabled());
+        EXPECT_EQ(surnames(w->debtors()), c.found) << c.surname.toStdString();
+    }
+
+    // The account search lists a client's debtors at once and makes that client the window's.
+    find<qkxp::XPText>(*w, "XPText14")->setText(QStringLiteral("2"));
+    EXPECT_EQ(w->debtors().recordCount(), 4);
+    EXPECT_EQ(app::context().ClienteActual, QStringLiteral("2"));
+    EXPECT_EQ(text(*w, "XPText13"), QStringLiteral("2"));
+    find<qkxp::XPText>(*w, "XPText14")->setText(QStringLiteral("77"));
+    EXPECT_EQ(w->debtors().recordCount(), 0);
+    EXPECT_EQ(app::context().ClienteActual, QStringLiteral("2"));
+}
+
+TEST(Debtors, NewAndSaveWriteTheShownDebtor) {
+    Firm firm;
+    const qint64 a = firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    const qint64 b = firm.debtor(QStringLiteral("5"), QStringLiteral("Benitez"), QStringLiteral("Juan"));
+    auto w = fromClient(QStringLiteral("3"));
+
+    // From the main window at the start: no client, the save only says so.
+    {
+        app::context().DeudoresDesdePrincipal = 1;
+        app::context().ClienteActual.clear();
+        Form10 bare;
+        EXPECT_EQ(bare.debtors().recordCount(), 0);
+        click(bare, "XPButton4");
+        EXPECT_EQ(
+            TestFirm::shownTexts(),
+            QStringList{QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion")});
+        EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("   informe del sistema"));
+        app::context().ClienteActual = QStringLiteral("3");
+    }
+
+    click(*w, "XPButton6"); // the recordset is shared: list the client's debtors again
+    find<widgets::DataGrid>(*w, "DataGrid2")->clickRow(0);
+    // A search shows another debtor; the save still writes the one in the panel.
+    find<qkxp::XPText>(*w, "XPText4")->setText(QStringLiteral("ben"));
+    w->searchByName();
+    EXPECT_EQ(surnames(w->debtors()), QStringList{QStringLiteral("Benitez")});
+    find<qkxp::XPText>(*w, "XPText5")->setText(QStringLiteral("4411-2233"));
+    host::MessageBoxes::clearShown();
+    click(*w, "XPButton4");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+    EXPECT_EQ(firm.value(QStringLiteral("select tel from deudaclientes where inscrip = ?"), {a}).toString(),
+              QStringLiteral("4411-2233"));
+    EXPECT_TRUE(firm.value(QStringLiteral("select tel from deudaclientes where inscrip = ?"), {b}).isNull());
+    EXPECT_EQ(surnames(w->debtors()), QStringList{QStringLiteral("Acosta")});
+
+    // A new debtor: the defaults, empty notes, the shown client as its owner.
+    click(*w, "XPButton3");
+    EXPECT_EQ(app::context().CuentaNueva, 1);
+    const std::pair<const char*, const char*> defaults[] = {
+        {"XPText15", ""},     {"XPText1", ""},         {"XPText7", "@"},         {"XPText20", "0"},
+        {"XPText12", "7109"}, {"XPText10", "Mendoza"}, {"XPText9", "Argentina"}, {"XPText13", "3"}};
+    for (const auto& [box, value] : defaults)
+        EXPECT_EQ(text(*w, box), QString::fromLatin1(value)) << box;
+    EXPECT_EQ(find<widgets::XpCheckBox>(*w, "xpCheckBox1")->value(), 0);
+    EXPECT_TRUE(find<widgets::MultiLineTextBox>(*w, "Text1")->text().isEmpty());
+    find<qkxp::XPText>(*w, "XPText1")->setText(QStringLiteral("Castro"));
+    find<widgets::MultiLineTextBox>(*w, "Text1")->setText(QStringLiteral("Intimado"));
+    click(*w, "XPButton4");
+    EXPECT_EQ(app::context().CuentaNueva, 0);
+    EXPECT_EQ(firm.value(QStringLiteral(
+                             "select autocliente || '/' || trabajo || '/' || EMAIL || '/' || prov || '/' "
+                             "|| actividad from deudaclientes where apellido = 'Castro'"))
+                  .toString(),
+              QStringLiteral("3/Intimado/@/Mendoza/0"));
+    // The second save rewrites the same debtor.
+    find<widgets::XpCheckBox>(*w, "xpCheckBox1")->setValue(1);
+    click(*w, "XPButton4");
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 3);
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select actividad from deudaclientes where apellido = 'Castro'")).toInt(),
+        -1);
+}
+
+TEST(Debtors, DeleteTakesTheLedgerAlong) {
+    Firm firm;
+    const qint64 a = firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    const qint64 b = firm.debtor(QStringLiteral("3"), QStringLiteral("Benitez"), QStringLiteral("Juan"));
+    for (qint64 d : {a, b}) {
+        firm.exec(
+            QStringLiteral("insert into deudacuentacorriente (inscrip, monto, Estado) values (?, 10, 'I')"),
+            {QString::number(d)});
+        firm.exec(
+            QStringLiteral("insert into pagosparcial (inscrip, emision, monto, libro) values (?, 1, 5, 'D')"),
+            {QString::number(d)});
+    }
+    // A client with the same number keeps its payment.
+    firm.exec(
+        QStringLiteral("insert into pagosparcial (inscrip, emision, monto, libro) values (?, 1, 5, 'C')"),
+        {QString::number(a)});
+    auto w = fromClient(QStringLiteral("3"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(*w, "XPButton8");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList({QStringLiteral("Esta por eliminar una cuenta ¿Continua?"),
+                           QStringLiteral("Debe haber seleccionada una cuenta para eliminar")}));
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
+
+    find<widgets::DataGrid>(*w, "DataGrid2")->clickRow(0);
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    click(*w, "XPButton8");
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{
+                  QStringLiteral("Esta por eliminar una cuenta ¿Continua?\n\nSe eliminarán también su cuenta "
+                                 "corriente (1 deudas) y 1 pagos parciales.")});
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(*w, "XPButton8");
+    EXPECT_EQ(firm.value(QStringLiteral("select group_concat(apellido) from deudaclientes")).toString(),
+              QStringLiteral("Benitez"));
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudacuentacorriente")).toInt(), 1);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from pagosparcial")).toInt(), 2);
+    EXPECT_EQ(surnames(w->debtors()), QStringList{QStringLiteral("Benitez")}) << "the grid is refreshed";
+    EXPECT_TRUE(text(*w, "XPText1").isEmpty());
+    EXPECT_FALSE(w->shownDebtor());
+}
+
+TEST(Debtors, FourListsMailAndLedger) {
+    Firm firm;
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"), 1,
+                QStringLiteral("eva@correo.ar"));
+    firm.debtor(QStringLiteral("4"), QStringLiteral("Benitez"), QStringLiteral("Juan"), 0);
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Castro"), QStringLiteral("Ana"), 0, QVariant());
+    firm.debtor(QStringLiteral("5"), QStringLiteral("Diaz"), QStringLiteral("Raul"), 1);
+    auto w = fromClient(QStringLiteral("3"));
+    const std::pair<const char*, QStringList> lists[] = {
+        {"XPButton7", {"Acosta", "Benitez", "Castro", "Diaz"}},
+        {"XPButton10", {"Acosta", "Castro"}},
+        {"XPButton1", {"Acosta", "Diaz"}},
+        {"XPButton2", {"Benitez", "Castro"}},
+    };
+    for (const auto& [button, expected] : lists) {
+        click(*w, button);
+        EXPECT_EQ(surnames(w->debtors()), expected) << button;
+        EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("Deudores")))->rowCount(),
+                  expected.size());
+    }
+    auto* logoName = report::Reports::layout(QStringLiteral("Deudores"))
+                         ->control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta1"));
+    ASSERT_TRUE(logoName);
+    EXPECT_EQ(logoName->caption, QStringLiteral("Estudio Pérez"));
+
+    // Mail: several listed, an address missing or "@", then a good one.
+    host::MessageBoxes::clearShown();
+    click(*w, "XPButton13");
+    auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
+    click(*w, "XPButton10");
+    grid->clickRow(1); // Castro: no address at all
+    click(*w, "XPButton13");
+    click(*w, "XPButton7");
+    grid->clickRow(1); // Benitez: "@"
+    click(*w, "XPButton13");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList({QStringLiteral("¡Se debe selecionar un cliente!"),
+                           QStringLiteral("El cliente no tiene email cargado en la base"),
+                           QStringLiteral("El cliente no tiene email cargado en la base")}));
+    EXPECT_TRUE(host::Launcher::started().isEmpty());
+    click(*w, "XPButton7");
+    grid->clickRow(0);
+    app::context().MailCCO = QStringLiteral("viejo@x.ar");
+    click(*w, "XPButton13");
+    EXPECT_EQ(app::context().MailPara, QStringLiteral("eva@correo.ar"));
+    EXPECT_EQ(app::context().MailAsunto, QStringLiteral("              Comunicado de Estudio Pérez"));
+    EXPECT_EQ(app::context().MailCuerpo, QStringLiteral(" Estimado cliente:"));
+    EXPECT_TRUE(app::context().MailCCO.isEmpty());
+    ASSERT_EQ(host::Launcher::started().size(), 1);
+    EXPECT_EQ(host::Launcher::started()[0].arguments.value(0), app::mailtoUrl(app::contextMail()));
+    EXPECT_TRUE(
+        host::Launcher::started()[0].arguments.value(0).startsWith(QStringLiteral("mailto:eva@correo.ar?")));
+
+    // The ledger: none picked since the start, then the picked debtor whatever the grid shows.
+    app::Modules::clear();
+    app::registerAccounts();
+    app::registerDebtors();
+    w.reset();
+    app::context().DeudorActual = 0;
+    auto* form = qobject_cast<Form10*>(app::Modules::open(QStringLiteral("Form10")));
+    ASSERT_TRUE(form);
+    host::MessageBoxes::clearShown();
+    click(*form, "XPButton12");
+    EXPECT_EQ(
+        TestFirm::shownTexts(),
+        QStringList{QStringLiteral("Se debe seleccionar un cliente para poder acceder a Cuenta Corriente")});
+    EXPECT_EQ(form->debtors().recordCount(), 0);
+    click(*form, "XPButton7");
+    find<widgets::DataGrid>(*form, "DataGrid2")->clickRow(3); // Diaz
+    click(*form, "XPButton7");
+    click(*form, "XPButton12");
+    QWidget* ledger = app::Modules::openWindow(QStringLiteral("Form11"));
+    ASSERT_TRUE(ledger);
+    EXPECT_EQ(app::context().CCDeudorDesdePrincipal, 0);
+    EXPECT_EQ(find<widgets::XpLabel>(*ledger, "Label5")->text(), QStringLiteral("4"));
+    EXPECT_FALSE(find<QWidget>(*ledger, "XPButton3")->isVisibleTo(ledger));
+    EXPECT_TRUE(find<QWidget>(*ledger, "XPButton15")->isVisibleTo(ledger));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(surnames(form->debtors()), QStringList{QStringLiteral("Diaz")});
+    ledger->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form->isVisible());
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::Modules::clear();
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,200 @@
+#include "Form4.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "forms/Modules.h"
+#include "host/Locale.h"
+#include "host/Services.h"
+#include "report/FirmHeader.h"
+#include "report/Reports.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+
+#include <QEvent>
+
+static void initPurchaseDesigns() {
+    Q_INIT_RESOURCE(purchases);
+}
+
+namespace app::purchases {
+
+namespace {
+
+constexpr int kDetailLength = 15;
+const QString kTodaySql = QStringLiteral("select * from gastos where fecha = ? order by compran");
+
+QString design() {
+    static const bool registered = (initPurchaseDesigns(), true);
+    (void)registered;
+    return QStringLiteral(":/forms/Form4.json");
+}
+
+} // namespace
+
+Form4::Form4(QWidget* parent) : DesignedWindow(design(), parent) {
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
+    auto click = [this](const char* name, auto handler) {
+        if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
+            connect(b, &qkxp::XPButton::Click, this, handler);
+    };
+    click("XPButton1", [this] { recordPurchase(); });
+    click("XPButton2", [this] { deletePurchase(); });
+    click("XPButton5", [this] { listToday(); });
+    click("XPButton6", [this] { print(); });
+    click("XPButton13", [this] { print(); });
+    click("XPButton10", [this] { showPeriodPanel(); });
+    click("XPButton14", [this] { hidePeriodPanel(); });
+    click("XPButton12", [this] { searchPeriod(); });
+    click("XPButton9", [this] { close(); });
+    if (grid_) connect(grid_, &widgets::DataGrid::RowSelected, this, [this] { selectPurchase(); });
+    if (auto* amount = control<qkxp::XPText>(QStringLiteral("XPText3")))
+        connect(amount, &qkxp::XPText::KeyPress, this, [](host::KeyAsciiArg& key) {
+            if (key.value() == 44) key = 46;
+        });
+
+    if (!data::DataEnvironment::hasCurrent()) return;
+    const QDate today = host::Clock::today();
+    for (const char* name : {"DTPicker1", "DTPicker2", "DTPicker3"})
+        if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name))) p->setDate(today);
+    listToday();
+    for (const char* name : {"xpFrame1", "xpFrame2"})
+        if (auto* f = control<widgets::XpFrame>(QString::fromLatin1(name))) f->setBackColor(0x00D8E9ECu);
+}
+
+data::Recordset& Form4::purchases() const {
+    return data::DataEnvironment::current().rscompras();
+}
+
+void Form4::showEvent(QShowEvent* event) {
+    DesignedWindow::showEvent(event);
+    centreOnScreen();
+}
+
+void Form4::changeEvent(QEvent* event) {
+    DesignedWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) centreOnScreen();
+}
+
+bool Form4::list(const QString& sql, const QVariantList& params) {
+    const bool ok = data::ReopenRecordset(purchases(), sql, params).ok();
+    bindGrid();
+    return ok;
+}
+
+void Form4::bindGrid() {
+    if (grid_) grid_->bind(&purchases());
+}
+
+void Form4::listToday() {
+    (void)list(kTodaySql, {host::Clock::today()});
+}
+
+void Form4::recordPurchase() {
+    const QString failureTitle = QStringLiteral("   Informe del Sistema");
+    const QString failure = QStringLiteral("Controle los campos de la compra");
+    data::Recordset& rs = purchases();
+    if (!data::ReopenRecordset(rs, kTodaySql, {host::Clock::today()}).ok()) {
+        host::MessageBoxes::show(failure, host::vbCritical, failureTitle, this);
+        return;
+    }
+    const QString detail = control<qkxp::XPText>(QStringLiteral("XPText2"))
+                               ? control<qkxp::XPText>(QStringLiteral("XPText2"))->text()
+                               : QString();
+    const QString amountText = control<qkxp::XPText>(QStringLiteral("XPText3"))
+                                   ? control<qkxp::XPText>(QStringLiteral("XPText3"))->text()
+                                   : QString();
+    if (detail.isEmpty() || amountText.isEmpty()) {
+        host::MessageBoxes::show(QStringLiteral("Los campos detalle y monto no pueden estar vacios"),
+                                 host::vbCritical, QStringLiteral("   Informe del sistema"), this);
+        bindGrid();
+        return;
+    }
+    // An amount that is no number never reaches the database; a write it refuses leaves no row.
+    const auto amount = host::parseAmount(amountText);
+    auto* date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
+    const bool stored =
+        amount && rs.addNew().ok() && rs.setValue(QStringLiteral("anno"), host::Clock::today().year()).ok() &&
+        rs.setValue(QStringLiteral("detalle"), detail.left(kDetailLength)).ok() &&
+        rs.setValue(QStringLiteral("monto"), *amount).ok() &&
+        rs.setValue(QStringLiteral("fecha"), date ? date->date() : host::Clock::today()).ok() &&
+        rs.update().ok();
+    if (!stored) {
+        if (rs.isEditing()) rs.cancelUpdate();
+        host::MessageBoxes::show(failure, host::vbCritical, failureTitle, this);
+        return;
+    }
+    // The program-wide receipt counter moves on, as for a debt; the number is stored nowhere.
+    ++context().UltimaEmision;
+    bindGrid();
+}
+
+void Form4::selectPurchase() {
+    data::Recordset& rs = purchases();
+    if (!rs.isOpen()) {
+        bindGrid();
+        return;
+    }
+    if (rs.bof() && rs.eof()) return;
+    if (rs.bof() || rs.eof()) rs.moveFirst();
+    (void)list(QStringLiteral("select * from gastos where compran = ? order by compran"),
+               {rs.value(QStringLiteral("compran"))});
+}
+
+void Form4::deletePurchase() {
+    if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar una compra ¿Continua?"), host::vbYesNo,
+                                 QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
+        return;
+    data::Recordset& rs = purchases();
+    if (rs.isOpen()) {
+        if (rs.recordCount() == 1) {
+            rs.moveFirst();
+            (void)rs.remove();
+        } else {
+            host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical,
+                                     QStringLiteral("   Informe del sistema"), this);
+        }
+    }
+    listToday();
+}
+
+void Form4::showPeriodPanel() {
+    if (auto* panel = control<QWidget>(QStringLiteral("xpFrame3"))) panel->setVisible(true);
+}
+
+void Form4::hidePeriodPanel() {
+    if (auto* panel = control<QWidget>(QStringLiteral("xpFrame3"))) panel->setVisible(false);
+}
+
+void Form4::searchPeriod() {
+    auto* first = control<widgets::DatePicker>(QStringLiteral("DTPicker2"));
+    auto* last = control<widgets::DatePicker>(QStringLiteral("DTPicker3"));
+    if (!first || !last) return;
+    (void)list(QStringLiteral("select * from gastos where fecha >= ? and fecha <= ? order by compran"),
+               {first->date(), last->date()});
+}
+
+void Form4::print() {
+    report::ReportLayout* layout = report::Reports::layout(QStringLiteral("DataReport3"));
+    if (!layout) return;
+    if (!report::StampFirmHeader(*layout, QStringLiteral("PageHeader"))) {
+        host::MessageBoxes::show(QStringLiteral("No se pudieron leer los datos del estudio para el informe."),
+                                 host::vbCritical, QStringLiteral("   Informe del sistema"), this);
+        return;
+    }
+    report::Reports::show(*layout);
+}
+
+} // namespace app::purchases
+
+namespace app {
+
+void registerPurchases() {
+    Modules::addWindow(QStringLiteral("Form4"), [] { return new purchases::Form4; });
+}
+
+} // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+// Form4, "Compras": the firm's own purchases and expenses (table gastos). It lists the day's
+// purchases, a period's or one picked purchase, records and deletes purchases and prints the list
+// through DataReport3. Closing it shows the main window again.
+
+#include "forms/DesignedWindow.h"
+
+namespace widgets {
+class DataGrid;
+}
+namespace data {
+class Recordset;
+}
+
+namespace app::purchases {
+
+class Form4 : public DesignedWindow {
+    Q_OBJECT
+public:
+    explicit Form4(QWidget* parent = nullptr);
+
+    void recordPurchase();  // XPButton1 "Cargar Compra"
+    void selectPurchase();  // RowSelected of DataGrid1
+    void deletePurchase();  // XPButton2 "Eliminar"
+    void listToday();       // XPButton5 "Ver Compras del dia"
+    void showPeriodPanel(); // XPButton10 "Compras por periodo"
+    void hidePeriodPanel(); // XPButton14 "Salir"
+    void searchPeriod();    // XPButton12 "Buscar"
+    void print();           // XPButton6 and XPButton13 "Imprimir"
+
+    [[nodiscard]] data::Recordset& purchases() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool list(const QString& sql, const QVariantList& params = {});
+    void bindGrid();
+
+    widgets::DataGrid* grid_ = nullptr;
+};
+
+} // namespace app::purchases

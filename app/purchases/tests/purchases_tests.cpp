@@ -1,0 +1,197 @@
+#include "../../testsupport/TestFirm.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "forms/Modules.h"
+#include "purchases/Form4.h"
+#include "report/Reports.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace app {
+void registerPurchases();
+}
+
+using app::purchases::Form4;
+using app::testing::TestFirm;
+
+namespace {
+
+const QDate kToday(2026, 1, 3);
+
+struct Firm : TestFirm {
+    Firm() {
+        host::Clock::set(QDateTime(kToday, QTime(9, 0)));
+        report::Reports::reset();
+    }
+    ~Firm() { report::Reports::reset(); }
+    void purchase(const QString& detail, double amount, const QDate& date) {
+        exec(QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (?, ?, ?, ?)"),
+             {date.year(), detail, amount, date});
+    }
+};
+
+template <typename T> T* find(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
+void click(QWidget& w, const char* button) {
+    emit find<qkxp::XPButton>(w, button)->Click();
+}
+
+QStringList details(data::Recordset& rs) {
+    QStringList out;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        out << rs.valueAt(r, QStringLiteral("detalle")).toString();
+    return out;
+}
+
+void typeInto(qkxp::XPText* box, const QString& text) {
+    box->setText(QString());
+    box->Focus();
+    QTest::keyClicks(box->findChild<QLineEdit*>(), text);
+}
+
+} // namespace
+
+TEST(Purchases, RecordsWhatIsTypedWithTheYearOfEntry) {
+    Firm firm;
+    firm.purchase(QStringLiteral("Resmas"), 10, kToday);
+    firm.purchase(QStringLiteral("Ayer"), 10, kToday.addDays(-1));
+    Form4 w;
+    EXPECT_EQ(details(w.purchases()), QStringList{QStringLiteral("Resmas")});
+    EXPECT_EQ(find<widgets::DataGrid>(w, "DataGrid1")->recordset(), &w.purchases());
+
+    auto* detail = find<qkxp::XPText>(w, "XPText2");
+    auto* amount = find<qkxp::XPText>(w, "XPText3");
+    typeInto(detail, QStringLiteral("Toner para impresora laser"));
+    EXPECT_EQ(detail->text(), QStringLiteral("Toner para impr")) << "at most 15 characters";
+    typeInto(amount, QStringLiteral("1234,5"));
+    EXPECT_EQ(amount->text(), QStringLiteral("1234.5")) << "a typed comma becomes a point";
+    find<widgets::DatePicker>(w, "DTPicker1")->setDate(QDate(2025, 12, 30)); // last year's invoice
+    const qint64 counter = app::context().UltimaEmision;
+    click(w, "XPButton1");
+    EXPECT_EQ(app::context().UltimaEmision, counter + 1);
+    EXPECT_EQ(details(w.purchases()),
+              QStringList({QStringLiteral("Resmas"), QStringLiteral("Toner para impr")}))
+        << "the new purchase shows although it is not today's";
+    EXPECT_EQ(firm.value(QStringLiteral("select anno from gastos where detalle = 'Toner para impr'")).toInt(),
+              2026);
+    EXPECT_DOUBLE_EQ(
+        firm.value(QStringLiteral("select monto from gastos where detalle = 'Toner para impr'")).toDouble(),
+        1234.5);
+    click(w, "XPButton5");
+    EXPECT_EQ(details(w.purchases()), QStringList{QStringLiteral("Resmas")});
+
+    // Empty boxes and amounts that are no number write nothing.
+    const struct {
+        QString detail, amount, message, title;
+    } refusals[] = {
+        {QString(), QStringLiteral("5"), QStringLiteral("Los campos detalle y monto no pueden estar vacios"),
+         QStringLiteral("   Informe del sistema")},
+        {QStringLiteral("Sellos"), QString(),
+         QStringLiteral("Los campos detalle y monto no pueden estar vacios"),
+         QStringLiteral("   Informe del sistema")},
+        {QStringLiteral("Sellos"), QStringLiteral("cinco"),
+         QStringLiteral("Controle los campos de la compra"), QStringLiteral("   Informe del Sistema")},
+    };
+    for (const auto& r : refusals) {
+        host::MessageBoxes::clearShown();
+        detail->setText(r.detail);
+        amount->setText(r.amount);
+        click(w, "XPButton1");
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_EQ(host::MessageBoxes::shown()[0].text, r.message);
+        EXPECT_EQ(host::MessageBoxes::shown()[0].title, r.title);
+    }
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos")).toInt(), 3);
+
+    // A store the database refuses: the message, no row left pending, the list as it was.
+    firm.exec(
+        QStringLiteral("create trigger refuse before insert on gastos begin select raise(abort, 'no'); end"));
+    host::MessageBoxes::clearShown();
+    amount->setText(QStringLiteral("7"));
+    click(w, "XPButton1");
+    EXPECT_TRUE(TestFirm::shownTexts().contains(QStringLiteral("Controle los campos de la compra")));
+    EXPECT_FALSE(w.purchases().isEditing());
+    EXPECT_EQ(details(w.purchases()), QStringList{QStringLiteral("Resmas")});
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos")).toInt(), 3);
+}
+
+TEST(Purchases, SelectDeleteAndPeriods) {
+    Firm firm;
+    firm.purchase(QStringLiteral("Cafe"), 5, kToday);
+    firm.purchase(QStringLiteral("Resmas"), 10, kToday);
+    firm.purchase(QStringLiteral("Primero"), 1, QDate(2025, 12, 1));
+    firm.purchase(QStringLiteral("Ultimo"), 1, QDate(2025, 12, 31));
+    firm.purchase(QStringLiteral("Fuera"), 1, QDate(2025, 11, 30));
+    Form4 w;
+
+    // Several purchases listed and none picked: nothing goes.
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton2");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList({QStringLiteral("Esta por eliminar una compra ¿Continua?"),
+                                                   QStringLiteral("Debe seleccionar un registro")}));
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos")).toInt(), 5);
+
+    // A picked purchase narrows the list; No keeps it, Yes deletes it and lists the day again.
+    find<widgets::DataGrid>(w, "DataGrid1")->clickRow(1);
+    EXPECT_EQ(details(w.purchases()), QStringList{QStringLiteral("Resmas")});
+    click(w, "XPButton6");
+    EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("DataReport3")))->rowCount(),
+              1);
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    click(w, "XPButton2");
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos")).toInt(), 5);
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton2");
+    EXPECT_EQ(details(w.purchases()), QStringList{QStringLiteral("Cafe")});
+    // A list of one purchase counts as the selection.
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton2");
+    EXPECT_EQ(w.purchases().recordCount(), 0);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos")).toInt(), 3);
+
+    click(w, "XPButton10");
+    EXPECT_TRUE(find<QWidget>(w, "xpFrame3")->isVisibleTo(&w));
+    find<widgets::DatePicker>(w, "DTPicker2")->setDate(QDate(2025, 12, 1));
+    find<widgets::DatePicker>(w, "DTPicker3")->setDate(QDate(2025, 12, 31));
+    click(w, "XPButton12");
+    EXPECT_EQ(details(w.purchases()), QStringList({QStringLiteral("Primero"), QStringLiteral("Ultimo")}));
+    click(w, "XPButton13");
+    EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("DataReport3")))->rowCount(),
+              2);
+    find<widgets::DatePicker>(w, "DTPicker2")->setDate(QDate(2026, 1, 1));
+    click(w, "XPButton12");
+    EXPECT_EQ(w.purchases().recordCount(), 0) << "an inverted period lists nothing";
+    click(w, "XPButton14");
+    EXPECT_FALSE(find<QWidget>(w, "xpFrame3")->isVisibleTo(&w));
+}
+
+TEST(Purchases, OpensThroughTheRegistryAndShowsTheOpenerAgain) {
+    Firm firm;
+    app::Modules::clear();
+    app::registerPurchases();
+    QWidget opener;
+    opener.show();
+    QWidget* w = app::Modules::open(QStringLiteral("Form4"), &opener);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Compras"));
+    EXPECT_FALSE(opener.isVisible());
+    emit find<qkxp::XPButton>(*w, "XPButton9")->Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(opener.isVisible());
+    app::Modules::clear();
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
