@@ -1,5 +1,6 @@
 #include "UiControls.h"
 
+#include "ribbon/RibbonBar.h"
 #include "scrollbar/XPVScroll.h"
 #include "windowskin/SkinTitleBar.h"
 
@@ -13,6 +14,8 @@ void registerControls() {
                            [](QWidget* parent) -> QWidget* { return new SkinTitleBar(parent); });
     registry.registerClass(kXPVScrollClass,
                            [](QWidget* parent) -> QWidget* { return new XPVScroll(parent); });
+    registry.registerClass(kRibbonBarClass,
+                           [](QWidget* parent) -> QWidget* { return new RibbonBar(parent); });
 }
 
 } // namespace uicontrols

@@ -1,5 +1,5 @@
 #pragma once
-// The main program's own controls: the window skin and the themed scroll bar.
+// The main program's own controls: the window skin, the themed scroll bar and the ribbon.
 // registerControls() makes them known to the form loader under their class names.
 
 #include <QString>
@@ -8,6 +8,7 @@ namespace uicontrols {
 
 inline const QString kSkinTitleBarClass = QStringLiteral("Torvane.SkinTitleBar");
 inline const QString kXPVScrollClass = QStringLiteral("Torvane.XPVScroll");
+inline const QString kRibbonBarClass = QStringLiteral("Torvane.RibbonBar");
 
 // Registers every control of this library with host::ControlRegistry (safe to call repeatedly).
 void registerControls();

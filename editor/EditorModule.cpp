@@ -1,0 +1,21 @@
+// The editor's entry in the program's module registry: the frame "frmMDIParent" and the command
+// "editor.activeText" (the active document's plain text, for mailings sent from the editor).
+
+#include "frmMDIParent.h"
+
+#include "forms/Modules.h"
+
+#include <QPointer>
+
+namespace app {
+
+void registerEditor() {
+    Modules::addWindow(QStringLiteral("frmMDIParent"), [] { return new editor::frmMDIParent; });
+    Modules::addCommand(QStringLiteral("editor.activeText"), [](const QVariantList&) -> QVariant {
+        auto* frame =
+            qobject_cast<editor::frmMDIParent*>(Modules::openWindow(QStringLiteral("frmMDIParent")));
+        return frame ? frame->activeText() : QVariant();
+    });
+}
+
+} // namespace app

@@ -1,0 +1,57 @@
+#pragma once
+// The editor's small rules, kept apart from its windows so they can be checked on their own:
+// header and footer moves of the toolbar, the template lists of the ribbon, the document formats
+// by file extension, the rich text kept in the database as text, the close question's text.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace editor {
+
+// Header and footer slots: 1 header, 2 first-page header, 4 footer, 8 first-page footer.
+struct HeaderFooterMove {
+    qint16 active = 0;           // HeaderFooterActive afterwards
+    std::optional<int> activate; // the slot to put into editing, none for "nothing"
+};
+// The toolbar keys "SwitchBetweenHeaderAndFooter", "GoToFirstPage" and "GoToDefault" with the
+// window's HeaderFooterActive; any other key moves nothing.
+[[nodiscard]] HeaderFooterMove headerFooterMove(const QString& key, qint16 active);
+
+// Which toolbar buttons a header or footer entered with kind k enables, given the document's
+// header and footer parts (bits as the slots).
+struct HeaderFooterButtons {
+    bool goToFirstPage = false;
+    bool goToDefault = false;
+};
+[[nodiscard]] HeaderFooterButtons headerFooterButtons(int kind, int parts);
+
+// The template list of a ribbon button "2" to "6": the heading of the browser, the stored type
+// word, and whether the browser is moved to a quarter of the text area's height.
+struct TemplateList {
+    QString heading;
+    QString type;
+    bool placed = true;
+};
+[[nodiscard]] std::optional<TemplateList> templateList(const QString& buttonId);
+
+// The five type words of writings and templates, in the order of the type boxes.
+[[nodiscard]] const QStringList& writingTypes();
+
+// Document format code of a file name by its extension (rtf 5, htm/html 4, txt 1, txm and the rest
+// 3, pdf 12, xml 10, css 11, docx 13, doc 9).
+[[nodiscard]] int formatOfPath(const QString& path);
+
+// Rich text in the database: the document's RTF bytes as text, one character per byte through the
+// Windows-1252 code page, and back. Narrowing a character the code page lacks writes it as an RTF
+// Unicode escape, so no character is lost.
+[[nodiscard]] QString widenRtf(const QByteArray& bytes);
+[[nodiscard]] QByteArray narrowRtf(const QString& text);
+
+// "El Texto [<caption>] a cambiado." CR LF "¿Desea guardar los cambios?"
+[[nodiscard]] QString closeQuestion(const QString& caption);
+
+// The command-line text for the editor: one pair of enclosing double quotes removed.
+[[nodiscard]] QString unquotedPath(const QString& text);
+
+} // namespace editor

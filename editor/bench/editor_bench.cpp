@@ -1,0 +1,104 @@
+// The editor's figures: opening the frame with a new document, loading a stored 100-page writing
+// and one keystroke (edit, layout, repaint) in a 100-page document.
+//
+//   build/editor/editor_bench --benchmark_min_time=1x   (QT_QPA_PLATFORM=offscreen)
+
+#include "editor/EditorRules.h"
+#include "editor/frmMDIChild.h"
+#include "editor/frmMDIParent.h"
+
+#include "data/DataEnvironment.h"
+#include "wordproc/WpTextControl.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString hundredPages() {
+    QString text;
+    for (int p = 0; p < 100; ++p)
+        for (int i = 0; i < 40; ++i)
+            text += QStringLiteral(
+                        "Página %1, párrafo %2: el señor juez proveerá de conformidad, será justicia.\r\n")
+                        .arg(p + 1)
+                        .arg(i + 1);
+    return text;
+}
+
+struct Firm {
+    Firm() {
+        (void)env.open(dir.filePath(QStringLiteral("quarnel.db")));
+        data::DataEnvironment::setCurrent(&env);
+    }
+    ~Firm() { data::DataEnvironment::setCurrent(nullptr); }
+    QTemporaryDir dir;
+    data::DataEnvironment env;
+};
+
+void BM_OpenEditorWithNewDocument(benchmark::State& state) {
+    Firm firm;
+    for (auto _ : state) {
+        auto* frame = new editor::frmMDIParent;
+        frame->show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        frame->close();
+        QApplication::processEvents();
+        delete frame;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenEditorWithNewDocument)->Unit(benchmark::kMillisecond);
+
+void BM_OpenStoredHundredPageWriting(benchmark::State& state) {
+    Firm firm;
+    wordproc::WpTextControl source;
+    source.setText(hundredPages());
+    (void)firm.env.execute(QStringLiteral("insert into Escritos (tipo, detalle) values ('Escritos', ?)"),
+                           {editor::widenRtf(source.saveToBytes(wordproc::WpFormatRtf))});
+    (void)data::ReopenRecordset(firm.env.rsescrito());
+    editor::frmMDIParent frame;
+    frame.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        frame.ActiveForm()->getrecord2();
+        QApplication::processEvents();
+    }
+    state.counters["pages"] = frame.ActiveForm()->WpTextControl1()->pageCount();
+    frame.ActiveForm()->DirtyFlag = false;
+}
+BENCHMARK(BM_OpenStoredHundredPageWriting)->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeInHundredPages(benchmark::State& state) {
+    Firm firm;
+    editor::frmMDIParent frame;
+    frame.resize(1200, 900);
+    frame.show();
+    auto* text = frame.ActiveForm()->WpTextControl1();
+    text->setText(hundredPages());
+    text->setSelStart(text->document()->characterCount() / 2);
+    text->setFocus();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(text->viewport(), &press);
+        text->viewport()->repaint();
+    }
+    frame.ActiveForm()->DirtyFlag = false;
+}
+BENCHMARK(BM_KeystrokeInHundredPages)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

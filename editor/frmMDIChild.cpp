@@ -1,0 +1,657 @@
+#include "frmMDIChild.h"
+
+#include "EditorRules.h"
+#include "frmMDIParent.h"
+
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "forms/Modules.h"
+#include "host/Services.h"
+#include "report/Reports.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+#include "wordproc/Registration.h"
+#include "wordproc/WpRuler.h"
+#include "wordproc/WpTextControl.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextList>
+#include <QTextTable>
+
+static void initEditorDesigns() {
+    Q_INIT_RESOURCE(editor);
+}
+
+namespace editor {
+
+namespace {
+
+QString textOf(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
+
+void setBoxText(QWidget* owner, const char* name, const QString& text) {
+    if (auto* box = owner->findChild<qkxp::XPText*>(QString::fromLatin1(name))) box->setText(text);
+}
+
+QString boxText(const QWidget* owner, const char* name) {
+    auto* box = owner->findChild<qkxp::XPText*>(QString::fromLatin1(name));
+    return box ? box->text() : QString();
+}
+
+} // namespace
+
+frmMDIChild::frmMDIChild(frmMDIParent* frame, QWidget* parent)
+    : app::DesignedWindow(
+          (wordproc::registerControls(), initEditorDesigns(), QStringLiteral(":/forms/frmMDIChild.json")),
+          parent),
+      frame_(frame) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Untitled"));
+    text_ = findChild<wordproc::WpTextControl*>(QStringLiteral("WpTextControl1"));
+    ruler_ = findChild<wordproc::WpRuler*>(QStringLiteral("WpRuler1"));
+    vruler_ = findChild<wordproc::WpRuler*>(QStringLiteral("WpRuler2"));
+    if (!text_) text_ = new wordproc::WpTextControl(this); // a design that could not be read
+    buildPanels();
+
+    // Load: the date of a new writing, the new-record flags, the control's start-up settings, the
+    // bars, the page, the header flag.
+    if (auto* picker = findChild<widgets::DatePicker*>(QStringLiteral("DTPicker1")))
+        picker->setValue(host::Clock::today());
+    app::context().EscritoNuevo = 0;
+    app::context().PlantillaNueva = 0;
+    text_->setViewLayout(wordproc::WpViewPage);
+    text_->setSetting(14, 3);
+    text_->setSetting(2, true);
+    text_->setSetting(36, 1);
+    text_->setExportSetting(37, true);
+    text_->setExportSetting(38, true);
+    if (ruler_) text_->setRulerWindow(ruler_);
+    if (vruler_) text_->setVerticalRulerWindow(vruler_);
+    if (frame_) {
+        text_->setButtonBarWindow(frame_->WpButtonBar1());
+        text_->setStatusBarWindow(frame_->WpStatusBar1());
+    }
+    text_->setPageWidth(12240);
+    text_->setPageHeight(15840);
+    HeaderFooterActive = 0;
+    connectControl();
+    buildMenus();
+}
+
+frmMDIChild::~frmMDIChild() {
+    // The menus live in the frame's menu bar while this window is active.
+    qDeleteAll(menus_);
+    delete rightClick_;
+    delete objectRightClick_;
+}
+
+void frmMDIChild::setFilePath(const QString& path) {
+    filePath_ = path;
+    setWindowTitle(path.isEmpty() ? QStringLiteral("Sin Titulo") : path.toUpper());
+}
+
+// ---- panels -------------------------------------------------------------------------------------------
+
+void frmMDIChild::buildPanels() {
+    auto click = [this](const char* name, auto handler) {
+        if (auto* b = findChild<qkxp::XPButton*>(QString::fromLatin1(name)))
+            connect(b, &qkxp::XPButton::Click, this, handler);
+    };
+    auto* frame2 = findChild<QWidget*>(QStringLiteral("Frame2"));
+    auto* frame1 = findChild<QWidget*>(QStringLiteral("Frame1"));
+    auto* browser = findChild<QWidget*>(QStringLiteral("xpFrame1"));
+    auto* carta = findChild<QWidget*>(QStringLiteral("xpFrame2"));
+
+    // The captions on the panels' dark background: highlight-text colour, 9.75 pt bold (the
+    // heading 13.5 pt and the note's caption 12 pt, not bold). Set on the panels so that they hold
+    // whatever the hosting window's font and palette are.
+    for (QWidget* panel : {frame2, frame1, browser, carta})
+        if (panel)
+            panel->setStyleSheet(
+                QStringLiteral("QLabel { color: white; font-weight: bold; font-size: 13px; } "
+                               "QLabel#Label7 { font-weight: normal; font-size: 18px; } "
+                               "QLabel#Label6 { font-weight: normal; font-size: 16px; }"));
+    // The type boxes and the margin note are plain controls of the panels.
+    auto makeCombo = [](QWidget* panel, const char* name, QRect twips) {
+        auto* combo = new QComboBox(panel);
+        combo->setObjectName(QString::fromLatin1(name));
+        combo->addItems(writingTypes());
+        combo->setCurrentText(QStringLiteral("Carta Documento"));
+        QFont f = combo->font();
+        f.setPointSizeF(12);
+        combo->setFont(f);
+        combo->setGeometry(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
+        return combo;
+    };
+    if (frame2) {
+        combo1_ = makeCombo(frame2, "Combo1", QRect(1560, 1440, 3255, 420));
+        text3_ = new QPlainTextEdit(frame2);
+        text3_->setObjectName(QStringLiteral("Text3"));
+        text3_->setFrameShape(QFrame::NoFrame);
+        text3_->setGeometry(165 / 15, 6420 / 15, 6045 / 15, 1800 / 15);
+        text3_->setPlainText(QStringLiteral("Sin Comentario\r\n"));
+        text3_->raise();
+    }
+    if (frame1) {
+        combo2_ = makeCombo(frame1, "Combo2", QRect(2430, 400, 3255, 420));
+        connect(combo2_, &QComboBox::activated, this,
+                [this](int) { templateTypePicked(combo2_->currentText()); });
+    }
+    const char* tips[][2] = {{"XPButton9", "Mueve al la primera plantilla"},
+                             {"XPButton11", "Mueve al la anterior plantilla"},
+                             {"XPButton12", "Mueve al la siguiente plantilla"},
+                             {"XPButton10", "Mueve al la ultima  plantilla"}};
+    const char* arrows[] = {"|<", "<", ">", ">|"};
+    for (int i = 0; i < 4; ++i)
+        if (auto* b = findChild<qkxp::XPButton*>(QString::fromLatin1(tips[i][0]))) {
+            b->setToolTip(QString::fromUtf8(tips[i][1]));
+            b->setCaption(QString::fromLatin1(arrows[i]));
+        }
+
+    // Writings.
+    click("XPButton3", [] { app::context().EscritoNuevo = 1; });
+    click("XPButton1", &frmMDIChild::SaveEscrito);
+    click("XPButton2", [this, frame2] {
+        if (frame2) frame2->hide();
+        bounceRuler();
+    });
+    if (auto* grid = findChild<widgets::DataGrid*>(QStringLiteral("DataGrid1")))
+        connect(grid, &widgets::DataGrid::RowSelected, this, [this](int) { writingRowSelected(); });
+
+    // Template browser.
+    click("XPButton9", [this] { browserMove(0); });
+    click("XPButton11", [this] { browserMove(1); });
+    click("XPButton12", [this] { browserMove(2); });
+    click("XPButton10", [this] { browserMove(3); });
+    click("XPButton13", [this, browser] {
+        GetRecord();
+        if (browser) {
+            browser->hide();
+            browser->show();
+        }
+    });
+    click("XPButton8", [this, browser] {
+        if (browser) browser->hide();
+        bounceRuler();
+    });
+    if (auto* grid = findChild<widgets::DataGrid*>(QStringLiteral("DataGrid3")))
+        connect(grid, &widgets::DataGrid::RowSelected, this, [this, browser](int) {
+            GetRecord();
+            if (browser) browser->hide();
+        });
+
+    // Template store.
+    click("XPButton6", [] { app::context().PlantillaNueva = 1; });
+    click("XPButton4", &frmMDIChild::SaveTemplate);
+    click("XPButton5", [this, frame1] {
+        if (frame1) frame1->hide();
+        bounceRuler();
+    });
+    if (auto* grid = findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2")))
+        connect(grid, &widgets::DataGrid::RowSelected, this, [this](int) {
+            auto& rs = data::DataEnvironment::current().rsPlantilla();
+            setBoxText(this, "XPText1", textOf(rs.value(QStringLiteral("nombre"))));
+        });
+
+    // Carta documento.
+    click("XPButton7", &frmMDIChild::PrintCartaDocumento);
+    click("XPButton14", [carta] {
+        if (carta) carta->hide();
+    });
+}
+
+void frmMDIChild::bounceRuler() {
+    // Hiding and showing the ruler repaints the text area the panel covered.
+    if (!ruler_) return;
+    const bool visible = ruler_->isVisible();
+    ruler_->hide();
+    if (visible || !ruler_->isHidden()) ruler_->show();
+}
+
+void frmMDIChild::placePanel(QWidget* panel, int divisor) {
+    if (!panel || !text_ || divisor == 0) return;
+    panel->move(panel->x(), text_->height() / divisor);
+}
+
+void frmMDIChild::bindTemplateGrid(widgets::DataGrid* grid, bool captionLastColumn) {
+    if (!grid) return;
+    grid->bind(&data::DataEnvironment::current().rsPlantilla());
+    grid->setColumnVisible(0, false);
+    grid->setColumnCaption(1, QStringLiteral("Nombre"));
+    grid->setColumnCaption(2, QStringLiteral("Tipo de Escrito"));
+    grid->setColumnVisible(3, false);
+    grid->setColumnCaption(4, QStringLiteral("Fecha de Creacion"));
+    if (captionLastColumn) grid->setColumnCaption(5, QStringLiteral("Fecha de Modificacion"));
+}
+
+void frmMDIChild::bindWritingsGrid(widgets::DataGrid* grid) {
+    if (!grid) return;
+    grid->bind(&data::DataEnvironment::current().rsescrito());
+    grid->setColumnCaption(0, QStringLiteral("Tipo de Escrito"));
+    grid->setColumnVisible(1, false);
+    grid->setColumnVisible(2, false);
+    grid->setColumnCaption(3, QStringLiteral("Fecha de Creacion"));
+    grid->setColumnCaption(4, QStringLiteral("Fecha de Modificacion"));
+    for (int c = 5; c <= 9; ++c)
+        grid->setColumnVisible(c, false);
+}
+
+// ---- rich text in the database --------------------------------------------------------------------------
+
+void frmMDIChild::loadRtfText(const QVariant& stored, bool emptyWhenNull) {
+    if (stored.isNull()) {
+        if (emptyWhenNull) text_->setText(QString());
+        return;
+    }
+    (void)text_->loadFromBytes(narrowRtf(stored.toString()), wordproc::WpFormatRtf);
+    text_->refresh();
+}
+
+void frmMDIChild::getrecord2() {
+    auto& rs = data::DataEnvironment::current().rsescrito();
+    if (!rs.isOpen() || rs.currentRow() < 0) {
+        text_->setText(QString());
+        return;
+    }
+    loadRtfText(rs.value(QStringLiteral("detalle")), true);
+}
+
+void frmMDIChild::PutRecord2() {
+    auto& rs = data::DataEnvironment::current().rsescrito();
+    (void)rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
+}
+
+void frmMDIChild::GetRecord() {
+    auto& rs = data::DataEnvironment::current().rsPlantilla();
+    if (!rs.isOpen() || rs.currentRow() < 0) return; // no current row: the document stays
+    loadRtfText(rs.value(QStringLiteral("detalle")), true);
+}
+
+void frmMDIChild::PutRecord() {
+    auto& rs = data::DataEnvironment::current().rsPlantilla();
+    (void)rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
+}
+
+// ---- writings
+// ------------------------------------------------------------------------------------------------
+
+void frmMDIChild::SaveEscrito() {
+    auto& env = data::DataEnvironment::current();
+    auto& rs = env.rsescrito();
+    auto& ctx = app::context();
+    auto rebind = [this] {
+        bindWritingsGrid(findChild<widgets::DataGrid*>(QStringLiteral("DataGrid1")));
+        // The case folder's writings grid shows the recordset as the editor left it.
+        if (QWidget* folder = app::Modules::openWindow(QStringLiteral("Form5")))
+            bindWritingsGrid(folder->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid5")));
+    };
+    const QDate today = host::Clock::today();
+    if (ctx.EscritoNuevo == 1) {
+        if (!rs.isOpen()) {
+            host::MessageBoxes::show(
+                QStringLiteral("No se pudo guardar el escrito: la lista de escritos no está abierta."),
+                host::vbCritical, QStringLiteral("Informe del sistema"), this);
+            return;
+        }
+        const QDate date = [&] {
+            auto* picker = findChild<widgets::DatePicker*>(QStringLiteral("DTPicker1"));
+            return picker ? picker->value() : today;
+        }();
+        // The row is written in full or not at all: a failure keeps the "new" state.
+        data::DbResult r = rs.addNew();
+        auto set = [&](const char* field, const QVariant& v) {
+            if (r.ok()) r = rs.setValue(QString::fromLatin1(field), v);
+        };
+        set("idcuenta", ctx.ClienteActual);
+        set("expedienteid", QString::number(ctx.ExpedienteActual));
+        set("relaescrito", ctx.OficioRelacionado);
+        set("detalle", widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
+        set("detalle2", text_->text());
+        set("fecha", date);
+        set("fechamodifica", today);
+        set("notasalmargen", text3_ ? text3_->toPlainText() : QString());
+        set("tipo", combo1_ ? combo1_->currentText() : QString());
+        set("autos", ctx.AutosActual);
+        if (r.ok()) r = rs.update();
+        if (!r.ok()) {
+            rs.cancelUpdate();
+            host::MessageBoxes::show(QStringLiteral("No se pudo guardar el escrito: ") + r.message(),
+                                     host::vbCritical, QStringLiteral("Informe del sistema"), this);
+            return;
+        }
+        ctx.EscritoNuevo = 0;
+        rebind();
+        return;
+    }
+    if (host::MessageBoxes::show(QStringLiteral("Esta por modificar el escrito ¿Continua?"),
+                                 host::vbYesNo | host::vbQuestion, QStringLiteral("¿Modificar?"),
+                                 this) != host::vbYes) {
+        rebind();
+        return;
+    }
+    if (!rs.isOpen() || rs.recordCount() == 0) {
+        host::MessageBoxes::show(QStringLiteral("No hay registro para modificar haga clic en nuevo escrito"),
+                                 host::vbOKOnly, QString(), this);
+        return;
+    }
+    if (rs.currentRow() < 0) (void)rs.moveFirst();
+    data::DbResult r = rs.setValue(QStringLiteral("fechamodifica"), today);
+    if (r.ok())
+        r = rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
+    if (r.ok()) r = rs.setValue(QStringLiteral("detalle2"), text_->text());
+    if (r.ok()) r = rs.setValue(QStringLiteral("notasalmargen"), text3_ ? text3_->toPlainText() : QString());
+    if (r.ok()) r = rs.update();
+    if (!r.ok()) {
+        rs.cancelUpdate();
+        host::MessageBoxes::show(QStringLiteral("No se pudo guardar el escrito: ") + r.message(),
+                                 host::vbCritical, QStringLiteral("Informe del sistema"), this);
+        return;
+    }
+    rebind();
+}
+
+void frmMDIChild::writingRowSelected() {
+    auto& ctx = app::context();
+    if (ctx.ModoGrillaEscritos == 0) {
+        // Opening another writing over unsaved text asks first.
+        if (DirtyFlag &&
+            host::MessageBoxes::show(closeQuestion(windowTitle()).section(QLatin1Char('\n'), 0, 0).trimmed() +
+                                         QStringLiteral("\r\n¿Desea abrir el escrito de todos modos?"),
+                                     host::vbYesNo | host::vbQuestion, QStringLiteral("Editor"),
+                                     this) != host::vbYes) {
+            bounceRuler();
+            return;
+        }
+        ctx.EscritoNuevo = 0;
+        getrecord2();
+        const QVariant note =
+            data::DataEnvironment::current().rsescrito().value(QStringLiteral("notasalmargen"));
+        if (text3_) text3_->setPlainText(textOf(note));
+        ctx.EscritoNuevo = 0;
+    }
+    bounceRuler();
+    if (auto* frame2 = findChild<QWidget*>(QStringLiteral("Frame2"))) frame2->hide();
+}
+
+// ---- templates --------------------------------------------------------------------------------------------
+
+void frmMDIChild::browserMove(int how) {
+    auto& rs = data::DataEnvironment::current().rsPlantilla();
+    switch (how) {
+    case 0:
+        (void)rs.moveFirst();
+        break;
+    case 1:
+        (void)rs.movePrevious();
+        break;
+    case 2:
+        (void)rs.moveNext();
+        break;
+    default:
+        (void)rs.moveLast();
+        break;
+    }
+}
+
+void frmMDIChild::templateTypePicked(const QString& type) {
+    // The type word comes from the fixed list; it is bound all the same.
+    frmMDIParent::reopenTemplates(
+        QStringLiteral("select * from plantilla where tipoescrito = ? order by fechacreacion"), {type});
+    bindTemplateGrid(findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2")), false);
+}
+
+void frmMDIChild::SaveTemplate() {
+    auto& rs = data::DataEnvironment::current().rsPlantilla();
+    auto& ctx = app::context();
+    auto* grid = findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2"));
+    const QDate today = host::Clock::today();
+    auto failed = [this](const data::DbResult& r) {
+        host::MessageBoxes::show(QStringLiteral("No se pudo guardar la plantilla: ") + r.message(),
+                                 host::vbCritical, QStringLiteral("Informe del sistema"), this);
+    };
+    if (ctx.PlantillaNueva == 1) {
+        if (!rs.isOpen()) (void)rs.open();
+        data::DbResult r = rs.addNew();
+        auto set = [&](const char* field, const QVariant& v) {
+            if (r.ok()) r = rs.setValue(QString::fromLatin1(field), v);
+        };
+        set("tipoescrito", combo2_ ? combo2_->currentText() : QString());
+        set("nombre", boxText(this, "XPText1"));
+        set("detalle", widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
+        set("fechacreacion", today);
+        set("fechamodificacion", today);
+        if (r.ok()) r = rs.update();
+        if (!r.ok()) {
+            rs.cancelUpdate();
+            failed(r);
+            return;
+        }
+        ctx.PlantillaNueva = 0;
+        bindTemplateGrid(grid);
+        bounceRuler();
+        return;
+    }
+    if (host::MessageBoxes::show(QStringLiteral("Esta por modificar el escrito ¿Continua?"),
+                                 host::vbYesNo | host::vbQuestion, QStringLiteral("¿Modificar?"),
+                                 this) != host::vbYes) {
+        if (grid) {
+            grid->setColumnVisible(0, false);
+            grid->setColumnCaption(1, QStringLiteral("Nombre"));
+            grid->setColumnCaption(2, QStringLiteral("Tipo de Escrito"));
+            grid->setColumnVisible(3, false);
+            grid->setColumnCaption(4, QStringLiteral("Fecha de Creacion"));
+            grid->setColumnCaption(5, QStringLiteral("Fecha de Modificacion"));
+        }
+        return;
+    }
+    if (!rs.isOpen() || rs.currentRow() < 0) return; // nothing to change
+    data::DbResult r = rs.setValue(QStringLiteral("nombre"), boxText(this, "XPText1"));
+    if (r.ok())
+        r = rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
+    if (r.ok()) r = rs.setValue(QStringLiteral("fechamodificacion"), today);
+    if (r.ok()) r = rs.update();
+    if (!r.ok()) {
+        rs.cancelUpdate();
+        failed(r);
+        return;
+    }
+    bindTemplateGrid(grid);
+    bounceRuler();
+}
+
+// ---- carta documento
+// -----------------------------------------------------------------------------------------
+
+void frmMDIChild::PrintCartaDocumento() {
+    auto& env = data::DataEnvironment::current();
+    auto& ctx = app::context();
+    auto& rs = env.rsdeudacartadoc();
+    if (ctx.ContextoCliente == 0 || ctx.ClienteActual.isEmpty()) {
+        // Without a client the letter has nobody to go to: ask for one rather than print another's.
+        host::MessageBoxes::show(
+            QStringLiteral("Para imprimir la carta documento deberá acceder al editor por el "
+                           "modulo clientes, con el cliente seleccionado."),
+            host::vbCritical, QStringLiteral("Informe del sistema"), this);
+        return;
+    }
+    (void)data::ReopenRecordset(rs, QStringLiteral("select * from clientes where autoinscrip = ?"),
+                                {ctx.ClienteActual.toLongLong()});
+    report::ReportLayout* layout = report::Reports::layout(QStringLiteral("cartadocumento"));
+    if (layout) {
+        const QString tenBlanks(10, QLatin1Char(' '));
+        const QString senderPlace = boxText(this, "XPText7") + tenBlanks + boxText(this, "XPText8");
+        const QString recipientPlace = boxText(this, "XPText10") + tenBlanks + boxText(this, "XPText11");
+        const QList<std::pair<const char*, QString>> captions = {{"Etiqueta18", boxText(this, "XPText2")},
+                                                                 {"Etiqueta1", boxText(this, "XPText2")},
+                                                                 {"Etiqueta10", boxText(this, "XPText4")},
+                                                                 {"Etiqueta14", boxText(this, "XPText4")},
+                                                                 {"Etiqueta12", senderPlace},
+                                                                 {"Etiqueta16", senderPlace},
+                                                                 {"Etiqueta13", boxText(this, "XPText9")},
+                                                                 {"Etiqueta24", boxText(this, "XPText9")},
+                                                                 {"Etiqueta2", boxText(this, "XPText3")},
+                                                                 {"Etiqueta20", boxText(this, "XPText3")},
+                                                                 {"Etiqueta3", boxText(this, "XPText5")},
+                                                                 {"Etiqueta21", boxText(this, "XPText5")},
+                                                                 {"Etiqueta4", recipientPlace},
+                                                                 {"Etiqueta22", recipientPlace},
+                                                                 {"Etiqueta19", boxText(this, "XPText12")},
+                                                                 {"Etiqueta23", boxText(this, "XPText12")}};
+        for (const auto& [name, caption] : captions)
+            if (auto* label = layout->control(QStringLiteral("PageHeader"), QString::fromLatin1(name)))
+                label->caption = caption;
+        // The letter: the active document's plain text.
+        frmMDIChild* active = frame_ ? frame_->ActiveForm() : this;
+        if (!active) active = this;
+        if (auto* letter =
+                layout->control(QStringLiteral("deudacartadoc_Detail"), QStringLiteral("Etiqueta17")))
+            letter->caption = active->WpTextControl1()->text();
+        // Legal paper for this print only.
+        const QPageSize previous = report::Reports::defaultPaper();
+        report::Reports::setDefaultPaper(QPageSize(QPageSize::Legal));
+        report::Reports::show(*layout);
+        report::Reports::setDefaultPaper(previous);
+    }
+    if (auto* panel = findChild<QWidget*>(QStringLiteral("xpFrame2"))) panel->hide();
+}
+
+// ---- the window's handlers
+// -------------------------------------------------------------------------------------
+
+void frmMDIChild::activated() {
+    if (frame_) frame_->UpdateToolbar();
+    auto& ctx = app::context();
+    if (ctx.CargarEscritoActual == 1) {
+        ctx.CargarEscritoActual = 0;
+        getrecord2();
+    }
+    emit activatedWindow();
+}
+
+bool frmMDIChild::queryUnload() {
+    if (!DirtyFlag) return true;
+    const QString title = frmMDIParent::caption();
+    const int answer = host::MessageBoxes::show(closeQuestion(windowTitle()),
+                                                host::vbYesNoCancel | host::vbExclamation, title, this);
+    if (answer == host::vbCancel) return false;
+    if (answer == host::vbNo) return true;
+    if (!frame_) return false;
+    const QString path = frame_->AskSaveAsPath(this);
+    if (path.isEmpty()) return false;
+    // A save that fails keeps the window open with its text (the failure was told).
+    return frame_->SaveDocument(this, path);
+}
+
+void frmMDIChild::closeEvent(QCloseEvent* event) {
+    if (!queryUnload()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    hide();
+    if (frame_) QMetaObject::invokeMethod(frame_, &frmMDIParent::UpdateToolbar, Qt::QueuedConnection);
+}
+
+void frmMDIChild::resizeEvent(QResizeEvent* event) {
+    app::DesignedWindow::resizeEvent(event);
+    frmMDIParent::LayoutChild(this);
+}
+
+void frmMDIChild::headerFooterEntered(int kind) {
+    if (frame_) {
+        auto enable = [this](const char* key, bool on) {
+            if (QAction* a = frame_->toolbarButton(QString::fromLatin1(key))) a->setEnabled(on);
+        };
+        int parts = 0;
+        for (int k : {1, 2, 4, 8})
+            if (text_->headerFooter(k)) parts |= k;
+        const HeaderFooterButtons b = headerFooterButtons(kind, parts);
+        enable("HeaderProperties", true);
+        enable("SwitchBetweenHeaderAndFooter", true);
+        enable("GoToFirstPage", b.goToFirstPage);
+        enable("GoToDefault", b.goToDefault);
+    }
+    HeaderFooterActive = qint16(kind);
+}
+
+void frmMDIChild::headerFooterLeft() {
+    if (!frame_) return;
+    for (const char* key :
+         {"HeaderProperties", "SwitchBetweenHeaderAndFooter", "GoToFirstPage", "GoToDefault"})
+        if (QAction* a = frame_->toolbarButton(QString::fromLatin1(key))) a->setEnabled(false);
+}
+
+void frmMDIChild::connectControl() {
+    connect(text_, &wordproc::WpTextControl::changed, this, [this] { DirtyFlag = true; });
+    connect(text_, &wordproc::WpTextControl::positionChanged, this, [this] {
+        if (frame_) frame_->UpdateToolbar();
+    });
+    connect(text_, &wordproc::WpTextControl::controlActivated, this, [this] {
+        if (auto* sub = parentWidget()) sub->raise();
+    });
+    connect(text_, &wordproc::WpTextControl::error, this,
+            [this](int, const QString& description, int, const QString&, const QString&, int,
+                   bool* cancelDisplay) {
+                host::MessageBoxes::show(description, host::vbInformation, QStringLiteral("Editor QK"), this);
+                if (cancelDisplay) *cancelDisplay = true;
+            });
+    connect(text_, &wordproc::WpTextControl::headerFooterEntered, this, &frmMDIChild::headerFooterEntered);
+    connect(text_, &wordproc::WpTextControl::headerFooterLeft, this, [this](int) { headerFooterLeft(); });
+    connect(text_, &wordproc::WpTextControl::fieldCursor, this, [](int, int* cursor) {
+        if (cursor) *cursor = 12;
+    });
+    // Insert and the right button reach the handlers from the control's own events.
+    text_->installEventFilter(this);
+    if (text_->viewport()) text_->viewport()->installEventFilter(this);
+}
+
+bool frmMDIChild::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == text_ || watched == text_->viewport())) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Insert &&
+            (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
+            text_->setOverwriteMode(!text_->overwriteMode());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonRelease && watched == text_->viewport()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            if (QMenu* popup = popupFor()) {
+                openingRule(popup->objectName());
+                popup->exec(mouse->globalPosition().toPoint());
+            }
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ContextMenu && watched == text_->viewport())
+        return true; // handled on release
+    return app::DesignedWindow::eventFilter(watched, event);
+}
+
+QMenu* frmMDIChild::popupFor() const {
+    // Images, objects and text frames are not yet selectable in the control: the text popup.
+    for (const char* name : {"mnuObjectRightClick_FormatImage", "mnuObjectRightClick_FormatOLEObject",
+                             "mnuObjectRightClick_FormatTextframe"})
+        if (QAction* a = item(QString::fromLatin1(name))) a->setVisible(false);
+    return rightClick_;
+}
+
+void frmMDIChild::runDialog(const QString& command) {
+    // The editor's dialogs register as commands taking the document's control.
+    (void)app::Modules::run(command, {QVariant::fromValue(static_cast<QObject*>(text_))}, this);
+}
+
+} // namespace editor

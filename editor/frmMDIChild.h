@@ -1,0 +1,132 @@
+#pragma once
+// frmMDIChild, the editor's document window: one open document in the word-processing control
+// with its two rulers, the law-firm panels that store the document as a writing of the current
+// case or as a template and fill the carta documento, and the menus the frame shows while this
+// window is the active one. It asks before a changed document is closed.
+
+#include "forms/DesignedWindow.h"
+
+#include <QList>
+#include <QMap>
+#include <QPointer>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QPlainTextEdit;
+
+namespace widgets {
+class DataGrid;
+}
+namespace wordproc {
+class WpTextControl;
+class WpRuler;
+} // namespace wordproc
+
+namespace editor {
+
+class frmMDIParent;
+
+class frmMDIChild : public app::DesignedWindow {
+    Q_OBJECT
+public:
+    explicit frmMDIChild(frmMDIParent* frame, QWidget* parent = nullptr);
+    ~frmMDIChild() override;
+
+    // The document changed since it was last saved to a file (only a file save clears it).
+    bool DirtyFlag = false;
+    // The header or footer being edited: 0 none, 1 header, 2 first-page header, 4 footer,
+    // 8 first-page footer.
+    qint16 HeaderFooterActive = 0;
+
+    [[nodiscard]] wordproc::WpTextControl* WpTextControl1() const { return text_; }
+    [[nodiscard]] wordproc::WpRuler* WpRuler1() const { return ruler_; }
+    [[nodiscard]] wordproc::WpRuler* WpRuler2() const { return vruler_; }
+    [[nodiscard]] frmMDIParent* frame() const { return frame_; }
+
+    // The file the document came from or was last saved to; empty for "Sin Titulo". The caption
+    // shows it in capital letters, but the file is always this path.
+    [[nodiscard]] const QString& filePath() const { return filePath_; }
+    void setFilePath(const QString& path);
+
+    // ---- stored writings and templates -----------------------------------------------------------
+    void GetRecord();  // the current template into the document
+    void PutRecord();  // the document into the current template's detalle
+    void getrecord2(); // the current writing into the document
+    void PutRecord2(); // the document into the current writing's detalle
+    void SaveEscrito();
+    void SaveTemplate();
+    void PrintCartaDocumento();
+    void templateTypePicked(const QString& type); // Click of Combo2
+
+    // ---- the window's handlers -------------------------------------------------------------------
+    // Activate: the toolbar follows this document; a writing asked for by the opener is loaded.
+    void activated();
+    // The close question; true when the window may close.
+    [[nodiscard]] bool queryUnload();
+    void headerFooterEntered(int kind);
+    void headerFooterLeft();
+    // The popup for a context-menu request (text, or object for a selected object).
+    [[nodiscard]] QMenu* popupFor() const;
+
+    // ---- menus ------------------------------------------------------------------------------------
+    // The top menus in their order (the two popups not among them).
+    [[nodiscard]] const QList<QMenu*>& menus() const { return menus_; }
+    // A menu item or menu by its design name ("mnuEdit_Undo", "mnuView"); nullptr when unknown.
+    [[nodiscard]] QAction* item(const QString& name) const { return items_.value(name); }
+    [[nodiscard]] QMenu* menu(const QString& name) const { return menusByName_.value(name); }
+    // Runs a menu's opening rule (the menus run it as they open).
+    void openingRule(const QString& menuName);
+
+    // Panels' controls the frame's commands fill.
+    [[nodiscard]] QComboBox* Combo1() const { return combo1_; }
+    [[nodiscard]] QComboBox* Combo2() const { return combo2_; }
+    [[nodiscard]] QPlainTextEdit* Text3() const { return text3_; }
+    // Puts a panel at a fraction of the text area's height (4: a quarter, 6: a sixth).
+    void placePanel(QWidget* panel, int divisor);
+    // Binds a grid to a recordset with the template or writings column layout.
+    static void bindTemplateGrid(widgets::DataGrid* grid, bool captionLastColumn = true);
+    static void bindWritingsGrid(widgets::DataGrid* grid);
+
+    // What the template browser leaves: nothing when the current row is not a template.
+    void browserMove(int how); // 0 first, 1 previous, 2 next, 3 last
+
+signals:
+    void activatedWindow();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildPanels();
+    void buildMenus();
+    void connectControl();
+    void bounceRuler();
+    void loadRtfText(const QVariant& stored, bool emptyWhenNull);
+    void writingRowSelected();
+    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key,
+                     std::function<void()> action);
+    QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
+    void listLevel(int delta);
+    void selectTable(int what); // 0 table, 1 row, 2 cell
+    void headersAndFooters();
+    void runDialog(const QString& command);
+
+    frmMDIParent* frame_;
+    wordproc::WpTextControl* text_ = nullptr;
+    wordproc::WpRuler* ruler_ = nullptr;
+    wordproc::WpRuler* vruler_ = nullptr;
+    QComboBox* combo1_ = nullptr;
+    QComboBox* combo2_ = nullptr;
+    QPlainTextEdit* text3_ = nullptr;
+    QString filePath_;
+    QList<QMenu*> menus_;
+    QMap<QString, QAction*> items_;
+    QMap<QString, QMenu*> menusByName_;
+    QMenu* rightClick_ = nullptr;
+    QMenu* objectRightClick_ = nullptr;
+};
+
+} // namespace editor

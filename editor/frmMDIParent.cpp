@@ -1,0 +1,769 @@
+#include "frmMDIParent.h"
+
+#include "EditorArtwork.h"
+#include "EditorRules.h"
+#include "frmMDIChild.h"
+
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "forms/Modules.h"
+#include "host/Services.h"
+#include "report/Reports.h"
+#include "uicontrols/ribbon/RibbonBar.h"
+#include "widgets/DataControls.h"
+#include "widgets/XpPanels.h"
+#include "wordproc/WpButtonBar.h"
+#include "wordproc/WpRuler.h"
+#include "wordproc/WpStatusBar.h"
+#include "wordproc/WpTextControl.h"
+
+#include "XPText.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace editor {
+
+namespace {
+
+QString& commandLineText() {
+    static QString text;
+    return text;
+}
+
+struct TemplateQuery {
+    QString sql;
+    QVariantList values;
+};
+TemplateQuery& lastTemplateQuery() {
+    static TemplateQuery query;
+    return query;
+}
+
+std::optional<QColor>& scriptedColour() {
+    static std::optional<QColor> colour;
+    return colour;
+}
+
+// The toolbar's twenty places: key and tool tip; an empty key is a separator.
+struct ToolPlace {
+    const char* key;
+    const char* tip;
+};
+const ToolPlace kToolbar[] = {{"New", "New"},
+                              {"Open", "Open"},
+                              {"Save", "Save"},
+                              {"", ""},
+                              {"Print", "Print"},
+                              {"PrintPreview", "Print Preview"},
+                              {"", ""},
+                              {"Cut", "Cut"},
+                              {"Copy", "Copy"},
+                              {"Paste", "Paste"},
+                              {"Delete", "Delete"},
+                              {"", ""},
+                              {"Undo", "Undo"},
+                              {"Redo", "Redo"},
+                              {"Find", "Find"},
+                              {"", ""},
+                              {"HeaderProperties", "Header and footer properties"},
+                              {"SwitchBetweenHeaderAndFooter", "Switch between header and footer"},
+                              {"GoToFirstPage", "Go to first page header or footer"},
+                              {"GoToDefault", "Go to default header or footer"}};
+
+} // namespace
+
+void frmMDIParent::setCommandLine(const QString& text) {
+    commandLineText() = text;
+}
+
+QString frmMDIParent::commandLine() {
+    return commandLineText();
+}
+
+void frmMDIParent::reopenTemplates(const QString& sql, const QVariantList& values) {
+    lastTemplateQuery() = {sql, values};
+    (void)data::ReopenRecordset(data::DataEnvironment::current().rsPlantilla(), sql, values);
+}
+
+void frmMDIParent::reopenTemplates() {
+    auto& rs = data::DataEnvironment::current().rsPlantilla();
+    const TemplateQuery& last = lastTemplateQuery();
+    // The query last given, with its values; the command's own text before any.
+    if (!last.sql.isEmpty() && rs.source() == last.sql)
+        (void)data::ReopenRecordset(rs, last.sql, last.values);
+    else
+        (void)data::ReopenRecordset(rs, rs.source());
+}
+
+void frmMDIParent::scriptColour(std::optional<QColor> colour) {
+    scriptedColour() = colour;
+}
+
+frmMDIParent::frmMDIParent(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMDIParent"));
+    setWindowTitle(QStringLiteral("Editor"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAcceptDrops(true);
+    resize(1024, 720);
+    setWindowState(Qt::WindowMaximized);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ribbon_ = new uicontrols::RibbonBar(central);
+    ribbon_->setObjectName(QStringLiteral("RibbonBar1"));
+    mdi_ = new QMdiArea(central);
+    mdi_->setObjectName(QStringLiteral("MDIClient"));
+    mdi_->setViewMode(QMdiArea::SubWindowView);
+    statusBar_ = new wordproc::WpStatusBar(central);
+    statusBar_->setObjectName(QStringLiteral("WpStatusBar1"));
+    statusBar_->setFixedHeight(315 / 15);
+    layout->addWidget(ribbon_);
+    layout->addWidget(mdi_, 1);
+    layout->addWidget(statusBar_);
+    setCentralWidget(central);
+
+    buttonBar_ = new wordproc::WpButtonBar(ribbon_);
+    buttonBar_->setObjectName(QStringLiteral("WpButtonBar1"));
+    buttonBar_->setGeometry(140 / 15, 960 / 15, 8970 / 15, 435 / 15);
+    buildToolbar();
+    buildFileMenu();
+
+    // Load: the theme, the frame's background, the ribbon's content.
+    themeNumber_ = 1;
+    ribbon_->setTheme(themeNumber_);
+    const QImage back = ribbon_->loadBackground();
+    mdi_->setBackground(back.isNull() ? QBrush(host::toQColor(ribbon_->backColor())) : QBrush(back));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, host::toQColor(ribbon_->backColor()));
+    setPalette(pal);
+    buildRibbon();
+    connect(ribbon_, &uicontrols::RibbonBar::TabClick, this,
+            [this](const QString& id, const QString&) { tabClicked(id); });
+    connect(ribbon_, &uicontrols::RibbonBar::ButtonClick, this,
+            [this](const QString& id, const QString&) { ribbonCommand(id); });
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &frmMDIParent::childActivated);
+
+    const QString command = commandLine();
+    if (!command.isEmpty())
+        (void)FileOpen(unquotedPath(command));
+    else
+        (void)FileNew();
+    UpdateToolbar();
+}
+
+frmMDIParent::~frmMDIParent() {
+    // The document windows go with the frame: nothing of theirs reaches it any more.
+    setProperty("closing", true);
+    disconnect(mdi_, nullptr, this, nullptr);
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        disconnect(sub->widget(), nullptr, this, nullptr);
+    menuBar()->clear();
+    qDeleteAll(fileMenus_);
+}
+
+void frmMDIParent::buildRibbon() {
+    ribbon_->setImageList(ribbonPictures());
+    ribbon_->setButtonCenter(false);
+    auto tab = [this](const char* id, const char* caption) {
+        QString c = QString::fromUtf8(caption);
+        (void)ribbon_->addTab(QString::fromLatin1(id), c);
+    };
+    auto cat = [this](const char* id, const char* tabId, QString caption, bool dlg) {
+        (void)ribbon_->addCat(QString::fromLatin1(id), QString::fromLatin1(tabId), caption, dlg);
+    };
+    auto button = [this](const char* id, const char* catId, const char* caption, int picture,
+                         const char* tip) {
+        QString c = QString::fromUtf8(caption), t = QString::fromUtf8(tip);
+        (void)ribbon_->addButton(QString::fromLatin1(id), QString::fromLatin1(catId), c, picture, false, t);
+    };
+    tab("1", "Editor de Texto");
+    tab("2", "Plantillas");
+    // The first category's caption reserves the room of the button bar and the toolbar.
+    cat("1", "1", QString(54, QLatin1Char(' ')) + QStringLiteral("EDICION") + QString(51, QLatin1Char(' ')),
+        true);
+    cat("2", "1", QStringLiteral(" "), false);
+    cat("3", "1", QStringLiteral("Guarda"), false);
+    cat("4", "1", QStringLiteral("  Ver  "), false);
+    cat("5", "2", QString(), true);
+    cat("6", "2", QStringLiteral("G.P."), false);
+    cat("7", "1", QStringLiteral("Realizar"), false);
+    button("1", "3", "", 2, "Guardar en la carpeta del cliente");
+    button("2", "5", "Oficios", 3, "Oficios");
+    button("3", "5", "Cedulas", 8, "Cedulas");
+    button("4", "5", "Manda.", 6, "Mandamientos");
+    button("5", "5", "C.D.", 4, "Cartas Documentos");
+    button("6", "5", "Escritos", 5, "Otros Escritos");
+    button("7", "7", "Mail", 18, "Envio de mail a clientes");
+    button("8", "4", "", 28, "");
+    button("9", "7", " Cta.Doc", 26, "Imprimir Carta Documento");
+    button("10", "6", "", 31, "Guardar Plantilla como...");
+    ribbon_->refresh();
+}
+
+void frmMDIParent::buildToolbar() {
+    toolbar_ = new QToolBar(ribbon_);
+    toolbar_->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar_->setIconSize(QSize(16, 16));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    // Twenty places in 406 pixels, as the toolbar of the design holds them.
+    toolbar_->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: none; } "
+                                           "QToolButton { padding: 2px; margin: 0px; }"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar_->setGeometry(1440 / 15, 600 / 15, 6090 / 15, 330 / 15);
+    // The toolbar is painted on the ribbon's light-blue gradient (Picture1).
+    QPalette pal = toolbar_->palette();
+    pal.setBrush(QPalette::Window, QBrush(toolbarBackground().scaled(6090 / 15, 330 / 15)));
+    toolbar_->setPalette(pal);
+    toolbar_->setAutoFillBackground(true);
+    const QList<QImage> pictures = toolbarPictures();
+    int picture = 0;
+    for (const ToolPlace& place : kToolbar) {
+        if (!*place.key) {
+            toolbar_->addSeparator();
+            continue;
+        }
+        QAction* a = toolbar_->addAction(QIcon(QPixmap::fromImage(pictures.value(picture++))), QString());
+        a->setObjectName(QString::fromLatin1(place.key));
+        a->setToolTip(QString::fromLatin1(place.tip));
+        const QString key = a->objectName();
+        connect(a, &QAction::triggered, this, [this, key] { toolbarCommand(key); });
+    }
+    for (const char* key :
+         {"HeaderProperties", "SwitchBetweenHeaderAndFooter", "GoToFirstPage", "GoToDefault"})
+        toolbarButton(QString::fromLatin1(key))->setEnabled(false);
+}
+
+void frmMDIParent::buildFileMenu() {
+    auto* file = new QMenu(QStringLiteral("&Archivo"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    QAction* fresh = file->addAction(QStringLiteral("&Nuevo"));
+    fresh->setObjectName(QStringLiteral("mnuFile_New"));
+    connect(fresh, &QAction::triggered, this, [this] { (void)FileNew(); });
+    QAction* open = file->addAction(QStringLiteral("Abrir"));
+    open->setObjectName(QStringLiteral("mnuFile_Open"));
+    connect(open, &QAction::triggered, this, [this] { (void)FileOpen(QString()); });
+    const char* recent[] = {"-", "Recientes 1", "Recientes 2", "Recientes 3", "Recientes 4"};
+    for (int i = 0; i < 5; ++i) {
+        QAction* a = file->addAction(QString::fromLatin1(recent[i]));
+        a->setObjectName(QStringLiteral("mnuRecentFile(%1)").arg(i));
+        a->setVisible(false);
+    }
+    fileMenus_ << file;
+    menuBar()->addMenu(file);
+}
+
+QAction* frmMDIParent::toolbarButton(const QString& key) const {
+    for (QAction* a : toolbar_->actions())
+        if (a->objectName() == key) return a;
+    return nullptr;
+}
+
+// ---- document windows
+// ------------------------------------------------------------------------------------------
+
+frmMDIChild* frmMDIParent::ActiveForm() const {
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    if (!sub && !mdi_->subWindowList().isEmpty() && !isActiveWindow()) sub = mdi_->currentSubWindow();
+    auto* child = sub ? qobject_cast<frmMDIChild*>(sub->widget()) : nullptr;
+    if (child && child->isHidden()) return nullptr;
+    if (!child && lastActive_ && !lastActive_->isHidden()) return lastActive_;
+    return child;
+}
+
+QList<frmMDIChild*> frmMDIParent::documents() const {
+    QList<frmMDIChild*> list;
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (auto* child = qobject_cast<frmMDIChild*>(sub->widget()); child && !child->isHidden())
+            list << child;
+    return list;
+}
+
+frmMDIChild* frmMDIParent::addDocument() {
+    auto* child = new frmMDIChild(this);
+    QMdiSubWindow* sub = mdi_->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(child, &QObject::destroyed, this, [this] {
+        if (!property("closing").toBool())
+            QTimer::singleShot(0, this, [this] {
+                showMenusOf(ActiveForm());
+                UpdateToolbar();
+            });
+    });
+    return child;
+}
+
+frmMDIChild* frmMDIParent::FileNew() {
+    frmMDIChild* child = addDocument();
+    child->setFilePath(QString());
+    child->parentWidget()->showMaximized();
+    child->show();
+    mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
+    lastActive_ = child;
+    UpdateToolbar();
+    return child;
+}
+
+frmMDIChild* frmMDIParent::FileOpen(const QString& pathIn) {
+    QString path = pathIn;
+    if (path.isEmpty()) {
+        path = host::FileDialogs::openFile(
+            QStringLiteral("Abrir"), QString(),
+            QStringLiteral("Documentos (*.txm *.rtf *.htm *.html *.txt);;Todos (*)"), this);
+        if (path.isEmpty()) return nullptr; // cancelled: nothing to say
+    }
+    frmMDIChild* child = addDocument();
+    QFile file(path);
+    bool ok = file.open(QIODevice::ReadOnly);
+    QString error = ok ? QString() : file.errorString();
+    if (ok) {
+        ok = child->WpTextControl1()->loadFromBytes(file.readAll(), formatOfPath(path));
+        if (!ok) error = child->WpTextControl1()->lastError();
+    }
+    if (!ok) {
+        host::MessageBoxes::show(QStringLiteral("No se pudo abrir %1: %2").arg(path, error), host::vbCritical,
+                                 QString(), this);
+        child->DirtyFlag = false;
+        child->parentWidget()->close();
+        return nullptr;
+    }
+    child->DirtyFlag = false;
+    child->setFilePath(QFileInfo(path).absoluteFilePath());
+    child->parentWidget()->showMaximized();
+    child->show();
+    mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
+    lastActive_ = child;
+    UpdateToolbar();
+    return child;
+}
+
+QString frmMDIParent::AskSaveAsPath(frmMDIChild* child) {
+    const QString start = child && !child->filePath().isEmpty() ? child->filePath() : QString();
+    return host::FileDialogs::saveFile(
+        QStringLiteral("Guardar como"), start,
+        QStringLiteral(
+            "Documento (*.txm);;Texto enriquecido (*.rtf);;HTML (*.htm *.html);;Texto (*.txt);;PDF (*.pdf)"),
+        this);
+}
+
+bool frmMDIParent::SaveDocument(frmMDIChild* child, const QString& path) {
+    if (!child) return false;
+    const int format = formatOfPath(path);
+    const QByteArray bytes = child->WpTextControl1()->saveToBytes(format);
+    // Written to a temporary file beside the target and renamed over it: never half a document.
+    QSaveFile file(path);
+    QString error;
+    if (bytes.isEmpty() && !child->WpTextControl1()->lastError().isEmpty())
+        error = child->WpTextControl1()->lastError();
+    else if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        error = file.errorString();
+    if (!error.isEmpty()) {
+        host::MessageBoxes::show(QStringLiteral("No se pudo guardar %1: %2").arg(path, error),
+                                 host::vbCritical, QString(), this);
+        return false;
+    }
+    child->DirtyFlag = false;
+    child->setFilePath(QFileInfo(path).absoluteFilePath());
+    UpdateToolbar();
+    return true;
+}
+
+void frmMDIParent::FileSave() {
+    frmMDIChild* child = ActiveForm();
+    if (!child) return;
+    const QString path = child->filePath().isEmpty() ? AskSaveAsPath(child) : child->filePath();
+    if (!path.isEmpty()) (void)SaveDocument(child, path);
+}
+
+void frmMDIParent::FileSaveAs() {
+    frmMDIChild* child = ActiveForm();
+    if (!child) return;
+    const QString path = AskSaveAsPath(child);
+    if (!path.isEmpty()) (void)SaveDocument(child, path);
+}
+
+QVariant frmMDIParent::activeText() const {
+    frmMDIChild* child = ActiveForm();
+    if (!child) return {};
+    return child->WpTextControl1()->text();
+}
+
+void frmMDIParent::childActivated(QMdiSubWindow* window) {
+    auto* child = window ? qobject_cast<frmMDIChild*>(window->widget()) : nullptr;
+    if (child) lastActive_ = child;
+    showMenusOf(child);
+    if (child) child->activated();
+}
+
+void frmMDIParent::showMenusOf(frmMDIChild* child) {
+    menuBar()->clear();
+    const QList<QMenu*>& menus = child ? child->menus() : fileMenus_;
+    for (QMenu* m : menus)
+        menuBar()->addMenu(m);
+}
+
+wordproc::WpTextControl* frmMDIParent::activeControl() const {
+    frmMDIChild* child = ActiveForm();
+    return child ? child->WpTextControl1() : nullptr;
+}
+
+// ---- toolbar and command module
+// -----------------------------------------------------------------------------------
+
+bool frmMDIParent::IsChildVisible() const {
+    frmMDIChild* child = ActiveForm();
+    return child && child->isVisible();
+}
+
+void frmMDIParent::UpdateToolbar() {
+    const bool visible = IsChildVisible();
+    wordproc::WpTextControl* t = visible ? activeControl() : nullptr;
+    auto set = [this](const char* key, bool on) {
+        if (QAction* a = toolbarButton(QString::fromLatin1(key))) a->setEnabled(on);
+    };
+    for (const char* key : {"Save", "Delete", "Print", "PrintPreview", "Find"})
+        set(key, visible);
+    set("Cut", t && t->canCopy());
+    set("Copy", t && t->canCopy());
+    set("Paste", t && t->canPaste());
+    set("Undo", t && t->canUndo());
+    set("Redo", t && t->canRedo());
+}
+
+void frmMDIParent::toolbarCommand(const QString& key) {
+    wordproc::WpTextControl* t = activeControl();
+    frmMDIChild* child = ActiveForm();
+    if (key == QLatin1String("New")) {
+        (void)FileNew();
+    } else if (key == QLatin1String("Open")) {
+        (void)FileOpen(QString());
+    } else if (key == QLatin1String("Save")) {
+        FileSave();
+    } else if (key == QLatin1String("Print")) {
+        if (t)
+            (void)app::Modules::run(QStringLiteral("editor.print"),
+                                    {QVariant::fromValue(static_cast<QObject*>(t))}, this);
+    } else if (key == QLatin1String("PrintPreview")) {
+        if (t)
+            (void)app::Modules::run(QStringLiteral("editor.printPreview"),
+                                    {QVariant::fromValue(static_cast<QObject*>(t))}, this);
+    } else if (key == QLatin1String("Cut")) {
+        EditCut();
+    } else if (key == QLatin1String("Copy")) {
+        EditCopy();
+    } else if (key == QLatin1String("Paste")) {
+        EditPaste();
+    } else if (key == QLatin1String("Delete")) {
+        EditDelete();
+    } else if (key == QLatin1String("Undo")) {
+        if (t) t->undo();
+    } else if (key == QLatin1String("Redo")) {
+        if (t) t->redo();
+    } else if (key == QLatin1String("Find")) {
+        EditFindReplace(1);
+    } else if (key == QLatin1String("HeaderProperties")) {
+        if (t)
+            (void)app::Modules::run(QStringLiteral("editor.headerPropertiesDialog"),
+                                    {QVariant::fromValue(static_cast<QObject*>(t))}, this);
+    } else if (child) {
+        const HeaderFooterMove move = headerFooterMove(key, child->HeaderFooterActive);
+        child->HeaderFooterActive = move.active;
+        // The control reports the slot it put into editing (headerFooterEntered), which enables
+        // the buttons; the "Go to" moves leave the stored value to that report.
+        if (move.activate && child->WpTextControl1()->headerFooter(*move.activate))
+            child->headerFooterEntered(*move.activate);
+    }
+    UpdateToolbar();
+}
+
+void frmMDIParent::tabClicked(const QString& id) {
+    if (id == QLatin1String("1")) {
+        buttonBar_->show();
+        toolbar_->show();
+    } else if (id == QLatin1String("2")) {
+        buttonBar_->hide();
+        toolbar_->hide();
+    }
+}
+
+void frmMDIParent::EditCut() {
+    if (auto* t = activeControl()) t->clip(wordproc::WpClipCut);
+}
+
+void frmMDIParent::EditCopy() {
+    if (auto* t = activeControl()) t->clip(wordproc::WpClipCopy);
+}
+
+void frmMDIParent::EditPaste() {
+    if (auto* t = activeControl()) t->clip(wordproc::WpClipPaste);
+}
+
+void frmMDIParent::EditDelete() {
+    if (auto* t = activeControl()) t->clip(wordproc::WpClipDelete);
+}
+
+void frmMDIParent::EditFindReplace(int mode) {
+    if (auto* t = activeControl()) t->findReplace(mode);
+}
+
+void frmMDIParent::EditSelectAll() {
+    auto* t = activeControl();
+    if (!t) return;
+    const int pointer = t->mousePointer();
+    t->setMousePointer(11);
+    t->setSelStart(0);
+    t->setSelLength(-1);
+    t->setMousePointer(pointer);
+}
+
+void frmMDIParent::ChooseTextColor(int which) {
+    auto* t = activeControl();
+    if (!t) return;
+    const qint64 current = which == 1 ? t->foreColor() : t->textBkColor();
+    const QColor preset = current == -1 ? QColor(Qt::black) : host::toQColor(host::OleColor(current));
+    QColor chosen;
+    if (scriptedColour()) {
+        chosen = *scriptedColour();
+    } else {
+        chosen = QColorDialog::getColor(preset, this, QStringLiteral("Color"));
+    }
+    // Cancel changes nothing (an invalid answer), whatever the starting colour.
+    if (!chosen.isValid()) return;
+    const qint64 ole = qint64(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
+    if (ole == current) return;
+    if (which == 1)
+        t->setForeColor(ole);
+    else
+        t->setTextBkColor(ole);
+}
+
+void frmMDIParent::ToggleButtonBar() {
+    buttonBar_->setVisible(buttonBar_->isHidden());
+}
+
+void frmMDIParent::ToggleStatusBar() {
+    statusBar_->setVisible(statusBar_->isHidden());
+}
+
+void frmMDIParent::ToggleToolbar() {
+    toolbar_->setVisible(toolbar_->isHidden());
+}
+
+void frmMDIParent::ToggleRuler(frmMDIChild* child) {
+    if (!child || !child->WpRuler1()) return;
+    child->WpRuler1()->setVisible(child->WpRuler1()->isHidden());
+    LayoutChild(child);
+}
+
+void frmMDIParent::ToggleVerticalRuler(frmMDIChild* child) {
+    if (!child || !child->WpRuler2()) return;
+    child->WpRuler2()->setVisible(child->WpRuler2()->isHidden());
+    LayoutChild(child);
+}
+
+void frmMDIParent::LayoutChild(frmMDIChild* child) {
+    if (!child) return;
+    auto* t = child->WpTextControl1();
+    auto* top = child->WpRuler1();
+    auto* left = child->WpRuler2();
+    if (!t) return;
+    const bool minimised =
+        child->isMinimized() || (child->parentWidget() && child->parentWidget()->isMinimized());
+    const int w = child->width(), h = child->height();
+    QRect g = t->geometry();
+    const int leftWidth = left ? left->width() : 0;
+    const int topHeight = top ? top->height() : 0;
+    if (w - leftWidth > 0 && !minimised) {
+        g.setLeft(0);
+        g.setWidth(w);
+        if (left && !left->isHidden()) {
+            g.setLeft(leftWidth);
+            g.setWidth(w - leftWidth);
+        }
+    }
+    if (h - topHeight > 0 && !minimised) {
+        // One twip below the top when there is no ruler: the nearest pixel is 0.
+        g.setTop(0);
+        g.setHeight(h);
+        if (top && !top->isHidden()) {
+            g.setTop(topHeight);
+            g.setHeight(h - topHeight);
+        }
+    }
+    t->setGeometry(g);
+    if (top) top->setGeometry(0, 0, w, top->height());
+    if (left) left->setGeometry(0, topHeight, left->width(), std::max(0, h - topHeight));
+}
+
+// ---- ribbon commands
+// ----------------------------------------------------------------------------------------------
+
+void frmMDIParent::ribbonCommand(const QString& id) {
+    auto& env = data::DataEnvironment::current();
+    auto& ctx = app::context();
+    frmMDIChild* child = ActiveForm();
+    auto panel = [child](const char* name) -> QWidget* {
+        return child ? child->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+    };
+    auto showOnly = [&](const char* name) {
+        for (const char* other : {"Frame2", "xpFrame1", "Frame1"})
+            if (QWidget* p = panel(other)) p->setVisible(qstrcmp(other, name) == 0);
+        if (QWidget* p = panel(name)) p->raise();
+    };
+    auto setLabel = [&](const char* name, const QString& text) {
+        if (child)
+            if (auto* label = child->findChild<QLabel*>(QString::fromLatin1(name))) label->setText(text);
+    };
+    auto grid = [&](const char* name) -> widgets::DataGrid* {
+        return child ? child->findChild<widgets::DataGrid*>(QString::fromLatin1(name)) : nullptr;
+    };
+
+    if (const auto list = templateList(id)) {
+        setLabel("Label7", list->heading);
+        showOnly("xpFrame1");
+        if (list->placed && child) child->placePanel(panel("xpFrame1"), 4);
+        reopenTemplates(
+            QStringLiteral("select * from plantilla where tipoescrito = ? order by fechacreacion"),
+            {list->type});
+        frmMDIChild::bindTemplateGrid(grid("DataGrid3"));
+        return;
+    }
+    if (id == QLatin1String("1") || id == QLatin1String("8")) {
+        const bool save = id == QLatin1String("1");
+        if (ctx.ContextoCliente == 0) {
+            host::MessageBoxes::show(
+                save ? QStringLiteral(
+                           "Para guardar un escrito en la cuenta cliente deberá acceder al editor por el "
+                           "modulo "
+                           "clientes. Si desea Guardar el escrito como una plantilla diríjase a la solapa "
+                           "plantillas")
+                     : QStringLiteral(
+                           "Para Ver los escritos de la cuenta de un cliente deberá acceder al editor por el "
+                           "modulo clientes."),
+                host::vbCritical, QStringLiteral("Informe del sistema"), this);
+            return;
+        }
+        ctx.ModoGrillaEscritos = save ? 1 : 0;
+        if (save) reopenTemplates(QStringLiteral("select * from plantilla  order by tipoescrito,nombre"), {});
+        for (const char* name : {"XPButton3", "XPButton1"})
+            if (QWidget* b = panel(name)) b->setVisible(save);
+        if (auto* frame2 = qobject_cast<widgets::XpFrame*>(panel("Frame2")))
+            frame2->setCaption(save ? QStringLiteral("Guardar como ...")
+                                    : QStringLiteral("Escritos realizados a este expediente"));
+        showOnly("Frame2");
+        if (child) child->placePanel(panel("Frame2"), 4);
+        setLabel("Label2", QStringLiteral("Expediente: ") + ctx.NumExpedienteActual);
+        setLabel("Label3", QStringLiteral("Autos: ") + ctx.AutosActual);
+        frmMDIChild::bindWritingsGrid(grid("DataGrid1"));
+        return;
+    }
+    if (id == QLatin1String("7")) {
+        ctx.MailDesdeEditor = 1;
+        // The mailings menu of the listings module ("inser", argument: the global position).
+        const QPoint at = ribbon_->mapToGlobal(QPoint(9500 / 15, 1500 / 15));
+        (void)app::Modules::run(QStringLiteral("inser"), {at}, this);
+        return;
+    }
+    if (id == QLatin1String("9")) {
+        auto& firm = env.rsdatosgim();
+        (void)data::ReopenRecordset(firm);
+        if (QWidget* p = panel("xpFrame2")) {
+            p->show();
+            p->raise();
+            if (child) child->placePanel(p, 6);
+        }
+        auto box = [&](const char* name, const QVariant& value) {
+            if (!child || value.isNull()) return; // a field that cannot be read leaves the box
+            if (auto* b = child->findChild<qkxp::XPText*>(QString::fromLatin1(name)))
+                b->setText(value.toString());
+        };
+        firm.moveFirst();
+        box("XPText2", firm.value(QStringLiteral("nombginmasio")));
+        box("XPText4", firm.value(QStringLiteral("Direccion")));
+        box("XPText7", firm.value(QStringLiteral("cp")));
+        box("XPText8", firm.value(QStringLiteral("localidad")));
+        box("XPText9", firm.value(QStringLiteral("provincia")));
+        auto& clients = env.rsCommand1();
+        if (!clients.isOpen()) {
+            for (const char* name : {"XPText3", "XPText5", "XPText10", "XPText11", "XPText12"})
+                box(name, QString());
+            return;
+        }
+        if (clients.currentRow() >= 0)
+            box("XPText3", clients.value(QStringLiteral("apellido")).toString() + QLatin1Char(' ') +
+                               clients.value(QStringLiteral("nombre")).toString());
+        box("XPText5", clients.value(QStringLiteral("Dir")));
+        box("XPText10", clients.value(QStringLiteral("cp")));
+        box("XPText11", clients.value(QStringLiteral("localidad")));
+        box("XPText12", clients.value(QStringLiteral("prov")));
+        return;
+    }
+    if (id == QLatin1String("10")) {
+        showOnly("Frame1");
+        if (child) child->placePanel(panel("Frame1"), 4);
+        reopenTemplates();
+        frmMDIChild::bindTemplateGrid(grid("DataGrid2"));
+    }
+}
+
+// ---- the frame's own events
+// ----------------------------------------------------------------------------------------
+
+void frmMDIParent::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The opener may ask for a writing right after showing the frame: the active document looks
+    // once its code has run.
+    QTimer::singleShot(0, this, [this] {
+        if (frmMDIChild* child = ActiveForm()) child->activated();
+    });
+}
+
+void frmMDIParent::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        if (frmMDIChild* child = ActiveForm()) child->activated();
+}
+
+void frmMDIParent::closeEvent(QCloseEvent* event) {
+    setProperty("closing", true);
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        if (!sub->close()) {
+            setProperty("closing", false);
+            event->ignore();
+            UpdateToolbar();
+            return;
+        }
+    }
+    event->accept();
+    // The case folder comes back when the editor worked for a client's case.
+    if (app::context().ContextoCliente != 0)
+        if (QWidget* folder = app::Modules::openWindow(QStringLiteral("Form5"))) folder->show();
+}
+
+void frmMDIParent::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void frmMDIParent::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return; // nothing but files opens
+    event->acceptProposedAction();
+    (void)FileOpen(urls.first().toLocalFile());
+}
+
+} // namespace editor

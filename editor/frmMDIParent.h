@@ -1,0 +1,125 @@
+#pragma once
+// frmMDIParent, the editor frame ("Editor"): the ribbon with the formatting bar and the editing
+// toolbar, the document windows in a multiple-document area, the status bar, and the frame's own
+// "&Archivo" menu, which the active document window's menus replace. Closing it shows the case
+// folder again when the editor worked for a client's case, else the window that opened it.
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+namespace uicontrols {
+class RibbonBar;
+}
+namespace wordproc {
+class WpButtonBar;
+class WpStatusBar;
+class WpTextControl;
+} // namespace wordproc
+
+namespace editor {
+
+class frmMDIChild;
+
+class frmMDIParent : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMDIParent(QWidget* parent = nullptr);
+    ~frmMDIParent() override;
+
+    // The text after the program's name on its command line (a document to open), the same for
+    // every opening of the frame. Empty: a new document.
+    static void setCommandLine(const QString& text);
+    [[nodiscard]] static QString commandLine();
+
+    // The frame's own caption (the title bar adds the maximised document's name to it).
+    [[nodiscard]] static QString caption() { return QStringLiteral("Editor"); }
+    // Reopens the templates with a query and its values, remembered for the reopen that gives no
+    // new query (the store panel's list keeps the list last shown).
+    static void reopenTemplates(const QString& sql, const QVariantList& values);
+    static void reopenTemplates();
+
+    [[nodiscard]] uicontrols::RibbonBar* RibbonBar1() const { return ribbon_; }
+    [[nodiscard]] wordproc::WpButtonBar* WpButtonBar1() const { return buttonBar_; }
+    [[nodiscard]] wordproc::WpStatusBar* WpStatusBar1() const { return statusBar_; }
+    [[nodiscard]] QToolBar* Toolbar1() const { return toolbar_; }
+    [[nodiscard]] QMdiArea* mdiArea() const { return mdi_; }
+    // The toolbar button of that key ("Save", "GoToDefault" ...), nullptr when unknown.
+    [[nodiscard]] QAction* toolbarButton(const QString& key) const;
+
+    // The active document window, nullptr when none is open.
+    [[nodiscard]] frmMDIChild* ActiveForm() const;
+    [[nodiscard]] QList<frmMDIChild*> documents() const;
+
+    // ---- commands ----------------------------------------------------------------------------------
+    frmMDIChild* FileNew();
+    // Opens a file in a new document window; an empty path asks with the open dialog. A file that
+    // cannot be read is reported and its window closed again (nullptr).
+    frmMDIChild* FileOpen(const QString& path);
+    // Saves the window's document to the path in the format its extension names; on success the
+    // changed flag is cleared and the caption becomes the path in capital letters. The file is
+    // written in full or not at all; a failure is reported and false returned.
+    bool SaveDocument(frmMDIChild* child, const QString& path);
+    // The Save As dialog: the path chosen, empty when cancelled.
+    [[nodiscard]] QString AskSaveAsPath(frmMDIChild* child);
+    void FileSave();
+    void FileSaveAs();
+    void UpdateToolbar();
+    [[nodiscard]] bool IsChildVisible() const;
+    void ribbonCommand(const QString& id);
+    void toolbarCommand(const QString& key);
+    void tabClicked(const QString& id);
+    // The active document's plain text, invalid when no document is open.
+    [[nodiscard]] QVariant activeText() const;
+
+    // Command module: clipboard, find, select all, colours, bars and rulers, layout.
+    void EditCut();
+    void EditCopy();
+    void EditPaste();
+    void EditDelete();
+    void EditFindReplace(int mode);
+    void EditSelectAll();
+    void ChooseTextColor(int which);
+    void ToggleButtonBar();
+    void ToggleStatusBar();
+    void ToggleToolbar();
+    void ToggleRuler(frmMDIChild* child);
+    void ToggleVerticalRuler(frmMDIChild* child);
+    static void LayoutChild(frmMDIChild* child);
+
+    // The colour dialog's answer, for tests (nullopt: show the dialog).
+    static void scriptColour(std::optional<QColor> colour);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildRibbon();
+    void buildToolbar();
+    void buildFileMenu();
+    void childActivated(QMdiSubWindow* window);
+    void showMenusOf(frmMDIChild* child);
+    frmMDIChild* addDocument();
+    [[nodiscard]] wordproc::WpTextControl* activeControl() const;
+
+    uicontrols::RibbonBar* ribbon_ = nullptr;
+    wordproc::WpButtonBar* buttonBar_ = nullptr;
+    wordproc::WpStatusBar* statusBar_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QMdiArea* mdi_ = nullptr;
+    QList<QMenu*> fileMenus_;
+    QPointer<frmMDIChild> lastActive_;
+    qint16 themeNumber_ = 0;
+};
+
+} // namespace editor

@@ -1,0 +1,90 @@
+// Pictures of the editor on a fresh firm: the frame in each ribbon theme, a document with a table,
+// a list and a header, the template browser and the carta documento panel. PNG files go to the
+// folder given as the only argument (default: the current folder).
+
+#include "editor/EditorRules.h"
+#include "editor/frmMDIChild.h"
+#include "editor/frmMDIParent.h"
+
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "host/Services.h"
+#include "uicontrols/ribbon/RibbonBar.h"
+#include "wordproc/WpTextControl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+const char kSample[] = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+                       "{\\header \\pard\\qr\\f0\\fs18 Estudio Jur\\'eddico - La Plata\\par}"
+                       "\\pard\\qc\\b\\fs28 OFICIO\\b0\\par\\pard\\fs24 "
+                       "Se\\'f1or Juez: vengo a solicitar se libre oficio a las entidades que siguen:\\par"
+                       "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent360{\\pntxtb\\'b7}}\\pard\\fi-"
+                       "360\\li720 Banco de la "
+                       "Provincia\\par"
+                       "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent360{\\pntxtb\\'b7}}\\pard\\fi-"
+                       "360\\li720 Registro de la "
+                       "Propiedad\\par\\pard\\par"
+                       "\\trowd\\cellx3000\\cellx6000\\intbl Expediente\\cell Monto\\cell\\row"
+                       "\\trowd\\cellx3000\\cellx6000\\intbl 1234/2025\\cell $ 15.000,50\\cell\\row"
+                       "\\pard\\par Proveer de conformidad, ser\\'e1 justicia.\\par}";
+
+void save(QWidget* w, const QDir& out, const char* name) {
+    QApplication::processEvents();
+    w->grab().save(out.filePath(QString::fromLatin1(name)));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    QTemporaryDir dir;
+    data::DataEnvironment env;
+    if (!env.open(dir.filePath(QStringLiteral("quarnel.db"))).ok()) return 1;
+    data::DataEnvironment::setCurrent(&env);
+    (void)env.execute(
+        QStringLiteral("update DatosGim set NombGinmasio = 'Estudio Ñandú', direccion = 'Calle 7 Nº 1', "
+                       "cp = '1900', localidad = 'La Plata', provincia = 'Buenos Aires'"));
+    for (const char* row :
+         {"'Oficio al Banco', 'Oficios', '2025-01-10'", "'Oficio a Registro', 'Oficios', '2025-02-11'",
+          "'Oficio AFIP', 'Oficios', '2025-03-12'"})
+        (void)env.execute(
+            QStringLiteral("insert into Plantilla (nombre, tipoescrito, fechacreacion, fechamodificacion) "
+                           "values (%1, '2025-04-01')")
+                .arg(QString::fromLatin1(row)));
+
+    editor::frmMDIParent frame;
+    frame.setWindowState(Qt::WindowNoState);
+    frame.resize(1200, 860);
+    frame.show();
+    frame.ActiveForm()->WpTextControl1()->loadFromBytes(QByteArray(kSample), wordproc::WpFormatRtf);
+    const char* themes[] = {"editor-black.png", "editor-blue.png", "editor-silver.png"};
+    for (int theme = 0; theme < 3; ++theme) {
+        frame.RibbonBar1()->setTheme(theme);
+        frame.RibbonBar1()->refresh();
+        save(&frame, out, themes[theme]);
+    }
+    frame.RibbonBar1()->setTheme(1);
+    frame.RibbonBar1()->refresh();
+    frame.ribbonCommand(QStringLiteral("2"));
+    save(&frame, out, "editor-templates.png");
+    frame.ActiveForm()->findChild<QWidget*>(QStringLiteral("xpFrame1"))->hide();
+    frame.ribbonCommand(QStringLiteral("9"));
+    save(&frame, out, "editor-carta.png");
+    app::context().ContextoCliente = 1;
+    app::context().NumExpedienteActual = QStringLiteral("1234/2025");
+    app::context().AutosActual = QStringLiteral("Pérez c/ Gómez s/ daños y perjuicios");
+    (void)data::ReopenRecordset(env.rsescrito());
+    frame.ActiveForm()->findChild<QWidget*>(QStringLiteral("xpFrame2"))->hide();
+    frame.ribbonCommand(QStringLiteral("1"));
+    save(&frame, out, "editor-writings.png");
+    frame.ActiveForm()->DirtyFlag = false;
+    std::printf("editor pictures written to %s\n", qPrintable(out.absolutePath()));
+    return 0;
+}

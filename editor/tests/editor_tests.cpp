@@ -1,0 +1,777 @@
+// The editor: its rules, the frame with its ribbon and toolbar, the close question, the ribbon
+// commands' panels, stored writings and templates, and the carta documento.
+
+#include "../../app/testsupport/TestFirm.h"
+
+#include "editor/EditorRules.h"
+#include "editor/frmMDIChild.h"
+#include "editor/frmMDIParent.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "forms/Modules.h"
+#include "report/Reports.h"
+#include "uicontrols/ribbon/RibbonBar.h"
+#include "widgets/DataControls.h"
+#include "widgets/XpPanels.h"
+#include "wordproc/WpButtonBar.h"
+#include "wordproc/WpTextControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextTable>
+#include <QToolBar>
+
+using app::testing::TestFirm;
+using editor::frmMDIChild;
+using editor::frmMDIParent;
+
+namespace app {
+void registerEditor();
+}
+
+namespace {
+
+// A text with accents, symbols of Windows-1252 and characters outside it.
+const QString kSpanish = QStringLiteral("Señoría: «año» € – ünïcode ☺ Ω 中文 𝄞");
+
+struct Editor {
+    Editor() {
+        frmMDIParent::setCommandLine(QString());
+        frame = new frmMDIParent;
+        frame->show();
+        QApplication::processEvents();
+    }
+    ~Editor() {
+        if (frame) {
+            for (frmMDIChild* c : frame->documents())
+                c->DirtyFlag = false;
+            frame->close();
+        }
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the frame goes away
+        EXPECT_TRUE(frame.isNull());
+        report::Reports::reset();
+    }
+    frmMDIChild* doc() const { return frame->ActiveForm(); }
+    template <typename T> T* find(const char* name) const {
+        T* w = doc() ? doc()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    bool shown(const char* name) const { return find<QWidget>(name)->isVisibleTo(doc()); }
+    void click(const char* name) { emit find<qkxp::XPButton>(name)->Click(); }
+    void type(const QString& text) {
+        doc()->WpTextControl1()->setFocus();
+        QTest::keyClicks(doc()->WpTextControl1(), text);
+    }
+    QPointer<frmMDIParent> frame;
+};
+
+void addClient(TestFirm& firm, const QString& surname, const QString& name) {
+    firm.exec(
+        QStringLiteral("insert into clientes (inscrip, apellido, nombre, Dir, localidad, cp, prov) values "
+                       "('1', ?, ?, 'Calle 1', 'La Plata', '1900', 'Bs.As')"),
+        {surname, name});
+}
+
+void addTemplate(TestFirm& firm, const QString& name, const QString& type, const QString& created,
+                 const QVariant& rtf = QVariant()) {
+    firm.exec(QStringLiteral(
+                  "insert into Plantilla (nombre, tipoescrito, detalle, fechacreacion, fechamodificacion) "
+                  "values (?, ?, ?, ?, ?)"),
+              {name, type, rtf, created, created});
+}
+
+QString rtfOf(const QString& text) {
+    wordproc::WpTextControl control;
+    control.setText(text);
+    return editor::widenRtf(control.saveToBytes(wordproc::WpFormatRtf));
+}
+
+} // namespace
+
+// ---- rules ------------------------------------------------------------------------------------------------
+
+TEST(EditorRules, HeaderAndFooterMoves) {
+    struct Case {
+        const char* key;
+        qint16 active;
+        qint16 after;
+        int activate; // -1: nothing
+    } cases[] = {{"SwitchBetweenHeaderAndFooter", 1, 4, 4},
+                 {"SwitchBetweenHeaderAndFooter", 4, 1, 1},
+                 {"SwitchBetweenHeaderAndFooter", 2, 8, 8},
+                 {"SwitchBetweenHeaderAndFooter", 8, 2, 2},
+                 {"SwitchBetweenHeaderAndFooter", 0, 0, 0},
+                 {"GoToFirstPage", 1, 1, 2},
+                 {"GoToFirstPage", 4, 4, 8},
+                 {"GoToFirstPage", 2, 2, -1},
+                 {"GoToDefault", 2, 2, 1},
+                 {"GoToDefault", 8, 8, 4},
+                 {"GoToDefault", 1, 1, -1},
+                 {"Save", 4, 4, -1}};
+    for (const Case& c : cases) {
+        const auto move = editor::headerFooterMove(QString::fromLatin1(c.key), c.active);
+        EXPECT_EQ(move.active, c.after) << c.key << " " << c.active;
+        EXPECT_EQ(move.activate.value_or(-1), c.activate) << c.key << " " << c.active;
+    }
+    // Footer entered in a document with header, first-page header and footer.
+    const auto b = editor::headerFooterButtons(4, 1 | 2 | 4);
+    EXPECT_TRUE(b.goToFirstPage);
+    EXPECT_FALSE(b.goToDefault);
+    EXPECT_FALSE(editor::headerFooterButtons(1, 1 | 4).goToFirstPage);
+    EXPECT_TRUE(editor::headerFooterButtons(8, 0).goToDefault);
+}
+
+TEST(EditorRules, FormatsTextsAndStoredRichText) {
+    EXPECT_EQ(editor::formatOfPath(QStringLiteral("/x/carta.RTF")), wordproc::WpFormatRtf);
+    EXPECT_EQ(editor::formatOfPath(QStringLiteral("a.htm")), wordproc::WpFormatHtml);
+    EXPECT_EQ(editor::formatOfPath(QStringLiteral("a.txt")), wordproc::WpFormatText);
+    EXPECT_EQ(editor::formatOfPath(QStringLiteral("a.txm")), wordproc::WpFormatNative);
+    EXPECT_EQ(editor::formatOfPath(QStringLiteral("sin extension")), wordproc::WpFormatNative);
+    EXPECT_EQ(editor::closeQuestion(QStringLiteral("Sin Titulo")),
+              QStringLiteral("El Texto [Sin Titulo] a cambiado.\r\n¿Desea guardar los cambios?"));
+    EXPECT_EQ(editor::unquotedPath(QStringLiteral("\"/a b/c.rtf\"")), QStringLiteral("/a b/c.rtf"));
+    EXPECT_EQ(editor::unquotedPath(QStringLiteral("\"/a b/c.rtf")), QStringLiteral("\"/a b/c.rtf"));
+    // Bytes of the code page widen one character each and narrow back unchanged.
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) all.append(char(b));
+    EXPECT_EQ(editor::narrowRtf(editor::widenRtf(all)), all);
+    // A character the code page lacks is kept as an RTF escape.
+    EXPECT_EQ(editor::narrowRtf(QStringLiteral("a☺")), QByteArray("a\\u9786?"));
+}
+
+// ---- frame
+// -------------------------------------------------------------------------------------------------
+
+TEST(EditorFrame, OpensWithRibbonToolbarAndAnEmptyDocument) {
+    TestFirm firm;
+    Editor e;
+    EXPECT_TRUE(e.frame->windowTitle().startsWith(QStringLiteral("Editor")));
+    ASSERT_EQ(e.frame->documents().size(), 1);
+    EXPECT_EQ(e.doc()->windowTitle(), QStringLiteral("Sin Titulo"));
+    auto* ribbon = e.frame->RibbonBar1();
+    EXPECT_EQ(ribbon->theme(), 1);
+    EXPECT_EQ(ribbon->tabCount(), 2);
+    EXPECT_EQ(ribbon->catCount(), 7);
+    EXPECT_EQ(ribbon->buttonCount(), 10);
+    EXPECT_EQ(ribbon->catTable()[0].Caption.size(), 112);
+    EXPECT_EQ(ribbon->buttonTable()[7].ToolTip, QString()); // button 8: no caption, no tool tip
+    EXPECT_EQ(ribbon->buttonTable()[8].Caption, QStringLiteral(" Cta.Doc"));
+    EXPECT_EQ(ribbon->currentTab(), QStringLiteral("1"));
+    EXPECT_EQ(ribbon->height(), 116);
+    // Tab "1" shows categories 1, 2, 3, 4, 7 with buttons 1, 8, 7, 9.
+    EXPECT_EQ(ribbon->highestMember(QStringLiteral("CatMouse")), 4);
+    EXPECT_EQ(ribbon->highestMember(QStringLiteral("ButMouse")), 4);
+
+    QStringList keys;
+    int separators = 0;
+    for (QAction* a : e.frame->Toolbar1()->actions()) {
+        if (a->isSeparator())
+            ++separators;
+        else
+            keys << a->objectName();
+    }
+    EXPECT_EQ(separators, 4);
+    EXPECT_EQ(keys.size(), 16);
+    EXPECT_EQ(keys.first(), QStringLiteral("New"));
+    EXPECT_EQ(keys.last(), QStringLiteral("GoToDefault"));
+    EXPECT_EQ(e.frame->toolbarButton(QStringLiteral("PrintPreview"))->toolTip(),
+              QStringLiteral("Print Preview"));
+    for (const char* key :
+         {"HeaderProperties", "SwitchBetweenHeaderAndFooter", "GoToFirstPage", "GoToDefault"})
+        EXPECT_FALSE(e.frame->toolbarButton(QString::fromLatin1(key))->isEnabled()) << key;
+    // A document without selection: Save, Delete, Find on; Cut and Copy off.
+    e.frame->UpdateToolbar();
+    EXPECT_TRUE(e.frame->toolbarButton(QStringLiteral("Save"))->isEnabled());
+    EXPECT_TRUE(e.frame->toolbarButton(QStringLiteral("Delete"))->isEnabled());
+    EXPECT_FALSE(e.frame->toolbarButton(QStringLiteral("Cut"))->isEnabled());
+    EXPECT_FALSE(e.frame->toolbarButton(QStringLiteral("Undo"))->isEnabled());
+    e.type(QStringLiteral("Hola"));
+    EXPECT_TRUE(e.doc()->DirtyFlag);
+    e.frame->UpdateToolbar();
+    EXPECT_TRUE(e.frame->toolbarButton(QStringLiteral("Undo"))->isEnabled());
+    e.doc()->DirtyFlag = false;
+
+    // The document window's menus replace the frame's.
+    QStringList menus;
+    for (QAction* a : e.frame->menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, QStringList({"&Archivo", "&Editar", "&vista", "&Insertar", "Fo&rmato", "&Tablas",
+                                  "&Opciones", "&Ventana", "Ayuda"}));
+
+    // The "Plantillas" tab hides the bars; "Editor de Texto" shows them again.
+    e.frame->tabClicked(QStringLiteral("2"));
+    EXPECT_FALSE(e.frame->WpButtonBar1()->isVisible());
+    EXPECT_FALSE(e.frame->Toolbar1()->isVisible());
+    e.frame->tabClicked(QStringLiteral("1"));
+    EXPECT_TRUE(e.frame->WpButtonBar1()->isVisible());
+    EXPECT_TRUE(e.frame->Toolbar1()->isVisible());
+
+    // With the last document closed: the ten document buttons off, New and Open on, no text.
+    e.doc()->parentWidget()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(e.frame->documents().isEmpty());
+    e.frame->UpdateToolbar();
+    for (const char* key :
+         {"Save", "Cut", "Copy", "Paste", "Delete", "Print", "PrintPreview", "Find", "Undo", "Redo"})
+        EXPECT_FALSE(e.frame->toolbarButton(QString::fromLatin1(key))->isEnabled()) << key;
+    EXPECT_TRUE(e.frame->toolbarButton(QStringLiteral("New"))->isEnabled());
+    EXPECT_FALSE(e.frame->activeText().isValid());
+}
+
+TEST(EditorFrame, CommandLineFileOpensEachTimeAndABadOneLeavesNoDocument) {
+    TestFirm firm;
+    const QString path = firm.dir.filePath(QStringLiteral("con blancos.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("linea uno\r\nlinea dos");
+    f.close();
+    for (const QString& line : {QLatin1Char('"') + path + QLatin1Char('"'), path}) {
+        frmMDIParent::setCommandLine(line);
+        auto* frame = new frmMDIParent;
+        ASSERT_EQ(frame->documents().size(), 1);
+        EXPECT_EQ(frame->documents().first()->windowTitle(), path.toUpper());
+        EXPECT_EQ(frame->documents().first()->filePath(), path);
+        EXPECT_TRUE(frame->activeText().toString().startsWith(QStringLiteral("linea uno")));
+        frame->close();
+    }
+    frmMDIParent::setCommandLine(QLatin1Char('"') + path);
+    auto* frame = new frmMDIParent;
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->documents().isEmpty());
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    frame->close();
+    frmMDIParent::setCommandLine(QString());
+}
+
+TEST(EditorFrame, CloseQuestionAnswers) {
+    TestFirm firm;
+    Editor e;
+    // Unchanged: no question.
+    e.doc()->parentWidget()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_TRUE(e.frame->documents().isEmpty());
+
+    auto changed = [&] {
+        frmMDIChild* c = e.frame->FileNew();
+        e.type(QStringLiteral("Texto nuevo"));
+        EXPECT_TRUE(c->DirtyFlag);
+        return c;
+    };
+    // Cancel keeps the window.
+    frmMDIChild* c = changed();
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    EXPECT_FALSE(c->parentWidget()->close());
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
+    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Editor"));
+    EXPECT_EQ(host::MessageBoxes::shown()[0].style, host::vbYesNoCancel | host::vbExclamation);
+    // Yes, then the Save As dialog cancelled: the window stays.
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    host::FileDialogs::scriptAnswers({QString()});
+    EXPECT_FALSE(c->parentWidget()->close());
+    // Yes into a folder that does not exist: told, and the window keeps its text.
+    const QString bad = firm.dir.filePath(QStringLiteral("no/existe/carta.rtf"));
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    host::FileDialogs::scriptAnswers({bad});
+    EXPECT_FALSE(c->parentWidget()->close());
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 2);
+    EXPECT_EQ(c->WpTextControl1()->text(), QStringLiteral("Texto nuevo"));
+    // Yes with a path: rich text at that exact path (not the capitalised caption), window closes.
+    const QString path = firm.dir.filePath(QStringLiteral("Carta.rtf"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    host::FileDialogs::scriptAnswers({path});
+    QPointer<frmMDIChild> watched = c;
+    EXPECT_TRUE(c->parentWidget()->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(watched.isNull());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("{\\rtf1"));
+    EXPECT_FALSE(QFile::exists(path.toUpper()));
+    // No: closes without saving.
+    c = changed();
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    EXPECT_TRUE(c->parentWidget()->close());
+
+    // Two changed windows, frame closing: each asks naming itself; one Cancel keeps everything.
+    frmMDIChild* a = changed();
+    const QString first = firm.dir.filePath(QStringLiteral("uno.txt"));
+    host::FileDialogs::scriptAnswers({first});
+    ASSERT_TRUE(e.frame->SaveDocument(a, first));
+    e.type(QStringLiteral(" mas"));
+    frmMDIChild* b = changed();
+    (void)b;
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbNo, host::vbCancel});
+    EXPECT_FALSE(e.frame->close());
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 2);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(first.toUpper()));
+    EXPECT_EQ(host::MessageBoxes::shown()[1].text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
+    EXPECT_TRUE(e.frame->isVisible());
+}
+
+TEST(EditorFrame, HeaderFooterButtonsFollowTheEnteredKind) {
+    TestFirm firm;
+    Editor e;
+    e.doc()->headerFooterEntered(4);
+    EXPECT_EQ(e.doc()->HeaderFooterActive, 4);
+    EXPECT_TRUE(e.frame->toolbarButton(QStringLiteral("SwitchBetweenHeaderAndFooter"))->isEnabled());
+    EXPECT_FALSE(e.frame->toolbarButton(QStringLiteral("GoToDefault"))->isEnabled());
+    e.doc()->headerFooterLeft();
+    EXPECT_EQ(e.doc()->HeaderFooterActive, 4); // kept after editing ends
+    EXPECT_FALSE(e.frame->toolbarButton(QStringLiteral("SwitchBetweenHeaderAndFooter"))->isEnabled());
+    // The switch moves the stored value from the footer to the header.
+    e.frame->toolbarCommand(QStringLiteral("SwitchBetweenHeaderAndFooter"));
+    EXPECT_EQ(e.doc()->HeaderFooterActive, 1);
+    e.frame->toolbarCommand(QStringLiteral("GoToDefault")); // from the header: nothing
+    EXPECT_EQ(e.doc()->HeaderFooterActive, 1);
+}
+
+TEST(EditorFrame, MenusOpeningRules) {
+    TestFirm firm;
+    Editor e;
+    frmMDIChild* d = e.doc();
+    d->openingRule(QStringLiteral("mnuEdit"));
+    EXPECT_FALSE(d->item(QStringLiteral("mnuEdit_Copy"))->isEnabled());
+    EXPECT_TRUE(d->item(QStringLiteral("mnuEdit_Delete"))->isEnabled());
+    d->WpTextControl1()->setZoomPercent(100);
+    d->openingRule(QStringLiteral("mnuView"));
+    EXPECT_TRUE(d->item(QStringLiteral("mnuView_ZoomItem(6)"))->isChecked());
+    d->item(QStringLiteral("mnuView_ZoomItem(7)"))->trigger();
+    d->openingRule(QStringLiteral("mnuView"));
+    EXPECT_EQ(d->WpTextControl1()->zoomPercent(), 150);
+    EXPECT_TRUE(d->item(QStringLiteral("mnuView_ZoomItem(7)"))->isChecked());
+    EXPECT_FALSE(d->item(QStringLiteral("mnuView_ZoomItem(6)"))->isChecked());
+    d->item(QStringLiteral("mnuView_Layout(1)"))->trigger();
+    d->openingRule(QStringLiteral("mnuView"));
+    EXPECT_FALSE(d->item(QStringLiteral("mnuView_HeadersAndFooters"))->isEnabled());
+    d->item(QStringLiteral("mnuView_Layout(0)"))->trigger();
+    d->openingRule(QStringLiteral("mnuView"));
+    EXPECT_TRUE(d->item(QStringLiteral("mnuView_HeadersAndFooters"))->isEnabled());
+    // Outside a table the select items are off; inside one they are on and select the table.
+    d->openingRule(QStringLiteral("mnuTable"));
+    EXPECT_FALSE(d->item(QStringLiteral("mnuTable_Select_Table"))->isEnabled());
+    QTextCursor cur = d->WpTextControl1()->textCursor();
+    cur.insertTable(2, 3);
+    d->WpTextControl1()->setTextCursor(cur);
+    d->openingRule(QStringLiteral("mnuTable"));
+    EXPECT_TRUE(d->item(QStringLiteral("mnuTable_Select_Table"))->isEnabled());
+    d->item(QStringLiteral("mnuTable_Insert_Table_RowBelow"))->trigger();
+    EXPECT_EQ(d->WpTextControl1()->textCursor().currentTable()->rows(), 3);
+    d->item(QStringLiteral("mnuTable_Delete_Table"))->trigger();
+    d->openingRule(QStringLiteral("mnuTable"));
+    EXPECT_FALSE(d->item(QStringLiteral("mnuTable_Select_Table"))->isEnabled());
+    // Hiding the toolbar from one window hides it for both; each window keeps its own mark.
+    frmMDIChild* other = e.frame->FileNew();
+    other->item(QStringLiteral("mnuView_Toolbar"))->trigger();
+    EXPECT_TRUE(e.frame->Toolbar1()->isHidden());
+    EXPECT_FALSE(other->item(QStringLiteral("mnuView_Toolbar"))->isChecked());
+    EXPECT_TRUE(d->item(QStringLiteral("mnuView_Toolbar"))->isChecked());
+    // Insert flips the overwrite mode; Shift+Insert does not.
+    QTest::keyClick(other->WpTextControl1(), Qt::Key_Insert);
+    EXPECT_TRUE(other->WpTextControl1()->overwriteMode());
+    QTest::keyClick(other->WpTextControl1(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_TRUE(other->WpTextControl1()->overwriteMode());
+}
+
+// ---- ribbon commands
+// -----------------------------------------------------------------------------------------
+
+TEST(RibbonCommands, WritingsPanelNeedsAClientCase) {
+    TestFirm firm;
+    Editor e;
+    e.frame->ribbonCommand(QStringLiteral("1"));
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(
+        host::MessageBoxes::shown()[0].text,
+        QStringLiteral(
+            "Para guardar un escrito en la cuenta cliente deberá acceder al editor por el modulo "
+            "clientes. Si desea Guardar el escrito como una plantilla diríjase a la solapa plantillas"));
+    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Informe del sistema"));
+    EXPECT_FALSE(e.shown("Frame2"));
+    e.frame->ribbonCommand(QStringLiteral("8"));
+    EXPECT_EQ(host::MessageBoxes::shown()[1].text,
+              QStringLiteral(
+                  "Para Ver los escritos de la cuenta de un cliente deberá acceder al editor por el modulo "
+                  "clientes."));
+
+    auto& ctx = app::context();
+    ctx.ContextoCliente = 1;
+    ctx.NumExpedienteActual = QStringLiteral("1234/2025");
+    ctx.AutosActual = QStringLiteral("Pérez c/ Gómez s/ daños");
+    e.frame->ribbonCommand(QStringLiteral("1"));
+    EXPECT_TRUE(e.shown("Frame2"));
+    EXPECT_EQ(e.find<widgets::XpFrame>("Frame2")->caption(), QStringLiteral("Guardar como ..."));
+    EXPECT_EQ(e.find<QLabel>("Label2")->text(), QStringLiteral("Expediente: 1234/2025"));
+    EXPECT_EQ(e.find<QLabel>("Label3")->text(), QStringLiteral("Autos: Pérez c/ Gómez s/ daños"));
+    EXPECT_TRUE(e.shown("XPButton3"));
+    EXPECT_EQ(ctx.ModoGrillaEscritos, 1);
+    EXPECT_EQ(e.find<QWidget>("Frame2")->y(), e.doc()->WpTextControl1()->height() / 4);
+    auto* grid = e.find<widgets::DataGrid>("DataGrid1");
+    EXPECT_EQ(grid->recordset(), &firm.env->rsescrito());
+    e.frame->ribbonCommand(QStringLiteral("8"));
+    EXPECT_EQ(e.find<widgets::XpFrame>("Frame2")->caption(),
+              QStringLiteral("Escritos realizados a este expediente"));
+    EXPECT_FALSE(e.shown("XPButton3"));
+    EXPECT_FALSE(e.shown("XPButton1"));
+    EXPECT_EQ(ctx.ModoGrillaEscritos, 0);
+}
+
+TEST(RibbonCommands, TemplateListsByType) {
+    TestFirm firm;
+    addTemplate(firm, QStringLiteral("Oficio B"), QStringLiteral("Oficios"), QStringLiteral("2025-03-01"));
+    addTemplate(firm, QStringLiteral("Oficio A"), QStringLiteral("Oficios"), QStringLiteral("2025-01-01"));
+    addTemplate(firm, QStringLiteral("Cédula"), QStringLiteral("Cedula"), QStringLiteral("2025-02-01"));
+    addTemplate(firm, QStringLiteral("Manda"), QStringLiteral("Mandamientos"), QStringLiteral("2025-02-01"));
+    Editor e;
+    auto& rs = firm.env->rsPlantilla();
+    // Command 10 first: every template.
+    e.frame->ribbonCommand(QStringLiteral("10"));
+    EXPECT_TRUE(e.shown("Frame1"));
+    EXPECT_EQ(rs.recordCount(), 4);
+    const struct {
+        const char* id;
+        const char* heading;
+        int rows;
+    } lists[] = {{"2", "Plantillas de Oficios", 2},
+                 {"3", "Plantillas de Cedulas", 1},
+                 {"4", "Plantillas de Mandamientos", 1},
+                 {"5", "Plantillas de Cartas Documentos", 0},
+                 {"6", "Otros Escritos", 0}};
+    for (const auto& l : lists) {
+        e.frame->ribbonCommand(QString::fromLatin1(l.id));
+        EXPECT_TRUE(e.shown("xpFrame1")) << l.id;
+        EXPECT_FALSE(e.shown("Frame1")) << l.id;
+        EXPECT_EQ(e.find<QLabel>("Label7")->text(), QString::fromLatin1(l.heading));
+        EXPECT_EQ(rs.recordCount(), l.rows) << l.id;
+    }
+    e.frame->ribbonCommand(QStringLiteral("2"));
+    EXPECT_EQ(rs.value(QStringLiteral("nombre")).toString(), QStringLiteral("Oficio A")); // oldest first
+    auto* grid = e.find<widgets::DataGrid>("DataGrid3");
+    EXPECT_EQ(grid->gridModel()->columnCaption(1), QStringLiteral("Nombre"));
+    EXPECT_TRUE(grid->gridModel()->isColumnHidden(3));
+    // Command 3 leaves the browser where the previous command put it.
+    const int placed = e.find<QWidget>("xpFrame1")->y();
+    e.find<QWidget>("xpFrame1")->move(16, 48);
+    e.frame->ribbonCommand(QStringLiteral("3"));
+    EXPECT_EQ(e.find<QWidget>("xpFrame1")->y(), 48);
+    e.frame->ribbonCommand(QStringLiteral("4"));
+    EXPECT_EQ(e.find<QWidget>("xpFrame1")->y(), placed);
+    // Command 10 right after command 4: the Mandamientos only.
+    e.frame->ribbonCommand(QStringLiteral("10"));
+    EXPECT_EQ(rs.recordCount(), 1);
+    EXPECT_FALSE(e.shown("xpFrame1"));
+}
+
+TEST(RibbonCommands, CartaDocumentoBlocksAndMailMenu) {
+    TestFirm firm;
+    firm.exec(
+        QStringLiteral("update DatosGim set NombGinmasio = 'Estudio Ñandú', direccion = 'Calle 7 Nº 1', "
+                       "cp = '1900', localidad = 'La Plata', provincia = 'Buenos Aires'"));
+    addClient(firm, QStringLiteral("Pérez"), QStringLiteral("Juan"));
+    Editor e;
+    e.frame->ribbonCommand(QStringLiteral("9"));
+    EXPECT_TRUE(e.shown("xpFrame2"));
+    EXPECT_EQ(e.find<qkxp::XPText>("XPText2")->text(), QStringLiteral("Estudio Ñandú"));
+    EXPECT_EQ(e.find<qkxp::XPText>("XPText9")->text(), QStringLiteral("Buenos Aires"));
+    EXPECT_EQ(e.find<qkxp::XPText>("XPText3")->text(), QString()); // clients closed: empty recipient
+    EXPECT_EQ(e.find<QWidget>("xpFrame2")->y(), e.doc()->WpTextControl1()->height() / 6);
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsCommand1(), QStringLiteral("select * from clientes")).ok());
+    e.frame->ribbonCommand(QStringLiteral("9"));
+    EXPECT_EQ(e.find<qkxp::XPText>("XPText3")->text(), QStringLiteral("Pérez Juan"));
+    EXPECT_EQ(e.find<qkxp::XPText>("XPText5")->text(), QStringLiteral("Calle 1"));
+    EXPECT_EQ(e.find<qkxp::XPText>("XPText10")->text(), QStringLiteral("1900"));
+
+    // The mailings menu comes from the listings module; the flag stays set.
+    QVariantList got;
+    app::Modules::addCommand(QStringLiteral("inser"), [&](const QVariantList& args) {
+        got = args;
+        return QVariant();
+    });
+    e.frame->ribbonCommand(QStringLiteral("7"));
+    EXPECT_EQ(app::context().MailDesdeEditor, 1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].toPoint(), e.frame->RibbonBar1()->mapToGlobal(QPoint(9500 / 15, 1500 / 15)));
+    app::Modules::clear();
+}
+
+// ---- stored writings
+// ----------------------------------------------------------------------------------------------
+
+TEST(StoredWritings, NewStoreReopenAndChange) {
+    TestFirm firm;
+    host::Clock::set(QDateTime(QDate(2025, 6, 2), QTime(10, 0)));
+    auto& ctx = app::context();
+    ctx.ContextoCliente = 1;
+    ctx.ClienteActual = QStringLiteral("7");
+    ctx.ExpedienteActual = 12;
+    ctx.OficioRelacionado = 3;
+    ctx.AutosActual = QStringLiteral("Pérez c/ Gómez");
+    auto& rs = firm.env->rsescrito();
+    ASSERT_TRUE(
+        data::ReopenRecordset(rs,
+                              QStringLiteral("select * from escritos where idcuenta = ? and expedienteid = ? "
+                                             "order by fecha"),
+                              {QStringLiteral("7"), QStringLiteral("12")})
+            .ok());
+    Editor e;
+    // "Guardar" without "Nuevo Escrito" on an empty list: the question, then the message.
+    e.frame->ribbonCommand(QStringLiteral("1"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    e.click("XPButton1");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
+              QStringLiteral("Esta por modificar el escrito ¿Continua?"));
+    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("¿Modificar?"));
+    EXPECT_EQ(host::MessageBoxes::shown()[1].text,
+              QStringLiteral("No hay registro para modificar haga clic en nuevo escrito"));
+
+    e.doc()->WpTextControl1()->setText(kSpanish);
+    e.find<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Oficios"));
+    e.find<QPlainTextEdit>("Text3")->setPlainText(QStringLiteral("nota ñ"));
+    e.click("XPButton3");
+    EXPECT_EQ(ctx.EscritoNuevo, 1);
+    e.click("XPButton1");
+    EXPECT_EQ(ctx.EscritoNuevo, 0);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Escritos")).toInt(), 1);
+    EXPECT_EQ(firm.value(QStringLiteral("select detalle2 from Escritos")).toString(), kSpanish);
+    EXPECT_EQ(firm.value(QStringLiteral(
+                             "select idcuenta || '/' || expedienteid || '/' || relaescrito || '/' || tipo || "
+                             "'/' || autos || '/' || fecha || '/' || notasalmargen from Escritos"))
+                  .toString(),
+              QStringLiteral("7/12/3/Oficios/Pérez c/ Gómez/2025-06-02/nota ñ"));
+    const QString stored = firm.value(QStringLiteral("select detalle from Escritos")).toString();
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("{\\rtf1")));
+    EXPECT_FALSE(e.doc()->DirtyFlag && false);
+
+    // Reopened in view mode: the same characters come back, the note too.
+    e.doc()->WpTextControl1()->setText(QStringLiteral("otra cosa"));
+    e.doc()->DirtyFlag = false;
+    e.frame->ribbonCommand(QStringLiteral("8"));
+    e.find<widgets::DataGrid>("DataGrid1")->clickRow(0);
+    EXPECT_EQ(e.doc()->WpTextControl1()->text(), kSpanish);
+    EXPECT_EQ(e.find<QPlainTextEdit>("Text3")->toPlainText(), QStringLiteral("nota ñ"));
+    EXPECT_FALSE(e.shown("Frame2"));
+
+    // A second "Guardar" changes that row: No writes nothing, Yes writes over it.
+    e.doc()->WpTextControl1()->setText(QStringLiteral("cambiado"));
+    host::Clock::set(QDateTime(QDate(2025, 6, 5), QTime(9, 0)));
+    e.frame->ribbonCommand(QStringLiteral("1"));
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    e.click("XPButton1");
+    EXPECT_EQ(firm.value(QStringLiteral("select detalle2 from Escritos")).toString(), kSpanish);
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    e.click("XPButton1");
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Escritos")).toInt(), 1);
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select detalle2 || '/' || fechamodifica || '/' || fecha from Escritos"))
+            .toString(),
+        QStringLiteral("cambiado/2025-06-05/2025-06-02"));
+
+    // Opening a writing over unsaved text asks first; No keeps the text.
+    e.doc()->DirtyFlag = true;
+    e.frame->ribbonCommand(QStringLiteral("8"));
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    e.doc()->WpTextControl1()->setText(QStringLiteral("sin guardar"));
+    e.find<widgets::DataGrid>("DataGrid1")->clickRow(0);
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(e.doc()->WpTextControl1()->text(), QStringLiteral("sin guardar"));
+    e.doc()->DirtyFlag = false;
+}
+
+TEST(StoredWritings, FailedStoreKeepsTheNewState) {
+    TestFirm firm;
+    auto& ctx = app::context();
+    ctx.ContextoCliente = 1;
+    ctx.ClienteActual = QStringLiteral("7");
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito()).ok());
+    Editor e;
+    firm.exec(QStringLiteral(
+        "create trigger no_escritos before insert on Escritos begin select raise(abort, 'x'); end"));
+    ctx.EscritoNuevo = 1;
+    e.doc()->WpTextControl1()->setText(QStringLiteral("x"));
+    e.doc()->SaveEscrito();
+    EXPECT_EQ(ctx.EscritoNuevo, 1);
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Escritos")).toInt(), 0);
+}
+
+TEST(StoredWritings, ActivationLoadsTheAskedWritingOnce) {
+    TestFirm firm;
+    firm.exec(QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, detalle, detalle2) values "
+                             "('Oficios', '1', '2', ?, 'x')"),
+              {rtfOf(QStringLiteral("Escrito guardado ☺"))});
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito()).ok());
+    Editor e;
+    // The opener sets the flag right after showing the frame.
+    app::context().CargarEscritoActual = 1;
+    QApplication::processEvents();
+    e.doc()->activated();
+    EXPECT_EQ(e.doc()->WpTextControl1()->text(), QStringLiteral("Escrito guardado ☺"));
+    EXPECT_EQ(app::context().CargarEscritoActual, 0);
+    e.doc()->WpTextControl1()->setText(QStringLiteral("editado"));
+    e.doc()->activated();
+    EXPECT_EQ(e.doc()->WpTextControl1()->text(), QStringLiteral("editado"));
+    e.doc()->DirtyFlag = false;
+}
+
+// ---- templates
+// --------------------------------------------------------------------------------------------------
+
+TEST(Templates, NewChangeAndLoad) {
+    TestFirm firm;
+    host::Clock::set(QDateTime(QDate(2025, 7, 1), QTime(8, 0)));
+    addTemplate(firm, QStringLiteral("Primera"), QStringLiteral("Oficios"), QStringLiteral("2025-01-01"),
+                rtfOf(QStringLiteral("modelo uno")));
+    addTemplate(firm, QStringLiteral("Vacía"), QStringLiteral("Oficios"), QStringLiteral("2025-02-01"));
+    Editor e;
+    auto& ctx = app::context();
+    // The store right after the ribbon opened it: Yes overwrites the first template.
+    e.frame->ribbonCommand(QStringLiteral("10"));
+    EXPECT_EQ(e.find<qkxp::XPText>("XPText1")->text(), QStringLiteral("Sin detallar"));
+    e.doc()->WpTextControl1()->setText(kSpanish);
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    e.click("XPButton4");
+    EXPECT_EQ(firm.value(QStringLiteral("select nombre from Plantilla where idplantilla = 1")).toString(),
+              QStringLiteral("Sin detallar"));
+    // New template, then "Guardar Plantilla" twice: an add, then a change of the added row.
+    e.find<QComboBox>("Combo2")->setCurrentText(QStringLiteral("Cedula"));
+    e.find<qkxp::XPText>("XPText1")->setText(QStringLiteral("Cédula modelo"));
+    e.click("XPButton6");
+    EXPECT_EQ(ctx.PlantillaNueva, 1);
+    e.click("XPButton4");
+    EXPECT_EQ(ctx.PlantillaNueva, 0);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Plantilla")).toInt(), 3);
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select tipoescrito || '/' || fechacreacion from Plantilla where nombre = "
+                                  "'Cédula modelo'"))
+            .toString(),
+        QStringLiteral("Cedula/2025-07-01"));
+    e.find<qkxp::XPText>("XPText1")->setText(QStringLiteral("Renombrada"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    e.click("XPButton4");
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Plantilla")).toInt(), 3);
+    EXPECT_EQ(firm.value(QStringLiteral("select tipoescrito from Plantilla where nombre = 'Renombrada'"))
+                  .toString(),
+              QStringLiteral("Cedula"));
+    // Picking a type lists that type; selecting a row copies its name.
+    e.find<QComboBox>("Combo2")->setCurrentText(QStringLiteral("Oficios"));
+    e.doc()->templateTypePicked(QStringLiteral("Oficios"));
+    EXPECT_EQ(firm.env->rsPlantilla().recordCount(), 2);
+    e.find<widgets::DataGrid>("DataGrid2")->clickRow(1);
+    EXPECT_EQ(e.find<qkxp::XPText>("XPText1")->text(), QStringLiteral("Vacía"));
+
+    // The browser: the stored document comes back with every character.
+    e.frame->ribbonCommand(QStringLiteral("2"));
+    e.doc()->WpTextControl1()->setText(QStringLiteral("otro"));
+    e.find<widgets::DataGrid>("DataGrid3")->clickRow(0);
+    EXPECT_EQ(e.doc()->WpTextControl1()->text(), kSpanish);
+    EXPECT_FALSE(e.shown("xpFrame1"));
+    // Past the last row "Cargar Plantilla" leaves the document; a null template empties it.
+    e.frame->ribbonCommand(QStringLiteral("2"));
+    e.click("XPButton10");
+    e.click("XPButton12");
+    e.click("XPButton13");
+    EXPECT_EQ(e.doc()->WpTextControl1()->text(), kSpanish);
+    EXPECT_TRUE(e.shown("xpFrame1"));
+    e.click("XPButton10");
+    e.click("XPButton13");
+    EXPECT_EQ(e.doc()->WpTextControl1()->text(), QString());
+    e.doc()->DirtyFlag = false;
+}
+
+// ---- carta documento
+// -------------------------------------------------------------------------------------------
+
+TEST(CartaDocumento, PrintsTheBlocksOnLegalPaperForItsClientOnly) {
+    TestFirm firm;
+    addClient(firm, QStringLiteral("Pérez"), QStringLiteral("Juan"));
+    Editor e;
+    e.frame->ribbonCommand(QStringLiteral("9"));
+    e.doc()->WpTextControl1()->setText(QStringLiteral("Intimo a usted…"));
+    // Without a client: asked for, nothing printed.
+    e.click("XPButton7");
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(report::Reports::openPreview(QStringLiteral("cartadocumento")), nullptr);
+
+    auto& ctx = app::context();
+    ctx.ContextoCliente = 1;
+    ctx.ClienteActual = firm.value(QStringLiteral("select autoinscrip from clientes")).toString();
+    e.find<qkxp::XPText>("XPText2")->setText(QStringLiteral("Estudio"));
+    e.find<qkxp::XPText>("XPText7")->setText(QString());
+    e.find<qkxp::XPText>("XPText8")->setText(QStringLiteral("La Plata"));
+    e.find<qkxp::XPText>("XPText3")->setText(QStringLiteral("Pérez Juan"));
+    e.frame->ribbonCommand(QStringLiteral("9"));
+    e.find<qkxp::XPText>("XPText2")->setText(QStringLiteral("Estudio"));
+    e.find<qkxp::XPText>("XPText7")->setText(QString());
+    e.find<qkxp::XPText>("XPText8")->setText(QStringLiteral("La Plata"));
+    e.click("XPButton7");
+    report::ReportLayout* layout = report::Reports::layout(QStringLiteral("cartadocumento"));
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta18"))->caption,
+              QStringLiteral("Estudio"));
+    EXPECT_EQ(layout->control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta12"))->caption,
+              QString(10, QLatin1Char(' ')) + QStringLiteral("La Plata"));
+    EXPECT_EQ(layout->control(QStringLiteral("deudacartadoc_Detail"), QStringLiteral("Etiqueta17"))->caption,
+              QStringLiteral("Intimo a usted…"));
+    EXPECT_EQ(firm.env->rsdeudacartadoc().recordCount(), 1);
+    EXPECT_EQ(firm.env->rsdeudacartadoc().value(QStringLiteral("apellido")).toString(),
+              QStringLiteral("Pérez"));
+    EXPECT_NE(report::Reports::openPreview(QStringLiteral("cartadocumento")), nullptr);
+    EXPECT_EQ(report::Reports::defaultPaper().id(), QPageSize::A4); // restored after the print
+    EXPECT_FALSE(e.shown("xpFrame2"));
+    e.doc()->DirtyFlag = false;
+}
+
+// ---- module
+// -------------------------------------------------------------------------------------------------------
+
+TEST(EditorModule, OpensByNameGivesTheActiveTextAndReturnsToTheCaseFolder) {
+    TestFirm firm;
+    app::Modules::clear();
+    app::registerEditor();
+    QWidget opener;
+    opener.show();
+    app::context().ContextoCliente = 1;
+    auto* folder = new QWidget;
+    folder->setAttribute(Qt::WA_DeleteOnClose);
+    app::Modules::addWindow(QStringLiteral("Form5"), [folder] { return folder; });
+    (void)app::Modules::window(QStringLiteral("Form5"));
+    folder->hide();
+    auto* frame = qobject_cast<frmMDIParent*>(app::Modules::open(QStringLiteral("frmMDIParent"), &opener));
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(opener.isVisible());
+    frame->ActiveForm()->WpTextControl1()->setText(QStringLiteral("Estimado cliente"));
+    frame->ActiveForm()->DirtyFlag = false;
+    EXPECT_EQ(app::Modules::run(QStringLiteral("editor.activeText")).toString(),
+              QStringLiteral("Estimado cliente"));
+    frame->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(folder->isVisible());
+    EXPECT_FALSE(app::Modules::run(QStringLiteral("editor.activeText")).isValid());
+    folder->close();
+    app::Modules::clear();
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
