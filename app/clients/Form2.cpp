@@ -292,6 +292,7 @@ void Form2::placePanel() {
 // ---------------------------------------------------------------- client record
 
 void Form2::limpiatodo() {
+    birthUnknown_ = false;
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box))) box->setText(defaultText(f.box));
     if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
@@ -323,6 +324,7 @@ void Form2::cargadatos() {
     if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) {
         const QDate birth = rs.value(QStringLiteral("fechana")).toDate();
         p->setValue(birth.isValid() ? birth : host::Clock::today());
+        birthUnknown_ = !birth.isValid();
     }
     if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1")))
         c->setValue(rs.value(QStringLiteral("actividad")).toInt() == 0 ? 0 : 1);
@@ -334,8 +336,11 @@ void Form2::guardadatos(data::Recordset& rs) {
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box)))
             (void)rs.setValue(QString::fromLatin1(f.column), box->text());
-    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
-        (void)rs.setValue(QStringLiteral("fechana"), p->value());
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) {
+        // A client stored without a date of birth keeps none unless the user picks one.
+        const bool untouched = birthUnknown_ && p->value() == host::Clock::today();
+        (void)rs.setValue(QStringLiteral("fechana"), untouched ? QVariant() : QVariant(p->value()));
+    }
     if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1")))
         (void)rs.setValue(QStringLiteral("actividad"), c->value() != 0 ? -1 : 0);
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
@@ -382,9 +387,10 @@ void Form2::saveClient() {
     auto* numberBox = control<qkxp::XPText>(QStringLiteral("XPText13"));
     auto* docBox = control<qkxp::XPText>(QStringLiteral("XPText20"));
     if (!env || !numberBox || !docBox) return;
-    // The client number is always the document number.
-    numberBox->setText(docBox->text());
-    const QString number = numberBox->text();
+    // The client number is always the document number, kept whole although the number box shows
+    // one character less than the document box takes.
+    const QString number = docBox->text();
+    numberBox->setText(number);
     if (number == QLatin1String("0") || number.isEmpty()) {
         tell(QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"),
              host::vbCritical, QStringLiteral("   informe del sistema"), this);
@@ -413,14 +419,14 @@ void Form2::saveClient() {
             return;
         }
         guardadatos(rs);
-        if (!rs.update().ok()) rs.cancelUpdate();
+        if (!rs.setValue(QStringLiteral("inscrip"), number).ok() || !rs.update().ok()) rs.cancelUpdate();
         return;
     }
     if (!data::ReopenRecordset(rs, QStringLiteral("select * from clientes where inscrip = ?"), {number}).ok())
         return;
     if (!rs.addNew().ok()) return;
     guardadatos(rs);
-    if (!rs.update().ok()) {
+    if (!rs.setValue(QStringLiteral("inscrip"), number).ok() || !rs.update().ok()) {
         rs.cancelUpdate();
         return;
     }
@@ -916,7 +922,13 @@ void Form2::closeWritings() {
 }
 
 void Form2::showPeriodPanel() {
+    // The panel lies over "Nueva Cuenta" and its neighbours and has no close box: a second press
+    // of its button puts it away.
     if (auto* panel = control<QWidget>(QStringLiteral("xpFrame3"))) {
+        if (!panel->isHidden()) {
+            panel->hide();
+            return;
+        }
         panel->show();
         panel->raise();
     }

@@ -110,10 +110,10 @@ private:
     void showWritingsList();
     void fillCaseFields();
     void setCaseGridColumns(bool widths);
-    bool filling_ = false;
-    qint64 shownClient_ = 0; // the client loaded into the record panel
-    qint64 panelClient_ = 0; // the client of the case panel
-    qint64 pickedCase_ = 0;  // the case picked in the case grid
+    bool birthUnknown_ = false; // the shown client has no date of birth stored
+    qint64 shownClient_ = 0;    // the client loaded into the record panel
+    qint64 panelClient_ = 0;    // the client of the case panel
+    qint64 pickedCase_ = 0;     // the case picked in the case grid
 };
 
 void registerClients();

@@ -26,7 +26,8 @@ using app::testing::TestFirm;
 
 namespace app {
 void registerAccounts();
-}
+void registerCaseFolder();
+} // namespace app
 
 namespace {
 
@@ -182,6 +183,12 @@ TEST_F(Clients, NewClientStartsWithDefaultsAndEmptyNotesAndIsStored) {
         count(QStringLiteral("select count(*) from clientes where inscrip = '2222' and Dir = 'Mitre 10'")),
         1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 2);
+    // A nine-character document number is the client number whole.
+    type("XPText20", QStringLiteral("123456789"));
+    window->saveClient();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where inscrip = '123456789' and docnum = "
+                                   "'123456789' and Dir = 'Mitre 10'")),
+              1);
 }
 
 TEST_F(Clients, SaveWritesTheShownClientWhateverRowASearchLeft) {
@@ -206,6 +213,17 @@ TEST_F(Clients, SaveWritesTheShownClientWhateverRowASearchLeft) {
     EXPECT_EQ(TestFirm::shownTexts().last(), QStringLiteral("Ya existe en base la ficha de inscripcion"));
     EXPECT_EQ(firm.value(QStringLiteral("select inscrip || Dir from clientes where autoinscrip = ?"), {ana}),
               QStringLiteral("111Belgrano 5"));
+
+    // Luis has no date of birth: saving him without picking one keeps it empty.
+    pick(luis);
+    window->saveClient();
+    EXPECT_TRUE(
+        firm.value(QStringLiteral("select fechana from clientes where autoinscrip = ?"), {luis}).isNull());
+    c<widgets::DatePicker>("DTPicker1")->setValue(QDate(1980, 2, 29));
+    window->saveClient();
+    EXPECT_EQ(firm.value(QStringLiteral("select fechana from clientes where autoinscrip = ?"), {luis}),
+              QStringLiteral("1980-02-29"));
+    pick(ana);
 
     // With no client shown a change is refused.
     window->deleteClient(); // answered Yes by default: Ana goes
@@ -514,6 +532,8 @@ TEST_F(Clients, WritingsOfTheClientAndOfAPeriodAreListedAndRead) {
     window->periodSearch(true);
     EXPECT_EQ(TestFirm::shownTexts().last(), QStringLiteral("No hay escritos entre las fechas solicitadas."));
     EXPECT_FALSE(c<QWidget>("xpFrame3")->isHidden());
+    window->showPeriodPanel(); // its button again puts it away
+    EXPECT_TRUE(c<QWidget>("xpFrame3")->isHidden());
 }
 
 // ---------------------------------------------------------------- lists
@@ -728,6 +748,35 @@ TEST_F(Clients, TheRealLedgerOpensForTheClientAndGivesTheWindowBack) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(ledger);
     EXPECT_FALSE(window->isHidden());
+}
+#endif
+
+#ifdef TORVANE_WITH_CASEFOLDER
+TEST_F(Clients, TheRealCaseFolderOpensOnThePickedCaseAndGivesTheWindowBack) {
+    app::registerCaseFolder();
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 k = addCase(ana, QStringLiteral("Pérez c/ Fisco"));
+    const qint64 other = addCase(ana, QStringLiteral("otro"), QStringLiteral("Z"));
+    firm.exec(QStringLiteral("insert into cedula (carpetaid, expediente, fechadevolucion) values (?, ?, "
+                             "'2026-12-20'), (?, ?, '2026-12-21')"),
+              {ana, k, ana, other});
+    window->show();
+    pick(ana);
+    window->openCasePanel();
+    c<widgets::DataGrid>("DataGrid1")->clickRow(0);
+    ASSERT_EQ(window->pickedCase(), k);
+    window->openCaseFolder();
+    QPointer<QWidget> folder = Modules::openWindow(QStringLiteral("Form5"));
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_EQ(firm.env->rsceddula().recordCount(), 1); // the picked case's cédula alone
+    EXPECT_FALSE(folder->findChild<QWidget*>(QStringLiteral("XPButton13"))->isHidden());
+    EXPECT_TRUE(folder->findChild<QWidget*>(QStringLiteral("XPButton4"))->isHidden());
+    folder->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(folder);
+    EXPECT_FALSE(window->isHidden());
+    EXPECT_TRUE(c<QWidget>("xpBarElement2")->isHidden());
 }
 #endif
 
