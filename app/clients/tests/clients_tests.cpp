@@ -134,6 +134,26 @@ TEST_F(Clients, OpensLockedWithDefaultsAndTheScrollBarFitsThePanel) {
     EXPECT_EQ(panel->y(), -qRound(bar->SmallChange() / 2.5 / 15));
 }
 
+TEST_F(Clients, SalirAndTheTitleBarsCloseBothGiveTheMainWindowBack) {
+    window.reset();
+    QWidget main;
+    main.show();
+    for (bool bySalir : {true, false}) {
+        QPointer<QWidget> clients = Modules::open(QStringLiteral("Form2"), &main);
+        ASSERT_TRUE(clients);
+        EXPECT_TRUE(main.isHidden());
+        app::context().CuentaNueva = 1;
+        if (bySalir)
+            static_cast<Form2*>(clients.data())->salir();
+        else
+            clients->close(); // what the skin's close button does
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(clients) << bySalir;
+        EXPECT_FALSE(main.isHidden()) << bySalir;
+        EXPECT_EQ(app::context().CuentaNueva, bySalir ? 0 : 1);
+    }
+}
+
 TEST_F(Clients, NewClientStartsWithDefaultsAndEmptyNotesAndIsStored) {
     const qint64 old = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
     firm.exec(QStringLiteral("update clientes set trabajo = 'notas de Ana' where autoinscrip = ?"), {old});
