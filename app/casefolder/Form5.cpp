@@ -231,6 +231,8 @@ Form5::Form5(QWidget* parent) : DesignedWindow(designWithOwnControls(), parent) 
         connect(courts, &QComboBox::activated, this, &Form5::caseCourtSearch);
     if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5")))
         connect(courts, &widgets::DataCombo::Change, this, &Form5::courtPicked);
+    // "Nº de Expediente en informe:" stands on two lines.
+    if (auto* label = control<widgets::Label>(QStringLiteral("Label31"))) label->setWordWrap(true);
     if (auto* bar = control<uicontrols::SkinTitleBar>(QStringLiteral("SkinTitleBar1")))
         bar->setCaption(QStringLiteral("Carpetas"));
 
