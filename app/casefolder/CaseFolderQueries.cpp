@@ -1,5 +1,8 @@
 #include "CaseFolderQueries.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 namespace app::casefolder {
 
 namespace {
@@ -70,11 +73,34 @@ Query noticesDueFrom(Kind kind, const QDate& today) {
 
 Query noticesByNumber(Kind kind, const QString& typed) {
     const auto& k = columnsOf(kind);
-    // The number is matched as its decimal text, so "12" finds 12, 120 … and 1200 …
-    return {
-        QStringLiteral("select * from %1 where cast(%2 as varchar(20)) like ?%3 order by fechadevolucion, %2")
-            .arg(QLatin1String(k.table), QLatin1String(k.numberColumn), kEscape),
-        {likeStartingWith(typed)}};
+    const QString table = QLatin1String(k.table), number = QLatin1String(k.numberColumn);
+    const QString asText = QStringLiteral("cast(%1 as varchar(20)) like ?").arg(number) + kEscape;
+    // The return date is ordered as an expression: sorting the rows found beats walking the whole
+    // table in date order, which the index on the plain column would invite.
+    const QString order =
+        QStringLiteral(" order by coalesce(fechadevolucion, fechadevolucion), %1").arg(number);
+    // The number is matched as its decimal text, so "12" finds 12, 120 … and 1200 … Typed digits
+    // become the ranges of numbers that begin with them (12, 120–129, 1200–1299 …), which the
+    // index on the number reads directly; numbers of 19 digits are matched as text.
+    static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]{0,17}$"));
+    if (!digits.match(typed).hasMatch())
+        return {QStringLiteral("select * from %1 where %2").arg(table, asText) + order,
+                {likeStartingWith(typed)}};
+    constexpr qint64 kNineteenDigits = 1000000000000000000LL;
+    QStringList ranges;
+    QVariantList params;
+    qint64 low = typed.toLongLong(), high = low;
+    for (int k = 0; k <= 18 - int(typed.size()); ++k) {
+        ranges << QStringLiteral("%1 between ? and ?").arg(number);
+        params << low << high;
+        low *= 10;
+        high = high * 10 + 9;
+    }
+    ranges << QStringLiteral("(%1 >= ? and %2)").arg(number, asText);
+    params << kNineteenDigits << likeStartingWith(typed);
+    return {QStringLiteral("select * from %1 where %2").arg(table, ranges.join(QStringLiteral(" or "))) +
+                order,
+            params};
 }
 
 Query noticesOfCourt(Kind kind, const QString& court) {

@@ -222,10 +222,24 @@ int addPaymentLedger(sqlite3* db) {
     return SQLITE_OK;
 }
 
+// The notices are found by the beginning of their number as the user types it: indexes on the
+// numbers let those searches read only the matching rows.
+int addNoticeNumberIndexes(sqlite3* db) {
+    const char* const statements[] = {
+        "CREATE INDEX ix_cedula_cedulaid ON cedula(cedulaid)",
+        "CREATE INDEX ix_mandamiento_mandamientosid ON mandamiento(mandamientosid)",
+        "CREATE INDEX ix_oficios_oficiosid ON oficios(oficiosid)",
+    };
+    for (const char* sql : statements)
+        if (int rc = exec(db, QString::fromLatin1(sql)); rc != SQLITE_OK) return rc;
+    return SQLITE_OK;
+}
+
 // Step i turns version i into version i + 1. Append steps here; never change a released one.
 const std::vector<std::function<int(sqlite3*)>> kSteps = {
-    createVersion1,   // 0 -> 1: the first schema, from an empty file
-    addPaymentLedger, // 1 -> 2: the ledger of each partial payment
+    createVersion1,         // 0 -> 1: the first schema, from an empty file
+    addPaymentLedger,       // 1 -> 2: the ledger of each partial payment
+    addNoticeNumberIndexes, // 2 -> 3: indexes on the notice numbers
 };
 
 QString engineText(sqlite3* db) {

@@ -16,7 +16,7 @@ struct sqlite3;
 
 namespace data::schema {
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 struct ColumnDef {
     const char* name;

@@ -7,6 +7,7 @@
 
 #include "../../../platform/data/bench/BenchFirm.h"
 #include "XPText.h"
+#include "casefolder/CaseFolderQueries.h"
 #include "casefolder/Form5.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
@@ -127,10 +128,12 @@ void keystrokes(benchmark::State& state, const char* box, const QStringList& tex
     state.counters["rows"] = rows;
 }
 
+// Each typed length on its own: "1" lists a ninth of the firm's cédulas, "1234" a handful.
 void BM_KeystrokeNoticeNumberSearch(benchmark::State& state) {
-    keystrokes(state, "XPText9", {"1", "12", "123", "1234"}, false);
+    const QString typed = QStringLiteral("12345").left(int(state.range(0)));
+    keystrokes(state, "XPText9", {typed, typed + QStringLiteral("9")}, false);
 }
-BENCHMARK(BM_KeystrokeNoticeNumberSearch)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_KeystrokeNoticeNumberSearch)->Unit(benchmark::kMillisecond)->Iterations(40)->DenseRange(1, 4);
 
 void BM_KeystrokeCaseSurnameSearch(benchmark::State& state) {
     keystrokes(state, "XPText13", {"p", "pe", "peñ", "peña"}, true);
@@ -138,9 +141,20 @@ void BM_KeystrokeCaseSurnameSearch(benchmark::State& state) {
 BENCHMARK(BM_KeystrokeCaseSurnameSearch)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_KeystrokeCaseNumberSearch(benchmark::State& state) {
-    keystrokes(state, "XPText16", {"4", "43", "432", "4321"}, true);
+    const QString typed = QStringLiteral("43215").left(int(state.range(0)));
+    keystrokes(state, "XPText16", {typed, typed + QStringLiteral("9")}, true);
 }
-BENCHMARK(BM_KeystrokeCaseNumberSearch)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_KeystrokeCaseNumberSearch)->Unit(benchmark::kMillisecond)->Iterations(40)->DenseRange(1, 4);
+
+// The number search's statement alone, without the window: the index on the number at work.
+void BM_NumberQueryAlone(benchmark::State& state) {
+    auto& env = bigFirm();
+    const auto q = app::casefolder::noticesByNumber(app::casefolder::Kind::Cedula, QStringLiteral("1234"));
+    for (auto _ : state)
+        (void)data::ReopenRecordset(env.rsceddula(), q.sql, q.params);
+    state.counters["rows"] = env.rsceddula().recordCount();
+}
+BENCHMARK(BM_NumberQueryAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -412,12 +412,21 @@ TEST(CaseFolder, TheCourtLookupMatchesTheWholeName) {
 
 TEST(CaseFolder, NumberSearchesFindPrefixesAsPlainText) {
     Firm firm;
+    // Numbers of 19 digits are found too.
+    firm.exec("insert into cedula (cedulaid, fechadevolucion) values (1234567890123456789, '2027-06-01'), "
+              "(-12, '2027-06-02')");
     firm.firmWide();
     auto w = firm.open();
     auto& rs = firm.env->rsceddula();
     const std::pair<const char*, QStringList> searches[] = {
-        {"12", {"120", "12", "1200"}}, // by return date
-        {"", {"120", "12", "1200", "31"}}, {"1%", {}}, {"_2", {}}, {"1'", {}},
+        {"12", {"120", "12", "1200", "1234567890123456789"}}, // by return date
+        {"123", {"1234567890123456789"}},
+        {"-1", {"-12"}},
+        {"0", {}},
+        {"", {"120", "12", "1200", "31", "1234567890123456789", "-12"}},
+        {"1%", {}},
+        {"_2", {}},
+        {"1'", {}},
     };
     for (const auto& [typed, expected] : searches) {
         setText(*w, "XPText9", "x"); // a change each time
