@@ -226,9 +226,9 @@ int addPaymentLedger(sqlite3* db) {
 // numbers let those searches read only the matching rows.
 int addNoticeNumberIndexes(sqlite3* db) {
     const char* const statements[] = {
-        "CREATE INDEX ix_cedula_cedulaid ON cedula(cedulaid)",
-        "CREATE INDEX ix_mandamiento_mandamientosid ON mandamiento(mandamientosid)",
-        "CREATE INDEX ix_oficios_oficiosid ON oficios(oficiosid)",
+        "CREATE INDEX IF NOT EXISTS ix_cedula_cedulaid ON cedula(cedulaid)",
+        "CREATE INDEX IF NOT EXISTS ix_mandamiento_mandamientosid ON mandamiento(mandamientosid)",
+        "CREATE INDEX IF NOT EXISTS ix_oficios_oficiosid ON oficios(oficiosid)",
     };
     for (const char* sql : statements)
         if (int rc = exec(db, QString::fromLatin1(sql)); rc != SQLITE_OK) return rc;
