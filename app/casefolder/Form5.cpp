@@ -526,9 +526,12 @@ void Form5::saveNotice(Kind kind) {
     qint16& mode = modeOf(kind);
     if (!rs) return;
     if (mode != 1 && mode != 2) {
-        say(QStringLiteral("No hay %1 elegido para modificar: elíjalo en la lista o use el botón de nuevo.")
-                .arg(kind == Kind::Cedula ? QStringLiteral("ninguna cédula") : QString::fromUtf8(k.noun)),
-            host::vbInformation);
+        static const char* const none[] = {
+            "No hay ninguna cédula elegida para modificar: elíjala en la lista o use \"Nueva Cedula\".",
+            "No hay ningún mandamiento elegido para modificar: elíjalo en la lista o use \"Nuevo "
+            "Mandamiento\".",
+            "No hay ningún oficio elegido para modificar: elíjalo en la lista o use \"Nuevo Oficio\"."};
+        say(QString::fromUtf8(none[int(kind)]), host::vbInformation);
         return;
     }
 
@@ -578,19 +581,24 @@ void Form5::saveNotice(Kind kind) {
             if (!data::ReopenRecordset(*rs, q.sql, q.params).ok()) return;
         }
     } else {
+        // The row the panel shows, found again however the shared list moved since; asked only then.
+        static const char* const gone[] = {
+            "La cédula elegida ya no está en la lista (la lista cambió desde que la eligió). Vuelva a "
+            "elegirla "
+            "antes de guardar.",
+            "El mandamiento elegido ya no está en la lista (la lista cambió desde que lo eligió). Vuelva a "
+            "elegirlo antes de guardar.",
+            "El oficio elegido ya no está en la lista (la lista cambió desde que lo eligió). Vuelva a "
+            "elegirlo "
+            "antes de guardar."};
+        const std::optional<qint64> key = shownKey_[std::size_t(kind)];
+        if (!key || !(rs->currentKey() == key || rs->moveToKey(*key))) {
+            say(QString::fromUtf8(gone[int(kind)]), host::vbCritical);
+            return;
+        }
         if (host::MessageBoxes::show(QString::fromUtf8(k.confirmation), host::vbYesNo, kModificacion, this) !=
             host::vbYes)
             return;
-        const std::optional<qint64> key = shownKey_[std::size_t(kind)];
-        if (!key || !(rs->currentKey() == key || rs->moveToKey(*key))) {
-            say(QStringLiteral("%1 elegido ya no está en la lista (la lista cambió desde que lo eligió). "
-                               "Vuelva a elegirlo antes de guardar.")
-                    .arg(kind == Kind::Cedula
-                             ? QStringLiteral("La cédula")
-                             : QString::fromUtf8(k.noun).replace(0, 1, QString(QChar(k.noun[0])).toUpper())),
-                host::vbCritical);
-            return;
-        }
     }
 
     const qint64 department = departmentOfCourt(court);

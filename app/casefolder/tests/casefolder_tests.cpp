@@ -18,6 +18,10 @@
 #include <QTest>
 #include <memory>
 
+namespace app {
+void registerEditor();
+}
+
 using app::Form5;
 using app::testing::TestFirm;
 using Kind = app::Form5::Kind;
@@ -344,12 +348,12 @@ TEST(CaseFolder, GuardarWritesTheRowThePanelShowsOrRefuses) {
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 1200").toInt(), 1);
     host::MessageBoxes::clearShown();
 
-    // A list without that row: refused, nothing written.
+    // A list without that row: refused without asking, nothing written.
     ASSERT_TRUE(data::ReopenRecordset(rs, "select * from cedula where cedulaid = 1200").ok());
     setText(*w, "XPText1", "122");
-    host::MessageBoxes::scriptAnswers({host::vbYes});
     w->saveNotice(Kind::Cedula);
-    EXPECT_EQ(host::MessageBoxes::shown().size(), 2);
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_NE(host::MessageBoxes::shown().first().text.indexOf("ya no está en la lista"), -1);
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 122").toInt(), 0);
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 1200").toInt(), 1);
 }
@@ -371,6 +375,13 @@ TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
         EXPECT_EQ(w->ModoCedula, 1);
     }
     EXPECT_EQ(firm.value("select count(*) from cedula").toInt(), before);
+    // A comma typed in an amount box becomes the point; in a number box it stays.
+    setText(*w, "XPText2", "");
+    QTest::keyClicks(find<qkxp::XPText>(*w, "XPText2")->innerEdit(), "12,5");
+    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText2")->text(), QStringLiteral("12.5"));
+    setText(*w, "XPText1", "");
+    QTest::keyClicks(find<qkxp::XPText>(*w, "XPText1")->innerEdit(), "1,2");
+    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText1")->text(), QStringLiteral("1,2"));
     // Empty boxes store 0; "1.234,50" is read in es-AR form.
     w->newNotice(Kind::Cedula);
     setText(*w, "XPText1", "");
@@ -656,6 +667,34 @@ TEST(CaseFolder, VerOCrearEscritoHandsTheCaseToTheEditor) {
     find<qkxp::XPButton>(*w, "XPButton19")->Click();
     EXPECT_EQ(editor, nullptr);
     EXPECT_TRUE(w->isVisible());
+}
+
+TEST(CaseFolder, TheRealEditorTakesTheCaseAndGivesTheFolderBack) {
+    Firm firm;
+    firm.caseMode();
+    app::registerCaseFolder();
+    app::registerEditor();
+    QWidget clients;
+    clients.show();
+    auto* w = static_cast<Form5*>(app::Modules::open("Form5", &clients));
+    ASSERT_TRUE(w);
+    if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 0;
+    pick(*w, "DataGrid3", "oficiosid", 40);
+    find<qkxp::XPButton>(*w, "XPButton8")->Click();
+    QWidget* editor = app::Modules::openWindow("frmMDIParent");
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(app::context().OficioRelacionado,
+              firm.value("select autoofi from oficios where oficiosid = 40").toLongLong());
+    editor->close();
+    QTest::qWait(5);
+    EXPECT_EQ(app::Modules::openWindow("frmMDIParent"), nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(clients.isVisible());
+    w->close();
+    QTest::qWait(5);
+    EXPECT_TRUE(clients.isVisible());
 }
 
 TEST(CaseFolder, TheDesignHoldsThePanelsWhereTheyBelong) {
