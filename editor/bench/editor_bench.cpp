@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@ namespace {
 QString hundredPages() {
     QString text;
     for (int p = 0; p < 100; ++p)
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 46; ++i)
             text += QStringLiteral(
                         "Página %1, párrafo %2: el señor juez proveerá de conformidad, será justicia.\r\n")
                         .arg(p + 1)
@@ -41,13 +42,14 @@ struct Firm {
 void BM_OpenEditorWithNewDocument(benchmark::State& state) {
     Firm firm;
     for (auto _ : state) {
-        auto* frame = new editor::frmMDIParent;
+        QPointer<editor::frmMDIParent> frame = new editor::frmMDIParent;
         frame->show();
         QApplication::processEvents();
         state.PauseTiming();
-        frame->close();
+        frame->close(); // deleted on close
         QApplication::processEvents();
-        delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete frame.data();
         state.ResumeTiming();
     }
 }
