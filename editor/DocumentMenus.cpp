@@ -193,8 +193,9 @@ void frmMDIChild::buildMenus() {
     addItem(insert, QStringLiteral("mnuInsert_Text"), QStringLiteral("&Archivo..."), none,
             [this] { runDialog(QStringLiteral("editor.insertTextFile")); });
     addItem(insert, QStringLiteral("mnuISep1"), QStringLiteral("-"), none, {});
-    addItem(insert, QStringLiteral("mnuInsert_Image"), QStringLiteral("&Imagen..."), none,
-            [this] { runDialog(QStringLiteral("editor.insertImage")); });
+    addItem(insert, QStringLiteral("mnuInsert_Image"), QStringLiteral("&Imagen..."), none, [this, f] {
+        if (f) f->InsertImage(this);
+    });
     addItem(insert, QStringLiteral("mnuInsert_TextFrame"), QStringLiteral("Marco de texto"), none,
             [this] { runDialog(QStringLiteral("editor.insertTextFrame")); });
     addItem(insert, QStringLiteral("mnuInsert_Object"), QStringLiteral("&Objeto..."), none,

@@ -1,6 +1,7 @@
 // The editor's entry in the program's module registry: the frame "frmMDIParent" and the command
 // "editor.activeText" (the active document's plain text, for mailings sent from the editor).
 
+#include "EditorDialogs.h"
 #include "frmMDIParent.h"
 
 #include "forms/Modules.h"
@@ -16,6 +17,7 @@ void registerEditor() {
             qobject_cast<editor::frmMDIParent*>(Modules::openWindow(QStringLiteral("frmMDIParent")));
         return frame ? frame->activeText() : QVariant();
     });
+    editor::registerEditorDialogs();
 }
 
 } // namespace app

@@ -13,6 +13,7 @@
 #include "widgets/DataControls.h"
 #include "widgets/XpPanels.h"
 #include "wordproc/WpButtonBar.h"
+#include "wordproc/WpImages.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
@@ -20,6 +21,7 @@
 #include "XPText.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDragEnterEvent>
@@ -30,6 +32,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QTextCursor>
+#include <QTextImageFormat>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -608,6 +612,49 @@ void frmMDIParent::LayoutChild(frmMDIChild* child) {
     t->setGeometry(g);
     if (top) top->setGeometry(0, 0, w, top->height());
     if (left) left->setGeometry(0, topHeight, left->width(), std::max(0, h - topHeight));
+}
+
+void frmMDIParent::InsertImage(frmMDIChild* child) {
+    if (!child) return;
+    const QString path = host::FileDialogs::openFile(
+        QStringLiteral("Insert Image"), QString(),
+        QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp *.gif);;Todos los archivos (*)"), this);
+    if (path.isEmpty()) return; // cancelled
+    QString error;
+    QFile file(path);
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly))
+        error = file.errorString();
+    else
+        bytes = file.readAll();
+    QByteArray kind = wordproc::sniffImageKind(bytes);
+    if (error.isEmpty() && kind.isEmpty()) {
+        // Other picture formats go into the document as PNG.
+        const QImage image = QImage::fromData(bytes);
+        if (image.isNull()) {
+            error = QStringLiteral("el archivo no es una imagen que se pueda leer");
+        } else {
+            bytes.clear();
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            kind = "png";
+        }
+    }
+    if (error.isEmpty()) {
+        wordproc::WpTextControl* t = child->WpTextControl1();
+        const QTextImageFormat format = wordproc::makeImageFormat(t->document(), bytes, kind);
+        if (!format.name().isEmpty()) {
+            QTextCursor cursor = t->textCursor();
+            cursor.insertImage(format);
+            t->setTextCursor(cursor);
+            return;
+        }
+        error = QStringLiteral("el archivo no es una imagen que se pueda leer");
+    }
+    host::MessageBoxes::show(QStringLiteral("No se puede agregar la imagen: ") + path +
+                                 QStringLiteral(". Error ") + error + QStringLiteral("."),
+                             host::vbOKOnly, QString(), this);
 }
 
 // ---- ribbon commands

@@ -92,6 +92,8 @@ public:
     void ToggleRuler(frmMDIChild* child);
     void ToggleVerticalRuler(frmMDIChild* child);
     static void LayoutChild(frmMDIChild* child);
+    // Inserts a picture file at the caret of the window's document (the open dialog asks which).
+    void InsertImage(frmMDIChild* child);
 
     // The colour dialog's answer, for tests (nullopt: show the dialog).
     static void scriptColour(std::optional<QColor> colour);

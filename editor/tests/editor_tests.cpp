@@ -3,6 +3,7 @@
 
 #include "../../app/testsupport/TestFirm.h"
 
+#include "editor/EditorDialogs.h"
 #include "editor/EditorRules.h"
 #include "editor/frmMDIChild.h"
 #include "editor/frmMDIParent.h"
@@ -27,7 +28,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextTable>
 #include <QToolBar>
 
@@ -388,6 +391,109 @@ TEST(EditorFrame, MenusOpeningRules) {
     EXPECT_TRUE(other->WpTextControl1()->overwriteMode());
     QTest::keyClick(other->WpTextControl1(), Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_TRUE(other->WpTextControl1()->overwriteMode());
+}
+
+TEST(EditorFrame, InsertImageAndTextColour) {
+    TestFirm firm;
+    Editor e;
+    const QString png = firm.dir.filePath(QStringLiteral("logo.png"));
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(png));
+    const QString bmp = firm.dir.filePath(QStringLiteral("logo.bmp"));
+    ASSERT_TRUE(image.save(bmp));
+    const QString notImage = firm.dir.filePath(QStringLiteral("nota.png"));
+    QFile f(notImage);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no soy una imagen");
+    f.close();
+    auto pictures = [&] {
+        int n = 0;
+        for (QTextBlock b = e.doc()->WpTextControl1()->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat()) n += it.fragment().length();
+        return n;
+    };
+    host::FileDialogs::scriptAnswers({QString(), png, bmp, notImage});
+    e.frame->InsertImage(e.doc()); // cancelled: nothing, no message
+    EXPECT_EQ(pictures(), 0);
+    e.frame->InsertImage(e.doc());
+    e.frame->InsertImage(e.doc());
+    EXPECT_EQ(pictures(), 2);
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    e.frame->InsertImage(e.doc());
+    EXPECT_EQ(pictures(), 2);
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(
+        QStringLiteral("No se puede agregar la imagen: ") + notImage + QStringLiteral(". Error ")));
+    EXPECT_EQ(host::MessageBoxes::shown()[0].style, host::vbOKOnly);
+
+    // Colours: a cancelled dialog changes nothing, a picked colour is applied.
+    auto* t = e.doc()->WpTextControl1();
+    t->setText(QStringLiteral("rojo"));
+    t->setSelStart(0);
+    t->setSelLength(-1);
+    const qint64 before = t->foreColor();
+    frmMDIParent::scriptColour(QColor());
+    e.frame->ChooseTextColor(1);
+    EXPECT_EQ(t->foreColor(), before);
+    frmMDIParent::scriptColour(QColor(0, 0, 255));
+    e.frame->ChooseTextColor(1);
+    EXPECT_EQ(t->foreColor(), 0xFF0000); // OLE colours are BGR
+    frmMDIParent::scriptColour(std::nullopt);
+    e.doc()->DirtyFlag = false;
+}
+
+// ---- dialogs
+// ---------------------------------------------------------------------------------------------------
+
+TEST(EditorDialogs, TableDialogReadsLeadingNumbers) {
+    struct Case {
+        const char* text;
+        double number;
+    } cases[] = {{"2", 2}, {" 1 5 0", 150}, {"2.5", 2.5}, {"-3x", -3}, {"abc", 0}, {"", 0}, {"1.2.3", 1.2}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(editor::leadingNumber(QString::fromLatin1(c.text)), c.number) << c.text;
+    EXPECT_EQ(editor::roundHalfEven(2.5), 2);
+    EXPECT_EQ(editor::roundHalfEven(3.5), 4);
+
+    wordproc::WpTextControl control;
+    editor::frmTableDlg dialog;
+    dialog.setEditorControl(&control);
+    EXPECT_EQ(dialog.cboRows()->count(), 100);
+    EXPECT_EQ(dialog.cboColumns()->count(), 12);
+    dialog.accept(); // OK at once: 2 by 2 at the insertion point
+    QTextTable* table = control.textCursor().currentTable();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rows(), 2);
+    EXPECT_EQ(table->columns(), 2);
+    editor::frmTableDlg typed;
+    typed.setEditorControl(&control);
+    control.setText(QString());
+    typed.cboRows()->setEditText(QStringLiteral("3.5"));
+    typed.cboColumns()->setEditText(QStringLiteral("letras"));
+    typed.accept(); // no columns: nothing inserted
+    EXPECT_FALSE(control.textCursor().currentTable());
+}
+
+TEST(EditorDialogs, BreakDialogKeepsOneOptionAndInsertsTheBreak) {
+    wordproc::WpTextControl control;
+    control.setText(QStringLiteral("uno dos"));
+    control.setSelStart(3);
+    editor::frmInsertBreak dialog;
+    dialog.setEditorControl(&control);
+    EXPECT_TRUE(dialog.option(0)->isChecked());
+    dialog.option(2)->click();
+    EXPECT_FALSE(dialog.option(0)->isChecked());
+    EXPECT_TRUE(dialog.option(2)->isChecked());
+    dialog.SelectBreakOption(1);
+    int checked = 0;
+    for (int i = 0; i < 4; ++i)
+        checked += dialog.option(i)->isChecked();
+    EXPECT_EQ(checked, 1);
+    dialog.SelectBreakOption(0);
+    dialog.accept();
+    EXPECT_EQ(control.pageCount(), 2);
 }
 
 // ---- ribbon commands

@@ -1,0 +1,203 @@
+#include "EditorDialogs.h"
+
+#include "forms/Modules.h"
+#include "wordproc/WpTextControl.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextCursor>
+#include <QTextTable>
+#include <QTextTableFormat>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace editor {
+
+double leadingNumber(const QString& text) {
+    QString number;
+    bool digits = false, point = false;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char(' ') || ch == QLatin1Char('\t')) continue;
+        if ((ch == QLatin1Char('-') || ch == QLatin1Char('+')) && number.isEmpty()) {
+            number += ch;
+        } else if (ch.isDigit() && ch.unicode() < 128) {
+            number += ch;
+            digits = true;
+        } else if (ch == QLatin1Char('.') && !point) {
+            number += ch;
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return 0;
+    return number.toDouble();
+}
+
+int roundHalfEven(double value) {
+    return int(std::nearbyint(value));
+}
+
+// ---- table dialog
+// --------------------------------------------------------------------------------------------
+
+frmTableDlg::frmTableDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmTableDlg"));
+    setWindowTitle(QStringLiteral("Table Attributes"));
+    rows_ = new QComboBox(this);
+    rows_->setObjectName(QStringLiteral("cboRows"));
+    rows_->setEditable(true);
+    for (int i = 1; i <= 100; ++i)
+        rows_->addItem(QString::number(i));
+    columns_ = new QComboBox(this);
+    columns_->setObjectName(QStringLiteral("cboColumns"));
+    columns_->setEditable(true);
+    for (int i = 1; i <= 12; ++i)
+        columns_->addItem(QString::number(i));
+    rows_->setCurrentIndex(1);
+    columns_->setCurrentIndex(1);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Filas"), rows_);
+    form->addRow(QStringLiteral("Columnas:"), columns_);
+    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &frmTableDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &frmTableDlg::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void frmTableDlg::accept() {
+    const int rows = roundHalfEven(leadingNumber(rows_->currentText()));
+    const int columns = roundHalfEven(leadingNumber(columns_->currentText()));
+    // A table needs at least one row and one column; a count of 0 inserts nothing.
+    if (control_ && rows > 0 && columns > 0) {
+        QTextCursor cursor = control_->textCursor();
+        QTextTableFormat format;
+        format.setBorder(1);
+        format.setCellPadding(4);
+        format.setCellSpacing(0);
+        format.setBorderCollapse(true);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        cursor.insertTable(rows, columns, format);
+        control_->setTextCursor(cursor);
+    }
+    QDialog::accept();
+}
+
+// ---- break dialog
+// --------------------------------------------------------------------------------------------
+
+frmInsertBreak::frmInsertBreak(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmInsertBreak"));
+    setWindowTitle(QStringLiteral("Insert Break"));
+    auto* breaks = new QGroupBox(QStringLiteral("Tipos de saltos"), this);
+    auto* sections = new QGroupBox(QStringLiteral("Tipos de saltos de sección"), this);
+    const char* captions[] = {"Insertar salto de pagina", "Insertar texto y salto de ajuste",
+                              "Comience  nueva página", "Comience nueva línea"};
+    auto* top = new QVBoxLayout(breaks);
+    auto* bottom = new QVBoxLayout(sections);
+    for (int i = 0; i < 4; ++i) {
+        // The two frames are one group: each option is exclusive by hand.
+        options_[i] = new QRadioButton(QString::fromUtf8(captions[i]), i < 2 ? breaks : sections);
+        options_[i]->setObjectName(QStringLiteral("OptionBreaks(%1)").arg(i));
+        options_[i]->setAutoExclusive(false);
+        options_[i]->installEventFilter(this);
+        connect(options_[i], &QRadioButton::clicked, this, [this, i] { SelectBreakOption(i); });
+        (i < 2 ? top : bottom)->addWidget(options_[i]);
+    }
+    SelectBreakOption(0);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &frmInsertBreak::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &frmInsertBreak::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(breaks);
+    layout->addWidget(sections);
+    layout->addWidget(buttons);
+    for (int i = 0; i < 4; ++i)
+        connect(options_[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) SelectBreakOption(i);
+        });
+}
+
+void frmInsertBreak::SelectBreakOption(int index) {
+    for (int i = 0; i < 4; ++i) {
+        const QSignalBlocker block(options_[i]);
+        options_[i]->setChecked(i == index);
+    }
+}
+
+bool frmInsertBreak::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        for (int i = 0; i < 4; ++i)
+            if (watched == options_[i]) SelectBreakOption(i);
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmInsertBreak::accept() {
+    int selected = 0;
+    for (int i = 0; i < 4; ++i)
+        if (options_[i]->isChecked()) selected = i;
+    if (control_) {
+        switch (selected) {
+        case 0:
+            control_->setSelectedText(QString(QChar(12)));
+            break;
+        case 1:
+            control_->setSelectedText(QString(QChar(11)));
+            break;
+        // The control keeps one section: a section on a new page is a page break, a section on a
+        // new line a new paragraph.
+        case 2:
+            control_->setSelectedText(QString(QChar(12)));
+            break;
+        default:
+            control_->setSelectedText(QStringLiteral("\r\n"));
+            break;
+        }
+        const int line = control_->caretLocation()[1];
+        const int y = control_->lineMetrics(line)[1];
+        control_->setVerticalScroll(y + control_->verticalScroll() - control_->pageMarginT() - 567);
+    }
+    QDialog::accept();
+}
+
+void registerEditorDialogs() {
+    auto controlOf = [](const QVariantList& args) -> wordproc::WpTextControl* {
+        return args.isEmpty() ? nullptr
+                              : qobject_cast<wordproc::WpTextControl*>(args.first().value<QObject*>());
+    };
+    app::Modules::addCommand(QStringLiteral("editor.tableDialog"),
+                             [controlOf](const QVariantList& args) -> QVariant {
+                                 frmTableDlg dialog(controlOf(args) ? controlOf(args)->window() : nullptr);
+                                 dialog.setEditorControl(controlOf(args));
+                                 return dialog.exec();
+                             });
+    app::Modules::addCommand(QStringLiteral("editor.breakDialog"),
+                             [controlOf](const QVariantList& args) -> QVariant {
+                                 frmInsertBreak dialog(controlOf(args) ? controlOf(args)->window() : nullptr);
+                                 dialog.setEditorControl(controlOf(args));
+                                 return dialog.exec();
+                             });
+}
+
+} // namespace editor

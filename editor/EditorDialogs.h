@@ -1,0 +1,60 @@
+#pragma once
+// Two of the editor's small dialogs on a document's word-processing control: the table dialog
+// (frmTableDlg, "Table Attributes") and the break dialog (frmInsertBreak, "Insert Break"). The
+// opener hands the control to EditorControl and shows the dialog modally; OK writes to the control.
+
+#include <QDialog>
+#include <QPointer>
+
+#include "wordproc/WpTextControl.h"
+
+class QComboBox;
+class QRadioButton;
+
+namespace editor {
+
+// A leading number as the table boxes read it: blanks anywhere are skipped, then a sign, digits
+// and one decimal point up to the first other character; 0 when the text starts with no number.
+[[nodiscard]] double leadingNumber(const QString& text);
+// Rounded to a whole number, halves to the even neighbour.
+[[nodiscard]] int roundHalfEven(double value);
+
+class frmTableDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmTableDlg(QWidget* parent = nullptr);
+    void setEditorControl(wordproc::WpTextControl* control) { control_ = control; }
+    [[nodiscard]] QComboBox* cboRows() const { return rows_; }
+    [[nodiscard]] QComboBox* cboColumns() const { return columns_; }
+    // OK: a table of the typed size at the insertion point.
+    void accept() override;
+
+private:
+    QPointer<wordproc::WpTextControl> control_;
+    QComboBox* rows_;
+    QComboBox* columns_;
+};
+
+class frmInsertBreak : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmInsertBreak(QWidget* parent = nullptr);
+    void setEditorControl(wordproc::WpTextControl* control) { control_ = control; }
+    // The option array: 0 page break, 1 line break, 2 section on a new page, 3 section on a new line.
+    [[nodiscard]] QRadioButton* option(int index) const { return options_[index]; }
+    void SelectBreakOption(int index);
+    void accept() override;
+
+protected:
+    // An option that receives the focus becomes the selected one.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<wordproc::WpTextControl> control_;
+    QRadioButton* options_[4] = {};
+};
+
+// Registers "editor.tableDialog" and "editor.breakDialog" (argument: the document's control).
+void registerEditorDialogs();
+
+} // namespace editor
