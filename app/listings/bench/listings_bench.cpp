@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -29,10 +30,16 @@ struct OpenFirm {
     }
 };
 
+// Made on first use; destroyed before the application object.
+std::unique_ptr<OpenFirm> openFirm;
+std::unique_ptr<app::mail> menuForm;
+
 app::mail& form() {
-    static OpenFirm firm;
-    static app::mail f;
-    return f;
+    if (!menuForm) {
+        openFirm = std::make_unique<OpenFirm>();
+        menuForm = std::make_unique<app::mail>();
+    }
+    return *menuForm;
 }
 
 void BM_Listing(benchmark::State& state, const char* item) {
@@ -114,5 +121,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     report::Reports::reset();
+    menuForm.reset();
+    data::DataEnvironment::setCurrent(nullptr);
+    openFirm.reset();
     return 0;
 }

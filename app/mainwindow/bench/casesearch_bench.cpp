@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -24,10 +25,16 @@ struct OpenFirm {
     }
 };
 
+// Made on first use; destroyed before the application object.
+std::unique_ptr<OpenFirm> openFirm;
+std::unique_ptr<app::form1> mainWindow;
+
 app::form1& window() {
-    static OpenFirm firm;
-    static app::form1 w;
-    return w;
+    if (!mainWindow) {
+        openFirm = std::make_unique<OpenFirm>();
+        mainWindow = std::make_unique<app::form1>();
+    }
+    return *mainWindow;
 }
 
 void typeInto(benchmark::State& state, const char* box, const QString& text) {
@@ -89,5 +96,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    mainWindow.reset();
+    data::DataEnvironment::setCurrent(nullptr);
+    openFirm.reset();
     return 0;
 }
