@@ -8,6 +8,7 @@
 #include "casefolder/CaseFolderQueries.h"
 #include "casefolder/Form5.h"
 #include "forms/Modules.h"
+#include "mainwindow/form1.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/WndShow.h"
@@ -695,6 +696,29 @@ TEST(CaseFolder, TheRealEditorTakesTheCaseAndGivesTheFolderBack) {
     w->close();
     QTest::qWait(5);
     EXPECT_TRUE(clients.isVisible());
+}
+
+TEST(CaseFolder, TheMainWindowsPictureOpensItFirmWide) {
+    Firm firm;
+    firm.caseMode(); // a visit for one case came first
+    app::registerCaseFolder();
+    app::form1 main;
+    if (auto* effect = main.findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 0;
+    main.show();
+    main.pictureClick("Image7"); // "Oficios-Cedulas- Mandamientos"
+    auto* w = static_cast<Form5*>(app::Modules::openWindow("Form5"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(firm.env->rsceddula().recordCount(), 3); // due today or later, every client
+    for (const char* shown : {"XPButton4", "XPButton6", "XPText9", "Label21"})
+        EXPECT_TRUE(find<QWidget>(*w, shown)->isVisible()) << shown;
+    for (const char* hidden : {"XPButton13", "XPButton17", "XPButton16"})
+        EXPECT_FALSE(find<QWidget>(*w, hidden)->isVisibleTo(w)) << hidden;
+    w->close();
+    QTest::qWait(5);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
 }
 
 TEST(CaseFolder, TheDesignHoldsThePanelsWhereTheyBelong) {
