@@ -1,0 +1,112 @@
+#pragma once
+// The agenda's tasks, kept twice: the agenda file "Datos.dat" in the data folder (one fixed
+// record per task, with everything a desktop note needs and whether it was shown) and the table
+// `agenda` (text, date, time and type, for the printed listings).
+//
+// The records are held in memory as well, so the once-a-second alarm check costs nothing while
+// nothing is due and the file has not changed. The file is locked for the whole run by the first
+// copy of the program; a second copy only reads it (and re-reads it when the first one writes).
+// A delete writes the remaining records into "Temporal.tmp" and renames it over the file, so the
+// file is never missing. A trailing partial record (an interrupted write) is not a task.
+
+#include "AgendaRecord.h"
+
+#include <QDateTime>
+#include <QLockFile>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+namespace data {
+class DataEnvironment;
+}
+
+namespace agenda {
+
+// What the agenda window hands over for a task it places.
+struct TaskInput {
+    QDate fecha;
+    QTime hora;
+    QString nota; // the prefix already put before the typed text
+    QString tipo;
+    qint64 foreColor = 0;
+    qint64 backColor = kDefaultNoteColor;
+    qint32 x = 0; // twips
+    qint32 y = 0;
+    int size = 300;
+    bool sound = false;
+};
+
+struct StoreResult {
+    bool ok = true;
+    QString message; // Spanish, for the user
+    explicit operator bool() const { return ok; }
+    static StoreResult failure(QString m) { return {false, std::move(m)}; }
+};
+
+class AgendaStore {
+public:
+    // folder: the data folder; env: the data environment whose `rsagenda` keeps the table (none:
+    // the file alone, as in tools and benchmarks).
+    AgendaStore(QString folder, data::DataEnvironment* env);
+    ~AgendaStore();
+
+    [[nodiscard]] QString filePath() const;
+    // Open and count: creates a missing file, takes the lock when it can, reads every record.
+    StoreResult open();
+    // Records whose date or flag could not be read are left out of the list; one message each.
+    [[nodiscard]] QStringList takeWarnings();
+
+    [[nodiscard]] int count() const { return int(records_.size()); }
+    // Record n, counted from 1 as in the file.
+    [[nodiscard]] const AgendaRecord& record(int n) const { return records_.at(n - 1); }
+    [[nodiscard]] const QVector<AgendaRecord>& records() const { return records_; }
+    // The record number of the task whose table key is autoId; 0 when none.
+    [[nodiscard]] int findByKey(qint64 autoId) const;
+    [[nodiscard]] bool readOnly() const { return readOnly_; }
+
+    // Adds the task: the table row first (for its key), then the record at the end of the file.
+    // The record is returned with its Id and AutoId.
+    StoreResult add(const TaskInput& task, AgendaRecord* written = nullptr);
+    // Rewrites the task with that table key (found in the file by its key, wherever deletes have
+    // moved it; with no key, the record at fallbackNumber), pending again. The table row, when
+    // there is one, takes the new text, date, time and type.
+    StoreResult update(qint64 autoId, int fallbackNumber, const TaskInput& task);
+    // Deletes the task at record number n from the file and its row from the table.
+    StoreResult remove(int n);
+    // Marks record n shown and writes it back.
+    StoreResult markShown(int n);
+
+    // Record numbers of the tasks due at `now`: pending, dated before now.
+    [[nodiscard]] QVector<int> due(const QDateTime& now) const;
+    // One alarm tick: re-reads the file when another copy changed it, and answers at once when
+    // nothing can be due before the earliest pending task.
+    [[nodiscard]] bool mayBeDue(const QDateTime& now);
+
+private:
+    StoreResult reload();
+    StoreResult writeAt(int n, const AgendaRecord& r);
+    StoreResult refuseWhenReadOnly() const;
+    void noteFileState();
+    [[nodiscard]] bool fileChanged() const;
+    void recomputeNextDue();
+    AgendaRecord fill(const TaskInput& task) const;
+
+    QString folder_;
+    data::DataEnvironment* env_;
+    std::unique_ptr<QLockFile> lock_;
+    bool readOnly_ = false;
+    QVector<AgendaRecord> records_;
+    QVector<int> fileIndex_; // record number in the file of each readable record
+    int fileCount_ = 0;      // complete records in the file, readable or not
+    QStringList warnings_;
+    qint64 lastSize_ = -1;
+    QDateTime lastModified_;
+    std::optional<QDateTime> nextDue_;
+};
+
+// The due rule: pending (flag 0) and dated before now.
+[[nodiscard]] bool isDue(const AgendaRecord& r, const QDateTime& now);
+
+} // namespace agenda

@@ -1,0 +1,521 @@
+#include "Form99.h"
+
+#include "AgendaSupport.h"
+#include "Form97.h"
+#include "Form98.h"
+#include "SysTray.h"
+#include "XPButton.h"
+#include "context/Context.h"
+#include "data/DataEnvironment.h"
+#include "forms/Modules.h"
+#include "host/ControlHost.h"
+#include "host/Services.h"
+#include "host/Twips.h"
+#include "imaging/cImage32.h"
+#include "imaging/qt/QtBridge.h"
+#include "report/Reports.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTimeEdit>
+#include <QTreeView>
+
+namespace agenda {
+
+namespace {
+
+std::function<std::optional<QColor>(const QColor&)>& colorChooser() {
+    static std::function<std::optional<QColor>(const QColor&)> chooser;
+    return chooser;
+}
+
+// OLE colours keep red in the low byte.
+qint64 toOle(const QColor& c) {
+    return qint64(c.red()) | qint64(c.green()) << 8 | qint64(c.blue()) << 16;
+}
+QColor fromOle(qint64 v) {
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+const QStringList kTipos{QStringLiteral("Civil"), QStringLiteral("Laboral"), QStringLiteral("Procuracion")};
+
+QString dateText(const QDate& d) {
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+} // namespace
+
+QVariant TaskListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= store_.count()) return {};
+    const AgendaRecord& r = store_.record(index.row() + 1);
+    if (role == Qt::DisplayRole) {
+        const auto when = r.when();
+        switch (index.column()) {
+        case 0:
+            return when ? when->toString(QStringLiteral("dd/MM/yyyy HH:mm")) : r.FechaHora.trimmed();
+        case 1:
+            return r.Nota.trimmed();
+        case 2:
+            return when ? formatHora(when->time()) : QString();
+        case 3:
+            return r.Tipo.trimmed();
+        case 4:
+            return r.AutoId.trimmed();
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::ToolTipRole && index.column() == 1) return r.Nota.trimmed();
+    return {};
+}
+
+QVariant TaskListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const char* const kHeaders[] = {"Fecha Hora", "Nota", "Hora", "Tipo", "Identificador"};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5)
+        return QString::fromLatin1(kHeaders[section]);
+    return {};
+}
+
+void Form99::setColorChooser(std::function<std::optional<QColor>(const QColor&)> chooser) {
+    colorChooser() = std::move(chooser);
+}
+
+// The design's control of that name, put in place by a widget of ours (the libraries have no
+// multi-line note pad, time picker, plain list or list view): same name, place and visibility.
+template <typename T> T* Form99::replace(const QString& name) {
+    QWidget* placeholder = findChild<QWidget*>(name);
+    if (auto* same = qobject_cast<T*>(placeholder)) return same;
+    QWidget* parent = placeholder ? placeholder->parentWidget() : this;
+    auto* w = new T(parent);
+    w->setObjectName(name);
+    if (placeholder) {
+        w->setGeometry(placeholder->geometry());
+        w->setVisible(!placeholder->isHidden());
+        delete placeholder;
+    }
+    return w;
+}
+
+namespace {
+
+// The design's resource, registered before the window reads it, and the two common controls the
+// libraries do not have (a drop-down list and a list view), which the window then sets up.
+QString design() {
+    ensureResources();
+    auto& registry = host::ControlRegistry::instance();
+    if (!registry.knows(QStringLiteral("VB.ComboBox")))
+        registry.registerClass(QStringLiteral("VB.ComboBox"), [](QWidget* p) { return new QComboBox(p); });
+    if (!registry.knows(QStringLiteral("MSComctlLib.ListView")))
+        registry.registerClass(QStringLiteral("MSComctlLib.ListView"),
+                               [](QWidget* p) { return new QTreeView(p); });
+    return QStringLiteral(":/forms/Form99.json");
+}
+
+} // namespace
+
+Form99::Form99(QWidget* parent) : DesignedWindow(design(), parent) {
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    store_ = std::make_unique<AgendaStore>(
+        dataFolder(), data::DataEnvironment::hasCurrent() ? &data::DataEnvironment::current() : nullptr);
+    QImage icon;
+    icon.load(QStringLiteral(":/agenda/agenda-icon.png"));
+    setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+
+    text1_ = replace<QPlainTextEdit>(QStringLiteral("Text1"));
+    text1_->setFrameShape(QFrame::NoFrame);
+    text1_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(255, 243, 191); color: black; }"));
+    time_ = replace<QTimeEdit>(QStringLiteral("DTPicker2"));
+    time_->setDisplayFormat(QStringLiteral("hh:mm AP"));
+    time_->setTime(host::Clock::now().time());
+    combo1_ = replace<QComboBox>(QStringLiteral("Combo1"));
+    combo1_->addItem(QStringLiteral("Grande"), 400);
+    combo1_->addItem(QStringLiteral("Mediano"), 300);
+    combo1_->addItem(QStringLiteral("Pequeño"), 200);
+    combo2_ = replace<QComboBox>(QStringLiteral("Combo2"));
+    combo2_->addItems(kTipos);
+    combo3_ = replace<QComboBox>(QStringLiteral("Combo3"));
+    combo3_->addItems(kTipos);
+    list_ = replace<QTreeView>(QStringLiteral("ListView1"));
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows); // full-row selection
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    model_ = new TaskListModel(*store_, this);
+    list_->setModel(model_);
+    list_->header()->resizeSection(0, 112);
+    list_->header()->resizeSection(1, 170);
+    list_->header()->resizeSection(2, 64);
+    list_->header()->resizeSection(3, 78);
+    list_->viewport()->installEventFilter(this);
+
+    tray_ = new SysTray(this);
+    tray_->setObjectName(QStringLiteral("SysTray1"));
+    menuPopUp_ = new QMenu(this);
+    menuPopUp_->setObjectName(QStringLiteral("MenuPopUP"));
+    connect(menuPopUp_->addAction(QStringLiteral("Editar")), &QAction::triggered, this, [this] {
+        const QModelIndex i = list_->currentIndex();
+        if (i.isValid()) editFromList(i.row() + 1);
+    });
+    connect(menuPopUp_->addAction(QStringLiteral("Eliminar")), &QAction::triggered, this, [this] {
+        const QModelIndex i = list_->currentIndex();
+        if (i.isValid()) EliminarNota(i.row() + 1);
+    });
+    menuSystray_ = new QMenu(this);
+    menuSystray_->setObjectName(QStringLiteral("MenuSystray"));
+    connect(menuSystray_->addAction(QStringLiteral("Mostrar")), &QAction::triggered, this,
+            [this] { (void)tray_->ActivateWindows(windowTitle()); });
+    // The desktop session stands in for Windows' start-up list.
+    startAction_ = menuSystray_->addAction(QStringLiteral("Iniciar con el sistema"));
+    startAction_->setCheckable(true);
+    connect(startAction_, &QAction::triggered, this, [](bool checked) { SetStartWithWindows(checked); });
+    menuSystray_->addSeparator();
+    connect(menuSystray_->addAction(QStringLiteral("Salir")), &QAction::triggered, this, &Form99::salir);
+
+    connect(tray_, &SysTray::TrayDblClick, this,
+            [this](qint16&) { (void)tray_->ActivateWindows(windowTitle()); });
+    connect(tray_, &SysTray::TrayMouseUp, this, [this](qint16& button) {
+        if (button == 2) showTrayMenu();
+    });
+
+    if (auto* b = control<qkxp::XPButton>(QStringLiteral("ButtonColocar")))
+        connect(b, &qkxp::XPButton::Click, this, &Form99::placeTask);
+    const std::pair<const char*, std::function<void()>> buttons[] = {
+        {"Button1(0)", [this] { chooseColor(true); }},
+        {"Button1(1)", [this] { chooseColor(false); }},
+        {"Button1(2)",
+         [this] {
+             auto* picker = new Form98(this);
+             picker->show();
+         }},
+        {"Button1(3)",
+         [this] {
+             if (auto* f = control<QWidget>(QStringLiteral("xpFrame1"))) f->show(), f->raise();
+         }},
+        {"XPButton1",
+         [this] {
+             if (auto* f = control<QWidget>(QStringLiteral("xpFrame1"))) f->hide();
+         }},
+        {"XPButton2",
+         [this] {
+             if (auto* f = control<QWidget>(QStringLiteral("xpFrame2"))) f->show(), f->raise();
+         }},
+        {"XPButton6",
+         [this] {
+             if (auto* f = control<QWidget>(QStringLiteral("xpFrame2"))) f->hide();
+         }},
+        {"XPButton3", [this] { printPeriod(); }},
+        {"XPButton4", [this] { printToday(); }},
+        {"XPButton5", [this] { printDay(); }},
+    };
+    for (const auto& [name, action] : buttons)
+        if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
+            connect(b, &qkxp::XPButton::Click, this, action);
+    if (auto* timer = control<widgets::TimerControl>(QStringLiteral("Timer1")))
+        connect(timer, &widgets::TimerControl::Timer, this, &Form99::CheckDueTasks);
+    Load();
+}
+
+Form99::~Form99() {
+    // The list's model reads the store, which goes before the window's children do.
+    list_->setModel(nullptr);
+    delete model_;
+    model_ = nullptr;
+}
+
+void Form99::Load() {
+    const QDate today = host::Clock::today();
+    for (const char* name : {"DTPicker1", "DTPicker3", "DTPicker4", "DTPicker5"})
+        if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name))) p->setValue(today);
+    combo3_->setCurrentText(QStringLiteral("Civil"));
+    if (data::DataEnvironment::hasCurrent())
+        (void)data::ReopenRecordset(data::DataEnvironment::current().rsagenda(),
+                                    QStringLiteral("select * from agenda"));
+    QFont face(handwritingFace());
+    face.setPointSizeF(20);
+    text1_->setFont(face);
+    combo1_->setCurrentIndex(1);
+    combo2_->setCurrentIndex(0);
+    DrawBackground(kDefaultNoteColor);
+    LoadTaskList();
+    tray_->AgregarIcono(windowIcon(), QStringLiteral("Tareas del Estudio"));
+}
+
+QList<Form97*> Form99::notes() const {
+    QList<Form97*> out;
+    for (const auto& n : notes_)
+        if (n) out << n.data();
+    return out;
+}
+
+int Form99::TextWidth(const QString& text) const {
+    QFont face(handwritingFace());
+    face.setPointSizeF(20);
+    const QFontMetrics m(face, const_cast<Form99*>(this));
+    return host::pixelsToTwips(m.horizontalAdvance(text));
+}
+
+void Form99::DrawBackground(qint64 color) {
+    QImage canvas(size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(fromOle(0xFFC0C0));
+    auto dc = imaging::qt::imageContext(canvas);
+    imaging::cImage32 picture;
+    if (picture.LoadPicture_File(recurso(QStringLiteral("BackGround.png"))) && picture.Width() > 0)
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j)
+                (void)picture.Render(dc.get(), i * picture.Width(), j * picture.Height());
+    if (picture.LoadPicture_File(recurso(QStringLiteral("Anotador.png")))) {
+        if (color != kDefaultNoteColor) (void)picture.BlendToColor(uint32_t(color), 100);
+        (void)picture.Render(dc.get(), 16, 8);
+    }
+    if (picture.LoadPicture_File(recurso(QStringLiteral("rings-desk.png")))) {
+        (void)picture.Render(dc.get(), 36, 10);
+        (void)picture.Render(dc.get(), 158, 10);
+    }
+    dc.reset();
+    background_ = canvas;
+    update();
+}
+
+void Form99::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, background_);
+}
+
+void Form99::showWarnings() {
+    for (const QString& w : store_->takeWarnings()) {
+        if (warned_.contains(w)) continue;
+        warned_ << w;
+        (void)host::MessageBoxes::show(w, host::vbExclamation, QStringLiteral("Agenda"), this);
+    }
+}
+
+void Form99::report(const StoreResult& r) {
+    if (!r.ok) (void)host::MessageBoxes::show(r.message, host::vbExclamation, QStringLiteral("Agenda"), this);
+}
+
+void Form99::LoadTaskList() {
+    report(store_->open());
+    showWarnings();
+    model_->refresh();
+}
+
+TaskInput Form99::taskFromEditor() const {
+    TaskInput t;
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) t.fecha = p->value();
+    t.hora = QTime(time_->time().hour(), time_->time().minute());
+    QString text = text1_->toPlainText();
+    const QString& prefix = app::context().PrefijoTarea;
+    // An edited task already carries the prefix it was placed with: it is not put twice.
+    if (!(editing_ && !prefix.isEmpty() && text.startsWith(prefix))) text = prefix + text;
+    t.nota = text;
+    t.tipo = combo2_->currentText();
+    t.foreColor = toOle(text1_->palette().color(QPalette::Text));
+    t.backColor = toOle(text1_->palette().color(QPalette::Base));
+    t.x = NotaPosX();
+    t.y = NotaPosY();
+    t.size = combo1_->currentData().toInt();
+    if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("Check1"))) t.sound = c->value() != 0;
+    return t;
+}
+
+void Form99::placeTask() {
+    if (text1_->toPlainText().isEmpty()) {
+        (void)host::MessageBoxes::show(QStringLiteral("No puso ninguna Tarea"), host::vbOKOnly, {}, this);
+        return;
+    }
+    const TaskInput task = taskFromEditor();
+    const StoreResult r =
+        editing_ ? store_->update(regedita.trimmed().toLongLong(), currentRecord_, task) : store_->add(task);
+    if (!r.ok) {
+        report(r);
+        return;
+    }
+    if (!editing_) currentRecord_ = store_->count();
+    editing_ = false;
+    if (auto* b = control<qkxp::XPButton>(QStringLiteral("ButtonColocar")))
+        b->setCaption(QStringLiteral("Colocar Tarea"));
+    showWarnings();
+    model_->refresh();
+    CheckDueTasks();
+}
+
+void Form99::loadIntoEditor(const AgendaRecord& r) {
+    const qint64 back = r.number(r.BackColor);
+    DrawBackground(back);
+    text1_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; }")
+                              .arg(fromOle(back).name(), fromOle(r.number(r.ForeColor)).name()));
+    text1_->setPlainText(r.Nota.trimmed());
+    combo2_->setCurrentText(r.Tipo.trimmed());
+    if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("Check1"))) c->setValue(int(r.number(r.Sound)));
+    if (const auto when = r.when()) {
+        if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) p->setValue(when->date());
+        time_->setTime(when->time());
+    }
+    if (auto* b = control<qkxp::XPButton>(QStringLiteral("ButtonColocar")))
+        b->setCaption(QStringLiteral("Actualizar"));
+    editing_ = true;
+    regedita = r.AutoId;
+    currentRecord_ = store_->findByKey(r.autoId());
+    if (currentRecord_ == 0) currentRecord_ = int(r.number(r.Id));
+}
+
+void Form99::editFromList(int position) {
+    if (position < 1 || position > store_->count()) return;
+    loadIntoEditor(store_->record(position));
+}
+
+void Form99::Editar() {
+    loadIntoEditor(NotaActual());
+}
+
+void Form99::EliminarNota(int position) {
+    if (position < 1 || position > store_->count()) return;
+    report(store_->remove(position));
+    showWarnings();
+    model_->refresh();
+}
+
+void Form99::CheckDueTasks() {
+    // A second running copy only reads: the first one raises the notes.
+    if (store_->readOnly()) return;
+    const QDateTime now = host::Clock::now();
+    if (!store_->mayBeDue(now)) return;
+    for (const int n : store_->due(now)) {
+        // Marked before its note opens, so that a task whose mark cannot be written does not
+        // raise a note every second.
+        if (const StoreResult r = store_->markShown(n); !r.ok) {
+            if (!warned_.contains(r.message)) {
+                warned_ << r.message;
+                report(r);
+            }
+            continue;
+        }
+        NotaActual() = store_->record(n);
+        notes_.removeAll(nullptr);
+        notes_ << new Form97(this);
+    }
+}
+
+void Form99::chooseColor(bool noteColour) {
+    const QColor current = text1_->palette().color(noteColour ? QPalette::Base : QPalette::Text);
+    std::optional<QColor> picked;
+    if (colorChooser()) {
+        picked = colorChooser()(current);
+    } else {
+        const QColor c = QColorDialog::getColor(current, this);
+        if (c.isValid()) picked = c;
+    }
+    if (!picked) return; // cancelled: nothing changes
+    const QColor base = noteColour ? *picked : text1_->palette().color(QPalette::Base);
+    const QColor text = noteColour ? text1_->palette().color(QPalette::Text) : *picked;
+    text1_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; color: %2; }").arg(base.name(), text.name()));
+    if (noteColour) DrawBackground(toOle(*picked));
+}
+
+void Form99::printListing(const QString& sql, const QVariantList& params, const QString& caption) {
+    if (!data::DataEnvironment::hasCurrent()) return;
+    report::ReportLayout* layout = report::Reports::layout(QStringLiteral("Tarea"));
+    if (!layout) return;
+    if (auto r = data::ReopenRecordset(data::DataEnvironment::current().rsAgenda2(), sql, params); !r.ok())
+        return;
+    if (report::ReportControl* label =
+            layout->control(QStringLiteral("pageHeader"), QStringLiteral("Etiqueta2")))
+        label->caption = caption;
+    report::Reports::show(*layout);
+}
+
+void Form99::printPeriod() {
+    const QDate from = control<widgets::DatePicker>(QStringLiteral("DTPicker4"))->value();
+    const QDate to = control<widgets::DatePicker>(QStringLiteral("DTPicker5"))->value();
+    printListing(QStringLiteral("select * from agenda where fecha >= ? and fecha <= ? order by fecha, hora"),
+                 {from, to},
+                 QStringLiteral("Tareas a realizar entre el periodo del ") + dateText(from) +
+                     QStringLiteral(" y el ") + dateText(to));
+}
+
+void Form99::printToday() {
+    const QDate today = host::Clock::today();
+    printListing(QStringLiteral("select * from agenda where fecha = ? and tipo = ? order by fecha, hora"),
+                 {today, combo3_->currentText()}, QStringLiteral("Tareas del dia ") + dateText(today));
+}
+
+void Form99::printDay() {
+    const QDate day = control<widgets::DatePicker>(QStringLiteral("DTPicker3"))->value();
+    printListing(QStringLiteral("select * from agenda where fecha = ? and tipo = ? order by fecha, hora"),
+                 {day, combo3_->currentText()},
+                 QStringLiteral("Tareas del dia ") + dateText(day) + QStringLiteral(" del tipo ") +
+                     combo3_->currentText());
+}
+
+bool Form99::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::RightButton) {
+            const QModelIndex i = list_->indexAt(e->position().toPoint());
+            if (i.isValid()) {
+                list_->setCurrentIndex(i);
+                menuPopUp_->popup(e->globalPosition().toPoint());
+            }
+            return true;
+        }
+    }
+    return DesignedWindow::eventFilter(watched, event);
+}
+
+void Form99::showTrayMenu() {
+    startAction_->setChecked(IsStartWithWindows());
+    menuSystray_->popup(QCursor::pos());
+}
+
+void Form99::QuitarIcono() {
+    tray_->QuitarIcono();
+}
+
+void Form99::hideToTray() {
+    tray_->AnimateWindow(this);
+    if (app::context().AgendaDesdeCliente == 1) {
+        if (QWidget* clients = app::Modules::openWindow(QStringLiteral("Form2"))) clients->show();
+        return;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("form1")) w->show();
+}
+
+void Form99::salir() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible()) w->close();
+    close();
+    host::AppExit::quit(0);
+}
+
+void Form99::closeEvent(QCloseEvent* event) {
+    if (event->spontaneous()) {
+        // The close box only hides the agenda: its alarm keeps running in the tray.
+        event->ignore();
+        hideToTray();
+        return;
+    }
+    for (Form97* note : notes())
+        note->close();
+    for (Form98* picker : findChildren<Form98*>())
+        picker->close();
+    QuitarIcono();
+    event->accept();
+}
+
+} // namespace agenda

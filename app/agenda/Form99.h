@@ -1,0 +1,138 @@
+#pragma once
+// Form99, "Agenda": the firm's tasks are typed on a note pad, placed, listed, edited, deleted and
+// printed here, and here they fall due: once a second the alarm check raises a desktop note for
+// every task whose date and time have passed. The window lives in the tray: closing it only
+// hides it there; the program's end removes the icon and closes it for good.
+
+#include "AgendaStore.h"
+#include "forms/DesignedWindow.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QMenu;
+class QPlainTextEdit;
+class QTimeEdit;
+class QTreeView;
+
+namespace widgets {
+class DatePicker;
+class TimerControl;
+} // namespace widgets
+namespace qkxp {
+class XPButton;
+}
+
+namespace agenda {
+
+class SysTray;
+class Form97;
+
+// The agenda file as the window lists it: "Fecha Hora", "Nota", "Hora", "Tipo", "Identificador".
+class TaskListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TaskListModel(const AgendaStore& store, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), store_(store) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : store_.count();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 5; }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void refresh() {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    const AgendaStore& store_;
+};
+
+class Form99 : public app::DesignedWindow {
+    Q_OBJECT
+public:
+    explicit Form99(QWidget* parent = nullptr);
+    ~Form99() override;
+
+    // The table key of the task under edit (as stored, blanks included); empty before any edit.
+    QString regedita;
+
+    // Deletes the task at that list position (1 = first).
+    void EliminarNota(int position);
+    // Loads NotaActual into the editor for an update (from a desktop note).
+    void Editar();
+    // Loads the task at that list position into the editor for an update.
+    void editFromList(int position);
+    // "Colocar Tarea" / "Actualizar".
+    void placeTask();
+    // The alarm check: a note for every due task.
+    void CheckDueTasks();
+    void LoadTaskList();
+    void DrawBackground(qint64 color);
+    // The period, today's and the day-and-type listings.
+    void printPeriod();
+    void printToday();
+    void printDay();
+    // The program's end: the tray icon goes (the "agenda.quit" command).
+    void QuitarIcono();
+    // Closing from the close box: hidden into the tray, the window that opened it shown again.
+    void hideToTray();
+    // "Salir" of the tray menu: every window closes and the program ends.
+    void salir();
+
+    // Text width in twips in the agenda's face at 20 points (what the notes wrap against).
+    [[nodiscard]] int TextWidth(const QString& text) const;
+
+    [[nodiscard]] AgendaStore& store() { return *store_; }
+    [[nodiscard]] SysTray* tray() const { return tray_; }
+    [[nodiscard]] QMenu* listMenu() const { return menuPopUp_; }
+    [[nodiscard]] QMenu* trayMenu() const { return menuSystray_; }
+    [[nodiscard]] const QImage& background() const { return background_; }
+    [[nodiscard]] QList<Form97*> notes() const;
+
+    // Tests: the colour dialog's answer (nullopt = cancelled).
+    static void setColorChooser(std::function<std::optional<QColor>(const QColor&)> chooser);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    template <typename T> T* replace(const QString& name);
+    void Load();
+    void chooseColor(bool noteColour);
+    [[nodiscard]] TaskInput taskFromEditor() const;
+    void loadIntoEditor(const AgendaRecord& r);
+    void report(const StoreResult& r);
+    void showWarnings();
+    void showTrayMenu();
+    void printListing(const QString& sql, const QVariantList& params, const QString& caption);
+
+    std::unique_ptr<AgendaStore> store_;
+    TaskListModel* model_ = nullptr;
+    QPlainTextEdit* text1_ = nullptr;
+    QTimeEdit* time_ = nullptr;
+    QComboBox* combo1_ = nullptr;
+    QComboBox* combo2_ = nullptr;
+    QComboBox* combo3_ = nullptr;
+    QTreeView* list_ = nullptr;
+    SysTray* tray_ = nullptr;
+    QMenu* menuPopUp_ = nullptr;
+    QMenu* menuSystray_ = nullptr;
+    QAction* startAction_ = nullptr;
+    QImage background_;
+    int currentRecord_ = 0;
+    bool editing_ = false;
+    QStringList warned_;
+    QList<QPointer<Form97>> notes_;
+};
+
+} // namespace agenda

@@ -1,0 +1,81 @@
+#include "WordWrap.h"
+
+namespace agenda {
+
+namespace {
+
+class Wrapper {
+public:
+    Wrapper(const TextWidth& width, int W) : width_(width), W_(W) { lines_ << QString(); }
+
+    void append(const QString& line) {
+        lines_.last() = line;
+        lines_ << QString();
+    }
+
+    // A paragraph's lines. Every character lands in exactly one line, apart from the single
+    // blanks at which lines break.
+    void paragraph(const QString& text) {
+        if (fits(text)) {
+            append(text);
+            return;
+        }
+        QString rest = text;
+        while (!fits(rest) && rest != QLatin1String(" ")) {
+            const QStringList words = rest.split(QLatin1Char(' '));
+            // `line` is rest's beginning up to the last word taken; the first word of a line is
+            // measured alone (no blank is written before it, so none may keep it off the line).
+            QString line;
+            bool started = false;
+            int i = 0;
+            for (; i < words.size(); ++i) {
+                const QString candidate = started ? line + QLatin1Char(' ') + words[i] : words[i];
+                if (!fits(candidate)) break;
+                line = candidate;
+                started = true;
+            }
+            if (i == words.size()) break; // cannot happen: the words joined again are rest
+            if (!fits(words[i])) {
+                if (started) {
+                    append(line);
+                    rest = rest.mid(line.size() + 1);
+                }
+                // Characters one at a time until the piece reaches the width; the one that
+                // reached it stays in the piece, so a piece holds at least one character and a
+                // word exactly as wide as the box is one piece.
+                QString piece;
+                for (const QChar c : rest) {
+                    piece += c;
+                    if (width_(piece) >= W_) break;
+                }
+                append(piece);
+                rest = rest.mid(piece.size());
+            } else {
+                append(line + QLatin1Char(' '));
+                rest = rest.mid(line.size() + 1);
+            }
+        }
+        if (!rest.isEmpty() && rest != QLatin1String(" ")) append(rest);
+    }
+
+    QStringList result() const { return lines_; }
+
+private:
+    bool fits(const QString& s) const { return width_(s) < W_; }
+
+    const TextWidth& width_;
+    int W_;
+    QStringList lines_;
+};
+
+} // namespace
+
+QStringList WordWrap(const TextWidth& width, const QString& text, int W) {
+    if (text.isEmpty()) return {};
+    Wrapper w(width, W);
+    for (const QString& p : text.split(QStringLiteral("\r\n")))
+        w.paragraph(p);
+    return w.result();
+}
+
+} // namespace agenda

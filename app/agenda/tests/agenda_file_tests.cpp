@@ -1,0 +1,239 @@
+// The agenda file and table: the record codec, counting, adding, updating, deleting and marking
+// tasks, the due rule, and what a damaged or shared file does.
+
+#include "agenda/AgendaStore.h"
+#include "testsupport/TestFirm.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace agenda;
+
+namespace {
+
+AgendaRecord sample() {
+    AgendaRecord r;
+    r.FechaHora = QStringLiteral("03/12/2009 02:05 pm");
+    r.Flag = QStringLiteral("0");
+    r.Nota = QStringLiteral("Audiencia en el juzgado Nº 5: llevar la cédula «urgente» €");
+    r.Tipo = QStringLiteral("Procuracion");
+    r.ForeColor = QStringLiteral("255");
+    r.BackColor = QStringLiteral("12579839");
+    r.X = QStringLiteral("400");
+    r.Y = QStringLiteral("0");
+    r.Size = QStringLiteral("300");
+    r.Sound = QStringLiteral("1");
+    r.Id = QStringLiteral("7");
+    r.AutoId = QStringLiteral("12");
+    return r;
+}
+
+TaskInput task(const QString& text, const QDateTime& when, const QString& tipo = QStringLiteral("Civil")) {
+    TaskInput t;
+    t.fecha = when.date();
+    t.hora = when.time();
+    t.nota = text;
+    t.tipo = tipo;
+    return t;
+}
+
+QByteArray fileBytes(const AgendaStore& s) {
+    QFile f(s.filePath());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+} // namespace
+
+TEST(AgendaRecordTest, RoundTripKeepsAccentsAndFixedWidths) {
+    const AgendaRecord r = sample();
+    const QByteArray bytes = r.encode();
+    ASSERT_EQ(bytes.size(), kRecordLength);
+    // Field offsets as laid out in the file.
+    EXPECT_EQ(bytes.mid(0, 20), QByteArray("03/12/2009 02:05 pm "));
+    EXPECT_EQ(bytes.at(20), '0');
+    EXPECT_EQ(bytes.mid(271, 11), QByteArray("Procuracion"));
+    EXPECT_EQ(bytes.mid(336, 15), QByteArray("12579839       "));
+    EXPECT_EQ(bytes.mid(361, 3), QByteArray("300"));
+    EXPECT_EQ(bytes.mid(373, 8), QByteArray("12      "));
+    // Windows-1252: "º" is one byte 0xBA, "€" is 0x80.
+    EXPECT_TRUE(bytes.contains(char(0xBA)));
+    EXPECT_TRUE(bytes.contains(char(0x80)));
+    const AgendaRecord back = AgendaRecord::decode(bytes);
+    EXPECT_EQ(back.Nota.trimmed(), r.Nota);
+    EXPECT_EQ(back.autoId(), 12);
+    EXPECT_EQ(back.when(), QDateTime(QDate(2009, 12, 3), QTime(14, 5)));
+}
+
+TEST(AgendaRecordTest, LongValuesAreCutToTheirFields) {
+    AgendaRecord r = sample();
+    r.Nota = QString(300, QLatin1Char('a'));
+    r.X = QStringLiteral("123456");
+    r.Tipo = QStringLiteral("ñ").repeated(60);
+    const AgendaRecord back = AgendaRecord::decode(r.encode());
+    EXPECT_EQ(back.Nota, QString(250, QLatin1Char('a')));
+    EXPECT_EQ(back.X, QStringLiteral("12345"));
+    EXPECT_EQ(back.Tipo, QStringLiteral("ñ").repeated(50));
+}
+
+TEST(AgendaRecordTest, DatesAreWrittenInOneFixedFormWhateverTheLocale) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString text = formatFechaHora(QDate(2024, 1, 2), QTime(0, 7));
+    QLocale::setDefault(saved);
+    EXPECT_EQ(text, QStringLiteral("02/01/2024 12:07 am"));
+    EXPECT_EQ(parseFechaHora(text), QDateTime(QDate(2024, 1, 2), QTime(0, 7)));
+    EXPECT_EQ(formatHora(QTime(12, 30)), QStringLiteral("12:30 pm"));
+    EXPECT_FALSE(parseFechaHora(QStringLiteral("31/02/2024 01:00 pm")));
+    EXPECT_FALSE(parseFechaHora(QStringLiteral("mañana")));
+}
+
+TEST(AgendaRecordTest, DueRule) {
+    const QDateTime now(QDate(2024, 5, 10), QTime(10, 0));
+    AgendaRecord r = sample();
+    r.FechaHora = formatFechaHora(QDate(2024, 5, 10), QTime(9, 59));
+    EXPECT_TRUE(isDue(r, now));
+    r.Flag = QStringLiteral("1");
+    EXPECT_FALSE(isDue(r, now)) << "a shown task is never due again";
+    r.Flag = QStringLiteral("0");
+    r.FechaHora = formatFechaHora(QDate(2024, 5, 10), QTime(10, 1));
+    EXPECT_FALSE(isDue(r, now));
+}
+
+class AgendaStoreTest : public ::testing::Test {
+protected:
+    app::testing::TestFirm firm;
+    QString folder = firm.dir.path();
+    const QDateTime past{QDate(2024, 5, 10), QTime(9, 0)};
+};
+
+TEST_F(AgendaStoreTest, MissingFileIsCreatedAndFirstTaskIsRecordOne) {
+    AgendaStore s(folder, firm.env.get());
+    ASSERT_TRUE(s.open().ok);
+    EXPECT_TRUE(QFile::exists(s.filePath()));
+    EXPECT_EQ(s.count(), 0);
+    AgendaRecord written;
+    ASSERT_TRUE(s.add(task(QStringLiteral("Llamar al perito"), past), &written).ok);
+    EXPECT_EQ(written.Id.trimmed(), QStringLiteral("1"));
+    EXPECT_EQ(written.autoId(), firm.value(QStringLiteral("select max(autoid) from agenda")).toLongLong());
+    EXPECT_EQ(firm.value(QStringLiteral("select hora from agenda")).toString(), QStringLiteral("09:00 am"));
+    EXPECT_EQ(fileBytes(s).size(), kRecordLength);
+}
+
+TEST_F(AgendaStoreTest, LongTextIsCutInTheFileAndWholeInTheTable) {
+    AgendaStore s(folder, firm.env.get());
+    ASSERT_TRUE(s.open().ok);
+    const QString text = QStringLiteral("x").repeated(300);
+    ASSERT_TRUE(s.add(task(text, past)).ok);
+    EXPECT_EQ(s.record(1).Nota.trimmed().size(), 250);
+    EXPECT_EQ(firm.value(QStringLiteral("select Nota from agenda")).toString(), text);
+}
+
+TEST_F(AgendaStoreTest, DeleteMovesLaterRecordsAndUpdateAfterDeleteWritesTheTaskItMeans) {
+    AgendaStore s(folder, firm.env.get());
+    ASSERT_TRUE(s.open().ok);
+    for (const char* t : {"primera", "segunda", "tercera"})
+        ASSERT_TRUE(s.add(task(QString::fromLatin1(t), past)).ok);
+    const qint64 thirdKey = s.record(3).autoId();
+    ASSERT_TRUE(s.remove(1).ok);
+    ASSERT_EQ(s.count(), 2);
+    EXPECT_EQ(fileBytes(s).size(), 2 * kRecordLength);
+    EXPECT_EQ(s.record(1).Nota.trimmed(), QStringLiteral("segunda"));
+    EXPECT_EQ(s.record(1).Id.trimmed(), QStringLiteral("2")) << "moved records keep their Id";
+    EXPECT_EQ(s.record(2).Id.trimmed(), QStringLiteral("3"));
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from agenda")).toInt(), 2);
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("Temporal.tmp"))));
+
+    // The third task now stands at record 2; its old record number (3) is past the end.
+    ASSERT_TRUE(
+        s.update(thirdKey, 3, task(QStringLiteral("tercera, corregida"), past, QStringLiteral("Laboral")))
+            .ok);
+    EXPECT_EQ(s.record(2).Nota.trimmed(), QStringLiteral("tercera, corregida"));
+    EXPECT_EQ(s.record(1).Nota.trimmed(), QStringLiteral("segunda"));
+    EXPECT_EQ(s.record(2).autoId(), thirdKey);
+    EXPECT_EQ(firm.value(QStringLiteral("select tipo from agenda where autoid = ?"), {thirdKey}).toString(),
+              QStringLiteral("Laboral"));
+}
+
+TEST_F(AgendaStoreTest, MarkShownAndUpdateMakesItPendingAgain) {
+    AgendaStore s(folder, firm.env.get());
+    ASSERT_TRUE(s.open().ok);
+    ASSERT_TRUE(s.add(task(QStringLiteral("vencida"), past)).ok);
+    ASSERT_TRUE(s.add(task(QStringLiteral("futura"), past.addDays(2))).ok);
+    const QDateTime now = past.addSecs(60);
+    EXPECT_TRUE(s.mayBeDue(now));
+    EXPECT_EQ(s.due(now), QVector<int>{1});
+    ASSERT_TRUE(s.markShown(1).ok);
+    EXPECT_TRUE(s.due(now).isEmpty());
+    EXPECT_FALSE(s.mayBeDue(now));
+    EXPECT_EQ(fileBytes(s).at(20), '1');
+    ASSERT_TRUE(s.update(s.record(1).autoId(), 1, task(QStringLiteral("vencida"), past)).ok);
+    EXPECT_EQ(s.due(now), QVector<int>{1});
+}
+
+TEST_F(AgendaStoreTest, UpdateWithoutTableRowUpdatesTheFileOnly) {
+    AgendaStore s(folder, firm.env.get());
+    ASSERT_TRUE(s.open().ok);
+    ASSERT_TRUE(s.add(task(QStringLiteral("uno"), past)).ok);
+    const qint64 key = s.record(1).autoId();
+    firm.exec(QStringLiteral("delete from agenda"));
+    ASSERT_TRUE(s.update(key, 1, task(QStringLiteral("dos"), past)).ok);
+    EXPECT_EQ(s.record(1).Nota.trimmed(), QStringLiteral("dos"));
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from agenda")).toInt(), 0);
+}
+
+TEST_F(AgendaStoreTest, PartialRecordsAndUnreadableRecordsAreNeitherCountedNorLost) {
+    AgendaRecord good = sample();
+    AgendaRecord badDate = sample();
+    badDate.FechaHora = QStringLiteral("12/3/09 2pm");
+    AgendaRecord badFlag = sample();
+    badFlag.Flag = QStringLiteral("x");
+    {
+        QFile f(QDir(folder).filePath(QStringLiteral("Datos.dat")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(good.encode() + badDate.encode() + badFlag.encode() + good.encode().left(190));
+    }
+    AgendaStore s(folder, nullptr);
+    ASSERT_TRUE(s.open().ok);
+    EXPECT_EQ(s.count(), 1) << "763 + 381 bytes: the partial record is no task";
+    EXPECT_EQ(s.takeWarnings().size(), 2);
+    // Deleting the readable task keeps the two unreadable ones and drops the partial tail.
+    ASSERT_TRUE(s.remove(1).ok);
+    const QByteArray bytes = fileBytes(s);
+    EXPECT_EQ(bytes, badDate.encode() + badFlag.encode());
+    // A file of 571 bytes counts 1.
+    QFile f(s.filePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(good.encode() + good.encode().left(190));
+    f.close();
+    ASSERT_TRUE(s.open().ok);
+    EXPECT_EQ(s.count(), 1);
+}
+
+TEST_F(AgendaStoreTest, LeftOverTemporaryFileIsReplacedAndSecondCopyOnlyReads) {
+    AgendaStore first(folder, firm.env.get());
+    ASSERT_TRUE(first.open().ok);
+    ASSERT_TRUE(first.add(task(QStringLiteral("uno"), past)).ok);
+    ASSERT_TRUE(first.add(task(QStringLiteral("dos"), past)).ok);
+    {
+        QFile stale(QDir(folder).filePath(QStringLiteral("Temporal.tmp")));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("basura");
+    }
+    AgendaStore second(folder, firm.env.get());
+    ASSERT_TRUE(second.open().ok);
+    EXPECT_TRUE(second.readOnly());
+    EXPECT_EQ(second.count(), 2);
+    const StoreResult refused = second.add(task(QStringLiteral("tres"), past));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("otra copia")));
+    EXPECT_EQ(fileBytes(first).size(), 2 * kRecordLength);
+
+    ASSERT_TRUE(first.remove(2).ok);
+    EXPECT_EQ(first.count(), 1);
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("Temporal.tmp"))));
+    // The reading copy sees the change at its next tick.
+    (void)second.mayBeDue(past);
+    EXPECT_EQ(second.count(), 1);
+}
