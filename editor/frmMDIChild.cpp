@@ -26,7 +26,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextList>
+#include <QUrl>
 #include <QTextTable>
 
 static void initEditorDesigns() {
@@ -176,7 +178,7 @@ void frmMDIChild::buildPanels() {
     click("XPButton12", [this] { browserMove(2); });
     click("XPButton10", [this] { browserMove(3); });
     click("XPButton13", [this, browser] {
-        GetRecord();
+        if (mayReplaceText()) GetRecord();
         if (browser) {
             browser->hide();
             browser->show();
@@ -188,7 +190,7 @@ void frmMDIChild::buildPanels() {
     });
     if (auto* grid = findChild<widgets::DataGrid*>(QStringLiteral("DataGrid3")))
         connect(grid, &widgets::DataGrid::RowSelected, this, [this, browser](int) {
-            GetRecord();
+            if (mayReplaceText()) GetRecord();
             if (browser) browser->hide();
         });
 
@@ -284,6 +286,33 @@ void frmMDIChild::PutRecord() {
     (void)rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
 }
 
+bool frmMDIChild::mayReplaceText() {
+    // Text changed since it was last saved or stored is not replaced without asking.
+    if (!DirtyFlag || storedSinceChange_) return true;
+    return host::MessageBoxes::show(QStringLiteral("El Texto [") + windowTitle() +
+                                        QStringLiteral("] a cambiado y no fue guardado.\r\n¿Desea reemplazarlo de "
+                                                       "todos modos?"),
+                                    host::vbYesNo | host::vbQuestion, frmMDIParent::caption(), this) == host::vbYes;
+}
+
+bool frmMDIChild::followLink(int position) {
+    const QTextBlock block = text_->document()->findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (position < f.position() || position >= f.position() + f.length()) continue;
+        const QTextCharFormat format = f.charFormat();
+        if (!format.isAnchor() || format.anchorHref().isEmpty()) return false;
+        // Only web and mail addresses leave the program, through the desktop's handler; a link
+        // to a file or anything else is not followed.
+        const QUrl url(format.anchorHref().trimmed());
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
+            return false;
+        return host::Launcher::openUrl(url);
+    }
+    return false;
+}
+
 // ---- writings
 // ------------------------------------------------------------------------------------------------
 
@@ -332,6 +361,7 @@ void frmMDIChild::SaveEscrito() {
             return;
         }
         ctx.EscritoNuevo = 0;
+        storedSinceChange_ = true;
         rebind();
         return;
     }
@@ -359,18 +389,14 @@ void frmMDIChild::SaveEscrito() {
                                  host::vbCritical, QStringLiteral("Informe del sistema"), this);
         return;
     }
+    storedSinceChange_ = true;
     rebind();
 }
 
 void frmMDIChild::writingRowSelected() {
     auto& ctx = app::context();
     if (ctx.ModoGrillaEscritos == 0) {
-        // Opening another writing over unsaved text asks first.
-        if (DirtyFlag &&
-            host::MessageBoxes::show(closeQuestion(windowTitle()).section(QLatin1Char('\n'), 0, 0).trimmed() +
-                                         QStringLiteral("\r\n¿Desea abrir el escrito de todos modos?"),
-                                     host::vbYesNo | host::vbQuestion, QStringLiteral("Editor"),
-                                     this) != host::vbYes) {
+        if (!mayReplaceText()) {
             bounceRuler();
             return;
         }
@@ -439,6 +465,7 @@ void frmMDIChild::SaveTemplate() {
             return;
         }
         ctx.PlantillaNueva = 0;
+        storedSinceChange_ = true;
         bindTemplateGrid(grid);
         bounceRuler();
         return;
@@ -467,6 +494,7 @@ void frmMDIChild::SaveTemplate() {
         failed(r);
         return;
     }
+    storedSinceChange_ = true;
     bindTemplateGrid(grid);
     bounceRuler();
 }
@@ -594,7 +622,10 @@ void frmMDIChild::headerFooterLeft() {
 }
 
 void frmMDIChild::connectControl() {
-    connect(text_, &wordproc::WpTextControl::changed, this, [this] { DirtyFlag = true; });
+    connect(text_, &wordproc::WpTextControl::changed, this, [this] {
+        DirtyFlag = true;
+        storedSinceChange_ = false;
+    });
     connect(text_, &wordproc::WpTextControl::positionChanged, this, [this] {
         if (frame_) frame_->UpdateToolbar();
     });
@@ -628,6 +659,11 @@ bool frmMDIChild::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::MouseButtonRelease && watched == text_->viewport()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && !text_->textCursor().hasSelection()) {
+            // The control has placed the caret where the user clicked.
+            const int at = text_->textCursor().position();
+            QMetaObject::invokeMethod(this, [this, at] { (void)followLink(at); }, Qt::QueuedConnection);
+        }
         if (mouse->button() == Qt::RightButton) {
             if (QMenu* popup = popupFor()) {
                 openingRule(popup->objectName());

@@ -91,6 +91,13 @@ public:
     // What the template browser leaves: nothing when the current row is not a template.
     void browserMove(int how); // 0 first, 1 previous, 2 next, 3 last
 
+    // Whether the document may be replaced by a stored one: asks when its changes were neither
+    // saved to a file nor stored since they were made.
+    [[nodiscard]] bool mayReplaceText();
+    // A click on the link at that position: web and mail addresses open through the launcher
+    // service; true when one was opened.
+    bool followLink(int position);
+
 signals:
     void activatedWindow();
 
@@ -122,6 +129,7 @@ private:
     QComboBox* combo2_ = nullptr;
     QPlainTextEdit* text3_ = nullptr;
     QString filePath_;
+    bool storedSinceChange_ = false;
     QList<QMenu*> menus_;
     QMap<QString, QAction*> items_;
     QMap<QString, QMenu*> menusByName_;

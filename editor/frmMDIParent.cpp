@@ -247,6 +247,7 @@ void frmMDIParent::buildToolbar() {
         a->setToolTip(QString::fromLatin1(place.tip));
         const QString key = a->objectName();
         connect(a, &QAction::triggered, this, [this, key] { toolbarCommand(key); });
+        if (QWidget* button = toolbar_->widgetForAction(a)) button->setFixedSize(22, 22);
     }
     for (const char* key :
          {"HeaderProperties", "SwitchBetweenHeaderAndFooter", "GoToFirstPage", "GoToDefault"})

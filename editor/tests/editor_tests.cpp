@@ -690,12 +690,15 @@ TEST(StoredWritings, NewStoreReopenAndChange) {
             .toString(),
         QStringLiteral("cambiado/2025-06-05/2025-06-02"));
 
-    // Opening a writing over unsaved text asks first; No keeps the text.
-    e.doc()->DirtyFlag = true;
+    // Opening a writing over text changed since it was stored asks first; No keeps the text.
     e.frame->ribbonCommand(QStringLiteral("8"));
     host::MessageBoxes::clearShown();
+    e.find<widgets::DataGrid>("DataGrid1")->clickRow(0); // just stored: no question
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    e.frame->ribbonCommand(QStringLiteral("8"));
+    e.doc()->WpTextControl1()->setText(QString());
+    e.type(QStringLiteral("sin guardar"));
     host::MessageBoxes::scriptAnswers({host::vbNo});
-    e.doc()->WpTextControl1()->setText(QStringLiteral("sin guardar"));
     e.find<widgets::DataGrid>("DataGrid1")->clickRow(0);
     EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(e.doc()->WpTextControl1()->text(), QStringLiteral("sin guardar"));
@@ -735,6 +738,25 @@ TEST(StoredWritings, ActivationLoadsTheAskedWritingOnce) {
     e.doc()->WpTextControl1()->setText(QStringLiteral("editado"));
     e.doc()->activated();
     EXPECT_EQ(e.doc()->WpTextControl1()->text(), QStringLiteral("editado"));
+    e.doc()->DirtyFlag = false;
+}
+
+TEST(EditorFrame, LinksOpenOnlyWebAndMailAddressesThroughTheLauncher) {
+    TestFirm firm;
+    Editor e;
+    auto* t = e.doc()->WpTextControl1();
+    const QByteArray rtf = "{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"https://www.pjba.gov.ar/\"}{\\fldrslt web}} "
+                           "{\\field{\\*\\fldinst HYPERLINK \"file:///usr/bin/xterm\"}{\\fldrslt programa}} texto\\par}";
+    ASSERT_TRUE(t->loadFromBytes(rtf, wordproc::WpFormatRtf));
+    const QString plain = t->text();
+    EXPECT_EQ(host::Launcher::openedUrls().size(), 0); // loading runs nothing
+    EXPECT_TRUE(e.doc()->followLink(plain.indexOf(QStringLiteral("web")) + 1));
+    ASSERT_EQ(host::Launcher::openedUrls().size(), 1);
+    EXPECT_EQ(host::Launcher::openedUrls()[0], QUrl(QStringLiteral("https://www.pjba.gov.ar/")));
+    EXPECT_FALSE(e.doc()->followLink(plain.indexOf(QStringLiteral("programa")) + 1));
+    EXPECT_FALSE(e.doc()->followLink(plain.indexOf(QStringLiteral("texto")) + 1));
+    EXPECT_EQ(host::Launcher::openedUrls().size(), 1);
+    EXPECT_TRUE(host::Launcher::started().isEmpty());
     e.doc()->DirtyFlag = false;
 }
 
