@@ -477,13 +477,15 @@ void frmMDIChild::selectTable(int what) {
 void frmMDIChild::headersAndFooters() {
     QAction* a = item(QStringLiteral("mnuView_HeadersAndFooters"));
     if (!a) return;
-    // The item's mark follows the editing it started; the control keeps its own record.
+    // The item has already flipped its mark: unmarked ends header and footer editing.
     if (!a->isChecked()) {
         HeaderFooterActive = 0;
+        headerFooterLeft();
         return;
     }
-    const int k = text_->headerFooter(2) ? 2 : 1;
-    HeaderFooterActive = qint16(k);
+    if (text_->headerFooterParts() == 0) text_->setHeaderFooterParts(5);
+    const int k = (text_->headerFooterParts() & 2) ? 2 : 1;
+    headerFooterEntered(k);
 }
 
 } // namespace editor

@@ -3,11 +3,15 @@
 #include "forms/Modules.h"
 #include "wordproc/WpTextControl.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextCursor>
@@ -177,6 +181,75 @@ void frmInsertBreak::accept() {
         const int line = control_->caretLocation()[1];
         const int y = control_->lineMetrics(line)[1];
         control_->setVerticalScroll(y + control_->verticalScroll() - control_->pageMarginT() - 567);
+    }
+    QDialog::accept();
+}
+
+// ---- header and footer dialog
+// --------------------------------------------------------------------------------
+
+std::optional<int> millimetresToTwips(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double mm = t.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return roundHalfEven(mm * 56.7);
+}
+
+frmHeaderProperties::frmHeaderProperties(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmHeaderProperties"));
+    setWindowTitle(QStringLiteral("Headers and Footers Properties"));
+    auto* frame = new QGroupBox(QStringLiteral("Distancia del borde de pagina"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    header_ = new QLineEdit(QStringLiteral("10"), frame);
+    header_->setObjectName(QStringLiteral("txtHeader"));
+    footer_ = new QLineEdit(QStringLiteral("10"), frame);
+    footer_->setObjectName(QStringLiteral("txtFooter"));
+    auto* grid = new QFormLayout(frame);
+    auto row = [frame](QLineEdit* box) {
+        auto* w = new QWidget(frame);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(box);
+        h->addWidget(new QLabel(QStringLiteral("mm"), w));
+        return w;
+    };
+    grid->addRow(QStringLiteral("Encabezado"), row(header_));
+    grid->addRow(QStringLiteral("Pie"), row(footer_));
+    firstPage_ = new QCheckBox(QStringLiteral("Primera página diferente"), this);
+    firstPage_->setObjectName(QStringLiteral("chkFirstPageDifferent"));
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &frmHeaderProperties::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &frmHeaderProperties::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addWidget(firstPage_);
+    layout->addWidget(buttons);
+}
+
+void frmHeaderProperties::setEditorControl(wordproc::WpTextControl* control) {
+    control_ = control;
+    if (!control) return;
+    header_->setText(QString::number(roundHalfEven(control->headerFooterOffset(1) / 56.7)));
+    footer_->setText(QString::number(roundHalfEven(control->headerFooterOffset(4) / 56.7)));
+    firstPage_->setChecked((control->headerFooterParts() & 2) != 0);
+}
+
+void frmHeaderProperties::accept() {
+    if (control_) {
+        if (const auto twips = millimetresToTwips(header_->text()))
+            control_->setHeaderFooterOffset(1, *twips);
+        if (const auto twips = millimetresToTwips(footer_->text()))
+            control_->setHeaderFooterOffset(4, *twips);
+        control_->setHeaderFooterParts(firstPage_->isChecked() ? 15 : 5);
     }
     QDialog::accept();
 }

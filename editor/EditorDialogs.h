@@ -5,10 +5,13 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <optional>
 
 #include "wordproc/WpTextControl.h"
 
+class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QRadioButton;
 
 namespace editor {
@@ -54,7 +57,32 @@ private:
     QRadioButton* options_[4] = {};
 };
 
-// Registers "editor.tableDialog" and "editor.breakDialog" (argument: the document's control).
+class frmHeaderProperties : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmHeaderProperties(QWidget* parent = nullptr);
+    // Fills the boxes from the control: distances in whole millimetres, the first-page check.
+    void setEditorControl(wordproc::WpTextControl* control);
+    [[nodiscard]] QLineEdit* txtHeader() const { return header_; }
+    [[nodiscard]] QLineEdit* txtFooter() const { return footer_; }
+    [[nodiscard]] QCheckBox* chkFirstPageDifferent() const { return firstPage_; }
+    // OK: the distances (a box that holds no number keeps its distance) and the header and footer
+    // switched on, with first-page ones when checked.
+    void accept() override;
+
+private:
+    QPointer<wordproc::WpTextControl> control_;
+    QLineEdit* header_;
+    QLineEdit* footer_;
+    QCheckBox* firstPage_;
+};
+
+// A distance typed in millimetres ("12,5" or "12.5") in twips, 56.7 to the millimetre, rounded
+// halves to even; nullopt when the text is not a number.
+[[nodiscard]] std::optional<int> millimetresToTwips(const QString& text);
+
+// Registers "editor.tableDialog", "editor.breakDialog" and "editor.headerPropertiesDialog"
+// (argument: the document's control).
 void registerEditorDialogs();
 
 } // namespace editor

@@ -25,11 +25,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextList>
-#include <QUrl>
 #include <QTextTable>
+#include <QUrl>
 
 static void initEditorDesigns() {
     Q_INIT_RESOURCE(editor);
@@ -289,10 +289,11 @@ void frmMDIChild::PutRecord() {
 bool frmMDIChild::mayReplaceText() {
     // Text changed since it was last saved or stored is not replaced without asking.
     if (!DirtyFlag || storedSinceChange_) return true;
-    return host::MessageBoxes::show(QStringLiteral("El Texto [") + windowTitle() +
-                                        QStringLiteral("] a cambiado y no fue guardado.\r\n¿Desea reemplazarlo de "
-                                                       "todos modos?"),
-                                    host::vbYesNo | host::vbQuestion, frmMDIParent::caption(), this) == host::vbYes;
+    return host::MessageBoxes::show(
+               QStringLiteral("El Texto [") + windowTitle() +
+                   QStringLiteral("] a cambiado y no fue guardado.\r\n¿Desea reemplazarlo de "
+                                  "todos modos?"),
+               host::vbYesNo | host::vbQuestion, frmMDIParent::caption(), this) == host::vbYes;
 }
 
 bool frmMDIChild::followLink(int position) {
@@ -306,7 +307,8 @@ bool frmMDIChild::followLink(int position) {
         // to a file or anything else is not followed.
         const QUrl url(format.anchorHref().trimmed());
         const QString scheme = url.scheme().toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+            scheme != QLatin1String("mailto"))
             return false;
         return host::Launcher::openUrl(url);
     }
@@ -662,7 +664,8 @@ bool frmMDIChild::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() == Qt::LeftButton && !text_->textCursor().hasSelection()) {
             // The control has placed the caret where the user clicked.
             const int at = text_->textCursor().position();
-            QMetaObject::invokeMethod(this, [this, at] { (void)followLink(at); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, at] { (void)followLink(at); }, Qt::QueuedConnection);
         }
         if (mouse->button() == Qt::RightButton) {
             if (QMenu* popup = popupFor()) {

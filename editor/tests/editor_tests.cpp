@@ -20,9 +20,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -367,6 +369,12 @@ TEST(EditorFrame, MenusOpeningRules) {
     d->item(QStringLiteral("mnuView_Layout(0)"))->trigger();
     d->openingRule(QStringLiteral("mnuView"));
     EXPECT_TRUE(d->item(QStringLiteral("mnuView_HeadersAndFooters"))->isEnabled());
+    // The header-and-footer item gives a document without them a header and a footer.
+    d->item(QStringLiteral("mnuView_HeadersAndFooters"))->trigger();
+    EXPECT_EQ(d->WpTextControl1()->headerFooterParts(), 5);
+    EXPECT_EQ(d->HeaderFooterActive, 1);
+    d->item(QStringLiteral("mnuView_HeadersAndFooters"))->trigger();
+    EXPECT_EQ(d->HeaderFooterActive, 0);
     // Outside a table the select items are off; inside one they are on and select the table.
     d->openingRule(QStringLiteral("mnuTable"));
     EXPECT_FALSE(d->item(QStringLiteral("mnuTable_Select_Table"))->isEnabled());
@@ -494,6 +502,35 @@ TEST(EditorDialogs, BreakDialogKeepsOneOptionAndInsertsTheBreak) {
     dialog.SelectBreakOption(0);
     dialog.accept();
     EXPECT_EQ(control.pageCount(), 2);
+}
+
+TEST(EditorDialogs, HeaderDialogShowsMillimetresAndSwitchesHeadersOn) {
+    wordproc::WpTextControl control;
+    control.setHeaderFooterOffset(1, 567);
+    control.setHeaderFooterOffset(4, 850);
+    editor::frmHeaderProperties dialog;
+    dialog.setEditorControl(&control);
+    EXPECT_EQ(dialog.txtHeader()->text(), QStringLiteral("10"));
+    EXPECT_EQ(dialog.txtFooter()->text(), QStringLiteral("15"));
+    EXPECT_FALSE(dialog.chkFirstPageDifferent()->isChecked());
+    dialog.txtHeader()->setText(QStringLiteral("12,5"));
+    dialog.txtFooter()->setText(QStringLiteral("no"));
+    dialog.accept();
+    EXPECT_EQ(control.headerFooterOffset(1), 709); // 12.5 x 56.7 = 708.75
+    EXPECT_EQ(control.headerFooterOffset(4), 850); // no number: kept
+    EXPECT_EQ(control.headerFooterParts(), 5);
+    editor::frmHeaderProperties again;
+    again.setEditorControl(&control);
+    again.chkFirstPageDifferent()->setChecked(true);
+    again.accept();
+    EXPECT_EQ(control.headerFooterParts(), 15);
+    EXPECT_TRUE(control.pageSetup().titlePage);
+    editor::frmHeaderProperties third;
+    third.setEditorControl(&control);
+    EXPECT_TRUE(third.chkFirstPageDifferent()->isChecked());
+    third.chkFirstPageDifferent()->setChecked(false);
+    third.accept(); // first-page headers and footers go
+    EXPECT_EQ(control.headerFooterParts(), 5);
 }
 
 // ---- ribbon commands
@@ -745,8 +782,9 @@ TEST(EditorFrame, LinksOpenOnlyWebAndMailAddressesThroughTheLauncher) {
     TestFirm firm;
     Editor e;
     auto* t = e.doc()->WpTextControl1();
-    const QByteArray rtf = "{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"https://www.pjba.gov.ar/\"}{\\fldrslt web}} "
-                           "{\\field{\\*\\fldinst HYPERLINK \"file:///usr/bin/xterm\"}{\\fldrslt programa}} texto\\par}";
+    const QByteArray rtf =
+        "{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"https://www.pjba.gov.ar/\"}{\\fldrslt web}} "
+        "{\\field{\\*\\fldinst HYPERLINK \"file:///usr/bin/xterm\"}{\\fldrslt programa}} texto\\par}";
     ASSERT_TRUE(t->loadFromBytes(rtf, wordproc::WpFormatRtf));
     const QString plain = t->text();
     EXPECT_EQ(host::Launcher::openedUrls().size(), 0); // loading runs nothing

@@ -828,6 +828,40 @@ QTextDocument* WpTextControl::headerFooter(int kind) const {
     return const_cast<WpDocumentParts&>(parts_).slot(kind).get();
 }
 
+int WpTextControl::headerFooterParts() const {
+    int parts = 0;
+    for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+        if (headerFooter(kind)) parts |= kind;
+    return parts;
+}
+
+void WpTextControl::setHeaderFooterParts(int parts) {
+    for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter}) {
+        auto& slot = parts_.slot(kind);
+        if ((parts & kind) && !slot) {
+            slot = newWpDocument();
+        } else if (!(parts & kind)) {
+            slot.reset();
+        }
+    }
+    page_.titlePage = (parts & (HfFirstHeader | HfFirstFooter)) != 0;
+    applyLayout();
+    emit changed();
+}
+
+int WpTextControl::headerFooterOffset(int kind) const {
+    return kind == HfFooter || kind == HfFirstFooter ? page_.footerY : page_.headerY;
+}
+
+void WpTextControl::setHeaderFooterOffset(int kind, int twips) {
+    if (kind == HfFooter || kind == HfFirstFooter)
+        page_.footerY = std::max(0, twips);
+    else
+        page_.headerY = std::max(0, twips);
+    applyLayout();
+    emit changed();
+}
+
 void WpTextControl::clip(int code) {
     QTextCursor c = item_->textCursor();
     switch (code) {

@@ -184,6 +184,14 @@ public:
     // ---- access for the bars, the editor and tests --------------------------------------------
     [[nodiscard]] QTextDocument* document() const { return parts_.body.get(); }
     [[nodiscard]] QTextDocument* headerFooter(int kind) const;
+    // The headers and footers the document has, as bits of their kinds (1, 2, 4, 8). Writing it
+    // adds an empty one for each bit that is missing, removes those without a bit, and gives the
+    // first page its own header and footer when bit 2 or 8 is set.
+    [[nodiscard]] int headerFooterParts() const;
+    void setHeaderFooterParts(int parts);
+    // Distance of the header (1) or footer (4) from the page edge, twips.
+    [[nodiscard]] int headerFooterOffset(int kind) const;
+    void setHeaderFooterOffset(int kind, int twips);
     [[nodiscard]] WpDocumentRefs refs() const;
     [[nodiscard]] QTextCursor textCursor() const;
     void setTextCursor(const QTextCursor& cursor);
