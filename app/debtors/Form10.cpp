@@ -92,6 +92,8 @@ Form10::Form10(QWidget* parent) : DesignedWindow(design(), parent) {
     if (timer_) connect(timer_, &widgets::TimerControl::Timer, this, [this] { searchByName(); });
     if (auto* account = control<qkxp::XPText>(QStringLiteral("XPText14")))
         connect(account, &qkxp::XPText::Change, this, [this] { searchByAccount(); });
+    if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
+        connect(birth, &widgets::DatePicker::Change, this, [this] { birthUnknown_ = false; });
     if (auto* scroll = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"))) {
         connect(scroll, &uicontrols::XPVScroll::Change, this, [this] { scrollPanel(); });
         connect(scroll, &uicontrols::XPVScroll::Scroll, this, [this] { scrollPanel(); });
@@ -204,6 +206,7 @@ void Form10::cargadatos() {
     if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) {
         const QDate d = rs.value(QStringLiteral("fechana")).toDate();
         birth->setDate(d.isValid() ? d : host::Clock::today());
+        birthUnknown_ = !d.isValid();
     }
     if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1")))
         check->setValue(rs.value(QStringLiteral("actividad")).toInt() == 0 ? 0 : 1);
@@ -320,8 +323,8 @@ void Form10::save() {
     auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"));
     auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"));
     columns << QStringLiteral("fechana") << QStringLiteral("actividad") << QStringLiteral("trabajo");
-    values << (birth ? QVariant(birth->date()) : QVariant()) << ((check && check->value() != 0) ? 1 : 0)
-           << (notes ? notes->text() : QString());
+    values << (birth && !(birthUnknown_ && !adding) ? QVariant(birth->date()) : QVariant())
+           << ((check && check->value() != 0) ? 1 : 0) << (notes ? notes->text() : QString());
 
     data::DataEnvironment& env = data::DataEnvironment::current();
     qint64 key = shown_.value_or(0);

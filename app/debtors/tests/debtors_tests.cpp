@@ -213,6 +213,38 @@ TEST(Debtors, NewAndSaveWriteTheShownDebtor) {
         -1);
 }
 
+TEST(Debtors, SavingKeepsAnUnknownBirthDateAndRefusedWritesLeaveNothing) {
+    Firm firm;
+    const qint64 a = firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    auto w = fromClient(QStringLiteral("3"));
+    find<widgets::DataGrid>(*w, "DataGrid2")->clickRow(0);
+    find<qkxp::XPText>(*w, "XPText5")->setText(QStringLiteral("555"));
+    click(*w, "XPButton4");
+    EXPECT_TRUE(
+        firm.value(QStringLiteral("select fechana from deudaclientes where inscrip = ?"), {a}).isNull())
+        << "no date of birth is made up";
+    find<widgets::DatePicker>(*w, "DTPicker1")->setDate(QDate(1970, 1, 2));
+    click(*w, "XPButton4");
+    EXPECT_EQ(firm.value(QStringLiteral("select fechana from deudaclientes where inscrip = ?"), {a}),
+              QVariant(QStringLiteral("1970-01-02")));
+
+    // A new debtor the database refuses: the message, no row, still a new debtor to save again.
+    firm.exec(QStringLiteral(
+        "create trigger refuse before insert on deudaclientes begin select raise(abort, 'no'); end"));
+    click(*w, "XPButton3");
+    find<qkxp::XPText>(*w, "XPText1")->setText(QStringLiteral("Nuevo"));
+    host::MessageBoxes::clearShown();
+    click(*w, "XPButton4");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(
+        host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("No se pudo guardar el deudor.")));
+    EXPECT_EQ(app::context().CuentaNueva, 1);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 1);
+    firm.exec(QStringLiteral("drop trigger refuse"));
+    click(*w, "XPButton4");
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
+}
+
 TEST(Debtors, DeleteTakesTheLedgerAlong) {
     Firm firm;
     const qint64 a = firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
