@@ -51,6 +51,15 @@ QByteArray toWindows1252(const QString& text) {
 }
 
 QString fromWindows1252(const QByteArray& bytes) {
+    bool plain = true;
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 && b < 0xA0) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return QString::fromLatin1(bytes); // the code page agrees with Latin-1 there
     QString out;
     out.reserve(bytes.size());
     for (const char ch : bytes) {
@@ -115,20 +124,37 @@ QString formatFechaHora(const QDate& date, const QTime& time) {
 }
 
 std::optional<QTime> parseHora(const QString& text) {
-    static const QRegularExpression form(
-        QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\s*([ap])\\.?\\s*m\\.?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = form.match(text.trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    int h = m.captured(1).toInt();
-    const int min = m.captured(2).toInt();
-    const int sec = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
-    if (h < 1 || h > 12) return std::nullopt;
-    const bool pm = m.captured(4).compare(QLatin1String("p"), Qt::CaseInsensitive) == 0;
-    h = h % 12 + (pm ? 12 : 0);
-    QTime t(h, min, sec);
-    if (!t.isValid()) return std::nullopt;
-    return t;
+    // "hh:nn am" (hour 1-12), with optional seconds, blanks and points ("02:05 p.m.").
+    const QString t = text.trimmed().toLower();
+    int i = 0;
+    auto number = [&t, &i](int maxDigits) {
+        int v = 0, n = 0;
+        while (i < t.size() && n < maxDigits && t.at(i).isDigit()) {
+            v = v * 10 + t.at(i).digitValue();
+            ++i;
+            ++n;
+        }
+        return n == 0 ? -1 : v;
+    };
+    int h = number(2);
+    if (h < 1 || h > 12 || i >= t.size() || t.at(i) != QLatin1Char(':')) return std::nullopt;
+    ++i;
+    const int start = i;
+    const int min = number(2);
+    if (min < 0 || i - start != 2) return std::nullopt;
+    int sec = 0;
+    if (i < t.size() && t.at(i) == QLatin1Char(':')) {
+        ++i;
+        sec = number(2);
+        if (sec < 0) return std::nullopt;
+    }
+    QString rest = t.mid(i);
+    rest.remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
+    if (rest != QLatin1String("am") && rest != QLatin1String("pm")) return std::nullopt;
+    h = h % 12 + (rest == QLatin1String("pm") ? 12 : 0);
+    const QTime time(h, min, sec);
+    if (!time.isValid()) return std::nullopt;
+    return time;
 }
 
 std::optional<QDateTime> parseFechaHora(const QString& text) {

@@ -62,6 +62,7 @@ StoreResult AgendaStore::open() {
 
 StoreResult AgendaStore::reload() {
     records_.clear();
+    when_.clear();
     fileIndex_.clear();
     fileCount_ = 0;
     QFile f(filePath());
@@ -71,10 +72,12 @@ StoreResult AgendaStore::reload() {
         // Only whole records count: a partial one at the end is what an interrupted write left.
         fileCount_ = int(all.size() / kRecordLength);
         records_.reserve(fileCount_);
+        when_.reserve(fileCount_);
         fileIndex_.reserve(fileCount_);
         for (int n = 1; n <= fileCount_; ++n) {
             AgendaRecord r = AgendaRecord::decode(all.mid(qsizetype(n - 1) * kRecordLength, kRecordLength));
-            if (!r.when() || !r.flagReadable()) {
+            const auto when = r.when();
+            if (!when || !r.flagReadable()) {
                 warnings_ << QStringLiteral("La tarea %1 de la agenda tiene una fecha o una marca ilegible "
                                             "(\"%2\"); no se la muestra ni se la borra.")
                                  .arg(n)
@@ -82,6 +85,7 @@ StoreResult AgendaStore::reload() {
                 continue;
             }
             records_.append(std::move(r));
+            when_.append(*when);
             fileIndex_.append(n);
         }
     }
@@ -102,13 +106,15 @@ bool AgendaStore::fileChanged() const {
     return size != lastSize_ || (info.exists() && info.lastModified() != lastModified_);
 }
 
+bool AgendaStore::pending(int i) const {
+    const QString& f = records_[i].Flag;
+    return !f.isEmpty() && f.at(0) == QLatin1Char('0');
+}
+
 void AgendaStore::recomputeNextDue() {
     nextDue_.reset();
-    for (const AgendaRecord& r : records_) {
-        if (r.number(r.Flag) != 0) continue;
-        const auto when = r.when();
-        if (when && (!nextDue_ || *when < *nextDue_)) nextDue_ = *when;
-    }
+    for (int i = 0; i < records_.size(); ++i)
+        if (pending(i) && (!nextDue_ || when_[i] < *nextDue_)) nextDue_ = when_[i];
 }
 
 bool AgendaStore::mayBeDue(const QDateTime& now) {
@@ -119,7 +125,7 @@ bool AgendaStore::mayBeDue(const QDateTime& now) {
 QVector<int> AgendaStore::due(const QDateTime& now) const {
     QVector<int> out;
     for (int i = 0; i < records_.size(); ++i)
-        if (isDue(records_[i], now)) out << i + 1;
+        if (pending(i) && when_[i] < now) out << i + 1;
     return out;
 }
 
@@ -238,6 +244,7 @@ StoreResult AgendaStore::update(qint64 autoId, int fallbackNumber, const TaskInp
     }
     if (auto r = writeAt(fileIndex_[n - 1], rec); !r) return r;
     records_[n - 1] = rec;
+    when_[n - 1] = QDateTime(task.fecha, QTime(task.hora.hour(), task.hora.minute()));
     recomputeNextDue();
     return {};
 }

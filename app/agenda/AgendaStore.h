@@ -92,14 +92,16 @@ private:
     [[nodiscard]] bool fileChanged() const;
     void recomputeNextDue();
     AgendaRecord fill(const TaskInput& task) const;
+    [[nodiscard]] bool pending(int index) const;
 
     QString folder_;
     data::DataEnvironment* env_;
     std::unique_ptr<QLockFile> lock_;
     bool readOnly_ = false;
     QVector<AgendaRecord> records_;
-    QVector<int> fileIndex_; // record number in the file of each readable record
-    int fileCount_ = 0;      // complete records in the file, readable or not
+    QVector<QDateTime> when_; // each record's date and time, read once
+    QVector<int> fileIndex_;  // record number in the file of each readable record
+    int fileCount_ = 0;       // complete records in the file, readable or not
     QStringList warnings_;
     qint64 lastSize_ = -1;
     QDateTime lastModified_;

@@ -141,8 +141,9 @@ void SetStartWithWindows(bool on) {
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString program = QCoreApplication::applicationFilePath();
-    program.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    // Quoted as desktop entries want it: backslash, quote, dollar and backquote escaped.
+    for (const char c : {'\\', '"', '$', '`'})
+        program.replace(QLatin1Char(c), QStringLiteral("\\") + QLatin1Char(c));
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return;
     f.write(

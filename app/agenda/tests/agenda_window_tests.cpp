@@ -329,11 +329,18 @@ TEST_F(AgendaWindowTest, TrayMenuAndClosing) {
     EXPECT_TRUE(window->tray()->ActivateWindows(QStringLiteral("Agenda")));
     EXPECT_TRUE(window->isVisible());
 
-    // The program's end: the icon goes and the window closes for good.
-    app::Modules::clear();
-    app::registerAgenda();
-    EXPECT_TRUE(app::Modules::hasCommand(QStringLiteral("agenda.quit")));
+    // The program's end: the main window runs "agenda.quit", which takes the icon away, and then
+    // closes the agenda for good.
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->tray()->hasIcon());
+    app::Modules::clear();
+    app::registerAgenda();
+    auto* registered = qobject_cast<Form99*>(app::Modules::window(QStringLiteral("Form99")));
+    ASSERT_NE(registered, nullptr);
+    EXPECT_EQ(app::Modules::window(QStringLiteral("Form99")), registered) << "one agenda for the whole run";
+    EXPECT_TRUE(registered->tray()->hasIcon());
+    EXPECT_TRUE(app::Modules::run(QStringLiteral("agenda.quit")).toBool());
+    EXPECT_FALSE(registered->tray()->hasIcon());
+    delete registered;
     app::Modules::clear();
 }
