@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "Schema.h"
+#include "SearchKeys.h"
 #include "SpanishText.h"
 
 #include <QDate>
@@ -213,8 +214,9 @@ DbResult Connection::bind(sqlite3_stmt* st, const QVariantList& params) {
 
 DbResult Connection::execute(const QString& sql, const QVariantList& params) {
     sqlite3_stmt* st = nullptr;
-    if (auto r = prepare(sql, &st); !r.ok()) return r;
-    DbResult result = bind(st, params);
+    const BoundStatement spanish = withSpanishRules(sql, params);
+    if (auto r = prepare(spanish.sql, &st); !r.ok()) return r;
+    DbResult result = bind(st, spanish.params);
     if (result.ok()) {
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -239,8 +241,9 @@ DbResult Connection::transaction(const std::function<DbResult()>& work) {
 DbResult Connection::queryValue(const QString& sql, const QVariantList& params, QVariant* out) {
     *out = QVariant();
     sqlite3_stmt* st = nullptr;
-    if (auto r = prepare(sql, &st); !r.ok()) return r;
-    DbResult result = bind(st, params);
+    const BoundStatement spanish = withSpanishRules(sql, params);
+    if (auto r = prepare(spanish.sql, &st); !r.ok()) return r;
+    DbResult result = bind(st, spanish.params);
     if (result.ok()) {
         int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW && sqlite3_column_count(st) > 0) {

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Schema.h"
+#include "SearchKeys.h"
 #include "SpanishText.h"
 
 #include <QDate>
@@ -358,13 +359,14 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     lastError_.clear();
     source_ = sql.trimmed().isEmpty() ? commandText_ : sql;
 
+    const BoundStatement statement = withSpanishRules(source_, params);
     Statement stmt;
-    if (auto r = connection_.prepare(source_, &stmt.st); !r.ok()) return fail(r.message());
+    if (auto r = connection_.prepare(statement.sql, &stmt.st); !r.ok()) return fail(r.message());
 
     const int columnCount = sqlite3_column_count(stmt.st);
     if (columnCount == 0) {
         // A statement without rows (delete, update ...): run it; the recordset stays closed.
-        if (auto r = connection_.bind(stmt.st, params); !r.ok()) return fail(r.message());
+        if (auto r = connection_.bind(stmt.st, statement.params); !r.ok()) return fail(r.message());
         int rc;
         while ((rc = sqlite3_step(stmt.st)) == SQLITE_ROW) {
         }
@@ -403,7 +405,7 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     Statement keyed; // the statement with the hidden row id, when the rows have no key of their own
     if (oneTable && !table.isEmpty() && keyColumn < 0) {
         for (const QString& qualifier : {QString(), QStringLiteral("\"%1\"").arg(table)}) {
-            const QString sqlWithKey = withHiddenKey(source_, qualifier);
+            const QString sqlWithKey = withHiddenKey(statement.sql, qualifier);
             if (sqlWithKey.isEmpty()) break;
             sqlite3_stmt* st = nullptr;
             const QByteArray u = sqlWithKey.toUtf8();
@@ -422,7 +424,7 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     sqlite3_stmt* st = keyed.st ? keyed.st : stmt.st;
     const int offset = keyed.st ? 1 : 0;
 
-    if (auto r = connection_.bind(st, params); !r.ok()) return fail(r.message());
+    if (auto r = connection_.bind(st, statement.params); !r.ok()) return fail(r.message());
 
     std::vector<Column> columns(static_cast<std::size_t>(columnCount));
     for (int c = 0; c < columnCount; ++c) {

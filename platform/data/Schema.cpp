@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
 #include <QStringList>
+#include <QVariant>
+#include <algorithm>
 #include <functional>
 
 namespace data::schema {
@@ -130,6 +133,8 @@ const char* const kSeed[] = {
     "INSERT INTO jusgado (juzgado, deptoid) VALUES ('De todos los Juzgados', 0)",
 };
 
+// The first schema declared its text columns with the program's own collation; the step that
+// drops it rebuilds those tables.
 QString createTableSql(const TableDef& t) {
     QStringList cols;
     for (const auto& c : t.columns) {
@@ -137,7 +142,7 @@ QString createTableSql(const TableDef& t) {
         if (c.autoNumber) {
             def += QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
         } else {
-            def += QLatin1String(declaredType(c.type));
+            def += QLatin1String(c.type == F::Text ? "TEXT COLLATE ES" : declaredType(c.type));
             if (c.defaultValue) def += QStringLiteral(" DEFAULT ") + QLatin1String(c.defaultValue);
         }
         cols << def;
@@ -235,11 +240,174 @@ int addNoticeNumberIndexes(sqlite3* db) {
     return SQLITE_OK;
 }
 
+const std::vector<SearchKeyTable> kSearchKeyTables = {
+    {"clientes", "clientes_claves", {"apellido", "nombre"}},
+    {"expediente", "expediente_claves", {"APELLNOM", "descripcion", "jusgado"}},
+    {"deudaclientes", "deudaclientes_claves", {"apellido", "nombre"}},
+    {"jusgado", "jusgado_claves", {"juzgado"}},
+};
+
+// The name indexes the key tables replace: a plain index on the name serves no Spanish search.
+const char* const kReplacedIndexes[] = {"ix_clientes_apellido", "ix_deudaclientes_apellido", "ix_jusgado_juzgado"};
+
+struct Query {
+    sqlite3_stmt* st = nullptr;
+    Query(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
+    ~Query() { sqlite3_finalize(st); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+    bool row() { return st && sqlite3_step(st) == SQLITE_ROW; }
+    QString text(int i) const {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                 sqlite3_column_bytes(st, i));
+    }
+};
+
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// One table rebuilt with its text columns case-blind for every tool (NOCASE instead of the
+// program's own collation), rows, row ids and the AutoNumber counter kept.
+int rebuildWithoutSpanishCollation(sqlite3* db, const QString& table, const QString& createSql) {
+    static const QRegularExpression collation(QStringLiteral("\\bCOLLATE\\s+\"?ES\"?(?![\\w\"])"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const qsizetype open = createSql.indexOf(QLatin1Char('('));
+    if (open < 0) return SQLITE_CORRUPT;
+    const QString scratch = table + QStringLiteral("__nuevo");
+    QString columns = createSql.mid(open);
+    columns.replace(collation, QStringLiteral("COLLATE NOCASE"));
+    QVariant counter;
+    {
+        Query q(db, "SELECT seq FROM sqlite_sequence WHERE name = ?");
+        if (q.st) {
+            const QByteArray n = table.toUtf8();
+            sqlite3_bind_text(q.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+            if (q.row()) counter = qlonglong(sqlite3_column_int64(q.st, 0));
+        }
+    }
+    const QStringList statements = {
+        QStringLiteral("CREATE TABLE %1 %2").arg(quoted(scratch), columns),
+        QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(quoted(scratch), quoted(table)),
+        QStringLiteral("DROP TABLE %1").arg(quoted(table)),
+        QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(scratch), quoted(table)),
+    };
+    for (const QString& sql : statements)
+        if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+    if (counter.isValid()) {
+        const QString n = QString(table).replace(QLatin1Char('\''), QStringLiteral("''"));
+        const QString seq = QString::number(counter.toLongLong());
+        if (int rc = exec(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(n)); rc != SQLITE_OK)
+            return rc;
+        if (int rc = exec(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT '%1', max(%2, "
+                                             "coalesce((SELECT max(rowid) FROM %3), 0))")
+                                  .arg(n, seq, quoted(table)));
+            rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+QStringList searchKeyTableSql(const SearchKeyTable& k) {
+    const QString table = QLatin1String(k.table), keys = QLatin1String(k.keyTable);
+    QString rowKey;
+    if (const TableDef* def = data::schema::table(table))
+        for (const auto& c : def->columns)
+            if (c.autoNumber) rowKey = QLatin1String(c.name);
+    QStringList cols, folded, newFolded, sets;
+    for (const char* c : k.columns) {
+        const QString col = QLatin1String(c);
+        cols << quoted(col);
+        folded << QStringLiteral("es_clave(%1)").arg(quoted(col));
+        newFolded << QStringLiteral("es_clave(NEW.%1)").arg(quoted(col));
+    }
+    QStringList out;
+    out << QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, %2)")
+               .arg(quoted(keys), QStringList(cols).replaceInStrings(QRegularExpression(QStringLiteral("$")),
+                                                                      QStringLiteral(" TEXT"))
+                                      .join(QStringLiteral(", ")));
+    out << QStringLiteral("INSERT INTO %1 (id, %2) SELECT rowid, %3 FROM %4")
+               .arg(quoted(keys), cols.join(QStringLiteral(", ")), folded.join(QStringLiteral(", ")), quoted(table));
+    for (const char* c : k.columns)
+        out << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
+                   .arg(quoted(QStringLiteral("ix_%1_%2").arg(keys, QString::fromLatin1(c).toLower())), quoted(keys),
+                        quoted(QLatin1String(c)));
+    const QString replaceRow = QStringLiteral("INSERT OR REPLACE INTO %1 (id, %2) VALUES (NEW.rowid, %3);")
+                                   .arg(quoted(keys), cols.join(QStringLiteral(", ")),
+                                        newFolded.join(QStringLiteral(", ")));
+    out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+               .arg(quoted(keys + QStringLiteral("_ins")), quoted(table), replaceRow);
+    // Any change of a searched column or of the row id itself moves the keys with it.
+    QStringList watched = cols;
+    if (!rowKey.isEmpty()) watched << quoted(rowKey);
+    out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN DELETE FROM %4 WHERE id = "
+                          "OLD.rowid; %5 END")
+               .arg(quoted(keys + QStringLiteral("_upd")), watched.join(QStringLiteral(", ")), quoted(table),
+                    quoted(keys), replaceRow);
+    out << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN DELETE FROM %3 WHERE id = OLD.rowid; END")
+               .arg(quoted(keys + QStringLiteral("_del")), quoted(table), quoted(keys));
+    return out;
+}
+
+// The schema no longer names the program's own collation, so any SQLite tool opens and checks a
+// firm's file; text columns compare ignoring (ASCII) case in any tool, and the data layer keeps
+// Spanish order and matching in its queries. The searched name columns get their key tables.
+int addSearchKeys(sqlite3* db) {
+    struct Object {
+        QString type, name, sql;
+    };
+    std::vector<Object> kept;
+    std::vector<std::pair<QString, QString>> rebuilt;
+    {
+        Query q(db, "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND type IN "
+                    "('table', 'index', 'trigger') ORDER BY type = 'trigger', rowid");
+        if (!q.st) return sqlite3_errcode(db);
+        while (q.row()) {
+            const QString type = q.text(0), name = q.text(1), sql = q.text(2);
+            if (type == QLatin1String("table")) {
+                if (sql.contains(QLatin1String("COLLATE ES"), Qt::CaseInsensitive)) rebuilt.emplace_back(name, sql);
+            } else {
+                kept.push_back({type, name, sql});
+            }
+        }
+    }
+    for (const auto& o : kept)
+        if (o.type == QLatin1String("trigger"))
+            if (int rc = exec(db, QStringLiteral("DROP TRIGGER %1").arg(quoted(o.name))); rc != SQLITE_OK) return rc;
+    for (const auto& [table, sql] : rebuilt)
+        if (int rc = rebuildWithoutSpanishCollation(db, table, sql); rc != SQLITE_OK) return rc;
+    for (const auto& o : kept) {
+        if (o.type == QLatin1String("index")) {
+            bool replaced = false;
+            for (const char* r : kReplacedIndexes)
+                replaced = replaced || o.name.compare(QLatin1String(r), Qt::CaseInsensitive) == 0;
+            if (replaced) {
+                if (int rc = exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(o.name))); rc != SQLITE_OK)
+                    return rc;
+                continue;
+            }
+            // Indexes of a table that was not rebuilt are still there.
+            if (int rc = exec(db, QString(o.sql).replace(QRegularExpression(QStringLiteral("^CREATE\\s+INDEX\\s+"),
+                                                                            QRegularExpression::CaseInsensitiveOption),
+                                                         QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
+                rc != SQLITE_OK)
+                return rc;
+        } else if (int rc = exec(db, o.sql); rc != SQLITE_OK) {
+            return rc;
+        }
+    }
+    for (const auto& k : kSearchKeyTables)
+        for (const QString& sql : searchKeyTableSql(k))
+            if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+    return SQLITE_OK;
+}
+
 // Step i turns version i into version i + 1. Append steps here; never change a released one.
 const std::vector<std::function<int(sqlite3*)>> kSteps = {
     createVersion1,         // 0 -> 1: the first schema, from an empty file
     addPaymentLedger,       // 1 -> 2: the ledger of each partial payment
     addNoticeNumberIndexes, // 2 -> 3: indexes on the notice numbers
+    addSearchKeys,          // 3 -> 4: search keys of the names; no collation of our own in the file
 };
 
 QString engineText(sqlite3* db) {
@@ -262,6 +430,16 @@ const std::vector<TableDef>& tables() {
     return current;
 }
 
+const std::vector<SearchKeyTable>& searchKeyTables() {
+    return kSearchKeyTables;
+}
+
+const SearchKeyTable* searchKeyTable(const QString& name) {
+    for (const auto& k : kSearchKeyTables)
+        if (name.compare(QLatin1String(k.table), Qt::CaseInsensitive) == 0) return &k;
+    return nullptr;
+}
+
 const TableDef* table(const QString& name) {
     for (const auto& t : tables())
         if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) return &t;
@@ -275,7 +453,7 @@ const char* declaredType(FieldType type) {
     case F::Real:
         return "REAL";
     case F::Text:
-        return "TEXT COLLATE ES";
+        return "TEXT COLLATE NOCASE";
     case F::Date:
         return "DATE";
     case F::Time:
@@ -318,7 +496,7 @@ int storedVersion(sqlite3* db) {
     return version;
 }
 
-DbResult createOrMigrate(sqlite3* db) {
+DbResult createOrMigrate(sqlite3* db, int targetVersion) {
     int version = storedVersion(db);
     if (version < 0)
         return DbResult::failure(QStringLiteral("No se pudo leer la versión de la base de datos.\n\n") +
@@ -341,7 +519,7 @@ DbResult createOrMigrate(sqlite3* db) {
                            "este programa conoce hasta la versión %2.")
                 .arg(version)
                 .arg(kSchemaVersion));
-    while (version < kSchemaVersion) {
+    while (version < std::min(targetVersion, kSchemaVersion)) {
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             return DbResult::failure(QStringLiteral("No se pudo preparar la base de datos.\n\n") +
                                      engineText(db));

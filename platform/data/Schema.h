@@ -16,7 +16,7 @@ struct sqlite3;
 
 namespace data::schema {
 
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 struct ColumnDef {
     const char* name;
@@ -34,12 +34,25 @@ struct TableDef {
 [[nodiscard]] const std::vector<TableDef>& tables();
 [[nodiscard]] const TableDef* table(const QString& name); // ignoring case
 
+// The columns the windows search by name (surnames, case titles, courts) keep their search keys
+// (spanish::searchKey) in a key table beside their table: one row per row of the table, with the
+// same row id, kept by triggers on every write, each key column indexed. Searches and equality on
+// those columns are answered from the keys (see SearchKeys.h).
+struct SearchKeyTable {
+    const char* table;
+    const char* keyTable;
+    std::vector<const char*> columns;
+};
+[[nodiscard]] const std::vector<SearchKeyTable>& searchKeyTables();
+[[nodiscard]] const SearchKeyTable* searchKeyTable(const QString& table); // ignoring case
+
 // The version stored in the file (0 for an empty file).
 [[nodiscard]] int storedVersion(sqlite3* db);
 
 // Creates the schema and seed rows in an empty file, or migrates an older one; one transaction
-// per step. A file newer than this program is refused.
-DbResult createOrMigrate(sqlite3* db);
+// per step (tests stop at targetVersion to build an older file). A file newer than this program is
+// refused.
+DbResult createOrMigrate(sqlite3* db, int targetVersion = kSchemaVersion);
 
 // The declared SQL type of a column kind (what FieldType the recordsets read back from it).
 [[nodiscard]] const char* declaredType(FieldType type);

@@ -240,6 +240,43 @@ void sqlLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                  : 0);
 }
 
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+std::string utf8Of(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text)
+        appendUtf8(out, c);
+    return out;
+}
+
+void sqlSearchKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::string key =
+        searchKey(std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[0]))));
+    sqlite3_result_text64(ctx, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 int collateEs(void*, int an, const void* a, int bn, const void* b) {
     return compare(std::string_view(static_cast<const char*>(a), std::size_t(an)),
                    std::string_view(static_cast<const char*>(b), std::size_t(bn)));
@@ -303,10 +340,68 @@ bool like(std::string_view pattern, std::string_view text, char32_t escape) {
     return matches(compile(pattern, escape), text);
 }
 
+std::string searchKey(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            out += char((c >= 'A' && c <= 'Z') ? c + 32 : c);
+            ++p;
+        } else {
+            appendUtf8(out, foldCase(next(p, end)));
+        }
+    }
+    return out;
+}
+
+QString searchKey(const QString& text) {
+    const QByteArray u = text.toUtf8();
+    const std::string key = searchKey(std::string_view(u.constData(), std::size_t(u.size())));
+    return QString::fromUtf8(key.data(), qsizetype(key.size()));
+}
+
+KeyMatch keyMatch(std::string_view pattern, char32_t escape) {
+    const Pattern p = compile(pattern, escape);
+    KeyMatch out;
+    switch (p.shape) {
+    case Pattern::Exact:
+        out.kind = KeyMatch::Equal;
+        out.low = utf8Of(p.literal);
+        break;
+    case Pattern::Prefix: {
+        if (p.literal.empty()) break; // '%' alone: every text
+        // The keys that begin with the prefix lie below the prefix with its last letter raised by
+        // one: UTF-8 keeps the order of the code points byte for byte.
+        std::u32string above = p.literal;
+        char32_t& last = above.back();
+        if (last >= 0x10FFFF) break;
+        last = (last == 0xD7FF) ? 0xE000 : last + 1;
+        out.kind = KeyMatch::Prefix;
+        out.low = utf8Of(p.literal);
+        out.high = utf8Of(above);
+        break;
+    }
+    case Pattern::Contains:
+        if (p.literal.empty()) break;
+        out.kind = KeyMatch::Contains;
+        out.low = utf8Of(p.literal);
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
 int registerOn(sqlite3* db) {
     int rc = sqlite3_create_collation_v2(db, "ES", SQLITE_UTF8, nullptr, collateEs, nullptr);
     if (rc != SQLITE_OK) return rc;
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    rc = sqlite3_create_function_v2(db, "es_clave", 1, flags | SQLITE_INNOCUOUS, nullptr, sqlSearchKey, nullptr,
+                                    nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
     rc = sqlite3_create_function_v2(db, "like", 2, flags, nullptr, sqlLike, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     return sqlite3_create_function_v2(db, "like", 3, flags, nullptr, sqlLike, nullptr, nullptr, nullptr);

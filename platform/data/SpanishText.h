@@ -5,6 +5,7 @@
 // connection as the collation "ES" (declared on the text columns) and the function like().
 
 #include <QString>
+#include <string>
 #include <string_view>
 
 struct sqlite3;
@@ -26,7 +27,27 @@ namespace data::spanish {
 // literal; case is ignored as above.
 [[nodiscard]] bool like(std::string_view pattern, std::string_view text, char32_t escape = 0);
 
-// Registers the collation "ES" and like() (2 and 3 arguments) on a connection.
+// The stored search key of a text: every letter case-folded as like() and equality fold it, so
+// two texts are equal ignoring case exactly when their keys are equal byte for byte, and a text
+// begins with (contains) another exactly when its key begins with (contains) the other's key.
+[[nodiscard]] std::string searchKey(std::string_view text);
+[[nodiscard]] QString searchKey(const QString& text);
+
+// What a "like" pattern asks of the search key, when a key comparison answers it exactly.
+struct KeyMatch {
+    enum Kind {
+        None,     // wildcards in the middle, a dangling escape or nothing to narrow: like() decides
+        Equal,    // key = low
+        Prefix,   // low <= key < high
+        Contains, // the key contains low
+    } kind = None;
+    std::string low;
+    std::string high;
+};
+[[nodiscard]] KeyMatch keyMatch(std::string_view pattern, char32_t escape = 0);
+
+// Registers the collation "ES", like() (2 and 3 arguments) and es_clave(text), the search key the
+// key tables store, on a connection.
 int registerOn(sqlite3* db);
 
 } // namespace data::spanish

@@ -84,6 +84,11 @@ TEST_F(FreshDatabase, EveryTableHasItsColumnsInOrder) {
 // numbers in the case and notice tables and text in the account, writing and debtor tables.
 TEST_F(FreshDatabase, EveryTableHasTheKindsTheWindowsStore) {
     const std::map<QString, QString> expected = {
+        // The search keys of the names, row by row (same row id).
+        {"clientes_claves", "id:K apellido:T nombre:T"},
+        {"expediente_claves", "id:K APELLNOM:T descripcion:T jusgado:T"},
+        {"deudaclientes_claves", "id:K apellido:T nombre:T"},
+        {"jusgado_claves", "id:K juzgado:T"},
         {"clientes", "autoinscrip:K inscrip:T apellido:T nombre:T Dir:T localidad:T cp:T prov:T Pais:T tel:T "
                      "cel:T fax:T EMAIL:T doct:T docnum:T fechana:D actividad:Y trabajo:T deuda:Y"},
         {"expediente", "autoexpediente:K carpetaid:N APELLNOM:T numexpediente:N fechainicio:D jusgado:T "
@@ -446,21 +451,16 @@ TEST(DatabaseFile, PartialPaymentsOfAnOlderFileGetTheirLedger) {
     QTemporaryDir dir;
     const QString path = dir.filePath("quarnel.db");
     {
-        data::Connection c;
-        ASSERT_TRUE(c.open(path).ok());
-        for (const char* sql :
-             {"DROP INDEX ix_pagosparcial_debt", "DROP INDEX ix_pagosparcial_fechapago",
-              "DROP INDEX ix_cuentacorr_emision", "DROP INDEX ix_cuentacorr_fecha",
-              "DROP INDEX ix_cuentacorr_fechapago", "DROP INDEX ix_deudacuentacorriente_fecha",
-              "DROP INDEX ix_deudacuentacorriente_fechapago", "DROP INDEX ix_gastos_fecha",
-              "DROP INDEX ix_deudaclientes_apellido", "ALTER TABLE pagosparcial DROP COLUMN libro",
-              "PRAGMA user_version = 1",
-              "INSERT INTO cuentacorr (inscrip, emision) VALUES ('4', 1), ('5', 2)",
-              "INSERT INTO deudacuentacorriente (inscrip, emision) VALUES ('4', 1), ('6', 2)",
-              "INSERT INTO pagosparcial (inscrip, emision, monto) VALUES ('4', 1, 1), ('5', 2, 2), ('6', 2, "
-              "3), "
-              "('7', 9, 4)"})
-            ASSERT_TRUE(c.execute(QString::fromLatin1(sql)).ok()) << sql;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
+        ASSERT_TRUE(data::schema::createOrMigrate(db, 1).ok());
+        const char* rows = "INSERT INTO cuentacorr (inscrip, emision) VALUES ('4', 1), ('5', 2);"
+                           "INSERT INTO deudacuentacorriente (inscrip, emision) VALUES ('4', 1), ('6', 2);"
+                           "INSERT INTO pagosparcial (inscrip, emision, monto) VALUES ('4', 1, 1), ('5', 2, 2), "
+                           "('6', 2, 3), ('7', 9, 4);";
+        EXPECT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
     }
     data::DataEnvironment env;
     ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());

@@ -1,0 +1,318 @@
+#include "SearchKeys.h"
+
+#include "Schema.h"
+#include "SpanishText.h"
+
+#include <QSet>
+#include <vector>
+
+namespace data {
+
+namespace {
+
+enum class Kind { Word, String, Number, Param, OtherParam, Punct };
+
+struct Token {
+    Kind kind;
+    qsizetype start;
+    qsizetype end;
+    QString text; // words lower-case and unquoted, string contents unescaped, punctuation as written
+    bool quoted = false;
+    [[nodiscard]] bool is(const char* keyword) const {
+        return kind == Kind::Word && !quoted && text == QLatin1String(keyword);
+    }
+    [[nodiscard]] bool isPunct(const char* p) const {
+        return kind == Kind::Punct && text == QLatin1String(p);
+    }
+};
+
+std::vector<Token> tokenize(const QString& s) {
+    std::vector<Token> out;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    auto wordChar = [&](qsizetype k) {
+        return k < n && (s[k].isLetterOrNumber() || s[k] == u'_' || s[k] == u'$');
+    };
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            while (i < n && s[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const qsizetype close = s.indexOf(QStringLiteral("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            const QChar closing = c == u'[' ? QChar(u']') : c;
+            Token t{c == u'\'' ? Kind::String : Kind::Word, i, n, {}, c != u'\''};
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (s[j] == closing) {
+                    if (closing != u']' && j + 1 < n && s[j + 1] == closing) {
+                        t.text += closing;
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                t.text += s[j++];
+            }
+            t.end = j < n ? j + 1 : n;
+            if (t.kind == Kind::Word) t.text = t.text.toLower();
+            out.push_back(t);
+            i = t.end;
+        } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
+            qsizetype j = i;
+            while (j < n && (s[j].isLetterOrNumber() || s[j] == u'.'))
+                ++j;
+            out.push_back({Kind::Number, i, j, s.mid(i, j - i)});
+            i = j;
+        } else if (c.isLetter() || c == u'_') {
+            qsizetype j = i;
+            while (wordChar(j))
+                ++j;
+            out.push_back({Kind::Word, i, j, s.mid(i, j - i).toLower()});
+            i = j;
+        } else if (c == u'?') {
+            qsizetype j = i + 1;
+            while (j < n && s[j].isDigit())
+                ++j;
+            out.push_back({j > i + 1 ? Kind::OtherParam : Kind::Param, i, j, s.mid(i, j - i)});
+            i = j;
+        } else if ((c == u':' || c == u'@' || c == u'$') && i + 1 < n &&
+                   (s[i + 1].isLetter() || s[i + 1] == u'_')) {
+            qsizetype j = i + 1;
+            while (wordChar(j))
+                ++j;
+            out.push_back({Kind::OtherParam, i, j, s.mid(i, j - i)});
+            i = j;
+        } else {
+            static const char* const pairs[] = {"<=", ">=", "<>", "!=", "==", "||", "<<", ">>"};
+            qsizetype len = 1;
+            for (const char* p : pairs)
+                if (i + 1 < n && s[i] == QLatin1Char(p[0]) && s[i + 1] == QLatin1Char(p[1])) len = 2;
+            out.push_back({Kind::Punct, i, i + len, s.mid(i, len)});
+            i += len;
+        }
+    }
+    return out;
+}
+
+bool isKeyword(const Token& t) {
+    static const QSet<QString> words = {
+        QStringLiteral("where"),    QStringLiteral("order"),   QStringLiteral("group"),
+        QStringLiteral("by"),       QStringLiteral("limit"),   QStringLiteral("join"),
+        QStringLiteral("inner"),    QStringLiteral("left"),    QStringLiteral("cross"),
+        QStringLiteral("on"),       QStringLiteral("set"),     QStringLiteral("values"),
+        QStringLiteral("having"),   QStringLiteral("union"),   QStringLiteral("natural"),
+        QStringLiteral("default"),  QStringLiteral("select"),  QStringLiteral("as"),
+        QStringLiteral("using"),    QStringLiteral("indexed"), QStringLiteral("not"),
+        QStringLiteral("returning")};
+    return t.kind == Kind::Word && !t.quoted && words.contains(t.text);
+}
+
+// What the statement reads and writes: its tables, their aliases, and whether the keyed rewrite
+// can name the one table's row id without ambiguity.
+struct Shape {
+    QStringList tables;
+    QSet<QString> namesOfTheTable; // the one table's name and alias, lower-case
+    bool simple = true;            // one table, no sub-select, no NOT, positional parameters only
+    int params = 0;
+};
+
+Shape shapeOf(const std::vector<Token>& t) {
+    Shape shape;
+    int selects = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].is("select")) ++selects;
+        if (t[i].is("not")) shape.simple = false;
+        if (t[i].kind == Kind::OtherParam) shape.simple = false;
+        if (t[i].kind == Kind::Param) ++shape.params;
+        const bool introducesTable =
+            t[i].is("from") || t[i].is("join") || t[i].is("into") || t[i].is("update");
+        if (!introducesTable || i + 1 >= t.size() || t[i + 1].kind != Kind::Word || isKeyword(t[i + 1]))
+            continue;
+        std::size_t k = i + 1;
+        if (k + 2 < t.size() && t[k + 1].isPunct(".")) k += 2; // main.table
+        shape.tables << t[k].text;
+        shape.namesOfTheTable.insert(t[k].text);
+        std::size_t next = k + 1;
+        if (next < t.size() && t[next].is("as")) ++next;
+        if (next < t.size() && t[next].kind == Kind::Word && !isKeyword(t[next])) {
+            shape.namesOfTheTable.insert(t[next].text);
+            ++next;
+        }
+        if (next < t.size() && t[next].isPunct(",")) shape.simple = false;
+    }
+    if (selects > 1 || shape.tables.size() != 1) shape.simple = false;
+    return shape;
+}
+
+QSet<QString> textColumnsOf(const QStringList& tables) {
+    QSet<QString> out;
+    for (const auto& def : schema::tables()) {
+        if (!tables.isEmpty() && !tables.contains(QString::fromLatin1(def.name).toLower())) continue;
+        for (const auto& c : def.columns)
+            if (c.type == FieldType::Text) out.insert(QString::fromLatin1(c.name).toLower());
+    }
+    return out;
+}
+
+bool endsPredicate(const std::vector<Token>& t, std::size_t i) {
+    if (i >= t.size()) return true;
+    const Token& x = t[i];
+    return x.isPunct(")") || x.isPunct(";") || x.is("and") || x.is("or") || x.is("order") || x.is("group") ||
+           x.is("limit") || x.is("having") || x.is("union");
+}
+
+QString quotedName(const char* name) {
+    return QLatin1Char('"') + QLatin1String(name) + QLatin1Char('"');
+}
+
+std::string utf8(const QString& s) {
+    const QByteArray u = s.toUtf8();
+    return std::string(u.constData(), std::size_t(u.size()));
+}
+
+QString fromUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+bool isText(const QVariant& v) {
+    return v.typeId() == QMetaType::QString && !v.isNull();
+}
+
+} // namespace
+
+BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) {
+    const std::vector<Token> t = tokenize(sql);
+    const Shape shape = shapeOf(t);
+    const QSet<QString> textColumns = textColumnsOf(shape.tables);
+    const schema::SearchKeyTable* keys = shape.simple && shape.params == params.size()
+                                             ? schema::searchKeyTable(shape.tables.front())
+                                             : nullptr;
+
+    BoundStatement out;
+    qsizetype copied = 0;
+    int param = 0; // the next input parameter
+    bool inSet = false, inOrder = false;
+    int depth = 0, orderDepth = 0;
+    bool changed = false;
+
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const Token& tok = t[i];
+        if (tok.kind == Kind::Param) {
+            if (param < params.size()) out.params << params[param];
+            ++param;
+            continue;
+        }
+        if (tok.isPunct("(")) ++depth;
+        if (tok.isPunct(")") && --depth < orderDepth) inOrder = false;
+        if (tok.is("set")) inSet = true;
+        if (tok.is("where")) inSet = false;
+        if ((tok.is("order") || tok.is("group")) && i + 1 < t.size() && t[i + 1].is("by")) {
+            inOrder = true;
+            orderDepth = depth;
+            ++i;
+            continue;
+        }
+        if (tok.is("limit") || tok.is("having") || tok.isPunct(";")) inOrder = false;
+        if (tok.kind != Kind::Word || isKeyword(tok)) continue;
+
+        const bool qualified = i >= 2 && t[i - 1].isPunct(".") && t[i - 2].kind == Kind::Word;
+        const std::size_t first = qualified ? i - 2 : i;
+        const Token* before = first > 0 ? &t[first - 1] : nullptr;
+
+        if (inOrder) {
+            // A text column as a whole sort term sorts in Spanish order.
+            const bool startsTerm = before && (before->is("by") || before->isPunct(","));
+            const bool endsTerm = i + 1 >= t.size() || t[i + 1].isPunct(",") || t[i + 1].isPunct(")") ||
+                                  t[i + 1].isPunct(";") || t[i + 1].is("asc") || t[i + 1].is("desc") ||
+                                  t[i + 1].is("limit") || t[i + 1].is("nulls");
+            if (startsTerm && endsTerm && textColumns.contains(tok.text)) {
+                out.sql += sql.mid(copied, tok.end - copied) + QStringLiteral(" COLLATE ES");
+                copied = tok.end;
+                changed = true;
+            }
+            continue;
+        }
+        if (!keys || inSet || !before) continue;
+        if (!(before->is("where") || before->is("and") || before->is("or") || before->is("on") ||
+              before->isPunct("(")))
+            continue;
+        if (qualified && !shape.namesOfTheTable.contains(t[i - 2].text)) continue;
+        const char* column = nullptr;
+        for (const char* c : keys->columns)
+            if (tok.text == QString::fromLatin1(c).toLower()) column = c;
+        if (!column || i + 2 >= t.size() || t[i + 2].kind != Kind::Param) continue;
+
+        const QVariant value = params[param];
+        QString condition;
+        QVariantList bound;
+        std::size_t last = i + 2; // the last token the condition replaces
+        const QString col = quotedName(column);
+        if (t[i + 1].isPunct("=") || t[i + 1].isPunct("==")) {
+            if (!isText(value)) continue;
+            condition = col + QStringLiteral(" = ?");
+            bound << spanish::searchKey(value.toString());
+        } else if (t[i + 1].is("like")) {
+            if (!isText(value)) continue;
+            char32_t escape = 0;
+            if (last + 1 < t.size() && t[last + 1].is("escape")) {
+                if (last + 2 >= t.size()) continue;
+                const Token& e = t[last + 2];
+                QString escapeText;
+                if (e.kind == Kind::String)
+                    escapeText = e.text;
+                else if (e.kind == Kind::Param && isText(params.value(param + 1)))
+                    escapeText = params[param + 1].toString();
+                else
+                    continue;
+                const QList<uint> ucs = escapeText.toUcs4();
+                if (ucs.size() != 1) continue;
+                escape = char32_t(ucs.front());
+                last += 2;
+            }
+            const spanish::KeyMatch match = spanish::keyMatch(utf8(value.toString()), escape);
+            switch (match.kind) {
+            case spanish::KeyMatch::Equal:
+                condition = col + QStringLiteral(" = ?");
+                bound << fromUtf8(match.low);
+                break;
+            case spanish::KeyMatch::Prefix:
+                condition = col + QStringLiteral(" >= ? AND ") + col + QStringLiteral(" < ?");
+                bound << fromUtf8(match.low) << fromUtf8(match.high);
+                break;
+            case spanish::KeyMatch::Contains:
+                condition = QStringLiteral("instr(%1, ?) > 0").arg(col);
+                bound << fromUtf8(match.low);
+                break;
+            case spanish::KeyMatch::None:
+                continue;
+            }
+        } else {
+            continue;
+        }
+        if (!endsPredicate(t, last + 1)) continue;
+
+        const QString rowid =
+            qualified ? sql.mid(t[i - 2].start, t[i - 2].end - t[i - 2].start) + QStringLiteral(".rowid")
+                      : QStringLiteral("rowid");
+        out.sql += sql.mid(copied, t[first].start - copied);
+        out.sql += QStringLiteral("%1 IN (SELECT id FROM %2 WHERE %3)")
+                       .arg(rowid, quotedName(keys->keyTable), condition);
+        copied = t[last].end;
+        for (std::size_t k = i + 1; k <= last; ++k)
+            if (t[k].kind == Kind::Param) ++param;
+        out.params << bound;
+        changed = true;
+        i = last;
+    }
+    if (!changed) return {sql, params};
+    out.sql += sql.mid(copied);
+    if (param != params.size()) out.params = params; // counts differ: binding reports it as before
+    return out;
+}
+
+} // namespace data

@@ -1,0 +1,26 @@
+#pragma once
+// Spanish text rules for the portable SQL the windows write, now that the file itself declares no
+// collation of the program's own (any SQLite tool must be able to open and check it).
+//
+// Before a statement runs, the data layer rewrites it:
+//   - "order by <text column>" sorts in Spanish order (COLLATE ES, registered on every connection);
+//   - on a column with a search key (Schema.h, searchKeyTables()), "column like ?" and
+//     "column = ?" with a bound text are answered from the key table's index: a prefix becomes a
+//     range of keys, a whole text an equal key, "%text%" a scan of the short keys. Other patterns
+//     stay with like(), which applies the same rules row by row.
+// The rows found are the same either way; only the plan differs. Statements the rewriter does not
+// understand are left as they are.
+
+#include <QString>
+#include <QVariantList>
+
+namespace data {
+
+struct BoundStatement {
+    QString sql;
+    QVariantList params;
+};
+
+[[nodiscard]] BoundStatement withSpanishRules(const QString& sql, const QVariantList& params);
+
+} // namespace data

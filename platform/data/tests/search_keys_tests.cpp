@@ -1,0 +1,223 @@
+// Search keys: the file holds no collation of the program's own, the key tables follow every write,
+// and searches answered from the keys find exactly the rows like() and Spanish equality find.
+
+#include "TestDb.h"
+
+#include "data/Schema.h"
+#include "data/SearchKeys.h"
+#include "data/SpanishText.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <sqlite3.h>
+
+namespace {
+
+const char* const kNames[] = {"González",      "GONZALEZ", "gonzález", "Gonzaga",  "Gonz",
+                              "Gonz%ez",       "Gonz_lez", "Peña",     "PEÑALOZA", "Penas",
+                              "Ñandú",         "núñez",    "Núñez",    "Álvarez",  "alvarez",
+                              "ÁLVAREZ ÑUÑEZ", "",         "Oliva",    "Zapata",   "Îñigo"};
+
+// Every name inserted into clientes (apellido and nombre) and deudaclientes, plus one null.
+struct NamedFirm : FreshDatabase {
+    void SetUp() override {
+        FreshDatabase::SetUp();
+        for (const char* name : kNames) {
+            exec("insert into clientes (apellido, nombre) values (?, ?)",
+                 {QString::fromUtf8(name), QString::fromUtf8(name)});
+            exec("insert into deudaclientes (apellido) values (?)", {QString::fromUtf8(name)});
+        }
+        exec("insert into clientes (apellido) values (null)");
+    }
+    int rowsWhere(const QString& condition, const QVariantList& params, const char* table = "clientes") {
+        return scalar(QStringLiteral("select count(*) from %1 where ").arg(QLatin1String(table)) + condition,
+                      params)
+            .toInt();
+    }
+    // The plan SQLite chooses for a statement once the data layer has rewritten it.
+    QString planOf(const QString& sql, const QVariantList& params) {
+        const data::BoundStatement s = data::withSpanishRules(sql, params);
+        sqlite3_stmt* st = nullptr;
+        QString plan;
+        auto& c = env.Connection1();
+        if (!c.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, &st).ok())
+            return QStringLiteral("error");
+        if (c.bind(st, s.params).ok())
+            while (sqlite3_step(st) == SQLITE_ROW)
+                plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + u'\n';
+        sqlite3_finalize(st);
+        return plan;
+    }
+};
+
+int expectedLike(const QString& pattern, char32_t escape = 0) {
+    int n = 0;
+    const QByteArray p = pattern.toUtf8();
+    for (const char* name : kNames)
+        n +=
+            data::spanish::like(std::string_view(p.constData(), std::size_t(p.size())), name, escape) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST_F(NamedFirm, KeyedSearchesFindWhatLikeFinds) {
+    // Prefixes, whole names, contains and general patterns, with and without an escape character.
+    const struct {
+        const char* pattern;
+        char32_t escape;
+    } cases[] = {
+        {"GONZ%", 0}, {"gonzá%", 0},     {"Gonz", 0},         {"GONZÁLEZ", 0}, {"%ÑEZ%", 0},  {"%ez", 0},
+        {"G_NZ%", 0}, {"Gonz!%%", U'!'}, {"Gonz\\_%", U'\\'}, {"%", 0},        {"", 0},       {"peñ%", 0},
+        {"ÑAN%", 0},  {"álvarez%", 0},   {"%Ñ%", 0},          {"ÎÑ%", 0},      {"zapata", 0}, {"x%", 0},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf8(c.pattern);
+        const int want = expectedLike(pattern, c.escape);
+        if (c.escape == 0) {
+            EXPECT_EQ(rowsWhere("apellido like ?", {pattern}), want) << c.pattern;
+            EXPECT_EQ(rowsWhere("nombre like ? and apellido like ?", {pattern, pattern}), want) << c.pattern;
+            EXPECT_EQ(rowsWhere("apellido like ?", {pattern}, "deudaclientes"), want) << c.pattern;
+        } else {
+            const QString escape = QString::fromUcs4(&c.escape, 1);
+            EXPECT_EQ(rowsWhere(QStringLiteral("apellido like ? escape '%1'").arg(escape), {pattern}), want)
+                << c.pattern;
+            EXPECT_EQ(
+                scalar("select count(*) from clientes c where c.apellido like ? escape ?", {pattern, escape})
+                    .toInt(),
+                want)
+                << c.pattern;
+        }
+    }
+    // Equality ignores case for Spanish letters and nothing else.
+    EXPECT_EQ(rowsWhere("apellido = ?", {QStringLiteral("PEÑA")}), 1);
+    EXPECT_EQ(rowsWhere("apellido = ?", {QStringLiteral("álvarez")}), 1);
+    EXPECT_EQ(rowsWhere("apellido = ?", {QStringLiteral("NÚÑEZ")}), 2);
+    EXPECT_EQ(rowsWhere("autoinscrip > ? and apellido = ?", {0, QStringLiteral("gonzalez")}), 1);
+    // Conditions the keys cannot answer keep their meaning.
+    EXPECT_EQ(rowsWhere("not apellido like ?", {QStringLiteral("gonz%")}),
+              int(std::size(kNames)) - expectedLike(QStringLiteral("gonz%")));
+    EXPECT_EQ(rowsWhere("apellido like ? or apellido is null", {QStringLiteral("zap%")}), 2);
+}
+
+TEST_F(NamedFirm, PrefixAndEqualityAreIndexRanges) {
+    EXPECT_TRUE(planOf("select * from clientes where apellido like ? escape '!'", {QStringLiteral("GONZ%")})
+                    .contains("ix_clientes_claves_apellido (apellido>? AND apellido<?)"));
+    EXPECT_TRUE(planOf("select * from expediente where jusgado = ? order by jusgado, fechainicio",
+                       {QStringLiteral("Juzgado 1")})
+                    .contains("ix_expediente_claves_jusgado (jusgado=?)"));
+    EXPECT_TRUE(
+        planOf("select * from deudaclientes where apellido like ? escape '\\' and nombre like ? escape '\\'",
+               {QStringLiteral("PE%"), QStringLiteral("%")})
+            .contains("ix_deudaclientes_claves_apellido"));
+    // A number typed where a name goes is compared as the value it is.
+    EXPECT_FALSE(planOf("select * from clientes where apellido = ?", {5}).contains("claves"));
+}
+
+TEST_F(NamedFirm, TextColumnsSortInSpanishOrder) {
+    auto& rs = env.rsCommand1();
+    ASSERT_TRUE(
+        rs.open("select apellido from deudaclientes where apellido like ? order by apellido desc, inscrip",
+                {QStringLiteral("%ñ%")})
+            .ok());
+    QStringList order;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        order << rs.value("apellido").toString();
+    EXPECT_EQ(order, (QStringList{"PEÑALOZA", "Peña", "Ñandú", "núñez", "Núñez", "Îñigo", "ÁLVAREZ ÑUÑEZ"}));
+}
+
+TEST_F(NamedFirm, KeysFollowEveryWrite) {
+    auto stale = [&](const char* table, const char* keys, const char* column) {
+        return scalar(QStringLiteral(
+                          "select (select count(*) from %1) - (select count(*) from %2 k join %1 t on "
+                          "t.rowid = k.id where k.%3 is es_clave(t.%3))")
+                          .arg(QLatin1String(table), QLatin1String(keys), QLatin1String(column)))
+            .toInt();
+    };
+    exec("update clientes set apellido = ? where apellido = ?",
+         {QStringLiteral("ÑOQUI"), QStringLiteral("Oliva")});
+    exec("update clientes set autoinscrip = 1000 where apellido = ?", {QStringLiteral("Zapata")});
+    exec("delete from clientes where apellido like ?", {QStringLiteral("peña%")});
+    exec("insert or replace into clientes (autoinscrip, apellido) values (1000, 'Ybarra')");
+    auto& rs = env.rsCommand1();
+    ASSERT_TRUE(rs.open("select * from clientes where apellido = ?", {QStringLiteral("ñoqui")}).ok());
+    ASSERT_EQ(rs.recordCount(), 1);
+    ASSERT_TRUE(rs.setValue("apellido", QStringLiteral("Úrsula")).ok());
+    ASSERT_TRUE(rs.update().ok());
+    ASSERT_TRUE(rs.addNew().ok());
+    ASSERT_TRUE(rs.setValue("apellido", QStringLiteral("Ëlsa")).ok());
+    ASSERT_TRUE(rs.update().ok());
+    exec("insert into expediente (APELLNOM, descripcion, jusgado) values ('Pérez c/ Gómez', 'Daños', "
+         "'Juzgado Ñ')");
+    exec("insert into jusgado (juzgado) values ('JUZGADO Ñ')");
+
+    EXPECT_EQ(stale("clientes", "clientes_claves", "apellido"), 0);
+    EXPECT_EQ(stale("clientes", "clientes_claves", "nombre"), 0);
+    EXPECT_EQ(stale("expediente", "expediente_claves", "descripcion"), 0);
+    EXPECT_EQ(stale("jusgado", "jusgado_claves", "juzgado"), 0);
+    EXPECT_EQ(scalar("select count(*) from clientes_claves").toInt(),
+              scalar("select count(*) from clientes").toInt());
+    EXPECT_EQ(rowsWhere("apellido like ?", {QStringLiteral("úRS%")}), 1);
+    EXPECT_EQ(rowsWhere("apellido = ?", {QStringLiteral("ybarra")}), 1);
+    EXPECT_EQ(rowsWhere("jusgado = ?", {QStringLiteral("juzgado ñ")}, "expediente"), 1);
+    EXPECT_EQ(rowsWhere("juzgado = ?", {QStringLiteral("juzgado ñ")}, "jusgado"), 1);
+}
+
+// A file of the schema before search keys: every text column declared with the program's own
+// collation, which no other SQLite tool knows.
+TEST(DatabaseFile, OlderFileGetsSearchKeysAndOpensInTheStockShell) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quarnel.db"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
+        ASSERT_TRUE(data::schema::createOrMigrate(db, 3).ok());
+        const char* rows =
+            "INSERT INTO clientes (apellido, nombre, actividad) VALUES ('Núñez', 'Íñigo', 1), ('PEÑA', "
+            "'Ana', 0), "
+            "('Borrado', 'X', 0);"
+            "DELETE FROM clientes WHERE apellido = 'Borrado';"
+            "INSERT INTO expediente (APELLNOM, descripcion, jusgado) VALUES ('Núñez c/ Peña', 'Daños', "
+            "'Juzgado 1');"
+            "INSERT INTO cedula (expediente, jusgado, notas) VALUES (1, 'Juzgado 1', 'primera');"
+            "INSERT INTO pagosparcial (inscrip, emision, monto) VALUES ('1', 1, 10);";
+        ASSERT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(env.open(path).ok());
+        auto value = [&](const char* sql, const QVariantList& params = {}) {
+            QVariant v;
+            EXPECT_TRUE(env.queryValue(QString::fromUtf8(sql), params, &v).ok()) << sql;
+            return v;
+        };
+        EXPECT_EQ(value("PRAGMA user_version").toInt(), data::schema::kSchemaVersion);
+        EXPECT_EQ(value("select count(*) from sqlite_master where sql like '%collate es%'").toInt(), 0);
+        EXPECT_EQ(
+            value("select count(*) from clientes where apellido like ?", {QStringLiteral("núñ%")}).toInt(),
+            1);
+        EXPECT_EQ(
+            value("select nombre from clientes where apellido = ?", {QStringLiteral("peña")}).toString(),
+            "Ana");
+        EXPECT_EQ(value("select count(*) from expediente where descripcion like ?", {QStringLiteral("%AÑ%")})
+                      .toInt(),
+                  1);
+        // The AutoNumber never reuses the deleted client's number; the triggers came back.
+        ASSERT_TRUE(env.execute("insert into clientes (apellido, actividad) values ('Nuevo', 'true')").ok());
+        EXPECT_EQ(value("select autoinscrip from clientes where apellido = 'Nuevo'").toInt(), 4);
+        EXPECT_EQ(value("select actividad from clientes where apellido = 'Nuevo'").toInt(), -1);
+        ASSERT_TRUE(env.execute("delete from expediente").ok());
+        EXPECT_EQ(value("select count(*) from cedula").toInt(), 0);
+        EXPECT_EQ(value("select libro from pagosparcial").toString(), "C");
+    }
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty()) GTEST_SKIP() << "the sqlite3 program is not installed (scripts/setup installs it)";
+    QProcess check;
+    check.start(shell,
+                {path, QStringLiteral("PRAGMA integrity_check; SELECT apellido FROM clientes ORDER BY 1;")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\nNuevo\nNúñez\nPEÑA\n"));
+}
