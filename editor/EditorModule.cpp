@@ -3,6 +3,7 @@
 
 #include "EditorDialogs.h"
 #include "frmMDIParent.h"
+#include "frmPrintPreview.h"
 
 #include "forms/Modules.h"
 
@@ -18,6 +19,7 @@ void registerEditor() {
         return frame ? frame->activeText() : QVariant();
     });
     editor::registerEditorDialogs();
+    editor::registerPrintCommands();
 }
 
 } // namespace app

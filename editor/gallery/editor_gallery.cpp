@@ -1,10 +1,11 @@
 // Pictures of the editor on a fresh firm: the frame in each ribbon theme, a document with a table,
-// a list and a header, the template browser and the carta documento panel. PNG files go to the
-// folder given as the only argument (default: the current folder).
+// a list and a header, the template browser, the carta documento panel and the print preview. PNG files go to
+// the folder given as the only argument (default: the current folder).
 
 #include "editor/EditorRules.h"
 #include "editor/frmMDIChild.h"
 #include "editor/frmMDIParent.h"
+#include "editor/frmPrintPreview.h"
 
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
@@ -84,6 +85,13 @@ int main(int argc, char** argv) {
     frame.ActiveForm()->findChild<QWidget*>(QStringLiteral("xpFrame2"))->hide();
     frame.ribbonCommand(QStringLiteral("1"));
     save(&frame, out, "editor-writings.png");
+    frame.ActiveForm()->findChild<QWidget*>(QStringLiteral("Frame2"))->hide();
+    editor::frmPrintPreview preview;
+    preview.resize(700, 900);
+    preview.ShowPreview(frame.ActiveForm()->WpTextControl1());
+    preview.show();
+    save(&preview, out, "editor-preview.png");
+    preview.hide();
     frame.ActiveForm()->DirtyFlag = false;
     std::printf("editor pictures written to %s\n", qPrintable(out.absolutePath()));
     return 0;

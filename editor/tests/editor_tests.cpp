@@ -7,6 +7,7 @@
 #include "editor/EditorRules.h"
 #include "editor/frmMDIChild.h"
 #include "editor/frmMDIParent.h"
+#include "editor/frmPrintPreview.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBlock>
@@ -531,6 +533,50 @@ TEST(EditorDialogs, HeaderDialogShowsMillimetresAndSwitchesHeadersOn) {
     third.chkFirstPageDifferent()->setChecked(false);
     third.accept(); // first-page headers and footers go
     EXPECT_EQ(control.headerFooterParts(), 5);
+}
+
+TEST(EditorDialogs, PrintPreviewStepsPagesAndPrintsARange) {
+    TestFirm firm;
+    wordproc::WpTextControl control;
+    control.setText(QStringLiteral("uno\fdos\ftres"));
+    ASSERT_EQ(control.pageCount(), 3);
+    control.setRenderZoomPercent(77);
+    editor::frmPrintPreview preview;
+    preview.resize(600, 800);
+    preview.ShowPreview(&control);
+    EXPECT_EQ(preview.lblPage()->text(), QStringLiteral("Pagina 1 de 3"));
+    EXPECT_FALSE(preview.btnPrevious()->isEnabled());
+    EXPECT_TRUE(preview.btnNext()->isEnabled());
+    preview.nextPage();
+    preview.nextPage();
+    EXPECT_EQ(preview.lblPage()->text(), QStringLiteral("Pagina 3 de 3"));
+    EXPECT_FALSE(preview.btnNext()->isEnabled());
+    // The sheet keeps the paper's proportions and is drawn at the fitted zoom.
+    const QSize sheet = preview.picPage1()->size();
+    EXPECT_NEAR(double(sheet.height()) / sheet.width(), 15840.0 / 12240.0, 0.02);
+    ASSERT_TRUE(preview.FitPreviewZoom().has_value());
+    EXPECT_NE(preview.picPage1()->grab().toImage().pixel(sheet.width() / 2, sheet.height() / 2), 0u);
+    preview.resize(60, 60);
+    preview.LayoutPreview();
+    EXPECT_FALSE(preview.FitPreviewZoom().has_value()); // too small: nothing drawn
+
+    // Printing: cancelled prints nothing; a range of 2 to 3 prints two pages.
+    const QString pdf = firm.dir.filePath(QStringLiteral("impreso.pdf"));
+    wordproc::WpTextControl::setPrintToFile(pdf);
+    editor::scriptPrinterAnswers({std::nullopt, editor::PrintChoice{std::make_pair(2, 3), 1}});
+    preview.printPages();
+    EXPECT_FALSE(QFile::exists(pdf));
+    preview.printPages();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(printed.readAll().count("/Type /Page\n") + 0, 2);
+    wordproc::WpTextControl::setPrintToFile(QString());
+    editor::scriptPrinterAnswers({});
+    // Closing puts the zoom back and leaves the caret at the start of the page shown.
+    preview.reject();
+    EXPECT_EQ(control.renderZoomPercent(), 77);
+    EXPECT_EQ(control.caretLocation()[0], 3);
+    EXPECT_EQ(control.selLength(), 0);
 }
 
 // ---- ribbon commands
