@@ -1,6 +1,8 @@
 #include "UiControls.h"
 
 #include "ribbon/RibbonBar.h"
+#include "buttons/GlossButton.h"
+#include "buttons/XpBs.h"
 #include "scrollbar/XPVScroll.h"
 #include "windowskin/SkinTitleBar.h"
 
@@ -16,6 +18,9 @@ void registerControls() {
                            [](QWidget* parent) -> QWidget* { return new XPVScroll(parent); });
     registry.registerClass(kRibbonBarClass,
                            [](QWidget* parent) -> QWidget* { return new RibbonBar(parent); });
+    registry.registerClass(kGlossButtonClass,
+                           [](QWidget* parent) -> QWidget* { return new GlossButton(parent); });
+    registry.registerClass(kXpBsClass, [](QWidget* parent) -> QWidget* { return new XpBs(parent); });
 }
 
 } // namespace uicontrols

@@ -1,5 +1,6 @@
 #pragma once
-// The main program's own controls: the window skin, the themed scroll bar and the ribbon.
+// The main program's own controls: the window skin, the themed scroll bar, the ribbon and the
+// spare buttons GlossButton and XpBs (QKBtn, built on QKXP, registers apart: qkbtn/QKBtn.h).
 // registerControls() makes them known to the form loader under their class names.
 
 #include <QString>

@@ -164,6 +164,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    // The last step of the caption layout: the picture's top-left corner (a derived button may
+    // place it its own way).
+    virtual void placePicture();
+    void setPictureCorner(int x, int y) {
+        picX_ = x;
+        picY_ = y;
+    }
 
 private:
     void notice(const QString& key) { emit propertyChanged(key); }
@@ -194,7 +201,6 @@ private:
     // Captions and pictures.
     void measurePicture();
     void layoutCaption();
-    void placePicture();
     void drawCaption(QPainter& p, int mode);
     void drawCaptionText(QPainter& p, const host::WinRect& r, Rgb colour);
     void drawCaptionEffect(QPainter& p, const host::WinRect& r);

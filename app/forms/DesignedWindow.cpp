@@ -8,6 +8,7 @@
 #include "Registration.h"
 #include "host/ControlHost.h"
 #include "uicontrols/UiControls.h"
+#include "uicontrols/qkbtn/QKBtn.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/Registration.h"
 #ifdef TORVANE_WITH_QKMENU
@@ -37,6 +38,7 @@ void registerAllControls() {
     auto& registry = host::ControlRegistry::instance();
     widgets::registerControls();
     uicontrols::registerControls();
+    uicontrols::registerQKBtn(registry);
     qktoolbar::registerControls(registry);
 #ifdef TORVANE_WITH_QKMENU
     qkmenu::registerControls(registry);
