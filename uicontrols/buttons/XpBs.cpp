@@ -256,6 +256,8 @@ void XpBs::setCaption(const QString& caption) {
 
 void XpBs::setButtonStyle(int style) {
     buttonStyle_ = style;
+    // Style 2 leaves its hover or pressed colour as the window's; another style starts from BackColor.
+    windowBack_ = backColor_;
     notice(QStringLiteral("ButtonStyle"));
     if (style == 3) setTransparentBG(false);
     resizeHandling();

@@ -213,6 +213,7 @@ private:
     QTimer overTimer_;
     std::function<bool()> cursorOver_;
     host::OleColor windowBack_ = 0x8000000Fu;
+    bool refreshing_ = false;
     int widthPx_ = 0, heightPx_ = 0;
     host::WinRect outerRect_, innerRect_, pictureRect_, captionRect_, savedRect_, focusBox_;
     QImage image_;

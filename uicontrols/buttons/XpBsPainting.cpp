@@ -3,6 +3,7 @@
 #include "XpBs.h"
 
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <cmath>
 
 namespace uicontrols {
@@ -70,7 +71,10 @@ void XpBs::clearImage(OleColor c) {
 }
 
 void XpBs::Refresh() {
-    if (width() <= 0 || height() <= 0) return;
+    // Copying the host's background may deliver this control's pending resize, whose handling
+    // redraws: the redraw in progress covers it.
+    if (refreshing_ || width() <= 0 || height() <= 0) return;
+    const QScopedValueRollback<bool> busy(refreshing_, true);
     // A hidden control learns its size at its next resize handling; until then it draws at its size now.
     if (widthPx_ != width() || heightPx_ != height()) {
         syncSize();

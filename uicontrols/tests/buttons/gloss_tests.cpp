@@ -1,6 +1,7 @@
 #include "uicontrols/buttons/GlossButton.h"
 #include "uicontrols/buttons/WindowSubclasser.h"
 
+#include "TestApp.h"
 #include "host/PropertyBag.h"
 #include "host/Services.h"
 
@@ -16,18 +17,10 @@ using namespace uicontrols;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "uicontrols_buttons_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
 class GlossTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
+        buttontest::ensureApp();
         host::MessageBoxes::setScripted(true);
         host::MessageBoxes::clearShown();
         host = std::make_unique<QWidget>();
