@@ -77,7 +77,7 @@ void frmMDIChild::buildMenus() {
     addItem(file, QStringLiteral("mnuFile_SaveAs"), QStringLiteral("Gu&ardar como..."), none,
             onFrame(&frmMDIParent::FileSaveAs));
     addItem(file, QStringLiteral("mnuFile_Export"), QStringLiteral("&Exportar..."), none,
-            [this] { runDialog(QStringLiteral("editor.export")); });
+            onFrame(&frmMDIParent::FileExport));
     addItem(file, QStringLiteral("mnuFiSep1"), QStringLiteral("-"), none, {});
     addItem(file, QStringLiteral("mnuFile_PageSetup"), QStringLiteral("Seteo de pagina..."), none,
             [this] { runDialog(QStringLiteral("editor.pageSetupDialog")); });
@@ -191,7 +191,7 @@ void frmMDIChild::buildMenus() {
     // Insertar
     QMenu* insert = addMenu(nullptr, QStringLiteral("mnuInsert"), QStringLiteral("&Insertar"));
     addItem(insert, QStringLiteral("mnuInsert_Text"), QStringLiteral("&Archivo..."), none,
-            [this] { runDialog(QStringLiteral("editor.insertTextFile")); });
+            onFrame(&frmMDIParent::InsertTextFile));
     addItem(insert, QStringLiteral("mnuISep1"), QStringLiteral("-"), none, {});
     addItem(insert, QStringLiteral("mnuInsert_Image"), QStringLiteral("&Imagen..."), none, [this, f] {
         if (f) f->InsertImage(this);

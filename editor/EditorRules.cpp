@@ -66,16 +66,35 @@ const QStringList& writingTypes() {
 }
 
 int formatOfPath(const QString& path) {
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == QLatin1String("rtf")) return wordproc::WpFormatRtf;
-    if (ext == QLatin1String("htm") || ext == QLatin1String("html")) return wordproc::WpFormatHtml;
-    if (ext == QLatin1String("txt")) return wordproc::WpFormatText;
-    if (ext == QLatin1String("pdf")) return wordproc::WpFormatPdf;
-    if (ext == QLatin1String("xml")) return wordproc::WpFormatXml;
-    if (ext == QLatin1String("css")) return wordproc::WpFormatCss;
-    if (ext == QLatin1String("docx")) return wordproc::WpFormatDocx;
-    if (ext == QLatin1String("doc")) return wordproc::WpFormatDoc;
-    return wordproc::WpFormatNative;
+    // The name's last letters, tested in this order; no dot is needed.
+    const QString name = path.toUpper();
+    if (name.endsWith(QLatin1String("TXM"))) return wordproc::WpFormatNative;
+    if (name.endsWith(QLatin1String("RTF"))) return wordproc::WpFormatRtf;
+    if (name.endsWith(QLatin1String("HTML")) || name.endsWith(QLatin1String("HTM")))
+        return wordproc::WpFormatHtml;
+    if (name.endsWith(QLatin1String("DOC"))) return wordproc::WpFormatDoc;
+    if (name.endsWith(QLatin1String("XML"))) return wordproc::WpFormatXml;
+    if (name.endsWith(QLatin1String("CSS"))) return wordproc::WpFormatCss;
+    if (name.endsWith(QLatin1String("PDF"))) return wordproc::WpFormatPdf;
+    if (name.endsWith(QLatin1String("DOCX"))) return wordproc::WpFormatDocx;
+    return wordproc::WpFormatText;
+}
+
+QByteArray txmHeader(const wordproc::WpPageSetup& page) {
+    QByteArray header;
+    auto put32 = [&header](qint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header.append(char((quint32(v) >> (8 * i)) & 0xFF));
+    };
+    put32(23);
+    put32(page.marginL);
+    put32(page.marginT);
+    put32(page.marginR);
+    put32(page.marginB);
+    put32(page.height);
+    put32(page.width);
+    header.append('\0').append('\0');
+    return header;
 }
 
 QString widenRtf(const QByteArray& bytes) {

@@ -3,6 +3,8 @@
 // header and footer moves of the toolbar, the template lists of the ribbon, the document formats
 // by file extension, the rich text kept in the database as text, the close question's text.
 
+#include "wordproc/WpDocumentParts.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -38,9 +40,14 @@ struct TemplateList {
 // The five type words of writings and templates, in the order of the type boxes.
 [[nodiscard]] const QStringList& writingTypes();
 
-// Document format code of a file name by its extension (rtf 5, htm/html 4, txt 1, txm and the rest
-// 3, pdf 12, xml 10, css 11, docx 13, doc 9).
+// Document format code of a file name by its last letters, no dot needed: TXM 3, RTF 5, HTML or
+// HTM 4, DOC 9, XML 10, CSS 11, PDF 12, DOCX 13, anything else 1 (plain text).
 [[nodiscard]] int formatOfPath(const QString& path);
+
+// The 30 bytes before the body of a txm file: 23, the four margins, the page height and width
+// (32-bit little-endian twips) and a 16-bit 0.
+inline constexpr int kTxmHeaderSize = 30;
+[[nodiscard]] QByteArray txmHeader(const wordproc::WpPageSetup& page);
 
 // Rich text in the database: the document's RTF bytes as text, one character per byte through the
 // Windows-1252 code page, and back. Narrowing a character the code page lacks writes it as an RTF

@@ -324,24 +324,66 @@ frmMDIChild* frmMDIParent::FileNew() {
     return child;
 }
 
+namespace {
+
+const QString kDocumentFilter = QStringLiteral(
+    "Editor MDI (*.txm);;Microsoft Word (*.docx);;Microsoft Word 97-2003 (*.doc);;Rich Text Format (*.rtf);;"
+    "Hypertext Markup Language (*.htm);;Text Documents (*.txt)");
+const QString kExportFilter =
+    QStringLiteral("Portable Document Format (*.pdf);;Cascading Style Sheet (*.css)");
+const QString kInsertFilter = QStringLiteral("Text (*.txt);;RTF Format (*.rtf)");
+
+// The dialog's default extension when the typed name has none.
+QString withDefaultSuffix(const QString& path, const char* suffix) {
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+    return path + QLatin1Char('.') + QLatin1String(suffix);
+}
+
+// A document's bytes as the file holds them: a txm file's body follows its 30-byte header.
+QByteArray documentBody(const QByteArray& file, int format) {
+    return format == wordproc::WpFormatNative ? file.mid(kTxmHeaderSize) : file;
+}
+
+// Writes the whole file beside the target and renames it over it: never half a document.
+QString writeWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    return {};
+}
+
+// The file's bytes in the format its name selects, or the reason they cannot be had.
+QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error) {
+    QByteArray bytes = t->saveToBytes(format);
+    if (bytes.isEmpty() && !t->lastError().isEmpty()) {
+        *error = t->lastError();
+        return {};
+    }
+    if (format == wordproc::WpFormatNative) bytes.prepend(txmHeader(t->pageSetup()));
+    return bytes;
+}
+
+} // namespace
+
 frmMDIChild* frmMDIParent::FileOpen(const QString& pathIn) {
     QString path = pathIn;
     if (path.isEmpty()) {
-        path = host::FileDialogs::openFile(
-            QStringLiteral("Abrir"), QString(),
-            QStringLiteral("Documentos (*.txm *.rtf *.htm *.html *.txt);;Todos (*)"), this);
+        path = host::FileDialogs::openFile(QStringLiteral("Open"), QString(), kDocumentFilter, this);
         if (path.isEmpty()) return nullptr; // cancelled: nothing to say
     }
+    path = unquotedPath(path);
+    const int format = formatOfPath(path);
     frmMDIChild* child = addDocument();
+    child->WpTextControl1()->setExportSetting(37, true);
     QFile file(path);
     bool ok = file.open(QIODevice::ReadOnly);
     QString error = ok ? QString() : file.errorString();
     if (ok) {
-        ok = child->WpTextControl1()->loadFromBytes(file.readAll(), formatOfPath(path));
+        ok = child->WpTextControl1()->loadFromBytes(documentBody(file.readAll(), format), format);
         if (!ok) error = child->WpTextControl1()->lastError();
     }
     if (!ok) {
-        host::MessageBoxes::show(QStringLiteral("No se pudo abrir %1: %2").arg(path, error), host::vbCritical,
+        host::MessageBoxes::show(QStringLiteral("No se pudo abrir %1: %2").arg(path, error), host::vbOKOnly,
                                  QString(), this);
         child->DirtyFlag = false;
         child->parentWidget()->close();
@@ -357,35 +399,69 @@ frmMDIChild* frmMDIParent::FileOpen(const QString& pathIn) {
     return child;
 }
 
-QString frmMDIParent::AskSaveAsPath(frmMDIChild* child) {
-    const QString start = child && !child->filePath().isEmpty() ? child->filePath() : QString();
-    return host::FileDialogs::saveFile(
-        QStringLiteral("Guardar como"), start,
-        QStringLiteral(
-            "Documento (*.txm);;Texto enriquecido (*.rtf);;HTML (*.htm *.html);;Texto (*.txt);;PDF (*.pdf)"),
-        this);
+QString frmMDIParent::AskSaveAsPath(frmMDIChild*) {
+    return withDefaultSuffix(
+        host::FileDialogs::saveFile(QStringLiteral("Save As"), QString(), kDocumentFilter, this), "txm");
+}
+
+QString frmMDIParent::AskExportPath() {
+    return withDefaultSuffix(
+        host::FileDialogs::saveFile(QStringLiteral("Export"), QString(), kExportFilter, this), "pdf");
 }
 
 bool frmMDIParent::SaveDocument(frmMDIChild* child, const QString& path) {
     if (!child) return false;
-    const int format = formatOfPath(path);
-    const QByteArray bytes = child->WpTextControl1()->saveToBytes(format);
-    // Written to a temporary file beside the target and renamed over it: never half a document.
-    QSaveFile file(path);
     QString error;
-    if (bytes.isEmpty() && !child->WpTextControl1()->lastError().isEmpty())
-        error = child->WpTextControl1()->lastError();
-    else if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        error = file.errorString();
+    const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
+    if (error.isEmpty()) error = writeWhole(path, bytes);
     if (!error.isEmpty()) {
-        host::MessageBoxes::show(QStringLiteral("No se pudo guardar %1: %2").arg(path, error),
-                                 host::vbCritical, QString(), this);
+        host::MessageBoxes::show(QStringLiteral("No se pudo guardar %1: %2").arg(path, error), host::vbOKOnly,
+                                 QString(), this);
         return false;
     }
     child->DirtyFlag = false;
     child->setFilePath(QFileInfo(path).absoluteFilePath());
     UpdateToolbar();
     return true;
+}
+
+bool frmMDIParent::ExportDocument(const QString& path) {
+    frmMDIChild* child = ActiveForm();
+    if (!child) return false;
+    QString error;
+    const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
+    if (error.isEmpty()) error = writeWhole(path, bytes);
+    if (!error.isEmpty()) {
+        host::MessageBoxes::show(QStringLiteral("No se pudo exportar %1: %2").arg(path, error),
+                                 host::vbOKOnly, QString(), this);
+        return false;
+    }
+    return true;
+}
+
+void frmMDIParent::FileExport() {
+    if (!ActiveForm()) return;
+    const QString path = AskExportPath();
+    if (!path.isEmpty()) (void)ExportDocument(path);
+}
+
+void frmMDIParent::InsertTextFile() {
+    frmMDIChild* child = ActiveForm();
+    if (!child) return;
+    const QString path =
+        host::FileDialogs::openFile(QStringLiteral("Insert Text"), QString(), kInsertFilter, this);
+    if (path.isEmpty()) return;
+    const int format =
+        formatOfPath(path) == wordproc::WpFormatRtf ? wordproc::WpFormatRtf : wordproc::WpFormatText;
+    QFile file(path);
+    QString error;
+    if (!file.open(QIODevice::ReadOnly))
+        error = file.errorString();
+    else if (!child->WpTextControl1()->loadFromBytes(file.readAll(), format, true))
+        error = child->WpTextControl1()->lastError();
+    if (!error.isEmpty())
+        host::MessageBoxes::show(QStringLiteral("No se pudo insertar %1: %2").arg(path, error),
+                                 host::vbOKOnly, QString(), this);
 }
 
 void frmMDIParent::FileSave() {

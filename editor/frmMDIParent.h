@@ -70,6 +70,13 @@ public:
     [[nodiscard]] QString AskSaveAsPath(frmMDIChild* child);
     void FileSave();
     void FileSaveAs();
+    // Export: a copy of the active document in the format its name selects (PDF, CSS ...); the
+    // window keeps its caption and changed flag.
+    [[nodiscard]] QString AskExportPath();
+    bool ExportDocument(const QString& path);
+    void FileExport();
+    // A text or RTF file inserted at the selection of the active document.
+    void InsertTextFile();
     void UpdateToolbar();
     [[nodiscard]] bool IsChildVisible() const;
     void ribbonCommand(const QString& id);

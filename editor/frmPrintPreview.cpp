@@ -1,5 +1,7 @@
 #include "frmPrintPreview.h"
 
+#include "frmMDIChild.h"
+
 #include "forms/Modules.h"
 #include "host/OleColor.h"
 
@@ -85,7 +87,13 @@ void PrintDocument(wordproc::WpTextControl* control, QWidget* parent) {
     const auto choice = askPrinter(pages, parent);
     if (!choice) return; // cancelled: nothing printed
     const auto [from, to] = choice->range.value_or(std::make_pair(1, pages));
-    (void)control->printPages(QStringLiteral("Editor QK"), from, to, choice->copies);
+    QString name = QStringLiteral("Sin Titulo");
+    for (QWidget* w = control->parentWidget(); w; w = w->parentWidget())
+        if (auto* child = qobject_cast<frmMDIChild*>(w)) {
+            name = child->windowTitle();
+            break;
+        }
+    (void)control->printPages(name, from, to, choice->copies);
 }
 
 frmPrintPreview::frmPrintPreview(QWidget* parent) : QDialog(parent) {

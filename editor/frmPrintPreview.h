@@ -25,7 +25,8 @@ struct PrintChoice {
 [[nodiscard]] std::optional<PrintChoice> askPrinter(int pages, QWidget* parent);
 void scriptPrinterAnswers(const QList<std::optional<PrintChoice>>& answers);
 
-// Prints the control's document through the printer dialog under the name "Editor QK".
+// Prints the control's document through the printer dialog under the caption of the window that
+// holds it (its path, or "Sin Titulo").
 void PrintDocument(wordproc::WpTextControl* control, QWidget* parent);
 
 class frmPrintPreview : public QDialog {

@@ -141,11 +141,12 @@ TEST(EditorRules, HeaderAndFooterMoves) {
 }
 
 TEST(EditorRules, FormatsTextsAndStoredRichText) {
-    EXPECT_EQ(editor::formatOfPath(QStringLiteral("/x/carta.RTF")), wordproc::WpFormatRtf);
-    EXPECT_EQ(editor::formatOfPath(QStringLiteral("a.htm")), wordproc::WpFormatHtml);
-    EXPECT_EQ(editor::formatOfPath(QStringLiteral("a.txt")), wordproc::WpFormatText);
-    EXPECT_EQ(editor::formatOfPath(QStringLiteral("a.txm")), wordproc::WpFormatNative);
-    EXPECT_EQ(editor::formatOfPath(QStringLiteral("sin extension")), wordproc::WpFormatNative);
+    const std::pair<const char*, int> formats[] = {
+        {"/x/carta.RTF", 5}, {"CARTA.Htm", 4}, {"x.html", 4}, {"x.DOCX", 13},       {"x.doc", 9},
+        {"x.pdf", 12},       {"x.xml", 10},    {"x.css", 11}, {"sin extension", 1}, {"x.odt", 1},
+        {"x.docm", 1},       {"cartaTXM", 3},  {"a.txt", 1}};
+    for (const auto& [path, format] : formats)
+        EXPECT_EQ(editor::formatOfPath(QString::fromLatin1(path)), format) << path;
     EXPECT_EQ(editor::closeQuestion(QStringLiteral("Sin Titulo")),
               QStringLiteral("El Texto [Sin Titulo] a cambiado.\r\n¿Desea guardar los cambios?"));
     EXPECT_EQ(editor::unquotedPath(QStringLiteral("\"/a b/c.rtf\"")), QStringLiteral("/a b/c.rtf"));
@@ -577,6 +578,60 @@ TEST(EditorDialogs, PrintPreviewStepsPagesAndPrintsARange) {
     EXPECT_EQ(control.renderZoomPercent(), 77);
     EXPECT_EQ(control.caretLocation()[0], 3);
     EXPECT_EQ(control.selLength(), 0);
+}
+
+TEST(EditorFrame, DocumentFilesTxmExportAndInsert) {
+    TestFirm firm;
+    Editor e;
+    auto* t = e.doc()->WpTextControl1();
+    t->setPageMarginL(1000);
+    t->setText(QStringLiteral("Carta de prueba ñ"));
+    // A txm file: the 30-byte header, then the body; opened again it reads the body.
+    const QString txm = firm.dir.filePath(QStringLiteral("Carta.txm"));
+    host::FileDialogs::scriptAnswers({firm.dir.filePath(QStringLiteral("Carta"))}); // the default extension
+    e.frame->FileSaveAs();
+    EXPECT_EQ(e.doc()->windowTitle(), txm.toUpper());
+    EXPECT_FALSE(e.doc()->DirtyFlag);
+    QFile f(txm);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 30);
+    auto int32At = [&](int offset) {
+        return qint32(quint8(bytes[offset]) | quint8(bytes[offset + 1]) << 8 |
+                      quint8(bytes[offset + 2]) << 16 | quint32(quint8(bytes[offset + 3])) << 24);
+    };
+    EXPECT_EQ(int32At(0), 23);
+    EXPECT_EQ(int32At(4), 1000);
+    EXPECT_EQ(int32At(20), 15840); // the height before the width
+    EXPECT_EQ(int32At(24), 12240);
+    EXPECT_EQ(bytes.mid(28, 2), QByteArray(2, '\0'));
+    frmMDIChild* again = e.frame->FileOpen(txm);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->WpTextControl1()->text(), QStringLiteral("Carta de prueba ñ"));
+
+    // Export: a PDF copy; the window keeps its caption and flag.
+    again->WpTextControl1()->setText(QStringLiteral("cambio"));
+    again->DirtyFlag = true;
+    const QString pdf = firm.dir.filePath(QStringLiteral("copia.pdf"));
+    host::FileDialogs::scriptAnswers({pdf});
+    e.frame->FileExport();
+    QFile exported(pdf);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(exported.read(5) == "%PDF-");
+    EXPECT_EQ(again->windowTitle(), txm.toUpper());
+    EXPECT_TRUE(again->DirtyFlag);
+
+    // Insert: a text file at the selection.
+    const QString txt = firm.dir.filePath(QStringLiteral("parrafo.txt"));
+    QFile plain(txt);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("INSERTADO");
+    plain.close();
+    again->WpTextControl1()->setSelStart(0);
+    host::FileDialogs::scriptAnswers({txt});
+    e.frame->InsertTextFile();
+    EXPECT_TRUE(again->WpTextControl1()->text().startsWith(QStringLiteral("INSERTADO")));
+    again->DirtyFlag = false;
 }
 
 // ---- ribbon commands
