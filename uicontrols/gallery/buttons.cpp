@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <iterator>
 
 using namespace uicontrols;
 
@@ -119,20 +120,49 @@ QImage xpbsSheet() {
 }
 
 QImage qkbtnSheet() {
-    const int cellW = 130, cellH = 50;
+    // Every look in its normal, hover, focused, pressed-value and disabled states, then the
+    // picture beside, above and below the caption.
+    const int looks[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14};
+    const char* states[] = {"normal", "hover", "focused", "Value (check)", "disabled"};
     const char* positions[] = {"cbLeft", "cbRight", "cbTop", "cbBottom", "cbBackground"};
-    QImage sheet(20 + 5 * cellW, 40 + 2 * cellH, QImage::Format_RGB32);
+    const int cellW = 130, cellH = 44;
+    const int lookRows = int(std::size(looks));
+    QImage sheet(90 + 5 * cellW, 40 + (lookRows + 2) * cellH + 20, QImage::Format_RGB32);
     sheet.fill(QColor(236, 233, 216));
     QPainter p(&sheet);
     QWidget host;
     host.resize(300, 200);
+    QPalette pal = host.palette();
+    pal.setColor(QPalette::Window, QColor(236, 233, 216));
+    host.setPalette(pal);
+    host::Ambient amb;
+    amb.displayName = QStringLiteral("QKBtn1");
+    amb.font = host::OleFont{QStringLiteral("Tahoma"), 8.25};
+    for (int s = 0; s < 5; ++s)
+        label(p, 90 + s * cellW, 18, QString::fromLatin1(states[s]));
+    for (int row = 0; row < lookRows; ++row) {
+        label(p, 6, 30 + row * cellH + 22, QStringLiteral("look %1").arg(looks[row]));
+        for (int s = 0; s < 5; ++s) {
+            QKBtn b(&host);
+            b.initProperties(amb);
+            b.setGeometry(0, 0, 120, 34);
+            b.setButtonType(looks[row]);
+            b.setCaption(QStringLiteral("&Aceptar"));
+            if (s == 3) {
+                b.setCheckBoxBehaviour(true);
+                b.setValue(true);
+            }
+            if (s == 4) b.setEnabled(false);
+            b.show();
+            b.preview(s == 1, s == 2);
+            p.drawImage(90 + s * cellW, 30 + row * cellH, b.grab().toImage());
+        }
+    }
+    const int top = 40 + lookRows * cellH;
     for (int pos = 0; pos < 5; ++pos) {
-        label(p, 10 + pos * cellW, 18, QString::fromLatin1(positions[pos]));
+        label(p, 90 + pos * cellW, top, QString::fromLatin1(positions[pos]));
         for (int row = 0; row < 2; ++row) {
             QKBtn b(&host);
-            host::Ambient amb;
-            amb.displayName = QStringLiteral("QKBtn1");
-            amb.font = host::OleFont{QStringLiteral("Tahoma"), 8.25};
             b.initProperties(amb);
             b.setGeometry(0, 0, 120, pos >= 2 ? 44 : 36);
             b.setButtonType(row == 0 ? qkxp::Windows32 : qkxp::WindowsXP);
@@ -141,7 +171,7 @@ QImage qkbtnSheet() {
             b.setPictureNormal(icon(16));
             b.refresh();
             b.show();
-            p.drawImage(10 + pos * cellW, 30 + row * cellH, b.grab().toImage());
+            p.drawImage(90 + pos * cellW, top + 8 + row * 48, b.grab().toImage());
         }
     }
     return sheet;
