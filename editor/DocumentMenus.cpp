@@ -17,7 +17,7 @@
 namespace editor {
 
 QMenu* frmMDIChild::addMenu(QMenu* parent, const QString& name, const QString& caption) {
-    QMenu* m = parent ? parent->addMenu(caption) : new QMenu(caption);
+    QMenu* m = parent ? parent->addMenu(caption) : new QMenu(caption, this);
     m->setObjectName(name);
     m->menuAction()->setObjectName(name);
     menusByName_.insert(name, m);

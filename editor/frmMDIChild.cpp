@@ -7,6 +7,7 @@
 #include "data/DataEnvironment.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
+#include "menus/CtxMirthane.h"
 #include "report/Reports.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
@@ -90,6 +91,14 @@ frmMDIChild::frmMDIChild(frmMDIParent* frame, QWidget* parent)
     HeaderFooterActive = 0;
     connectControl();
     buildMenus();
+    auto* menus = new qkmenu::CtxMirthane(this);
+    menus->setObjectName(QStringLiteral("ctxMirthane1"));
+    menus->setMenuLook(1);
+    host::OleFont tahoma;
+    tahoma.name = QStringLiteral("Tahoma");
+    tahoma.size = 8.25;
+    menus->setControlFont(tahoma);
+    menus->init(this);
 }
 
 frmMDIChild::~frmMDIChild() {

@@ -8,6 +8,7 @@
 #include "data/DataEnvironment.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
+#include "menus/CtxMirthane.h"
 #include "report/Reports.h"
 #include "uicontrols/ribbon/RibbonBar.h"
 #include "widgets/DataControls.h"
@@ -146,6 +147,15 @@ frmMDIParent::frmMDIParent(QWidget* parent) : QMainWindow(parent) {
     buttonBar_->setGeometry(140 / 15, 960 / 15, 8970 / 15, 435 / 15);
     buildToolbar();
     buildFileMenu();
+    // The owner-drawn menus of the frame and, while one is active, of its document windows.
+    auto* menus = new qkmenu::CtxMirthane(this);
+    menus->setObjectName(QStringLiteral("ctxMirthane1"));
+    menus->setMenuLook(1);
+    host::OleFont tahoma;
+    tahoma.name = QStringLiteral("Tahoma");
+    tahoma.size = 8.25;
+    menus->setControlFont(tahoma);
+    menus->init(this);
 
     // Load: the theme, the frame's background, the ribbon's content.
     themeNumber_ = 1;

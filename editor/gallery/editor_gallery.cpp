@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -86,6 +87,12 @@ int main(int argc, char** argv) {
     frame.ribbonCommand(QStringLiteral("1"));
     save(&frame, out, "editor-writings.png");
     frame.ActiveForm()->findChild<QWidget*>(QStringLiteral("Frame2"))->hide();
+    if (QMenu* edit = frame.ActiveForm()->menu(QStringLiteral("mnuEdit"))) {
+        edit->popup(frame.mapToGlobal(QPoint(100, 20)));
+        QApplication::processEvents();
+        save(edit, out, "editor-menu-edit.png");
+        edit->hide();
+    }
     editor::frmPrintPreview preview;
     preview.resize(700, 900);
     preview.ShowPreview(frame.ActiveForm()->WpTextControl1());
