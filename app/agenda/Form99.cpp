@@ -156,8 +156,8 @@ Form99::Form99(QWidget* parent) : DesignedWindow(design(), parent) {
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     model_ = new TaskListModel(*store_, this);
     list_->setModel(model_);
-    list_->header()->resizeSection(0, 112);
-    list_->header()->resizeSection(1, 170);
+    list_->header()->resizeSection(0, 124);
+    list_->header()->resizeSection(1, 160);
     list_->header()->resizeSection(2, 64);
     list_->header()->resizeSection(3, 78);
     list_->viewport()->installEventFilter(this);

@@ -64,6 +64,13 @@ int main(int argc, char** argv) {
     agenda.LoadTaskList();
     QTest::qWait(200);
     agenda.grab().save(QDir(out).filePath(QStringLiteral("agenda.png")));
+    // The configuration and print panels.
+    if (auto* f = agenda.findChild<QWidget*>(QStringLiteral("xpFrame1"))) f->show(), f->raise();
+    agenda.grab().save(QDir(out).filePath(QStringLiteral("agenda-config.png")));
+    if (auto* f = agenda.findChild<QWidget*>(QStringLiteral("xpFrame1"))) f->hide();
+    if (auto* f = agenda.findChild<QWidget*>(QStringLiteral("xpFrame2"))) f->show(), f->raise();
+    agenda.grab().save(QDir(out).filePath(QStringLiteral("agenda-print.png")));
+    if (auto* f = agenda.findChild<QWidget*>(QStringLiteral("xpFrame2"))) f->hide();
     agenda.CheckDueTasks();
     QTest::qWait(300);
     const QList<agenda::Form97*> notes = agenda.notes();

@@ -5,6 +5,7 @@
 #include "XPButton.h"
 #include "agenda/AgendaSupport.h"
 #include "agenda/Form97.h"
+#include "agenda/Form98.h"
 #include "agenda/Form99.h"
 #include "agenda/SysTray.h"
 #include "agenda/cWidget.h"
@@ -343,4 +344,56 @@ TEST_F(AgendaWindowTest, TrayMenuAndClosing) {
     EXPECT_FALSE(registered->tray()->hasIcon());
     delete registered;
     app::Modules::clear();
+}
+
+TEST_F(AgendaWindowTest, UnreadableRecordIsSkippedWithOneMessage) {
+    AgendaRecord bad;
+    bad.FechaHora = QStringLiteral("13/13/2024 99:00 xx");
+    bad.Flag = QStringLiteral("0");
+    bad.Nota = QStringLiteral("ilegible");
+    QFile f(window->store().filePath());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(bad.encode());
+    f.close();
+    host::MessageBoxes::clearShown();
+    window->LoadTaskList();
+    window->LoadTaskList();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "told once, not at every reload";
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("ilegible")));
+    EXPECT_EQ(window->store().count(), 0);
+    window->CheckDueTasks();
+    EXPECT_TRUE(window->notes().isEmpty());
+}
+
+TEST_F(AgendaWindowTest, PickerTakesThePositionFromTheLeftButtonAndClosesOnRelease) {
+    QPointer<Form98> picker = new Form98(window.get());
+    picker->show();
+    EXPECT_EQ(picker->size(), QSize(270, 266)) << "the monitor's picture";
+    auto mouse = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint px) {
+        QMouseEvent e(type, px, picker->mapToGlobal(px), button, held, Qt::NoModifier);
+        QApplication::sendEvent(picker, &e);
+    };
+    NotaPosX() = 77;
+    NotaPosY() = 88;
+    mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, {100, 100});
+    EXPECT_EQ(QPoint(NotaPosX(), NotaPosY()), QPoint(77, 88)) << "the right button picks nothing";
+    mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {5, 5});
+    EXPECT_EQ(QPoint(NotaPosX(), NotaPosY()), QPoint(77, 88)) << "outside the monitor's screen";
+    mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {13, 31}); // (195, 465) twips
+    EXPECT_EQ(QPoint(NotaPosX(), NotaPosY()), QPoint(0, 0));
+    mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {13, 31});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(picker.isNull());
+    EXPECT_EQ(QPoint(NotaPosX(), NotaPosY()), QPoint(0, 0)) << "the last position picked stays";
+}
+
+TEST_F(AgendaWindowTest, SalirClosesEveryWindowAndEndsTheProgram) {
+    QWidget other;
+    other.show();
+    window->show();
+    window->trayMenu()->actions().last()->trigger(); // "Salir"
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->tray()->hasIcon());
+    EXPECT_TRUE(host::AppExit::requested());
 }
