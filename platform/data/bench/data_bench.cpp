@@ -1,7 +1,8 @@
 // The figures the windows depend on, measured on a firm of 50,000 clients, 100,000 case files and
 // 300,000 notices (100,000 each of cédulas, mandamientos and oficios):
 //   - the due-date count of the main window (four reopens, notice days 7);
-//   - the client surname prefix and contains searches;
+//   - the client surname prefix and contains searches, and the same searches on firms of 50,000,
+//     100,000 and 200,000 clients against a scan of every surname;
 //   - reopening 10,000 rows and building the grid model, against a bare sqlite3_step loop;
 //   - opening the database and the data environment at start.
 
@@ -15,6 +16,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <random>
 
 namespace {
@@ -152,6 +155,98 @@ void BM_Bare10000RowsSqliteStep(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_Bare10000RowsSqliteStep)->Unit(benchmark::kMillisecond);
+
+// Firms of 50,000, 100,000 and 200,000 clients with distinct surnames ("PÉREZ QWERTY"), forty of
+// them "GONZAGA …": a prefix search then finds the same forty rows whatever the size of the firm, so
+// its time shows how the search grows with the firm rather than with the rows it returns.
+struct ClientFirm {
+    QTemporaryDir dir;
+    data::DataEnvironment env;
+    explicit ClientFirm(int clients) {
+        const QString path = dir.filePath(QStringLiteral("quarnel.db"));
+        {
+            data::Connection c;
+            if (!c.open(path).ok()) std::abort();
+            sqlite3* db = c.handle();
+            std::mt19937 rng(20261213u + unsigned(clients));
+            auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+            check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO clientes (inscrip, apellido, nombre) VALUES (?, ?, ?)", -1,
+                               &st, nullptr);
+            for (int i = 1; i <= clients; ++i) {
+                QString suffix;
+                for (int k = 0; k < 6; ++k)
+                    suffix += QChar(u'A' + pick(26));
+                const QString surname = i % (clients / 40) == 0
+                                            ? QStringLiteral("GONZAGA ") + suffix
+                                            : QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]) +
+                                                  QLatin1Char(' ') + suffix;
+                bindText(st, 1, QString::number(i));
+                bindText(st, 2, surname);
+                bindText(st, 3, QString::fromUtf8(kNames[pick(std::size(kNames))]));
+                check(sqlite3_step(st), db);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+            check(sqlite3_exec(db, "COMMIT; ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr,
+                               nullptr),
+                  db);
+        }
+        if (!env.open(path, data::OpenMode::ExistingOnly).ok()) std::abort();
+    }
+};
+
+ClientFirm& clientFirm(int clients) {
+    static std::map<int, std::unique_ptr<ClientFirm>> firms;
+    auto& f = firms[clients];
+    if (!f) f = std::make_unique<ClientFirm>(clients);
+    return *f;
+}
+
+// The search as the clients window writes it: answered from the surname keys' index.
+void BM_SurnamePrefixByFirmSize(benchmark::State& state) {
+    auto& rs = clientFirm(int(state.range(0))).env.rsCommand1();
+    for (auto _ : state)
+        reopen(rs, "select * from clientes where apellido like ? escape '!'", {QStringLiteral("GONZAG%")});
+    state.counters["rows"] = rs.recordCount();
+}
+BENCHMARK(BM_SurnamePrefixByFirmSize)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The same rows through like() called as a function: every surname read and folded, as every
+// search was before the keys (the peer of the search above).
+void BM_SurnamePrefixByFirmSizeScanning(benchmark::State& state) {
+    auto& rs = clientFirm(int(state.range(0))).env.rsCommand1();
+    for (auto _ : state)
+        reopen(rs, "select * from clientes where like(?, apellido, '!')", {QStringLiteral("GONZAG%")});
+    state.counters["rows"] = rs.recordCount();
+}
+BENCHMARK(BM_SurnamePrefixByFirmSizeScanning)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
+// "Contains": the short keys scanned for the folded text.
+void BM_SurnameContainsByFirmSize(benchmark::State& state) {
+    auto& rs = clientFirm(int(state.range(0))).env.rsCommand1();
+    for (auto _ : state)
+        reopen(rs, "select * from clientes where apellido like ? escape '!'", {QStringLiteral("%ÑEZ QW%")});
+    state.counters["rows"] = rs.recordCount();
+}
+BENCHMARK(BM_SurnameContainsByFirmSize)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_SurnameContainsByFirmSizeScanning(benchmark::State& state) {
+    auto& rs = clientFirm(int(state.range(0))).env.rsCommand1();
+    for (auto _ : state)
+        reopen(rs, "select * from clientes where like(?, apellido, '!')", {QStringLiteral("%ÑEZ QW%")});
+    state.counters["rows"] = rs.recordCount();
+}
+BENCHMARK(BM_SurnameContainsByFirmSizeScanning)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 
 // Start: open the file (WAL, Spanish rules, schema check), build the data environment with its 28
 // recordsets, and open the user list as the login does.
