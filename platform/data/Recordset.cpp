@@ -794,6 +794,7 @@ DbResult Recordset::setValue(int column, const QVariant& value) {
     if (!stored)
         return fail(QStringLiteral("El tipo de datos no coincide: el valor \"%1\" no sirve para el campo %2.")
                         .arg(value.toString(), col.name));
+    emit aboutToChangeRow(current_);
     if (!edit_) {
         edit_ = std::make_unique<Edit>();
         edit_->previousCurrent = current_;

@@ -47,6 +47,7 @@
 //
 // Signals let bound controls follow every change:
 //   aboutToReset()/reset()       rows, columns or filter replaced (open, close, filter, delete, add);
+//   aboutToChangeRow(row)        the values of one visible row are about to change (an edit);
 //   rowChanged(row)              the values of one visible row changed (edit, update);
 //   currentRowChanged(row)       the current row moved (visible index, -1 at BOF/EOF).
 
@@ -153,6 +154,7 @@ public:
 signals:
     void aboutToReset();
     void reset();
+    void aboutToChangeRow(int row);
     void rowChanged(int row);
     void currentRowChanged(int row);
     // A failed operation, with the message for the user.

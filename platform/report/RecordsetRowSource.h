@@ -28,4 +28,14 @@ private:
 // does; nullptr when there is no data environment, no such command, or the open fails.
 [[nodiscard]] std::shared_ptr<const RowSource> recordsetRows(const QString& dataMember);
 
+// The given columns of the recordset's rows as they stand now, for a report: rows are copied as
+// the pages ask for them, and whatever is not copied yet is copied just before the recordset
+// changes (reopen, filter, close, an edit, its end), so the report keeps printing the rows it was
+// built on while its first page costs the same for a hundred rows or a million.
+[[nodiscard]] std::shared_ptr<const RowSource> recordsetSnapshot(const data::Recordset& recordset,
+                                                                 const QStringList& columns);
+// The same for the recordset of command `dataMember`, opened as recordsetRows() opens it.
+[[nodiscard]] std::shared_ptr<const RowSource> recordsetSnapshot(const QString& dataMember,
+                                                                 const QStringList& columns);
+
 } // namespace report

@@ -99,7 +99,9 @@ std::shared_ptr<const RowSource> Reports::rowsFor(const ReportLayout& layout) {
         live = r.provider(layout);
     } else {
 #ifdef TORVANE_REPORT_WITH_DATA
-        live = recordsetRows(layout.dataMember);
+        // Copied as the pages ask for the rows: the first page does not wait for the whole listing.
+        live = recordsetSnapshot(layout.dataMember, layout.boundFields());
+        if (live) return live;
 #endif
     }
     if (!live) return std::make_shared<MemoryRowSource>(); // a closed recordset prints no rows

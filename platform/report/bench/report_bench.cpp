@@ -1,4 +1,5 @@
-// A 10,000-row cédula listing: the first preview page, the whole PDF, and the memory it takes.
+// Cédula listings: the first preview page (10,000, 80,000 and 320,000 rows, from rows in memory and
+// from the shared recordset), the whole PDF of 10,000 and 40,000 rows with the memory it takes.
 #include "SampleData.h"
 
 #include "report/ReportDocument.h"
@@ -39,7 +40,7 @@ long residentKb(const char* field) {
 
 // From the rows of the recordset to the first page on screen, as the preview window does it.
 void BM_FirstPreviewPage(benchmark::State& state) {
-    auto rows = report::sample::rowsFor(QStringLiteral("ceddula"), kRows);
+    auto rows = report::sample::rowsFor(QStringLiteral("ceddula"), int(state.range(0)));
     report::Reports::setRowProvider([rows](const report::ReportLayout&) { return rows; });
     report::ReportLayout* layout = report::Reports::layout(QStringLiteral("Cedula"));
     report::sample::stamp(*layout);
@@ -49,10 +50,16 @@ void BM_FirstPreviewPage(benchmark::State& state) {
     }
     report::Reports::reset();
 }
-BENCHMARK(BM_FirstPreviewPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstPreviewPage)
+    ->Arg(10000)
+    ->Arg(80000)
+    ->Arg(320000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_WholePdf(benchmark::State& state) {
-    auto rows = report::sample::rowsFor(QStringLiteral("ceddula"), kRows);
+    auto rows = report::sample::rowsFor(QStringLiteral("ceddula"), int(state.range(0)));
+    const long rssBefore = residentKb("VmRSS:");
     const report::ReportLayout layout = stampedCedula();
     QTemporaryDir dir;
     int pages = 0;
@@ -64,8 +71,9 @@ void BM_WholePdf(benchmark::State& state) {
     }
     state.counters["pages"] = pages;
     state.counters["peak_rss_MB"] = double(residentKb("VmHWM:")) / 1024.0;
+    state.counters["rss_growth_MB"] = double(residentKb("VmRSS:") - rssBefore) / 1024.0;
 }
-BENCHMARK(BM_WholePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholePdf)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef TORVANE_REPORT_WITH_DATA
 // The whole print button: the firm header stamped, the listing's query run into the shared
@@ -114,6 +122,47 @@ void BM_FirstPageOfListingFromDatabase(benchmark::State& state) {
     report::Reports::reset();
     data::DataEnvironment::setCurrent(nullptr);
 }
+// The first preview page of a listing whose recordset already holds 10,000, 80,000 or 320,000
+// cédulas: the preview reads only the rows of the page it shows.
+void BM_FirstPreviewPageOfRecordset(benchmark::State& state) {
+    QTemporaryDir dir;
+    data::DataEnvironment env;
+    if (!env.open(dir.filePath(QStringLiteral("quarnel.db"))).ok()) {
+        state.SkipWithError("no database");
+        return;
+    }
+    data::DataEnvironment::setCurrent(&env);
+    const data::DbResult filled = env.execute(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO cedula (cedulaid, monto, fechaentrega, fechadevolucion, jusgado, carpetaid, "
+            "expediente, positivo, notas) SELECT 1000 + i, (i % 7) * 1250.5, date('2026-03-02', '+' "
+            "|| (i / 10) || ' days'), date('2026-03-22', '+' || (i / 10) || ' days'), 'Juzgado Civil "
+            "Nº ' || (i % 9), 100 + i % 40, 2000 + i % 300, -(i % 3 = 0), 'Notificada en el "
+            "domicilio ' || i FROM n"),
+        {qlonglong(state.range(0))});
+    if (!filled.ok() ||
+        !data::ReopenRecordset(env.rsceddula(), QStringLiteral("select * from cedula")).ok()) {
+        state.SkipWithError("no rows");
+        return;
+    }
+    report::ReportLayout* layout = report::Reports::layout(QStringLiteral("Cedula"));
+    report::sample::stamp(*layout);
+    for (auto _ : state) {
+        report::ReportPreview* preview = report::Reports::show(*layout);
+        benchmark::DoNotOptimize(preview->shownImage().constBits());
+        state.counters["rows"] = preview->document()->rows().rowCount();
+    }
+    report::Reports::reset();
+    data::DataEnvironment::setCurrent(nullptr);
+}
+BENCHMARK(BM_FirstPreviewPageOfRecordset)
+    ->Arg(10000)
+    ->Arg(80000)
+    ->Arg(320000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 BENCHMARK(BM_FirstPageOfListingFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
 #endif
 

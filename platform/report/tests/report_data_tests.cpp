@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -255,4 +256,50 @@ TEST_F(SeededFirm, EveryLayoutRendersWithTheFirmHeaderFromTheDatabase) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << c.layout << "\n" << qPrintable(text);
         EXPECT_FALSE(doc.pageImage(0, 48).isNull());
     }
+}
+
+// A shown report copies its rows as its pages ask for them; whatever it has not read yet is taken
+// before the recordset is reopened, filtered or edited, so the report still prints the rows it
+// was shown with.
+TEST_F(SeededFirm, AShownReportKeepsItsRowsWhenTheRecordsetChanges) {
+    data::Recordset& cedulas = rs("rsceddula");
+    const QStringList columns{QStringLiteral("cedulaid"), QStringLiteral("notas"), QStringLiteral("nada")};
+    const QStringList all{"1000", "1001", "1002", "1003"};
+    struct Change {
+        const char* what;
+        std::function<bool()> apply;
+    };
+    const Change changes[] = {
+        {"reopen",
+         [&] { return data::ReopenRecordset(cedulas, "select * from cedula where cedulaid = 1001").ok(); }},
+        {"filter", [&] { return cedulas.setFilter(QStringLiteral("cedulaid=1002")).ok(); }},
+        {"edit",
+         [&] {
+             return cedulas.moveToRow(3) && cedulas.setValue("cedulaid", 7).ok() && cedulas.update().ok();
+         }},
+        {"close",
+         [&] {
+             cedulas.close();
+             return true;
+         }},
+    };
+    for (const Change& change : changes) {
+        ASSERT_TRUE(data::ReopenRecordset(cedulas, "select * from cedula order by cedulaid").ok());
+        auto snapshot = recordsetSnapshot(cedulas, columns);
+        EXPECT_EQ(snapshot->value(0, 0).toString(), "1000"); // one page read before the change
+        ASSERT_TRUE(change.apply()) << change.what;
+        EXPECT_EQ(rowValues(*snapshot, "cedulaid"), all) << change.what;
+        EXPECT_TRUE(snapshot->value(3, 2).isNull()) << change.what;
+        EXPECT_EQ(snapshot->columnNames(), columns);
+        if (QString::fromLatin1(change.what) == QLatin1String("edit")) {
+            ASSERT_TRUE(env.execute("update cedula set cedulaid = 1003 where cedulaid = 7").ok());
+        }
+    }
+    // The snapshot may outlive the recordset's rows and the snapshot's own connections go with it.
+    ASSERT_TRUE(data::ReopenRecordset(cedulas, "select * from cedula order by cedulaid").ok());
+    auto snapshot = recordsetSnapshot(cedulas, columns);
+    ASSERT_TRUE(data::ReopenRecordset(cedulas, "select * from cedula order by cedulaid").ok());
+    EXPECT_EQ(rowValues(*snapshot, "cedulaid"), all);
+    snapshot.reset();
+    ASSERT_TRUE(data::ReopenRecordset(cedulas, "select * from cedula where cedulaid = 1001").ok());
 }
