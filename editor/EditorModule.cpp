@@ -2,6 +2,7 @@
 // "editor.activeText" (the active document's plain text, for mailings sent from the editor).
 
 #include "EditorDialogs.h"
+#include "SpellCheck.h"
 #include "frmMDIParent.h"
 #include "frmPrintPreview.h"
 
@@ -20,6 +21,7 @@ void registerEditor() {
     });
     editor::registerEditorDialogs();
     editor::registerPrintCommands();
+    editor::registerSpellCheck();
 }
 
 } // namespace app

@@ -1,9 +1,10 @@
 // The editor's figures: opening the frame with a new document, loading a stored 100-page writing
-// and one keystroke (edit, layout, repaint) in a 100-page document.
+// one keystroke (edit, layout, repaint) in a 100-page document, and a spell check of 100 pages.
 //
 //   build/editor/editor_bench --benchmark_min_time=1x   (QT_QPA_PLATFORM=offscreen)
 
 #include "editor/EditorRules.h"
+#include "editor/SpellCheck.h"
 #include "editor/frmMDIChild.h"
 #include "editor/frmMDIParent.h"
 
@@ -92,6 +93,23 @@ void BM_KeystrokeInHundredPages(benchmark::State& state) {
     frame.ActiveForm()->DirtyFlag = false;
 }
 BENCHMARK(BM_KeystrokeInHundredPages)->Unit(benchmark::kMillisecond);
+
+void BM_SpellCheckHundredPages(benchmark::State& state) {
+    wordproc::WpTextControl control;
+    control.setText(hundredPages());
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        editor::SpellDictionary dictionary(dir.filePath(QStringLiteral("palabras.dic")));
+        editor::frmSpellCheck dialog(&control, dictionary);
+        int unknown = 0;
+        while (dialog.findNext() && unknown < 100000) {
+            ++unknown;
+            dialog.ignoreAll();
+        }
+        benchmark::DoNotOptimize(unknown);
+    }
+}
+BENCHMARK(BM_SpellCheckHundredPages)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

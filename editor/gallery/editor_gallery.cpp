@@ -3,6 +3,7 @@
 // the folder given as the only argument (default: the current folder).
 
 #include "editor/EditorRules.h"
+#include "editor/SpellCheck.h"
 #include "editor/frmMDIChild.h"
 #include "editor/frmMDIParent.h"
 #include "editor/frmPrintPreview.h"
@@ -92,6 +93,17 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         save(edit, out, "editor-menu-edit.png");
         edit->hide();
+    }
+    {
+        QTemporaryDir words;
+        editor::SpellDictionary dictionary(words.filePath(QStringLiteral("palabras.dic")));
+        wordproc::WpTextControl text;
+        text.setText(QStringLiteral("El juéz resolvio la demanda."));
+        editor::frmSpellCheck spell(&text, dictionary);
+        if (spell.findNext()) {
+            spell.show();
+            save(&spell, out, "editor-spellcheck.png");
+        }
     }
     editor::frmPrintPreview preview;
     preview.resize(700, 900);

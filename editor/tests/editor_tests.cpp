@@ -5,6 +5,7 @@
 
 #include "editor/EditorDialogs.h"
 #include "editor/EditorRules.h"
+#include "editor/SpellCheck.h"
 #include "editor/frmMDIChild.h"
 #include "editor/frmMDIParent.h"
 #include "editor/frmPrintPreview.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -632,6 +634,43 @@ TEST(EditorFrame, DocumentFilesTxmExportAndInsert) {
     e.frame->InsertTextFile();
     EXPECT_TRUE(again->WpTextControl1()->text().startsWith(QStringLiteral("INSERTADO")));
     again->DirtyFlag = false;
+}
+
+TEST(EditorDialogs, SpellCheckStopsAtUnknownWordsAndCorrectsInPlace) {
+    TestFirm firm;
+    const QString words = firm.dir.filePath(QStringLiteral("palabras.dic"));
+    editor::SpellDictionary dictionary(words);
+    ASSERT_TRUE(dictionary.ok()) << qPrintable(dictionary.error());
+    EXPECT_TRUE(dictionary.knows(QStringLiteral("señoría")));
+    wordproc::WpTextControl control;
+    control.setText(
+        QStringLiteral("El juéz resolvio la demanda.\r\nQuarnel firma, Quarnel cobra y xqzv paga."));
+    QTextCursor bold(control.document());
+    bold.setPosition(3);
+    bold.setPosition(7, QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Bold);
+    bold.mergeCharFormat(f);
+    editor::frmSpellCheck dialog(&control, dictionary);
+    ASSERT_TRUE(dialog.findNext());
+    EXPECT_EQ(dialog.word(), QStringLiteral("juéz"));
+    EXPECT_TRUE(dialog.suggestionList()->count() > 0);
+    dialog.changeTo()->setText(QStringLiteral("juez"));
+    dialog.change();
+    EXPECT_EQ(dialog.word(), QStringLiteral("resolvio"));
+    dialog.changeTo()->setText(QStringLiteral("resolvió"));
+    dialog.change();
+    EXPECT_EQ(dialog.word(), QStringLiteral("Quarnel"));
+    dialog.addWord(); // the firm's name: known from now on, and kept for next time
+    EXPECT_EQ(dialog.word(), QStringLiteral("xqzv"));
+    dialog.ignoreAll();
+    EXPECT_TRUE(dialog.finished());
+    EXPECT_TRUE(control.text().startsWith(QStringLiteral("El juez resolvió la demanda.")));
+    QTextCursor at(control.document());
+    at.setPosition(4);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold); // formatting kept
+    editor::SpellDictionary next(words);
+    EXPECT_TRUE(next.knows(QStringLiteral("Quarnel")));
 }
 
 // ---- ribbon commands
