@@ -565,12 +565,37 @@ bool cPngReader::convertRow(const uint8_t* row, cImage32& dib, int32_t y, int32_
         for (int32_t j = 0; j < count; ++j, dst += step)
             storePixel(dst, premultiplied(row[2 * j], row[2 * j], row[2 * j], row[2 * j + 1]));
         return true;
-    case 6:
-        for (int32_t j = 0; j < count; ++j, dst += step) {
+    case 6: {
+        // Screenshots and charts are mostly wholly opaque or wholly clear: four pixels at a time,
+        // such runs skip the divisions (the result is the same, as premultiplied() leaves alpha
+        // 255 unchanged and makes alpha 0 all zero).
+        int32_t j = 0;
+        for (; j + 4 <= count; j += 4) {
+            const uint8_t* s = row + 4 * j;
+            uint32_t alphas = 0;
+            for (int k = 0; k < 4; ++k)
+                alphas |= uint32_t{s[4 * k + 3]} << (8 * k);
+            if (alphas == 0xFFFFFFFFu) {
+                for (int k = 0; k < 4; ++k, dst += step) {
+                    const uint8_t* p = s + 4 * k;
+                    storePixel(dst, p[2] | (p[1] << 8) | (uint32_t{p[0]} << 16) | 0xFF000000u);
+                }
+            } else if (alphas == 0) {
+                for (int k = 0; k < 4; ++k, dst += step)
+                    storePixel(dst, 0);
+            } else {
+                for (int k = 0; k < 4; ++k, dst += step) {
+                    const uint8_t* p = s + 4 * k;
+                    storePixel(dst, premultiplied(p[2], p[1], p[0], p[3]));
+                }
+            }
+        }
+        for (; j < count; ++j, dst += step) {
             const uint8_t* s = row + 4 * j;
             storePixel(dst, premultiplied(s[2], s[1], s[0], s[3]));
         }
         return true;
+    }
     default:
         break;
     }

@@ -23,7 +23,24 @@ using namespace imaging::test;
 
 namespace {
 
-enum Kind { PhotoRgb, PhotoRgba, Palette, InterlacedRgb };
+enum Kind { PhotoRgb, PhotoRgba, Palette, InterlacedRgb, ScreenshotRgba };
+
+// A window grabbed with its shadow: flat panels and text strokes, opaque, on a clear surround.
+void screenshotRows(PngSpec& s) {
+    s.rows.assign(size_t(s.w) * size_t(s.h) * 4, 0);
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x) {
+            uint8_t* p = &s.rows[(size_t(y) * size_t(s.w) + size_t(x)) * 4];
+            const bool inside = x >= s.w / 16 && x < s.w - s.w / 16 && y >= s.h / 16 && y < s.h - s.h / 16;
+            if (!inside) continue;
+            const bool stroke = (x / 3 + y / 7) % 11 == 0 && (y / 14) % 2 == 0;
+            const uint8_t panel = uint8_t(200 + 20 * ((x / 64 + y / 48) % 3));
+            p[0] = stroke ? 20 : panel;
+            p[1] = stroke ? 30 : panel;
+            p[2] = stroke ? 60 : uint8_t(panel + 10);
+            p[3] = 255;
+        }
+}
 
 const Bytes& pngFile(Kind kind, int size) {
     static std::map<std::pair<int, int>, Bytes> cache;
@@ -31,12 +48,15 @@ const Bytes& pngFile(Kind kind, int size) {
     if (slot.empty()) {
         PngSpec s;
         s.w = s.h = size;
-        s.colourType = kind == PhotoRgba ? 6 : kind == Palette ? 3 : 2;
+        s.colourType = kind == PhotoRgba || kind == ScreenshotRgba ? 6 : kind == Palette ? 3 : 2;
         s.interlace = kind == InterlacedRgb ? 1 : 0;
         if (kind == Palette)
             for (int i = 0; i < 256 * 3; ++i)
                 s.plte.push_back(static_cast<uint8_t>(i * 7));
-        photoRows(s, 5);
+        if (kind == ScreenshotRgba)
+            screenshotRows(s);
+        else
+            photoRows(s, 5);
         s.compressionLevel = 6;
         slot = pngEncode(s);
     }
@@ -98,7 +118,7 @@ void BM_PngLibpng(benchmark::State& state) {
 }
 
 void pngArgs(benchmark::internal::Benchmark* b) {
-    for (int kind : {PhotoRgb, PhotoRgba, Palette, InterlacedRgb})
+    for (int kind : {PhotoRgb, PhotoRgba, Palette, InterlacedRgb, ScreenshotRgba})
         for (int size : {256, 1024, 4096})
             if (size < 4096) b->Args({kind, size});
     b->Unit(benchmark::kMillisecond);

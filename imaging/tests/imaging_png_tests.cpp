@@ -133,6 +133,30 @@ TEST_P(ZlibSwitch, EveryColourTypeDepthAndInterlaceMatchesLibpng) {
                     ASSERT_EQ(topDownBgra(img), premultiply(ref));
                 }
 }
+
+// Runs of wholly opaque and wholly clear pixels (clear ones with colour left in them), broken by
+// partly transparent ones at every position of a group of four, in every row length.
+TEST_P(ZlibSwitch, OpaqueAndClearRunsMatchLibpng) {
+    for (int interlace = 0; interlace <= 1; ++interlace)
+        for (int w : {1, 3, 4, 5, 8, 13, 37}) {
+            PngSpec s;
+            s.w = w, s.h = 11, s.colourType = 6, s.bitDepth = 8, s.interlace = interlace;
+            randomRows(s, uint32_t(w * 2 + interlace));
+            for (int y = 0; y < s.h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    uint8_t& a = s.rows[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3];
+                    const int run = (x + y) / 4 % 3;
+                    a = run == 0 ? 255 : run == 1 ? 0 : a;
+                    if (x == y % 5) a = static_cast<uint8_t>(x * 40 + 1); // one partial pixel per row
+                }
+            const Bytes png = pngEncode(s);
+            Rgba ref;
+            ASSERT_TRUE(libpngDecode(png, ref));
+            cImage32 img;
+            ASSERT_TRUE(decode(png, img));
+            EXPECT_EQ(topDownBgra(img), premultiply(ref)) << "width " << w << " interlace " << interlace;
+        }
+}
 #endif
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutZlib, ZlibSwitch, ::testing::Values(true, false),
