@@ -378,22 +378,19 @@ bool cPngReader::decodeImageData(cImage32& dib) {
     if (std::max(expected, pixelBytes) > (int64_t{16} << 20) &&
         static_cast<uint64_t>(expected) > gathered_ * 1032 + 65536)
         return false;
-    // Rows of a plain picture are taken from zlib a row at a time (no buffer for the whole picture).
-    // Whatever zlib refuses goes the long way, where the own inflate gets its chance.
-    bool zlibTried = false;
-    if (crcOn_ && interlace_ == 0 && zlib_.canStream()) {
-        const Streamed r = decodeStreamed(dib);
-        if (r != Streamed::Fallback) return r == Streamed::Done;
-        zlibTried = true;
-    }
+    // The own inflate first: on pictures it runs several times faster than zlib. zlib, where it is
+    // present, gets its chance at whatever the own inflate refuses.
     uint8_t* out = tScratch.output(static_cast<size_t>(expected));
-    bool ok = false;
-    uint64_t produced = static_cast<uint64_t>(expected);
-    if (crcOn_ && !zlibTried) ok = zlib_.uncompress(out, produced, compressed_.data(), gathered_);
-    if (!ok) {
-        size_t n = 0;
-        ok = Inflate({out, static_cast<size_t>(expected)}, compressed_, n);
-        produced = n;
+    size_t n = 0;
+    bool ok = Inflate({out, static_cast<size_t>(expected)}, compressed_, n);
+    uint64_t produced = n;
+    if (!ok && crcOn_) {
+        if (interlace_ == 0 && zlib_.canStream()) {
+            const Streamed r = decodeStreamed(dib);
+            if (r != Streamed::Fallback) return r == Streamed::Done;
+        }
+        produced = static_cast<uint64_t>(expected);
+        ok = zlib_.uncompress(out, produced, compressed_.data(), gathered_);
     }
     if (!ok) return false;
     if (produced < static_cast<uint64_t>(expected)) // a stream that ends early leaves zeros
