@@ -18,6 +18,12 @@
 #include <map>
 #include <memory>
 
+#ifdef IMAGING_HAVE_PEERS
+#include <libdeflate.h>
+#include <spng.h>
+#include <stb/stb_image.h>
+#endif
+
 using namespace imaging;
 using namespace imaging::test;
 
@@ -117,6 +123,39 @@ void BM_PngLibpng(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(1) * state.range(1) * 4);
 }
 
+#ifdef IMAGING_HAVE_PEERS
+// libspng to 8-bit RGBA, into fresh memory as above.
+void BM_PngSpng(benchmark::State& state) {
+    const Bytes& file = pngFile(static_cast<Kind>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        spng_ctx* ctx = spng_ctx_new(0);
+        spng_set_png_buffer(ctx, file.data(), file.size());
+        size_t size = 0;
+        spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+        std::unique_ptr<uint8_t[]> out(new uint8_t[size]);
+        if (spng_decode_image(ctx, out.get(), size, SPNG_FMT_RGBA8, 0) != 0)
+            state.SkipWithError("spng failed");
+        spng_ctx_free(ctx);
+        benchmark::DoNotOptimize(out.get());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(1) * state.range(1) * 4);
+}
+
+// stb_image to 8-bit RGBA.
+void BM_PngStb(benchmark::State& state) {
+    const Bytes& file = pngFile(static_cast<Kind>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        int w = 0, h = 0, channels = 0;
+        stbi_uc* out =
+            stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 4);
+        if (!out) state.SkipWithError("stb_image failed");
+        benchmark::DoNotOptimize(out);
+        stbi_image_free(out);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(1) * state.range(1) * 4);
+}
+#endif
+
 void pngArgs(benchmark::internal::Benchmark* b) {
     for (int kind : {PhotoRgb, PhotoRgba, Palette, InterlacedRgb, ScreenshotRgba})
         for (int size : {256, 1024, 4096})
@@ -174,6 +213,21 @@ void BM_InflateZlib(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
+
+#ifdef IMAGING_HAVE_PEERS
+void BM_InflateLibdeflate(benchmark::State& state) {
+    const auto& [stream, size] = deflateStream(static_cast<int>(state.range(0)));
+    std::vector<uint8_t> out(size);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+        size_t n = 0;
+        libdeflate_zlib_decompress(d, stream.data(), stream.size(), out.data(), out.size(), &n);
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_decompressor(d);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+#endif
 
 const Bytes& gifFile(int size) {
     static std::map<int, Bytes> cache;
@@ -310,6 +364,11 @@ BENCHMARK(BM_PngOurs)->Args({PhotoRgb, 4096})->Iterations(4)->Unit(benchmark::kM
 BENCHMARK(BM_PngLibpng)->Args({PhotoRgb, 4096})->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateZlib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#ifdef IMAGING_HAVE_PEERS
+BENCHMARK(BM_PngSpng)->Apply(pngArgs);
+BENCHMARK(BM_PngStb)->Apply(pngArgs);
+BENCHMARK(BM_InflateLibdeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_GifOurs)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifGiflib)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
