@@ -37,7 +37,10 @@ public:
             if (i == words.size()) break; // cannot happen: the words joined again are rest
             if (!fits(words[i])) {
                 if (started) {
-                    append(line);
+                    // An empty line holds nothing but the blank the previous line broke at
+                    // (rest began with it after a cut word): that blank is skipped, no empty
+                    // line is written.
+                    if (!line.isEmpty()) append(line);
                     rest = rest.mid(line.size() + 1);
                 }
                 // Characters one at a time until the piece reaches the width; the one that
@@ -50,6 +53,10 @@ public:
                 }
                 append(piece);
                 rest = rest.mid(piece.size());
+            } else if (line.isEmpty()) {
+                // Only the blank the previous line broke at stands before a word that fits
+                // alone: it is skipped rather than written as a line of one blank.
+                rest = rest.mid(1);
             } else {
                 append(line + QLatin1Char(' '));
                 rest = rest.mid(line.size() + 1);
