@@ -580,3 +580,46 @@ TEST_F(ControlTest, PopupsOpenUpwardNearTheScreenBottomAndSubMenusAtTheirItem) {
     h.archivo->hide();
     test::settle();
 }
+
+// A plain window's popup whose items have pictures: every caption length draws the margin band
+// and the dark frame of the look, as the shorter ones do.
+TEST_F(ControlTest, PopupsWithPicturesDrawTheirMarginAndFrameWhateverTheCaptions) {
+    const QStringList shortCaptions{QStringLiteral("Ver"), QStringLiteral("Abrir")};
+    const QStringList longCaptions{
+        QStringLiteral("Comunicar a Clientes"), QStringLiteral("Saludos de Cumplaños"),
+        QStringLiteral("Saludos para las Fiestas"), QStringLiteral("Comunicado a Clientes con Deuda")};
+    for (const QStringList& captions : {shortCaptions, longCaptions}) {
+        SCOPED_TRACE(captions.join(QLatin1Char('|')).toStdString());
+        QWidget window;
+        window.resize(200, 100);
+        auto* control = new CtxMirthane(&window);
+        control->initProperties(host::Ambient{});
+        control->setMenuLook(Menu2003);
+        auto* menu = new QMenu(&window);
+        menu->setObjectName(QStringLiteral("inser"));
+        for (int i = 0; i < captions.size(); ++i) {
+            const QString name = QStringLiteral("item%1").arg(i);
+            addItem(menu, name, captions[i]);
+            control->setBitmapByCaption(name, solidPicture(qRgb(200, 30, 30)));
+        }
+        for (int showing = 0; showing < 2; ++showing) {
+            menu->popup(QPoint(60, 40));
+            test::settle();
+            ASSERT_TRUE(menu->isVisible());
+            EXPECT_TRUE(control->dressesPopup(menu));
+            const QImage shot = menu->grab().toImage();
+            const LookState& look = control->look();
+            const QRect first = menu->actionGeometry(menu->actions().at(0));
+            const int y = first.center().y();
+            // The frame's left column, the margin band's gradient start, and the text area.
+            EXPECT_EQ(shot.pixel(0, y) & 0xFFFFFFu,
+                      host::toQColor(host::translateColor(look.borderColor)).rgb() & 0xFFFFFFu);
+            EXPECT_EQ(shot.pixel(first.left(), y) & 0xFFFFFFu,
+                      host::toQColor(host::translateColor(look.gradientColor1)).rgb() & 0xFFFFFFu);
+            EXPECT_EQ(shot.pixel(first.right() - 2, y) & 0xFFFFFFu,
+                      host::toQColor(host::translateColor(look.menuBackColor)).rgb() & 0xFFFFFFu);
+            menu->hide();
+            test::settle();
+        }
+    }
+}
