@@ -6,6 +6,7 @@
 //   app_walkthrough OUT_DIR
 // Runs under Xvfb (xvfb-run -a -s '-screen 0 1280x1024x24') or on the offscreen platform.
 
+#include "agenda/Form99.h"
 #include "clients/Form2.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
@@ -136,15 +137,16 @@ void seed(data::DataEnvironment& env) {
             "'González c/ Metalúrgica SA s/ despido', 1234, ?, 1, 'Laboral 1', -1, 0, ?)"),
         {today.addDays(-200), today.addDays(5)});
     for (int i = 0; i < 4; ++i) {
-        const QVariantList row{1500.0 + i, today.addDays(-10 + i),     today.addDays(i * 4 - 3), 1,
-                               1,          QStringLiteral("Laboral 1")};
+        const QVariantList row{1200 + i, 1500.0 + i, today.addDays(-10 + i),     today.addDays(i * 4 - 3),
+                               1,        1,          QStringLiteral("Laboral 1")};
         (void)env.execute(
-            QStringLiteral("insert into cedula (monto, fechaentrega, fechadevolucion, carpetaid, "
-                           "expediente, jusgado) values (?, ?, ?, ?, ?, ?)"),
+            QStringLiteral("insert into cedula (cedulaid, monto, fechaentrega, fechadevolucion, carpetaid, "
+                           "expediente, jusgado) values (?, ?, ?, ?, ?, ?, ?)"),
             row);
-        (void)env.execute(QStringLiteral("insert into mandamiento (monto, fechaentrega, fechadevolucion, "
-                                         "carpetaid, expediente, jusgado) values (?, ?, ?, ?, ?, ?)"),
-                          row);
+        (void)env.execute(
+            QStringLiteral("insert into mandamiento (mandamientosid, monto, fechaentrega, fechadevolucion, "
+                           "carpetaid, expediente, jusgado) values (?, ?, ?, ?, ?, ?, ?)"),
+            row);
     }
 }
 
@@ -199,7 +201,7 @@ int main(int argc, char** argv) {
         save(folder, QStringLiteral("05_casefolder_case"));
         reportWindows(QStringLiteral("case folder (case)"));
         if (folder) {
-            click(folder, "XPButton16"); // the cedulas' listing: in case mode, straight to the preview
+            click(folder, "XPButton10"); // the cedulas' listing: in case mode, straight to the preview
             QTest::qWait(300);
             reportWindows(QStringLiteral("case folder cedulas listing"));
             savePreviews(QStringLiteral("06_case_cedulas"));
@@ -227,10 +229,11 @@ int main(int argc, char** argv) {
         QTest::qWait(200);
         save(app::Modules::openWindow(QStringLiteral("Form99")), QStringLiteral("10_agenda"));
         reportWindows(QStringLiteral("agenda from client"));
-        if (QWidget* agenda = app::Modules::openWindow(QStringLiteral("Form99"))) agenda->hide();
+        // The close box hides the agenda towards the tray.
+        if (auto* agenda = qobject_cast<agenda::Form99*>(app::Modules::openWindow(QStringLiteral("Form99"))))
+            agenda->hideToTray();
         QTest::qWait(100);
-        reportWindows(QStringLiteral("agenda hidden"));
-        clients->show();
+        reportWindows(QStringLiteral("agenda closed"));
         clients->closeCasePanel();
         clients->mailClient();
         QTest::qWait(100);
@@ -252,7 +255,7 @@ int main(int argc, char** argv) {
     save(folder, QStringLiteral("11_casefolder_firm"));
     reportWindows(QStringLiteral("case folder (firm)"));
     if (folder) {
-        click(folder, "XPButton16");
+        click(folder, "XPButton10");
         saveMenu(QStringLiteral("12_cedulas_menu"));
         click(folder, "XPButton4");
         save(folder, QStringLiteral("13_court_round"));

@@ -1,5 +1,6 @@
 #include "DataControls.h"
 
+#include "host/OleColor.h"
 #include "host/OleFont.h"
 #include "host/Twips.h"
 
@@ -24,6 +25,12 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setFont(host::toQFont(host::OleFont{QStringLiteral("MS Sans Serif"), 8.25}));
+    // The caption row right of the last column and the corner between the scroll bars are the
+    // grid's own face, not the colour of the window behind it (a window painted over with a picture
+    // may keep a dark back colour underneath).
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, host::toQColor(host::systemColorRgb(host::ButtonFace)));
+    setPalette(pal);
     connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
         clickRow(index.row());
         emit Click();

@@ -1,7 +1,9 @@
 #include "data/DataEnvironment.h"
+#include "host/OleColor.h"
 #include "widgets/DataControls.h"
 #include "widgets/Shape.h"
 
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +48,29 @@ TEST(DataGridTest, ClickMovesTheRecordsetAndTheGridFollowsReopensAndMoves) {
     EXPECT_EQ(grid.model()->rowCount(), 1);
     EXPECT_TRUE(grid.isColumnHidden(0));
     EXPECT_EQ(selected.count(), 1); // nothing the user did
+}
+
+TEST(DataGridTest, EmptyCaptionAreaAndCornerKeepTheGridsFaceOnADarkWindow) {
+    Courts c;
+    QWidget window;
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor(10, 36, 106));
+    window.setPalette(dark);
+    window.setAutoFillBackground(true);
+    window.resize(400, 120);
+    auto* grid = new DataGrid(&window);
+    grid->setGeometry(0, 0, 400, 80);
+    grid->bind(&c.env.rsjusgado());
+    for (int col = 0; col < grid->model()->columnCount(); ++col)
+        grid->setColumnHidden(col, col != 1);
+    grid->setColumnWidthTwips(1, 1500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage shot = window.grab().toImage();
+    const QPoint emptyCaption = grid->horizontalHeader()->mapTo(&window, QPoint(300, 10));
+    EXPECT_NE(QColor(shot.pixel(emptyCaption)), QColor(10, 36, 106));
+    EXPECT_EQ(grid->palette().color(QPalette::Window),
+              host::toQColor(host::systemColorRgb(host::ButtonFace)));
 }
 
 TEST(DataComboTest, ListsTheListFieldAndFollowsItsRowSource) {
