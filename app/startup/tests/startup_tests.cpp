@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -223,6 +224,39 @@ TEST(Program, TwoCopiesStartedTogetherShareANewFolder) {
     EXPECT_EQ(v.toInt(), 1);
     ASSERT_TRUE(env.queryValue("select count(*) from jusgado", {}, &v).ok());
     EXPECT_EQ(v.toInt(), 1);
+}
+
+// A terminal or a service without any display: --help and --check still work, and --check on a
+// new folder without a password file ends with a message instead of waiting for a dialog.
+TEST(Program, HelpAndCheckNeedNoDisplay) {
+    QTemporaryDir dir;
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        noDisplay.remove(QString::fromLatin1(name));
+    QProcess p;
+    p.setProcessEnvironment(noDisplay);
+
+    p.start(QStringLiteral(TORVANE_BINARY), {"--help"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("--check"));
+
+    p.start(QStringLiteral(TORVANE_BINARY), {"--data-dir", dir.filePath("nueva"), "--check"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), int(app::StartNoAdministrator));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("--admin-password-file"));
+
+    QFile pw(dir.filePath("clave"));
+    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write("secreta\n");
+    pw.close();
+    p.start(QStringLiteral(TORVANE_BINARY),
+            {"--data-dir", dir.filePath("nueva"), "--admin-password-file", pw.fileName(), "--check"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
 int main(int argc, char** argv) {
