@@ -37,6 +37,8 @@ int runCheck(int argc, char** argv, const app::StartOptions& options) {
         asked = true;
         return std::optional<QString>();
     });
+    for (const QString& warning : started.warnings)
+        std::fprintf(stderr, "Torvane: %s\n", qPrintable(warning));
     if (started.exitCode != app::StartOk) {
         const QString message =
             asked ? QStringLiteral("la carpeta de datos es nueva y --check no puede pedir la contraseña del "
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
     });
 
     const app::StartResult started = app::start(environment, *options, app::askAdministratorPassword);
+    for (const QString& warning : started.warnings)
+        std::fprintf(stderr, "Torvane: %s\n", qPrintable(warning));
     if (started.exitCode != app::StartOk) {
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(started.message));
         host::MessageBoxes::show(started.message, host::vbCritical, QStringLiteral("Torvane"));

@@ -127,6 +127,34 @@ TEST_F(Start, BadFolderDatabaseOrPasswordFileEndTheStartWithAMessage) {
     EXPECT_TRUE(r.message.contains("vacío"));
 }
 
+TEST_F(Start, PasswordFilesOfBlanksTooLongOrOpenToOthers) {
+    data::DataEnvironment env;
+    // Blanks are an empty password; a line longer than the limit is refused, never cut.
+    for (const QByteArray& bad : {QByteArray("   \t \n"), QByteArray(5000, 'a') + "\n"}) {
+        const auto r = app::start(env, options(writeFile("mala.txt", bad)), failIfAsked());
+        EXPECT_EQ(r.exitCode, app::StartBadPasswordFile) << r.message.toStdString();
+    }
+    // A file others may read still sets the password up, with a warning; one of the user's own
+    // gives none.
+    const QString open = writeFile("abierta.txt", "secreta\n");
+    QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    auto r = app::start(env, options(open), failIfAsked());
+    ASSERT_EQ(r.exitCode, app::StartOk) << r.message.toStdString();
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_TRUE(r.warnings.first().contains("otros usuarios"));
+    EXPECT_TRUE(r.createdAdministrator);
+
+    QTemporaryDir other;
+    const QString own = writeFile("propia.txt", QByteArray(4096, 'b') + "\n");
+    QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    app::StartOptions o = options(own);
+    o.dataDir = other.filePath("datos");
+    data::DataEnvironment env2;
+    r = app::start(env2, o, failIfAsked());
+    EXPECT_EQ(r.exitCode, app::StartOk) << r.message.toStdString();
+    EXPECT_TRUE(r.warnings.isEmpty());
+}
+
 TEST(StartArguments, Parsing) {
     QString error;
     auto o = app::parseArguments({"--data-dir", "/x", "--admin-password-file=/p", "--check"}, &error);
