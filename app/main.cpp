@@ -9,16 +9,57 @@
 #include "startup/Startup.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QStringList>
 #include <cstdio>
 #include <memory>
+#include <optional>
+
+namespace {
+
+void nameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Torvane"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Torvane"));
+}
+
+// --check: prepares the data folder and the database and reports on the terminal. No window is
+// shown and no display is needed; a new folder needs --admin-password-file, as nobody is there to
+// type the administrator's password.
+int runCheck(int argc, char** argv, const app::StartOptions& options) {
+    QCoreApplication application(argc, argv);
+    nameApplication();
+    data::DataEnvironment environment;
+    QObject::connect(&environment, &data::DataEnvironment::errorOccurred, [](const QString& message) {
+        std::fprintf(stderr, "Torvane: %s\n", qPrintable(message));
+    });
+    bool asked = false;
+    const app::StartResult started = app::start(environment, options, [&asked](const QString&) {
+        asked = true;
+        return std::optional<QString>();
+    });
+    for (const QString& warning : started.warnings)
+        std::fprintf(stderr, "Torvane: %s\n", qPrintable(warning));
+    if (started.exitCode != app::StartOk) {
+        const QString message =
+            asked ? QStringLiteral("la carpeta de datos es nueva y --check no puede pedir la contraseña del "
+                                   "administrador: indíquela con --admin-password-file ARCHIVO.")
+                  : started.message;
+        std::fprintf(stderr, "Torvane: %s\n", qPrintable(message));
+        return started.exitCode;
+    }
+    std::printf("La base de datos está lista: %s\n", qPrintable(environment.Connection1().path()));
+    return app::StartOk;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Torvane"));
-    QApplication::setOrganizationName(QStringLiteral("Torvane"));
-
+    // The arguments are read before any application object: --help and --check need no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QString error;
-    const auto options = app::parseArguments(QApplication::arguments().mid(1), &error);
+    const auto options = app::parseArguments(arguments, &error);
     if (!options) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(error), qPrintable(app::usageText()));
         return app::StartBadArguments;
@@ -27,6 +68,10 @@ int main(int argc, char** argv) {
         std::fputs(qPrintable(app::usageText()), stdout);
         return app::StartOk;
     }
+    if (options->check) return runCheck(argc, argv, *options);
+
+    QApplication application(argc, argv);
+    nameApplication();
 
     data::DataEnvironment environment;
     // Database errors reach the user in a message box and leave the data as it was.
@@ -35,15 +80,12 @@ int main(int argc, char** argv) {
     });
 
     const app::StartResult started = app::start(environment, *options, app::askAdministratorPassword);
+    for (const QString& warning : started.warnings)
+        std::fprintf(stderr, "Torvane: %s\n", qPrintable(warning));
     if (started.exitCode != app::StartOk) {
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(started.message));
-        if (!options->check)
-            host::MessageBoxes::show(started.message, host::vbCritical, QStringLiteral("Torvane"));
+        host::MessageBoxes::show(started.message, host::vbCritical, QStringLiteral("Torvane"));
         return started.exitCode;
-    }
-    if (options->check) {
-        std::printf("La base de datos está lista: %s\n", qPrintable(environment.Connection1().path()));
-        return app::StartOk;
     }
 
     app::context().NombreAdministrador = started.administratorName;

@@ -1,5 +1,7 @@
 # Shared helpers for the project's targets.
 
+include(GenerateExportHeader)
+
 set(TORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
 # torvane_component_wanted(<folder> <out-var>): whether TORVANE_COMPONENTS selects this folder.
@@ -22,6 +24,47 @@ function(torvane_warnings target)
   target_compile_options(${target} PRIVATE ${TORVANE_WARNINGS})
 endfunction()
 
+# torvane_hidden_visibility(<target>): a shared library exports only what its headers mark for
+# export (its generated export header), so that no helper of one library binds to another's.
+function(torvane_hidden_visibility target)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# torvane_control_library(<name> EXPORT_HEADER <file> BASE_NAME <macro base> SOURCES ...
+#                         INCLUDES ... LIBS ...)
+# A shared control library <name> built from the object library <name>_objects (compiled once,
+# hidden visibility). Its export header <file> (macro <BASE>_EXPORT) is generated into the build
+# tree. The library's own tests link <name>_objects, so they reach its internals without exporting
+# them; torvane_shared_from_objects links the same objects again with other linker options.
+function(torvane_control_library name)
+  cmake_parse_arguments(L "" "EXPORT_HEADER;BASE_NAME" "SOURCES;INCLUDES;LIBS" ${ARGN})
+  add_library(${name}_objects OBJECT ${L_SOURCES})
+  generate_export_header(${name}_objects BASE_NAME ${L_BASE_NAME}
+    EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/export/${L_EXPORT_HEADER})
+  set(includes ${L_INCLUDES} ${CMAKE_CURRENT_BINARY_DIR}/export)
+  target_include_directories(${name}_objects PUBLIC ${includes})
+  target_link_libraries(${name}_objects PUBLIC ${L_LIBS})
+  set_target_properties(${name}_objects PROPERTIES AUTOMOC ON AUTORCC ON
+    TORVANE_INCLUDES "${includes}" TORVANE_LIBS "${L_LIBS}")
+  torvane_hidden_visibility(${name}_objects)
+  torvane_warnings(${name}_objects)
+  torvane_shared_from_objects(${name} ${name}_objects)
+endfunction()
+
+# torvane_shared_from_objects(<name> <objects> [LINK_OPTIONS ...]): a shared library of the objects
+# of the control library's <objects>, with the same usage requirements.
+function(torvane_shared_from_objects name objects)
+  cmake_parse_arguments(S "" "" "LINK_OPTIONS" ${ARGN})
+  add_library(${name} SHARED $<TARGET_OBJECTS:${objects}>)
+  get_target_property(includes ${objects} TORVANE_INCLUDES)
+  get_target_property(libs ${objects} TORVANE_LIBS)
+  target_include_directories(${name} PUBLIC ${includes})
+  target_link_libraries(${name} PUBLIC ${libs})
+  if(S_LINK_OPTIONS)
+    target_link_options(${name} PRIVATE ${S_LINK_OPTIONS})
+  endif()
+endfunction()
+
 # torvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable registered with ctest under <name>. Widget tests run on the
 # offscreen platform; every test gets its own temporary data folder through TORVANE_TEST_TMP.
@@ -34,10 +77,15 @@ function(torvane_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  set(environment "QT_QPA_PLATFORM=offscreen;TORVANE_TESTING=1;LC_ALL=C.UTF-8")
+  if(TORVANE_SANITIZE AND NOT "imaging" IN_LIST T_LABELS)
+    # Qt's plugin and font machinery keeps allocations for the process's life.
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
+  endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TORVANE_TESTING=1;LC_ALL=C.UTF-8")
+    ENVIRONMENT "${environment}")
 endfunction()
 
 # torvane_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark executable (not a test).

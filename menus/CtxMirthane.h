@@ -21,6 +21,7 @@
 #include "MenuItems.h"
 #include "MenuLook.h"
 #include "Picture.h"
+#include "menus/QkMenuExport.h"
 
 #include "host/ControlHost.h"
 #include "host/EventInterceptor.h"
@@ -72,7 +73,7 @@ enum InitMenuMsgCode : int {
     FrameWindow = 4
 };
 
-class CtxMirthane : public QWidget, public host::HostedControl, public host::EventSink {
+class QKMENU_EXPORT CtxMirthane : public QWidget, public host::HostedControl, public host::EventSink {
     Q_OBJECT
 public:
     static constexpr const char* kProgId = "QKMenu.ctxMirthane";

@@ -5,6 +5,7 @@
 // control each time the edited entry is stored.
 
 #include "Picture.h"
+#include "menus/QkMenuExport.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -22,7 +23,7 @@ namespace qkmenu {
 
 class CtxMirthane;
 
-class MenuIconsPage : public QDialog {
+class QKMENU_EXPORT MenuIconsPage : public QDialog {
     Q_OBJECT
 public:
     explicit MenuIconsPage(QWidget* parent = nullptr);

@@ -4,8 +4,8 @@
 
 namespace qkmenu {
 
-void registerControls(host::ControlRegistry& registry) {
-    registerControl(registry);
+void registerControls() {
+    registerControl(host::ControlRegistry::instance());
 }
 
 } // namespace qkmenu

@@ -3,17 +3,11 @@
 // and its "Menu Icons" page. A program registers the library's controls with its control
 // registry once, before it loads window designs.
 
-#include "host/ControlHost.h"
-
-#if defined(QKMENU_BUILD)
-#define QKMENU_EXPORT __attribute__((visibility("default")))
-#else
-#define QKMENU_EXPORT
-#endif
+#include "menus/QkMenuExport.h"
 
 namespace qkmenu {
 
-// Registers ctxMirthane under its ProgID with the given registry (by default the program's).
-QKMENU_EXPORT void registerControls(host::ControlRegistry& registry = host::ControlRegistry::instance());
+// Registers ctxMirthane under its ProgID with the control registry.
+QKMENU_EXPORT void registerControls();
 
 } // namespace qkmenu

@@ -1209,9 +1209,9 @@ void GradToolBar::destroyToolTip() {
     if (toolTip_) delete toolTip_.data();
 }
 
-void registerControls(host::ControlRegistry& registry) {
-    registry.registerClass(QString::fromLatin1(kProgId),
-                           [](QWidget* parent) { return new GradToolBar(parent); });
+void registerControls() {
+    host::ControlRegistry::instance().registerClass(QString::fromLatin1(kProgId),
+                                                    [](QWidget* parent) { return new GradToolBar(parent); });
 }
 
 } // namespace qktoolbar

@@ -336,7 +336,7 @@ private:
     QCursor handCursor_;
 };
 
-// Registers the library's controls with the registry of the program that loads it.
-QKTOOLBAR_EXPORT void registerControls(host::ControlRegistry& registry = host::ControlRegistry::instance());
+// Registers the library's controls with the control registry.
+QKTOOLBAR_EXPORT void registerControls();
 
 } // namespace qktoolbar

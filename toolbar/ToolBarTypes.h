@@ -1,16 +1,12 @@
 #pragma once
 // Identifiers, enumerations and the button record of the gradient toolbar control.
 
+#include "QkToolBarExport.h"
+
 #include "host/OleColor.h"
 
 #include <QImage>
 #include <QString>
-
-#ifdef QKTOOLBAR_BUILDING
-#define QKTOOLBAR_EXPORT __attribute__((visibility("default")))
-#else
-#define QKTOOLBAR_EXPORT
-#endif
 
 namespace qktoolbar {
 

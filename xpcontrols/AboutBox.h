@@ -2,6 +2,8 @@
 // Frm_About, the library's about box, and the launcher of the platform's system-information
 // program behind its "System Info" button.
 
+#include "QkxpExport.h"
+
 #include <QDialog>
 #include <QLabel>
 
@@ -10,7 +12,7 @@ namespace qkxp {
 class XPButton;
 class XPForm;
 
-class AboutDialog : public QDialog {
+class QKXP_EXPORT AboutDialog : public QDialog {
     Q_OBJECT
 public:
     explicit AboutDialog(QWidget* parent = nullptr);
@@ -41,7 +43,7 @@ void ShowAboutBox(const QString& title, const QString& developer, const QString&
 // Starts the platform's system-information program (with an argument list, never through a
 // shell) when one is installed; otherwise tells the user that none is available. It reads and
 // writes no system settings.
-void LaunchSystemInformation();
+QKXP_EXPORT void LaunchSystemInformation();
 
 // The programs tried, in order, each with its arguments.
 struct SystemInfoProgram {

@@ -7,6 +7,8 @@
 // pieces are drawn and take the mouse (the widget's mask is the union of the shown pieces); the
 // host's own surface and controls show through everywhere else.
 
+#include "QkxpExport.h"
+
 #include "host/EventInterceptor.h"
 
 #include <QImage>
@@ -17,7 +19,7 @@
 namespace qkxp {
 
 // One piece of a skin: a picture stretched to the piece, and/or a one-line text.
-class SkinPiece : public QWidget {
+class QKXP_EXPORT SkinPiece : public QWidget {
     Q_OBJECT
 public:
     SkinPiece(const QString& name, QWidget* parent);
@@ -69,7 +71,7 @@ struct SkinPictures {
     static const SkinPictures& get();
 };
 
-class FrameSkin : public QWidget, protected host::EventSink {
+class QKXP_EXPORT FrameSkin : public QWidget, protected host::EventSink {
     Q_OBJECT
 public:
     // 1695 x 615 twips.

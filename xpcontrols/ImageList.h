@@ -4,12 +4,14 @@
 // into the library; icons carry an alpha channel, bitmaps do not (that is how the controls tell
 // the two kinds apart when they composite them).
 
+#include "QkxpExport.h"
+
 #include <QImage>
 #include <QString>
 
 namespace qkxp {
 
-class ImageList {
+class QKXP_EXPORT ImageList {
 public:
     static constexpr int kCount = 162;
     // The picture a button shows when asked for a position past the end of the list.

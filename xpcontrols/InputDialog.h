@@ -3,6 +3,8 @@
 // the light skin. Its answer is the DialogRequest's InputResult: the typed text after OK (or Enter
 // on a non-empty box), empty after Cancel, Escape, Enter on an empty box or the close button.
 
+#include "QkxpExport.h"
+
 #include "XPF.h"
 
 #include <QDialog>
@@ -14,7 +16,7 @@ namespace qkxp {
 class XPButton;
 class XPText;
 
-class InputDialog : public QDialog {
+class QKXP_EXPORT InputDialog : public QDialog {
     Q_OBJECT
 public:
     explicit InputDialog(QWidget* parent = nullptr);

@@ -6,13 +6,15 @@
 // same texts. Arguments the old interface passed by reference are pointers here: an empty title
 // gets the title that was used written back, an icon number above 72 gets 1.
 
+#include "QkxpExport.h"
+
 #include <QImage>
 #include <QString>
 #include <QVariant>
 
 namespace qkxp {
 
-class cls_Pelk_WinXPCntrl {
+class QKXP_EXPORT cls_Pelk_WinXPCntrl {
 public:
     static constexpr const char* kClassName = "QKXPCntrl.cls_Pelk_WinXPCntrl";
 

@@ -3,6 +3,8 @@
 // DialogRequest, sizes itself to its text, is dressed by the light skin and leaves its answer in
 // the DialogRequest (Answer 1 for Yes, 0 for anything else).
 
+#include "QkxpExport.h"
+
 #include "XPF.h"
 
 #include <QDialog>
@@ -27,7 +29,7 @@ struct MessageLayout {
                                           double iconHeight = 480, double buttonWidth = 1005,
                                           double buttonHeight = 375);
 
-class MessageDialog : public QDialog {
+class QKXP_EXPORT MessageDialog : public QDialog {
     Q_OBJECT
 public:
     explicit MessageDialog(QWidget* parent = nullptr);

@@ -8,7 +8,8 @@
 
 namespace qkxp {
 
-void registerControls(host::ControlRegistry& registry) {
+void registerControls() {
+    auto& registry = host::ControlRegistry::instance();
     registry.registerClass(QString::fromLatin1(XPButton::kClassName),
                            [](QWidget* parent) { return new XPButton(parent); });
     registry.registerClass(QString::fromLatin1(XPText::kClassName),

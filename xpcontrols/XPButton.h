@@ -5,6 +5,8 @@
 // own that paint events only copy, and stores its design under short property-bag keys.
 
 #include "ButtonColors.h"
+#include "QkxpExport.h"
+
 #include "host/ControlHost.h"
 #include "host/EventArg.h"
 #include "host/Gdi.h"
@@ -39,7 +41,7 @@ enum ColorScheme : int { UseWindows = 1, Custom = 2, ForceStandard = 3, UseConta
 enum PicturePosition : int { cbLeft = 0, cbRight = 1, cbTop = 2, cbBottom = 3, cbBackground = 4 };
 enum SpecialEffect : int { cbNone = 0, cbEmbossed = 1, cbEngraved = 2, cbShadowed = 3 };
 
-class XPButton : public QWidget, public host::HostedControl {
+class QKXP_EXPORT XPButton : public QWidget, public host::HostedControl {
     Q_OBJECT
 public:
     static constexpr const char* kClassName = "QKXPCntrl.XPButton";

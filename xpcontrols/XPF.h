@@ -5,10 +5,11 @@
 // always leaves the host hidden for the modal show that follows.
 
 #include "FrameSkin.h"
+#include "QkxpExport.h"
 
 namespace qkxp {
 
-class XPF : public FrameSkin {
+class QKXP_EXPORT XPF : public FrameSkin {
     Q_OBJECT
 public:
     static constexpr const char* kClassName = "QKXPCntrl.XPF";

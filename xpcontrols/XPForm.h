@@ -5,6 +5,8 @@
 // an active and an inactive look, moving by the title bar and the maximize toggle.
 
 #include "FrameSkin.h"
+#include "QkxpExport.h"
+
 #include "host/ControlHost.h"
 #include "host/OleColor.h"
 
@@ -13,7 +15,7 @@
 
 namespace qkxp {
 
-class XPForm : public FrameSkin, public host::HostedControl {
+class QKXP_EXPORT XPForm : public FrameSkin, public host::HostedControl {
     Q_OBJECT
 public:
     static constexpr const char* kClassName = "QKXPCntrl.XPForm";

@@ -4,6 +4,8 @@
 // inner edit; the control only raises the edit's events, handing KeyPress's key code to the host
 // by reference so that a handler can replace the character or drop it.
 
+#include "QkxpExport.h"
+
 #include "host/ControlHost.h"
 #include "host/EventArg.h"
 #include "host/EventInterceptor.h"
@@ -20,7 +22,7 @@ namespace qkxp {
 
 // The record source a text box can be bound to and can report the position of. Windows adapt
 // their recordsets to it; the control adds no logic of its own to the binding.
-class RecordSource {
+class QKXP_EXPORT RecordSource {
 public:
     virtual ~RecordSource() = default;
     [[nodiscard]] virtual bool bof() const = 0;
@@ -33,7 +35,7 @@ public:
 };
 
 // The frame picture: paints the image the frame drawing retained.
-class XPTextFrame : public QWidget {
+class QKXP_EXPORT XPTextFrame : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
@@ -43,7 +45,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
-class XPText : public QWidget, public host::HostedControl, private host::EventSink {
+class QKXP_EXPORT XPText : public QWidget, public host::HostedControl, private host::EventSink {
     Q_OBJECT
 public:
     static constexpr const char* kClassName = "QKXPCntrl.XPText";

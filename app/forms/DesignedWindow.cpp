@@ -3,9 +3,9 @@
 #include "Artwork.h"
 
 #include "GradToolBar.h"
+#include "Registration.h"
 #include "XPButton.h"
 #include "XPText.h"
-#include "Registration.h"
 #include "host/ControlHost.h"
 #include "uicontrols/UiControls.h"
 #include "uicontrols/qkbtn/QKBtn.h"
@@ -35,15 +35,14 @@ void registerAllControls() {
     if (done) return;
     done = true;
     initDesignResources();
-    auto& registry = host::ControlRegistry::instance();
     widgets::registerControls();
     uicontrols::registerControls();
-    uicontrols::registerQKBtn(registry);
-    qktoolbar::registerControls(registry);
+    uicontrols::registerQKBtn(host::ControlRegistry::instance());
+    qktoolbar::registerControls();
 #ifdef TORVANE_WITH_QKMENU
-    qkmenu::registerControls(registry);
+    qkmenu::registerControls();
 #endif
-    qkxp::registerControls(registry);
+    qkxp::registerControls();
 }
 
 namespace {

@@ -22,15 +22,25 @@ struct MailMessage {
 // The message the context's five mail strings hold.
 [[nodiscard]] MailMessage contextMail();
 
+// The first address of the message that is not one plain address (one "@", no blanks, quotes,
+// commas, angle brackets or control characters; several are joined by ";"); a null string when
+// every address is plain.
+[[nodiscard]] QString invalidAddress(const MailMessage& message);
+
+// Tells the user about the first address that is not plain; false then, and no link is made.
+[[nodiscard]] bool checkAddresses(const MailMessage& message);
+
 // Starts the user's mail program with the link (xdg-email, else xdg-open; argument lists, no
-// shell). Returns at once; false when no program could be started.
+// shell), once every address is plain. Returns at once, waiting for the launcher from the event
+// loop; false when an address was refused or no program could be started as far as known then.
 [[nodiscard]] bool sendMail(const MailMessage& message);
 
 // EnviarMail: sends the context's message. The mail strings are left as they were.
 [[nodiscard]] bool EnviarMail();
 
-// Opens the user's mail program on a new, empty message. When it cannot be started the user is
-// told "Hubo un error al abrir el programa"; false then.
+// Opens the user's mail program on a new, empty message. When the launcher fails (no mail program
+// set up) the user is told "Hubo un error al abrir el programa", when its status arrives; false
+// when that is known at once.
 bool openMailProgram();
 
 // The main window's "Contacto": a message to the program's support with the last mail's cc, bcc

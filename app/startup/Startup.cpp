@@ -65,24 +65,43 @@ QString usageText() {
 
 namespace {
 
-// The first line of the file, without its line end; the file must not be empty.
-std::optional<QString> readPasswordFile(const QString& path, QString* error) {
+constexpr qint64 kMaxPasswordBytes = 4096;
+
+// The first line of the file, without its line end; it must hold more than blanks and fit in
+// kMaxPasswordBytes (a longer one is refused, never cut). A file that other users of the machine
+// may read is used, with a warning: the password in it is theirs to read.
+std::optional<QString> readPasswordFile(const QString& path, QString* error, QStringList* warnings) {
+    const QString native = QDir::toNativeSeparators(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("No se pudo leer el archivo de contraseña %1: %2")
-                     .arg(QDir::toNativeSeparators(path), f.errorString());
+        *error =
+            QStringLiteral("No se pudo leer el archivo de contraseña %1: %2").arg(native, f.errorString());
         return std::nullopt;
     }
-    QByteArray line = f.readLine(4096);
+    if (f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        warnings->append(
+            QStringLiteral("El archivo de contraseña %1 lo pueden leer otros usuarios del equipo: "
+                           "bórrelo después del primer inicio o déjelo sólo para su usuario "
+                           "(chmod 600).")
+                .arg(native));
+    QByteArray line = f.readLine(kMaxPasswordBytes + 3);
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    if (line.isEmpty()) {
-        *error = QStringLiteral("El archivo de contraseña %1 está vacío: la contraseña del administrador no "
-                                "puede estar vacía.")
-                     .arg(QDir::toNativeSeparators(path));
+    if (line.size() > kMaxPasswordBytes) {
+        *error =
+            QStringLiteral("La contraseña del archivo %1 es demasiado larga: no puede pasar de %2 bytes.")
+                .arg(native)
+                .arg(kMaxPasswordBytes);
         return std::nullopt;
     }
-    return QString::fromUtf8(line);
+    const QString password = QString::fromUtf8(line);
+    if (password.trimmed().isEmpty()) {
+        *error = QStringLiteral("El archivo de contraseña %1 está vacío: la contraseña del administrador no "
+                                "puede estar vacía.")
+                     .arg(native);
+        return std::nullopt;
+    }
+    return password;
 }
 
 StartResult failure(int code, const QString& message, const QString& folder = {}) {
@@ -116,7 +135,7 @@ StartResult start(data::DataEnvironment& env, const StartOptions& options, const
         std::optional<QString> password;
         if (!options.adminPasswordFile.isEmpty()) {
             QString error;
-            password = readPasswordFile(options.adminPasswordFile, &error);
+            password = readPasswordFile(options.adminPasswordFile, &error, &result.warnings);
             if (!password) return failure(StartBadPasswordFile, error, folder.path());
         } else {
             password = prompt ? prompt(admin) : std::nullopt;
@@ -182,7 +201,7 @@ std::optional<QString> askAdministratorPassword(const QString& administratorName
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (first->text().isEmpty())
+        if (first->text().trimmed().isEmpty())
             problem->setText(QStringLiteral("La contraseña no puede estar vacía."));
         else if (first->text() != second->text())
             problem->setText(QStringLiteral("Las contraseñas no coinciden."));

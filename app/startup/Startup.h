@@ -48,6 +48,7 @@ struct StartResult {
     QString dataFolder; // the folder used
     bool createdAdministrator = false;
     QString administratorName; // the user name that may manage users (torvane.ini)
+    QStringList warnings;      // for the terminal: the start went on, but something wants care
 };
 
 // Runs the start-up steps on env. On success env is open, is DataEnvironment::current(), and

@@ -98,7 +98,7 @@ TEST_F(ControlTest, NewControlHasItsDefaults) {
 }
 
 TEST_F(ControlTest, StoredDesignsLoadThroughTheFormLoader) {
-    registerControls(host::ControlRegistry::instance());
+    registerControls();
     QWidget form;
     const QByteArray design =
         R"({"name":"mail","controls":[{"class":"QKMenu.ctxMirthane","name":"ctxMirthane1",

@@ -105,6 +105,13 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     // Reading the header first tells a foreign or damaged file apart before anything is written.
     if ((rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
+    // Another program's file, or one of a newer version, is refused before the switch to WAL
+    // rewrites its header.
+    if (auto r = schema::checkIdentity(db); !r.ok()) {
+        sqlite3_close_v2(db);
+        return DbResult::failure(QStringLiteral("No se pudo abrir la base de datos %1.\n\n").arg(native) +
+                                 r.message());
+    }
     if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
     if ((rc = sqlite3_exec(db,

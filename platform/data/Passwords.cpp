@@ -1,5 +1,6 @@
 #include "Passwords.h"
 
+#include <QRegularExpression>
 #include <sodium.h>
 
 namespace data::passwords {
@@ -36,19 +37,36 @@ QString hashForStorage(const QString& password) {
     return QString::fromLatin1(out);
 }
 
+bool looksLikeHash(const QString& stored) {
+    // The modular crypt form every password hash of the usual tools is stored in: "$name$...".
+    static const QRegularExpression form(QStringLiteral(R"(^\$[A-Za-z0-9-]{1,32}\$)"));
+    return form.match(stored).hasMatch();
+}
+
 bool verify(const QVariant& stored, const QString& typed) {
     const QString s = storedText(stored);
     if (s.isEmpty()) return typed.isEmpty();
+    if (!sodiumReady()) return false;
     const QByteArray utf8 = typed.toUtf8();
-    if (isHash(s)) {
-        if (!sodiumReady()) return false;
+    if (s.startsWith(QLatin1String("$argon2id$")) || s.startsWith(QLatin1String("$argon2i$"))) {
         const QByteArray h = s.toLatin1();
         return crypto_pwhash_str_verify(h.constData(), utf8.constData(), std::size_t(utf8.size())) == 0;
     }
-    // A password stored in clear by an older file: compared exactly, in constant time.
-    const QByteArray clear = s.toUtf8();
-    if (clear.size() != utf8.size()) return false;
-    return sodiumReady() && sodium_memcmp(clear.constData(), utf8.constData(), std::size_t(utf8.size())) == 0;
+    // Another hash form this program cannot check: never compared as text, or the hash itself
+    // would be accepted as the password.
+    if (looksLikeHash(s)) return false;
+    // A password stored in clear by an older file: compared through digests of equal length, so
+    // that neither the comparison's time nor an early exit tells the stored length.
+    auto digest = [](const QByteArray& bytes) {
+        QByteArray out(crypto_generichash_BYTES, '\0');
+        crypto_generichash(reinterpret_cast<unsigned char*>(out.data()), std::size_t(out.size()),
+                           reinterpret_cast<const unsigned char*>(bytes.constData()),
+                           std::size_t(bytes.size()), nullptr, 0);
+        return out;
+    };
+    const QByteArray a = digest(s.toUtf8());
+    const QByteArray b = digest(utf8);
+    return sodium_memcmp(a.constData(), b.constData(), std::size_t(a.size())) == 0;
 }
 
 bool needsRehash(const QVariant& stored) {

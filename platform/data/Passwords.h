@@ -12,9 +12,13 @@ namespace data::passwords {
 [[nodiscard]] QString hashForStorage(const QString& password);
 
 // Whether typed matches the stored value (the `pasword` field as read: null, text or hash).
-// A stored value that is not a hash (a file written before hashing) is compared exactly; such a
-// value needs rehashing.
+// Argon2id and Argon2i hashes are checked as hashes; any other value in a hash's "$name$" form
+// never matches. A value in no hash form (a file written before hashing) is compared as clear
+// text, in time that does not depend on its length; such a value needs rehashing.
 [[nodiscard]] bool verify(const QVariant& stored, const QString& typed);
+
+// Whether a stored value has the "$name$..." form of a password hash (of any tool).
+[[nodiscard]] bool looksLikeHash(const QString& stored);
 
 // True when the stored value is not an Argon2id hash of today's strength (legacy clear text or
 // weaker settings): the caller should store hashForStorage(typed) after a good verify().

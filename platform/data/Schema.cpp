@@ -496,29 +496,50 @@ int storedVersion(sqlite3* db) {
     return version;
 }
 
+namespace {
+
+int pragmaInt(sqlite3* db, const char* sql, int fallback) {
+    sqlite3_stmt* st = nullptr;
+    int value = fallback;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return value;
+}
+
+DbResult newerFile(int version) {
+    return DbResult::failure(QStringLiteral("La base de datos es de una versión más nueva del programa (%1); "
+                                            "este programa conoce hasta la versión %2.")
+                                 .arg(version)
+                                 .arg(kSchemaVersion));
+}
+
+} // namespace
+
+DbResult checkIdentity(sqlite3* db) {
+    const int applicationId = pragmaInt(db, "PRAGMA application_id", -1);
+    const int version = storedVersion(db);
+    const int tablesFound = pragmaInt(db, "SELECT count(*) FROM sqlite_master", -1);
+    if (applicationId == -1 || version < 0 || tablesFound < 0)
+        return DbResult::failure(QStringLiteral("No se pudo leer la versión de la base de datos.\n\n") +
+                                 engineText(db));
+    if (applicationId != 0 && applicationId != kApplicationId)
+        return DbResult::failure(
+            QStringLiteral("El archivo no es una base de datos de Torvane (pertenece a otro programa)."));
+    if (version == 0 && tablesFound > 0)
+        return DbResult::failure(
+            QStringLiteral("El archivo no es una base de datos de Torvane (tiene tablas pero no versión)."));
+    if (version > kSchemaVersion) return newerFile(version);
+    return {};
+}
+
 DbResult createOrMigrate(sqlite3* db, int targetVersion) {
+    if (auto r = checkIdentity(db); !r.ok()) return r;
     int version = storedVersion(db);
     if (version < 0)
         return DbResult::failure(QStringLiteral("No se pudo leer la versión de la base de datos.\n\n") +
                                  engineText(db));
-    if (version == 0) {
-        // A file with version 0 must be empty: never lay a schema over someone else's tables.
-        sqlite3_stmt* st = nullptr;
-        int tablesFound = 0;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            tablesFound = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-        if (tablesFound > 0)
-            return DbResult::failure(QStringLiteral(
-                "El archivo no es una base de datos de Torvane (tiene tablas pero no versión)."));
-    }
-    if (version > kSchemaVersion)
-        return DbResult::failure(
-            QStringLiteral("La base de datos es de una versión más nueva del programa (%1); "
-                           "este programa conoce hasta la versión %2.")
-                .arg(version)
-                .arg(kSchemaVersion));
+    // checkIdentity has refused a foreign file (a version 0 file with tables) and a newer one.
     while (version < std::min(targetVersion, kSchemaVersion)) {
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             return DbResult::failure(QStringLiteral("No se pudo preparar la base de datos.\n\n") +
@@ -548,6 +569,12 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion) {
                                      msg);
         }
         ++version;
+    }
+    if (pragmaInt(db, "PRAGMA application_id", 0) != kApplicationId) {
+        const QByteArray mark = QByteArray("PRAGMA application_id = ") + QByteArray::number(kApplicationId);
+        if (sqlite3_exec(db, mark.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return DbResult::failure(QStringLiteral("No se pudo crear o actualizar la base de datos.\n\n") +
+                                     engineText(db));
     }
     return {};
 }

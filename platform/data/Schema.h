@@ -49,9 +49,18 @@ struct SearchKeyTable {
 // The version stored in the file (0 for an empty file).
 [[nodiscard]] int storedVersion(sqlite3* db);
 
+// The application id in the header of every Torvane database ("Torv"), so that a firm's file is
+// known as ours by any tool that reads SQLite headers.
+inline constexpr int kApplicationId = 0x546F7276;
+
+// Whether the file may be opened for writing, read from its header alone and before anything is
+// written: an empty file, or one of ours (marked, or of an earlier version without the mark) that
+// is not newer than this program. Another program's database and a newer one are refused.
+DbResult checkIdentity(sqlite3* db);
+
 // Creates the schema and seed rows in an empty file, or migrates an older one; one transaction
 // per step (tests stop at targetVersion to build an older file). A file newer than this program is
-// refused.
+// refused. The file is marked with kApplicationId.
 DbResult createOrMigrate(sqlite3* db, int targetVersion = kSchemaVersion);
 
 // The declared SQL type of a column kind (what FieldType the recordsets read back from it).

@@ -8,8 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace host {
+
+HostedControl::~HostedControl() = default;
 
 ControlRegistry& ControlRegistry::instance() {
     static ControlRegistry registry;
@@ -20,9 +24,13 @@ void ControlRegistry::registerClass(const QString& progId, ControlFactory factor
     factories_.insert(progId.toLower(), std::move(factory));
 }
 
-bool ControlRegistry::knows(const QString& progId) const { return factories_.contains(progId.toLower()); }
+bool ControlRegistry::knows(const QString& progId) const {
+    return factories_.contains(progId.toLower());
+}
 
-QStringList ControlRegistry::classes() const { return factories_.keys(); }
+QStringList ControlRegistry::classes() const {
+    return factories_.keys();
+}
 
 QWidget* ControlRegistry::create(const QString& progId, const QString& objectName, QWidget* parent) const {
     const auto it = factories_.constFind(progId.toLower());
@@ -34,8 +42,33 @@ QWidget* ControlRegistry::create(const QString& progId, const QString& objectNam
 
 namespace {
 
-void createControls(QWidget* parent, const QJsonArray& controls, FormLoadResult& result) {
+// What a design may ask for: no window or control beyond these, however the file was made.
+constexpr double kMaxExtentTwips = 8192.0 * kTwipsPerPixel; // 8192 pixels
+constexpr int kMaxControls = 4000;
+constexpr int kMaxNesting = 32;
+
+// A position or size of the design, within range; what was out of range is noted.
+double twipsValue(const QJsonObject& c, const char* key, double minimum, const QString& what,
+                  FormLoadResult& result) {
+    const double v = c.value(QLatin1String(key)).toDouble();
+    if (std::isfinite(v) && v >= minimum && v <= kMaxExtentTwips) return v;
+    result.adjusted << QStringLiteral("%1: %2 fuera de rango (%3)").arg(what, QLatin1String(key)).arg(v);
+    return std::isfinite(v) ? std::clamp(v, minimum, kMaxExtentTwips) : 0.0;
+}
+
+void createControls(QWidget* parent, const QJsonArray& controls, FormLoadResult& result, int depth) {
+    if (depth > kMaxNesting) {
+        result.adjusted << QStringLiteral("%1: controles anidados más allá de %2 niveles; no se crean")
+                               .arg(parent->objectName())
+                               .arg(kMaxNesting);
+        return;
+    }
     for (const QJsonValue& v : controls) {
+        if (result.controls >= kMaxControls) {
+            result.adjusted << QStringLiteral("más de %1 controles; los demás no se crean").arg(kMaxControls);
+            return;
+        }
+        ++result.controls;
         const QJsonObject c = v.toObject();
         const QString cls = c.value(QStringLiteral("class")).toString();
         const QString name = c.value(QStringLiteral("name")).toString();
@@ -53,10 +86,14 @@ void createControls(QWidget* parent, const QJsonArray& controls, FormLoadResult&
             frame->setObjectName(name);
             w = frame;
         }
-        w->setGeometry(twipsRect(c.value(QStringLiteral("left")).toDouble(), c.value(QStringLiteral("top")).toDouble(),
-                                 c.value(QStringLiteral("width")).toDouble(),
-                                 c.value(QStringLiteral("height")).toDouble()));
-        if (c.contains(QStringLiteral("tooltip"))) w->setToolTip(c.value(QStringLiteral("tooltip")).toString());
+        // One value after the other, so that what is out of range is named in the design's order.
+        const double left = twipsValue(c, "left", -kMaxExtentTwips, name, result);
+        const double top = twipsValue(c, "top", -kMaxExtentTwips, name, result);
+        const double width = twipsValue(c, "width", 0, name, result);
+        const double height = twipsValue(c, "height", 0, name, result);
+        w->setGeometry(twipsRect(left, top, width, height));
+        if (c.contains(QStringLiteral("tooltip")))
+            w->setToolTip(c.value(QStringLiteral("tooltip")).toString());
         if (c.contains(QStringLiteral("enabled"))) w->setEnabled(c.value(QStringLiteral("enabled")).toBool());
         if (HostedControl* hc = asHosted(w)) {
             Ambient amb;
@@ -64,7 +101,7 @@ void createControls(QWidget* parent, const QJsonArray& controls, FormLoadResult&
             hc->readProperties(PropertyBag::fromJson(props), amb);
         }
         if (c.contains(QStringLiteral("controls")))
-            createControls(w, c.value(QStringLiteral("controls")).toArray(), result);
+            createControls(w, c.value(QStringLiteral("controls")).toArray(), result, depth + 1);
         w->setVisible(c.value(QStringLiteral("visible")).toBool(true));
     }
 }
@@ -85,19 +122,26 @@ FormLoadResult FormLoader::loadFromJson(QWidget* form, const QByteArray& json) {
     FormLoadResult result;
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+    if (err.error != QJsonParseError::NoError) {
         result.error = QStringLiteral("El diseño de la ventana está dañado: %1").arg(err.errorString());
         return result;
     }
+    if (!doc.isObject()) {
+        result.error = QStringLiteral("El diseño de la ventana está dañado: no describe una ventana.");
+        return result;
+    }
     const QJsonObject root = doc.object();
-    if (root.contains(QStringLiteral("name"))) form->setObjectName(root.value(QStringLiteral("name")).toString());
+    if (root.contains(QStringLiteral("name")))
+        form->setObjectName(root.value(QStringLiteral("name")).toString());
     if (root.contains(QStringLiteral("caption")))
         form->setWindowTitle(root.value(QStringLiteral("caption")).toString());
     if (root.contains(QStringLiteral("width")) && root.contains(QStringLiteral("height"))) {
-        form->resize(twipsToPixels(root.value(QStringLiteral("width")).toDouble()),
-                     twipsToPixels(root.value(QStringLiteral("height")).toDouble()));
+        const QString what = form->objectName();
+        const double width = twipsValue(root, "width", 0, what, result);
+        const double height = twipsValue(root, "height", 0, what, result);
+        form->resize(twipsToPixels(width), twipsToPixels(height));
     }
-    createControls(form, root.value(QStringLiteral("controls")).toArray(), result);
+    createControls(form, root.value(QStringLiteral("controls")).toArray(), result, 0);
     result.ok = true;
     return result;
 }

@@ -11,6 +11,7 @@
 #include "OleColor.h"
 #include "OleFont.h"
 #include "PropertyBag.h"
+#include "host/HostExport.h"
 
 #include <QHash>
 #include <QString>
@@ -22,17 +23,17 @@
 namespace host {
 
 struct Ambient {
-    bool userMode = true;           // run mode (false while a designer edits the window)
-    QString displayName;            // the instance's name, e.g. "XPButton12"
-    bool displayAsDefault = false;  // the container's default-button flag
+    bool userMode = true;          // run mode (false while a designer edits the window)
+    QString displayName;           // the instance's name, e.g. "XPButton12"
+    bool displayAsDefault = false; // the container's default-button flag
     OleColor backColor = 0x8000000Fu;
     OleColor foreColor = 0x80000012u;
     OleFont font;
 };
 
-class HostedControl {
+class TORVANE_HOST_EXPORT HostedControl {
 public:
-    virtual ~HostedControl() = default;
+    virtual ~HostedControl(); // out of line: one type identity for every library's controls
     // A designer placed a new instance: set the defaults of a new control.
     virtual void initProperties(const Ambient& ambient) { (void)ambient; }
     // The stored design is loaded: read each key with its default.
@@ -46,7 +47,7 @@ public:
 
 using ControlFactory = std::function<QWidget*(QWidget* parent)>;
 
-class ControlRegistry {
+class TORVANE_HOST_EXPORT ControlRegistry {
 public:
     static ControlRegistry& instance();
 
@@ -60,15 +61,19 @@ private:
     QHash<QString, ControlFactory> factories_; // keys lower-case
 };
 
-[[nodiscard]] inline HostedControl* asHosted(QWidget* w) { return dynamic_cast<HostedControl*>(w); }
+[[nodiscard]] inline HostedControl* asHosted(QWidget* w) {
+    return dynamic_cast<HostedControl*>(w);
+}
 
 struct FormLoadResult {
     bool ok = false;
-    QString error;            // why the design could not be read
+    QString error;              // why the design could not be read
     QStringList unknownClasses; // classes without a factory: placed as empty frames
+    QStringList adjusted;       // values out of range brought back into range, and what was left out
+    int controls = 0;           // controls created
 };
 
-class FormLoader {
+class TORVANE_HOST_EXPORT FormLoader {
 public:
     // Loads a design file into `form`: sets its object name, caption and size, and creates every
     // control with its stored settings. Positions come in twips.

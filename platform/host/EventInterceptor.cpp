@@ -17,6 +17,8 @@ bool addTypes(QVector<QEvent::Type>& list, std::initializer_list<QEvent::Type> t
 
 } // namespace
 
+EventSink::~EventSink() = default;
+
 EventInterceptor::~EventInterceptor() {
     detach();
 }

@@ -17,6 +17,8 @@
 // filters) from inside its own callback. Destroying the interceptor detaches it; destroying the
 // object leaves the interceptor idle.
 
+#include "host/HostExport.h"
+
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
@@ -35,16 +37,16 @@ struct InterceptedEvent {
     bool result = false;
 };
 
-class EventSink {
+class TORVANE_HOST_EXPORT EventSink {
 public:
-    virtual ~EventSink() = default;
+    virtual ~EventSink(); // out of line: one type identity for every library's sinks
     virtual void beforeEvent(InterceptedEvent& e) { (void)e; }
     virtual void afterEvent(InterceptedEvent& e) { (void)e; }
 };
 
 class InterceptorChain;
 
-class EventInterceptor {
+class TORVANE_HOST_EXPORT EventInterceptor {
 public:
     EventInterceptor() = default;
     ~EventInterceptor();
@@ -91,7 +93,7 @@ private:
 };
 
 // The one Qt event filter installed on an intercepted object; internal to EventInterceptor.
-class InterceptorChain : public QObject {
+class TORVANE_HOST_EXPORT InterceptorChain : public QObject {
     Q_OBJECT
 public:
     explicit InterceptorChain(QObject* target);

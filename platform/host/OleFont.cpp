@@ -55,12 +55,20 @@ OleFont parseOleFont(const QString& text) {
         const double s = parts[1].trimmed().toDouble(&ok);
         if (ok && s > 0) f.size = s;
     }
+    // Styles come as letters (as this program writes them) or as words (as the designs converted
+    // from the old forms spell them).
     for (int i = 2; i < parts.size(); ++i) {
-        const QString flag = parts[i].trimmed().toUpper();
-        if (flag == QLatin1String("B")) f.bold = true;
-        else if (flag == QLatin1String("I")) f.italic = true;
-        else if (flag == QLatin1String("U")) f.underline = true;
-        else if (flag == QLatin1String("S")) f.strikethrough = true;
+        const QString flag = parts[i].trimmed().toLower();
+        if (flag == QLatin1String("b") || flag == QLatin1String("bold")) {
+            f.bold = true;
+        } else if (flag == QLatin1String("i") || flag == QLatin1String("italic")) {
+            f.italic = true;
+        } else if (flag == QLatin1String("u") || flag == QLatin1String("underline")) {
+            f.underline = true;
+        } else if (flag == QLatin1String("s") || flag == QLatin1String("strikethrough") ||
+                   flag == QLatin1String("strikeout")) {
+            f.strikethrough = true;
+        }
     }
     return f;
 }

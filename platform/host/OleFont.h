@@ -2,6 +2,8 @@
 // The font object of the stored designs (name, size in points, styles, weight, character set)
 // and the one map from the old platform's font names to fonts on this machine.
 
+#include "host/HostExport.h"
+
 #include <QFont>
 #include <QMetaType>
 #include <QString>
@@ -23,14 +25,14 @@ struct OleFont {
 
 // The machine's family for an old font name ("MS Sans Serif" -> "Liberation Sans" ...).
 // Names not in the map are returned unchanged.
-[[nodiscard]] QString mapFontFamily(const QString& oldName);
+[[nodiscard]] TORVANE_HOST_EXPORT QString mapFontFamily(const QString& oldName);
 
 // A QFont for the design font: mapped family, point size, styles.
-[[nodiscard]] QFont toQFont(const OleFont& f);
+[[nodiscard]] TORVANE_HOST_EXPORT QFont toQFont(const OleFont& f);
 
 // "Verdana,8.25,B" style short text used in stored designs: name,size[,B][,I][,U][,S]
-[[nodiscard]] QString formatOleFont(const OleFont& f);
-[[nodiscard]] OleFont parseOleFont(const QString& text);
+[[nodiscard]] TORVANE_HOST_EXPORT QString formatOleFont(const OleFont& f);
+[[nodiscard]] TORVANE_HOST_EXPORT OleFont parseOleFont(const QString& text);
 
 } // namespace host
 

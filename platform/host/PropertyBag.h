@@ -10,6 +10,7 @@
 
 #include "OleColor.h"
 #include "OleFont.h"
+#include "host/HostExport.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -22,7 +23,7 @@
 
 namespace host {
 
-class PropertyBag {
+class TORVANE_HOST_EXPORT PropertyBag {
 public:
     PropertyBag() = default;
 
@@ -37,7 +38,7 @@ public:
     [[nodiscard]] bool isEmpty() const { return entries_.empty(); }
 
     // Typed reads with the conversions the old designs need.
-    [[nodiscard]] bool readBool(const QString& key, bool defaultValue) const;     // -1/0, true/false
+    [[nodiscard]] bool readBool(const QString& key, bool defaultValue) const; // -1/0, true/false
     [[nodiscard]] int readInt(const QString& key, int defaultValue) const;
     [[nodiscard]] double readDouble(const QString& key, double defaultValue) const;
     [[nodiscard]] QString readString(const QString& key, const QString& defaultValue = {}) const;
@@ -63,6 +64,6 @@ private:
 };
 
 // Whether two property values are the same for the "equal to default" rule.
-[[nodiscard]] bool sameValue(const QVariant& a, const QVariant& b);
+[[nodiscard]] TORVANE_HOST_EXPORT bool sameValue(const QVariant& a, const QVariant& b);
 
 } // namespace host

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <memory>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -81,15 +83,17 @@ MsgResult defaultAnswer(int style) {
     const int buttons = style & 0xF;
     const int defaultIndex = (style & 0xF00) >> 8; // 0, 1, 2
     static const QList<QList<MsgResult>> sets = {
-        {vbOK}, {vbOK, vbCancel}, {vbAbort, vbRetry, vbIgnore}, {vbYes, vbNo, vbCancel}, {vbYes, vbNo},
-        {vbRetry, vbCancel}};
+        {vbOK},        {vbOK, vbCancel},   {vbAbort, vbRetry, vbIgnore}, {vbYes, vbNo, vbCancel},
+        {vbYes, vbNo}, {vbRetry, vbCancel}};
     const QList<MsgResult>& set = sets.value(buttons, sets[0]);
     return set.value(defaultIndex, set[0]);
 }
 
 } // namespace
 
-bool underTest() { return qEnvironmentVariableIsSet("TORVANE_TESTING"); }
+bool underTest() {
+    return qEnvironmentVariableIsSet("TORVANE_TESTING");
+}
 
 MsgResult MessageBoxes::show(const QString& text, int style, const QString& title, QWidget* parent) {
     MessageState& st = messages();
@@ -104,11 +108,21 @@ MsgResult MessageBoxes::show(const QString& text, int style, const QString& titl
     box.setWindowTitle(shownTitle);
     box.setText(text);
     switch (style & 0x70) {
-    case vbCritical: box.setIcon(QMessageBox::Critical); break;
-    case vbQuestion: box.setIcon(QMessageBox::Question); break;
-    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
-    case vbInformation: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    case vbCritical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case vbQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case vbExclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case vbInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     struct Btn {
         MsgResult result;
@@ -118,9 +132,11 @@ MsgResult MessageBoxes::show(const QString& text, int style, const QString& titl
     static const QList<QList<Btn>> sets = {
         {{vbOK, "Aceptar", QMessageBox::AcceptRole}},
         {{vbOK, "Aceptar", QMessageBox::AcceptRole}, {vbCancel, "Cancelar", QMessageBox::RejectRole}},
-        {{vbAbort, "Anular", QMessageBox::RejectRole}, {vbRetry, "Reintentar", QMessageBox::AcceptRole},
+        {{vbAbort, "Anular", QMessageBox::RejectRole},
+         {vbRetry, "Reintentar", QMessageBox::AcceptRole},
          {vbIgnore, "Omitir", QMessageBox::AcceptRole}},
-        {{vbYes, "Sí", QMessageBox::YesRole}, {vbNo, "No", QMessageBox::NoRole},
+        {{vbYes, "Sí", QMessageBox::YesRole},
+         {vbNo, "No", QMessageBox::NoRole},
          {vbCancel, "Cancelar", QMessageBox::RejectRole}},
         {{vbYes, "Sí", QMessageBox::YesRole}, {vbNo, "No", QMessageBox::NoRole}},
         {{vbRetry, "Reintentar", QMessageBox::AcceptRole}, {vbCancel, "Cancelar", QMessageBox::RejectRole}}};
@@ -147,13 +163,21 @@ void MessageBoxes::scriptAnswers(const QList<MsgResult>& answers) {
     messages().scripted = true;
     messages().answers = answers;
 }
-void MessageBoxes::setScripted(bool scripted) { messages().scripted = scripted; }
-bool MessageBoxes::scripted() { return messages().scripted; }
-const QList<ShownMessage>& MessageBoxes::shown() { return messages().shown; }
-void MessageBoxes::clearShown() { messages().shown.clear(); }
+void MessageBoxes::setScripted(bool scripted) {
+    messages().scripted = scripted;
+}
+bool MessageBoxes::scripted() {
+    return messages().scripted;
+}
+const QList<ShownMessage>& MessageBoxes::shown() {
+    return messages().shown;
+}
+void MessageBoxes::clearShown() {
+    messages().shown.clear();
+}
 
-std::optional<QString> InputBoxes::ask(const QString& prompt, const QString& title, const QString& defaultText,
-                                       QWidget* parent) {
+std::optional<QString> InputBoxes::ask(const QString& prompt, const QString& title,
+                                       const QString& defaultText, QWidget* parent) {
     if (messages().scripted) {
         if (!inputs().answers.isEmpty()) return inputs().answers.takeFirst();
         return defaultText;
@@ -165,19 +189,25 @@ std::optional<QString> InputBoxes::ask(const QString& prompt, const QString& tit
     return text;
 }
 
-void InputBoxes::scriptAnswers(const QList<std::optional<QString>>& answers) { inputs().answers = answers; }
+void InputBoxes::scriptAnswers(const QList<std::optional<QString>>& answers) {
+    inputs().answers = answers;
+}
 
-QString FileDialogs::openFile(const QString& caption, const QString& dir, const QString& filter, QWidget* parent) {
+QString FileDialogs::openFile(const QString& caption, const QString& dir, const QString& filter,
+                              QWidget* parent) {
     if (messages().scripted) return fileAnswers().isEmpty() ? QString() : fileAnswers().takeFirst();
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QString FileDialogs::saveFile(const QString& caption, const QString& dir, const QString& filter, QWidget* parent) {
+QString FileDialogs::saveFile(const QString& caption, const QString& dir, const QString& filter,
+                              QWidget* parent) {
     if (messages().scripted) return fileAnswers().isEmpty() ? QString() : fileAnswers().takeFirst();
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
-void FileDialogs::scriptAnswers(const QStringList& answers) { fileAnswers() = answers; }
+void FileDialogs::scriptAnswers(const QStringList& answers) {
+    fileAnswers() = answers;
+}
 
 bool Launcher::start(const QString& program, const QStringList& arguments, const QString& workingDir) {
     LaunchState& st = launches();
@@ -187,6 +217,38 @@ bool Launcher::start(const QString& program, const QStringList& arguments, const
     }
     if (program.isEmpty()) return false;
     return QProcess::startDetached(program, arguments, workingDir);
+}
+
+void Launcher::startWatched(const QString& program, const QStringList& arguments,
+                            std::function<void(bool succeeded)> done) {
+    LaunchState& st = launches();
+    if (st.recording) {
+        st.started.append({program, arguments});
+        if (done) done(st.result);
+        return;
+    }
+    if (program.isEmpty()) {
+        if (done) done(false);
+        return;
+    }
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    auto finish = [process, done = std::move(done), reported = false](bool succeeded) mutable {
+        if (reported) return;
+        reported = true;
+        process->deleteLater();
+        if (done) done(succeeded);
+    };
+    auto shared = std::make_shared<decltype(finish)>(std::move(finish));
+    QObject::connect(process, &QProcess::finished, process, [shared](int code, QProcess::ExitStatus status) {
+        (*shared)(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [shared](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) (*shared)(false);
+    });
+    process->start();
 }
 
 bool Launcher::openUrl(const QUrl& url) {
@@ -203,16 +265,26 @@ void Launcher::setRecording(bool recording, bool result) {
     launches().recording = recording;
     launches().result = result;
 }
-const QList<StartedProgram>& Launcher::started() { return launches().started; }
-const QList<QUrl>& Launcher::openedUrls() { return launches().urls; }
+const QList<StartedProgram>& Launcher::started() {
+    return launches().started;
+}
+const QList<QUrl>& Launcher::openedUrls() {
+    return launches().urls;
+}
 void Launcher::clearRecord() {
     launches().started.clear();
     launches().urls.clear();
 }
 
-QDate Clock::today() { return now().date(); }
-QDateTime Clock::now() { return fixedNow().isValid() ? fixedNow() : QDateTime::currentDateTime(); }
-void Clock::set(const QDateTime& fixed) { fixedNow() = fixed; }
+QDate Clock::today() {
+    return now().date();
+}
+QDateTime Clock::now() {
+    return fixedNow().isValid() ? fixedNow() : QDateTime::currentDateTime();
+}
+void Clock::set(const QDateTime& fixed) {
+    fixedNow() = fixed;
+}
 
 QString osUserName() {
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
@@ -225,12 +297,20 @@ void AppExit::quit(int code) {
     st.requested = true;
     st.code = code;
     if (st.recording) return;
-    if (QCoreApplication::instance()) QCoreApplication::exit(code);
-    else std::exit(code);
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(code);
+    else
+        std::exit(code);
 }
-void AppExit::setRecording(bool recording) { exits().recording = recording; }
-bool AppExit::requested() { return exits().requested; }
-int AppExit::code() { return exits().code; }
+void AppExit::setRecording(bool recording) {
+    exits().recording = recording;
+}
+bool AppExit::requested() {
+    return exits().requested;
+}
+int AppExit::code() {
+    return exits().code;
+}
 void AppExit::reset() {
     exits().requested = false;
     exits().code = 0;

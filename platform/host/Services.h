@@ -4,6 +4,8 @@
 //   message boxes, file dialogs, starting outside programs and URLs, today and now, the
 //   operating-system user name, and ending the program.
 
+#include "host/HostExport.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -19,10 +21,19 @@ namespace host {
 
 // Message-box styles and answers with the classic numbering, so handlers read as the old ones did.
 enum MsgStyle : int {
-    vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4,
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
     vbRetryCancel = 5,
-    vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
-    vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
 };
 enum MsgResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
 
@@ -32,7 +43,7 @@ struct ShownMessage {
     int style = 0;
 };
 
-class MessageBoxes {
+class TORVANE_HOST_EXPORT MessageBoxes {
 public:
     // Shows a modal message box; the title is "Torvane" when none is given.
     static MsgResult show(const QString& text, int style = vbOKOnly, const QString& title = {},
@@ -49,14 +60,14 @@ public:
 };
 
 // A one-line input box; nullopt when the user cancels.
-class InputBoxes {
+class TORVANE_HOST_EXPORT InputBoxes {
 public:
     static std::optional<QString> ask(const QString& prompt, const QString& title = {},
                                       const QString& defaultText = {}, QWidget* parent = nullptr);
     static void scriptAnswers(const QList<std::optional<QString>>& answers);
 };
 
-class FileDialogs {
+class TORVANE_HOST_EXPORT FileDialogs {
 public:
     // Empty string when cancelled.
     static QString openFile(const QString& caption, const QString& dir, const QString& filter,
@@ -72,13 +83,18 @@ struct StartedProgram {
 };
 
 // Starting outside programs, always with an argument list (never through a shell).
-class Launcher {
+class TORVANE_HOST_EXPORT Launcher {
 public:
     // Starts a program detached; false when it could not be started.
     [[nodiscard]] static bool start(const QString& program, const QStringList& arguments = {},
                                     const QString& workingDir = {});
     // Hands a URL (mailto:, http:, file:) to the desktop's handler.
     [[nodiscard]] static bool openUrl(const QUrl& url);
+    // Starts a program and, once it has ended, tells `done` whether it ran and exited with
+    // status 0 (false as well when it could not be started). Returns at once: `done` runs from
+    // the event loop, so a window stays responsive while a launcher script works.
+    static void startWatched(const QString& program, const QStringList& arguments,
+                             std::function<void(bool succeeded)> done);
 
     // Tests: nothing is started, every request is recorded and answered with `result`.
     static void setRecording(bool recording, bool result = true);
@@ -88,7 +104,7 @@ public:
 };
 
 // Today and now, with an override for tests.
-class Clock {
+class TORVANE_HOST_EXPORT Clock {
 public:
     [[nodiscard]] static QDate today();
     [[nodiscard]] static QDateTime now();
@@ -96,10 +112,10 @@ public:
 };
 
 // The name the operating system gives the logged-in user.
-[[nodiscard]] QString osUserName();
+[[nodiscard]] TORVANE_HOST_EXPORT QString osUserName();
 
 // Ending the program. In tests the request is recorded instead.
-class AppExit {
+class TORVANE_HOST_EXPORT AppExit {
 public:
     static void quit(int code = 0);
     static void setRecording(bool recording);
@@ -109,6 +125,6 @@ public:
 };
 
 // Whether the process runs under the test harness (TORVANE_TESTING set).
-[[nodiscard]] bool underTest();
+[[nodiscard]] TORVANE_HOST_EXPORT bool underTest();
 
 } // namespace host

@@ -3,18 +3,20 @@
 // codes, button and shift masks, mouse-pointer numbers), so that hosts read them as the old
 // handlers did.
 
+#include "host/HostExport.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace host {
 
-[[nodiscard]] int virtualKeyCode(const QKeyEvent* e);
+[[nodiscard]] TORVANE_HOST_EXPORT int virtualKeyCode(const QKeyEvent* e);
 // 1 Shift, 2 Ctrl, 4 Alt.
-[[nodiscard]] int shiftMask(Qt::KeyboardModifiers m);
+[[nodiscard]] TORVANE_HOST_EXPORT int shiftMask(Qt::KeyboardModifiers m);
 // 1 left, 2 right, 4 middle.
-[[nodiscard]] int buttonMask(Qt::MouseButtons b);
-[[nodiscard]] int buttonValue(Qt::MouseButton b);
+[[nodiscard]] TORVANE_HOST_EXPORT int buttonMask(Qt::MouseButtons b);
+[[nodiscard]] TORVANE_HOST_EXPORT int buttonValue(Qt::MouseButton b);
 // The cursor of a classic mouse-pointer number (0 default, 1 arrow, 2 cross, 3 I-beam ... 15).
-[[nodiscard]] Qt::CursorShape mousePointerShape(int pointer);
+[[nodiscard]] TORVANE_HOST_EXPORT Qt::CursorShape mousePointerShape(int pointer);
 
 } // namespace host

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -255,6 +256,15 @@ struct Target {
     std::map<std::pair<int, int>, QTextList*> lists;
 };
 
+// One control word as read: its name, whether a number followed, the number, and the number as a
+// switch (\b is \b1, \b0 switches off).
+struct Word {
+    const QByteArray& name;
+    bool hasParam;
+    int param;
+    int on;
+};
+
 class Reader {
 public:
     explicit Reader(const QByteArray& data) : data_(data) {}
@@ -321,7 +331,19 @@ private:
 
     bool pushGroup();
     bool popGroup();
-    void controlWord(const QByteArray& word, bool hasParam, int param);
+    // Control words: \u and its fallback, destinations, the words of the destination being read,
+    // then formatting, each kind found through its table.
+    void controlWord(const QByteArray& name, bool hasParam, int param);
+    using WordHandler = std::function<void(Reader&, const Word&)>;
+    using DestinationHandler = std::function<bool(Reader&, const Word&)>; // false: not taken here
+    [[nodiscard]] static const QHash<QByteArray, WordHandler>& formattingWords();
+    [[nodiscard]] static const QHash<QByteArray, DestinationHandler>& destinationWords();
+    bool unicodeWord(const Word& w);
+    bool destinationWord(const Word& w);
+    void headerOrFooter(const QByteArray& w);
+    // The word inside the current destination; true when it goes on to formatting.
+    bool inDestination(const Word& w);
+    void pictureWord(const Word& w);
     void controlSymbol(char c);
     void text(const QString& s);
     void textByte(unsigned char b);
@@ -1120,199 +1142,209 @@ bool isSkippedDestination(const QByteArray& w) {
     return false;
 }
 
-void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
+void Reader::controlWord(const QByteArray& name, bool hasParam, int param) {
     const bool ignorable = ignorableNext_;
     ignorableNext_ = false;
     leadByte_ = -1;
+    const Word w{name, hasParam, param, hasParam ? param : 1};
 
     // Unicode characters and what their fallback skips come first: they are text.
-    if (w == "u" && hasParam) {
-        if (skipChars_ > 0) {
-            --skipChars_;
-            return;
-        }
-        const char16_t ch = char16_t(param < 0 ? param + 65536 : param);
-        text(QString(QChar(ch)));
-        skipChars_ = st_.uc;
-        return;
-    }
-    if (skipChars_ > 0) {
-        // A control word inside the fallback of \u counts as one of the skipped characters.
-        --skipChars_;
-        return;
-    }
-
-    // Destinations.
-    if (w == "fonttbl") {
-        st_.dest = Dest::FontTable;
-        return;
-    }
-    if (w == "colortbl") {
-        st_.dest = Dest::ColorTable;
-        return;
-    }
-    if (w == "pict") {
-        st_.dest = st_.dest == Dest::Normal ? Dest::Pict : Dest::Skip;
-        pictBytes_.clear();
-        pictNibble_ = -1;
-        pictKind_.clear();
-        picw_ = pich_ = picwGoal_ = pichGoal_ = 0;
-        picScaleX_ = picScaleY_ = 100;
-        return;
-    }
-    if (w == "listtable") {
-        st_.dest = Dest::ListTable;
-        return;
-    }
-    if (w == "listoverridetable") {
-        st_.dest = Dest::ListOverrideTable;
-        return;
-    }
-    if (w == "leveltext" && st_.dest == Dest::ListTable) {
-        st_.dest = Dest::LevelText;
-        levelText_.clear();
-        return;
-    }
-    if (w == "fldinst") {
-        st_.dest = fields_.empty() ? Dest::Skip : Dest::FieldInst;
-        return;
-    }
-    if (w == "fldrslt") {
-        if (!fields_.empty()) {
-            st_.chr.link = fields_.back().link;
-            st_.chr.field = fields_.back().kind;
-        }
-        return;
-    }
-    if (w == "field") {
-        fields_.push_back(Field{int(stack_.size()), {}, -1});
-        return;
-    }
-    if (w == "pn" && st_.dest == Dest::Normal) {
-        st_.dest = Dest::Pn;
-        pnKind_ = 0;
-        return;
-    }
-    if (w == "pntxtb" || w == "pntxta") {
-        st_.dest = Dest::PnText;
-        return;
-    }
-    if (w == "shppict" || w == "shprslt" || w == "shp" || w == "object" || w == "result" || w == "upr") {
-        return; // containers whose contents are read as they come
-    }
-    if (w == "header" || w == "headerr" || w == "headerl" || w == "headerf" || w == "footer" ||
-        w == "footerr" || w == "footerl" || w == "footerf") {
-        if (st_.dest != Dest::Normal || st_.target != 0) {
-            st_.dest = Dest::Skip;
-            return;
-        }
-        const bool footer = w.startsWith("footer");
-        const bool first = w.endsWith('f');
-        const int kind = footer ? (first ? HfFirstFooter : HfFooter) : (first ? HfFirstHeader : HfHeader);
-        if (w.endsWith('l') && targets_[kind].doc) { // left-page variant after the right one: one is kept
-            st_.dest = Dest::Skip;
-            return;
-        }
-        if (targets_[kind].doc) { // a later section's header: the first section's is kept
-            st_.dest = Dest::Skip;
-            return;
-        }
-        ensureTarget(kind);
-        st_.target = kind;
-        st_.para = ParaState{};
-        st_.chr = CharState{};
-        return;
-    }
-    if (w == "nesttableprops" && st_.dest == Dest::Normal) {
-        // The definition of a row of a table inside a cell; the enclosing row's comes back after.
-        if (!st_.nestProps) outerRowDef_ = rowDef_;
-        st_.nestProps = true;
-        return;
-    }
-    if ((w == "listtext" || w == "pntext") && st_.dest == Dest::Normal) {
-        st_.dest = Dest::ListFallback;
-        listFallback_ = Run{};
-        return;
-    }
-    if (isSkippedDestination(w) || ignorable) {
+    if (unicodeWord(w)) return;
+    if (destinationWord(w)) return;
+    if (isSkippedDestination(name) || ignorable) {
         // Known destinations without document text, and every unknown one marked with \*.
         st_.dest = Dest::Skip;
         return;
     }
+    if (!inDestination(w)) return;
 
+    const auto& words = formattingWords();
+    const auto handler = words.constFind(name);
+    if (handler != words.cend()) (*handler)(*this, w);
+    // Everything else is formatting this reader does not keep.
+}
+
+bool Reader::unicodeWord(const Word& w) {
+    if (w.name == "u" && w.hasParam) {
+        if (skipChars_ > 0) {
+            --skipChars_;
+            return true;
+        }
+        const char16_t ch = char16_t(w.param < 0 ? w.param + 65536 : w.param);
+        text(QString(QChar(ch)));
+        skipChars_ = st_.uc;
+        return true;
+    }
+    if (skipChars_ > 0) {
+        // A control word inside the fallback of \u counts as one of the skipped characters.
+        --skipChars_;
+        return true;
+    }
+    return false;
+}
+
+const QHash<QByteArray, Reader::DestinationHandler>& Reader::destinationWords() {
+    static const QHash<QByteArray, DestinationHandler> table = [] {
+        QHash<QByteArray, DestinationHandler> t;
+        auto enter = [&t](Dest dest, std::initializer_list<const char*> names) {
+            for (const char* n : names)
+                t.insert(n, [dest](Reader& r, const Word&) {
+                    r.st_.dest = dest;
+                    return true;
+                });
+        };
+        enter(Dest::FontTable, {"fonttbl"});
+        enter(Dest::ColorTable, {"colortbl"});
+        enter(Dest::ListTable, {"listtable"});
+        enter(Dest::ListOverrideTable, {"listoverridetable"});
+        enter(Dest::PnText, {"pntxtb", "pntxta"});
+        // Containers whose contents are read as they come.
+        for (const char* n : {"shppict", "shprslt", "shp", "object", "result", "upr"})
+            t.insert(n, [](Reader&, const Word&) { return true; });
+        t.insert("pict", [](Reader& r, const Word&) {
+            r.st_.dest = r.st_.dest == Dest::Normal ? Dest::Pict : Dest::Skip;
+            r.pictBytes_.clear();
+            r.pictNibble_ = -1;
+            r.pictKind_.clear();
+            r.picw_ = r.pich_ = r.picwGoal_ = r.pichGoal_ = 0;
+            r.picScaleX_ = r.picScaleY_ = 100;
+            return true;
+        });
+        t.insert("leveltext", [](Reader& r, const Word&) {
+            if (r.st_.dest != Dest::ListTable) return false;
+            r.st_.dest = Dest::LevelText;
+            r.levelText_.clear();
+            return true;
+        });
+        t.insert("fldinst", [](Reader& r, const Word&) {
+            r.st_.dest = r.fields_.empty() ? Dest::Skip : Dest::FieldInst;
+            return true;
+        });
+        t.insert("fldrslt", [](Reader& r, const Word&) {
+            if (!r.fields_.empty()) {
+                r.st_.chr.link = r.fields_.back().link;
+                r.st_.chr.field = r.fields_.back().kind;
+            }
+            return true;
+        });
+        t.insert("field", [](Reader& r, const Word&) {
+            r.fields_.push_back(Field{int(r.stack_.size()), {}, -1});
+            return true;
+        });
+        t.insert("pn", [](Reader& r, const Word&) {
+            if (r.st_.dest != Dest::Normal) return false;
+            r.st_.dest = Dest::Pn;
+            r.pnKind_ = 0;
+            return true;
+        });
+        for (const char* n :
+             {"header", "headerr", "headerl", "headerf", "footer", "footerr", "footerl", "footerf"})
+            t.insert(n, [](Reader& r, const Word& w) {
+                r.headerOrFooter(w.name);
+                return true;
+            });
+        t.insert("nesttableprops", [](Reader& r, const Word&) {
+            if (r.st_.dest != Dest::Normal) return false;
+            // The definition of a row of a table inside a cell; the enclosing row's comes back after.
+            if (!r.st_.nestProps) r.outerRowDef_ = r.rowDef_;
+            r.st_.nestProps = true;
+            return true;
+        });
+        for (const char* n : {"listtext", "pntext"})
+            t.insert(n, [](Reader& r, const Word&) {
+                if (r.st_.dest != Dest::Normal) return false;
+                r.st_.dest = Dest::ListFallback;
+                r.listFallback_ = Run{};
+                return true;
+            });
+        return t;
+    }();
+    return table;
+}
+
+bool Reader::destinationWord(const Word& w) {
+    const auto& words = destinationWords();
+    const auto handler = words.constFind(w.name);
+    return handler != words.cend() && (*handler)(*this, w);
+}
+
+void Reader::headerOrFooter(const QByteArray& w) {
+    if (st_.dest != Dest::Normal || st_.target != 0) {
+        st_.dest = Dest::Skip;
+        return;
+    }
+    const bool footer = w.startsWith("footer");
+    const bool first = w.endsWith('f');
+    const int kind = footer ? (first ? HfFirstFooter : HfFooter) : (first ? HfFirstHeader : HfHeader);
+    // A left-page variant after the right one, or a later section's header: the first one read
+    // is kept.
+    if (targets_[kind].doc) {
+        st_.dest = Dest::Skip;
+        return;
+    }
+    ensureTarget(kind);
+    st_.target = kind;
+    st_.para = ParaState{};
+    st_.chr = CharState{};
+}
+
+bool Reader::inDestination(const Word& w) {
+    const QByteArray& n = w.name;
     switch (st_.dest) {
     case Dest::Skip:
-        return;
+        return false;
     case Dest::FontTable:
-        if (w == "f" && hasParam) {
-            if (!fontIndex_.contains(param)) {
-                fontIndex_.insert(param, int(fonts_.size()));
+        if (n == "f" && w.hasParam) {
+            if (!fontIndex_.contains(w.param)) {
+                fontIndex_.insert(w.param, int(fonts_.size()));
                 fonts_.push_back(FontDef{});
             }
-            fontTableCurrent_ = fontIndex_.value(param);
+            fontTableCurrent_ = fontIndex_.value(w.param);
             fontName_.clear();
             fontNameDecoded_.clear();
-        } else if (w == "fcharset" && fontTableCurrent_ >= 0) {
-            fonts_[size_t(fontTableCurrent_)].charset = param;
-        } else if (w == "cpg" && hasParam && fontTableCurrent_ >= 0) {
-            fonts_[size_t(fontTableCurrent_)].codepage = std::clamp(param, 0, 65535);
+        } else if (n == "fcharset" && fontTableCurrent_ >= 0) {
+            fonts_[size_t(fontTableCurrent_)].charset = w.param;
+        } else if (n == "cpg" && w.hasParam && fontTableCurrent_ >= 0) {
+            fonts_[size_t(fontTableCurrent_)].codepage = std::clamp(w.param, 0, 65535);
         }
-        return;
+        return false;
     case Dest::ColorTable:
-        if (w == "red") red_ = param;
-        if (w == "green") green_ = param;
-        if (w == "blue") blue_ = param;
-        return;
+        if (n == "red") red_ = w.param;
+        if (n == "green") green_ = w.param;
+        if (n == "blue") blue_ = w.param;
+        return false;
     case Dest::Pict:
-        if (w == "pngblip")
-            pictKind_ = "png";
-        else if (w == "jpegblip")
-            pictKind_ = "jpeg";
-        else if (w == "wmetafile" || w == "emfblip" || w == "macpict" || w == "dibitmap" || w == "wbitmap" ||
-                 w == "pmmetafile")
-            pictKind_ = "other";
-        else if (w == "picw")
-            picw_ = param;
-        else if (w == "pich")
-            pich_ = param;
-        else if (w == "picwgoal")
-            picwGoal_ = param;
-        else if (w == "pichgoal")
-            pichGoal_ = param;
-        else if (w == "picscalex")
-            picScaleX_ = param;
-        else if (w == "picscaley")
-            picScaleY_ = param;
-        return;
+        pictureWord(w);
+        return false;
     case Dest::ListTable:
-        if (w == "list") {
+        if (n == "list") {
             listDefs_.push_back(ListDef{});
-        } else if (w == "listlevel" && !listDefs_.empty()) {
+        } else if (n == "listlevel" && !listDefs_.empty()) {
             if (listDefs_.back().levels.size() < 9) listDefs_.back().levels.push_back(ListLevelDef{});
-        } else if ((w == "levelnfc" || w == "levelnfcn") && !listDefs_.empty() &&
+        } else if ((n == "levelnfc" || n == "levelnfcn") && !listDefs_.empty() &&
                    !listDefs_.back().levels.empty()) {
-            listDefs_.back().levels.back().nfc = param;
-        } else if (w == "listid" && !listDefs_.empty()) {
-            listDefs_.back().id = param;
+            listDefs_.back().levels.back().nfc = w.param;
+        } else if (n == "listid" && !listDefs_.empty()) {
+            listDefs_.back().id = w.param;
         }
-        return;
+        return false;
     case Dest::ListOverrideTable:
-        if (w == "listid")
-            overrideListId_ = param;
-        else if (w == "ls")
-            overrides_[param] = overrideListId_;
-        return;
+        if (n == "listid")
+            overrideListId_ = w.param;
+        else if (n == "ls")
+            overrides_[w.param] = overrideListId_;
+        return false;
     case Dest::Pn:
-        if (w == "pnlvlblt")
+        if (n == "pnlvlblt")
             pnKind_ = 1;
-        else if (w == "pnlvlbody" || w == "pndec")
+        else if (n == "pnlvlbody" || n == "pndec")
             pnKind_ = pnKind_ == 1 ? 1 : 2;
-        return;
+        return false;
     case Dest::FieldInst:
     case Dest::LevelText:
     case Dest::PnText:
-        if (w == "tab") text(QStringLiteral("\t"));
-        return;
+        if (n == "tab") text(QStringLiteral("\t"));
+        return false;
     case Dest::ListFallback: {
         // Only the character formatting and characters of the number; nothing here may end a
         // paragraph or touch the table being read.
@@ -1320,393 +1352,236 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
                                               "ulnone",    "cf",     "plain",      "tab",    "bullet",
                                               "emdash",    "endash", "lquote",     "rquote", "ldblquote",
                                               "rdblquote", "super",  "nosupersub", "up",     "dn"};
-        if (std::none_of(std::begin(allowed), std::end(allowed), [&](const char* a) { return w == a; }))
-            return;
-        break;
+        return std::any_of(std::begin(allowed), std::end(allowed), [&](const char* a) { return n == a; });
     }
     case Dest::Normal:
         break;
     }
+    return true;
+}
 
-    CharState& c = st_.chr;
-    ParaState& p = st_.para;
-    const int on = hasParam ? param : 1;
+void Reader::pictureWord(const Word& w) {
+    static const QHash<QByteArray, QByteArray> kinds = {
+        {"pngblip", "png"},   {"jpegblip", "jpeg"},  {"wmetafile", "other"}, {"emfblip", "other"},
+        {"macpict", "other"}, {"dibitmap", "other"}, {"wbitmap", "other"},   {"pmmetafile", "other"}};
+    const auto kind = kinds.constFind(w.name);
+    if (kind != kinds.cend()) {
+        pictKind_ = *kind;
+        return;
+    }
+    const std::pair<const char*, int Reader::*> sizes[] = {
+        {"picw", &Reader::picw_},           {"pich", &Reader::pich_},
+        {"picwgoal", &Reader::picwGoal_},   {"pichgoal", &Reader::pichGoal_},
+        {"picscalex", &Reader::picScaleX_}, {"picscaley", &Reader::picScaleY_}};
+    for (const auto& [name, field] : sizes) {
+        if (w.name == name) {
+            this->*field = w.param;
+            return;
+        }
+    }
+}
 
-    // Special characters and breaks.
-    if (w == "par") {
-        endParagraph(false);
-        return;
-    }
-    if (w == "sect") {
-        // A new section starts on a new page unless its own properties say otherwise (\sbknone).
-        Target& t = ensureTarget(st_.target);
-        if (!t.cur.runs.empty()) endParagraph(false);
-        t.cur.pageBreak = true;
-        return;
-    }
-    if (w == "sbknone" || w == "sbkcol") {
-        Target& t = ensureTarget(st_.target);
-        if (t.cur.runs.empty()) t.cur.pageBreak = false;
-        return;
-    }
-    if (w == "cell") {
-        endParagraph(true);
-        return;
-    }
-    if (w == "nestcell") {
-        endParagraph(false, true);
-        return;
-    }
-    if (w == "nestrow") {
-        endNestedRow();
-        return;
-    }
-    if (w == "row") {
-        endRow();
-        return;
-    }
-    if (w == "page") {
-        Target& t = ensureTarget(st_.target);
-        if (!t.cur.runs.empty()) endParagraph(false);
-        t.cur.pageBreak = true;
-        return;
-    }
-    if (w == "line") return text(QString(QChar::LineSeparator));
-    if (w == "tab") return text(QStringLiteral("\t"));
-    if (w == "emdash") return text(QString(QChar(0x2014)));
-    if (w == "endash") return text(QString(QChar(0x2013)));
-    if (w == "bullet") return text(QString(QChar(0x2022)));
-    if (w == "lquote") return text(QString(QChar(0x2018)));
-    if (w == "rquote") return text(QString(QChar(0x2019)));
-    if (w == "ldblquote") return text(QString(QChar(0x201C)));
-    if (w == "rdblquote") return text(QString(QChar(0x201D)));
-    if (w == "emspace") return text(QString(QChar(0x2003)));
-    if (w == "enspace") return text(QString(QChar(0x2002)));
-    if (w == "qmspace") return text(QString(QChar(0x2005)));
-    if (w == "zwj") return text(QString(QChar(0x200D)));
-    if (w == "zwnj") return text(QString(QChar(0x200C)));
-    if (w == "uc") {
-        st_.uc = std::clamp(param, 0, 10);
-        return;
-    }
-
-    // Document and section formatting.
-    if (st_.target == 0) {
-        WpPageSetup& pg = parts_.page;
-        auto setPage = [&](int& field, int minimum) {
-            if (hasParam && param >= minimum && param <= kMaxTwips) {
-                field = param;
-                parts_.hasPageSetup = true;
-            }
+const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
+    static const QHash<QByteArray, WordHandler> table = [] {
+        QHash<QByteArray, WordHandler> t;
+        auto add = [&t](std::initializer_list<const char*> names, const WordHandler& h) {
+            for (const char* n : names)
+                t.insert(n, h);
         };
-        if (w == "paperw" || w == "pgwsxn") return setPage(pg.width, 1440);
-        if (w == "paperh" || w == "pghsxn") return setPage(pg.height, 1440);
-        if (w == "margl" || w == "marglsxn") return setPage(pg.marginL, 0);
-        if (w == "margr" || w == "margrsxn") return setPage(pg.marginR, 0);
-        if (w == "margt" || w == "margtsxn") return setPage(pg.marginT, 0);
-        if (w == "margb" || w == "margbsxn") return setPage(pg.marginB, 0);
-        if (w == "headery") return setPage(pg.headerY, 0);
-        if (w == "footery") return setPage(pg.footerY, 0);
-        if (w == "landscape" || w == "lndscpsxn") {
-            pg.landscape = true;
-            parts_.hasPageSetup = true;
-            return;
-        }
-        if (w == "titlepg") {
-            pg.titlePage = true;
-            return;
-        }
-    }
-    if (w == "deff") {
-        deffNumber_ = param;
-        return;
-    }
-    if (w == "ansicpg") {
-        // The document's own code page; one that cannot be decoded here reads as Windows-1252.
-        if (hasParam && param > 0 && param < 65536 &&
-            (param == 1252 || QStringDecoder(codepageName(param).constData()).isValid()))
-            ansiCodepage_ = param;
-        return;
-    }
+        auto character = [](char16_t ch) {
+            return [ch](Reader& r, const Word&) { r.text(QString(QChar(ch))); };
+        };
+        auto charFlag = [](bool CharState::*flag) {
+            return [flag](Reader& r, const Word& w) { r.st_.chr.*flag = w.on != 0; };
+        };
+        auto paraFlag = [](bool ParaState::*flag) {
+            return [flag](Reader& r, const Word& w) { r.st_.para.*flag = w.on != 0; };
+        };
+        auto underline = [](int style) {
+            return [style](Reader& r, const Word& w) { r.st_.chr.underline = quint8(w.on ? style : 0); };
+        };
+        auto vpos = [](quint8 v) { return [v](Reader& r, const Word&) { r.st_.chr.vpos = v; }; };
+        auto align = [](int a) { return [a](Reader& r, const Word&) { r.st_.para.align = a; }; };
+        auto tabKind = [](int k) { return [k](Reader& r, const Word&) { r.st_.para.pendingTabKind = k; }; };
+        auto rowAlign = [](int a) { return [a](Reader& r, const Word&) { r.rowDef_.align = a; }; };
+        auto cellFlag = [](bool CellDef::*flag) {
+            return [flag](Reader& r, const Word&) { r.cellDef_.*flag = true; };
+        };
+        auto cellAlign = [](int a) { return [a](Reader& r, const Word&) { r.cellDef_.valign = a; }; };
+        // Page setup counts only in the body; a header's or footer's own words are ignored.
+        auto page = [](int WpPageSetup::*field, int minimum) {
+            return [field, minimum](Reader& r, const Word& w) {
+                if (r.st_.target == 0 && w.hasParam && w.param >= minimum && w.param <= kMaxTwips) {
+                    r.parts_.page.*field = w.param;
+                    r.parts_.hasPageSetup = true;
+                }
+            };
+        };
+        auto pageBreak = [](Reader& r, const Word&) {
+            Target& target = r.ensureTarget(r.st_.target);
+            if (!target.cur.runs.empty()) r.endParagraph(false);
+            target.cur.pageBreak = true;
+        };
 
-    // Character formatting.
-    if (w == "plain") {
-        const int link = c.link;
-        const quint8 field = c.field;
-        c = CharState{};
-        c.link = link;
-        c.field = field;
-        return;
-    }
-    if (w == "f") {
-        c.font = fontIndex_.value(param, -1);
-        return;
-    }
-    if (w == "fs") {
-        c.halfPoints = std::clamp(hasParam ? param : 24, 2, 3276);
-        return;
-    }
-    if (w == "b") {
-        c.bold = on != 0;
-        return;
-    }
-    if (w == "i") {
-        c.italic = on != 0;
-        return;
-    }
-    if (w == "strike" || w == "striked") {
-        c.strike = on != 0;
-        return;
-    }
-    if (w == "v") {
-        c.hidden = on != 0;
-        return;
-    }
-    if (w == "ul" || w == "ulw" || w == "uldb" || w == "ulth") {
-        c.underline = on ? QTextCharFormat::SingleUnderline : 0;
-        return;
-    }
-    if (w == "uld" || w == "ulthd") {
-        c.underline = on ? QTextCharFormat::DotLine : 0;
-        return;
-    }
-    if (w == "uldash" || w == "ulthdash" || w == "ulldash") {
-        c.underline = on ? QTextCharFormat::DashUnderline : 0;
-        return;
-    }
-    if (w == "uldashd" || w == "ulthdashd") {
-        c.underline = on ? QTextCharFormat::DashDotLine : 0;
-        return;
-    }
-    if (w == "uldashdd" || w == "ulthdashdd") {
-        c.underline = on ? QTextCharFormat::DashDotDotLine : 0;
-        return;
-    }
-    if (w == "ulwave" || w == "ulhwave" || w == "ululdbwave") {
-        c.underline = on ? QTextCharFormat::WaveUnderline : 0;
-        return;
-    }
-    if (w == "ulnone") {
-        c.underline = 0;
-        return;
-    }
-    if (w == "super") {
-        c.vpos = 1;
-        return;
-    }
-    if (w == "sub") {
-        c.vpos = 2;
-        return;
-    }
-    if (w == "nosupersub") {
-        c.vpos = 0;
-        return;
-    }
-    if (w == "up") {
-        c.vpos = on > 0 ? 1 : 0;
-        return;
-    }
-    if (w == "dn") {
-        c.vpos = on > 0 ? 2 : 0;
-        return;
-    }
-    if (w == "caps") {
-        c.caps = on ? 1 : 0;
-        return;
-    }
-    if (w == "scaps") {
-        c.caps = on ? 2 : 0;
-        return;
-    }
-    if (w == "cf") {
-        c.fg = std::max(0, param);
-        return;
-    }
-    if (w == "highlight" || w == "chcbpat" || w == "cb") {
-        c.bg = std::max(0, param);
-        return;
-    }
+        // Special characters and breaks.
+        add({"par"}, [](Reader& r, const Word&) { r.endParagraph(false); });
+        // A new section starts on a new page unless its own properties say otherwise (\sbknone).
+        add({"sect", "page"}, pageBreak);
+        add({"sbknone", "sbkcol"}, [](Reader& r, const Word&) {
+            Target& target = r.ensureTarget(r.st_.target);
+            if (target.cur.runs.empty()) target.cur.pageBreak = false;
+        });
+        add({"cell"}, [](Reader& r, const Word&) { r.endParagraph(true); });
+        add({"nestcell"}, [](Reader& r, const Word&) { r.endParagraph(false, true); });
+        add({"nestrow"}, [](Reader& r, const Word&) { r.endNestedRow(); });
+        add({"row"}, [](Reader& r, const Word&) { r.endRow(); });
+        add({"line"}, character(QChar::LineSeparator));
+        add({"tab"}, character(u'\t'));
+        add({"emdash"}, character(0x2014));
+        add({"endash"}, character(0x2013));
+        add({"bullet"}, character(0x2022));
+        add({"lquote"}, character(0x2018));
+        add({"rquote"}, character(0x2019));
+        add({"ldblquote"}, character(0x201C));
+        add({"rdblquote"}, character(0x201D));
+        add({"emspace"}, character(0x2003));
+        add({"enspace"}, character(0x2002));
+        add({"qmspace"}, character(0x2005));
+        add({"zwj"}, character(0x200D));
+        add({"zwnj"}, character(0x200C));
+        add({"uc"}, [](Reader& r, const Word& w) { r.st_.uc = std::clamp(w.param, 0, 10); });
 
-    // Paragraph formatting.
-    if (w == "pard") {
-        p = ParaState{};
-        return;
-    }
-    if (w == "ql") {
-        p.align = 0;
-        return;
-    }
-    if (w == "qr") {
-        p.align = 1;
-        return;
-    }
-    if (w == "qc") {
-        p.align = 2;
-        return;
-    }
-    if (w == "qj" || w == "qd") {
-        p.align = 3;
-        return;
-    }
-    if (w == "li" || w == "lin") {
-        p.li = clampTwips(param);
-        return;
-    }
-    if (w == "ri" || w == "rin") {
-        p.ri = clampTwips(param);
-        return;
-    }
-    if (w == "fi") {
-        p.fi = clampTwips(param);
-        return;
-    }
-    if (w == "sb") {
-        p.sb = std::clamp(param, 0, kMaxTwips);
-        return;
-    }
-    if (w == "sa") {
-        p.sa = std::clamp(param, 0, kMaxTwips);
-        return;
-    }
-    if (w == "sl") {
-        p.sl = clampTwips(param);
-        return;
-    }
-    if (w == "slmult") {
-        p.slmult = on != 0;
-        return;
-    }
-    if (w == "keep") {
-        p.keep = on != 0;
-        return;
-    }
-    if (w == "pagebb") {
-        p.pageBefore = on != 0;
-        return;
-    }
-    if (w == "intbl") {
-        p.inTable = true;
-        if (p.itap == 0) p.itap = 1;
-        return;
-    }
-    if (w == "itap") {
-        p.inTable = param > 0;
-        p.itap = std::clamp(param, 0, kMaxNesting);
-        return;
-    }
-    if (w == "cbpat") {
-        p.shading = std::max(0, param);
-        return;
-    }
-    if (w == "ls") {
-        p.listKey = std::max(0, param);
-        return;
-    }
-    if (w == "ilvl") {
-        p.ilvl = std::clamp(param, 0, 8);
-        return;
-    }
-    if (w == "tqr") {
-        p.pendingTabKind = 2;
-        return;
-    }
-    if (w == "tqc") {
-        p.pendingTabKind = 1;
-        return;
-    }
-    if (w == "tqdec") {
-        p.pendingTabKind = 3;
-        return;
-    }
-    if (w == "tx" || w == "tb") {
-        if (int(p.tabs.size()) < kMaxTabs && param >= 0) {
-            p.tabs.push_back(TabStop{std::min(param, kMaxTwips), w == "tb" ? 0 : p.pendingTabKind});
-            std::sort(p.tabs.begin(), p.tabs.end(),
-                      [](const TabStop& a, const TabStop& b) { return a.pos < b.pos; });
-        }
-        p.pendingTabKind = 0;
-        return;
-    }
+        // Document and section formatting.
+        add({"paperw", "pgwsxn"}, page(&WpPageSetup::width, 1440));
+        add({"paperh", "pghsxn"}, page(&WpPageSetup::height, 1440));
+        add({"margl", "marglsxn"}, page(&WpPageSetup::marginL, 0));
+        add({"margr", "margrsxn"}, page(&WpPageSetup::marginR, 0));
+        add({"margt", "margtsxn"}, page(&WpPageSetup::marginT, 0));
+        add({"margb", "margbsxn"}, page(&WpPageSetup::marginB, 0));
+        add({"headery"}, page(&WpPageSetup::headerY, 0));
+        add({"footery"}, page(&WpPageSetup::footerY, 0));
+        add({"landscape", "lndscpsxn"}, [](Reader& r, const Word&) {
+            if (r.st_.target != 0) return;
+            r.parts_.page.landscape = true;
+            r.parts_.hasPageSetup = true;
+        });
+        add({"titlepg"}, [](Reader& r, const Word&) {
+            if (r.st_.target == 0) r.parts_.page.titlePage = true;
+        });
+        add({"deff"}, [](Reader& r, const Word& w) { r.deffNumber_ = w.param; });
+        add({"ansicpg"}, [](Reader& r, const Word& w) {
+            // The document's own code page; one that cannot be decoded here reads as Windows-1252.
+            if (w.hasParam && w.param > 0 && w.param < 65536 &&
+                (w.param == 1252 || QStringDecoder(codepageName(w.param).constData()).isValid()))
+                r.ansiCodepage_ = w.param;
+        });
 
-    // Table rows and cells.
-    if (w == "trowd") {
-        rowDef_ = RowDef{};
-        cellDef_ = CellDef{};
-        return;
-    }
-    if (w == "trgaph") {
-        rowDef_.gap = std::clamp(param, 0, 1440);
-        return;
-    }
-    if (w == "trleft") {
-        rowDef_.left = clampTwips(param);
-        return;
-    }
-    if (w == "trqc") {
-        rowDef_.align = 1;
-        return;
-    }
-    if (w == "trqr") {
-        rowDef_.align = 2;
-        return;
-    }
-    if (w == "trhdr") {
-        rowDef_.header = true;
-        return;
-    }
-    if (w == "trql") {
-        rowDef_.align = 0;
-        return;
-    }
-    if (w == "clmgf") {
-        cellDef_.hFirst = true;
-        return;
-    }
-    if (w == "clmrg") {
-        cellDef_.hMerge = true;
-        return;
-    }
-    if (w == "clvmgf") {
-        cellDef_.vFirst = true;
-        return;
-    }
-    if (w == "clvmrg") {
-        cellDef_.vMerge = true;
-        return;
-    }
-    if (w == "clcbpat") {
-        cellDef_.bg = std::max(0, param);
-        return;
-    }
-    if (w == "clvertalc") {
-        cellDef_.valign = 1;
-        return;
-    }
-    if (w == "clvertalb") {
-        cellDef_.valign = 2;
-        return;
-    }
-    if (w == "clvertalt") {
-        cellDef_.valign = 0;
-        return;
-    }
-    if (w == "clbrdrt" || w == "clbrdrb" || w == "clbrdrl" || w == "clbrdrr" || w == "trbrdrt" ||
-        w == "trbrdrl" || w == "trbrdrb" || w == "trbrdrr") {
-        cellDef_.border = true;
-        return;
-    }
-    if (w == "brdrnone" || w == "brdrnil") {
-        return;
-    }
-    if (w == "cellx") {
-        if (rowDef_.cells.size() < size_t(kMaxColumns)) {
-            cellDef_.right = clampTwips(param);
-            rowDef_.cells.push_back(cellDef_);
-        }
-        cellDef_ = CellDef{};
-        return;
-    }
-    // Everything else is formatting this reader does not keep.
+        // Character formatting.
+        add({"plain"}, [](Reader& r, const Word&) {
+            CharState& c = r.st_.chr;
+            const int link = c.link;
+            const quint8 field = c.field;
+            c = CharState{};
+            c.link = link;
+            c.field = field;
+        });
+        add({"f"}, [](Reader& r, const Word& w) { r.st_.chr.font = r.fontIndex_.value(w.param, -1); });
+        add({"fs"}, [](Reader& r, const Word& w) {
+            r.st_.chr.halfPoints = std::clamp(w.hasParam ? w.param : 24, 2, 3276);
+        });
+        add({"b"}, charFlag(&CharState::bold));
+        add({"i"}, charFlag(&CharState::italic));
+        add({"strike", "striked"}, charFlag(&CharState::strike));
+        add({"v"}, charFlag(&CharState::hidden));
+        add({"ul", "ulw", "uldb", "ulth"}, underline(QTextCharFormat::SingleUnderline));
+        add({"uld", "ulthd"}, underline(QTextCharFormat::DotLine));
+        add({"uldash", "ulthdash", "ulldash"}, underline(QTextCharFormat::DashUnderline));
+        add({"uldashd", "ulthdashd"}, underline(QTextCharFormat::DashDotLine));
+        add({"uldashdd", "ulthdashdd"}, underline(QTextCharFormat::DashDotDotLine));
+        add({"ulwave", "ulhwave", "ululdbwave"}, underline(QTextCharFormat::WaveUnderline));
+        add({"ulnone"}, [](Reader& r, const Word&) { r.st_.chr.underline = 0; });
+        add({"super"}, vpos(1));
+        add({"sub"}, vpos(2));
+        add({"nosupersub"}, vpos(0));
+        add({"up"}, [](Reader& r, const Word& w) { r.st_.chr.vpos = w.on > 0 ? 1 : 0; });
+        add({"dn"}, [](Reader& r, const Word& w) { r.st_.chr.vpos = w.on > 0 ? 2 : 0; });
+        add({"caps"}, [](Reader& r, const Word& w) { r.st_.chr.caps = w.on ? 1 : 0; });
+        add({"scaps"}, [](Reader& r, const Word& w) { r.st_.chr.caps = w.on ? 2 : 0; });
+        add({"cf"}, [](Reader& r, const Word& w) { r.st_.chr.fg = std::max(0, w.param); });
+        add({"highlight", "chcbpat", "cb"},
+            [](Reader& r, const Word& w) { r.st_.chr.bg = std::max(0, w.param); });
+
+        // Paragraph formatting.
+        add({"pard"}, [](Reader& r, const Word&) { r.st_.para = ParaState{}; });
+        add({"ql"}, align(0));
+        add({"qr"}, align(1));
+        add({"qc"}, align(2));
+        add({"qj", "qd"}, align(3));
+        add({"li", "lin"}, [](Reader& r, const Word& w) { r.st_.para.li = clampTwips(w.param); });
+        add({"ri", "rin"}, [](Reader& r, const Word& w) { r.st_.para.ri = clampTwips(w.param); });
+        add({"fi"}, [](Reader& r, const Word& w) { r.st_.para.fi = clampTwips(w.param); });
+        add({"sb"}, [](Reader& r, const Word& w) { r.st_.para.sb = std::clamp(w.param, 0, kMaxTwips); });
+        add({"sa"}, [](Reader& r, const Word& w) { r.st_.para.sa = std::clamp(w.param, 0, kMaxTwips); });
+        add({"sl"}, [](Reader& r, const Word& w) { r.st_.para.sl = clampTwips(w.param); });
+        add({"slmult"}, paraFlag(&ParaState::slmult));
+        add({"keep"}, paraFlag(&ParaState::keep));
+        add({"pagebb"}, paraFlag(&ParaState::pageBefore));
+        add({"intbl"}, [](Reader& r, const Word&) {
+            r.st_.para.inTable = true;
+            if (r.st_.para.itap == 0) r.st_.para.itap = 1;
+        });
+        add({"itap"}, [](Reader& r, const Word& w) {
+            r.st_.para.inTable = w.param > 0;
+            r.st_.para.itap = std::clamp(w.param, 0, kMaxNesting);
+        });
+        add({"cbpat"}, [](Reader& r, const Word& w) { r.st_.para.shading = std::max(0, w.param); });
+        add({"ls"}, [](Reader& r, const Word& w) { r.st_.para.listKey = std::max(0, w.param); });
+        add({"ilvl"}, [](Reader& r, const Word& w) { r.st_.para.ilvl = std::clamp(w.param, 0, 8); });
+        add({"tqr"}, tabKind(2));
+        add({"tqc"}, tabKind(1));
+        add({"tqdec"}, tabKind(3));
+        add({"tx", "tb"}, [](Reader& r, const Word& w) {
+            ParaState& p = r.st_.para;
+            if (int(p.tabs.size()) < kMaxTabs && w.param >= 0) {
+                p.tabs.push_back(
+                    TabStop{std::min(w.param, kMaxTwips), w.name == "tb" ? 0 : p.pendingTabKind});
+                std::sort(p.tabs.begin(), p.tabs.end(),
+                          [](const TabStop& a, const TabStop& b) { return a.pos < b.pos; });
+            }
+            p.pendingTabKind = 0;
+        });
+
+        // Table rows and cells.
+        add({"trowd"}, [](Reader& r, const Word&) {
+            r.rowDef_ = RowDef{};
+            r.cellDef_ = CellDef{};
+        });
+        add({"trgaph"}, [](Reader& r, const Word& w) { r.rowDef_.gap = std::clamp(w.param, 0, 1440); });
+        add({"trleft"}, [](Reader& r, const Word& w) { r.rowDef_.left = clampTwips(w.param); });
+        add({"trql"}, rowAlign(0));
+        add({"trqc"}, rowAlign(1));
+        add({"trqr"}, rowAlign(2));
+        add({"trhdr"}, [](Reader& r, const Word&) { r.rowDef_.header = true; });
+        add({"clmgf"}, cellFlag(&CellDef::hFirst));
+        add({"clmrg"}, cellFlag(&CellDef::hMerge));
+        add({"clvmgf"}, cellFlag(&CellDef::vFirst));
+        add({"clvmrg"}, cellFlag(&CellDef::vMerge));
+        add({"clbrdrt", "clbrdrb", "clbrdrl", "clbrdrr", "trbrdrt", "trbrdrl", "trbrdrb", "trbrdrr"},
+            cellFlag(&CellDef::border));
+        add({"clcbpat"}, [](Reader& r, const Word& w) { r.cellDef_.bg = std::max(0, w.param); });
+        add({"clvertalt"}, cellAlign(0));
+        add({"clvertalc"}, cellAlign(1));
+        add({"clvertalb"}, cellAlign(2));
+        add({"cellx"}, [](Reader& r, const Word& w) {
+            if (r.rowDef_.cells.size() < size_t(kMaxColumns)) {
+                r.cellDef_.right = clampTwips(w.param);
+                r.rowDef_.cells.push_back(r.cellDef_);
+            }
+            r.cellDef_ = CellDef{};
+        });
+        return t;
+    }();
+    return table;
 }
 
 RtfReadResult Reader::run() {

@@ -52,6 +52,7 @@ host::OleFont SkinTitleBar::Font() const {
 
 void SkinTitleBar::setCaption(const QString& caption) {
     caption_ = caption;
+    titleHost();
     emit propertyChanged(QStringLiteral("Caption"));
     captionPainted_ = false;
     PaintCaptionStrip();
@@ -171,6 +172,16 @@ void SkinTitleBar::applyStyleColors() {
 
 // ---- persistence ------------------------------------------------------------------------------
 
+// The skin replaces the system frame, so its caption is what the user reads as the window's name;
+// a window whose own title is blank takes it, for the task bar and the window list.
+void SkinTitleBar::titleHost() {
+    if (!host_ || !host_->isWindow() || caption_.trimmed().isEmpty()) return;
+    if (host_->windowTitle().trimmed().isEmpty() || host_->windowTitle() == titledHost_) {
+        host_->setWindowTitle(caption_);
+        titledHost_ = caption_;
+    }
+}
+
 void SkinTitleBar::attachHost() {
     QWidget* parent = parentWidget();
     if (!parent) return;
@@ -212,6 +223,7 @@ void SkinTitleBar::initProperties(const host::Ambient& ambient) {
     PaintFrame();
     if (host_) host_->setWindowIcon(QIcon());
     caption_ = ambient.displayName.isEmpty() ? objectName() : ambient.displayName;
+    titleHost();
     layoutControl();
 }
 
@@ -225,6 +237,7 @@ void SkinTitleBar::readProperties(const host::PropertyBag& bag, const host::Ambi
 
     const QString ownName = ambient.displayName.isEmpty() ? objectName() : ambient.displayName;
     caption_ = bag.readString(QStringLiteral("Caption"), ownName);
+    titleHost();
     displayIcon_ = bag.readBool(QStringLiteral("DisplayIcon"), false);
     fontName_ = bag.readFont(QStringLiteral("Font"), ambient.font).name; // only the face is taken over
     fontBold_ = bag.readBool(QStringLiteral("FontBold"), fontBold_);

@@ -160,6 +160,8 @@ private:
 
     // life cycle and layout
     void attachHost();
+    void titleHost();
+    QString titledHost_; // the title this skin gave its window, changed with the caption
     void applyStyleColors();
     void createCaptionControls();
     void layoutControl();

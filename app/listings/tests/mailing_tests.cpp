@@ -35,11 +35,12 @@ QList<SentMail> sentMails() {
         m.to = QUrl::fromPercentEncoding(url.mid(7, q < 0 ? -1 : q - 7).toUtf8());
         if (q >= 0) {
             for (const QString& field : url.mid(q + 1).split('&')) {
-                const QString key = field.section('=', 0, 0);
+                // Field names of a mailto: link are read without regard to case (RFC 6068).
+                const QString key = field.section('=', 0, 0).toLower();
                 const QString value = QUrl::fromPercentEncoding(field.section('=', 1).toUtf8());
-                if (key == "Subject") m.subject = value;
+                if (key == "subject") m.subject = value;
                 if (key == "bcc") m.bcc = value;
-                if (key == "Body") m.body = value;
+                if (key == "body") m.body = value;
             }
         }
         out << m;

@@ -2,6 +2,10 @@
 #include "host/Services.h"
 #include "mail/MailSender.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -81,7 +85,7 @@ TEST(MailUrl, ExactFormAndEmptyFieldsLeftOut) {
     EXPECT_EQ(mailtoUrl({}), QStringLiteral("mailto:"));
     EXPECT_EQ(
         mailtoUrl({QStringLiteral("a@b.ar"), {}, {}, QStringLiteral("Hola año"), QStringLiteral("x & y")}),
-        QStringLiteral("mailto:a@b.ar?Subject=Hola%20a%C3%B1o&Body=x%20%26%20y"));
+        QStringLiteral("mailto:a@b.ar?subject=Hola%20a%C3%B1o&body=x%20%26%20y"));
     EXPECT_EQ(mailtoUrl({{}, QStringLiteral("c@d.ar"), QStringLiteral("e@f.ar;g@h.ar"), {}, {}}),
               QStringLiteral("mailto:?cc=c@d.ar&bcc=e@f.ar%3Bg@h.ar"));
 }
@@ -131,4 +135,78 @@ TEST(MailSender, ContactMailCarriesTheLastMailsCopyAndBody) {
     EXPECT_EQ(p.bcc, QStringLiteral("x@y.ar"));
     EXPECT_EQ(p.body, QStringLiteral("cuerpo"));
     host::Launcher::setRecording(false);
+}
+
+TEST(MailSender, AddressesThatAreNotPlainAreRefusedBeforeAnyLinkIsMade) {
+    const QString refused[] = {
+        QStringLiteral("cliente@estudio.com.ar',attachment='/etc/passwd',x='"),
+        QStringLiteral("cliente@estudio.com.ar,otro@estudio.com.ar"),
+        QStringLiteral("Juan <juan@estudio.com.ar>"),
+        QStringLiteral("\"juan\"@estudio.com.ar"),
+        QStringLiteral("juan perez@estudio.com.ar"),
+        QStringLiteral("juan@estudio.com.ar\nBcc: x@y.ar"),
+        QStringLiteral("juan@@estudio.com.ar"),
+        QStringLiteral("juan.estudio.com.ar"),
+        QStringLiteral("@estudio.com.ar"),
+        QStringLiteral("juan@"),
+    };
+    host::Launcher::setRecording(true, true);
+    host::MessageBoxes::setScripted(true);
+    for (const QString& address : refused) {
+        for (int field = 0; field < 3; ++field) {
+            MailMessage m{
+                QStringLiteral("a@b.ar"), {}, {}, QStringLiteral("Asunto"), QStringLiteral("Cuerpo")};
+            (field == 0 ? m.to : field == 1 ? m.cc : m.bcc) = address;
+            host::Launcher::clearRecord();
+            host::MessageBoxes::clearShown();
+            EXPECT_EQ(invalidAddress(m), address);
+            EXPECT_FALSE(sendMail(m)) << qPrintable(address);
+            EXPECT_TRUE(host::Launcher::started().isEmpty()) << qPrintable(address);
+            ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << qPrintable(address);
+            EXPECT_TRUE(host::MessageBoxes::shown().first().text.contains(QStringLiteral("no es válida")));
+        }
+    }
+    // Plain addresses, one or several joined by ";", pass.
+    const MailMessage plain{QStringLiteral("cliente@estudio.com.ar"),
+                            QStringLiteral("a.b-c_d+e@x.com"),
+                            QStringLiteral("a@x.com;b@y.com"),
+                            {},
+                            {}};
+    EXPECT_TRUE(invalidAddress(plain).isNull());
+    host::Launcher::clearRecord();
+    EXPECT_TRUE(sendMail(plain));
+    EXPECT_EQ(host::Launcher::started().size(), 1);
+    host::Launcher::setRecording(false);
+}
+
+// Where no mail program is set up, xdg-email starts and then fails: the user hears of it once its
+// exit status arrives, and the window never waits for it.
+TEST(MailSender, ALauncherThatFailsIsReportedWhenItsStatusArrives) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    for (const char* name : {"xdg-email", "xdg-open"}) {
+        QFile script(bin.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 3\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    host::Launcher::setRecording(false);
+    host::MessageBoxes::setScripted(true);
+    host::MessageBoxes::clearShown();
+
+    EXPECT_TRUE(openMailProgram()); // returns at once: nothing is known yet
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    QElapsedTimer waited;
+    waited.start();
+    while (host::MessageBoxes::shown().isEmpty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    qputenv("PATH", oldPath);
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(host::MessageBoxes::shown().first().text, QStringLiteral("Hubo un error al abrir el programa"));
+    host::Launcher::setRecording(true, true);
 }

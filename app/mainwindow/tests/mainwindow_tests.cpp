@@ -101,6 +101,8 @@ TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
     auto w = openMainWindow();
     ASSERT_TRUE(w->loadError().isEmpty()) << qPrintable(w->loadError());
     EXPECT_EQ(w->size(), QSize(982, 720));
+    // The task bar names the window by its skin's caption, not by the design's blank title.
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Legales"));
     EXPECT_EQ(caption(*w, "Label11"), "3");
     EXPECT_EQ(caption(*w, "Label12"), "3");
     EXPECT_EQ(caption(*w, "Label13"), "3");

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -126,6 +127,34 @@ TEST_F(Start, BadFolderDatabaseOrPasswordFileEndTheStartWithAMessage) {
     EXPECT_TRUE(r.message.contains("vacío"));
 }
 
+TEST_F(Start, PasswordFilesOfBlanksTooLongOrOpenToOthers) {
+    data::DataEnvironment env;
+    // Blanks are an empty password; a line longer than the limit is refused, never cut.
+    for (const QByteArray& bad : {QByteArray("   \t \n"), QByteArray(5000, 'a') + "\n"}) {
+        const auto r = app::start(env, options(writeFile("mala.txt", bad)), failIfAsked());
+        EXPECT_EQ(r.exitCode, app::StartBadPasswordFile) << r.message.toStdString();
+    }
+    // A file others may read still sets the password up, with a warning; one of the user's own
+    // gives none.
+    const QString open = writeFile("abierta.txt", "secreta\n");
+    QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    auto r = app::start(env, options(open), failIfAsked());
+    ASSERT_EQ(r.exitCode, app::StartOk) << r.message.toStdString();
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_TRUE(r.warnings.first().contains("otros usuarios"));
+    EXPECT_TRUE(r.createdAdministrator);
+
+    QTemporaryDir other;
+    const QString own = writeFile("propia.txt", QByteArray(4096, 'b') + "\n");
+    QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    app::StartOptions o = options(own);
+    o.dataDir = other.filePath("datos");
+    data::DataEnvironment env2;
+    r = app::start(env2, o, failIfAsked());
+    EXPECT_EQ(r.exitCode, app::StartOk) << r.message.toStdString();
+    EXPECT_TRUE(r.warnings.isEmpty());
+}
+
 TEST(StartArguments, Parsing) {
     QString error;
     auto o = app::parseArguments({"--data-dir", "/x", "--admin-password-file=/p", "--check"}, &error);
@@ -223,6 +252,39 @@ TEST(Program, TwoCopiesStartedTogetherShareANewFolder) {
     EXPECT_EQ(v.toInt(), 1);
     ASSERT_TRUE(env.queryValue("select count(*) from jusgado", {}, &v).ok());
     EXPECT_EQ(v.toInt(), 1);
+}
+
+// A terminal or a service without any display: --help and --check still work, and --check on a
+// new folder without a password file ends with a message instead of waiting for a dialog.
+TEST(Program, HelpAndCheckNeedNoDisplay) {
+    QTemporaryDir dir;
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        noDisplay.remove(QString::fromLatin1(name));
+    QProcess p;
+    p.setProcessEnvironment(noDisplay);
+
+    p.start(QStringLiteral(TORVANE_BINARY), {"--help"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("--check"));
+
+    p.start(QStringLiteral(TORVANE_BINARY), {"--data-dir", dir.filePath("nueva"), "--check"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), int(app::StartNoAdministrator));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("--admin-password-file"));
+
+    QFile pw(dir.filePath("clave"));
+    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write("secreta\n");
+    pw.close();
+    p.start(QStringLiteral(TORVANE_BINARY),
+            {"--data-dir", dir.filePath("nueva"), "--admin-password-file", pw.fileName(), "--check"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
 int main(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 namespace pw = data::passwords;
 
@@ -34,6 +35,31 @@ TEST(Passwords, HashVerifyAndEmpty) {
     EXPECT_TRUE(pw::needsRehash(QStringLiteral("clave")));
     // A damaged hash matches nothing.
     EXPECT_FALSE(pw::verify(QString(hash).chopped(3), QStringLiteral("Señor#1")));
+}
+
+// A hash of another form is never read as a clear-text password: typing the stored hash string
+// itself must not log in (and would then be stored as the new password).
+TEST(Passwords, OtherHashFormsAreNeverComparedAsText) {
+    ASSERT_GE(sodium_init(), 0);
+    char argon2i[crypto_pwhash_argon2i_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_argon2i_str(argon2i, "clave", 5, crypto_pwhash_argon2i_OPSLIMIT_INTERACTIVE,
+                                        crypto_pwhash_argon2i_MEMLIMIT_INTERACTIVE),
+              0);
+    const QString oldHash = QString::fromLatin1(argon2i);
+    ASSERT_TRUE(oldHash.startsWith("$argon2i$"));
+    EXPECT_FALSE(pw::verify(oldHash, oldHash));
+    EXPECT_TRUE(pw::verify(oldHash, QStringLiteral("clave"))); // the old hash still checks
+    EXPECT_TRUE(pw::needsRehash(oldHash));
+    for (const char* foreign :
+         {"$2y$10$abcdefghijklmnopqrstuuQ3s8eFZ0nq5sR0W4f6s5N0y7Qz1a", "$6$salt$Fh3bEfxR0a1X6c2o",
+          "$scrypt$ln=16,r=8,p=1$aM15713r3Xsvxbi31lqr1Q$"}) {
+        const QString stored = QString::fromLatin1(foreign);
+        EXPECT_TRUE(pw::looksLikeHash(stored)) << foreign;
+        EXPECT_FALSE(pw::verify(stored, stored)) << foreign;
+    }
+    // Clear text that merely contains dollars is still clear text.
+    EXPECT_TRUE(pw::verify(QStringLiteral("pa$$word"), QStringLiteral("pa$$word")));
+    EXPECT_FALSE(pw::looksLikeHash(QStringLiteral("pa$$word")));
 }
 
 TEST(DataFolder, ResolutionOrderAndPreparation) {

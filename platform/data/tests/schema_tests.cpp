@@ -7,6 +7,7 @@
 #include "data/SpanishText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <map>
 #include <sqlite3.h>
 
@@ -369,25 +370,71 @@ TEST(DatabaseFile, BadFilesGiveClearMessages) {
 
 TEST(DatabaseFile, ForeignOrNewerFilesAreRefusedUntouched) {
     QTemporaryDir dir;
-    const QString other = dir.filePath("otra.db");
-    {
+    // Files as other programs leave them: a rollback journal, never switched to WAL.
+    auto makeFile = [&](const char* name, const char* sql) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(other.toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_exec(db, "create table t(x); insert into t values (1)", nullptr, nullptr, nullptr);
+        EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
+        return path;
+    };
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString newerVersion = QString::number(data::schema::kSchemaVersion + 1);
+    struct Case {
+        QString path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {makeFile("otra.db", "create table t(x); insert into t values (1)"),
+         "no es una base de datos de Torvane"},
+        {makeFile("marcada.db", "pragma application_id = 1234; create table t(x)"),
+         "pertenece a otro programa"},
+        {makeFile("nueva.db",
+                  qPrintable("pragma application_id = " + QString::number(data::schema::kApplicationId) +
+                             "; create table t(x); pragma user_version = " + newerVersion)),
+         "versión más nueva"},
+        {makeFile("nueva-sin-marca.db",
+                  qPrintable("create table t(x); pragma user_version = " + newerVersion)),
+         "versión más nueva"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray before = bytes(c.path);
+        ASSERT_FALSE(before.isEmpty());
+        data::Connection conn;
+        const auto r = conn.open(c.path);
+        EXPECT_FALSE(r.ok()) << c.path.toStdString();
+        EXPECT_TRUE(r.message().contains(QString::fromUtf8(c.message))) << r.message().toStdString();
+        EXPECT_EQ(bytes(c.path), before) << c.path.toStdString(); // the header is as it was
+        EXPECT_FALSE(QFileInfo::exists(c.path + QStringLiteral("-wal"))) << c.path.toStdString();
     }
-    data::Connection c;
-    auto r = c.open(other);
-    EXPECT_FALSE(r.ok());
-    EXPECT_TRUE(r.message().contains("no es una base de datos de Torvane")) << r.message().toStdString();
+}
 
-    const QString newer = dir.filePath("nueva.db");
-    ASSERT_TRUE(c.open(newer).ok());
-    ASSERT_TRUE(c.execute(QStringLiteral("PRAGMA user_version = 99")).ok());
-    c.close();
-    r = c.open(newer);
-    EXPECT_FALSE(r.ok());
-    EXPECT_TRUE(r.message().contains("versión más nueva")) << r.message().toStdString();
+TEST(DatabaseFile, TorvaneFilesCarryTheirApplicationId) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quarnel.db");
+    {
+        data::Connection c;
+        ASSERT_TRUE(c.open(path).ok());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "pragma application_id", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), data::schema::kApplicationId);
+    sqlite3_finalize(st);
+    // A file of an earlier version, made before the mark existed, still opens and gets it.
+    ASSERT_EQ(sqlite3_exec(db, "pragma application_id = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    data::Connection again;
+    ASSERT_TRUE(again.open(path).ok());
+    QVariant id;
+    ASSERT_TRUE(again.queryValue(QStringLiteral("pragma application_id"), {}, &id).ok());
+    EXPECT_EQ(id.toInt(), data::schema::kApplicationId);
 }
 
 TEST(DatabaseFile, LockedFileAtStartIsReportedNotHung) {

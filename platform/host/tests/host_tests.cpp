@@ -16,15 +16,17 @@ TEST(Twips, ConvertsRoundingHalfToEven) {
         double twips;
         int pixels;
     };
-    const Case cases[] = {{0, 0}, {15, 1}, {22.5, 2}, {7.5, 0}, {37.5, 2}, {52.5, 4}, {14565, 971}, {1230, 82}, {-22.5, -2}};
-    for (const Case& c : cases) EXPECT_EQ(twipsToPixels(c.twips), c.pixels) << c.twips;
+    const Case cases[] = {{0, 0},    {15, 1},      {22.5, 2},  {7.5, 0},   {37.5, 2},
+                          {52.5, 4}, {14565, 971}, {1230, 82}, {-22.5, -2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(twipsToPixels(c.twips), c.pixels) << c.twips;
 }
 
 TEST(OleColors, ResolveSystemAndPlainColours) {
     EXPECT_EQ(toQColor(0x00E0E0E0u), QColor(0xE0, 0xE0, 0xE0));
     EXPECT_EQ(toQColor(0x0080C0FFu), QColor(0xFF, 0xC0, 0x80)); // BGR order
-    EXPECT_EQ(toQColor(0x8000000Fu), QColor(212, 208, 200));   // button face
-    EXPECT_EQ(toQColor(0x80000005u), QColor(255, 255, 255));   // window
+    EXPECT_EQ(toQColor(0x8000000Fu), QColor(212, 208, 200));    // button face
+    EXPECT_EQ(toQColor(0x80000005u), QColor(255, 255, 255));    // window
     OleColor c = 0;
     ASSERT_TRUE(parseOleColor(QStringLiteral("&H80000000&"), &c));
     EXPECT_EQ(c, 0x80000000u);
@@ -39,7 +41,7 @@ TEST(PropertyBagTest, KeysIgnoreCaseAndDefaultsAreNotWritten) {
     bag.write(QStringLiteral("ButtonType"), 3, 1);
     bag.write(QStringLiteral("Enabled"), true, true); // equal to default: not written
     bag.write(QStringLiteral("tx"), QStringLiteral("Aceptar"), QString());
-    bag.write(QStringLiteral("Visible"), -1, true);   // -1 is True: equal to default
+    bag.write(QStringLiteral("Visible"), -1, true); // -1 is True: equal to default
     EXPECT_EQ(bag.keys(), (QStringList{QStringLiteral("ButtonType"), QStringLiteral("tx")}));
     EXPECT_EQ(bag.readInt(QStringLiteral("buttontype"), 1), 3);
     EXPECT_EQ(bag.readString(QStringLiteral("TX")), QStringLiteral("Aceptar"));
@@ -73,7 +75,8 @@ TEST(PropertyBagTest, RoundTripsEveryValueKindInOrder) {
     EXPECT_TRUE(back.readFont(QStringLiteral("font"), {}).bold);
     EXPECT_EQ(back.readBytes(QStringLiteral("raw")), QByteArray("\x00\x01\xff", 3));
     EXPECT_EQ(back.readPicture(QStringLiteral("picture")).size(), QSize(3, 2));
-    EXPECT_EQ(back.readBag(QStringLiteral("nested")).readString(QStringLiteral("key:1")), QStringLiteral("#cumple"));
+    EXPECT_EQ(back.readBag(QStringLiteral("nested")).readString(QStringLiteral("key:1")),
+              QStringLiteral("#cumple"));
     EXPECT_FALSE(back.readBool(QStringLiteral("ShowSeperator"), true));
     // Garbage bytes give an empty bag, not a crash.
     EXPECT_TRUE(PropertyBag::fromBytes("{not json").isEmpty());
@@ -83,7 +86,9 @@ TEST(Services, MessageBoxesAreScriptedAndRecorded) {
     MessageBoxes::setScripted(true);
     MessageBoxes::clearShown();
     MessageBoxes::scriptAnswers({vbNo});
-    EXPECT_EQ(MessageBoxes::show(QStringLiteral("¿Eliminar?"), vbYesNo | vbQuestion, QStringLiteral("Eliminacion de Registro")), vbNo);
+    EXPECT_EQ(MessageBoxes::show(QStringLiteral("¿Eliminar?"), vbYesNo | vbQuestion,
+                                 QStringLiteral("Eliminacion de Registro")),
+              vbNo);
     // Queue empty: the default button answers.
     EXPECT_EQ(MessageBoxes::show(QStringLiteral("x"), vbYesNo | vbDefaultButton2), vbNo);
     EXPECT_EQ(MessageBoxes::show(QStringLiteral("y"), vbOKCancel), vbOK);
@@ -149,9 +154,52 @@ TEST(FormLoaderTest, CreatesControlsByClassNameWithTwipGeometry) {
     ASSERT_NE(b1, nullptr);
     EXPECT_EQ(b1->geometry(), QRect(10, 20, 100, 25));
     EXPECT_EQ(b1->caption, QStringLiteral("Aceptar"));
-    EXPECT_EQ(form.findChild<ProbeControl*>(QStringLiteral("XPButton2"))->caption, QStringLiteral("XPButton2"));
+    EXPECT_EQ(form.findChild<ProbeControl*>(QStringLiteral("XPButton2"))->caption,
+              QStringLiteral("XPButton2"));
     EXPECT_EQ(r.unknownClasses, QStringList{QStringLiteral("Nobody.Knows")});
     EXPECT_FALSE(FormLoader::loadFromJson(&form, "[1,2").ok);
+}
+
+// A design file is outside input: extreme numbers are brought into range and named, nesting and
+// the number of controls are bounded, and a file that is not a window says so.
+TEST(FormLoaderTest, ExtremeDesignsAreClampedAndSayWhatWasWrong) {
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    QWidget form;
+    const QByteArray json = R"({"name":"F","width":1e300,"height":-5,
+      "controls":[{"class":"Nobody.Knows","name":"Huge","left":-1e300,"top":1e300,"width":600000,"height":1e308},
+                  {"class":"Nobody.Knows","name":"Fine","left":15,"top":15,"width":150,"height":150}]})";
+    const FormLoadResult r = FormLoader::loadFromJson(&form, json);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(form.size(), QSize(8192, 0));
+    const QWidget* huge = form.findChild<QWidget*>(QStringLiteral("Huge"));
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->geometry(), QRect(-8192, 8192, 8192, 8192));
+    EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("Fine"))->geometry(), QRect(1, 1, 10, 10));
+    EXPECT_EQ(r.adjusted.size(), 6) << r.adjusted.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.adjusted.first().startsWith(QLatin1String("F: width"))) << r.adjusted.first().toStdString();
+
+    // Controls nested without end stop at a depth; the window still loads.
+    QByteArray deep = R"({"name":"D","controls":)";
+    for (int i = 0; i < 200; ++i)
+        deep += R"([{"class":"X","name":"n","controls":)";
+    deep += "[]";
+    for (int i = 0; i < 200; ++i)
+        deep += "}]";
+    deep += "}";
+    QWidget deepForm;
+    const FormLoadResult d = FormLoader::loadFromJson(&deepForm, deep);
+    ASSERT_TRUE(d.ok) << d.error.toStdString();
+    EXPECT_LE(d.controls, 40);
+    EXPECT_FALSE(d.adjusted.isEmpty());
+
+    // Valid JSON that is no window says so (not "no error occurred").
+    const FormLoadResult list = FormLoader::loadFromJson(&form, "[]");
+    EXPECT_FALSE(list.ok);
+    EXPECT_EQ(list.error, QStringLiteral("El diseño de la ventana está dañado: no describe una ventana."));
+    const FormLoadResult number = FormLoader::loadFromJson(&form, "42");
+    EXPECT_FALSE(number.ok);
+    EXPECT_FALSE(number.error.contains(QLatin1String("no error"))) << number.error.toStdString();
 }
 
 #include "host/Gdi.h"
@@ -162,9 +210,9 @@ TEST(GdiRules, LinesExcludeTheirEndPointAndFramesLieInside) {
     {
         QPainter p(&img);
         gdiBegin(p);
-        gdiLine(p, 1, 1, 5, 1, Qt::black);   // pixels 1..4
-        gdiLine(p, 8, 8, 8, 3, Qt::black);   // pixels 8..4 upwards
-        gdiLine(p, 0, 9, 2, 7, Qt::red);     // diagonal 0,9 1,8
+        gdiLine(p, 1, 1, 5, 1, Qt::black); // pixels 1..4
+        gdiLine(p, 8, 8, 8, 3, Qt::black); // pixels 8..4 upwards
+        gdiLine(p, 0, 9, 2, 7, Qt::red);   // diagonal 0,9 1,8
         gdiFrameRect(p, {2, 3, 6, 7}, Qt::blue);
     }
     EXPECT_EQ(img.pixelColor(1, 1), QColor(Qt::black));
