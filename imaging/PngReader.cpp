@@ -10,6 +10,9 @@
 #include <memory>
 #include <new>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace imaging {
 
@@ -49,7 +52,65 @@ inline uint8_t paeth(int a, int b, int c) {
 
 // Reverses one row's filter in place. prev is the unfiltered row above, or nullptr for the first
 // row of the image or pass. Returns false for an unknown filter type (the row is left as stored).
+#if defined(__SSE2__)
+// Average and Paeth of whole pixels of 4 bytes, each channel in a 16-bit lane: one pixel at a
+// time instead of one byte, as each pixel depends on the one before it.
+template <size_t Bpp> inline __m128i loadPixel(const uint8_t* p) {
+    int32_t v = 0;
+    std::memcpy(&v, p, Bpp);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+}
+template <size_t Bpp> inline void storePixelBytes(uint8_t* p, __m128i lanes) {
+    const int32_t v = _mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes));
+    std::memcpy(p, &v, Bpp);
+}
+inline __m128i select16(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+inline __m128i abs16(__m128i v) {
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
+
+template <size_t Bpp> void unfilterPaethPixels(uint8_t* row, const uint8_t* prev, size_t n) {
+    const __m128i byteMask = _mm_set1_epi16(0xFF);
+    __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
+    for (size_t i = 0; i + Bpp <= n; i += Bpp) {
+        const __m128i b = loadPixel<Bpp>(prev + i);
+        const __m128i x = loadPixel<Bpp>(row + i);
+        const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+        const __m128i pa = abs16(bc), pb = abs16(ac), pc = abs16(_mm_add_epi16(bc, ac));
+        const __m128i least = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
+        const __m128i nearest =
+            select16(_mm_cmpeq_epi16(least, pa), a, select16(_mm_cmpeq_epi16(least, pb), b, c));
+        a = _mm_and_si128(_mm_add_epi16(x, nearest), byteMask);
+        storePixelBytes<Bpp>(row + i, a);
+        c = b;
+    }
+}
+
+template <size_t Bpp> void unfilterAveragePixels(uint8_t* row, const uint8_t* prev, size_t n) {
+    const __m128i byteMask = _mm_set1_epi16(0xFF);
+    __m128i a = _mm_setzero_si128();
+    for (size_t i = 0; i + Bpp <= n; i += Bpp) {
+        const __m128i b = loadPixel<Bpp>(prev + i);
+        const __m128i x = loadPixel<Bpp>(row + i);
+        a = _mm_and_si128(_mm_add_epi16(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1)), byteMask);
+        storePixelBytes<Bpp>(row + i, a);
+    }
+}
+#endif
+
 bool unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
+#if defined(__SSE2__)
+    // Four-byte pixels only: for three the byte loop below is faster.
+    if (prev && bpp == 4 && n % 4 == 0 && (type == 3 || type == 4)) {
+        if (type == 4)
+            unfilterPaethPixels<4>(row, prev, n);
+        else
+            unfilterAveragePixels<4>(row, prev, n);
+        return true;
+    }
+#endif
     switch (type) {
     case 0:
         return true;
