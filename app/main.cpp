@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 #include <memory>
@@ -90,15 +91,22 @@ int main(int argc, char** argv) {
 
     app::context().NombreAdministrador = started.administratorName;
     app::registerModules();
+    // A document named on the command line opens in the editor once the user is in.
+    const QString document =
+        options->document.isEmpty() ? QString() : QFileInfo(options->document).absoluteFilePath();
+    if (!document.isEmpty() && app::Modules::hasCommand(QStringLiteral("editor.setCommandLine")))
+        (void)app::Modules::run(QStringLiteral("editor.setCommandLine"), {document});
 
     // The main window lives from a good login to the end of the program.
     std::unique_ptr<app::form1> mainWindow;
     auto* login = new app::frmLogin();
     login->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(login, &app::frmLogin::loggedIn, [&mainWindow, login] {
+    QObject::connect(login, &app::frmLogin::loggedIn, [&mainWindow, login, document] {
         mainWindow = std::make_unique<app::form1>();
         mainWindow->show();
         login->close();
+        if (!document.isEmpty() && app::Modules::hasWindow(QStringLiteral("frmMDIParent")))
+            (void)app::Modules::open(QStringLiteral("frmMDIParent"), mainWindow.get());
     });
     login->show();
     const int code = QApplication::exec();

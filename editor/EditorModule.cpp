@@ -19,6 +19,11 @@ void registerEditor() {
             qobject_cast<editor::frmMDIParent*>(Modules::openWindow(QStringLiteral("frmMDIParent")));
         return frame ? frame->activeText() : QVariant();
     });
+    // The program's command line: a document the editor opens (with "Sin Titulo" when empty).
+    Modules::addCommand(QStringLiteral("editor.setCommandLine"), [](const QVariantList& args) -> QVariant {
+        editor::frmMDIParent::setCommandLine(args.isEmpty() ? QString() : args.first().toString());
+        return true;
+    });
     editor::registerEditorDialogs();
     editor::registerPrintCommands();
     editor::registerSpellCheck();

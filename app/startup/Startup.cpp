@@ -48,19 +48,21 @@ std::optional<StartOptions> parseArguments(const QStringList& arguments, QString
             // Qt's own options (-platform, -style ...) are taken out by QApplication before this.
             *error = QStringLiteral("Opción desconocida: %1").arg(a);
             return std::nullopt;
+        } else if (o.document.isEmpty()) {
+            o.document = a;
         }
-        // Other plain arguments are left for later windows (none use them yet).
     }
     return o;
 }
 
 QString usageText() {
     return QStringLiteral(
-        "Uso: torvane [--data-dir CARPETA] [--admin-password-file ARCHIVO] [--check]\n"
+        "Uso: torvane [--data-dir CARPETA] [--admin-password-file ARCHIVO] [--check] [DOCUMENTO]\n"
         "  --data-dir CARPETA            carpeta de datos (si no: $TORVANE_HOME, o\n"
         "                                ~/.local/share/Torvane)\n"
         "  --admin-password-file ARCHIVO contraseña del administrador para el primer inicio\n"
-        "  --check                       prepara la base de datos y termina\n");
+        "  --check                       prepara la base de datos y termina\n"
+        "  DOCUMENTO                     se abre en el editor de escritos al ingresar\n");
 }
 
 namespace {

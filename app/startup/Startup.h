@@ -32,6 +32,7 @@ struct StartOptions {
     QString adminPasswordFile; // --admin-password-file FILE
     bool check = false;        // --check: start, report, and end without showing a window
     bool help = false;         // --help
+    QString document;          // a document to open in the editor after the login (first plain argument)
 };
 
 // Parses the arguments (without the program name). On an unknown or incomplete option returns

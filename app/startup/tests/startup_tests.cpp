@@ -162,6 +162,12 @@ TEST(StartArguments, Parsing) {
     EXPECT_EQ(o->dataDir, QStringLiteral("/x"));
     EXPECT_EQ(o->adminPasswordFile, QStringLiteral("/p"));
     EXPECT_TRUE(o->check);
+    EXPECT_TRUE(o->document.isEmpty());
+    // The first plain argument is a document for the editor, wherever it stands.
+    o = app::parseArguments({"escrito demanda.txm", "--data-dir", "/x", "otro.rtf"}, &error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->document, QStringLiteral("escrito demanda.txm"));
+    EXPECT_EQ(o->dataDir, QStringLiteral("/x"));
     EXPECT_FALSE(app::parseArguments({"--data-dir"}, &error));
     EXPECT_TRUE(error.contains("--data-dir"));
     EXPECT_FALSE(app::parseArguments({"--nada"}, &error));
