@@ -3,6 +3,7 @@
 
 #include "EditorDialogs.h"
 #include "SpellCheck.h"
+#include "dialogs/FormatDialogs.h"
 #include "frmMDIParent.h"
 #include "frmPrintPreview.h"
 
@@ -25,6 +26,7 @@ void registerEditor() {
         return true;
     });
     editor::registerEditorDialogs();
+    editor::registerFormatDialogs();
     editor::registerPrintCommands();
     editor::registerSpellCheck();
 }
