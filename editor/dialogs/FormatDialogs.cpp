@@ -64,8 +64,11 @@ QString lengthText(double px) {
 }
 
 void badLength(QWidget* parent, const QString& what) {
-    host::MessageBoxes::show(QStringLiteral("La medida de %1 no es válida.").arg(what), host::vbExclamation,
-                             {}, parent);
+    // "de el margen" contracts to "del margen".
+    const QString of = what.startsWith(QLatin1String("el ")) ? QStringLiteral("del ") + what.mid(3)
+                                                             : QStringLiteral("de ") + what;
+    host::MessageBoxes::show(QStringLiteral("La medida %1 no es válida.").arg(of), host::vbExclamation, {},
+                             parent);
 }
 
 } // namespace

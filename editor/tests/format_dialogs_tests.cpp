@@ -296,7 +296,7 @@ TEST(FormatDialogs, PageSetupPaperOrientationAndMargins) {
         const char* text;
         const char* message;
     } cases[] = {{-1, "1", "El tamaño del papel debe estar entre 2,54 y 55,88 cm."},
-                 {2, "abc", "La medida de el margen derecho no es válida."},
+                 {2, "abc", "La medida del margen derecho no es válida."},
                  {0, "34", "Los márgenes dejan menos de 2 cm para el texto."}};
     for (const Case& c : cases) {
         host::MessageBoxes::clearShown();
