@@ -2,6 +2,7 @@
 // "editor.activeText" (the active document's plain text, for mailings sent from the editor).
 
 #include "EditorDialogs.h"
+#include "ExportOptions.h"
 #include "SpellCheck.h"
 #include "dialogs/FormatDialogs.h"
 #include "frmMDIParent.h"
@@ -29,6 +30,7 @@ void registerEditor() {
     editor::registerFormatDialogs();
     editor::registerPrintCommands();
     editor::registerSpellCheck();
+    editor::registerExportOptions();
 }
 
 } // namespace app

@@ -362,6 +362,12 @@ QString writeWhole(const QString& path, const QByteArray& bytes) {
     return {};
 }
 
+// An HTML page whose stylesheet goes to a file of its own gets that file beside it.
+QString companionFiles(wordproc::WpTextControl* t, const QString& path) {
+    if (formatOfPath(path) != wordproc::WpFormatHtml || t->saveStylesheetBeside(path)) return {};
+    return t->lastError();
+}
+
 // The file's bytes in the format its name selects, or the reason they cannot be had.
 QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error) {
     QByteArray bytes = t->saveToBytes(format);
@@ -424,6 +430,7 @@ bool frmMDIParent::SaveDocument(frmMDIChild* child, const QString& path) {
     QString error;
     const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
     if (error.isEmpty()) error = writeWhole(path, bytes);
+    if (error.isEmpty()) error = companionFiles(child->WpTextControl1(), path);
     if (!error.isEmpty()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo guardar %1: %2").arg(path, error), host::vbOKOnly,
                                  QString(), this);
@@ -441,6 +448,7 @@ bool frmMDIParent::ExportDocument(const QString& path) {
     QString error;
     const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
     if (error.isEmpty()) error = writeWhole(path, bytes);
+    if (error.isEmpty()) error = companionFiles(child->WpTextControl1(), path);
     if (!error.isEmpty()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo exportar %1: %2").arg(path, error),
                                  host::vbOKOnly, QString(), this);

@@ -1,4 +1,5 @@
 #include "Services.h"
+#include "RunProgram.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -249,6 +250,28 @@ void Launcher::startWatched(const QString& program, const QStringList& arguments
         if (error == QProcess::FailedToStart) (*shared)(false);
     });
     process->start();
+}
+
+int runProgram(const QString& program, const QStringList& arguments, int timeoutMs, const QString& workingDir) {
+    LaunchState& st = launches();
+    if (st.recording) {
+        st.started.append({program, arguments});
+        return st.result ? 0 : -1;
+    }
+    if (program.isEmpty()) return -1;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!workingDir.isEmpty()) process.setWorkingDirectory(workingDir);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    if (!process.waitForStarted(timeoutMs)) return -1;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 bool Launcher::openUrl(const QUrl& url) {

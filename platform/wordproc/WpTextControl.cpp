@@ -8,6 +8,8 @@
 #include "wordproc/RtfReader.h"
 #include "wordproc/RtfWriter.h"
 #include "wordproc/WpButtonBar.h"
+#include "wordproc/WpDocx.h"
+#include "wordproc/WpExportFormats.h"
 #include "wordproc/WpFindDialog.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpNativeFormat.h"
@@ -18,7 +20,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -38,6 +42,7 @@
 #include <QTextFragment>
 #include <QTextList>
 #include <QTextTable>
+#include <QUrl>
 
 #include <cmath>
 
@@ -59,6 +64,27 @@ Qt::CursorShape cursorShape(int pointer) {
     if (pointer == 99) return Qt::PointingHandCursor;
     if (pointer <= 0 || pointer > 15) return Qt::IBeamCursor;
     return host::mousePointerShape(pointer);
+}
+
+// Pictures of an HTML page that name a file or an address instead of carrying their bytes are
+// dropped: the layout would otherwise read them from disk, and a document never reaches out.
+void dropOutsidePictures(QTextDocument* doc) {
+    QList<int> positions;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat()) continue;
+            const QString name = f.toImageFormat().name();
+            if (!doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid())
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    positions.append(it.fragment().position() + i);
+        }
+    QTextCursor c(doc);
+    for (auto it = positions.crbegin(); it != positions.crend(); ++it) {
+        c.setPosition(*it);
+        c.setPosition(*it + 1, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
 }
 
 QString decodeText(const QByteArray& bytes) {
@@ -422,9 +448,36 @@ bool WpTextControl::parse(const QByteArray& bytes, int format, WpDocumentParts* 
         *out = std::move(r.parts);
         return true;
     }
+    case WpFormatDocx:
+    case WpFormatXml:
+    case WpFormatDoc: {
+        DocxReadResult r;
+        if (format == WpFormatDocx) {
+            r = readDocx(bytes);
+        } else if (format == WpFormatXml) {
+            r = readFlatXml(bytes);
+        } else {
+            const auto docx = convertWithOffice(bytes, QStringLiteral("doc"), QStringLiteral("docx"),
+                                                QStringLiteral("docx"), error);
+            if (!docx) return false;
+            r = readDocx(*docx);
+        }
+        if (!r.ok) {
+            *error = r.error;
+            return false;
+        }
+        *out = std::move(r.parts);
+        return true;
+    }
     case WpFormatHtml: {
+        // Pages beyond this size are not documents a firm writes; they are refused whole.
+        if (bytes.size() > (32 << 20)) {
+            *error = QStringLiteral("El documento es demasiado grande; no se abre.");
+            return false;
+        }
         out->body = newWpDocument();
         out->body->setHtml(decodeText(bytes));
+        dropOutsidePictures(out->body.get());
         out->body->setDocumentMargin(0);
         return true;
     }
@@ -521,14 +574,45 @@ QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
                 html.replace(QStringLiteral("src=\"%1\"").arg(img.name()),
                              QStringLiteral("src=\"%1\"").arg(url));
             }
-        return html.toUtf8();
+        const int mode = exportSetting(WpExportStylesheetMode).toInt();
+        const QString name = stylesheetFileName();
+        const QString href = QFileInfo(name).isAbsolute() ? QUrl::fromLocalFile(name).toString() : name;
+        return htmlWithStylesheet(html, documentStylesheet(r), mode, href);
     }
+    case WpFormatCss:
+        return documentStylesheet(r).toUtf8();
     case WpFormatRtf:
         return writeRtf(r);
+    case WpFormatDocx:
+    case WpFormatDoc: {
+        const QByteArray docx = writeDocx(r);
+        if (docx.isEmpty()) {
+            fail(1002, QStringLiteral("No se pudo generar el documento de Word."));
+            return {};
+        }
+        if (format == WpFormatDocx) return docx;
+        QString err;
+        const auto doc = convertWithOffice(docx, QStringLiteral("docx"), QStringLiteral("doc:MS Word 97"),
+                                           QStringLiteral("doc"), &err);
+        if (!doc) fail(1002, err);
+        return doc.value_or(QByteArray());
+    }
+    case WpFormatXml:
+        return writeFlatXml(r);
     case WpFormatPdf: {
         QByteArray pdf = writePdf(r, QString());
-        if (pdf.isEmpty()) fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
-        return pdf;
+        if (pdf.isEmpty()) {
+            fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
+            return {};
+        }
+        PdfSecurity security;
+        security.userPassword = exportSetting(WpExportPdfUserPassword).toString();
+        security.ownerPassword = exportSetting(WpExportPdfOwnerPassword).toString();
+        security.permissions = exportSetting(WpExportPdfPermissions).toInt();
+        QString err;
+        const auto secured = securePdf(pdf, security, &err);
+        if (!secured) fail(1002, err);
+        return secured.value_or(QByteArray());
     }
     default:
         fail(1002, QStringLiteral("Este formato de documento no se puede guardar."));
@@ -547,9 +631,29 @@ bool WpTextControl::load(const QString& path, qint64 offset, int format, bool in
     return loadFromBytes(bytes, format, insert);
 }
 
+QString WpTextControl::stylesheetFileName() const {
+    const QString name = exportSetting(WpExportStylesheetFile).toString().trimmed();
+    return name.isEmpty() ? QStringLiteral("estilos.css") : name;
+}
+
+bool WpTextControl::saveStylesheetBeside(const QString& htmlPath) {
+    const int mode = exportSetting(WpExportStylesheetMode).toInt();
+    if (mode != 2 && mode != 3) return true;
+    const QString name = stylesheetFileName();
+    const QString cssPath = QFileInfo(name).isAbsolute() ? name : QFileInfo(htmlPath).dir().filePath(name);
+    if (mode == 2 && QFileInfo::exists(cssPath)) return true; // an existing stylesheet is kept
+    const QByteArray css = documentStylesheet(refs()).toUtf8();
+    QSaveFile f(cssPath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(css) != css.size() || !f.commit())
+        return fail(
+            1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(cssPath, f.errorString()));
+    return true;
+}
+
 bool WpTextControl::save(const QString& path, qint64 offset, int format, bool selectionOnly) {
     const QByteArray bytes = saveToBytes(format, selectionOnly);
     if (!lastError_.isEmpty()) return false;
+    if (format == WpFormatHtml && !saveStylesheetBeside(path)) return false;
     if (offset <= 0) {
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
@@ -904,6 +1008,7 @@ void WpTextControl::clip(int code) {
         if (!ok && mime->hasHtml()) {
             parts.body = newWpDocument();
             parts.body->setHtml(mime->html());
+            dropOutsidePictures(parts.body.get());
             ok = true;
         }
         if (!ok && mime->hasText()) {

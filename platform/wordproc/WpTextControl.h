@@ -71,6 +71,11 @@ public:
     // Writes from `offset` on; what the file held before the offset stays.
     bool save(const QString& path, qint64 offset, int format, bool selectionOnly = false);
     [[nodiscard]] QString lastError() const { return lastError_; }
+    // HTML whose stylesheet goes to a file of its own (export settings 9 = 2 or 3) links to this
+    // name (export setting 8, else "estilos.css"); saving the page writes the stylesheet beside
+    // it, and mode 2 keeps one that is already there.
+    [[nodiscard]] QString stylesheetFileName() const;
+    bool saveStylesheetBeside(const QString& htmlPath);
 
     [[nodiscard]] QString selectedText() const;
     // Replaces the selection; character 12 puts a page break there, character 11 a line break.

@@ -1,0 +1,212 @@
+// The editor's document files in every format through the frame, the stylesheet beside an HTML
+// page, a damaged file, and the PDF and HTML export options dialogs.
+
+#include "../../app/testsupport/TestFirm.h"
+
+#include "editor/EditorRules.h"
+#include "editor/ExportOptions.h"
+#include "editor/frmMDIChild.h"
+#include "editor/frmMDIParent.h"
+
+#include "forms/Modules.h"
+#include "host/Services.h"
+#include "report/Reports.h"
+#include "wordproc/WpExportFormats.h"
+#include "wordproc/WpTextControl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using app::testing::TestFirm;
+using editor::frmMDIChild;
+using editor::frmMDIParent;
+
+namespace app {
+void registerEditor();
+}
+
+namespace {
+
+struct Editor {
+    Editor() {
+        frmMDIParent::setCommandLine(QString());
+        frame = new frmMDIParent;
+        frame->show();
+        QApplication::processEvents();
+    }
+    ~Editor() {
+        if (frame) {
+            for (frmMDIChild* c : frame->documents())
+                c->DirtyFlag = false;
+            frame->close();
+        }
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        report::Reports::reset();
+    }
+    frmMDIChild* doc() const { return frame->ActiveForm(); }
+    wordproc::WpTextControl* text() const { return doc()->WpTextControl1(); }
+    QPointer<frmMDIParent> frame;
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(EditorFiles, EveryFormatSavesAndOpensThroughTheFrame) {
+    TestFirm firm;
+    Editor e;
+    e.text()->setText(QStringLiteral("Señoría: «año» € y tabla"));
+    for (const char* name : {"a.txm", "a.rtf", "a.htm", "a.txt", "a.docx", "a.xml"}) {
+        const QString path = firm.dir.filePath(QString::fromLatin1(name));
+        frmMDIChild* source = e.doc();
+        ASSERT_TRUE(e.frame->SaveDocument(source, path)) << name;
+        frmMDIChild* opened = e.frame->FileOpen(path);
+        ASSERT_TRUE(opened) << name;
+        EXPECT_TRUE(opened->WpTextControl1()->text().startsWith(QStringLiteral("Señoría: «año» € y tabla")))
+            << name;
+        opened->parentWidget()->close();
+        QApplication::processEvents();
+    }
+    // Save As to a PDF writes a PDF and the window carries its name; a later Save writes PDF again.
+    const QString pdf = firm.dir.filePath(QStringLiteral("x.pdf"));
+    host::FileDialogs::scriptAnswers({pdf});
+    e.frame->FileSaveAs();
+    EXPECT_TRUE(readAll(pdf).startsWith("%PDF"));
+    EXPECT_EQ(e.doc()->windowTitle(), pdf.toUpper());
+    QFile::remove(pdf);
+    e.frame->FileSave();
+    EXPECT_TRUE(readAll(pdf).startsWith("%PDF"));
+    // HTML whose stylesheet goes to a file of its own: the page links it, the file lies beside it.
+    e.text()->setExportSetting(wordproc::WpExportStylesheetMode, 3);
+    e.text()->setExportSetting(wordproc::WpExportStylesheetFile, QStringLiteral("estudio.css"));
+    const QString page = firm.dir.filePath(QStringLiteral("pagina.htm"));
+    ASSERT_TRUE(e.frame->SaveDocument(e.doc(), page));
+    EXPECT_TRUE(readAll(page).contains("href=\"estudio.css\""));
+    EXPECT_TRUE(readAll(firm.dir.filePath(QStringLiteral("estudio.css"))).contains("@page"));
+}
+
+TEST(EditorFiles, ABadFileIsToldAndLeavesNoWindow) {
+    TestFirm firm;
+    Editor e;
+    const int before = int(e.frame->documents().size());
+    const QString bad = firm.dir.filePath(QStringLiteral("roto.docx"));
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 no es un zip");
+    f.close();
+    host::MessageBoxes::clearShown();
+    EXPECT_FALSE(e.frame->FileOpen(bad));
+    QApplication::processEvents();
+    EXPECT_EQ(int(e.frame->documents().size()), before);
+    ASSERT_FALSE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_TRUE(host::MessageBoxes::shown().last().text.contains(QStringLiteral("no es un documento")));
+    // Two quoted paths on one line are one path: it fails and leaves nothing open.
+    host::MessageBoxes::clearShown();
+    EXPECT_FALSE(e.frame->FileOpen(QStringLiteral("\"/a/uno.rtf\" \"/a/dos.rtf\"")));
+    EXPECT_FALSE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_EQ(int(e.frame->documents().size()), before);
+}
+
+TEST(ExportOptions, PdfDialogChecksAndWritesThePermissions) {
+    TestFirm firm;
+    wordproc::WpTextControl control;
+    struct Reopen {
+        int flags;
+        int printing;
+        int changes;
+    };
+    for (const Reopen& r :
+         {Reopen{41, 0, 4}, Reopen{1, 0, 3}, Reopen{8, 0, 1}, Reopen{2, 0, 2}, Reopen{64 + 128, 2, 0}}) {
+        control.setExportSetting(wordproc::WpExportPdfPermissions, r.flags);
+        editor::frmPDFOptions d;
+        d.setEditorControl(&control);
+        EXPECT_EQ(d.findChild<QComboBox*>(QStringLiteral("cboPrinting"))->currentIndex(), r.printing)
+            << r.flags;
+        EXPECT_EQ(d.findChild<QComboBox*>(QStringLiteral("cboChangesAllowed"))->currentIndex(), r.changes)
+            << r.flags;
+    }
+    EXPECT_EQ(editor::pdfPermissionFlags(2, 4, true, true), 125);
+
+    control.setExportSetting(wordproc::WpExportPdfPermissions, 0);
+    editor::frmPDFOptions d;
+    d.setEditorControl(&control);
+    auto* chkUser = d.findChild<QCheckBox*>(QStringLiteral("chkUserPassword"));
+    auto* txtUser = d.findChild<QLineEdit*>(QStringLiteral("txtUserPassword"));
+    auto* chkMaster = d.findChild<QCheckBox*>(QStringLiteral("chkMasterPassword"));
+    auto* txtMaster = d.findChild<QLineEdit*>(QStringLiteral("txtMasterPassword"));
+    auto* printing = d.findChild<QComboBox*>(QStringLiteral("cboPrinting"));
+    EXPECT_EQ(txtUser->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(txtMaster->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(printing->isEnabled());
+    // Both boxes checked with empty passwords: the permissions warning first, nothing written.
+    chkUser->click();
+    chkMaster->click();
+    EXPECT_TRUE(printing->isEnabled());
+    host::MessageBoxes::clearShown();
+    d.accept();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("El uso de una contraseña")));
+    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Editor QK"));
+    EXPECT_EQ(host::MessageBoxes::shown()[0].style, host::vbExclamation);
+    txtMaster->setText(QStringLiteral("Clave"));
+    d.accept();
+    EXPECT_TRUE(host::MessageBoxes::shown().last().text.startsWith(QStringLiteral("La opción Requerir")));
+    txtUser->setText(QStringLiteral("Clave"));
+    d.accept();
+    EXPECT_TRUE(
+        host::MessageBoxes::shown().last().text.startsWith(QStringLiteral("En el documento abierto")));
+    EXPECT_FALSE(control.exportSetting(wordproc::WpExportPdfUserPassword).isValid());
+    // Differing only in letter case is accepted; the flags are written though the box is unchecked.
+    txtUser->setText(QStringLiteral("clave"));
+    printing->setCurrentIndex(2);
+    d.findChild<QComboBox*>(QStringLiteral("cboChangesAllowed"))->setCurrentIndex(4);
+    d.findChild<QCheckBox*>(QStringLiteral("chkAllowExtractContents"))->setChecked(true);
+    d.findChild<QCheckBox*>(QStringLiteral("chkAllowContentAccessibility"))->setChecked(true);
+    chkMaster->click(); // unchecked: its password goes, the choices stay
+    EXPECT_FALSE(printing->isEnabled());
+    d.accept();
+    EXPECT_EQ(control.exportSetting(wordproc::WpExportPdfUserPassword).toString(), QStringLiteral("clave"));
+    EXPECT_EQ(control.exportSetting(wordproc::WpExportPdfOwnerPassword).toString(), QString());
+    EXPECT_EQ(control.exportSetting(wordproc::WpExportPdfPermissions).toInt(), 125);
+}
+
+TEST(ExportOptions, HtmlDialogModesAndFileBox) {
+    wordproc::WpTextControl control;
+    control.setExportSetting(wordproc::WpExportStylesheetMode, 2);
+    control.setExportSetting(wordproc::WpExportStylesheetFile, QStringLiteral("estudio.css"));
+    editor::frmHTMLOptions d;
+    d.setEditorControl(&control);
+    auto* file = d.findChild<QLineEdit*>(QStringLiteral("txtStylesheetFile"));
+    EXPECT_TRUE(
+        d.findChild<QRadioButton*>(QStringLiteral("optSaveButDoNotOverwriteExistingFile"))->isChecked());
+    EXPECT_TRUE(file->isEnabled());
+    EXPECT_EQ(d.findChild<QRadioButton*>(QStringLiteral("optNoStylesheet"))->text(),
+              QStringLiteral("Sin  estilos"));
+    d.findChild<QRadioButton*>(QStringLiteral("optInlineStylesheet"))->click();
+    EXPECT_FALSE(file->isEnabled());
+    d.accept();
+    EXPECT_EQ(control.exportSetting(wordproc::WpExportStylesheetMode).toInt(), 1);
+    EXPECT_EQ(control.exportSetting(wordproc::WpExportStylesheetFile).toString(),
+              QStringLiteral("estudio.css"));
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

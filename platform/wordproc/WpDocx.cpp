@@ -1,0 +1,1890 @@
+#include "wordproc/WpDocx.h"
+
+#include "wordproc/WpImages.h"
+#include "wordproc/WpZip.h"
+
+#include <QHash>
+#include <QMap>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace wordproc {
+
+namespace {
+
+const QString kW = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+const QString kR = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString kWp = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
+const QString kA = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
+const QString kPic = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
+const QString kPkg = QStringLiteral("http://schemas.microsoft.com/office/2006/xmlPackage");
+const QString kRelPkg = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString kRelBase =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+
+const QString kCorrupt = QStringLiteral("El archivo no es un documento de Word válido o está dañado.");
+const QString kTooDeep =
+    QStringLiteral("El documento tiene tablas anidadas demasiado profundas; no se abre.");
+const QString kTooBig = QStringLiteral("El documento es demasiado grande; no se abre.");
+
+constexpr int kMaxDepth = 24;   // tables inside tables
+constexpr int kMaxColumns = 63; // as the RTF reader
+constexpr int kMaxRows = 20000;
+constexpr qint64 kMaxBlocks = 2000000; // paragraphs in all
+constexpr double kEmuPerPixel = 9525.0;
+
+// ============================================================================================
+// Writing
+// ============================================================================================
+
+struct Rel {
+    QString id;
+    QString type; // last part of the relationship type
+    QString target;
+    bool external = false;
+};
+
+struct Media {
+    QString name; // media/imageN.png
+    QByteArray bytes;
+};
+
+class PartWriter;
+
+class PackageWriter {
+public:
+    explicit PackageWriter(const WpDocumentRefs& doc) : doc_(doc) {}
+    QList<ZipEntry> write();
+
+    const WpDocumentRefs& doc_;
+    QList<Media> media_;
+    QHash<QByteArray, QString> mediaByBytes_;
+    int drawingId_ = 0;
+    int bookmarkId_ = 0;
+    // Lists: one numbering per list, each list's style at every level.
+    QHash<const QTextList*, int> numIds_;
+    QList<QTextListFormat::Style> numStyles_;
+
+    int numIdOf(const QTextList* list) {
+        auto it = numIds_.find(list);
+        if (it != numIds_.end()) return *it;
+        numStyles_.append(list->format().style());
+        const int id = int(numStyles_.size());
+        numIds_.insert(list, id);
+        return id;
+    }
+    QString mediaFor(const WpImageData& data) {
+        auto it = mediaByBytes_.find(data.bytes);
+        if (it != mediaByBytes_.end()) return *it;
+        const QString name = QStringLiteral("media/image%1.%2")
+                                 .arg(media_.size() + 1)
+                                 .arg(data.kind == "jpeg" ? QStringLiteral("jpeg") : QStringLiteral("png"));
+        media_.append({name, data.bytes});
+        mediaByBytes_.insert(data.bytes, name);
+        return name;
+    }
+    QByteArray numberingXml() const;
+    QByteArray stylesXml() const;
+};
+
+QString twipsText(double px) {
+    return QString::number(layoutToTwips(px));
+}
+
+QString colorHex(const QColor& c) {
+    return QStringLiteral("%1%2%3")
+        .arg(c.red(), 2, 16, QLatin1Char('0'))
+        .arg(c.green(), 2, 16, QLatin1Char('0'))
+        .arg(c.blue(), 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QString cleanXmlText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const ushort u = ch.unicode();
+        if (u < 0x20 && u != '\t') continue;
+        if (u == 0xFFFE || u == 0xFFFF) continue;
+        out.append(ch);
+    }
+    return out;
+}
+
+class PartWriter {
+public:
+    PartWriter(PackageWriter& pkg, const QTextDocument* doc) : pkg_(pkg), doc_(doc), xml_(&bytes_) {}
+
+    QByteArray write(const QString& root, bool isBody);
+    QList<Rel> rels_;
+    QString addRel(const QString& type, const QString& target, bool external) {
+        for (const Rel& r : rels_)
+            if (r.type == type && r.target == target && r.external == external) return r.id;
+        const QString id = QStringLiteral("rId%1").arg(rels_.size() + 1);
+        rels_.append({id, type, target, external});
+        return id;
+    }
+    // Relationships the body has from the start (styles, numbering, headers ...).
+    void reserve(const QString& type, const QString& target) { (void)addRel(type, target, false); }
+
+private:
+    PackageWriter& pkg_;
+    const QTextDocument* doc_;
+    QByteArray bytes_;
+    QXmlStreamWriter xml_;
+
+    void frameContents(QTextFrame::iterator it, QTextFrame::iterator end);
+    void paragraph(const QTextBlock& block);
+    void table(QTextTable* table);
+    void runProperties(const QTextCharFormat& f);
+    void textRun(const QTextCharFormat& f, const QString& text);
+    void imageRun(const QTextImageFormat& f);
+    void sectionProperties();
+};
+
+void PartWriter::runProperties(const QTextCharFormat& f) {
+    xml_.writeStartElement(kW, QStringLiteral("rPr"));
+    QString family;
+    if (f.hasProperty(QTextFormat::FontFamilies)) family = f.fontFamilies().toStringList().value(0);
+    if (family.isEmpty() && f.hasProperty(QTextFormat::FontFamily)) family = f.fontFamily();
+    if (!family.isEmpty()) {
+        xml_.writeEmptyElement(kW, QStringLiteral("rFonts"));
+        for (const char* a : {"ascii", "hAnsi", "cs"})
+            xml_.writeAttribute(kW, QString::fromLatin1(a), family);
+    }
+    if (f.hasProperty(QTextFormat::FontWeight) && f.fontWeight() >= QFont::DemiBold)
+        xml_.writeEmptyElement(kW, QStringLiteral("b"));
+    if (f.fontItalic()) xml_.writeEmptyElement(kW, QStringLiteral("i"));
+    if (f.fontStrikeOut()) xml_.writeEmptyElement(kW, QStringLiteral("strike"));
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
+        xml_.writeEmptyElement(kW, QStringLiteral("color"));
+        xml_.writeAttribute(kW, QStringLiteral("val"), colorHex(f.foreground().color()));
+    }
+    if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0) {
+        const QString half = QString::number(int(std::lround(f.fontPointSize() * 2)));
+        xml_.writeEmptyElement(kW, QStringLiteral("sz"));
+        xml_.writeAttribute(kW, QStringLiteral("val"), half);
+    }
+    if (f.fontCapitalization() == QFont::SmallCaps) xml_.writeEmptyElement(kW, QStringLiteral("smallCaps"));
+    if (f.fontCapitalization() == QFont::AllUppercase) xml_.writeEmptyElement(kW, QStringLiteral("caps"));
+    if (f.fontUnderline() || f.underlineStyle() != QTextCharFormat::NoUnderline) {
+        QString kind = QStringLiteral("single");
+        switch (f.underlineStyle()) {
+        case QTextCharFormat::DashUnderline:
+            kind = QStringLiteral("dash");
+            break;
+        case QTextCharFormat::DotLine:
+            kind = QStringLiteral("dotted");
+            break;
+        case QTextCharFormat::DashDotLine:
+            kind = QStringLiteral("dotDash");
+            break;
+        case QTextCharFormat::DashDotDotLine:
+            kind = QStringLiteral("dotDotDash");
+            break;
+        case QTextCharFormat::WaveUnderline:
+            kind = QStringLiteral("wave");
+            break;
+        default:
+            break;
+        }
+        xml_.writeEmptyElement(kW, QStringLiteral("u"));
+        xml_.writeAttribute(kW, QStringLiteral("val"), kind);
+    }
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush) {
+        xml_.writeEmptyElement(kW, QStringLiteral("shd"));
+        xml_.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("clear"));
+        xml_.writeAttribute(kW, QStringLiteral("color"), QStringLiteral("auto"));
+        xml_.writeAttribute(kW, QStringLiteral("fill"), colorHex(f.background().color()));
+    }
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript ||
+        f.verticalAlignment() == QTextCharFormat::AlignSubScript) {
+        xml_.writeEmptyElement(kW, QStringLiteral("vertAlign"));
+        xml_.writeAttribute(kW, QStringLiteral("val"),
+                            f.verticalAlignment() == QTextCharFormat::AlignSuperScript
+                                ? QStringLiteral("superscript")
+                                : QStringLiteral("subscript"));
+    }
+    xml_.writeEndElement();
+}
+
+void PartWriter::textRun(const QTextCharFormat& f, const QString& text) {
+    const int field = f.intProperty(kFieldProperty);
+    if (field == WpFieldPage || field == WpFieldPageCount) {
+        xml_.writeStartElement(kW, QStringLiteral("fldSimple"));
+        xml_.writeAttribute(kW, QStringLiteral("instr"),
+                            field == WpFieldPage ? QStringLiteral(" PAGE ") : QStringLiteral(" NUMPAGES "));
+    }
+    xml_.writeStartElement(kW, QStringLiteral("r"));
+    runProperties(f);
+    QString chunk;
+    auto flush = [&] {
+        if (chunk.isEmpty()) return;
+        xml_.writeStartElement(kW, QStringLiteral("t"));
+        xml_.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+        xml_.writeCharacters(cleanXmlText(chunk));
+        xml_.writeEndElement();
+        chunk.clear();
+    };
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\t')) {
+            flush();
+            xml_.writeEmptyElement(kW, QStringLiteral("tab"));
+        } else if (ch == QChar::LineSeparator || ch == QLatin1Char('\v')) {
+            flush();
+            xml_.writeEmptyElement(kW, QStringLiteral("br"));
+        } else if (ch == QChar::ObjectReplacementCharacter) {
+            continue;
+        } else {
+            chunk.append(ch);
+        }
+    }
+    flush();
+    xml_.writeEndElement();
+    if (field == WpFieldPage || field == WpFieldPageCount) xml_.writeEndElement();
+}
+
+void PartWriter::imageRun(const QTextImageFormat& f) {
+    const WpImageData data = imageData(doc_, f);
+    if (data.bytes.isEmpty()) return;
+    const QString target = pkg_.mediaFor(data);
+    const QString rid = addRel(QStringLiteral("image"), target, false);
+    QSizeF size(f.width(), f.height());
+    if (size.width() <= 0 || size.height() <= 0) {
+        QImage img;
+        img.loadFromData(data.bytes);
+        if (size.width() <= 0) size.setWidth(img.width());
+        if (size.height() <= 0) size.setHeight(img.height());
+    }
+    const QString cx = QString::number(qint64(std::llround(std::max(1.0, size.width()) * kEmuPerPixel)));
+    const QString cy = QString::number(qint64(std::llround(std::max(1.0, size.height()) * kEmuPerPixel)));
+    const QString id = QString::number(++pkg_.drawingId_);
+    xml_.writeStartElement(kW, QStringLiteral("r"));
+    xml_.writeStartElement(kW, QStringLiteral("drawing"));
+    xml_.writeStartElement(kWp, QStringLiteral("inline"));
+    xml_.writeEmptyElement(kWp, QStringLiteral("extent"));
+    xml_.writeAttribute(QStringLiteral("cx"), cx);
+    xml_.writeAttribute(QStringLiteral("cy"), cy);
+    xml_.writeEmptyElement(kWp, QStringLiteral("docPr"));
+    xml_.writeAttribute(QStringLiteral("id"), id);
+    xml_.writeAttribute(QStringLiteral("name"), QStringLiteral("Imagen %1").arg(id));
+    xml_.writeStartElement(kA, QStringLiteral("graphic"));
+    xml_.writeStartElement(kA, QStringLiteral("graphicData"));
+    xml_.writeAttribute(QStringLiteral("uri"), kPic);
+    xml_.writeStartElement(kPic, QStringLiteral("pic"));
+    xml_.writeStartElement(kPic, QStringLiteral("nvPicPr"));
+    xml_.writeEmptyElement(kPic, QStringLiteral("cNvPr"));
+    xml_.writeAttribute(QStringLiteral("id"), id);
+    xml_.writeAttribute(QStringLiteral("name"), target.section(QLatin1Char('/'), -1));
+    xml_.writeEmptyElement(kPic, QStringLiteral("cNvPicPr"));
+    xml_.writeEndElement();
+    xml_.writeStartElement(kPic, QStringLiteral("blipFill"));
+    xml_.writeEmptyElement(kA, QStringLiteral("blip"));
+    xml_.writeAttribute(kR, QStringLiteral("embed"), rid);
+    xml_.writeStartElement(kA, QStringLiteral("stretch"));
+    xml_.writeEmptyElement(kA, QStringLiteral("fillRect"));
+    xml_.writeEndElement();
+    xml_.writeEndElement();
+    xml_.writeStartElement(kPic, QStringLiteral("spPr"));
+    xml_.writeStartElement(kA, QStringLiteral("xfrm"));
+    xml_.writeEmptyElement(kA, QStringLiteral("off"));
+    xml_.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
+    xml_.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
+    xml_.writeEmptyElement(kA, QStringLiteral("ext"));
+    xml_.writeAttribute(QStringLiteral("cx"), cx);
+    xml_.writeAttribute(QStringLiteral("cy"), cy);
+    xml_.writeEndElement();
+    xml_.writeStartElement(kA, QStringLiteral("prstGeom"));
+    xml_.writeAttribute(QStringLiteral("prst"), QStringLiteral("rect"));
+    xml_.writeEndElement();
+    xml_.writeEndElement(); // spPr
+    xml_.writeEndElement(); // pic
+    xml_.writeEndElement(); // graphicData
+    xml_.writeEndElement(); // graphic
+    xml_.writeEndElement(); // inline
+    xml_.writeEndElement(); // drawing
+    xml_.writeEndElement(); // r
+}
+
+void PartWriter::paragraph(const QTextBlock& block) {
+    const QTextBlockFormat bf = block.blockFormat();
+    xml_.writeStartElement(kW, QStringLiteral("p"));
+    xml_.writeStartElement(kW, QStringLiteral("pPr"));
+    if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        xml_.writeEmptyElement(kW, QStringLiteral("pageBreakBefore"));
+    if (QTextList* list = block.textList()) {
+        xml_.writeStartElement(kW, QStringLiteral("numPr"));
+        xml_.writeEmptyElement(kW, QStringLiteral("ilvl"));
+        xml_.writeAttribute(kW, QStringLiteral("val"),
+                            QString::number(std::clamp(list->format().indent() - 1, 0, 8)));
+        xml_.writeEmptyElement(kW, QStringLiteral("numId"));
+        xml_.writeAttribute(kW, QStringLiteral("val"), QString::number(pkg_.numIdOf(list)));
+        xml_.writeEndElement();
+    }
+    const QList<QTextOption::Tab> tabs = bf.tabPositions();
+    if (!tabs.isEmpty()) {
+        xml_.writeStartElement(kW, QStringLiteral("tabs"));
+        for (const QTextOption::Tab& t : tabs) {
+            xml_.writeEmptyElement(kW, QStringLiteral("tab"));
+            QString kind = QStringLiteral("left");
+            if (t.type == QTextOption::RightTab) kind = QStringLiteral("right");
+            if (t.type == QTextOption::CenterTab) kind = QStringLiteral("center");
+            if (t.type == QTextOption::DelimiterTab) kind = QStringLiteral("decimal");
+            xml_.writeAttribute(kW, QStringLiteral("val"), kind);
+            xml_.writeAttribute(kW, QStringLiteral("pos"), twipsText(t.position));
+        }
+        xml_.writeEndElement();
+    }
+    if (bf.nonBreakableLines()) xml_.writeEmptyElement(kW, QStringLiteral("keepLines"));
+    const int lineType = bf.lineHeightType();
+    const bool lineSet = lineType == QTextBlockFormat::ProportionalHeight ||
+                         lineType == QTextBlockFormat::FixedHeight ||
+                         lineType == QTextBlockFormat::MinimumHeight;
+    if (bf.topMargin() > 0 || bf.bottomMargin() > 0 || lineSet) {
+        xml_.writeEmptyElement(kW, QStringLiteral("spacing"));
+        xml_.writeAttribute(kW, QStringLiteral("before"), twipsText(bf.topMargin()));
+        xml_.writeAttribute(kW, QStringLiteral("after"), twipsText(bf.bottomMargin()));
+        if (lineType == QTextBlockFormat::ProportionalHeight) {
+            xml_.writeAttribute(kW, QStringLiteral("line"),
+                                QString::number(std::lround(bf.lineHeight() * 2.4)));
+            xml_.writeAttribute(kW, QStringLiteral("lineRule"), QStringLiteral("auto"));
+        } else if (lineSet) {
+            xml_.writeAttribute(kW, QStringLiteral("line"), twipsText(bf.lineHeight()));
+            xml_.writeAttribute(kW, QStringLiteral("lineRule"),
+                                lineType == QTextBlockFormat::FixedHeight ? QStringLiteral("exact")
+                                                                          : QStringLiteral("atLeast"));
+        }
+    }
+    if (bf.hasProperty(QTextFormat::BackgroundBrush) && bf.background().style() != Qt::NoBrush) {
+        xml_.writeEmptyElement(kW, QStringLiteral("shd"));
+        xml_.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("clear"));
+        xml_.writeAttribute(kW, QStringLiteral("color"), QStringLiteral("auto"));
+        xml_.writeAttribute(kW, QStringLiteral("fill"), colorHex(bf.background().color()));
+    }
+    const double left = bf.leftMargin() + bf.indent() * doc_->indentWidth();
+    if (left != 0 || bf.rightMargin() != 0 || bf.textIndent() != 0) {
+        xml_.writeEmptyElement(kW, QStringLiteral("ind"));
+        xml_.writeAttribute(kW, QStringLiteral("left"), twipsText(left));
+        xml_.writeAttribute(kW, QStringLiteral("right"), twipsText(bf.rightMargin()));
+        if (bf.textIndent() < 0)
+            xml_.writeAttribute(kW, QStringLiteral("hanging"), twipsText(-bf.textIndent()));
+        else if (bf.textIndent() > 0)
+            xml_.writeAttribute(kW, QStringLiteral("firstLine"), twipsText(bf.textIndent()));
+    }
+    const Qt::Alignment align = bf.alignment() & Qt::AlignHorizontal_Mask;
+    QString jc;
+    if (align & Qt::AlignHCenter)
+        jc = QStringLiteral("center");
+    else if (align & Qt::AlignRight)
+        jc = QStringLiteral("right");
+    else if (align & Qt::AlignJustify)
+        jc = QStringLiteral("both");
+    if (!jc.isEmpty()) {
+        xml_.writeEmptyElement(kW, QStringLiteral("jc"));
+        xml_.writeAttribute(kW, QStringLiteral("val"), jc);
+    }
+    runProperties(block.charFormat());
+    xml_.writeEndElement(); // pPr
+
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        if (!frag.isValid()) continue;
+        const QTextCharFormat f = frag.charFormat();
+        for (const QString& name : f.anchorNames()) {
+            const QString id = QString::number(++pkg_.bookmarkId_);
+            xml_.writeEmptyElement(kW, QStringLiteral("bookmarkStart"));
+            xml_.writeAttribute(kW, QStringLiteral("id"), id);
+            xml_.writeAttribute(kW, QStringLiteral("name"), name);
+            xml_.writeEmptyElement(kW, QStringLiteral("bookmarkEnd"));
+            xml_.writeAttribute(kW, QStringLiteral("id"), id);
+        }
+        const QString href = f.isAnchor() ? f.anchorHref() : QString();
+        if (!href.isEmpty()) {
+            xml_.writeStartElement(kW, QStringLiteral("hyperlink"));
+            if (href.startsWith(QLatin1Char('#')))
+                xml_.writeAttribute(kW, QStringLiteral("anchor"), href.mid(1));
+            else
+                xml_.writeAttribute(kR, QStringLiteral("id"),
+                                    addRel(QStringLiteral("hyperlink"), href, true));
+        }
+        if (f.isImageFormat())
+            imageRun(f.toImageFormat());
+        else
+            textRun(f, frag.text());
+        if (!href.isEmpty()) xml_.writeEndElement();
+    }
+    xml_.writeEndElement(); // p
+}
+
+void PartWriter::table(QTextTable* table) {
+    const QTextTableFormat tf = table->format();
+    const int rows = table->rows();
+    const int cols = table->columns();
+    xml_.writeStartElement(kW, QStringLiteral("tbl"));
+    xml_.writeStartElement(kW, QStringLiteral("tblPr"));
+    xml_.writeEmptyElement(kW, QStringLiteral("tblW"));
+    xml_.writeAttribute(kW, QStringLiteral("w"), QStringLiteral("0"));
+    xml_.writeAttribute(kW, QStringLiteral("type"), QStringLiteral("auto"));
+    if (tf.alignment() & Qt::AlignHCenter) {
+        xml_.writeEmptyElement(kW, QStringLiteral("jc"));
+        xml_.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("center"));
+    }
+    if (tf.border() > 0) {
+        xml_.writeStartElement(kW, QStringLiteral("tblBorders"));
+        for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+            xml_.writeEmptyElement(kW, QString::fromLatin1(side));
+            xml_.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("single"));
+            xml_.writeAttribute(kW, QStringLiteral("sz"), QStringLiteral("4"));
+            xml_.writeAttribute(kW, QStringLiteral("space"), QStringLiteral("0"));
+            xml_.writeAttribute(kW, QStringLiteral("color"), QStringLiteral("000000"));
+        }
+        xml_.writeEndElement();
+    }
+    xml_.writeEndElement(); // tblPr
+    xml_.writeStartElement(kW, QStringLiteral("tblGrid"));
+    const QList<QTextLength> widths = tf.columnWidthConstraints();
+    const double even = textWidthPx(pkg_.doc_.page) / std::max(1, cols);
+    for (int c = 0; c < cols; ++c) {
+        double w = even;
+        if (c < widths.size() && widths[c].type() == QTextLength::FixedLength) w = widths[c].rawValue();
+        xml_.writeEmptyElement(kW, QStringLiteral("gridCol"));
+        xml_.writeAttribute(kW, QStringLiteral("w"), twipsText(w));
+    }
+    xml_.writeEndElement();
+    for (int r = 0; r < rows; ++r) {
+        xml_.writeStartElement(kW, QStringLiteral("tr"));
+        if (r < tf.headerRowCount()) {
+            xml_.writeStartElement(kW, QStringLiteral("trPr"));
+            xml_.writeEmptyElement(kW, QStringLiteral("tblHeader"));
+            xml_.writeEndElement();
+        }
+        for (int c = 0; c < cols;) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            const int span = std::max(1, cell.columnSpan());
+            xml_.writeStartElement(kW, QStringLiteral("tc"));
+            xml_.writeStartElement(kW, QStringLiteral("tcPr"));
+            if (span > 1) {
+                xml_.writeEmptyElement(kW, QStringLiteral("gridSpan"));
+                xml_.writeAttribute(kW, QStringLiteral("val"), QString::number(span));
+            }
+            if (cell.rowSpan() > 1 || cell.row() != r) {
+                xml_.writeEmptyElement(kW, QStringLiteral("vMerge"));
+                if (cell.row() == r)
+                    xml_.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("restart"));
+            }
+            const QTextCharFormat cf = cell.format();
+            if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle ||
+                cf.verticalAlignment() == QTextCharFormat::AlignBottom) {
+                xml_.writeEmptyElement(kW, QStringLiteral("vAlign"));
+                xml_.writeAttribute(kW, QStringLiteral("val"),
+                                    cf.verticalAlignment() == QTextCharFormat::AlignMiddle
+                                        ? QStringLiteral("center")
+                                        : QStringLiteral("bottom"));
+            }
+            if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() != Qt::NoBrush) {
+                xml_.writeEmptyElement(kW, QStringLiteral("shd"));
+                xml_.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("clear"));
+                xml_.writeAttribute(kW, QStringLiteral("color"), QStringLiteral("auto"));
+                xml_.writeAttribute(kW, QStringLiteral("fill"), colorHex(cf.background().color()));
+            }
+            xml_.writeEndElement(); // tcPr
+            if (cell.row() == r) {
+                frameContents(cell.begin(), cell.end());
+            } else {
+                xml_.writeEmptyElement(kW, QStringLiteral("p"));
+            }
+            xml_.writeEndElement(); // tc
+            c += span;
+        }
+        xml_.writeEndElement(); // tr
+    }
+    xml_.writeEndElement(); // tbl
+}
+
+void PartWriter::frameContents(QTextFrame::iterator it, QTextFrame::iterator end) {
+    bool lastWasTable = false;
+    bool any = false;
+    for (; it != end; ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            if (auto* t = qobject_cast<QTextTable*>(child)) {
+                table(t);
+                lastWasTable = true;
+            } else {
+                frameContents(child->begin(), child->end());
+                lastWasTable = false;
+            }
+        } else {
+            paragraph(it.currentBlock());
+            lastWasTable = false;
+        }
+        any = true;
+    }
+    // A cell (and the body) ends in a paragraph.
+    if (!any || lastWasTable) xml_.writeEmptyElement(kW, QStringLiteral("p"));
+}
+
+QByteArray PartWriter::write(const QString& root, bool isBody) {
+    xml_.setAutoFormatting(false);
+    xml_.writeStartDocument(QStringLiteral("1.0"), true);
+    xml_.writeNamespace(kW, QStringLiteral("w"));
+    xml_.writeNamespace(kR, QStringLiteral("r"));
+    xml_.writeNamespace(kWp, QStringLiteral("wp"));
+    xml_.writeNamespace(kA, QStringLiteral("a"));
+    xml_.writeNamespace(kPic, QStringLiteral("pic"));
+    xml_.writeStartElement(kW, root);
+    if (isBody) xml_.writeStartElement(kW, QStringLiteral("body"));
+    QTextFrame* frame = doc_->rootFrame();
+    frameContents(frame->begin(), frame->end());
+    if (isBody) {
+        sectionProperties();
+        xml_.writeEndElement();
+    }
+    xml_.writeEndElement();
+    xml_.writeEndDocument();
+    return bytes_;
+}
+
+void PartWriter::sectionProperties() {
+    const WpPageSetup& page = pkg_.doc_.page;
+    xml_.writeStartElement(kW, QStringLiteral("sectPr"));
+    auto reference = [&](const char* element, const char* type, const QTextDocument* part,
+                         const QString& name) {
+        if (!part) return;
+        xml_.writeEmptyElement(kW, QString::fromLatin1(element));
+        xml_.writeAttribute(kW, QStringLiteral("type"), QString::fromLatin1(type));
+        xml_.writeAttribute(kR, QStringLiteral("id"),
+                            addRel(QString::fromLatin1(element).chopped(9), name, false));
+    };
+    reference("headerReference", "default", pkg_.doc_.header, QStringLiteral("header1.xml"));
+    reference("headerReference", "first", pkg_.doc_.firstHeader, QStringLiteral("header2.xml"));
+    reference("footerReference", "default", pkg_.doc_.footer, QStringLiteral("footer1.xml"));
+    reference("footerReference", "first", pkg_.doc_.firstFooter, QStringLiteral("footer2.xml"));
+    xml_.writeEmptyElement(kW, QStringLiteral("pgSz"));
+    xml_.writeAttribute(kW, QStringLiteral("w"), QString::number(page.width));
+    xml_.writeAttribute(kW, QStringLiteral("h"), QString::number(page.height));
+    if (page.landscape) xml_.writeAttribute(kW, QStringLiteral("orient"), QStringLiteral("landscape"));
+    xml_.writeEmptyElement(kW, QStringLiteral("pgMar"));
+    xml_.writeAttribute(kW, QStringLiteral("top"), QString::number(page.marginT));
+    xml_.writeAttribute(kW, QStringLiteral("right"), QString::number(page.marginR));
+    xml_.writeAttribute(kW, QStringLiteral("bottom"), QString::number(page.marginB));
+    xml_.writeAttribute(kW, QStringLiteral("left"), QString::number(page.marginL));
+    xml_.writeAttribute(kW, QStringLiteral("header"), QString::number(page.headerY));
+    xml_.writeAttribute(kW, QStringLiteral("footer"), QString::number(page.footerY));
+    xml_.writeAttribute(kW, QStringLiteral("gutter"), QStringLiteral("0"));
+    if (page.titlePage) xml_.writeEmptyElement(kW, QStringLiteral("titlePg"));
+    xml_.writeEndElement();
+}
+
+QByteArray relsXml(const QList<Rel>& rels) {
+    QByteArray out;
+    QXmlStreamWriter x(&out);
+    x.writeStartDocument(QStringLiteral("1.0"), true);
+    x.writeDefaultNamespace(kRelPkg);
+    x.writeStartElement(kRelPkg, QStringLiteral("Relationships"));
+    for (const Rel& r : rels) {
+        x.writeEmptyElement(kRelPkg, QStringLiteral("Relationship"));
+        x.writeAttribute(QStringLiteral("Id"), r.id);
+        x.writeAttribute(QStringLiteral("Type"),
+                         r.type.startsWith(QLatin1String("http")) ? r.type : kRelBase + r.type);
+        x.writeAttribute(QStringLiteral("Target"), r.target);
+        if (r.external) x.writeAttribute(QStringLiteral("TargetMode"), QStringLiteral("External"));
+    }
+    x.writeEndElement();
+    x.writeEndDocument();
+    return out;
+}
+
+QByteArray PackageWriter::numberingXml() const {
+    QByteArray out;
+    QXmlStreamWriter x(&out);
+    x.writeStartDocument(QStringLiteral("1.0"), true);
+    x.writeNamespace(kW, QStringLiteral("w"));
+    x.writeStartElement(kW, QStringLiteral("numbering"));
+    for (int i = 0; i < numStyles_.size(); ++i) {
+        const QTextListFormat::Style style = numStyles_[i];
+        QString fmt = QStringLiteral("bullet");
+        QString glyph = QStringLiteral("•");
+        switch (style) {
+        case QTextListFormat::ListDecimal:
+            fmt = QStringLiteral("decimal");
+            break;
+        case QTextListFormat::ListLowerAlpha:
+            fmt = QStringLiteral("lowerLetter");
+            break;
+        case QTextListFormat::ListUpperAlpha:
+            fmt = QStringLiteral("upperLetter");
+            break;
+        case QTextListFormat::ListLowerRoman:
+            fmt = QStringLiteral("lowerRoman");
+            break;
+        case QTextListFormat::ListUpperRoman:
+            fmt = QStringLiteral("upperRoman");
+            break;
+        case QTextListFormat::ListCircle:
+            glyph = QStringLiteral("o");
+            break;
+        case QTextListFormat::ListSquare:
+            glyph = QStringLiteral("▪");
+            break;
+        default:
+            break;
+        }
+        x.writeStartElement(kW, QStringLiteral("abstractNum"));
+        x.writeAttribute(kW, QStringLiteral("abstractNumId"), QString::number(i + 1));
+        for (int level = 0; level < 9; ++level) {
+            x.writeStartElement(kW, QStringLiteral("lvl"));
+            x.writeAttribute(kW, QStringLiteral("ilvl"), QString::number(level));
+            x.writeEmptyElement(kW, QStringLiteral("start"));
+            x.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("1"));
+            x.writeEmptyElement(kW, QStringLiteral("numFmt"));
+            x.writeAttribute(kW, QStringLiteral("val"), fmt);
+            x.writeEmptyElement(kW, QStringLiteral("lvlText"));
+            x.writeAttribute(kW, QStringLiteral("val"),
+                             fmt == QLatin1String("bullet") ? glyph : QStringLiteral("%%1.").arg(level + 1));
+            x.writeStartElement(kW, QStringLiteral("pPr"));
+            x.writeEmptyElement(kW, QStringLiteral("ind"));
+            x.writeAttribute(kW, QStringLiteral("left"), QString::number(720 * (level + 1)));
+            x.writeAttribute(kW, QStringLiteral("hanging"), QStringLiteral("360"));
+            x.writeEndElement();
+            x.writeEndElement();
+        }
+        x.writeEndElement();
+    }
+    for (int i = 0; i < numStyles_.size(); ++i) {
+        x.writeStartElement(kW, QStringLiteral("num"));
+        x.writeAttribute(kW, QStringLiteral("numId"), QString::number(i + 1));
+        x.writeEmptyElement(kW, QStringLiteral("abstractNumId"));
+        x.writeAttribute(kW, QStringLiteral("val"), QString::number(i + 1));
+        x.writeEndElement();
+    }
+    x.writeEndElement();
+    x.writeEndDocument();
+    return out;
+}
+
+QByteArray PackageWriter::stylesXml() const {
+    const QFont font = doc_.body->defaultFont();
+    QByteArray out;
+    QXmlStreamWriter x(&out);
+    x.writeStartDocument(QStringLiteral("1.0"), true);
+    x.writeNamespace(kW, QStringLiteral("w"));
+    x.writeStartElement(kW, QStringLiteral("styles"));
+    x.writeStartElement(kW, QStringLiteral("docDefaults"));
+    x.writeStartElement(kW, QStringLiteral("rPrDefault"));
+    x.writeStartElement(kW, QStringLiteral("rPr"));
+    x.writeEmptyElement(kW, QStringLiteral("rFonts"));
+    for (const char* a : {"ascii", "hAnsi", "cs"})
+        x.writeAttribute(kW, QString::fromLatin1(a), font.family());
+    x.writeEmptyElement(kW, QStringLiteral("sz"));
+    x.writeAttribute(kW, QStringLiteral("val"),
+                     QString::number(int(std::lround((font.pointSizeF() > 0 ? font.pointSizeF() : 12) * 2))));
+    x.writeEmptyElement(kW, QStringLiteral("lang"));
+    x.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("es-AR"));
+    x.writeEndElement();
+    x.writeEndElement();
+    x.writeEndElement();
+    x.writeStartElement(kW, QStringLiteral("style"));
+    x.writeAttribute(kW, QStringLiteral("type"), QStringLiteral("paragraph"));
+    x.writeAttribute(kW, QStringLiteral("default"), QStringLiteral("1"));
+    x.writeAttribute(kW, QStringLiteral("styleId"), QStringLiteral("Normal"));
+    x.writeEmptyElement(kW, QStringLiteral("name"));
+    x.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("Normal"));
+    x.writeEndElement();
+    x.writeEndElement();
+    x.writeEndDocument();
+    return out;
+}
+
+QList<ZipEntry> PackageWriter::write() {
+    QList<ZipEntry> parts;
+    QStringList overrides;
+    auto addPart = [&](const QString& name, const QByteArray& bytes, const QString& contentType) {
+        parts.append({name, bytes, true});
+        overrides.append(
+            QStringLiteral("<Override PartName=\"/%1\" ContentType=\"%2\"/>").arg(name, contentType));
+    };
+    const QString ct = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.");
+
+    PartWriter body(*this, doc_.body);
+    body.reserve(QStringLiteral("styles"), QStringLiteral("styles.xml"));
+    const QByteArray bodyXml = body.write(QStringLiteral("document"), true);
+    struct Sub {
+        const QTextDocument* doc;
+        const char* name;
+        const char* root;
+    };
+    const Sub subs[] = {{doc_.header, "header1", "hdr"},
+                        {doc_.firstHeader, "header2", "hdr"},
+                        {doc_.footer, "footer1", "ftr"},
+                        {doc_.firstFooter, "footer2", "ftr"}};
+    for (const Sub& s : subs) {
+        if (!s.doc) continue;
+        PartWriter w(*this, s.doc);
+        const QByteArray xml = w.write(QString::fromLatin1(s.root), false);
+        const QString name = QString::fromLatin1(s.name);
+        addPart(QStringLiteral("word/%1.xml").arg(name), xml,
+                ct + (s.root[0] == 'h' ? QStringLiteral("header+xml") : QStringLiteral("footer+xml")));
+        if (!w.rels_.isEmpty())
+            parts.append({QStringLiteral("word/_rels/%1.xml.rels").arg(name), relsXml(w.rels_), true});
+    }
+    if (!numStyles_.isEmpty()) {
+        (void)body.addRel(QStringLiteral("numbering"), QStringLiteral("numbering.xml"), false);
+        addPart(QStringLiteral("word/numbering.xml"), numberingXml(), ct + QStringLiteral("numbering+xml"));
+    }
+    addPart(QStringLiteral("word/document.xml"), bodyXml, ct + QStringLiteral("document.main+xml"));
+    addPart(QStringLiteral("word/styles.xml"), stylesXml(), ct + QStringLiteral("styles+xml"));
+    parts.append({QStringLiteral("word/_rels/document.xml.rels"), relsXml(body.rels_), true});
+    for (const Media& m : media_)
+        parts.append({QStringLiteral("word/") + m.name, m.bytes, false});
+    parts.append({QStringLiteral("_rels/.rels"),
+                  relsXml({{QStringLiteral("rId1"), QStringLiteral("officeDocument"),
+                            QStringLiteral("word/document.xml"), false}}),
+                  true});
+    const QByteArray types =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                       "<Default Extension=\"rels\" "
+                       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                       "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                       "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+                       "%1</Types>")
+            .arg(overrides.join(QString()))
+            .toUtf8();
+    parts.prepend({QStringLiteral("[Content_Types].xml"), types, true});
+    return parts;
+}
+
+// ============================================================================================
+// Reading
+// ============================================================================================
+
+struct RRun {
+    QString text;
+    QTextCharFormat format;
+    QByteArray image;
+    QByteArray imageKind;
+    double widthPx = 0;
+    double heightPx = 0;
+};
+
+struct RTable;
+
+struct RPara {
+    QTextBlockFormat block;
+    QTextCharFormat mark;
+    std::vector<RRun> runs;
+    int numId = 0;
+    int ilvl = 0;
+    std::unique_ptr<RTable> table; // when this item is a table rather than a paragraph
+};
+
+struct RCell {
+    std::vector<RPara> content;
+    int gridSpan = 1;
+    int vMerge = 0; // 1 restart, 2 continue
+    QColor shade;
+    int vAlign = 0; // 1 middle, 2 bottom
+};
+
+struct RRow {
+    std::vector<RCell> cells;
+    bool header = false;
+};
+
+struct RTable {
+    std::vector<RRow> rows;
+    std::vector<int> grid; // twips
+    bool borders = false;
+    bool centred = false;
+};
+
+struct Style {
+    QString basedOn;
+    QTextCharFormat chr;
+    QTextBlockFormat block;
+    bool hasBlock = false;
+};
+
+bool hasDoctype(const QByteArray& xml) {
+    return xml.contains("<!DOCTYPE") || xml.contains("<!ENTITY");
+}
+
+// Word's on/off properties: absent value or anything but false/0/off is on.
+bool onOff(const QXmlStreamAttributes& a) {
+    const QStringView v = a.value(kW, QStringLiteral("val"));
+    return v.isEmpty() ||
+           !(v == QLatin1String("0") || v == QLatin1String("false") || v == QLatin1String("off"));
+}
+
+int intAttr(const QXmlStreamAttributes& a, const char* name, int fallback = 0) {
+    bool ok = false;
+    const double v = a.value(kW, QString::fromLatin1(name)).toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return fallback;
+    return int(std::clamp(v, -1.0e6, 1.0e6));
+}
+
+QColor hexColor(QStringView v) {
+    if (v.size() != 6) return {};
+    bool ok = false;
+    const uint rgb = v.toUInt(&ok, 16);
+    return ok ? QColor::fromRgb(QRgb(rgb)) : QColor();
+}
+
+double pxOfTwips(int twips) {
+    return twipsToLayout(std::clamp(twips, -31680, 31680));
+}
+
+class PackageReader {
+public:
+    explicit PackageReader(QMap<QString, QByteArray> parts) : parts_(std::move(parts)) {}
+    DocxReadResult read();
+
+private:
+    QMap<QString, QByteArray> parts_;
+    QString error_;
+    QHash<QString, Style> styles_;
+    QTextCharFormat defaultChar_;
+    QHash<int, int> numToAbstract_;
+    QHash<int, QList<QTextListFormat::Style>> abstractLevels_;
+    qint64 blocks_ = 0;
+
+    struct PartContext {
+        QString folder;                                // "word/"
+        QHash<QString, std::pair<QString, bool>> rels; // id -> target, external
+    };
+
+    bool fail(const QString& e) {
+        if (error_.isEmpty()) error_ = e;
+        return false;
+    }
+    QHash<QString, std::pair<QString, bool>> readRels(const QString& partName);
+    QString resolve(const QString& folder, const QString& target) const;
+    void readStyles();
+    void readNumbering();
+    void readCharProps(QXmlStreamReader& x, QTextCharFormat& f, QString* runStyle = nullptr);
+    void readParaProps(QXmlStreamReader& x, RPara& p, QTextCharFormat* styleChar);
+    bool readContainer(QXmlStreamReader& x, const PartContext& ctx, std::vector<RPara>& out, int depth,
+                       WpDocumentParts* sect);
+    bool readParagraph(QXmlStreamReader& x, const PartContext& ctx, RPara& p);
+    void readRunContent(QXmlStreamReader& x, const PartContext& ctx, RPara& p, const QTextCharFormat& base,
+                        const QString& href, int field, int depth);
+    void readInline(QXmlStreamReader& x, const PartContext& ctx, RPara& p, const QTextCharFormat& base,
+                    const QString& href, int field, int depth);
+    void readRun(QXmlStreamReader& x, const PartContext& ctx, RPara& p, const QTextCharFormat& base,
+                 const QString& href, int field);
+    bool readTable(QXmlStreamReader& x, const PartContext& ctx, RTable& t, int depth);
+    void readDrawing(QXmlStreamReader& x, const PartContext& ctx, RPara& p, const QTextCharFormat& f);
+    void readSection(QXmlStreamReader& x, const PartContext& ctx, WpDocumentParts* parts);
+    std::unique_ptr<QTextDocument> readPart(const QString& name, const QString& root);
+    std::unique_ptr<QTextDocument> build(std::vector<RPara>& items);
+    void emitItems(QTextCursor& cursor, std::vector<RPara>& items, QHash<QPair<int, int>, QTextList*>& lists);
+    void emitPara(QTextCursor& cursor, bool& fresh, RPara& p, QHash<QPair<int, int>, QTextList*>& lists);
+    QTextTable* emitTable(QTextCursor& at, RTable& t, QHash<QPair<int, int>, QTextList*>& lists);
+    QTextCharFormat styleChar(const QString& id, int depth = 0) const;
+    QTextBlockFormat styleBlock(const QString& id, int depth = 0) const;
+    QHash<QString, QByteArray> pendingHeaderFooter_;
+};
+
+QString PackageReader::resolve(const QString& folder, const QString& target) const {
+    QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : folder + target;
+    QStringList out;
+    for (const QString& seg : path.split(QLatin1Char('/'))) {
+        if (seg == QLatin1String("..")) {
+            if (!out.isEmpty()) out.removeLast();
+        } else if (!seg.isEmpty() && seg != QLatin1String(".")) {
+            out.append(seg);
+        }
+    }
+    return out.join(QLatin1Char('/'));
+}
+
+QHash<QString, std::pair<QString, bool>> PackageReader::readRels(const QString& partName) {
+    QHash<QString, std::pair<QString, bool>> rels;
+    const int slash = partName.lastIndexOf(QLatin1Char('/'));
+    const QString relsName = partName.left(slash + 1) + QStringLiteral("_rels/") + partName.mid(slash + 1) +
+                             QStringLiteral(".rels");
+    const QByteArray bytes = parts_.value(relsName);
+    if (bytes.isEmpty() || hasDoctype(bytes)) return rels;
+    QXmlStreamReader x(bytes);
+    while (x.readNextStartElement()) {
+        if (x.name() == QLatin1String("Relationship")) {
+            const auto a = x.attributes();
+            rels.insert(a.value(QStringLiteral("Id")).toString(),
+                        {a.value(QStringLiteral("Target")).toString(),
+                         a.value(QStringLiteral("TargetMode")) == QLatin1String("External")});
+            x.skipCurrentElement();
+        } else if (x.name() != QLatin1String("Relationships")) {
+            x.skipCurrentElement();
+        }
+    }
+    return rels;
+}
+
+void PackageReader::readCharProps(QXmlStreamReader& x, QTextCharFormat& f, QString* runStyle) {
+    while (x.readNextStartElement()) {
+        const auto a = x.attributes();
+        const QStringView n = x.name();
+        if (x.namespaceUri() != kW) {
+            x.skipCurrentElement();
+            continue;
+        }
+        if (n == QLatin1String("rStyle")) {
+            if (runStyle) *runStyle = a.value(kW, QStringLiteral("val")).toString();
+        } else if (n == QLatin1String("b")) {
+            f.setFontWeight(onOff(a) ? QFont::Bold : QFont::Normal);
+        } else if (n == QLatin1String("i")) {
+            f.setFontItalic(onOff(a));
+        } else if (n == QLatin1String("strike")) {
+            f.setFontStrikeOut(onOff(a));
+        } else if (n == QLatin1String("smallCaps")) {
+            f.setFontCapitalization(onOff(a) ? QFont::SmallCaps : QFont::MixedCase);
+        } else if (n == QLatin1String("caps")) {
+            f.setFontCapitalization(onOff(a) ? QFont::AllUppercase : QFont::MixedCase);
+        } else if (n == QLatin1String("u")) {
+            const QStringView v = a.value(kW, QStringLiteral("val"));
+            QTextCharFormat::UnderlineStyle style = QTextCharFormat::SingleUnderline;
+            if (v == QLatin1String("none"))
+                style = QTextCharFormat::NoUnderline;
+            else if (v.startsWith(QLatin1String("dotDotDash")))
+                style = QTextCharFormat::DashDotDotLine;
+            else if (v.startsWith(QLatin1String("dotDash")))
+                style = QTextCharFormat::DashDotLine;
+            else if (v.startsWith(QLatin1String("dotted")))
+                style = QTextCharFormat::DotLine;
+            else if (v.startsWith(QLatin1String("dash")))
+                style = QTextCharFormat::DashUnderline;
+            else if (v.startsWith(QLatin1String("wav")))
+                style = QTextCharFormat::WaveUnderline;
+            f.setUnderlineStyle(style);
+        } else if (n == QLatin1String("sz")) {
+            const int half = intAttr(a, "val");
+            if (half >= 2 && half <= 3276) f.setFontPointSize(half / 2.0);
+        } else if (n == QLatin1String("color")) {
+            if (const QColor c = hexColor(a.value(kW, QStringLiteral("val"))); c.isValid())
+                f.setForeground(c);
+        } else if (n == QLatin1String("shd")) {
+            if (const QColor c = hexColor(a.value(kW, QStringLiteral("fill"))); c.isValid())
+                f.setBackground(c);
+        } else if (n == QLatin1String("highlight")) {
+            const QColor c(a.value(kW, QStringLiteral("val")).toString());
+            if (c.isValid()) f.setBackground(c);
+        } else if (n == QLatin1String("rFonts")) {
+            QString family = a.value(kW, QStringLiteral("ascii")).toString();
+            if (family.isEmpty()) family = a.value(kW, QStringLiteral("hAnsi")).toString();
+            if (!family.isEmpty() && family.size() < 128) f.setFontFamilies({family});
+        } else if (n == QLatin1String("vertAlign")) {
+            const QStringView v = a.value(kW, QStringLiteral("val"));
+            if (v == QLatin1String("superscript"))
+                f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+            else if (v == QLatin1String("subscript"))
+                f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+            else
+                f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+        }
+        x.skipCurrentElement();
+    }
+}
+
+void PackageReader::readParaProps(QXmlStreamReader& x, RPara& p, QTextCharFormat* styleCharOut) {
+    while (x.readNextStartElement()) {
+        const auto a = x.attributes();
+        const QStringView n = x.name();
+        if (n == QLatin1String("pStyle")) {
+            const QString id = a.value(kW, QStringLiteral("val")).toString();
+            const QTextBlockFormat sb = styleBlock(id);
+            QTextBlockFormat merged = sb;
+            merged.merge(p.block);
+            p.block = merged;
+            if (styleCharOut) *styleCharOut = styleChar(id);
+            x.skipCurrentElement();
+        } else if (n == QLatin1String("jc")) {
+            const QStringView v = a.value(kW, QStringLiteral("val"));
+            if (v == QLatin1String("center"))
+                p.block.setAlignment(Qt::AlignHCenter);
+            else if (v == QLatin1String("right") || v == QLatin1String("end"))
+                p.block.setAlignment(Qt::AlignRight);
+            else if (v == QLatin1String("both") || v == QLatin1String("distribute"))
+                p.block.setAlignment(Qt::AlignJustify);
+            else
+                p.block.setAlignment(Qt::AlignLeft);
+            x.skipCurrentElement();
+        } else if (n == QLatin1String("ind")) {
+            int left = intAttr(a, "left", intAttr(a, "start"));
+            p.block.setLeftMargin(pxOfTwips(left));
+            p.block.setRightMargin(pxOfTwips(intAttr(a, "right", intAttr(a, "end"))));
+            if (a.hasAttribute(kW, QStringLiteral("hanging")))
+                p.block.setTextIndent(-pxOfTwips(intAttr(a, "hanging")));
+            else if (a.hasAttribute(kW, QStringLiteral("firstLine")))
+                p.block.setTextIndent(pxOfTwips(intAttr(a, "firstLine")));
+            x.skipCurrentElement();
+        } else if (n == QLatin1String("spacing")) {
+            if (a.hasAttribute(kW, QStringLiteral("before")))
+                p.block.setTopMargin(std::max(0.0, pxOfTwips(intAttr(a, "before"))));
+            if (a.hasAttribute(kW, QStringLiteral("after")))
+                p.block.setBottomMargin(std::max(0.0, pxOfTwips(intAttr(a, "after"))));
+            if (a.hasAttribute(kW, QStringLiteral("line"))) {
+                const int line = intAttr(a, "line");
+                const QStringView rule = a.value(kW, QStringLiteral("lineRule"));
+                if (rule == QLatin1String("exact") && line > 0)
+                    p.block.setLineHeight(pxOfTwips(line), QTextBlockFormat::FixedHeight);
+                else if (rule == QLatin1String("atLeast") && line > 0)
+                    p.block.setLineHeight(pxOfTwips(line), QTextBlockFormat::MinimumHeight);
+                else if (line > 0 && line != 240)
+                    p.block.setLineHeight(std::clamp(std::round(line / 2.4), 10.0, 1000.0),
+                                          QTextBlockFormat::ProportionalHeight);
+            }
+            x.skipCurrentElement();
+        } else if (n == QLatin1String("shd")) {
+            if (const QColor c = hexColor(a.value(kW, QStringLiteral("fill"))); c.isValid())
+                p.block.setBackground(c);
+            x.skipCurrentElement();
+        } else if (n == QLatin1String("keepLines")) {
+            p.block.setNonBreakableLines(onOff(a));
+            x.skipCurrentElement();
+        } else if (n == QLatin1String("pageBreakBefore")) {
+            if (onOff(a)) p.block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            x.skipCurrentElement();
+        } else if (n == QLatin1String("numPr")) {
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("ilvl"))
+                    p.ilvl = std::clamp(intAttr(x.attributes(), "val"), 0, 8);
+                if (x.name() == QLatin1String("numId")) p.numId = intAttr(x.attributes(), "val");
+                x.skipCurrentElement();
+            }
+        } else if (n == QLatin1String("tabs")) {
+            QList<QTextOption::Tab> tabs;
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("tab") && tabs.size() < 64) {
+                    const auto ta = x.attributes();
+                    const QStringView v = ta.value(kW, QStringLiteral("val"));
+                    QTextOption::TabType type = QTextOption::LeftTab;
+                    if (v == QLatin1String("right") || v == QLatin1String("end"))
+                        type = QTextOption::RightTab;
+                    if (v == QLatin1String("center")) type = QTextOption::CenterTab;
+                    if (v == QLatin1String("decimal")) type = QTextOption::DelimiterTab;
+                    if (v != QLatin1String("clear"))
+                        tabs.append(
+                            QTextOption::Tab(std::max(0.0, pxOfTwips(intAttr(ta, "pos"))), type,
+                                             type == QTextOption::DelimiterTab ? QLatin1Char(',') : QChar()));
+                }
+                x.skipCurrentElement();
+            }
+            p.block.setTabPositions(tabs);
+        } else if (n == QLatin1String("rPr")) {
+            readCharProps(x, p.mark);
+        } else {
+            x.skipCurrentElement();
+        }
+    }
+}
+
+QTextCharFormat PackageReader::styleChar(const QString& id, int depth) const {
+    const auto it = styles_.find(id);
+    if (it == styles_.end() || depth > 16) return {};
+    QTextCharFormat f = it->basedOn.isEmpty() ? QTextCharFormat() : styleChar(it->basedOn, depth + 1);
+    f.merge(it->chr);
+    return f;
+}
+
+QTextBlockFormat PackageReader::styleBlock(const QString& id, int depth) const {
+    const auto it = styles_.find(id);
+    if (it == styles_.end() || depth > 16) return {};
+    QTextBlockFormat f = it->basedOn.isEmpty() ? QTextBlockFormat() : styleBlock(it->basedOn, depth + 1);
+    f.merge(it->block);
+    return f;
+}
+
+void PackageReader::readStyles() {
+    const QByteArray bytes = parts_.value(QStringLiteral("word/styles.xml"));
+    if (bytes.isEmpty() || hasDoctype(bytes)) return;
+    QXmlStreamReader x(bytes);
+    if (!x.readNextStartElement()) return;
+    while (x.readNextStartElement()) {
+        if (x.name() == QLatin1String("docDefaults")) {
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("rPrDefault")) {
+                    while (x.readNextStartElement()) {
+                        if (x.name() == QLatin1String("rPr"))
+                            readCharProps(x, defaultChar_);
+                        else
+                            x.skipCurrentElement();
+                    }
+                } else {
+                    x.skipCurrentElement();
+                }
+            }
+        } else if (x.name() == QLatin1String("style") && styles_.size() < 5000) {
+            const QString id = x.attributes().value(kW, QStringLiteral("styleId")).toString();
+            Style s;
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("basedOn")) {
+                    s.basedOn = x.attributes().value(kW, QStringLiteral("val")).toString();
+                    x.skipCurrentElement();
+                } else if (x.name() == QLatin1String("rPr")) {
+                    readCharProps(x, s.chr);
+                } else if (x.name() == QLatin1String("pPr")) {
+                    RPara p;
+                    readParaProps(x, p, nullptr);
+                    s.block = p.block;
+                    s.hasBlock = true;
+                } else {
+                    x.skipCurrentElement();
+                }
+            }
+            if (s.basedOn == id) s.basedOn.clear();
+            styles_.insert(id, s);
+        } else {
+            x.skipCurrentElement();
+        }
+    }
+}
+
+void PackageReader::readNumbering() {
+    const QByteArray bytes = parts_.value(QStringLiteral("word/numbering.xml"));
+    if (bytes.isEmpty() || hasDoctype(bytes)) return;
+    QXmlStreamReader x(bytes);
+    if (!x.readNextStartElement()) return;
+    while (x.readNextStartElement()) {
+        if (x.name() == QLatin1String("abstractNum")) {
+            const int id = intAttr(x.attributes(), "abstractNumId");
+            QList<QTextListFormat::Style> levels(9, QTextListFormat::ListDisc);
+            while (x.readNextStartElement()) {
+                if (x.name() != QLatin1String("lvl")) {
+                    x.skipCurrentElement();
+                    continue;
+                }
+                const int level = intAttr(x.attributes(), "ilvl");
+                while (x.readNextStartElement()) {
+                    if (x.name() == QLatin1String("numFmt") && level >= 0 && level < 9) {
+                        const QStringView v = x.attributes().value(kW, QStringLiteral("val"));
+                        QTextListFormat::Style s = QTextListFormat::ListDisc;
+                        if (v == QLatin1String("decimal"))
+                            s = QTextListFormat::ListDecimal;
+                        else if (v == QLatin1String("lowerLetter"))
+                            s = QTextListFormat::ListLowerAlpha;
+                        else if (v == QLatin1String("upperLetter"))
+                            s = QTextListFormat::ListUpperAlpha;
+                        else if (v == QLatin1String("lowerRoman"))
+                            s = QTextListFormat::ListLowerRoman;
+                        else if (v == QLatin1String("upperRoman"))
+                            s = QTextListFormat::ListUpperRoman;
+                        levels[level] = s;
+                    } else if (x.name() == QLatin1String("lvlText") && level >= 0 && level < 9 &&
+                               levels[level] == QTextListFormat::ListDisc) {
+                        const QStringView v = x.attributes().value(kW, QStringLiteral("val"));
+                        if (v == QLatin1String("o"))
+                            levels[level] = QTextListFormat::ListCircle;
+                        else if (v == QStringLiteral("▪") || v == QStringLiteral("■") ||
+                                 v == QStringLiteral("\uF0A7"))
+                            levels[level] = QTextListFormat::ListSquare;
+                    }
+                    x.skipCurrentElement();
+                }
+            }
+            abstractLevels_.insert(id, levels);
+        } else if (x.name() == QLatin1String("num")) {
+            const int num = intAttr(x.attributes(), "numId");
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("abstractNumId"))
+                    numToAbstract_.insert(num, intAttr(x.attributes(), "val"));
+                x.skipCurrentElement();
+            }
+        } else {
+            x.skipCurrentElement();
+        }
+    }
+}
+
+void PackageReader::readDrawing(QXmlStreamReader& x, const PartContext& ctx, RPara& p,
+                                const QTextCharFormat& f) {
+    // Everything inside a drawing is read flat: the extent and the embedded picture.
+    qint64 cx = 0, cy = 0;
+    QString embed;
+    int depth = 1;
+    while (depth > 0 && !x.atEnd()) {
+        const auto token = x.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const auto a = x.attributes();
+            if (x.name() == QLatin1String("extent") && cx == 0) {
+                cx = a.value(QStringLiteral("cx")).toLongLong();
+                cy = a.value(QStringLiteral("cy")).toLongLong();
+            } else if (x.name() == QLatin1String("blip") && embed.isEmpty()) {
+                embed = a.value(kR, QStringLiteral("embed")).toString();
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    const auto rel = ctx.rels.value(embed);
+    if (embed.isEmpty() || rel.second) return; // linked pictures are never fetched
+    const QByteArray bytes = parts_.value(resolve(ctx.folder, rel.first));
+    const QByteArray kind = sniffImageKind(bytes);
+    if (kind.isEmpty()) return;
+    RRun r;
+    r.format = f;
+    r.image = bytes;
+    r.imageKind = kind;
+    r.widthPx = std::clamp(double(cx) / kEmuPerPixel, 0.0, 4000.0);
+    r.heightPx = std::clamp(double(cy) / kEmuPerPixel, 0.0, 4000.0);
+    p.runs.push_back(std::move(r));
+}
+
+void PackageReader::readRun(QXmlStreamReader& x, const PartContext& ctx, RPara& p,
+                            const QTextCharFormat& base, const QString& href, int field) {
+    QTextCharFormat f = base;
+    auto finish = [&](QTextCharFormat& fmt) {
+        if (!href.isEmpty()) {
+            fmt.setAnchor(true);
+            fmt.setAnchorHref(href);
+        }
+        if (field) fmt.setProperty(kFieldProperty, field);
+    };
+    finish(f);
+    while (x.readNextStartElement()) {
+        const QStringView rn = x.name();
+        if (rn == QLatin1String("rPr")) {
+            QTextCharFormat own;
+            QString runStyle;
+            readCharProps(x, own, &runStyle);
+            f = base;
+            if (!runStyle.isEmpty()) f.merge(styleChar(runStyle));
+            f.merge(own);
+            finish(f);
+        } else if (rn == QLatin1String("t")) {
+            RRun r;
+            r.text = x.readElementText(QXmlStreamReader::SkipChildElements);
+            r.format = f;
+            p.runs.push_back(std::move(r));
+        } else if (rn == QLatin1String("tab") || rn == QLatin1String("br") || rn == QLatin1String("cr") ||
+                   rn == QLatin1String("noBreakHyphen")) {
+            RRun r;
+            r.format = f;
+            if (rn == QLatin1String("tab"))
+                r.text = QStringLiteral("\t");
+            else if (rn == QLatin1String("noBreakHyphen"))
+                r.text = QStringLiteral("-");
+            else if (x.attributes().value(kW, QStringLiteral("type")) == QLatin1String("page"))
+                r.text = QStringLiteral("\f");
+            else
+                r.text = QString(QChar::LineSeparator);
+            p.runs.push_back(std::move(r));
+            x.skipCurrentElement();
+        } else if (rn == QLatin1String("drawing")) {
+            readDrawing(x, ctx, p, f);
+        } else {
+            x.skipCurrentElement();
+        }
+    }
+}
+
+void PackageReader::readInline(QXmlStreamReader& x, const PartContext& ctx, RPara& p,
+                               const QTextCharFormat& base, const QString& href, int field, int depth) {
+    const QStringView n = x.name();
+    if (n == QLatin1String("r")) {
+        readRun(x, ctx, p, base, href, field);
+    } else if (n == QLatin1String("hyperlink") && depth < kMaxDepth) {
+        const auto a = x.attributes();
+        QString link;
+        if (a.hasAttribute(kW, QStringLiteral("anchor"))) {
+            link = QLatin1Char('#') + a.value(kW, QStringLiteral("anchor")).toString();
+        } else {
+            const auto rel = ctx.rels.value(a.value(kR, QStringLiteral("id")).toString());
+            if (rel.second) link = rel.first;
+        }
+        readRunContent(x, ctx, p, base, link.isEmpty() ? href : link, field, depth + 1);
+    } else if (n == QLatin1String("fldSimple") && depth < kMaxDepth) {
+        const QString instr = x.attributes().value(kW, QStringLiteral("instr")).toString().trimmed();
+        int kind = field;
+        if (instr.startsWith(QLatin1String("PAGE "), Qt::CaseInsensitive) ||
+            instr.compare(QLatin1String("PAGE"), Qt::CaseInsensitive) == 0)
+            kind = WpFieldPage;
+        if (instr.startsWith(QLatin1String("NUMPAGES"), Qt::CaseInsensitive)) kind = WpFieldPageCount;
+        readRunContent(x, ctx, p, base, href, kind, depth + 1);
+    } else if ((n == QLatin1String("ins") || n == QLatin1String("smartTag") || n == QLatin1String("sdt") ||
+                n == QLatin1String("sdtContent") || n == QLatin1String("customXml")) &&
+               depth < kMaxDepth) {
+        readRunContent(x, ctx, p, base, href, field, depth + 1);
+    } else if (n == QLatin1String("bookmarkStart")) {
+        const QString name = x.attributes().value(kW, QStringLiteral("name")).toString();
+        if (!name.isEmpty() && !name.startsWith(QLatin1Char('_')) && name.size() < 256) {
+            RRun r;
+            r.format = base;
+            r.format.setAnchor(true);
+            r.format.setAnchorNames({name});
+            p.runs.push_back(std::move(r));
+        }
+        x.skipCurrentElement();
+    } else {
+        x.skipCurrentElement();
+    }
+}
+
+void PackageReader::readRunContent(QXmlStreamReader& x, const PartContext& ctx, RPara& p,
+                                   const QTextCharFormat& base, const QString& href, int field, int depth) {
+    while (x.readNextStartElement())
+        readInline(x, ctx, p, base, href, field, depth);
+}
+
+bool PackageReader::readParagraph(QXmlStreamReader& x, const PartContext& ctx, RPara& p) {
+    if (++blocks_ > kMaxBlocks) return fail(kTooBig);
+    QTextCharFormat base = defaultChar_;
+    p.mark = base;
+    while (x.readNextStartElement()) {
+        if (x.name() == QLatin1String("pPr")) {
+            QTextCharFormat styled;
+            QTextCharFormat ownMark;
+            std::swap(ownMark, p.mark);
+            readParaProps(x, p, &styled);
+            base.merge(styled);
+            QTextCharFormat mark = base;
+            mark.merge(p.mark);
+            p.mark = mark;
+        } else {
+            readInline(x, ctx, p, base, QString(), 0, 0);
+        }
+    }
+    return error_.isEmpty();
+}
+
+bool PackageReader::readTable(QXmlStreamReader& x, const PartContext& ctx, RTable& t, int depth) {
+    if (depth > kMaxDepth) return fail(kTooDeep);
+    while (x.readNextStartElement()) {
+        const QStringView n = x.name();
+        if (n == QLatin1String("tblPr")) {
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("tblBorders")) {
+                    while (x.readNextStartElement()) {
+                        const QStringView v = x.attributes().value(kW, QStringLiteral("val"));
+                        if (!v.isEmpty() && v != QLatin1String("nil") && v != QLatin1String("none"))
+                            t.borders = true;
+                        x.skipCurrentElement();
+                    }
+                } else {
+                    if (x.name() == QLatin1String("jc") &&
+                        x.attributes().value(kW, QStringLiteral("val")) == QLatin1String("center"))
+                        t.centred = true;
+                    x.skipCurrentElement();
+                }
+            }
+        } else if (n == QLatin1String("tblGrid")) {
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("gridCol") && t.grid.size() < size_t(kMaxColumns))
+                    t.grid.push_back(std::clamp(intAttr(x.attributes(), "w", 1440), 15, 31680));
+                x.skipCurrentElement();
+            }
+        } else if (n == QLatin1String("tr")) {
+            if (t.rows.size() >= size_t(kMaxRows)) return fail(kTooBig);
+            RRow row;
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("trPr")) {
+                    while (x.readNextStartElement()) {
+                        if (x.name() == QLatin1String("tblHeader")) row.header = onOff(x.attributes());
+                        x.skipCurrentElement();
+                    }
+                } else if (x.name() == QLatin1String("tc")) {
+                    RCell cell;
+                    bool ok = true;
+                    // The cell's own properties come first, then its content.
+                    std::vector<RPara> content;
+                    while (x.readNextStartElement()) {
+                        if (x.name() == QLatin1String("tcPr")) {
+                            while (x.readNextStartElement()) {
+                                const auto a = x.attributes();
+                                if (x.name() == QLatin1String("gridSpan"))
+                                    cell.gridSpan = std::clamp(intAttr(a, "val", 1), 1, kMaxColumns);
+                                else if (x.name() == QLatin1String("vMerge"))
+                                    cell.vMerge =
+                                        a.value(kW, QStringLiteral("val")) == QLatin1String("restart") ? 1
+                                                                                                       : 2;
+                                else if (x.name() == QLatin1String("shd"))
+                                    cell.shade = hexColor(a.value(kW, QStringLiteral("fill")));
+                                else if (x.name() == QLatin1String("vAlign"))
+                                    cell.vAlign =
+                                        a.value(kW, QStringLiteral("val")) == QLatin1String("center")   ? 1
+                                        : a.value(kW, QStringLiteral("val")) == QLatin1String("bottom") ? 2
+                                                                                                        : 0;
+                                x.skipCurrentElement();
+                            }
+                        } else if (x.name() == QLatin1String("p")) {
+                            RPara p;
+                            ok = readParagraph(x, ctx, p);
+                            content.push_back(std::move(p));
+                        } else if (x.name() == QLatin1String("tbl")) {
+                            RPara holder;
+                            holder.table = std::make_unique<RTable>();
+                            ok = readTable(x, ctx, *holder.table, depth + 1);
+                            content.push_back(std::move(holder));
+                        } else {
+                            x.skipCurrentElement();
+                        }
+                        if (!ok) return false;
+                    }
+                    cell.content = std::move(content);
+                    if (row.cells.size() < size_t(kMaxColumns)) row.cells.push_back(std::move(cell));
+                } else {
+                    x.skipCurrentElement();
+                }
+            }
+            t.rows.push_back(std::move(row));
+        } else {
+            x.skipCurrentElement();
+        }
+    }
+    return error_.isEmpty();
+}
+
+void PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx, WpDocumentParts* parts) {
+    if (!parts) {
+        x.skipCurrentElement();
+        return;
+    }
+    WpPageSetup& page = parts->page;
+    while (x.readNextStartElement()) {
+        const auto a = x.attributes();
+        const QStringView n = x.name();
+        if (n == QLatin1String("headerReference") || n == QLatin1String("footerReference")) {
+            const bool header = n == QLatin1String("headerReference");
+            const QStringView type = a.value(kW, QStringLiteral("type"));
+            const auto rel = ctx.rels.value(a.value(kR, QStringLiteral("id")).toString());
+            if (!rel.second && !rel.first.isEmpty()) {
+                int kind = 0;
+                if (type == QLatin1String("first"))
+                    kind = header ? HfFirstHeader : HfFirstFooter;
+                else if (type.isEmpty() || type == QLatin1String("default"))
+                    kind = header ? HfHeader : HfFooter;
+                if (kind)
+                    pendingHeaderFooter_.insert(QString::number(kind),
+                                                resolve(ctx.folder, rel.first).toUtf8());
+            }
+        } else if (n == QLatin1String("pgSz")) {
+            page.width = std::clamp(intAttr(a, "w", page.width), 1440, 31680);
+            page.height = std::clamp(intAttr(a, "h", page.height), 1440, 31680);
+            page.landscape = a.value(kW, QStringLiteral("orient")) == QLatin1String("landscape");
+            parts->hasPageSetup = true;
+        } else if (n == QLatin1String("pgMar")) {
+            page.marginT = std::clamp(std::abs(intAttr(a, "top", page.marginT)), 0, 15840);
+            page.marginB = std::clamp(std::abs(intAttr(a, "bottom", page.marginB)), 0, 15840);
+            page.marginL = std::clamp(intAttr(a, "left", page.marginL), 0, 15840);
+            page.marginR = std::clamp(intAttr(a, "right", page.marginR), 0, 15840);
+            page.headerY = std::clamp(intAttr(a, "header", page.headerY), 0, 15840);
+            page.footerY = std::clamp(intAttr(a, "footer", page.footerY), 0, 15840);
+            parts->hasPageSetup = true;
+        } else if (n == QLatin1String("titlePg")) {
+            page.titlePage = onOff(a);
+        }
+        x.skipCurrentElement();
+    }
+    // Margins that leave no room for text are taken back to the defaults.
+    if (page.marginL + page.marginR > page.width - 720) page.marginL = page.marginR = 720;
+    if (page.marginT + page.marginB > page.height - 720) page.marginT = page.marginB = 720;
+}
+
+bool PackageReader::readContainer(QXmlStreamReader& x, const PartContext& ctx, std::vector<RPara>& out,
+                                  int depth, WpDocumentParts* sect) {
+    if (depth > kMaxDepth) return fail(kTooDeep);
+    while (x.readNextStartElement()) {
+        const QStringView n = x.name();
+        bool ok = true;
+        if (n == QLatin1String("p")) {
+            RPara p;
+            ok = readParagraph(x, ctx, p);
+            out.push_back(std::move(p));
+        } else if (n == QLatin1String("tbl")) {
+            RPara holder;
+            holder.table = std::make_unique<RTable>();
+            ok = readTable(x, ctx, *holder.table, depth + 1);
+            out.push_back(std::move(holder));
+        } else if (n == QLatin1String("sdt") || n == QLatin1String("sdtContent") ||
+                   n == QLatin1String("customXml") || n == QLatin1String("body")) {
+            ok = readContainer(x, ctx, out, depth + 1, sect);
+        } else if (n == QLatin1String("sectPr")) {
+            readSection(x, ctx, sect);
+        } else {
+            x.skipCurrentElement();
+        }
+        if (!ok) return false;
+    }
+    return error_.isEmpty();
+}
+
+void PackageReader::emitPara(QTextCursor& cursor, bool& fresh, RPara& p,
+                             QHash<QPair<int, int>, QTextList*>& lists) {
+    QTextBlockFormat bf = p.block;
+    if (fresh) {
+        cursor.setBlockFormat(bf);
+        cursor.mergeBlockCharFormat(p.mark);
+        cursor.setCharFormat(p.mark);
+    } else {
+        cursor.insertBlock(bf, p.mark);
+    }
+    fresh = false;
+    QStringList pendingNames;
+    for (RRun& r : p.runs) {
+        if (!r.image.isEmpty()) {
+            QTextImageFormat img =
+                makeImageFormat(cursor.document(), r.image, r.imageKind, r.widthPx, r.heightPx);
+            if (img.name().isEmpty()) continue;
+            if (r.format.isAnchor()) {
+                img.setAnchor(true);
+                img.setAnchorHref(r.format.anchorHref());
+            }
+            cursor.insertImage(img);
+            continue;
+        }
+        if (!r.format.anchorNames().isEmpty() && r.text.isEmpty()) {
+            pendingNames += r.format.anchorNames();
+            continue;
+        }
+        QTextCharFormat f = r.format;
+        if (!pendingNames.isEmpty()) {
+            f.setAnchor(true);
+            f.setAnchorNames(pendingNames);
+            pendingNames.clear();
+        }
+        const QStringList pieces = r.text.split(QLatin1Char('\f'));
+        for (int i = 0; i < pieces.size(); ++i) {
+            if (i > 0) {
+                QTextBlockFormat broken = cursor.blockFormat();
+                broken.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                cursor.insertBlock(broken, p.mark);
+            }
+            if (!pieces[i].isEmpty()) cursor.insertText(pieces[i], f);
+        }
+    }
+    if (!pendingNames.isEmpty()) {
+        QTextCharFormat f = p.mark;
+        f.setAnchor(true);
+        f.setAnchorNames(pendingNames);
+        cursor.insertText(QString(QChar::Nbsp), f);
+    }
+    if (p.numId > 0) {
+        const auto key = qMakePair(p.numId, p.ilvl);
+        if (QTextList* list = lists.value(key)) {
+            list->add(cursor.block());
+        } else {
+            QTextListFormat lf;
+            const auto levels = abstractLevels_.value(numToAbstract_.value(p.numId, -1));
+            lf.setStyle(p.ilvl < levels.size() ? levels[p.ilvl] : QTextListFormat::ListDisc);
+            lf.setIndent(p.ilvl + 1);
+            lists.insert(key, cursor.createList(lf));
+        }
+    }
+}
+
+QTextTable* PackageReader::emitTable(QTextCursor& at, RTable& t, QHash<QPair<int, int>, QTextList*>& lists) {
+    int cols = int(t.grid.size());
+    for (const RRow& r : t.rows) {
+        int n = 0;
+        for (const RCell& c : r.cells)
+            n += c.gridSpan;
+        cols = std::max(cols, n);
+    }
+    cols = std::clamp(cols, 1, kMaxColumns);
+    const int nrows = std::max(1, int(t.rows.size()));
+    QTextTableFormat tf;
+    tf.setCellSpacing(0);
+    tf.setCellPadding(twipsToLayout(108));
+    tf.setBorderCollapse(true);
+    tf.setBorder(t.borders ? 1 : 0);
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    tf.setBorderBrush(Qt::black);
+    if (t.centred) tf.setAlignment(Qt::AlignHCenter);
+    int headerRows = 0;
+    while (headerRows < int(t.rows.size()) && t.rows[size_t(headerRows)].header)
+        ++headerRows;
+    if (headerRows > 0 && headerRows < nrows) tf.setHeaderRowCount(headerRows);
+    QList<QTextLength> widths;
+    for (int c = 0; c < cols; ++c)
+        widths.append(QTextLength(QTextLength::FixedLength,
+                                  twipsToLayout(c < int(t.grid.size()) ? t.grid[size_t(c)] : 1440)));
+    tf.setColumnWidthConstraints(widths);
+    QTextTable* table = at.insertTable(nrows, cols, tf);
+
+    // Where each cell starts in the grid.
+    std::vector<std::vector<int>> starts(t.rows.size());
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        int c = 0;
+        for (const RCell& cell : t.rows[r].cells) {
+            starts[r].push_back(c);
+            c += cell.gridSpan;
+        }
+    }
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        for (size_t i = 0; i < t.rows[r].cells.size(); ++i) {
+            const RCell& cell = t.rows[r].cells[i];
+            const int c = starts[r][i];
+            if (c >= cols || cell.vMerge == 2) continue;
+            const int colSpan = std::min(cell.gridSpan, cols - c);
+            int rowSpan = 1;
+            if (cell.vMerge == 1) {
+                for (size_t below = r + 1; below < t.rows.size(); ++below) {
+                    bool continues = false;
+                    for (size_t j = 0; j < t.rows[below].cells.size(); ++j)
+                        if (starts[below][j] == c && t.rows[below].cells[j].vMerge == 2) continues = true;
+                    if (!continues) break;
+                    ++rowSpan;
+                }
+            }
+            if (rowSpan > 1 || colSpan > 1) {
+                bool free = true;
+                for (int rr = int(r); rr < int(r) + rowSpan && free; ++rr)
+                    for (int cc = c; cc < c + colSpan && free; ++cc) {
+                        const QTextTableCell tc = table->cellAt(rr, cc);
+                        free =
+                            tc.row() == rr && tc.column() == cc && tc.rowSpan() == 1 && tc.columnSpan() == 1;
+                    }
+                if (free) table->mergeCells(int(r), c, rowSpan, colSpan);
+            }
+        }
+    }
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        for (size_t i = 0; i < t.rows[r].cells.size(); ++i) {
+            RCell& cell = t.rows[r].cells[i];
+            const int c = starts[r][i];
+            if (c >= cols || cell.vMerge == 2) continue;
+            QTextTableCell tc = table->cellAt(int(r), c);
+            if (tc.row() != int(r) || tc.column() != c) continue;
+            if (cell.shade.isValid() || cell.vAlign) {
+                QTextTableCellFormat cf = tc.format().toTableCellFormat();
+                if (cell.shade.isValid()) cf.setBackground(cell.shade);
+                if (cell.vAlign == 1) cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+                if (cell.vAlign == 2) cf.setVerticalAlignment(QTextCharFormat::AlignBottom);
+                tc.setFormat(cf);
+            }
+            QTextCursor cc = tc.firstCursorPosition();
+            bool fresh = true;
+            for (RPara& p : cell.content) {
+                if (p.table) {
+                    QTextTable* inner = emitTable(cc, *p.table, lists);
+                    cc = inner->lastCursorPosition();
+                    cc.movePosition(QTextCursor::NextBlock);
+                    fresh = true;
+                } else {
+                    emitPara(cc, fresh, p, lists);
+                }
+            }
+        }
+    }
+    return table;
+}
+
+void PackageReader::emitItems(QTextCursor& cursor, std::vector<RPara>& items,
+                              QHash<QPair<int, int>, QTextList*>& lists) {
+    bool fresh = true;
+    for (RPara& p : items) {
+        if (p.table) {
+            QTextTable* table = emitTable(cursor, *p.table, lists);
+            cursor = table->lastCursorPosition();
+            cursor.movePosition(QTextCursor::NextBlock);
+            fresh = true;
+        } else {
+            emitPara(cursor, fresh, p, lists);
+        }
+    }
+}
+
+std::unique_ptr<QTextDocument> PackageReader::build(std::vector<RPara>& items) {
+    auto doc = newWpDocument();
+    QFont font = doc->defaultFont();
+    if (defaultChar_.hasProperty(QTextFormat::FontFamilies)) {
+        const QString family = defaultChar_.fontFamilies().toStringList().value(0);
+        if (!family.isEmpty()) font.setFamily(family);
+    }
+    if (defaultChar_.hasProperty(QTextFormat::FontPointSize))
+        font.setPointSizeF(defaultChar_.fontPointSize());
+    doc->setDefaultFont(font);
+    QTextCursor cursor(doc.get());
+    QHash<QPair<int, int>, QTextList*> lists;
+    cursor.beginEditBlock();
+    emitItems(cursor, items, lists);
+    cursor.endEditBlock();
+    doc->clearUndoRedoStacks();
+    return doc;
+}
+
+std::unique_ptr<QTextDocument> PackageReader::readPart(const QString& name, const QString& root) {
+    const QByteArray bytes = parts_.value(name);
+    if (bytes.isEmpty() || hasDoctype(bytes)) return nullptr;
+    PartContext ctx;
+    ctx.folder = name.left(name.lastIndexOf(QLatin1Char('/')) + 1);
+    ctx.rels = readRels(name);
+    QXmlStreamReader x(bytes);
+    if (!x.readNextStartElement() || x.name() != root) return nullptr;
+    std::vector<RPara> items;
+    if (!readContainer(x, ctx, items, 0, nullptr) || x.hasError()) return nullptr;
+    return build(items);
+}
+
+DocxReadResult PackageReader::read() {
+    DocxReadResult out;
+    QString main = QStringLiteral("word/document.xml");
+    // The package's own relationships name the main part.
+    {
+        const QByteArray bytes = parts_.value(QStringLiteral("_rels/.rels"));
+        if (!bytes.isEmpty() && !hasDoctype(bytes)) {
+            QXmlStreamReader x(bytes);
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("Relationship")) {
+                    const auto a = x.attributes();
+                    if (a.value(QStringLiteral("Type")).endsWith(QLatin1String("/officeDocument")))
+                        main = resolve(QString(), a.value(QStringLiteral("Target")).toString());
+                    x.skipCurrentElement();
+                } else if (x.name() != QLatin1String("Relationships")) {
+                    x.skipCurrentElement();
+                }
+            }
+        }
+    }
+    const QByteArray bytes = parts_.value(main);
+    if (bytes.isEmpty() || hasDoctype(bytes)) {
+        out.error = kCorrupt;
+        return out;
+    }
+    readStyles();
+    readNumbering();
+    PartContext ctx;
+    ctx.folder = main.left(main.lastIndexOf(QLatin1Char('/')) + 1);
+    ctx.rels = readRels(main);
+    QXmlStreamReader x(bytes);
+    if (!x.readNextStartElement() || x.name() != QLatin1String("document")) {
+        out.error = kCorrupt;
+        return out;
+    }
+    std::vector<RPara> items;
+    const bool ok = readContainer(x, ctx, items, 0, &out.parts);
+    if (!ok || x.hasError()) {
+        out.error = error_.isEmpty() ? kCorrupt : error_;
+        return out;
+    }
+    out.parts.body = build(items);
+    for (auto it = pendingHeaderFooter_.cbegin(); it != pendingHeaderFooter_.cend(); ++it) {
+        const int kind = it.key().toInt();
+        const QString name = QString::fromUtf8(it.value());
+        auto part = readPart(name, kind == HfHeader || kind == HfFirstHeader ? QStringLiteral("hdr")
+                                                                             : QStringLiteral("ftr"));
+        if (!error_.isEmpty()) {
+            out.error = error_;
+            return out;
+        }
+        if (part) out.parts.slot(kind) = std::move(part);
+    }
+    if (out.parts.hasPageSetup) applyPageLayout(out.parts.body.get(), out.parts.page);
+    out.ok = true;
+    return out;
+}
+
+} // namespace
+
+QByteArray writeDocx(const WpDocumentRefs& doc) {
+    if (!doc.body) return {};
+    PackageWriter writer(doc);
+    return writeZip(writer.write());
+}
+
+DocxReadResult readDocx(const QByteArray& bytes) {
+    DocxReadResult out;
+    ZipReadResult zip = readZip(bytes);
+    if (!zip.ok) {
+        out.error = zip.error.isEmpty() ? kCorrupt : zip.error;
+        return out;
+    }
+    PackageReader reader(std::move(zip.entries));
+    return reader.read();
+}
+
+QByteArray writeFlatXml(const WpDocumentRefs& doc) {
+    if (!doc.body) return {};
+    PackageWriter writer(doc);
+    const QList<ZipEntry> parts = writer.write();
+    QByteArray out;
+    QXmlStreamWriter x(&out);
+    x.writeStartDocument(QStringLiteral("1.0"), true);
+    x.writeProcessingInstruction(QStringLiteral("mso-application"),
+                                 QStringLiteral("progid=\"Word.Document\""));
+    x.writeNamespace(kPkg, QStringLiteral("pkg"));
+    x.writeStartElement(kPkg, QStringLiteral("package"));
+    for (const ZipEntry& e : parts) {
+        if (e.name == QLatin1String("[Content_Types].xml")) continue;
+        x.writeStartElement(kPkg, QStringLiteral("part"));
+        x.writeAttribute(kPkg, QStringLiteral("name"), QLatin1Char('/') + e.name);
+        if (e.compress) {
+            x.writeAttribute(kPkg, QStringLiteral("contentType"), QStringLiteral("application/xml"));
+            x.writeStartElement(kPkg, QStringLiteral("xmlData"));
+            // The part's own XML, without its declaration, goes in as it is.
+            QXmlStreamReader in(e.bytes);
+            while (!in.atEnd()) {
+                in.readNext();
+                if (in.isStartDocument() || in.isEndDocument()) continue;
+                x.writeCurrentToken(in);
+            }
+            x.writeEndElement();
+        } else {
+            x.writeAttribute(kPkg, QStringLiteral("contentType"),
+                             e.name.endsWith(QLatin1String("png")) ? QStringLiteral("image/png")
+                                                                   : QStringLiteral("image/jpeg"));
+            x.writeAttribute(kPkg, QStringLiteral("compression"), QStringLiteral("store"));
+            x.writeTextElement(kPkg, QStringLiteral("binaryData"), QString::fromLatin1(e.bytes.toBase64()));
+        }
+        x.writeEndElement();
+    }
+    x.writeEndElement();
+    x.writeEndDocument();
+    return out;
+}
+
+DocxReadResult readFlatXml(const QByteArray& bytes) {
+    DocxReadResult out;
+    out.error = QStringLiteral("El archivo no es un documento XML de Word válido o está dañado.");
+    if (hasDoctype(bytes) || bytes.size() > (256ll << 20)) return out;
+    QMap<QString, QByteArray> parts;
+    QXmlStreamReader x(bytes);
+    if (!x.readNextStartElement() || x.name() != QLatin1String("package")) return out;
+    while (x.readNextStartElement()) {
+        if (x.name() != QLatin1String("part") || parts.size() > 4000) {
+            x.skipCurrentElement();
+            continue;
+        }
+        const QString name = x.attributes().value(kPkg, QStringLiteral("name")).toString().mid(1);
+        while (x.readNextStartElement()) {
+            if (x.name() == QLatin1String("binaryData")) {
+                parts.insert(name, QByteArray::fromBase64(x.readElementText().toLatin1()));
+            } else if (x.name() == QLatin1String("xmlData")) {
+                QByteArray part;
+                QXmlStreamWriter w(&part);
+                w.writeStartDocument();
+                int depth = 1;
+                while (depth > 0 && !x.atEnd()) {
+                    x.readNext();
+                    if (x.isStartElement()) ++depth;
+                    if (x.isEndElement() && --depth == 0) break;
+                    w.writeCurrentToken(x);
+                }
+                w.writeEndDocument();
+                parts.insert(name, part);
+            } else {
+                x.skipCurrentElement();
+            }
+        }
+    }
+    if (x.hasError()) return out;
+    PackageReader reader(std::move(parts));
+    DocxReadResult r = reader.read();
+    if (!r.ok && r.error.isEmpty()) r.error = out.error;
+    return r;
+}
+
+} // namespace wordproc

@@ -1,0 +1,30 @@
+#pragma once
+// Word documents (DOCX): our own reader and writer of the WordprocessingML that the editor's
+// documents use (paragraphs with their formatting, runs, lists, tables with merged cells and
+// shading, nested tables, pictures, links, page breaks, headers and footers, the page set-up).
+// The same parts in one XML file (the flat package) are the control's XML format.
+//
+// Reading never reaches out of the package: linked pictures and external parts are ignored, DTDs
+// and entities beyond the XML built-ins are refused, and nesting and sizes are limited.
+
+#include "wordproc/WpDocumentParts.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace wordproc {
+
+struct DocxReadResult {
+    bool ok = false;
+    QString error;
+    WpDocumentParts parts;
+};
+
+[[nodiscard]] QByteArray writeDocx(const WpDocumentRefs& doc);
+[[nodiscard]] DocxReadResult readDocx(const QByteArray& bytes);
+
+// The flat package: every part of the DOCX inside one pkg:package XML document.
+[[nodiscard]] QByteArray writeFlatXml(const WpDocumentRefs& doc);
+[[nodiscard]] DocxReadResult readFlatXml(const QByteArray& bytes);
+
+} // namespace wordproc

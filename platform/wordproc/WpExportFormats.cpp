@@ -1,0 +1,162 @@
+#include "wordproc/WpExportFormats.h"
+
+#include "host/RunProgram.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <exception>
+
+namespace wordproc {
+
+std::optional<QByteArray> securePdf(const QByteArray& pdf, const PdfSecurity& security, QString* error) {
+    if (!security.active()) return pdf;
+    try {
+        QPDF in;
+        in.setSuppressWarnings(true);
+        in.processMemoryFile("documento.pdf", pdf.constData(), size_t(pdf.size()));
+        QPDFWriter writer(in);
+        writer.setOutputMemory();
+        writer.setStaticID(false);
+        const int p = security.permissions;
+        // Without a permissions password nothing is restricted: the open password guards all.
+        const bool restrict = !security.ownerPassword.isEmpty();
+        const std::string user = security.userPassword.toStdString();
+        const std::string owner = restrict ? security.ownerPassword.toStdString() : user;
+        qpdf_r3_print_e print = qpdf_r3p_full;
+        if (restrict)
+            print = (p & WpPdfPrintHigh) ? qpdf_r3p_full : (p & WpPdfPrintLow) ? qpdf_r3p_low : qpdf_r3p_none;
+        auto allowed = [&](int bits) { return !restrict || (p & bits) != 0; };
+        writer.setR6EncryptionParameters(user.c_str(), owner.c_str(),
+                                         allowed(WpPdfAccessibility),            // accessibility
+                                         allowed(WpPdfExtract),                  // extract
+                                         allowed(WpPdfAssemble),                 // assemble
+                                         allowed(WpPdfComment),                  // annotate and form
+                                         allowed(WpPdfComment | WpPdfFillForms), // form filling
+                                         allowed(WpPdfModifyOther),              // other changes
+                                         print, true);
+        writer.write();
+        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    } catch (const std::exception&) {
+        // The library's own text may quote the document; the user gets ours.
+        if (error) *error = QStringLiteral("No se pudo proteger el documento PDF con contraseña.");
+        return std::nullopt;
+    }
+}
+
+QString documentStylesheet(const WpDocumentRefs& doc) {
+    const QFont font = doc.body ? doc.body->defaultFont() : QFont();
+    const WpPageSetup& page = doc.page;
+    auto cm = [](int twips) { return QString::number(twips / 1440.0 * 2.54, 'f', 2) + QStringLiteral("cm"); };
+    QString css;
+    css += QStringLiteral("@page { size: %1 %2; margin: %3 %4 %5 %6; }\n")
+               .arg(cm(page.width), cm(page.height), cm(page.marginT), cm(page.marginR), cm(page.marginB),
+                    cm(page.marginL));
+    css += QStringLiteral("body { font-family: '%1'; font-size: %2pt; }\n")
+               .arg(font.family(), QString::number(font.pointSizeF() > 0 ? font.pointSizeF() : 12));
+    css += QStringLiteral("p, li { margin-top: 0; margin-bottom: 0; white-space: pre-wrap; }\n");
+    css += QStringLiteral("table { border-collapse: collapse; }\n");
+    css += QStringLiteral("td, th { padding: 0.1cm; vertical-align: top; }\n");
+    return css;
+}
+
+QByteArray htmlWithStylesheet(const QString& html, const QString& css, int mode,
+                              const QString& stylesheetHref) {
+    QString out = html;
+    // The writer's own style block gives way to the document's stylesheet.
+    static const QRegularExpression styleBlock(QStringLiteral("<style[^>]*>.*?</style>"),
+                                               QRegularExpression::DotMatchesEverythingOption |
+                                                   QRegularExpression::CaseInsensitiveOption);
+    out.remove(styleBlock);
+    QString head;
+    if (mode == 1)
+        head = QStringLiteral("<style type=\"text/css\">\n%1</style>").arg(css);
+    else if ((mode == 2 || mode == 3) && !stylesheetHref.isEmpty())
+        head = QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\" />")
+                   .arg(stylesheetHref.toHtmlEscaped());
+    if (!head.isEmpty()) {
+        const int at = out.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive);
+        if (at >= 0)
+            out.insert(at, head);
+        else
+            out.prepend(head);
+    }
+    return out.toUtf8();
+}
+
+namespace {
+QString& converterOverride() {
+    static QString program;
+    return program;
+}
+} // namespace
+
+QString officeConverter() {
+    if (!converterOverride().isNull()) return converterOverride();
+    for (const char* name : {"soffice", "libreoffice"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty()) return found;
+    }
+    return {};
+}
+
+void setOfficeConverter(const QString& program) {
+    converterOverride() = program;
+}
+
+std::optional<QByteArray> convertWithOffice(const QByteArray& bytes, const QString& fromSuffix,
+                                            const QString& toFilter, const QString& toSuffix,
+                                            QString* error) {
+    const QString program = officeConverter();
+    if (program.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Los documentos de Word 97-2003 (.doc) se abren y se guardan con "
+                                    "LibreOffice, que no está instalado en este equipo. Guarde el documento "
+                                    "como .docx o instale LibreOffice.");
+        return std::nullopt;
+    }
+    QTemporaryDir dir;
+    const QString failed = QStringLiteral("LibreOffice no pudo convertir el documento.");
+    if (!dir.isValid()) {
+        if (error) *error = failed;
+        return std::nullopt;
+    }
+    const QString input = dir.filePath(QStringLiteral("documento.") + fromSuffix);
+    QFile in(input);
+    if (!in.open(QIODevice::WriteOnly) || in.write(bytes) != bytes.size()) {
+        if (error) *error = failed;
+        return std::nullopt;
+    }
+    in.close();
+    const QString outDir = dir.filePath(QStringLiteral("salida"));
+    QDir().mkpath(outDir);
+    // A profile of its own, so that a LibreOffice the user has open is neither used nor disturbed.
+    const QStringList args = {QStringLiteral("-env:UserInstallation=") +
+                                  QUrl::fromLocalFile(dir.filePath(QStringLiteral("perfil"))).toString(),
+                              QStringLiteral("--headless"),
+                              QStringLiteral("--norestore"),
+                              QStringLiteral("--convert-to"),
+                              toFilter,
+                              QStringLiteral("--outdir"),
+                              outDir,
+                              input};
+    const int code = host::runProgram(program, args, 120000, dir.path());
+    QFile out(QDir(outDir).filePath(QStringLiteral("documento.") + toSuffix));
+    if (code != 0 || !out.open(QIODevice::ReadOnly)) {
+        if (error) *error = failed;
+        return std::nullopt;
+    }
+    return out.readAll();
+}
+
+} // namespace wordproc
