@@ -120,7 +120,7 @@ TEST_F(ControlTest, LoadAndSaveInEveryFormat) {
     // Formats this control does not write fail with a message.
     bool cancel = false;
     QSignalSpy errors(&control, &WpTextControl::error);
-    EXPECT_TRUE(control.saveToBytes(WpFormatDocx).isEmpty());
+    EXPECT_TRUE(control.saveToBytes(2).isEmpty());
     EXPECT_FALSE(control.lastError().isEmpty());
     EXPECT_EQ(errors.count(), 1);
     (void)cancel;
