@@ -51,6 +51,7 @@ Connection::~Connection() {
 }
 
 void Connection::close() {
+    finishPendingReaders();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -153,7 +154,26 @@ DbResult Connection::prepare(const QString& sql, sqlite3_stmt** statement) {
         return DbResult::failure(failureMessage());
     }
     if (!*statement) return DbResult::failure(QStringLiteral("La instrucción SQL está vacía."));
+    if (!readers_.empty() && (sqlite3_column_count(*statement) == 0 || !sqlite3_stmt_readonly(*statement)))
+        finishPendingReaders();
     return {};
+}
+
+void Connection::addPendingReader(const void* owner, std::function<void()> finish) {
+    removePendingReader(owner);
+    readers_.emplace_back(owner, std::move(finish));
+}
+
+void Connection::removePendingReader(const void* owner) {
+    std::erase_if(readers_, [owner](const auto& r) { return r.first == owner; });
+}
+
+void Connection::finishPendingReaders() {
+    // Each reader removes itself when it is done; one that cannot finish now is dropped from the list.
+    const auto readers = readers_;
+    readers_.clear();
+    for (const auto& [owner, finish] : readers)
+        finish();
 }
 
 int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {

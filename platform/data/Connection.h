@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -60,10 +62,19 @@ public:
     // The user's message for a failed statement: Spanish text and the engine's message.
     [[nodiscard]] QString failureMessage() const;
 
+    // Readers that keep a statement open to read its rows on demand (the recordsets) register
+    // here. Before a statement that writes or controls a transaction runs, and before the file is
+    // closed, every reader is told to finish reading, so that what it holds stays the rows of its
+    // open and no write or rollback can reach a statement still in progress.
+    void addPendingReader(const void* owner, std::function<void()> finish);
+    void removePendingReader(const void* owner);
+    void finishPendingReaders();
+
 private:
     sqlite3* db_ = nullptr;
     QString path_;
     bool createdNew_ = false;
+    std::vector<std::pair<const void*, std::function<void()>>> readers_;
 };
 
 // Binds one value: QDate/QTime/QDateTime as ISO text, bool as -1/0, numbers, text, bytes, null.

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace data {
@@ -31,6 +32,20 @@ struct Recordset::Column {
     FieldType type = FieldType::Unknown;
     bool isKey = false;
 };
+
+// The statement of the last open while rows are still to be read.
+struct Recordset::Reader {
+    sqlite3_stmt* st = nullptr;
+    int offset = 0;     // 1 when the hidden row id comes first
+    int keyColumn = -1; // the result column holding the key (without the offset)
+    ~Reader() { sqlite3_finalize(st); }
+};
+
+namespace {
+// Rows an open reads at once (a screenful and more), and rows a grid reads as it scrolls.
+constexpr int kFirstRows = 128;
+constexpr int kMoreRows = 512;
+} // namespace
 
 struct Recordset::Edit {
     bool adding = false;
@@ -309,7 +324,9 @@ Recordset::Recordset(Connection& connection, QString name, QString commandText, 
     setObjectName(name_);
 }
 
-Recordset::~Recordset() = default;
+Recordset::~Recordset() {
+    if (reader_) connection_.removePendingReader(this);
+}
 
 DbResult Recordset::fail(const QString& message) {
     lastError_ = message;
@@ -328,6 +345,7 @@ void Recordset::close() {
     const bool wasOpen = open_;
     if (wasOpen) emit aboutToReset();
     edit_.reset();
+    finishReader();
     open_ = false;
     columns_.clear();
     cells_.clear();
@@ -436,34 +454,41 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
         col.isKey = c == keyColumn;
     }
 
-    std::vector<Cell> cells;
-    std::vector<std::int64_t> keys;
-    std::vector<char> arena;
-    int rows = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (offset)
-            keys.push_back(sqlite3_column_int64(st, 0));
-        else if (keyColumn >= 0)
-            keys.push_back(sqlite3_column_int64(st, keyColumn));
-        for (int c = 0; c < columnCount; ++c) {
-            const int i = c + offset;
-            Cell cell;
-            fetchCell(st, i, cell, arena);
-            cells.push_back(cell);
-        }
-        ++rows;
+    // The first rows now, the rest as they are needed.
+    columns_ = std::move(columns);
+    auto reader = std::make_unique<Reader>();
+    reader->st = st;
+    reader->offset = offset;
+    reader->keyColumn = keyColumn;
+    if (keyed.st)
+        keyed.st = nullptr;
+    else
+        stmt.st = nullptr;
+    reader_ = std::move(reader);
+    open_ = true;
+    // A statement that writes as it returns rows runs to its end at once.
+    const bool writes = !sqlite3_stmt_readonly(st);
+    const int rc = readRows(writes || allRowsHolders_ > 0 ? std::numeric_limits<int>::max() : kFirstRows);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const QString message = connection_.failureMessage();
+        finishReader();
+        open_ = false;
+        columns_.clear();
+        cells_.clear();
+        keys_.clear();
+        arena_.clear();
+        storedRows_ = 0;
+        deleted_.clear();
+        return fail(message);
     }
-    if (rc != SQLITE_DONE) return fail(connection_.failureMessage());
+    if (reader_)
+        connection_.addPendingReader(this, [this] {
+            fetchAll();
+            // Still reading (asked from inside a reader's own signal): it stays on the list.
+            if (reader_) connection_.addPendingReader(this, [this] { fetchAll(); });
+        });
 
     emit aboutToReset();
-    columns_ = std::move(columns);
-    cells_ = std::move(cells);
-    keys_ = std::move(keys);
-    arena_ = std::move(arena);
-    storedRows_ = rows;
-    deleted_.assign(std::size_t(rows), false);
-    open_ = true;
     if (oneTable && (keyColumn >= 0 || offset)) {
         table_ = table;
         keyResultColumn_ = keyColumn;
@@ -477,6 +502,74 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     return {};
 }
 
+// --- reading on demand ---------------------------------------------------------------------------
+
+// Reads up to rows rows into the snapshot without announcing them; returns the last step's code
+// (SQLITE_ROW when rows remain). The reader is finished when the statement is done or fails.
+int Recordset::readRows(int rows) {
+    if (!reader_) return SQLITE_DONE;
+    sqlite3_stmt* st = reader_->st;
+    const int offset = reader_->offset;
+    const int keyColumn = reader_->keyColumn;
+    const std::size_t columnCount = columns_.size();
+    int rc = SQLITE_ROW;
+    for (int n = 0; n < rows; ++n) {
+        rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW) break;
+        if (offset)
+            keys_.push_back(sqlite3_column_int64(st, 0));
+        else if (keyColumn >= 0)
+            keys_.push_back(sqlite3_column_int64(st, keyColumn));
+        const std::size_t base = cells_.size();
+        cells_.resize(base + columnCount);
+        for (std::size_t c = 0; c < columnCount; ++c)
+            fetchCell(st, int(c) + offset, cells_[base + c], arena_);
+        deleted_.push_back(false);
+        ++storedRows_;
+    }
+    if (rc != SQLITE_ROW) finishReader();
+    return rc;
+}
+
+void Recordset::finishReader() {
+    if (!reader_) return;
+    reader_.reset();
+    connection_.removePendingReader(this);
+}
+
+int Recordset::fetchMore(int rows) {
+    if (!reader_ || fetching_ || rows <= 0) return 0;
+    fetching_ = true;
+    const int firstStored = storedRows_;
+    const int rc = readRows(rows);
+    const QString error = rc != SQLITE_ROW && rc != SQLITE_DONE ? connection_.failureMessage() : QString();
+    std::vector<int> added;
+    added.reserve(std::size_t(storedRows_ - firstStored));
+    for (int r = firstStored; r < storedRows_; ++r)
+        if (!filtered_ || rowPassesFilter(r)) added.push_back(r);
+    if (!added.empty()) {
+        const int first = int(visible_.size());
+        emit rowsAboutToBeAppended(first, first + int(added.size()) - 1);
+        visible_.insert(visible_.end(), added.begin(), added.end());
+        emit rowsAppended();
+    }
+    fetching_ = false;
+    if (!error.isEmpty()) (void)fail(error);
+    return int(added.size());
+}
+
+void Recordset::fetchAll() {
+    (void)fetchMore(std::numeric_limits<int>::max());
+}
+
+bool Recordset::ensureRow(int visibleRow) const {
+    if (visibleRow < 0) return false;
+    auto* self = const_cast<Recordset*>(this);
+    while (visibleRow >= int(visible_.size()) && reader_ && !fetching_)
+        (void)self->fetchMore(std::max(kMoreRows, visibleRow + 1 - int(visible_.size())));
+    return visibleRow < int(visible_.size());
+}
+
 // --- rows and positions -------------------------------------------------------------------------
 
 void Recordset::rebuildVisible() {
@@ -487,13 +580,15 @@ void Recordset::rebuildVisible() {
 }
 
 int Recordset::recordCount() const {
-    return open_ ? int(visible_.size()) : 0;
+    if (!open_) return 0;
+    if (reader_) const_cast<Recordset*>(this)->fetchAll();
+    return int(visible_.size());
 }
 bool Recordset::bof() const {
-    return !open_ || visible_.empty() || current_ < 0;
+    return !open_ || current_ < 0 || !ensureRow(0);
 }
 bool Recordset::eof() const {
-    return !open_ || visible_.empty() || current_ >= int(visible_.size());
+    return !open_ || !ensureRow(std::max(current_, 0));
 }
 int Recordset::currentRow() const {
     return (bof() || eof()) ? -1 : current_;
@@ -502,15 +597,14 @@ int Recordset::absolutePosition() const {
     return currentRow() + 1;
 }
 int Recordset::storeRowOf(int visibleRow) const {
-    if (!open_ || visibleRow < 0 || visibleRow >= int(visible_.size())) return -1;
+    if (!open_ || !ensureRow(visibleRow)) return -1;
     return visible_[std::size_t(visibleRow)];
 }
 
 void Recordset::setCurrent(int index) {
     const int before = currentRow();
     current_ = index;
-    if (currentRow() != before || index < 0 || index >= int(visible_.size()))
-        emit currentRowChanged(currentRow());
+    if (currentRow() != before || !ensureRow(index)) emit currentRowChanged(currentRow());
 }
 
 DbResult Recordset::commitPendingBeforeMove() {
@@ -520,12 +614,13 @@ DbResult Recordset::commitPendingBeforeMove() {
 
 bool Recordset::moveFirst() {
     if (!open_ || !commitPendingBeforeMove().ok()) return false;
-    setCurrent(visible_.empty() ? 0 : 0);
-    return !visible_.empty();
+    setCurrent(0);
+    return ensureRow(0);
 }
 
 bool Recordset::moveLast() {
     if (!open_ || !commitPendingBeforeMove().ok()) return false;
+    fetchAll();
     if (visible_.empty()) return false;
     setCurrent(int(visible_.size()) - 1);
     return true;
@@ -544,7 +639,7 @@ bool Recordset::movePrevious() {
 }
 
 bool Recordset::moveToRow(int row) {
-    if (!open_ || row < 0 || row >= int(visible_.size())) return false;
+    if (!open_ || !ensureRow(row)) return false;
     if (row == current_ && !edit_) return true;
     if (!commitPendingBeforeMove().ok()) return false;
     setCurrent(row);
@@ -560,7 +655,7 @@ std::optional<std::int64_t> Recordset::currentKey() const {
 
 bool Recordset::moveToKey(std::int64_t key) {
     if (!open_ || table_.isEmpty()) return false;
-    for (int row = 0; row < int(visible_.size()); ++row) {
+    for (int row = 0; ensureRow(row); ++row) {
         const int store = visible_[std::size_t(row)];
         if (std::size_t(store) < keys_.size() && keys_[std::size_t(store)] == key) return moveToRow(row);
     }
@@ -625,6 +720,7 @@ DbResult Recordset::setFilter(const QString& filter) {
     if (edit_) {
         (void)update(); // a failure is reported and cancels the edit; the filter applies all the same
     }
+    if (column >= 0) fetchAll(); // unfiltered rows still to read stay to be read
     emit aboutToReset();
     filter_ = f;
     filterColumn_ = column;
@@ -813,6 +909,7 @@ DbResult Recordset::addNew() {
     if (edit_) {
         if (auto r = update(); !r.ok()) return r;
     }
+    fetchAll(); // the new row comes after the last one
     emit aboutToReset();
     const int previous = current_;
     cells_.resize(cells_.size() + columns_.size());

@@ -16,6 +16,12 @@
 //   - absolutePosition() is 1-based; 0 while at BOF or EOF. recordCount() counts visible rows.
 //   - Rows are addressed by their visible index (0-based) in the *At() functions used by models
 //     and reports; these never move the current row.
+//   - Rows are read from the statement as they are needed: open() reads the first screenful, and
+//     the rest follow as callers move, count, filter or read further rows, or as a bound grid
+//     scrolls (fetchMore). None of this shows: every function answers as if all rows had been read
+//     at the open. The statement holds the file's state of the open until its last row is read;
+//     the connection has every pending reader finish before it runs a write, so later writes,
+//     even this recordset's own, never show in rows read afterwards.
 //
 // Filter: "" (none) or "column=value" / "column='value'" (blanks around '=' allowed). Only rows
 // whose field equals the value stay visible: numbers compare as numbers, dates as dates, text
@@ -95,6 +101,20 @@ public:
     DbResult ensureOpen();
     void close();
 
+    // --- reading on demand ----------------------------------------------------------------------
+    // Whether rows of the last open are still to be read.
+    [[nodiscard]] bool hasMoreRows() const { return reader_ != nullptr; }
+    // Visible rows read so far (recordCount() once every row is read); reads nothing.
+    [[nodiscard]] int fetchedCount() const { return open_ ? int(visible_.size()) : 0; }
+    // Reads up to rows more rows; returns the visible rows added (announced by
+    // rowsAboutToBeAppended/rowsAppended).
+    int fetchMore(int rows);
+    void fetchAll();
+    // A bound control that lists every row (a combo's list) asks for all rows at every open while
+    // it lives; the calls pair up.
+    void holdAllRows() { ++allRowsHolders_; }
+    void releaseAllRows() { --allRowsHolders_; }
+
     // --- position ----------------------------------------------------------------------------
     [[nodiscard]] bool bof() const;
     [[nodiscard]] bool eof() const;
@@ -157,6 +177,10 @@ signals:
     void aboutToChangeRow(int row);
     void rowChanged(int row);
     void currentRowChanged(int row);
+    // Rows first..last (visible indexes) are about to be added at the end as they are read; the
+    // rows before them do not change.
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended();
     // A failed operation, with the message for the user.
     void errorOccurred(const QString& message);
 
@@ -164,9 +188,14 @@ private:
     struct Cell;
     struct Column;
     struct Edit;
+    struct Reader;
 
     [[nodiscard]] QVariant cellValue(int storeRow, int column) const;
     [[nodiscard]] int storeRowOf(int visibleRow) const;
+    // Reads rows until the visible row exists or the statement is done; whether it exists.
+    [[nodiscard]] bool ensureRow(int visibleRow) const;
+    int readRows(int rows);
+    void finishReader();
     DbResult fail(const QString& message);
     DbResult commitPendingBeforeMove();
     void setCurrent(int visibleIndex);
@@ -204,6 +233,9 @@ private:
     bool hiddenKey_ = false; // the key was added to the statement and is not a visible column
 
     std::unique_ptr<Edit> edit_;
+    std::unique_ptr<Reader> reader_; // the open statement while rows are still to be read
+    bool fetching_ = false;
+    int allRowsHolders_ = 0;
     QString lastError_;
 };
 

@@ -56,11 +56,22 @@ void RecordsetTableModel::connectRecordset() {
     });
     connections_[3] =
         connect(recordset_, &Recordset::currentRowChanged, this, &RecordsetTableModel::currentRowChanged);
+    connections_[4] = connect(recordset_, &Recordset::rowsAboutToBeAppended, this,
+                              [this](int first, int last) { beginInsertRows({}, first, last); });
+    connections_[5] = connect(recordset_, &Recordset::rowsAppended, this, [this] { endInsertRows(); });
 }
 
 int RecordsetTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !recordset_) return 0;
-    return recordset_->recordCount();
+    return recordset_->fetchedCount();
+}
+
+bool RecordsetTableModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && recordset_ && recordset_->hasMoreRows();
+}
+
+void RecordsetTableModel::fetchMore(const QModelIndex& parent) {
+    if (canFetchMore(parent)) (void)recordset_->fetchMore(512);
 }
 
 int RecordsetTableModel::columnCount(const QModelIndex& parent) const {
@@ -148,7 +159,7 @@ bool RecordsetTableModel::isColumnHidden(int column) const {
 }
 
 void RecordsetTableModel::selectRow(int row) {
-    if (!recordset_ || !recordset_->isOpen() || row < 0 || row >= recordset_->recordCount()) return;
+    if (!recordset_ || !recordset_->isOpen() || row < 0 || row >= rowCount()) return;
     if (!recordset_->moveToRow(row)) return;
     emit RowSelected(row);
 }
@@ -164,6 +175,11 @@ RecordsetListModel::RecordsetListModel(Recordset* rowSource, const QString& list
     if (!recordset_) return;
     connect(recordset_, &Recordset::aboutToReset, this, [this] { beginResetModel(); });
     connect(recordset_, &Recordset::reset, this, [this] { endResetModel(); });
+    connect(recordset_, &Recordset::rowsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(recordset_, &Recordset::rowsAppended, this, [this] { endInsertRows(); });
+    recordset_->holdAllRows();
+    recordset_->fetchAll();
     connect(recordset_, &Recordset::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount()) emit dataChanged(index(row), index(row));
     });
@@ -173,9 +189,13 @@ RecordsetListModel::RecordsetListModel(DataEnvironment& environment, const QStri
                                        const QString& listField, QObject* parent)
     : RecordsetListModel(boundMember(environment, rowMember), listField, parent) {}
 
+RecordsetListModel::~RecordsetListModel() {
+    if (recordset_) recordset_->releaseAllRows();
+}
+
 int RecordsetListModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !recordset_) return 0;
-    return recordset_->recordCount();
+    return recordset_->fetchedCount();
 }
 
 QString RecordsetListModel::textAt(int row) const {

@@ -32,8 +32,11 @@ public:
     [[nodiscard]] Recordset* recordset() const { return recordset_; }
     void setRecordset(Recordset* recordset);
 
+    // The rows the recordset has read so far; the rest come in as the view scrolls to them.
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
@@ -67,17 +70,18 @@ private:
     };
     QPointer<Recordset> recordset_;
     std::map<int, ColumnSettings> settings_;
-    QMetaObject::Connection connections_[4];
+    QMetaObject::Connection connections_[6];
 };
 
-// A data combo's model: the list field of every visible row of its row source. The bound field
-// (the list field unless set) gives the bound text of a row.
+// A data combo's model: the list field of every visible row of its row source (all of them read
+// at every reopen). The bound field (the list field unless set) gives the bound text of a row.
 class RecordsetListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     RecordsetListModel(Recordset* rowSource, const QString& listField, QObject* parent = nullptr);
     RecordsetListModel(DataEnvironment& environment, const QString& rowMember, const QString& listField,
                        QObject* parent = nullptr);
+    ~RecordsetListModel() override;
 
     [[nodiscard]] Recordset* rowSource() const { return recordset_; }
     [[nodiscard]] const QString& listField() const { return listField_; }

@@ -4,6 +4,7 @@
 //   - the client surname prefix and contains searches, and the same searches on firms of 50,000,
 //     100,000 and 200,000 clients against a scan of every surname;
 //   - reopening 10,000 rows and building the grid model, against a bare sqlite3_step loop;
+//   - reopening 100,000 rows for a grid's first screen, and reading all of them;
 //   - opening the database and the data environment at start.
 
 #include "BenchFirm.h"
@@ -119,6 +120,36 @@ void BM_Reopen10000RowsWithGridModel(benchmark::State& state) {
     state.counters["rows"] = rs.recordCount();
 }
 BENCHMARK(BM_Reopen10000RowsWithGridModel)->Unit(benchmark::kMillisecond);
+
+// A result of every cédula (100,000 rows): a grid bound to it shows its first screen after the
+// reopen, and the rest of the rows are read only when a caller counts them.
+const char* const kAllNotices = "select * from cedula order by fechadevolucion";
+
+void BM_ReopenLargeResultFirstScreen(benchmark::State& state) {
+    auto& rs = open().env.rsceddula();
+    for (auto _ : state) {
+        reopen(rs, kAllNotices, {});
+        data::RecordsetTableModel grid(&rs);
+        for (int r = 0; r < 30; ++r)
+            for (int c = 0; c < grid.columnCount(); ++c)
+                benchmark::DoNotOptimize(grid.index(r, c).data());
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+    state.counters["rows"] = rs.recordCount();
+}
+BENCHMARK(BM_ReopenLargeResultFirstScreen)->Unit(benchmark::kMillisecond);
+
+void BM_ReopenLargeResultAllRows(benchmark::State& state) {
+    auto& rs = open().env.rsceddula();
+    int rows = 0;
+    for (auto _ : state) {
+        reopen(rs, kAllNotices, {});
+        rows = rs.recordCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_ReopenLargeResultAllRows)->Unit(benchmark::kMillisecond);
 
 // The same rows read by hand: prepare, bind, step, and fetch every column's value.
 void BM_Bare10000RowsSqliteStep(benchmark::State& state) {

@@ -165,3 +165,35 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv); // image readers need the GUI plugins
     return RUN_ALL_TESTS();
 }
+
+// A grid over a large result shows the rows read so far and reads more as the view asks; a
+// combo lists every row at once.
+TEST_F(Models, GridReadsLargeResultsAsItScrollsAndCombosListEverything) {
+    exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+         "insert into jusgado (juzgado) select 'Juzgado ' || i from n");
+    auto& rs = env.rsjusgado();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from jusgado order by Id").ok());
+    data::RecordsetTableModel grid(&rs);
+    const int first = grid.rowCount();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 2005);
+    ASSERT_TRUE(grid.canFetchMore({}));
+    QSignalSpy inserted(&grid, &QAbstractItemModel::rowsInserted);
+    grid.fetchMore({});
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), first);
+    EXPECT_EQ(grid.rowCount(), inserted[0][2].toInt() + 1);
+    // A caller counting reads the rest; the grid is told of every row added.
+    EXPECT_EQ(rs.recordCount(), 2005);
+    EXPECT_EQ(grid.rowCount(), 2005);
+    EXPECT_FALSE(grid.canFetchMore({}));
+    EXPECT_EQ(grid.index(2004, 1).data().toString(), QStringLiteral("Juzgado 2000"));
+
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from jusgado order by Id").ok());
+    data::RecordsetListModel combo(&rs, QStringLiteral("juzgado"));
+    EXPECT_EQ(combo.rowCount(), 2005);
+    EXPECT_EQ(grid.rowCount(), 2005);
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from jusgado order by juzgado").ok());
+    EXPECT_EQ(combo.rowCount(), 2005);
+    EXPECT_EQ(combo.findText(QStringLiteral("Ñorquín")), 2003);
+}

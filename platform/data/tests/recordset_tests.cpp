@@ -4,6 +4,7 @@
 #include "TestDb.h"
 
 #include <QSignalSpy>
+#include <functional>
 
 using data::ReopenRecordset;
 
@@ -400,4 +401,68 @@ TEST_F(Recordsets, TransactionsWriteAllOrNothing) {
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(scalar("select count(*) from cedula").toInt(), 1);
     EXPECT_EQ(scalar("select count(*) from expediente where terminado = -1").toInt(), 2);
+}
+
+// Large results are read as they are needed; nothing of it shows to callers.
+TEST_F(Recordsets, LargeResultsReadOnDemandAnswerAsAWholeSnapshot) {
+    exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+         "insert into cedula (cedulaid, carpetaid, jusgado) select i, i % 7, 'Juzgado ' || (i % 3) from n");
+    auto& rs = env.rsceddula();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from cedula order by cedulaid").ok());
+    EXPECT_TRUE(rs.hasMoreRows());
+    EXPECT_LT(rs.fetchedCount(), 1000);
+
+    // Moves walk into rows not read yet and stop at the last one.
+    int walked = 0;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        ++walked;
+    EXPECT_EQ(walked, 1000);
+    EXPECT_FALSE(rs.hasMoreRows());
+
+    // Each way of reaching a far row: position, key, last, count, read by index, filter.
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        qlonglong expectedCedula;
+    };
+    const Case cases[] = {
+        {"position", [&] { EXPECT_TRUE(rs.setAbsolutePosition(900)); }, 900},
+        {"moveLast", [&] { EXPECT_TRUE(rs.moveLast()); }, 1000},
+        {"count", [&] { EXPECT_EQ(rs.recordCount(), 1000); }, 1},
+        {"valueAt", [&] { EXPECT_EQ(rs.valueAt(999, "cedulaid").toLongLong(), 1000); }, 1},
+        {"filter", [&] { ASSERT_TRUE(rs.setFilter("carpetaid=6").ok()); EXPECT_EQ(rs.recordCount(), 143); }, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ReopenRecordset(rs, "select * from cedula order by cedulaid").ok());
+        ASSERT_TRUE(rs.hasMoreRows());
+        c.act();
+        EXPECT_EQ(rs.value("cedulaid").toLongLong(), c.expectedCedula);
+    }
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from cedula order by cedulaid").ok());
+    ASSERT_TRUE(rs.setAbsolutePosition(950));
+    const auto key = rs.currentKey();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from cedula order by cedulaid").ok());
+    ASSERT_TRUE(key && rs.moveToKey(*key));
+    EXPECT_EQ(rs.value("cedulaid").toLongLong(), 950);
+
+    // A write, even of this very recordset, never reaches the rows still to be read: they are the
+    // rows of the open.
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from cedula order by cedulaid").ok());
+    ASSERT_TRUE(rs.hasMoreRows());
+    exec("delete from cedula where cedulaid > 500");
+    EXPECT_EQ(rs.recordCount(), 1000);
+    EXPECT_EQ(rs.valueAt(999, "cedulaid").toLongLong(), 1000);
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from cedula order by cedulaid").ok());
+    ASSERT_TRUE(rs.setValue("jusgado", QStringLiteral("Civil 9")).ok());
+    ASSERT_TRUE(rs.update().ok());
+    exec("insert into cedula (cedulaid) values (5000)");
+    EXPECT_EQ(rs.recordCount(), 500);
+    EXPECT_EQ(rs.valueAt(0, "jusgado").toString(), QStringLiteral("Civil 9"));
+    // A new row goes after every row of the open.
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from cedula order by cedulaid").ok());
+    ASSERT_TRUE(rs.addNew().ok());
+    EXPECT_EQ(rs.absolutePosition(), 502);
+    rs.cancelUpdate();
+    EXPECT_EQ(rs.recordCount(), 501);
 }
