@@ -25,9 +25,14 @@ namespace {
 class TestHost : public QWidget {
 public:
     int closes = 0;
+    int shows = 0;
     bool refuse = false;
 
 protected:
+    void showEvent(QShowEvent* e) override {
+        ++shows;
+        QWidget::showEvent(e);
+    }
     void closeEvent(QCloseEvent* e) override {
         ++closes;
         if (refuse)
@@ -330,6 +335,40 @@ TEST_F(SkinTest, CloseButtonUnloadsTheHost) {
     host_->show();
     EXPECT_FALSE(skin_->unloading());
     EXPECT_TRUE(skin_->captionPainted());
+}
+
+TEST_F(SkinTest, TheHostShowsAndIsPaintedOnlyWhenTheProgramShowsIt) {
+    // Loading the design, whatever it stores, never puts the host on the screen.
+    const QJsonObject designs[] = {
+        {},
+        {{"caption", "Cuenta Corriente"}, {"maxheight", 2400}, {"maxwidth", 7200}},
+        {{"transparency", true}, {"transparencylevel", 200}, {"style", 2}},
+    };
+    for (const QJsonObject& design : designs) {
+        load(design, false);
+        EXPECT_FALSE(host_->isVisible());
+        EXPECT_EQ(host_->shows, 0);
+        EXPECT_TRUE(host_->windowFlags().testFlag(Qt::FramelessWindowHint));
+        // Nothing of the host's size is painted for a window nobody sees yet, resized or not.
+        host_->resize(500, 200);
+        EXPECT_TRUE(skin_->hostDrawing().isNull());
+        host_->show();
+        EXPECT_TRUE(host_->isVisible());
+        EXPECT_EQ(host_->shows, 1);
+        EXPECT_TRUE(skin_->captionPainted());
+        // The size the host shows with (the design's size limits apply at its load).
+        ASSERT_EQ(skin_->hostDrawing().size(), host_->size());
+        EXPECT_EQ(QColor(skin_->hostDrawing().pixel(0, 80)), ole(skin_->colors().FrameOuterColor));
+        EXPECT_EQ(QColor(skin_->hostDrawing().pixel(host_->width() - 1, 80)),
+                  ole(skin_->colors().FrameOuterColor));
+    }
+
+    // Resized while hidden, the frame follows the new size at the next showing.
+    host_->hide();
+    host_->resize(420, 180);
+    host_->show();
+    EXPECT_EQ(skin_->hostDrawing().size(), QSize(420, 180));
+    EXPECT_EQ(QColor(skin_->hostDrawing().pixel(419, 80)), ole(skin_->colors().FrameOuterColor));
 }
 
 TEST_F(SkinTest, HiddenButtonsDoNotAct) {

@@ -128,7 +128,16 @@ void SkinTitleBar::PaintFrame() {
     ensureBorderless();
     if (transparency_) MakeSemiTransparent(host_, transparencyLevel_);
 
-    hostDrawing_ = QImage(host_->size(), QImage::Format_ARGB32_Premultiplied);
+    // A hidden host is drawn on when it shows: loading a design and the resizes before the first
+    // showing paint nothing, so opening a window costs no picture of its whole size.
+    if (!host_->isVisible()) {
+        frameDirty_ = true;
+        if (hostSurface_) hostSurface_->setGeometry(host_->rect());
+        return;
+    }
+    frameDirty_ = false;
+    if (hostDrawing_.size() != host_->size())
+        hostDrawing_ = QImage(host_->size(), QImage::Format_ARGB32_Premultiplied);
     hostDrawing_.fill(Qt::transparent);
     const double wh = host::pixelsToTwips(host_->width());
     const double hh = host::pixelsToTwips(host_->height());

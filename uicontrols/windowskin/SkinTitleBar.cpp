@@ -355,6 +355,7 @@ void SkinTitleBar::beforeEvent(host::InterceptedEvent& e) {
             hostLoad();
             layoutControl();
         }
+        if (frameDirty_) PaintFrame();
         return;
     case QEvent::Close:
         // Whether the host goes is known only when it hides right after its close handling; a refused
