@@ -155,10 +155,12 @@ bool Form10::reopen(const QString& sql, const QVariantList& params) {
     return data::ReopenRecordset(debtors(), sql, params).ok();
 }
 
-void Form10::showInGrid(bool captionsAlways) {
+void Form10::showInGrid(bool captionsAlways, const QString& title) {
     if (!grid_) return;
     grid_->bind(&debtors());
+    // An empty result keeps the grid's title as it was and its columns' own names.
     if (captionsAlways || debtors().recordCount() > 0) {
+        grid_->setCaption(title);
         const char* captions[] = {"Inscripcion", "Apellido", "Nombre", "Dir", "Localidad"};
         for (int c = 0; c < 5; ++c)
             grid_->setColumnCaption(c, QString::fromLatin1(captions[c]));
@@ -500,7 +502,7 @@ void Form10::mailDebtor() {
 void Form10::openLedger() {
     context().CCDeudorDesdePrincipal = 0;
     (void)reopen(QStringLiteral("select * from deudaclientes where inscrip = ?"), {context().DeudorActual});
-    showInGrid();
+    showInGrid(false, QStringLiteral("Clientes"));
     data::Recordset& rs = debtors();
     if (!rs.isOpen() || rs.recordCount() != 1) {
         host::MessageBoxes::show(

@@ -53,7 +53,7 @@ protected:
 
 private:
     bool reopen(const QString& sql, const QVariantList& params = {});
-    void showInGrid(bool captionsAlways = false);
+    void showInGrid(bool captionsAlways = false, const QString& title = QStringLiteral("Deudores"));
     void setPanelEnabled(bool enabled);
     void scrollPanel();
     [[nodiscard]] QString boxText(const char* name) const;

@@ -7,13 +7,28 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace widgets {
 
 // ---------------------------------------------------------------- DataGrid
 
+namespace {
+constexpr int kHeadingHeight = 20;
+} // namespace
+
+// Column headings that can leave room above their sections for the grid's caption bar.
+class DataGrid::Headings : public QHeaderView {
+public:
+    explicit Headings(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    void setCaptionRoom(int height) { setViewportMargins(0, height, 0, 0); }
+};
+
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
+    headings_ = new Headings(this);
+    headings_->setSectionsClickable(true);
+    setHorizontalHeader(headings_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -21,7 +36,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->setVisible(false);
     // The model's width hints carry no height: the caption row gets its own.
-    horizontalHeader()->setFixedHeight(20);
+    horizontalHeader()->setFixedHeight(kHeadingHeight);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setFont(host::toQFont(host::OleFont{QStringLiteral("MS Sans Serif"), 8.25}));
@@ -35,6 +50,44 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
         clickRow(index.row());
         emit Click();
     });
+    // The caption bar sits inside the frame, over the room the headings leave above their sections.
+    captionBar_ = new QLabel(this);
+    captionBar_->setObjectName(QStringLiteral("caption"));
+    captionBar_->setAlignment(Qt::AlignCenter);
+    captionBar_->setAutoFillBackground(true);
+    captionBar_->setBackgroundRole(QPalette::Button);
+    captionBar_->setForegroundRole(QPalette::ButtonText);
+    captionBar_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    captionBar_->hide();
+}
+
+void DataGrid::setCaption(const QString& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    captionBar_->setText(caption);
+    captionBar_->setFont(font());
+    // The headings grow by the bar's height and keep their sections below it, so the rows and the
+    // scroll bars are laid out for the room that is left.
+    headings_->setCaptionRoom(captionHeight());
+    horizontalHeader()->setFixedHeight(kHeadingHeight + captionHeight());
+    updateGeometries();
+    placeCaptionBar();
+}
+
+int DataGrid::captionHeight() const {
+    return caption_.isEmpty() ? 0 : kHeadingHeight;
+}
+
+void DataGrid::placeCaptionBar() {
+    const int frame = frameWidth();
+    captionBar_->setGeometry(frame, frame, width() - 2 * frame, captionHeight());
+    captionBar_->setVisible(captionHeight() > 0 && !horizontalHeader()->isHidden());
+    captionBar_->raise();
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    placeCaptionBar();
 }
 
 void DataGrid::bind(data::Recordset* recordset) {
@@ -108,10 +161,13 @@ void DataGrid::readProperties(const host::PropertyBag& bag, const host::Ambient&
         setFont(host::toQFont(bag.readFont(QStringLiteral("Font"), host::OleFont{})));
     headLinesTwips_ = bag.readInt(QStringLiteral("HeadLines"), 1);
     horizontalHeader()->setVisible(headLinesTwips_ != 0);
+    placeCaptionBar();
+    setCaption(bag.readString(QStringLiteral("Caption"), QString()));
 }
 
 void DataGrid::writeProperties(host::PropertyBag& bag) const {
     bag.write(QStringLiteral("HeadLines"), headLinesTwips_, 1);
+    bag.write(QStringLiteral("Caption"), caption_, QString());
 }
 
 // ---------------------------------------------------------------- DataCombo

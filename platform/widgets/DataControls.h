@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 #include <QPointer>
+
+class QLabel;
 #include <QTableView>
 
 namespace widgets {
@@ -31,6 +33,12 @@ public:
     // A click on a row, from the program (tests) or the user.
     void clickRow(int row);
 
+    // The grid's caption: a bar across the top, above the column headings, holding the text
+    // centred. An empty caption takes no room.
+    void setCaption(const QString& caption);
+    [[nodiscard]] QString caption() const { return caption_; }
+    [[nodiscard]] QLabel* captionBar() const { return captionBar_; }
+
     void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
     void writeProperties(host::PropertyBag& bag) const override;
 
@@ -41,8 +49,17 @@ signals:
 private:
     void applyColumnSettings();
     void followCurrentRow();
+    void placeCaptionBar();
+    [[nodiscard]] int captionHeight() const;
     QPointer<data::RecordsetTableModel> model_;
     int headLinesTwips_ = 0;
+    QString caption_;
+    QLabel* captionBar_ = nullptr;
+    class Headings;
+    Headings* headings_ = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 class DataCombo : public QComboBox, public host::HostedControl {

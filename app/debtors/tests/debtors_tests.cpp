@@ -81,6 +81,7 @@ TEST(Debtors, OpensOnTheClientsDebtorsLocked) {
     EXPECT_EQ(surnames(w->debtors()), QStringList({QStringLiteral("Zapata"), QStringLiteral("Acosta")}));
     auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
     EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Inscripcion"));
+    EXPECT_EQ(grid->caption(), QStringLiteral("Deudores"));
     EXPECT_EQ(text(*w, "XPText13"), QStringLiteral("3"));
     EXPECT_EQ(find<widgets::XpCheckBox>(*w, "xpCheckBox1")->value(), 1);
     EXPECT_EQ(app::context().CuentaNueva, 0);
@@ -368,6 +369,7 @@ TEST(Debtors, FourListsMailAndLedger) {
     EXPECT_TRUE(find<QWidget>(*ledger, "XPButton15")->isVisibleTo(ledger));
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(surnames(form->debtors()), QStringList{QStringLiteral("Diaz")});
+    EXPECT_EQ(find<widgets::DataGrid>(*form, "DataGrid2")->caption(), QStringLiteral("Clientes"));
     ledger->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form->isVisible());

@@ -4,6 +4,7 @@
 #include "widgets/Shape.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,49 @@ TEST(DataGridTest, EmptyCaptionAreaAndCornerKeepTheGridsFaceOnADarkWindow) {
     EXPECT_NE(QColor(shot.pixel(emptyCaption)), QColor(10, 36, 106));
     EXPECT_EQ(grid->palette().color(QPalette::Window),
               host::toQColor(host::systemColorRgb(host::ButtonFace)));
+}
+
+TEST(DataGridTest, CaptionBarShowsAboveTheHeadingsAndIsStored) {
+    Courts c;
+    DataGrid grid;
+    grid.resize(300, 200);
+    grid.bind(&c.env.rsjusgado());
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const int headingTop = grid.horizontalHeader()->geometry().top();
+    const int rowsTop = grid.viewport()->geometry().top();
+    EXPECT_FALSE(grid.captionBar()->isVisible());
+
+    grid.setCaption(QStringLiteral("Deudores"));
+    ASSERT_TRUE(grid.captionBar()->isVisible());
+    EXPECT_EQ(grid.captionBar()->text(), QStringLiteral("Deudores"));
+    const QRect bar = grid.captionBar()->geometry();
+    EXPECT_EQ(bar.top(), grid.frameWidth());
+    EXPECT_EQ(bar.width(), grid.width() - 2 * grid.frameWidth());
+    EXPECT_EQ(bar.height(), 20);
+    // The headings' sections and the rows move down by the bar; nothing of them lies under it.
+    QHeaderView* headings = grid.horizontalHeader();
+    const int sectionsTop = headings->mapTo(&grid, headings->viewport()->geometry().topLeft()).y();
+    EXPECT_EQ(sectionsTop, headingTop + bar.height());
+    EXPECT_GE(sectionsTop, bar.bottom() + 1);
+    EXPECT_EQ(headings->viewport()->height(), 20);
+    EXPECT_EQ(grid.viewport()->geometry().top(), rowsTop + bar.height());
+    EXPECT_EQ(grid.model()->rowCount(), 3);
+
+    host::PropertyBag bag;
+    grid.writeProperties(bag);
+    EXPECT_EQ(bag.readString(QStringLiteral("Caption")), QStringLiteral("Deudores"));
+    DataGrid loaded;
+    loaded.readProperties(bag, host::Ambient{});
+    EXPECT_EQ(loaded.caption(), QStringLiteral("Deudores"));
+
+    // An empty caption gives the room back.
+    grid.setCaption(QString());
+    EXPECT_FALSE(grid.captionBar()->isVisible());
+    EXPECT_EQ(grid.viewport()->geometry().top(), rowsTop);
+    host::PropertyBag none;
+    grid.writeProperties(none);
+    EXPECT_FALSE(none.contains(QStringLiteral("Caption")));
 }
 
 TEST(DataComboTest, ListsTheListFieldAndFollowsItsRowSource) {
