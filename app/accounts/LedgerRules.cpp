@@ -41,9 +41,12 @@ std::optional<double> readAmount(const QString& text) {
 }
 
 QString plainNumber(double value) {
+    // Fifteen significant digits, as a number is turned into text for the user: the binary
+    // remainder of a sum or product ("1,5005000000000002") is not shown.
+    const double shown = QString::number(value, 'g', 15).toDouble();
     QLocale locale = host::uiLocale();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', QLocale::FloatingPointShortest);
+    return locale.toString(shown == 0 ? 0.0 : shown, 'f', QLocale::FloatingPointShortest);
 }
 
 double lateInterest(double amount, double dailyRatePercent, const QDate& dueDate, const QDate& paymentDate) {

@@ -42,8 +42,8 @@ struct LedgerInfo {
 // nullopt, as is any text that is not a number.
 [[nodiscard]] std::optional<double> readAmount(const QString& text);
 
-// A number as the windows show it: every decimal it has, the user's decimal comma, no thousands
-// marks ("199,5", "-1", "1500").
+// A number as the windows show it: every decimal of its fifteen significant digits, the user's
+// decimal comma, no thousands marks ("199,5", "-1", "1500", "1,5005").
 [[nodiscard]] QString plainNumber(double value);
 
 // Late interest: amount × daily rate (percent) × (days from the due date to the payment, plus the

@@ -117,6 +117,11 @@ TEST(LateInterest, CalculatorReadsTheFirmRateAndTheRegionalAmount) {
     amount->setText(QStringLiteral("1.000,00"));
     click(*w, "XPButton17");
     EXPECT_EQ(result->text(), QStringLiteral("11"));
+    // Every decimal of the figure, without the binary remainder of the product.
+    amount->setText(QStringLiteral("1.500,50"));
+    find<widgets::DatePicker>(*w, "DTPicker5")->setDate(QDate(2026, 3, 1));
+    click(*w, "XPButton17");
+    EXPECT_EQ(result->text(), QStringLiteral("1,5005"));
     amount->setText(QString());
     click(*w, "XPButton17");
     EXPECT_EQ(amount->text(), QStringLiteral("0"));
@@ -127,6 +132,15 @@ TEST(LateInterest, CalculatorReadsTheFirmRateAndTheRegionalAmount) {
     EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
     click(*w, "XPButton18");
     EXPECT_FALSE(find<QWidget>(*w, "Calculo")->isVisibleTo(w.get()));
+}
+
+TEST(PlainNumber, ShowsEveryDecimalButNoBinaryRemainder) {
+    const std::pair<double, const char*> cases[] = {
+        {1500.5 * 0.1 * 1 / 100, "1,5005"}, {1500.1 - 500.03, "1000,07"}, {0.1 + 0.2, "0,3"},
+        {199.5, "199,5"}, {-1, "-1"}, {1500, "1500"}, {1234567.891, "1234567,891"}, {-0.0, "0"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(app::accounts::plainNumber(value), QString::fromLatin1(text)) << value;
 }
 
 TEST(ReceiptCounter, FollowsTheHighestStoredReceiptWithinFive) {
