@@ -1,4 +1,5 @@
 #include "GlossButton.h"
+#include "host/VirtualKeys.h"
 
 #include "host/PropertyBag.h"
 
@@ -30,27 +31,17 @@ constexpr Scheme kSchemes[6] = {
     {0x00008080u, 0x0000A0A0u, 0x0000C0C0u, 0x0000FFFFu},
 };
 
+// Classic button and shift values, as every hosted control reports them.
 qint16 buttonCode(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
+    return qint16(host::buttonValue(b));
 }
 
 qint16 buttonsCode(Qt::MouseButtons b) {
-    return qint16((b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
-                  (b & Qt::MiddleButton ? 4 : 0));
+    return qint16(host::buttonMask(b));
 }
 
 qint16 shiftCode(Qt::KeyboardModifiers m) {
-    return qint16((m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
-                  (m & Qt::AltModifier ? 4 : 0));
+    return qint16(host::shiftMask(m));
 }
 
 } // namespace

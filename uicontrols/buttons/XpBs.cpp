@@ -25,27 +25,17 @@ namespace {
 const QString kSoundOverDefault = QStringLiteral(".\\resources\\over.wav");
 const QString kSoundClickDefault = QStringLiteral(".\\resources\\click.wav");
 
+// Classic button and shift values, as every hosted control reports them.
 qint16 buttonCode(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
+    return qint16(host::buttonValue(b));
 }
 
 qint16 buttonsCode(Qt::MouseButtons b) {
-    return qint16((b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
-                  (b & Qt::MiddleButton ? 4 : 0));
+    return qint16(host::buttonMask(b));
 }
 
 qint16 shiftCode(Qt::KeyboardModifiers m) {
-    return qint16((m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
-                  (m & Qt::AltModifier ? 4 : 0));
+    return qint16(host::shiftMask(m));
 }
 
 // Plays a wave file without waiting; a missing or unreadable file plays nothing.
