@@ -1,5 +1,6 @@
 #include "imaging/PngReader.h"
 
+#include "imaging/Crc32.h"
 #include "imaging/GdipBridge.h"
 #include "imaging/Inflate.h"
 #include "imaging/cImage32.h"
@@ -249,8 +250,7 @@ bool cPngReader::LoadFile(int fd, const std::string& fileName, cImage32& dib, ui
 }
 
 bool cPngReader::crcMatches(const uint8_t* typeAndData, uint32_t len, uint32_t stored) const {
-    const uint32_t crc = zlib_.crc32({typeAndData, static_cast<size_t>(len) + 4});
-    return crc != 0 && crc == stored;
+    return Crc32(0, {typeAndData, static_cast<size_t>(len) + 4}) == stored;
 }
 
 bool cPngReader::decode(Source& src, uint64_t size, cImage32& dib) {
@@ -258,7 +258,8 @@ bool cPngReader::decode(Source& src, uint64_t size, cImage32& dib) {
     compressed_.swap(tScratch.compressed);
     compressed_.assign(size / 2 + 1, 0);
     gathered_ = 0;
-    crcOn_ = zlib_.bind();
+    zlib_.bind(); // for what the own inflate refuses
+    crcOn_ = true;
     bool error = false;
     uint64_t p = 8;
     for (;;) {
@@ -445,7 +446,7 @@ bool cPngReader::decodeImageData(cImage32& dib) {
     size_t n = 0;
     bool ok = Inflate({out, static_cast<size_t>(expected)}, compressed_, n);
     uint64_t produced = n;
-    if (!ok && crcOn_) {
+    if (!ok && zlib_.bound()) {
         if (interlace_ == 0 && zlib_.canStream()) {
             const Streamed r = decodeStreamed(dib);
             if (r != Streamed::Fallback) return r == Streamed::Done;

@@ -20,7 +20,7 @@ public:
     // fd: an open file; its position is not relied on. fileName: the same file, for the platform bridge.
     bool LoadFile(int fd, const std::string& fileName, cImage32& dibClass, uint32_t globalToken);
 
-    // For tests: whether the last decode checked CRCs (a zlib library was found).
+    // For tests: whether the last decode checked CRCs (always, with or without zlib).
     bool crcChecked() const { return crcOn_; }
 
 private:

@@ -2,6 +2,7 @@
 // data. Run: build-*/imaging/bench/imaging_bench --benchmark_min_time=0.2
 #include "TestImages.h"
 
+#include "imaging/Crc32.h"
 #include "imaging/GifReader.h"
 #include "imaging/Inflate.h"
 #include "imaging/PngReader.h"
@@ -29,7 +30,20 @@ using namespace imaging::test;
 
 namespace {
 
-enum Kind { PhotoRgb, PhotoRgba, Palette, InterlacedRgb, ScreenshotRgba };
+// The corpus, one class a kind: photos (smooth gradients with noise) and screenshots (flat panels
+// and text strokes) in the colour types and depths pictures come in.
+enum Kind {
+    PhotoRgb,
+    PhotoRgba,
+    Palette, // a photo reduced to 256 colours
+    InterlacedRgb,
+    ScreenshotRgba,
+    Photo16, // 16-bit RGB
+    ScreenshotRgb,
+    ScreenshotGrey,
+    ScreenshotPalette,
+    kKinds
+};
 
 // A window grabbed with its shadow: flat panels and text strokes, opaque, on a clear surround.
 void screenshotRows(PngSpec& s) {
@@ -48,6 +62,44 @@ void screenshotRows(PngSpec& s) {
         }
 }
 
+// The screenshot in another colour type: RGB (the surround black), grey, or indices into a palette
+// of the colours it uses.
+void screenshotAs(PngSpec& s, int colourType) {
+    PngSpec rgba = s;
+    screenshotRows(rgba);
+    const size_t n = size_t(s.w) * size_t(s.h);
+    s.colourType = colourType;
+    s.rows.clear();
+    std::map<uint32_t, uint8_t> index;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = &rgba.rows[i * 4];
+        if (colourType == 2) {
+            s.rows.insert(s.rows.end(), p, p + 3);
+        } else if (colourType == 0) {
+            s.rows.push_back(static_cast<uint8_t>((p[0] * 77 + p[1] * 150 + p[2] * 29) >> 8));
+        } else {
+            const uint32_t key = p[0] | p[1] << 8 | p[2] << 16;
+            auto [it, added] = index.try_emplace(key, static_cast<uint8_t>(index.size()));
+            if (added) s.plte.insert(s.plte.end(), p, p + 3);
+            s.rows.push_back(it->second);
+        }
+    }
+}
+
+// Photo rows at 16 bits a sample: the high bytes as the 8-bit photo, noise in the low bytes.
+void photo16Rows(PngSpec& s) {
+    PngSpec eight = s;
+    eight.bitDepth = 8;
+    photoRows(eight, 5);
+    s.rows.resize(eight.rows.size() * 2);
+    uint32_t seed = 3;
+    for (size_t i = 0; i < eight.rows.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        s.rows[2 * i] = eight.rows[i];
+        s.rows[2 * i + 1] = static_cast<uint8_t>(seed >> 24);
+    }
+}
+
 const Bytes& pngFile(Kind kind, int size) {
     static std::map<std::pair<int, int>, Bytes> cache;
     auto& slot = cache[{kind, size}];
@@ -61,6 +113,14 @@ const Bytes& pngFile(Kind kind, int size) {
                 s.plte.push_back(static_cast<uint8_t>(i * 7));
         if (kind == ScreenshotRgba)
             screenshotRows(s);
+        else if (kind == ScreenshotRgb)
+            screenshotAs(s, 2);
+        else if (kind == ScreenshotGrey)
+            screenshotAs(s, 0);
+        else if (kind == ScreenshotPalette)
+            screenshotAs(s, 3);
+        else if (kind == Photo16)
+            s.bitDepth = 16, photo16Rows(s);
         else
             photoRows(s, 5);
         s.compressionLevel = 6;
@@ -157,13 +217,14 @@ void BM_PngStb(benchmark::State& state) {
 #endif
 
 void pngArgs(benchmark::internal::Benchmark* b) {
-    for (int kind : {PhotoRgb, PhotoRgba, Palette, InterlacedRgb, ScreenshotRgba})
-        for (int size : {256, 1024, 4096})
-            if (size < 4096) b->Args({kind, size});
+    for (int kind = 0; kind < kKinds; ++kind)
+        for (int size : {256, 1024})
+            b->Args({kind, size});
     b->Unit(benchmark::kMillisecond);
 }
 
-// The zlib stream of a PNG's image data, and its decompressed size.
+// Deflate streams of three kinds, and their decompressed sizes: 0 photo rows (RGB, level 9), 1 text
+// (level 9), 2 screenshot rows (RGBA, level 6).
 const std::pair<Bytes, size_t>& deflateStream(int which) {
     static std::map<int, std::pair<Bytes, size_t>> cache;
     auto& slot = cache[which];
@@ -175,6 +236,11 @@ const std::pair<Bytes, size_t>& deflateStream(int which) {
             s.colourType = 2;
             photoRows(s, 9);
             raw = s.rows;
+        } else if (which == 2) {
+            PngSpec s;
+            s.w = s.h = 1024;
+            screenshotRows(s);
+            raw = s.rows;
         } else {
             for (int i = 0; i < (4 << 20); ++i)
                 raw.push_back(static_cast<uint8_t>("lorem ipsum dolor sit amet, "[(i * 7 / 5) % 28]));
@@ -183,7 +249,7 @@ const std::pair<Bytes, size_t>& deflateStream(int which) {
         z.bind();
         uint64_t len = ZlibBinding::compressBound(raw.size());
         slot.first.resize(len);
-        z.compress(slot.first.data(), len, raw.data(), raw.size(), 9);
+        z.compress(slot.first.data(), len, raw.data(), raw.size(), which == 2 ? 6 : 9);
         slot.first.resize(len);
         slot.second = raw.size();
     }
@@ -228,6 +294,23 @@ void BM_InflateLibdeflate(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 #endif
+
+// CRC-32 over the photo stream, as the PNG reader checks the image data.
+void BM_Crc32Ours(benchmark::State& state) {
+    const Bytes& data = deflateStream(0).first;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Crc32(0, data));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+
+void BM_Crc32Zlib(benchmark::State& state) {
+    const Bytes& data = deflateStream(0).first;
+    ZlibBinding z;
+    z.bind();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(z.crc32(data));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
 
 const Bytes& gifFile(int size) {
     static std::map<int, Bytes> cache;
@@ -362,12 +445,14 @@ BENCHMARK(BM_PngLibpng)->Apply(pngArgs);
 // The 4096-pixel photo takes seconds an iteration: a fixed count, the same on both sides.
 BENCHMARK(BM_PngOurs)->Args({PhotoRgb, 4096})->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngLibpng)->Args({PhotoRgb, 4096})->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InflateOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InflateZlib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateZlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc32Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crc32Zlib)->Unit(benchmark::kMicrosecond);
 #ifdef IMAGING_HAVE_PEERS
 BENCHMARK(BM_PngSpng)->Apply(pngArgs);
 BENCHMARK(BM_PngStb)->Apply(pngArgs);
-BENCHMARK(BM_InflateLibdeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateLibdeflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_GifOurs)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifGiflib)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // The own inflate: round trips against zlib at every level, and the stream decisions it makes.
 #include "TestImages.h"
 
+#include "imaging/Crc32.h"
 #include "imaging/Inflate.h"
 #include "imaging/ZlibBinding.h"
 
@@ -230,4 +231,25 @@ TEST(Inflate, GarbageNeverOverrunsTheOutput) {
         inflate(in, out, static_cast<size_t>(round % 64), &produced);
         EXPECT_LE(produced, static_cast<size_t>(round % 64));
     }
+}
+
+// The own CRC-32 against zlib's at every length and alignment around the eight-byte steps, and
+// continued over pieces; the check value of "123456789" is the format's published one.
+TEST(Crc32, MatchesZlibAtEveryLengthAndAlignment) {
+    const std::string check = "123456789";
+    EXPECT_EQ(Crc32(0, {reinterpret_cast<const uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
+    EXPECT_EQ(Crc32(0, {}), 0u);
+    ZlibBinding z;
+    ASSERT_TRUE(z.bind());
+    Bytes data(300);
+    uint32_t seed = 5;
+    for (auto& b : data)
+        b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    for (size_t offset = 0; offset < 8; ++offset)
+        for (size_t n = 0; n + offset <= data.size(); n += (n < 40 ? 1 : 37)) {
+            const std::span<const uint8_t> piece(data.data() + offset, n);
+            ASSERT_EQ(Crc32(0, piece), z.crc32(piece)) << "offset " << offset << " length " << n;
+            const size_t cut = n / 3;
+            EXPECT_EQ(Crc32(Crc32(0, piece.first(cut)), piece.subspan(cut)), z.crc32(piece));
+        }
 }

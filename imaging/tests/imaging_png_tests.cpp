@@ -2,6 +2,7 @@
 // and its behaviour on damaged input.
 #include "TestImages.h"
 
+#include "imaging/Crc32.h"
 #include "imaging/PngReader.h"
 #include "imaging/ZlibBinding.h"
 #include "imaging/cImage32.h"
@@ -43,8 +44,6 @@ Bytes ihdr(uint32_t w, uint32_t h, uint8_t depth, uint8_t colour, uint8_t interl
 }
 
 Bytes buildPng(const std::vector<Chunk>& chunks) {
-    ZlibBinding z;
-    const bool haveZ = z.bind();
     Bytes out = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     for (const auto& c : chunks) {
         const uint32_t len = static_cast<uint32_t>(c.data.size());
@@ -53,7 +52,7 @@ Bytes buildPng(const std::vector<Chunk>& chunks) {
         Bytes td(c.type.begin(), c.type.end());
         td.insert(td.end(), c.data.begin(), c.data.end());
         out.insert(out.end(), td.begin(), td.end());
-        uint32_t crc = haveZ ? z.crc32(td) : 0;
+        uint32_t crc = Crc32(0, td);
         if (c.badCrc) crc ^= 0x1234;
         if (c.zeroCrc) crc = 0;
         for (int i = 0; i < 4; ++i)
@@ -248,16 +247,25 @@ TEST(PngReader, UnknownFilterByte) {
     EXPECT_EQ(img.Handle(), 0u);
 }
 
-TEST(PngReader, CrcChecksFollowZlibPresence) {
+TEST(PngReader, CrcsAreCheckedWithAndWithoutZlib) {
     const Bytes data = zlibCompress({0, 1, 2, 3});
     const Bytes badIdat = buildPng({{"IHDR", ihdr(1, 1, 8, 2)}, {"IDAT", data, true}, {"IEND", {}}});
-    cImage32 img;
-    EXPECT_TRUE(decode(badIdat, img));
-    EXPECT_EQ(img.Handle(), 0u) << "zlib present: the damaged IDAT is refused";
-    setZlibDisabled(true);
-    EXPECT_TRUE(decode(badIdat, img));
-    EXPECT_NE(img.Handle(), 0u) << "without zlib no CRC is checked";
+    const Bytes badHeader = buildPng({{"IHDR", ihdr(1, 1, 8, 2), true}, {"IDAT", data}, {"IEND", {}}});
+    const Bytes good = buildPng({{"IHDR", ihdr(1, 1, 8, 2)}, {"IDAT", data}, {"IEND", {}}});
+    for (bool zlibOn : {true, false}) {
+        setZlibDisabled(!zlibOn);
+        cImage32 img;
+        cPngReader reader;
+        EXPECT_TRUE(reader.LoadStream(badIdat, img, 0, static_cast<int64_t>(badIdat.size()), 0));
+        EXPECT_TRUE(reader.crcChecked());
+        EXPECT_EQ(img.Handle(), 0u) << "the damaged IDAT is refused, zlib " << zlibOn;
+        EXPECT_TRUE(decode(badHeader, img));
+        EXPECT_EQ(img.Handle(), 0u) << "the damaged IHDR is refused, zlib " << zlibOn;
+        EXPECT_TRUE(decode(good, img));
+        EXPECT_NE(img.Handle(), 0u) << "zlib " << zlibOn;
+    }
     setZlibDisabled(false);
+    cImage32 img;
     // A stored CRC of 0 is never verified.
     const Bytes zeroCrc = buildPng({{"IHDR", ihdr(1, 1, 8, 2)}, {"IDAT", data, false, true}, {"IEND", {}}});
     EXPECT_TRUE(decode(zeroCrc, img));
