@@ -2,6 +2,7 @@
 
 #include "imaging/DeviceContext.h"
 #include "imaging/Parsers.h"
+#include "imaging/RowWorkers.h"
 #include "imaging/cImage32.h"
 
 #include <algorithm>
@@ -18,6 +19,9 @@
 namespace imaging {
 
 namespace {
+// Pixels of work below which a band of rows is not worth handing to another thread.
+constexpr int32_t kPixelsPerBand = 32768;
+
 struct Source {
     const uint8_t* bits;
     int32_t width, height;
@@ -29,30 +33,33 @@ struct Source {
 // 255 (a source off the premultiplied rule) keeps the old byte. Exact division: for t ≤ 65025,
 // t ÷ 255 = (t + 1 + (t >> 8)) >> 8.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx2"))) inline __m256i overHalf(__m256i dd, __m256i ss, __m256i kk) {
-    const __m256i q = _mm256_srli_epi16(
-        _mm256_mulhi_epu16(_mm256_mullo_epi16(dd, kk), _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
-    const __m256i v = _mm256_add_epi16(q, ss);
-    const __m256i over = _mm256_cmpgt_epi16(v, _mm256_set1_epi16(255));
-    return _mm256_or_si256(_mm256_andnot_si256(over, v), _mm256_and_si256(over, dd));
-}
-
-// Eight pixels a step where the processor has AVX2 (checked once at run time).
+// Eight pixels a step where the processor has AVX2 (checked once at run time). The product
+// d × (255 − a) is divided in 16-bit lanes, the sum with the source taken in bytes: it overflowed
+// exactly where the wrapped sum is below the source byte.
 __attribute__((target("avx2"))) inline void blendEight(uint8_t* d, const uint8_t* s) {
-    const __m256i zero = _mm256_setzero_si256(), c255x32 = _mm256_set1_epi32(255);
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
     const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-    const __m256i k32 = _mm256_sub_epi32(c255x32, _mm256_srli_epi32(sv, 24));
-    const __m256i k16 = _mm256_or_si256(k32, _mm256_slli_epi32(k32, 16));
-    const __m256i lo = overHalf(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero),
-                                _mm256_unpacklo_epi32(k16, k16));
-    const __m256i hi = overHalf(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero),
-                                _mm256_unpackhi_epi32(k16, k16));
+    // 255 − a of each pixel in the four 16-bit lanes of its unpacked channels.
+    const __m256i k = _mm256_xor_si256(sv, ones);
+    const __m256i kLo =
+        _mm256_shuffle_epi8(k, _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1,
+                                                3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+    const __m256i kHi = _mm256_shuffle_epi8(k, _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15,
+                                                                -1, 15, -1, 15, -1, 11, -1, 11, -1, 11, -1,
+                                                                11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
+    const __m256i divisor = _mm256_set1_epi16(static_cast<short>(0x8081));
+    const __m256i qLo = _mm256_srli_epi16(
+        _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), kLo), divisor), 7);
+    const __m256i qHi = _mm256_srli_epi16(
+        _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), kHi), divisor), 7);
+    const __m256i sum = _mm256_add_epi8(_mm256_packus_epi16(qLo, qHi), sv);
+    const __m256i fits = _mm256_cmpeq_epi8(_mm256_max_epu8(sum, sv), sum);
     // Pixels of alpha 0 are left alone whatever their colour bytes hold.
-    const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(sv, 24), zero);
-    const __m256i blended = _mm256_packus_epi16(lo, hi);
+    const __m256i clear =
+        _mm256_cmpeq_epi32(_mm256_and_si256(sv, _mm256_set1_epi32(static_cast<int>(0xFF000000u))), zero);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                        _mm256_or_si256(_mm256_andnot_si256(clear, blended), _mm256_and_si256(clear, dv)));
+                        _mm256_blendv_epi8(dv, sum, _mm256_andnot_si256(clear, fits)));
 }
 
 __attribute__((target("avx2"))) size_t blendRowOverAvx2(uint8_t* d, const uint8_t* s, size_t n) {
@@ -295,22 +302,26 @@ bool ResamplePixels(const cImage32& image, bool bilinear, PixelBlock& out, Pixel
             const bool pair = xi < lastCol && xi + 1 < src.width && p - xi != 0.0;
             cols[x] = {xi, pair, pair ? p - xi : 0.0};
         }
-        for (int32_t y = H - 1; y >= 0; --y) {
-            const double py = (y + oy) * ry + b;
-            const int32_t yi = clampRow(static_cast<int64_t>(std::floor(py)));
-            const bool rowPair = yi < top && yi + 1 < src.height && py - yi != 0.0;
-            const double fy = rowPair ? py - yi : 0.0;
-            const uint8_t* r0 = src.bits + static_cast<size_t>(yi) * src.width * 4;
-            const uint8_t* r1 = rowPair ? r0 + static_cast<size_t>(src.width) * 4 : r0;
-            uint8_t* d = dst + static_cast<size_t>(y) * W * 4;
+        // Rows are independent: bands of them go to the worker threads.
+        auto rows = [&](int32_t y0, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y) {
+                const double py = (y + oy) * ry + b;
+                const int32_t yi = clampRow(static_cast<int64_t>(std::floor(py)));
+                const bool rowPair = yi < top && yi + 1 < src.height && py - yi != 0.0;
+                const double fy = rowPair ? py - yi : 0.0;
+                const uint8_t* r0 = src.bits + static_cast<size_t>(yi) * src.width * 4;
+                const uint8_t* r1 = rowPair ? r0 + static_cast<size_t>(src.width) * 4 : r0;
+                uint8_t* d = dst + static_cast<size_t>(y) * W * 4;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-            if (kHaveAvx2) {
-                bilinearRowAvx2(d, r0, r1, cols.data(), W, fy);
-                continue;
-            }
+                if (kHaveAvx2) {
+                    bilinearRowAvx2(d, r0, r1, cols.data(), W, fy);
+                    continue;
+                }
 #endif
-            bilinearRow(d, r0, r1, cols.data(), W, fy);
-        }
+                bilinearRow(d, r0, r1, cols.data(), W, fy);
+            }
+        };
+        ForEachRowBand(H, std::max<int32_t>(1, kPixelsPerBand / W), rows);
     }
     destWidth = W;
     destHeight = H;
@@ -392,6 +403,24 @@ bool BlendToDestination(const cImage32& image, DeviceContext* dc, PixelBlock& bl
         if (!dc->readArea(destX, destY, destWidth, destHeight, area.data())) return false;
     }
     o = std::clamp(o, 0, 255);
+    if (host && o == 255 && grayScale == -1) {
+        // The common case, source over at full opacity into an image: one pass per row, bands of
+        // rows on the worker threads.
+        const int32_t i0 = std::max(0, -destX), i1 = std::min(destWidth, host->Width() - destX);
+        if (i1 > i0)
+            ForEachRowBand(destHeight, std::max<int32_t>(1, 4 * kPixelsPerBand / (i1 - i0)),
+                           [&](int32_t j0, int32_t j1) {
+                               for (int32_t j = j0; j < j1; ++j) {
+                                   const int32_t hostRow = destY + j;
+                                   if (hostRow < 0 || hostRow >= host->Height()) continue;
+                                   blendRowOver(host->pixelAt(destX + i0, hostRow),
+                                                src.px(sx + i0, src.height - 1 - (syTop + j)),
+                                                static_cast<size_t>(i1 - i0));
+                               }
+                           });
+        block.release();
+        return true;
+    }
     const int channels = host ? 4 : 3;
     for (int32_t j = 0; j < destHeight; ++j) {
         float wr = 0, wg = 0, wb = 0;
@@ -403,14 +432,6 @@ bool BlendToDestination(const cImage32& image, DeviceContext* dc, PixelBlock& bl
             hostRow = destY + j;
             if (hostRow < 0 || hostRow >= host->Height()) continue;
             drow = host->pixelAt(0, hostRow);
-            if (o == 255 && grayScale == -1) {
-                // The common case, source over at full opacity into an image, one pass per row.
-                const int32_t i0 = std::max(0, -destX), i1 = std::min(destWidth, host->Width() - destX);
-                if (i1 > i0)
-                    blendRowOver(drow + static_cast<size_t>(destX + i0) * 4, src.px(sx + i0, srcRow),
-                                 static_cast<size_t>(i1 - i0));
-                continue;
-            }
         } else {
             drow = area.data() + static_cast<size_t>(j) * destWidth * 3;
         }

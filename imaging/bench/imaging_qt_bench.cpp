@@ -1,4 +1,8 @@
-// The software scaler and blend side by side with Qt's raster engine on the same pixels.
+// The software scaler and blend side by side with Qt's raster engine on the same pixels. Both may
+// use several threads: the time column is wall time, and process_cpu_ms is the CPU time of the
+// whole process (every thread) per iteration.
+// Run: build/imaging/bench/imaging_qt_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
+#include "imaging/RowWorkers.h"
 #include "imaging/Software.h"
 #include "imaging/cImage32.h"
 #include "imaging/qt/QtBridge.h"
@@ -7,7 +11,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
+#include <sys/resource.h>
 
 using namespace imaging;
 
@@ -28,11 +34,30 @@ cImage32 pattern(int size, bool translucent) {
     return img;
 }
 
+double processCpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
+
+// Measures the process's CPU time over the timed loop of a benchmark.
+struct ProcessCpu {
+    benchmark::State& state;
+    double start = processCpuSeconds();
+    ~ProcessCpu() {
+        state.counters["process_cpu_ms"] = (processCpuSeconds() - start) * 1e3 /
+                                           static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    }
+};
+
 void BM_BilinearOurs(benchmark::State& state) {
     cImage32 src = pattern(2048, true);
     cImage32 dst;
     const auto side = static_cast<int32_t>(state.range(0));
     if (!dst.InitializeDIB(side, side)) std::abort();
+    SetRowWorkerLimit(static_cast<int>(state.range(1)));
+    ProcessCpu cpu{state};
     for (auto _ : state) {
         PixelBlock none, out;
         int32_t w = side, h = side;
@@ -40,10 +65,12 @@ void BM_BilinearOurs(benchmark::State& state) {
         ResamplePixels(src, true, out, none, &dst, 0, 0, 0, 0, 0, 0, w, h, light);
         benchmark::DoNotOptimize(dst.BitsPointer());
     }
+    SetRowWorkerLimit(0);
 }
 
 void BM_BilinearQt(benchmark::State& state) {
     const QImage src = qt::toQImage(pattern(2048, true));
+    ProcessCpu cpu{state};
     for (auto _ : state) {
         const auto side = static_cast<int>(state.range(0));
         QImage out = src.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -54,16 +81,20 @@ void BM_BilinearQt(benchmark::State& state) {
 void BM_BlendOurs(benchmark::State& state) {
     cImage32 src = pattern(1024, true);
     cImage32 host = pattern(1024, false);
+    SetRowWorkerLimit(static_cast<int>(state.range(0)));
+    ProcessCpu cpu{state};
     for (auto _ : state) {
         PixelBlock none;
         BlendToDestination(src, nullptr, none, 0, 0, 0, 0, 1024, 1024, 255, &host, -1, 0);
         benchmark::DoNotOptimize(host.BitsPointer());
     }
+    SetRowWorkerLimit(0);
 }
 
 void BM_BlendQt(benchmark::State& state) {
     const QImage src = qt::toQImage(pattern(1024, true));
     QImage host = qt::toQImage(pattern(1024, false));
+    ProcessCpu cpu{state};
     for (auto _ : state) {
         QPainter p(&host);
         p.drawImage(0, 0, src);
@@ -74,9 +105,24 @@ void BM_BlendQt(benchmark::State& state) {
 
 } // namespace
 
-// 1024: the case (2:1, samples land on source pixels); 1000: a ratio that never does.
-BENCHMARK(BM_BilinearOurs)->Arg(1024)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BilinearQt)->Arg(1024)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlendOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlendQt)->Unit(benchmark::kMillisecond);
+// 2048 to 1024 (2:1, samples land on source pixels), to ratios that never do, and up. Ours with
+// every core (second argument 0) and on one thread (1).
+void scaleArgs(benchmark::internal::Benchmark* b) {
+    for (int side : {1024, 1000, 640, 1500, 2600})
+        b->Args({side, 0});
+    b->Args({1000, 1});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.05);
+}
+BENCHMARK(BM_BilinearOurs)->Apply(scaleArgs);
+BENCHMARK(BM_BilinearQt)
+    ->Args({1024, 0})
+    ->Args({1000, 0})
+    ->Args({640, 0})
+    ->Args({1500, 0})
+    ->Args({2600, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinWarmUpTime(0.05);
+BENCHMARK(BM_BlendOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.05);
+BENCHMARK(BM_BlendQt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.05);
 BENCHMARK_MAIN();

@@ -1,12 +1,16 @@
 // Pixel access, the software drawing stages, Render, regions and effects, with the worked values.
 #include "TestImages.h"
 
+#include "imaging/RowWorkers.h"
 #include "imaging/Software.h"
 #include "imaging/cImage32.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 using namespace imaging;
 using namespace imaging::test;
@@ -507,6 +511,71 @@ TEST(Software, FullOpacityBlendMatchesTheFormulaForEveryPixel) {
             ASSERT_EQ(host.pixelAt(i, 0)[c], expect) << i << " " << c;
         }
     }
+}
+
+// Every row is handed out exactly once, also when two threads call at once and when the work itself
+// calls again (those run on the calling thread).
+TEST(RowWorkers, EveryRowOnceWhateverTheCallers) {
+    auto check = [](int32_t count, int32_t minRows) {
+        std::vector<std::atomic<int>> seen(static_cast<size_t>(count));
+        ForEachRowBand(count, minRows, [&](int32_t y0, int32_t y1) {
+            ASSERT_LT(y0, y1);
+            for (int32_t y = y0; y < y1; ++y)
+                seen[static_cast<size_t>(y)].fetch_add(1);
+            std::atomic<int> inner{0};
+            ForEachRowBand(3, 1, [&](int32_t a, int32_t b) { inner += b - a; });
+            EXPECT_EQ(inner.load(), 3);
+        });
+        for (int32_t y = 0; y < count; ++y)
+            ASSERT_EQ(seen[static_cast<size_t>(y)].load(), 1) << "row " << y << " of " << count;
+    };
+    for (int32_t count : {0, 1, 7, 64, 1000, 4099})
+        check(count, 3);
+    std::thread other([&] {
+        for (int i = 0; i < 50; ++i)
+            check(997, 1);
+    });
+    for (int i = 0; i < 50; ++i)
+        check(1003, 2);
+    other.join();
+}
+
+// Scaling and blending on the worker threads give the bytes one thread gives.
+TEST(Software, WorkerThreadsGiveTheSameBytes) {
+    cImage32 src, host;
+    ASSERT_TRUE(src.InitializeDIB(700, 500));
+    ASSERT_TRUE(host.InitializeDIB(700, 500));
+    uint32_t seed = 9;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 700; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint8_t a = (x / 50) % 3 == 0 ? 255 : static_cast<uint8_t>(seed >> 24);
+            uint8_t* p = src.pixelAt(x, y);
+            p[0] = static_cast<uint8_t>(x * a / 700), p[1] = static_cast<uint8_t>(y * a / 500);
+            p[2] = static_cast<uint8_t>((seed >> 8) % (a + 1u)), p[3] = a;
+            std::memcpy(host.pixelAt(x, y), &seed, 4);
+        }
+    src.setAlpha(true);
+    auto run = [&](int threads, Bytes& scaled, Bytes& blended) {
+        SetRowWorkerLimit(threads);
+        PixelBlock in, out;
+        float light = 0;
+        int32_t dw = 333, dh = 611;
+        ASSERT_TRUE(ResamplePixels(src, true, out, in, nullptr, 3, 5, 690, 480, 0, 0, dw, dh, light));
+        scaled = out.bytes;
+        cImage32 target;
+        ASSERT_TRUE(target.InitializeDIB(host.Width(), host.Height()));
+        std::memcpy(target.BitsPointer(), host.BitsPointer(), size_t{700} * 500 * 4);
+        PixelBlock none;
+        ASSERT_TRUE(BlendToDestination(src, nullptr, none, 0, 0, 0, 0, 700, 500, 255, &target, -1, 0));
+        blended.assign(target.BitsPointer(), target.BitsPointer() + size_t{700} * 500 * 4);
+        SetRowWorkerLimit(0);
+    };
+    Bytes scaledOne, blendedOne, scaledAll, blendedAll;
+    run(1, scaledOne, blendedOne);
+    run(0, scaledAll, blendedAll);
+    EXPECT_EQ(scaledOne, scaledAll);
+    EXPECT_EQ(blendedOne, blendedAll);
 }
 
 TEST(Extremes, ArgumentsOutOfRangeFailCleanly) {
