@@ -17,6 +17,7 @@ public:
     explicit RecordsetRowSource(const data::Recordset& recordset) : m_recordset(recordset) {}
     [[nodiscard]] QStringList columnNames() const override;
     [[nodiscard]] int rowCount() const override;
+    [[nodiscard]] bool hasRow(int row) const override;
     [[nodiscard]] QVariant value(int row, int column) const override;
 
 private:

@@ -404,11 +404,12 @@ bool ReportDocument::buildNextPage() {
 
     if (!m_reportHeaderDone) {
         m_reportHeaderDone = true;
-        if (reportHeaderIndex >= 0) placeWhole(reportHeaderIndex, m_rows->rowCount() > 0 ? 0 : -1);
+        if (reportHeaderIndex >= 0) placeWhole(reportHeaderIndex, m_rows->hasRow(0) ? 0 : -1);
     }
-    if (pageHeaderIndex >= 0) placeWhole(pageHeaderIndex, m_nextRow < m_rows->rowCount() ? m_nextRow : -1);
+    if (pageHeaderIndex >= 0) placeWhole(pageHeaderIndex, m_rows->hasRow(m_nextRow) ? m_nextRow : -1);
     const int bodyTop = y;
-    const int rowCount = m_rows->rowCount();
+    // Rows are asked for one by one, so that a source reading its rows on demand reads no further
+    // than the page being laid out; the count is taken only once the last row is placed.
     bool pageFull = false;
 
     // Places as much of a band as fits from `sliceTop`; whatever is left waits in m_pending.
@@ -434,7 +435,7 @@ bool ReportDocument::buildNextPage() {
         m_pending.reset();
         pageFull = !placeSlice(pending.section, pending.row, pending.sliceTop);
     }
-    while (!pageFull && detailIndex >= 0 && m_nextRow < rowCount) {
+    while (!pageFull && detailIndex >= 0 && m_rows->hasRow(m_nextRow)) {
         const ReportSection& detail = m_layout.sections[size_t(detailIndex)];
         const SectionGeometry g = measureSection(detailIndex, m_nextRow);
         const int avail = bottomLimit - y;
@@ -462,9 +463,10 @@ bool ReportDocument::buildNextPage() {
         const int row = m_nextRow++;
         pageFull = !placeSlice(detailIndex, row, 0);
     }
-    if (detailIndex < 0) m_nextRow = rowCount;
+    if (detailIndex < 0) m_nextRow = m_rows->rowCount();
 
-    if (!pageFull && !m_pending && m_nextRow >= rowCount) {
+    if (!pageFull && !m_pending && !m_rows->hasRow(m_nextRow)) {
+        const int rowCount = m_rows->rowCount();
         if (reportFooterIndex < 0) {
             m_finished = true;
         } else {
@@ -477,7 +479,7 @@ bool ReportDocument::buildNextPage() {
         }
     }
     if (pageFooterIndex >= 0 && footerHeight > 0) {
-        const int row = rowCount > 0 ? std::min(m_nextRow, rowCount) - 1 : -1;
+        const int row = m_nextRow - 1; // the last row placed so far; -1 before the first
         page.bands.push_back(PageBand{pageFooterIndex, row, bottomLimit, 0, footerHeight, footerHeight});
     }
     m_pages.push_back(std::move(page));

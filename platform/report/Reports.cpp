@@ -105,7 +105,7 @@ std::shared_ptr<const RowSource> Reports::rowsFor(const ReportLayout& layout) {
 #endif
     }
     if (!live) return std::make_shared<MemoryRowSource>(); // a closed recordset prints no rows
-    return snapshotRows(*live, layout.boundFields());
+    return snapshotRows(std::move(live), layout.boundFields());
 }
 
 ReportPreview* Reports::show(ReportLayout& layout) {

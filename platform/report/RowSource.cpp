@@ -22,11 +22,50 @@ QVariant MemoryRowSource::value(int row, int column) const {
     return column < int(r.size()) ? r[size_t(column)] : QVariant();
 }
 
-std::shared_ptr<const RowSource> snapshotRows(const RowSource& source, const QStringList& columns) {
+namespace {
+
+std::vector<int> columnsOf(const RowSource& source, const QStringList& columns) {
     std::vector<int> from;
     from.reserve(size_t(columns.size()));
     for (const QString& c : columns)
         from.push_back(source.columnIndex(c));
+    return from;
+}
+
+// The given columns of a source that keeps its rows, read in place: the rows it holds now, and
+// none it gains later.
+class ColumnView final : public RowSource {
+public:
+    ColumnView(std::shared_ptr<const RowSource> source, QStringList columns)
+        : m_source(std::move(source)), m_columns(std::move(columns)), m_from(columnsOf(*m_source, m_columns)),
+          m_rowCount(m_source->rowCount()) {}
+    [[nodiscard]] QStringList columnNames() const override { return m_columns; }
+    [[nodiscard]] int rowCount() const override { return m_rowCount; }
+    [[nodiscard]] bool keepsItsRows() const override { return true; }
+    [[nodiscard]] QVariant value(int row, int column) const override {
+        if (row < 0 || row >= m_rowCount || column < 0 || column >= int(m_from.size())) return {};
+        const int from = m_from[size_t(column)];
+        return from < 0 ? QVariant() : m_source->value(row, from);
+    }
+
+private:
+    std::shared_ptr<const RowSource> m_source;
+    QStringList m_columns;
+    std::vector<int> m_from;
+    int m_rowCount;
+};
+
+} // namespace
+
+std::shared_ptr<const RowSource> snapshotRows(std::shared_ptr<const RowSource> source,
+                                              const QStringList& columns) {
+    if (!source) return std::make_shared<MemoryRowSource>(columns);
+    if (source->keepsItsRows()) return std::make_shared<ColumnView>(std::move(source), columns);
+    return snapshotRows(*source, columns);
+}
+
+std::shared_ptr<const RowSource> snapshotRows(const RowSource& source, const QStringList& columns) {
+    const std::vector<int> from = columnsOf(source, columns);
     const int n = source.rowCount();
     std::vector<std::vector<QVariant>> rows;
     rows.reserve(size_t(n));

@@ -117,8 +117,8 @@ void BM_FirstPageOfListingFromDatabase(benchmark::State& state) {
             state.SkipWithError("listing failed");
             break;
         }
-        state.counters["rows"] = preview->document()->rows().rowCount();
     }
+    state.counters["rows"] = env.rsceddula().recordCount(); // outside the timed loop: it reads every row
     report::Reports::reset();
     data::DataEnvironment::setCurrent(nullptr);
 }
@@ -148,11 +148,16 @@ void BM_FirstPreviewPageOfRecordset(benchmark::State& state) {
     }
     report::ReportLayout* layout = report::Reports::layout(QStringLiteral("Cedula"));
     report::sample::stamp(*layout);
+    // The preview reads no further than its first page: the rows are counted after the timed loop,
+    // since counting them reads every one.
+    int rowsRead = 0;
     for (auto _ : state) {
         report::ReportPreview* preview = report::Reports::show(*layout);
         benchmark::DoNotOptimize(preview->shownImage().constBits());
-        state.counters["rows"] = preview->document()->rows().rowCount();
+        rowsRead = env.rsceddula().fetchedCount();
     }
+    state.counters["rows_read"] = rowsRead;
+    state.counters["rows"] = env.rsceddula().recordCount();
     report::Reports::reset();
     data::DataEnvironment::setCurrent(nullptr);
 }

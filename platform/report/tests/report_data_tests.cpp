@@ -303,3 +303,45 @@ TEST_F(SeededFirm, AShownReportKeepsItsRowsWhenTheRecordsetChanges) {
     snapshot.reset();
     ASSERT_TRUE(data::ReopenRecordset(cedulas, "select * from cedula where cedulaid = 1001").ok());
 }
+
+// A listing of many rows shows its first page after reading the rows of that page only, and still
+// prints every row, in the recordset's order, once the recordset moves on to other rows.
+TEST_F(SeededFirm, TheFirstPageOfALongListingComesBeforeItsLastRowIsRead) {
+    constexpr int kRows = 3000;
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+         "INSERT INTO cedula (cedulaid, monto, fechadevolucion, jusgado, carpetaid, notas) "
+         "SELECT 10000 + i, i, '2026-04-01', 'Juzgado Civil Nº 1', 1, 'Nota ' || i FROM n",
+         {kRows});
+    data::Recordset& cedulas = rs("rsceddula");
+    ASSERT_TRUE(
+        data::ReopenRecordset(cedulas, "select * from cedula where cedulaid > 10000 order by cedulaid desc")
+            .ok());
+    ASSERT_TRUE(cedulas.hasMoreRows());
+    ReportLayout* layout = Reports::layout(QStringLiteral("Cedula"));
+    ASSERT_NE(layout, nullptr);
+    ReportPreview* preview = Reports::show(*layout);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->shownImage().isNull());
+    EXPECT_TRUE(cedulas.hasMoreRows()) << "the first page read every row";
+    EXPECT_LT(cedulas.fetchedCount(), kRows / 2);
+    const RowSource& printed = preview->document()->rows();
+    EXPECT_TRUE(printed.hasRow(0));
+    EXPECT_EQ(printed.value(0, printed.columnIndex(QStringLiteral("cedulaid"))).toInt(), 10000 + kRows);
+
+    // The live recordset source reads no further than the row asked for, either.
+    RecordsetRowSource live(cedulas);
+    const int before = cedulas.fetchedCount();
+    EXPECT_TRUE(live.hasRow(before));
+    EXPECT_TRUE(cedulas.hasMoreRows());
+    EXPECT_FALSE(live.hasRow(kRows));
+
+    // Another search replaces the recordset's rows; the preview keeps printing its own, all of them.
+    ASSERT_TRUE(data::ReopenRecordset(cedulas, "select * from cedula where cedulaid = 1001").ok());
+    ASSERT_EQ(printed.rowCount(), kRows);
+    const int id = printed.columnIndex(QStringLiteral("cedulaid"));
+    for (const int r : {0, 255, 256, 1500, kRows - 1})
+        EXPECT_EQ(printed.value(r, id).toInt(), 10000 + kRows - r) << r;
+    EXPECT_FALSE(printed.hasRow(kRows));
+    const int pages = preview->document()->pageCount();
+    EXPECT_GT(pages, 10);
+}
