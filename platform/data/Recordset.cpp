@@ -284,25 +284,33 @@ QString withHiddenKey(const QString& sql, const QString& qualifier) {
 }
 
 // Copies one column of the current result row into a snapshot cell; text and bytes go to the arena.
+// The column is read through its value object, one call into the engine per cell instead of three:
+// such a value may be read like this only on the connection's own thread, which is the only one
+// that ever uses it (the connection is opened without mutexes).
 template <class Cell> void fetchCell(sqlite3_stmt* st, int i, Cell& cell, std::vector<char>& arena) {
-    cell.kind = std::uint8_t(sqlite3_column_type(st, i));
+    sqlite3_value* value = sqlite3_column_value(st, i);
+    cell.kind = std::uint8_t(sqlite3_value_type(value));
     switch (cell.kind) {
     case SQLITE_INTEGER:
-        cell.payload = sqlite3_column_int64(st, i);
+        cell.payload = sqlite3_value_int64(value);
         break;
     case SQLITE_FLOAT: {
-        const double d = sqlite3_column_double(st, i);
+        const double d = sqlite3_value_double(value);
         std::memcpy(&cell.payload, &d, sizeof d);
         break;
     }
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-        const void* p = cell.kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, i))
-                                                 : sqlite3_column_blob(st, i);
-        const int n = sqlite3_column_bytes(st, i);
+        const void* p = cell.kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
+                                                 : sqlite3_value_blob(value);
+        const int n = sqlite3_value_bytes(value);
         cell.payload = std::int64_t(arena.size());
         cell.length = std::uint32_t(n);
-        if (n > 0) arena.insert(arena.end(), static_cast<const char*>(p), static_cast<const char*>(p) + n);
+        if (n > 0) {
+            const std::size_t at = arena.size();
+            arena.resize(at + std::size_t(n));
+            std::memcpy(arena.data() + at, p, std::size_t(n));
+        }
         break;
     }
     default:

@@ -277,6 +277,17 @@ void sqlSearchKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text64(ctx, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+void sqlSortKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::string key =
+        sortKey(std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[0]))));
+    sqlite3_result_blob64(ctx, key.data(), key.size(), SQLITE_TRANSIENT);
+}
+
 int collateEs(void*, int an, const void* a, int bn, const void* b) {
     return compare(std::string_view(static_cast<const char*>(a), std::size_t(an)),
                    std::string_view(static_cast<const char*>(b), std::size_t(bn)));
@@ -357,6 +368,28 @@ std::string searchKey(std::string_view text) {
     return out;
 }
 
+std::string sortKey(std::string_view text) {
+    // Every weight in three bytes, most significant first: primary weights (plus one, so that the
+    // zero separator sorts below every letter), then the folded code points that break ties.
+    const auto put = [](std::string& out, std::uint32_t w) {
+        out += char((w >> 16) & 0xFF);
+        out += char((w >> 8) & 0xFF);
+        out += char(w & 0xFF);
+    };
+    std::string out;
+    out.reserve(text.size() * 6 + 3);
+    std::string ties;
+    ties.reserve(text.size() * 3);
+    Utf8View v(text);
+    while (!v.done()) {
+        const char32_t c = v.folded();
+        put(out, primary(c) + 1);
+        put(ties, std::uint32_t(c));
+    }
+    put(out, 0);
+    return out + ties;
+}
+
 QString searchKey(const QString& text) {
     const QByteArray u = text.toUtf8();
     const std::string key = searchKey(std::string_view(u.constData(), std::size_t(u.size())));
@@ -399,7 +432,10 @@ int registerOn(sqlite3* db) {
     int rc = sqlite3_create_collation_v2(db, "ES", SQLITE_UTF8, nullptr, collateEs, nullptr);
     if (rc != SQLITE_OK) return rc;
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    rc = sqlite3_create_function_v2(db, "es_clave", 1, flags | SQLITE_INNOCUOUS, nullptr, sqlSearchKey, nullptr,
+    rc = sqlite3_create_function_v2(db, "es_clave", 1, flags | SQLITE_INNOCUOUS, nullptr, sqlSearchKey,
+                                    nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_create_function_v2(db, "es_orden", 1, flags | SQLITE_INNOCUOUS, nullptr, sqlSortKey, nullptr,
                                     nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     rc = sqlite3_create_function_v2(db, "like", 2, flags, nullptr, sqlLike, nullptr, nullptr, nullptr);

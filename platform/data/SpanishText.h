@@ -33,6 +33,11 @@ namespace data::spanish {
 [[nodiscard]] std::string searchKey(std::string_view text);
 [[nodiscard]] QString searchKey(const QString& text);
 
+// The sort key of a text: bytes that compare (memcmp, shorter first on a common prefix) exactly as
+// compare() compares the texts, equal keys for texts compare() finds equal. Stored beside a column
+// and indexed, it gives Spanish order without sorting.
+[[nodiscard]] std::string sortKey(std::string_view text);
+
 // What a "like" pattern asks of the search key, when a key comparison answers it exactly.
 struct KeyMatch {
     enum Kind {
@@ -46,8 +51,8 @@ struct KeyMatch {
 };
 [[nodiscard]] KeyMatch keyMatch(std::string_view pattern, char32_t escape = 0);
 
-// Registers the collation "ES", like() (2 and 3 arguments) and es_clave(text), the search key the
-// key tables store, on a connection.
+// Registers the collation "ES", like() (2 and 3 arguments), es_clave(text), the search key the
+// key tables store, and es_orden(text), the sort key (a blob) they store, on a connection.
 int registerOn(sqlite3* db);
 
 } // namespace data::spanish

@@ -84,6 +84,17 @@ void BM_SurnamePrefixSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_SurnamePrefixSearch)->Unit(benchmark::kMillisecond);
 
+// The same search with every row found copied into the recordset, as a count or a combo asks.
+void BM_SurnamePrefixSearchAllRows(benchmark::State& state) {
+    auto& rs = open().env.rsCommand1();
+    for (auto _ : state) {
+        reopen(rs, "select * from clientes where apellido like ?", {QStringLiteral("GONZ%")});
+        rs.fetchAll();
+    }
+    state.counters["rows"] = rs.recordCount();
+}
+BENCHMARK(BM_SurnamePrefixSearchAllRows)->Unit(benchmark::kMillisecond);
+
 void BM_SurnameContainsSearch(benchmark::State& state) {
     auto& rs = open().env.rsCommand1();
     for (auto _ : state)

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -220,4 +222,22 @@ TEST(DatabaseFile, OlderFileGetsSearchKeysAndOpensInTheStockShell) {
     ASSERT_TRUE(check.waitForFinished(10000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\nNuevo\nNúñez\nPEÑA\n"));
+}
+
+// The stored sort key orders as the Spanish comparison does, byte for byte, and is equal exactly
+// when the comparison finds the texts equal: an index on it gives the order of "order by".
+TEST(SortKey, BytesCompareAsSpanishOrder) {
+    std::vector<std::string> texts(std::begin(kNames), std::end(kNames));
+    for (const char* more :
+         {"a",         "á",        "ab",    "áb",        "Ab",         "n",          "ñ",
+          "o",         "nz",       "ña",    "Juzgado 1", "Juzgado 10", "Juzgado 1 ", "juzgado 1",
+          "Juzgádo 1", "\xff\xfe", "a\xc3", "Ü",         "u",          "z"})
+        texts.emplace_back(more);
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const std::string& a : texts)
+        for (const std::string& b : texts) {
+            const std::string ka = data::spanish::sortKey(a), kb = data::spanish::sortKey(b);
+            const int bytes = ka.compare(kb);
+            EXPECT_EQ(sign(bytes), sign(data::spanish::compare(a, b))) << a << " / " << b;
+        }
 }

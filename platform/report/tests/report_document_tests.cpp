@@ -381,6 +381,15 @@ TEST(ReportPreviewWindow, EachLayoutHasOneWindowThatShowsTheLatestRows) {
     EXPECT_EQ(Reports::show(QStringLiteral("Cedula")), cedula);
     EXPECT_EQ(cedula->document()->rows().rowCount(), 2);
     EXPECT_EQ(cedula->document()->rows().value(1, 0).toInt(), 42);
+    // Rows in memory are read in place, not copied: rows added to the source after the showing do
+    // not join the shown report, and columns the layout binds but the source lacks print empty.
+    rows->addRow({43});
+    EXPECT_EQ(cedula->document()->rows().rowCount(), 2);
+    EXPECT_FALSE(cedula->document()->rows().hasRow(2));
+    EXPECT_TRUE(cedula->document()->rows().value(2, 0).isNull());
+    const int carpeta = cedula->document()->rows().columnIndex(QStringLiteral("carpetaid"));
+    ASSERT_GE(carpeta, 0);
+    EXPECT_TRUE(cedula->document()->rows().value(0, carpeta).isNull());
     Reports::reset();
 }
 
