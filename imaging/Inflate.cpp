@@ -9,7 +9,10 @@ namespace imaging {
 
 namespace {
 
-// A decode-table entry: code length in bits 0-7, kind in 8-10, extra bits in 11-15, value in 16-31.
+// A decode-table entry: bits 0-5 the bits a symbol takes with its extra bits, bit 6 set for the
+// entries the fast loop leaves to the careful one (subtable links, end of block, invalid codes),
+// bit 7 set for literals, bits 8-11 the code length (the subtable's index bits in a link), 12-14
+// the kind, 16-31 the value (literal, base length or distance, subtable start).
 enum Kind : uint32_t {
     kLiteral = 0,
     kLength = 1,
@@ -19,18 +22,25 @@ enum Kind : uint32_t {
     kDistance = 5,
     kPlain = 6
 };
+constexpr uint32_t kExceptional = 1u << 6;
+constexpr uint32_t kLiteralFlag = 1u << 7;
 
 constexpr uint32_t makeEntry(uint32_t len, uint32_t kind, uint32_t extra, uint32_t value) {
-    return len | (kind << 8) | (extra << 11) | (value << 16);
+    const uint32_t flags = kind == kLiteral                                     ? kLiteralFlag
+                           : (kind == kSub || kind == kEnd || kind == kInvalid) ? kExceptional
+                                                                                : 0;
+    return (kind == kSub ? 0 : len + extra) | flags | ((kind == kSub ? extra : len) << 8) | (kind << 12) |
+           (value << 16);
 }
 constexpr uint32_t entryLen(uint32_t e) {
-    return e & 0xFF;
+    return (e >> 8) & 15;
 }
 constexpr uint32_t entryKind(uint32_t e) {
-    return (e >> 8) & 7;
+    return (e >> 12) & 7;
 }
+// Extra bits after the code; in a subtable link, the subtable's index bits.
 constexpr uint32_t entryExtra(uint32_t e) {
-    return (e >> 11) & 31;
+    return entryKind(e) == kSub ? entryLen(e) : (e & 63) - entryLen(e);
 }
 constexpr uint32_t entryValue(uint32_t e) {
     return e >> 16;
@@ -50,6 +60,18 @@ constexpr uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,
 constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 enum class TableKind { CodeLengths, LiteralLength, Distance };
+
+// Each byte with its bits in reverse order: codes are stored most significant bit first.
+constexpr std::array<uint8_t, 256> kReversed = [] {
+    std::array<uint8_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t r = 0;
+        for (int b = 0; b < 8; ++b)
+            r |= ((i >> b) & 1u) << (7 - b);
+        t[i] = static_cast<uint8_t>(r);
+    }
+    return t;
+}();
 
 // Two-level table: a root of 2^rootBits entries indexed by the next bits, and subtables for
 // longer codes, so a symbol costs at most two probes.
@@ -82,7 +104,9 @@ template <int RootBits, int MaxEntries> struct DecodeTable {
             if (kind == TableKind::CodeLengths || !(single || none)) return false;
         }
         const int rootSize = 1 << RootBits;
-        std::fill(e.begin(), e.begin() + rootSize, kInvalidEntry);
+        // A complete set with no code longer than the root writes every root entry; otherwise the
+        // root starts invalid, and subtable links are recognised as such.
+        if (left != 0 || maxLen > RootBits) std::fill(e.begin(), e.begin() + rootSize, kInvalidEntry);
         used = rootSize;
         const int subBits = maxLen > RootBits ? maxLen - RootBits : 0;
         int next[17] = {};
@@ -93,10 +117,9 @@ template <int RootBits, int MaxEntries> struct DecodeTable {
         for (int s = 0; s < count; ++s) {
             const int len = lengths[s];
             if (!len) continue;
-            const uint32_t code = static_cast<uint32_t>(next[len]++);
-            uint32_t rev = 0;
-            for (int i = 0; i < len; ++i)
-                rev |= ((code >> i) & 1u) << (len - 1 - i);
+            // Unused symbols counted in bl[0] only shift the codes by a multiple of 2^len.
+            const uint32_t code = static_cast<uint32_t>(next[len]++) & ((1u << len) - 1);
+            const uint32_t rev = (uint32_t{kReversed[code & 0xFF]} << 8 | kReversed[code >> 8]) >> (16 - len);
             const uint32_t entry = entryFor(s, len, kind);
             if (len <= RootBits) {
                 for (uint32_t i = rev; i < static_cast<uint32_t>(rootSize); i += 1u << len)
@@ -141,9 +164,191 @@ template <int RootBits, int MaxEntries> struct DecodeTable {
     }
 };
 
-using LitTable = DecodeTable<10, 1024 + 288 * 32>;
+using LitTable = DecodeTable<11, 2048 + 288 * 16>;
 using DistTable = DecodeTable<8, 256 + 32 * 128>;
 using CodeLenTable = DecodeTable<7, 128>;
+
+// Decoding state the fast loop works on, handed back and forth with the careful loop.
+struct Stream {
+    const uint8_t* in;
+    size_t inSize, inPos;
+    uint64_t bits; // bits above count are zero or the input's next bits
+    int count;     // below 0 once input past the end has been read as zeros
+    uint8_t* out;
+    size_t limit, outPos;
+};
+
+enum class Fast { More, End, Fail };
+
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+// Eight bytes through a register: the load is done before the store, whatever the overlap.
+inline void copyWord(uint8_t* dst, const uint8_t* src) {
+    uint64_t v;
+    std::memcpy(&v, src, 8);
+    std::memcpy(dst, &v, 8);
+}
+inline uint64_t lowBits(uint64_t v, uint32_t n) {
+    return v & ((uint64_t{1} << n) - 1);
+}
+
+// The main loop, run while at least 16 input bytes and 290 output bytes remain: no bounds checks
+// but the loop's own. One refill (a word load, branch-free) gives at least 56 bits: enough for three
+// literals, or two and a length with its extra bits; the distance takes a second refill. Matches are
+// copied a word at a time and may write up to 32 bytes past their end, inside the margin. Stops at
+// the end of the block (End), on a fault (Fail), or when the margins run out (More, the careful
+// loop takes over).
+template <class Lit, class Dist>
+[[gnu::always_inline]] inline Fast fastLoopBody(Stream& s, const Lit& lit, const Dist& dist) {
+    if (s.count < 0 || s.inSize < 16 || s.limit < 290) return Fast::More;
+    const uint8_t* ip = s.in + s.inPos;
+    const uint8_t* const ipEnd = s.in + s.inSize - 16;
+    uint8_t* op = s.out + s.outPos;
+    uint8_t* const opEnd = s.out + s.limit - 290;
+    uint64_t bits = s.bits;
+    uint32_t count = static_cast<uint32_t>(s.count);
+    constexpr uint32_t litMask = (1u << Lit::kRootBits) - 1, distMask = (1u << Dist::kRootBits) - 1;
+    Fast result = Fast::More;
+    // After a refill all 64 bits of the buffer are input (the count only says how many are
+    // accounted for), so up to 49 bits can be taken before a code of 15 bits is no longer whole.
+    // The next entry is looked up as soon as the bits of the previous symbol are dropped; the
+    // refill at the top of the loop then runs beside that look-up instead of before it.
+    bits |= load64(ip) << count;
+    ip += (63 - count) >> 3;
+    count |= 56;
+    uint32_t e = lit.e[bits & litMask];
+    while (ip < ipEnd && op < opEnd) {
+        bits |= load64(ip) << count;
+        ip += (63 - count) >> 3;
+        count |= 56;
+        if (e & kLiteralFlag) {
+            // Up to three literals: 45 bits at most, and the next entry still whole.
+            bits >>= e & 63;
+            count -= e & 63;
+            uint32_t value = e >> 16;
+            e = lit.e[bits & litMask];
+            *op++ = static_cast<uint8_t>(value);
+            if (e & kLiteralFlag) {
+                bits >>= e & 63;
+                count -= e & 63;
+                value = e >> 16;
+                e = lit.e[bits & litMask];
+                *op++ = static_cast<uint8_t>(value);
+                if (e & kLiteralFlag) {
+                    bits >>= e & 63;
+                    count -= e & 63;
+                    value = e >> 16;
+                    e = lit.e[bits & litMask];
+                    *op++ = static_cast<uint8_t>(value);
+                    continue;
+                }
+            }
+        }
+        if (e & kExceptional) {
+            if (entryKind(e) == kSub) {
+                e = lit.e[(e >> 16) + lowBits(bits >> Lit::kRootBits, entryLen(e))];
+                if (e & kLiteralFlag) {
+                    bits >>= e & 63;
+                    count -= e & 63;
+                    const uint32_t value = e >> 16;
+                    e = lit.e[bits & litMask];
+                    *op++ = static_cast<uint8_t>(value);
+                    continue;
+                }
+            }
+            if (e & kExceptional) {
+                if (entryKind(e) == kEnd) {
+                    bits >>= e & 63;
+                    count -= e & 63;
+                    result = Fast::End;
+                } else {
+                    result = Fast::Fail;
+                }
+                break;
+            }
+        }
+        // A length, its extra bits taken with its code in one shift.
+        uint64_t saved = bits;
+        bits >>= e & 63;
+        count -= e & 63;
+        const uint32_t length = (e >> 16) + static_cast<uint32_t>(lowBits(saved, e & 63) >> entryLen(e));
+        bits |= load64(ip) << count;
+        ip += (63 - count) >> 3;
+        count |= 56;
+        uint32_t d = dist.e[bits & distMask];
+        if (entryKind(d) == kSub) d = dist.e[(d >> 16) + lowBits(bits >> Dist::kRootBits, entryLen(d))];
+        if (entryKind(d) != kDistance) {
+            result = Fast::Fail;
+            break;
+        }
+        saved = bits;
+        bits >>= d & 63;
+        count -= d & 63;
+        const uint32_t distance = (d >> 16) + static_cast<uint32_t>(lowBits(saved, d & 63) >> entryLen(d));
+        if (distance > static_cast<size_t>(op - s.out)) {
+            result = Fast::Fail;
+            break;
+        }
+        e = lit.e[bits & litMask];
+        uint8_t* dst = op;
+        const uint8_t* src = op - distance;
+        op += length;
+        if (distance >= 16) {
+            do {
+                std::memcpy(dst, src, 16);
+                dst += 16;
+                src += 16;
+            } while (dst < op);
+        } else if (distance == 1) {
+            const uint64_t v = uint64_t{*src} * 0x0101010101010101u;
+            do {
+                std::memcpy(dst, &v, 8);
+                dst += 8;
+            } while (dst < op);
+        } else {
+            // Short distances: each word copy makes the distance to the unchanged source twice as
+            // long (the bytes repeat with the distance's period), until it spans a word.
+            while (dst - src < 8) {
+                copyWord(dst, src);
+                dst += dst - src;
+            }
+            do {
+                copyWord(dst, src);
+                dst += 8;
+                src += 8;
+            } while (dst < op);
+        }
+    }
+    s.inPos = static_cast<size_t>(ip - s.in);
+    s.bits = bits;
+    s.count = static_cast<int>(count);
+    s.outPos = static_cast<size_t>(op - s.out);
+    return result;
+}
+
+Fast fastLoopPlain(Stream& s, const LitTable& lit, const DistTable& dist) {
+    return fastLoopBody(s, lit, dist);
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop with BMI2's shifts and bit extraction, chosen once at run time.
+__attribute__((target("bmi2"))) Fast fastLoopBmi2(Stream& s, const LitTable& lit, const DistTable& dist) {
+    return fastLoopBody(s, lit, dist);
+}
+const bool kHaveBmi2 = __builtin_cpu_supports("bmi2");
+#endif
+
+inline Fast fastLoop(Stream& s, const LitTable& lit, const DistTable& dist) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (kHaveBmi2) return fastLoopBmi2(s, lit, dist);
+#endif
+    return fastLoopPlain(s, lit, dist);
+}
 
 class Inflater {
 public:
@@ -307,6 +512,18 @@ private:
     }
 
     bool huffmanBlock(const LitTable& lit, const DistTable& dist) {
+        Stream s{in_, inSize_, inPos_, bits_, bitCount_, out_, limit_, outPos_};
+        const Fast fast = fastLoop(s, lit, dist);
+        inPos_ = s.inPos;
+        bits_ = s.bits;
+        bitCount_ = s.count;
+        outPos_ = s.outPos;
+        if (fast == Fast::Fail) return false;
+        if (fast == Fast::End) {
+            clampBits();
+            return true;
+        }
+        // Near the ends of the input and the output, symbol by symbol with every check.
         uint8_t* const out = out_;
         const size_t limit = limit_;
         for (;;) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace imaging;
 using imaging::test::Bytes;
 
@@ -217,6 +219,31 @@ TEST(Inflate, IncompleteDistanceSetsAllowedByTheFormat) {
         EXPECT_EQ(produced, 2u);
         EXPECT_EQ(out[0], 'a');
         EXPECT_EQ(out[1], 'b');
+    }
+}
+
+// Damaged streams of pictures and text long enough for the main loop: every bit flip and cut
+// decodes or fails inside the output, and the output always has exactly the room asked for.
+TEST(Inflate, DamagedLongStreamsStayInsideTheOutput) {
+    ZlibBinding z;
+    ASSERT_TRUE(z.bind());
+    const Bytes data = sampleData(6000);
+    uint64_t len = ZlibBinding::compressBound(data.size());
+    Bytes packed(len);
+    ASSERT_TRUE(z.compress(packed.data(), len, data.data(), data.size(), 6));
+    packed.resize(len);
+    uint32_t seed = 17;
+    for (int round = 0; round < 600; ++round) {
+        Bytes damaged = packed;
+        seed = seed * 1664525u + 1013904223u;
+        const size_t bit = (seed >> 8) % (damaged.size() * 8);
+        damaged[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        if (round % 3 == 0) damaged.resize(damaged.size() - (seed >> 4) % (damaged.size() / 2));
+        const size_t room = round % 2 ? data.size() : data.size() / 2 + (seed >> 20) % 3000;
+        auto out = std::make_unique<uint8_t[]>(room); // exactly the room, for the sanitizer
+        size_t produced = 0;
+        Inflate({out.get(), room}, damaged, produced);
+        ASSERT_LE(produced, room);
     }
 }
 
