@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define IMAGING_PNG_SSSE3 1
+#endif
 
 namespace imaging {
 
@@ -51,18 +55,26 @@ inline uint8_t paeth(int a, int b, int c) {
     return static_cast<uint8_t>((pc < pa && pc < pb) ? c : ab);
 }
 
-// Reverses one row's filter in place. prev is the unfiltered row above, or nullptr for the first
-// row of the image or pass. Returns false for an unknown filter type (the row is left as stored).
 #if defined(__SSE2__)
-// Average and Paeth of whole pixels of 4 bytes, each channel in a 16-bit lane: one pixel at a
-// time instead of one byte, as each pixel depends on the one before it.
-template <size_t Bpp> inline __m128i loadPixel(const uint8_t* p) {
-    int32_t v = 0;
-    std::memcpy(&v, p, Bpp);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+// Sub, Average and Paeth of whole pixels of 3 to 8 bytes, each byte in a 16-bit lane: one pixel at
+// a time instead of one byte, as each pixel depends on the one before it, with the pixel to the
+// left kept in a register.
+// A pixel of Bpp bytes, read exactly, or (Wide) as the 4 or 8 bytes that hold it, which is one
+// load but reads past the pixel: the loops below read wide while a whole word is left in the row.
+template <size_t Bpp, bool Wide = false> inline __m128i loadPixel(const uint8_t* p) {
+    if constexpr (Wide && Bpp <= 4) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+    } else {
+        int64_t v = 0;
+        std::memcpy(&v, p, Wide ? 8 : Bpp);
+        return _mm_unpacklo_epi8(_mm_cvtsi64_si128(v), _mm_setzero_si128());
+    }
 }
+template <size_t Bpp> constexpr size_t kWide = Bpp <= 4 ? 4 : 8;
 template <size_t Bpp> inline void storePixelBytes(uint8_t* p, __m128i lanes) {
-    const int32_t v = _mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes));
+    const int64_t v = _mm_cvtsi128_si64(_mm_packus_epi16(lanes, lanes));
     std::memcpy(p, &v, Bpp);
 }
 inline __m128i select16(__m128i mask, __m128i yes, __m128i no) {
@@ -72,46 +84,130 @@ inline __m128i abs16(__m128i v) {
     return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
 }
 
-template <size_t Bpp> void unfilterPaethPixels(uint8_t* row, const uint8_t* prev, size_t n) {
-    const __m128i byteMask = _mm_set1_epi16(0xFF);
+struct PaethStep {
     __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
-    for (size_t i = 0; i + Bpp <= n; i += Bpp) {
-        const __m128i b = loadPixel<Bpp>(prev + i);
-        const __m128i x = loadPixel<Bpp>(row + i);
+    inline __m128i operator()(__m128i b, __m128i x) {
         const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
         const __m128i pa = abs16(bc), pb = abs16(ac), pc = abs16(_mm_add_epi16(bc, ac));
         const __m128i least = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
         const __m128i nearest =
             select16(_mm_cmpeq_epi16(least, pa), a, select16(_mm_cmpeq_epi16(least, pb), b, c));
-        a = _mm_and_si128(_mm_add_epi16(x, nearest), byteMask);
-        storePixelBytes<Bpp>(row + i, a);
+        a = _mm_and_si128(_mm_add_epi16(x, nearest), _mm_set1_epi16(0xFF));
         c = b;
+        return a;
+    }
+};
+
+struct AverageStep {
+    __m128i a = _mm_setzero_si128();
+    inline __m128i operator()(__m128i b, __m128i x) {
+        a = _mm_and_si128(_mm_add_epi16(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1)), _mm_set1_epi16(0xFF));
+        return a;
+    }
+};
+
+template <size_t Bpp, class Step> void unfilterAbovePixels(uint8_t* row, const uint8_t* prev, size_t n) {
+    Step step;
+    size_t i = 0;
+    for (; i + kWide<Bpp> <= n; i += Bpp)
+        storePixelBytes<Bpp>(row + i, step(loadPixel<Bpp, true>(prev + i), loadPixel<Bpp, true>(row + i)));
+    for (; i + Bpp <= n; i += Bpp)
+        storePixelBytes<Bpp>(row + i, step(loadPixel<Bpp>(prev + i), loadPixel<Bpp>(row + i)));
+}
+template <size_t Bpp> void unfilterPaethPixels(uint8_t* row, const uint8_t* prev, size_t n) {
+    unfilterAbovePixels<Bpp, PaethStep>(row, prev, n);
+}
+template <size_t Bpp> void unfilterAveragePixels(uint8_t* row, const uint8_t* prev, size_t n) {
+    unfilterAbovePixels<Bpp, AverageStep>(row, prev, n);
+}
+
+template <size_t Bpp> void unfilterSubPixels(uint8_t* row, size_t n) {
+    // Bytes wrap by themselves here: no need to widen them.
+    uint64_t a = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += Bpp) {
+        uint64_t v;
+        std::memcpy(&v, row + i, 8);
+        a = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_add_epi8(
+            _mm_cvtsi64_si128(static_cast<int64_t>(a)), _mm_cvtsi64_si128(static_cast<int64_t>(v)))));
+        std::memcpy(row + i, &a, Bpp);
+    }
+    for (; i + Bpp <= n; i += Bpp) {
+        uint64_t v = 0;
+        std::memcpy(&v, row + i, Bpp);
+        a = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_add_epi8(
+            _mm_cvtsi64_si128(static_cast<int64_t>(a)), _mm_cvtsi64_si128(static_cast<int64_t>(v)))));
+        std::memcpy(row + i, &a, Bpp);
     }
 }
 
-template <size_t Bpp> void unfilterAveragePixels(uint8_t* row, const uint8_t* prev, size_t n) {
-    const __m128i byteMask = _mm_set1_epi16(0xFF);
-    __m128i a = _mm_setzero_si128();
-    for (size_t i = 0; i + Bpp <= n; i += Bpp) {
-        const __m128i b = loadPixel<Bpp>(prev + i);
-        const __m128i x = loadPixel<Bpp>(row + i);
-        a = _mm_and_si128(_mm_add_epi16(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1)), byteMask);
-        storePixelBytes<Bpp>(row + i, a);
+// Whole pixels of 3, 4, 6 or 8 bytes through the vector unit; false for other sizes.
+bool unfilterPixels(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
+    if (n % bpp != 0 || (type != 1 && !prev) || type < 1 || type > 4 || type == 2) return false;
+    switch (bpp) {
+    case 3:
+        type == 1   ? unfilterSubPixels<3>(row, n)
+        : type == 3 ? unfilterAveragePixels<3>(row, prev, n)
+                    : unfilterPaethPixels<3>(row, prev, n);
+        return true;
+    case 4:
+        type == 1   ? unfilterSubPixels<4>(row, n)
+        : type == 3 ? unfilterAveragePixels<4>(row, prev, n)
+                    : unfilterPaethPixels<4>(row, prev, n);
+        return true;
+    case 6:
+        type == 1   ? unfilterSubPixels<6>(row, n)
+        : type == 3 ? unfilterAveragePixels<6>(row, prev, n)
+                    : unfilterPaethPixels<6>(row, prev, n);
+        return true;
+    case 8:
+        type == 1   ? unfilterSubPixels<8>(row, n)
+        : type == 3 ? unfilterAveragePixels<8>(row, prev, n)
+                    : unfilterPaethPixels<8>(row, prev, n);
+        return true;
+    default:
+        return false;
     }
 }
 #endif
 
-bool unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
-#if defined(__SSE2__)
-    // Four-byte pixels only: for three the byte loop below is faster.
-    if (prev && bpp == 4 && n % 4 == 0 && (type == 3 || type == 4)) {
-        if (type == 4)
-            unfilterPaethPixels<4>(row, prev, n);
-        else
-            unfilterAveragePixels<4>(row, prev, n);
+// One-byte pixels: the byte to the left (and above-left) kept in a register, not read back from the
+// row just written.
+bool unfilterBytes(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n) {
+    uint32_t a = 0;
+    switch (type) {
+    case 1:
+        for (size_t i = 0; i < n; ++i)
+            row[i] = static_cast<uint8_t>(a = (row[i] + a) & 0xFF);
+        return true;
+    case 3:
+        if (!prev) return false;
+        for (size_t i = 0; i < n; ++i)
+            row[i] = static_cast<uint8_t>(a = (row[i] + ((a + prev[i]) >> 1)) & 0xFF);
+        return true;
+    case 4: {
+        if (!prev) return false;
+        uint32_t c = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t b = prev[i];
+            row[i] = static_cast<uint8_t>(
+                a = (row[i] + paeth(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c))) & 0xFF);
+            c = b;
+        }
         return true;
     }
+    default:
+        return false;
+    }
+}
+
+// Reverses one row's filter in place. prev is the unfiltered row above, or nullptr for the first
+// row of the image or pass. Returns false for an unknown filter type (the row is left as stored).
+bool unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
+#if defined(__SSE2__)
+    if (bpp >= 3 && unfilterPixels(type, row, prev, n, bpp)) return true;
 #endif
+    if (bpp == 1 && unfilterBytes(type, row, prev, n)) return true;
     switch (type) {
     case 0:
         return true;
@@ -120,9 +216,19 @@ bool unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t 
             row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
         return true;
     case 2:
-        if (prev)
-            for (size_t i = 0; i < n; ++i)
+        if (prev) {
+            size_t i = 0;
+#if defined(__SSE2__)
+            // The row above ends before this one starts, so sixteen bytes at a time are safe.
+            for (; i + 16 <= n; i += 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(x, b));
+            }
+#endif
+            for (; i < n; ++i)
                 row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+        }
         return true;
     case 3:
         if (prev) {
@@ -160,6 +266,62 @@ inline uint32_t premultiplied(uint32_t b, uint32_t g, uint32_t r, uint32_t a) {
 inline void storePixel(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, 4);
 }
+
+#ifdef IMAGING_PNG_SSSE3
+// Rows of 8-bit samples into opaque or premultiplied BGRA with byte shuffles, where the processor
+// has SSSE3 (checked once at run time). Each returns how many pixels it did; the caller finishes.
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+
+// RGB: four pixels a step (reading 16 bytes, so the last pixels are left to the caller).
+__attribute__((target("ssse3"))) int32_t rgbRowToBgra(const uint8_t* s, uint8_t* d, int32_t count) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t j = 0;
+    for (; j + 6 <= count; j += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j),
+                         _mm_or_si128(_mm_shuffle_epi8(v, order), opaque));
+    }
+    return j;
+}
+
+// Grey: sixteen pixels a step.
+__attribute__((target("ssse3"))) int32_t greyRowToBgra(const uint8_t* s, uint8_t* d, int32_t count) {
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i spread[4] = {_mm_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1),
+                               _mm_setr_epi8(4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1),
+                               _mm_setr_epi8(8, 8, 8, -1, 9, 9, 9, -1, 10, 10, 10, -1, 11, 11, 11, -1),
+                               _mm_setr_epi8(12, 12, 12, -1, 13, 13, 13, -1, 14, 14, 14, -1, 15, 15, 15, -1)};
+    int32_t j = 0;
+    for (; j + 16 <= count; j += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j + 16 * k),
+                             _mm_or_si128(_mm_shuffle_epi8(v, spread[k]), opaque));
+    }
+    return j;
+}
+
+// RGBA: groups of four wholly opaque pixels are reordered, wholly clear ones written as zero (as
+// the division would make them); a group with any other alpha is left for the caller and ends the
+// run, so the caller resumes where this stopped.
+__attribute__((target("ssse3"))) int32_t rgbaRunToBgra(const uint8_t* s, uint8_t* d, int32_t count) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * j));
+        const __m128i alpha = _mm_and_si128(v, alphaMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j), _mm_shuffle_epi8(v, order));
+        else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j), _mm_setzero_si128());
+        else
+            break;
+    }
+    return j;
+}
+#endif
 
 // The gathered and the decompressed data of the last decode, kept for the next one: fresh memory
 // costs a page fault per page on first touch, which for a large picture costs more than the
@@ -458,7 +620,7 @@ bool cPngReader::decodeImageData(cImage32& dib) {
     if (produced < static_cast<uint64_t>(expected)) // a stream that ends early leaves zeros
         std::memset(out + produced, 0, static_cast<size_t>(expected) - produced);
     buildPaletteTable();
-    if (!dib.InitializeDIB(width_, height_)) return false;
+    if (!dib.InitializeDIBUncleared(width_, height_)) return false; // every pixel is written below
     const bool done = interlace_ == 0 ? decodeNonInterlaced(out, dib) : decodeInterlaced(out, dib);
     if (!done) {
         dib.DestroyDIB();
@@ -484,7 +646,7 @@ cPngReader::Streamed cPngReader::decodeStreamed(cImage32& dib) {
     uint8_t* const above = band.data();
     uint8_t* const rows = band.data() + stride;
     buildPaletteTable();
-    if (!dib.InitializeDIB(width_, height_)) return Streamed::Failed;
+    if (!dib.InitializeDIBUncleared(width_, height_)) return Streamed::Failed; // every row is written
     bool ended = false;
     for (int32_t y0 = 0; y0 < height_; y0 += static_cast<int32_t>(bandRows)) {
         const size_t count = std::min<size_t>(bandRows, static_cast<size_t>(height_ - y0));
@@ -613,7 +775,14 @@ bool cPngReader::convertRow(const uint8_t* row, cImage32& dib, int32_t y, int32_
         const auto kr = static_cast<uint8_t>(transparencyKey_ >> 16),
                    kg = static_cast<uint8_t>(transparencyKey_ >> 8),
                    kb = static_cast<uint8_t>(transparencyKey_);
-        for (int32_t j = 0; j < count; ++j, dst += step) {
+        int32_t j = 0;
+#ifdef IMAGING_PNG_SSSE3
+        if (!keyed && dx == 1 && kHaveSsse3) {
+            j = rgbRowToBgra(row, dst, count);
+            dst += static_cast<size_t>(j) * 4;
+        }
+#endif
+        for (; j < count; ++j, dst += step) {
             const uint8_t* s = row + 3 * j;
             const bool clear = keyed && s[0] == kr && s[1] == kg && s[2] == kb;
             storePixel(dst, clear ? 0 : (s[2] | (s[1] << 8) | (s[0] << 16) | 0xFF000000u));
@@ -630,6 +799,14 @@ bool cPngReader::convertRow(const uint8_t* row, cImage32& dib, int32_t y, int32_
         // 255 unchanged and makes alpha 0 all zero).
         int32_t j = 0;
         for (; j + 4 <= count; j += 4) {
+#ifdef IMAGING_PNG_SSSE3
+            if (dx == 1 && kHaveSsse3) {
+                const int32_t done = rgbaRunToBgra(row + 4 * j, dst, count - j);
+                j += done;
+                dst += static_cast<size_t>(done) * 4;
+                if (j + 4 > count) break;
+            }
+#endif
             const uint8_t* s = row + 4 * j;
             uint32_t alphas = 0;
             for (int k = 0; k < 4; ++k)
@@ -660,10 +837,36 @@ bool cPngReader::convertRow(const uint8_t* row, cImage32& dib, int32_t y, int32_
     }
     // Grey and palette samples of 1 to 8 bits, most significant bits first.
     if (bitDepth_ == 8) {
-        for (int32_t j = 0; j < count; ++j, dst += step) {
+        int32_t j = 0;
+#ifdef IMAGING_PNG_SSSE3
+        if (colourType_ == 0 && transparencyKey_ == -1 && dx == 1 && kHaveSsse3) {
+            j = greyRowToBgra(row, dst, count);
+            dst += static_cast<size_t>(j) * 4;
+        }
+#endif
+        // Local copies: the stores through dst could otherwise be taken to change them.
+        const uint32_t* const table = table_;
+        const uint32_t entries = tableCount_;
+        if (dx == 1 && entries == 256) {
+            // Every index is inside a full table: four pixels a step with no checks.
+            for (; j + 4 <= count; j += 4, dst += 16) {
+                const uint32_t v[4] = {table[row[j]], table[row[j + 1]], table[row[j + 2]],
+                                       table[row[j + 3]]};
+                std::memcpy(dst, v, 16);
+            }
+        } else if (dx == 1) {
+            // Checked four at a time by the largest of them.
+            for (; j + 4 <= count; j += 4, dst += 16) {
+                const uint8_t* q = row + j;
+                if (std::max(std::max(q[0], q[1]), std::max(q[2], q[3])) >= entries) return false;
+                const uint32_t v[4] = {table[q[0]], table[q[1]], table[q[2]], table[q[3]]};
+                std::memcpy(dst, v, 16);
+            }
+        }
+        for (; j < count; ++j, dst += step) {
             const uint32_t idx = row[j];
-            if (idx >= tableCount_) return false;
-            storePixel(dst, table_[idx]);
+            if (idx >= entries) return false;
+            storePixel(dst, table[idx]);
         }
         return true;
     }
@@ -671,10 +874,12 @@ bool cPngReader::convertRow(const uint8_t* row, cImage32& dib, int32_t y, int32_
     const uint32_t mask = (1u << depth) - 1;
     int shift = 8 - depth;
     const uint8_t* src = row;
+    const uint32_t* const table = table_;
+    const uint32_t entries = tableCount_;
     for (int32_t j = 0; j < count; ++j, dst += step) {
         const uint32_t idx = (*src >> shift) & mask;
-        if (idx >= tableCount_) return false;
-        storePixel(dst, table_[idx]);
+        if (idx >= entries) return false;
+        storePixel(dst, table[idx]);
         if (shift == 0) {
             shift = 8 - depth;
             ++src;

@@ -118,6 +118,14 @@ bool cImage32::isZlibEnabled() {
 }
 
 bool cImage32::InitializeDIB(int32_t width, int32_t height) {
+    return allocate(width, height, true);
+}
+
+bool cImage32::InitializeDIBUncleared(int32_t width, int32_t height) {
+    return allocate(width, height, false);
+}
+
+bool cImage32::allocate(int32_t width, int32_t height, bool cleared) {
     DestroyDIB();
     if (width < 0 || height == 0) return false;
     if (height < 0) {
@@ -126,8 +134,10 @@ bool cImage32::InitializeDIB(int32_t width, int32_t height) {
     }
     const int64_t pixels = static_cast<int64_t>(width) * height;
     if (width == 0 || pixels > kMaxImagePixels) return false;
-    // calloc: large buffers come as fresh zero pages, so a blank image costs no clearing pass.
-    auto* p = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pixels), 4));
+    // calloc: large buffers come as fresh zero pages, so a blank image costs no clearing pass; a
+    // reused block of the heap is cleared, which a decoder about to write every pixel skips.
+    auto* p = static_cast<uint8_t*>(cleared ? std::calloc(static_cast<size_t>(pixels), 4)
+                                            : std::malloc(static_cast<size_t>(pixels) * 4));
     if (!p) return false;
     bits_.reset(p);
     width_ = width;

@@ -79,6 +79,8 @@ public:
 
     // --- life cycle -------------------------------------------------------------------------------
     [[nodiscard]] bool InitializeDIB(int32_t width, int32_t height);
+    // The same, with the pixels left as the allocator gives them: for decoders that write every one.
+    [[nodiscard]] bool InitializeDIBUncleared(int32_t width, int32_t height);
     void DestroyDIB();
     void EraseDIB();
     // Selects the image into the object's memory device context (a drawing target id, 0 = none).
@@ -159,6 +161,7 @@ public:
     const std::string& lastLoadError() const { return lastLoadError_; }
 
 private:
+    bool allocate(int32_t width, int32_t height, bool cleared);
     struct FreeDeleter {
         void operator()(uint8_t* p) const { std::free(p); }
     };
