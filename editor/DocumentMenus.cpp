@@ -85,7 +85,9 @@ void frmMDIChild::buildMenus() {
             [this] { runDialog(QStringLiteral("editor.printPreview")); });
     addItem(file, QStringLiteral("mnuFile_Print"), QStringLiteral("&Imprimir..."),
             QKeySequence(QStringLiteral("Ctrl+P")), [this] { runDialog(QStringLiteral("editor.print")); });
-    addItem(file, QStringLiteral("mnuFiSep4"), QStringLiteral("-"), none, {});
+    QAction* beforeExit = addItem(file, QStringLiteral("mnuFiSep4"), QStringLiteral("-"), none, {});
+    // The recent documents show here too: the frame's own menu is hidden while a document is open.
+    if (f) f->attachRecentFiles(file, beforeExit);
     addItem(file, QStringLiteral("mnuFile_Exit"), QStringLiteral("Salir"), none, [f] {
         if (f) f->close();
     });
@@ -250,9 +252,13 @@ void frmMDIChild::buildMenus() {
     checkable(addItem(format, QStringLiteral("mnuFormat_TextFrameMarkerLines"),
                       QStringLiteral("Marcador de lineas de cuadro de texto"), none, {}),
               true);
-    checkable(addItem(format, QStringLiteral("mnuFormat_TargetMarkers"),
-                      QStringLiteral("Marcadores de destino"), none, {}),
-              false);
+    QAction* targetMarkers = checkable(addItem(format, QStringLiteral("mnuFormat_TargetMarkers"),
+                                               QStringLiteral("Marcadores de destino"), none, {}),
+                                       false);
+    connect(targetMarkers, &QAction::triggered, this, [t, targetMarkers] {
+        t->setShowTargetMarkers(!t->showTargetMarkers());
+        targetMarkers->setChecked(t->showTargetMarkers());
+    });
     addItem(format, QStringLiteral("mnuFSep1"), QStringLiteral("-"), none, {});
     addItem(format, QStringLiteral("mnuFormat_Frames"), QStringLiteral("Marco de Parrafos"), none,
             [this] { runDialog(QStringLiteral("editor.framesDialog")); });
@@ -403,9 +409,10 @@ void frmMDIChild::openingRule(const QString& menuName) {
         enable("mnuEdit_Cut", t->canCopy());
         enable("mnuEdit_Copy", t->canCopy());
         enable("mnuEdit_Paste", t->canPaste());
-        // Fields are not yet kept by the control: no field at the caret.
-        enable("mnuEdit_Hyperlink", false);
-        enable("mnuEdit_Target", false);
+        const int field = t->fieldAtCaret();
+        const int kind = field ? t->fieldKind(field) : 0;
+        enable("mnuEdit_Hyperlink", kind == 1 || kind == 2);
+        enable("mnuEdit_Target", kind == 4);
     } else if (menuName == QLatin1String("mnuView")) {
         enable("mnuView_HeadersAndFooters", t->viewLayout() != wordproc::WpViewDraft);
         const int zooms[] = {10, 20, 25, 50, 75, 100, 150, 200, 250, 300, 400};
@@ -413,9 +420,11 @@ void frmMDIChild::openingRule(const QString& menuName) {
             if (QAction* a = item(QStringLiteral("mnuView_ZoomItem(%1)").arg(i + 1)))
                 a->setChecked(zooms[i] == t->zoomPercent());
     } else if (menuName == QLatin1String("mnuInsert")) {
-        enable("mnuInsert_Hyperlink", true);
-        enable("mnuInsert_Target", true);
+        enable("mnuInsert_Hyperlink", t->fieldAtCaret() == 0);
+        enable("mnuInsert_Target", t->fieldAtCaret() == 0);
     } else if (menuName == QLatin1String("mnuFormat")) {
+        if (QAction* a = item(QStringLiteral("mnuFormat_TargetMarkers")))
+            a->setChecked(t->showTargetMarkers());
         enable("mnuFormat_Image", false);
         enable("mnuFormat_OLEObject", false);
         enable("mnuFormat_TextFrame", false);
@@ -425,10 +434,10 @@ void frmMDIChild::openingRule(const QString& menuName) {
         for (const char* name :
              {"mnuTable_Insert_Table_ColumnToTheLeft", "mnuTable_Insert_Table_ColumnToTheRight",
               "mnuTable_Insert_Table_RowAbove", "mnuTable_Insert_Table_RowBelow", "mnuTable_Delete",
-              "mnuTable_Delete_Table", "mnuTable_Delete_Column", "mnuTable_Delete_Rows", "mnuTable_Split",
-              "mnuTable_Select", "mnuTable_Select_Table", "mnuTable_Select_Row", "mnuTable_Select_Cell",
-              "mnuTable_Properties"})
+              "mnuTable_Delete_Table", "mnuTable_Delete_Column", "mnuTable_Delete_Rows", "mnuTable_Select",
+              "mnuTable_Select_Table", "mnuTable_Select_Row", "mnuTable_Select_Cell", "mnuTable_Properties"})
             enable(name, inTable);
+        enable("mnuTable_Split", t->canSplitTable());
     } else if (menuName == QLatin1String("mnuObjectRightClick") ||
                menuName == QLatin1String("mnuRightClick")) {
         const QString p = menuName + QLatin1Char('_');

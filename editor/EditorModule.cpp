@@ -5,6 +5,8 @@
 #include "ExportOptions.h"
 #include "SpellCheck.h"
 #include "dialogs/FormatDialogs.h"
+#include "dialogs/FramesDialog.h"
+#include "dialogs/LinkDialogs.h"
 #include "frmMDIParent.h"
 #include "frmPrintPreview.h"
 
@@ -28,6 +30,8 @@ void registerEditor() {
     });
     editor::registerEditorDialogs();
     editor::registerFormatDialogs();
+    editor::registerLinkDialogs();
+    editor::registerFrameAndTableDialogs();
     editor::registerPrintCommands();
     editor::registerSpellCheck();
     editor::registerExportOptions();

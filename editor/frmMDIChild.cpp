@@ -13,6 +13,7 @@
 #include "widgets/Intrinsics.h"
 #include "widgets/XpPanels.h"
 #include "wordproc/Registration.h"
+#include "wordproc/WpFields.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpTextControl.h"
 
@@ -312,6 +313,8 @@ bool frmMDIChild::followLink(int position) {
         if (position < f.position() || position >= f.position() + f.length()) continue;
         const QTextCharFormat format = f.charFormat();
         if (!format.isAnchor() || format.anchorHref().isEmpty()) return false;
+        if (format.anchorHref().startsWith(QLatin1Char('#')))
+            return text_->fieldGoTo(wordproc::WpFieldTarget, format.anchorHref().mid(1));
         // Only web and mail addresses leave the program, through the desktop's handler; a link
         // to a file or anything else is not followed.
         const QUrl url(format.anchorHref().trimmed());
@@ -646,8 +649,9 @@ void frmMDIChild::connectControl() {
     connect(text_, &wordproc::WpTextControl::error, this,
             [this](int, const QString& description, int, const QString&, const QString&, int,
                    bool* cancelDisplay) {
-                host::MessageBoxes::show(description, host::vbInformation, QStringLiteral("Editor QK"), this);
                 if (cancelDisplay) *cancelDisplay = true;
+                if (QuietControlErrors) return;
+                host::MessageBoxes::show(description, host::vbInformation, QStringLiteral("Editor QK"), this);
             });
     connect(text_, &wordproc::WpTextControl::headerFooterEntered, this, &frmMDIChild::headerFooterEntered);
     connect(text_, &wordproc::WpTextControl::headerFooterLeft, this, [this](int) { headerFooterLeft(); });

@@ -38,6 +38,9 @@ public:
     // The header or footer being edited: 0 none, 1 header, 2 first-page header, 4 footer,
     // 8 first-page footer.
     qint16 HeaderFooterActive = 0;
+    // While set, the control's errors are not shown: the caller reports the failure itself (a file
+    // that cannot be opened gives one message, the frame's, not two).
+    bool QuietControlErrors = false;
 
     [[nodiscard]] wordproc::WpTextControl* WpTextControl1() const { return text_; }
     [[nodiscard]] wordproc::WpRuler* WpRuler1() const { return ruler_; }
@@ -94,8 +97,8 @@ public:
     // Whether the document may be replaced by a stored one: asks when its changes were neither
     // saved to a file nor stored since they were made.
     [[nodiscard]] bool mayReplaceText();
-    // A click on the link at that position: web and mail addresses open through the launcher
-    // service; true when one was opened.
+    // A click on the link at that position: a link to a target of the document takes the caret
+    // there; web and mail addresses open through the launcher service; true when one was followed.
     bool followLink(int position);
 
 signals:

@@ -2,6 +2,7 @@
 
 #include "EditorArtwork.h"
 #include "EditorRules.h"
+#include "RecentFiles.h"
 #include "frmMDIChild.h"
 
 #include "context/Context.h"
@@ -25,6 +26,7 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -273,14 +275,51 @@ void frmMDIParent::buildFileMenu() {
     QAction* open = file->addAction(QStringLiteral("Abrir"));
     open->setObjectName(QStringLiteral("mnuFile_Open"));
     connect(open, &QAction::triggered, this, [this] { (void)FileOpen(QString()); });
-    const char* recent[] = {"-", "Recientes 1", "Recientes 2", "Recientes 3", "Recientes 4"};
-    for (int i = 0; i < 5; ++i) {
-        QAction* a = file->addAction(QString::fromLatin1(recent[i]));
-        a->setObjectName(QStringLiteral("mnuRecentFile(%1)").arg(i));
-        a->setVisible(false);
-    }
+    attachRecentFiles(file, nullptr);
     fileMenus_ << file;
     menuBar()->addMenu(file);
+}
+
+void frmMDIParent::attachRecentFiles(QMenu* file, QAction* before) {
+    const char* recent[] = {"-", "Recientes 1", "Recientes 2", "Recientes 3", "Recientes 4"};
+    for (int i = 0; i < 5; ++i) {
+        auto* a = new QAction(QString::fromLatin1(recent[i]), file);
+        a->setObjectName(QStringLiteral("mnuRecentFile(%1)").arg(i));
+        a->setSeparator(i == 0);
+        a->setVisible(false);
+        file->insertAction(before, a);
+        if (i > 0) connect(a, &QAction::triggered, this, [this, i] { (void)OpenRecentFile(i - 1); });
+    }
+    connect(file, &QMenu::aboutToShow, this, [file] { showRecentFiles(file); });
+    showRecentFiles(file);
+}
+
+void frmMDIParent::showRecentFiles(QMenu* file) {
+    const QStringList paths = RecentFiles::list();
+    for (QAction* a : file->actions()) {
+        const QString name = a->objectName();
+        if (!name.startsWith(QLatin1String("mnuRecentFile("))) continue;
+        const int i = name.mid(14, 1).toInt();
+        a->setVisible(i == 0 ? !paths.isEmpty() : i <= paths.size());
+        if (i > 0 && i <= paths.size())
+            a->setText(QStringLiteral("&%1 %2").arg(i).arg(QDir::toNativeSeparators(paths.at(i - 1))));
+    }
+}
+
+frmMDIChild* frmMDIParent::OpenRecentFile(int index) {
+    const QStringList paths = RecentFiles::list();
+    if (index < 0 || index >= paths.size()) return nullptr;
+    const QString path = paths.at(index);
+    if (!QFileInfo(path).isFile()) {
+        // Moved or deleted since: said once, and the entry goes.
+        RecentFiles::remove(path);
+        host::MessageBoxes::show(
+            QStringLiteral("El archivo %1 ya no existe. Se quita de la lista de archivos recientes.")
+                .arg(path),
+            host::vbExclamation, QStringLiteral("Editor QK"), this);
+        return nullptr;
+    }
+    return FileOpen(path);
 }
 
 QAction* frmMDIParent::toolbarButton(const QString& key) const {
@@ -395,7 +434,9 @@ frmMDIChild* frmMDIParent::FileOpen(const QString& pathIn) {
     bool ok = file.open(QIODevice::ReadOnly);
     QString error = ok ? QString() : file.errorString();
     if (ok) {
+        child->QuietControlErrors = true;
         ok = child->WpTextControl1()->loadFromBytes(documentBody(file.readAll(), format), format);
+        child->QuietControlErrors = false;
         if (!ok) error = child->WpTextControl1()->lastError();
     }
     if (!ok) {
@@ -407,6 +448,7 @@ frmMDIChild* frmMDIParent::FileOpen(const QString& pathIn) {
     }
     child->DirtyFlag = false;
     child->setFilePath(QFileInfo(path).absoluteFilePath());
+    RecentFiles::add(QFileInfo(path).absoluteFilePath());
     child->parentWidget()->showMaximized();
     child->show();
     mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
@@ -438,6 +480,7 @@ bool frmMDIParent::SaveDocument(frmMDIChild* child, const QString& path) {
     }
     child->DirtyFlag = false;
     child->setFilePath(QFileInfo(path).absoluteFilePath());
+    RecentFiles::add(QFileInfo(path).absoluteFilePath());
     UpdateToolbar();
     return true;
 }
@@ -473,10 +516,14 @@ void frmMDIParent::InsertTextFile() {
         formatOfPath(path) == wordproc::WpFormatRtf ? wordproc::WpFormatRtf : wordproc::WpFormatText;
     QFile file(path);
     QString error;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
-    else if (!child->WpTextControl1()->loadFromBytes(file.readAll(), format, true))
-        error = child->WpTextControl1()->lastError();
+    } else {
+        child->QuietControlErrors = true;
+        if (!child->WpTextControl1()->loadFromBytes(file.readAll(), format, true))
+            error = child->WpTextControl1()->lastError();
+        child->QuietControlErrors = false;
+    }
     if (!error.isEmpty())
         host::MessageBoxes::show(QStringLiteral("No se pudo insertar %1: %2").arg(path, error),
                                  host::vbOKOnly, QString(), this);

@@ -77,6 +77,12 @@ public:
     void FileExport();
     // A text or RTF file inserted at the selection of the active document.
     void InsertTextFile();
+    // Recent files: the entries "mnuRecentFile(0)" (a separator) to "(4)" put into a file menu
+    // before `before` (at its end for nullptr), showing the recent documents each time it opens.
+    void attachRecentFiles(QMenu* file, QAction* before);
+    static void showRecentFiles(QMenu* file);
+    // Opens recent document `index` (from 0); one that no longer exists is said and dropped.
+    frmMDIChild* OpenRecentFile(int index);
     void UpdateToolbar();
     [[nodiscard]] bool IsChildVisible() const;
     void ribbonCommand(const QString& id);

@@ -1,5 +1,7 @@
 #include "FormatDialogs.h"
 
+#include "DialogCommand.h"
+
 #include "forms/Modules.h"
 #include "host/Services.h"
 
@@ -776,21 +778,6 @@ void PageSetupDialog::accept() {
 }
 
 // ---- registration -------------------------------------------------------------------------------
-
-namespace {
-template <typename Dialog> void addDialogCommand(const char* name) {
-    app::Modules::addCommand(QString::fromLatin1(name), [](const QVariantList& args) -> QVariant {
-        auto* control =
-            args.isEmpty() ? nullptr : qobject_cast<wordproc::WpTextControl*>(args.first().value<QObject*>());
-        if (!control) return QVariant();
-        Dialog dialog(control->window());
-        dialog.setEditorControl(control);
-        const int result = dialog.exec();
-        control->setFocus();
-        return result;
-    });
-}
-} // namespace
 
 void registerFormatDialogs() {
     addDialogCommand<FontDialog>("editor.fontDialog");

@@ -4,6 +4,8 @@
 
 #include "editor/EditorRules.h"
 #include "editor/SpellCheck.h"
+#include "editor/dialogs/FramesDialog.h"
+#include "editor/dialogs/LinkDialogs.h"
 #include "editor/frmMDIChild.h"
 #include "editor/frmMDIParent.h"
 #include "editor/frmPrintPreview.h"
@@ -12,13 +14,17 @@
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
 #include "uicontrols/ribbon/RibbonBar.h"
+#include "wordproc/WpFields.h"
 #include "wordproc/WpTextControl.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <cstdio>
 
 namespace {
@@ -104,6 +110,60 @@ int main(int argc, char** argv) {
             spell.show();
             save(&spell, out, "editor-spellcheck.png");
         }
+    }
+    {
+        // Fields and paragraph frames in a document, and the dialogs that set them.
+        wordproc::WpTextControl* t = frame.ActiveForm()->WpTextControl1();
+        QTextCursor top(t->document());
+        top.movePosition(QTextCursor::NextBlock);
+        t->setTextCursor(top);
+        (void)t->addField(QString());
+        t->setFieldKind(t->currentFieldId(), wordproc::WpFieldTarget);
+        t->setFieldTag(t->currentFieldId(), QStringLiteral("Pedido"));
+        t->setFrameParts(wordproc::WpFrameLeft | wordproc::WpFrameRight | wordproc::WpFrameTop |
+                         wordproc::WpFrameBottom | wordproc::WpFrameDouble);
+        t->setFrameLineThickness(30);
+        QTextCursor end(t->document());
+        end.movePosition(QTextCursor::End);
+        t->setTextCursor(end);
+        end.insertText(QStringLiteral(" Véase "));
+        t->setTextCursor(end);
+        (void)t->addField(QStringLiteral("el pedido"));
+        t->setFieldKind(t->currentFieldId(), wordproc::WpFieldLocalLink);
+        t->setFieldTag(t->currentFieldId(), QStringLiteral("Pedido"));
+        t->setShowTargetMarkers(true);
+        save(&frame, out, "editor-fields-frames.png");
+        editor::frmHyperlink link(&frame);
+        link.setEditorControl(t);
+        link.txtLinkedText()->setText(QStringLiteral("Poder Judicial"));
+        link.txtLinkedTarget()->setText(QStringLiteral("https://www.pjn.gov.ar"));
+        link.show();
+        save(&link, out, "editor-dialog-hyperlink.png");
+        link.hide();
+        auto* box = new editor::frmInputBox(&frame);
+        box->setEditorControl(t);
+        box->ShowInputBox(QStringLiteral("Target Name:"));
+        box->Text1()->setText(QStringLiteral("Conclusiones"));
+        save(box, out, "editor-dialog-target.png");
+        box->close();
+        top.setPosition(t->document()->findBlockByNumber(1).position());
+        t->setTextCursor(top);
+        editor::frmFramesDlg frames(&frame);
+        frames.setEditorControl(t);
+        frames.show();
+        save(&frames, out, "editor-dialog-frames.png");
+        frames.hide();
+        for (QTextBlock b = t->document()->begin(); b.isValid(); b = b.next())
+            if (QTextCursor(b).currentTable()) {
+                t->setTextCursor(QTextCursor(b));
+                break;
+            }
+        editor::frmTableProperties table(&frame);
+        table.setEditorControl(t);
+        table.show();
+        save(&table, out, "editor-dialog-table.png");
+        table.hide();
+        t->setShowTargetMarkers(false);
     }
     editor::frmPrintPreview preview;
     preview.resize(700, 900);

@@ -1,6 +1,7 @@
 #include "wordproc/RtfReader.h"
 
 #include "wordproc/Cp1252.h"
+#include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 
 #include <QColor>
@@ -55,12 +56,13 @@ struct CharState {
     int bg = 0;           // colour table index, 0 none
     int link = -1;        // index of the hyperlink target
     quint8 field = 0;     // page-number field result: WpFieldPage or WpFieldPageCount
+    int bookmark = -1;    // index of the bookmark whose place this character holds
     bool operator==(const CharState&) const = default;
 };
 
 size_t qHash(const CharState& s, size_t seed = 0) {
     return qHashMulti(seed, s.font, s.halfPoints, s.bold, s.italic, s.strike, s.underline, s.vpos, s.caps,
-                      s.fg, s.bg, s.link, s.field);
+                      s.fg, s.bg, s.link, s.field, s.bookmark);
 }
 
 struct TabStop {
@@ -81,6 +83,10 @@ struct ParaState {
     int ilvl = 0;
     int pendingTabKind = 0;
     std::vector<TabStop> tabs;
+    // Paragraph frame: the sides with a line, the side the border words now describe, line width
+    // and distance from the text in twips, double lines.
+    int frame = 0, frameSide = 0, frameWidth = -1, frameGap = -1;
+    bool frameDouble = false;
 };
 
 enum class Dest {
@@ -96,6 +102,7 @@ enum class Dest {
     Pn,
     PnText,
     ListFallback, // \listtext, \pntext: the number as text, for a paragraph that is in no list
+    Bookmark,     // \bkmkstart: the name of a place in the text
 };
 
 struct State {
@@ -298,6 +305,8 @@ private:
     int overrideListId_ = 0;
     QString levelText_;
     std::vector<QString> links_;
+    std::vector<QString> bookmarks_;
+    QString bookmarkName_;
     std::vector<Field> fields_;
 
     // Picture being read
@@ -449,6 +458,20 @@ bool Reader::popGroup() {
         if (st_.dest == Dest::ListTable && !listDefs_.empty() && !listDefs_.back().levels.empty())
             listDefs_.back().levels.back().text = levelText_;
         break;
+    case Dest::Bookmark: {
+        // The place is held by an invisible character that carries the bookmark's name.
+        const QString name = bookmarkName_.trimmed();
+        if (st_.dest == Dest::Normal && !name.isEmpty() && bookmarks_.size() < 10000) {
+            bookmarks_.push_back(name);
+            const CharState saved = st_.chr;
+            st_.chr.bookmark = int(bookmarks_.size()) - 1;
+            st_.chr.link = -1;
+            st_.chr.field = 0;
+            text(QString(QChar(kFieldMarker)));
+            st_.chr = saved;
+        }
+        break;
+    }
     case Dest::Pn:
         if (st_.dest == Dest::Normal && pnKind_ != 0) {
             st_.para.listKey = -pnKind_;
@@ -629,6 +652,9 @@ void Reader::text(const QString& s) {
             fontName_.clear();
         }
         return;
+    case Dest::Bookmark:
+        if (bookmarkName_.size() < 256) bookmarkName_ += s;
+        return;
     case Dest::ListFallback:
         if (listFallback_.text.size() < 64) listFallback_.text += s;
         listFallback_.chr = st_.chr;
@@ -782,6 +808,10 @@ QTextCharFormat Reader::charFormat(const CharState& s) {
         f.setAnchor(true);
         f.setAnchorHref(links_[size_t(s.link)]);
     }
+    if (s.bookmark >= 0 && s.bookmark < int(bookmarks_.size())) {
+        f.setAnchor(true);
+        f.setAnchorNames({bookmarks_[size_t(s.bookmark)]});
+    }
     formatCache_.insert(s, f);
     return f;
 }
@@ -811,6 +841,11 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p, int listLevels) const {
     if (p.keep) b.setNonBreakableLines(true);
     if (p.pageBefore) b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (const QColor c = color(p.shading); c.isValid()) b.setBackground(c);
+    if (p.frame) {
+        b.setProperty(kFramePartsProperty, p.frame | (p.frameDouble ? int(WpFrameDouble) : 0));
+        if (p.frameWidth >= 0) b.setProperty(kFrameWidthProperty, p.frameWidth);
+        if (p.frameGap >= 0) b.setProperty(kFrameGapProperty, p.frameGap);
+    }
     if (!p.tabs.empty()) {
         QList<QTextOption::Tab> tabs;
         for (const TabStop& ts : p.tabs) {
@@ -1096,7 +1131,6 @@ bool isSkippedDestination(const QByteArray& w) {
                                         "xe",
                                         "tc",
                                         "nonshppict",
-                                        "bkmkstart",
                                         "bkmkend",
                                         "template",
                                         "docvar",
@@ -1227,6 +1261,11 @@ const QHash<QByteArray, Reader::DestinationHandler>& Reader::destinationWords() 
             }
             return true;
         });
+        t.insert("bkmkstart", [](Reader& r, const Word&) {
+            r.st_.dest = r.st_.dest == Dest::Normal ? Dest::Bookmark : Dest::Skip;
+            r.bookmarkName_.clear();
+            return true;
+        });
         t.insert("field", [](Reader& r, const Word&) {
             r.fields_.push_back(Field{int(r.stack_.size()), {}, -1});
             return true;
@@ -1292,6 +1331,7 @@ bool Reader::inDestination(const Word& w) {
     const QByteArray& n = w.name;
     switch (st_.dest) {
     case Dest::Skip:
+    case Dest::Bookmark:
         return false;
     case Dest::FontTable:
         if (n == "f" && w.hasParam) {
@@ -1535,6 +1575,29 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
             r.st_.para.itap = std::clamp(w.param, 0, kMaxNesting);
         });
         add({"cbpat"}, [](Reader& r, const Word& w) { r.st_.para.shading = std::max(0, w.param); });
+        // Paragraph frames: a side word starts the description of that side's line.
+        auto side = [](int bits) {
+            return [bits](Reader& r, const Word&) {
+                r.st_.para.frame |= bits;
+                r.st_.para.frameSide = bits;
+            };
+        };
+        add({"brdrt"}, side(WpFrameTop));
+        add({"brdrb"}, side(WpFrameBottom));
+        add({"brdrl"}, side(WpFrameLeft));
+        add({"brdrr"}, side(WpFrameRight));
+        add({"box"}, side(WpFrameTop | WpFrameBottom | WpFrameLeft | WpFrameRight));
+        add({"brdrnone", "brdrnil"},
+            [](Reader& r, const Word&) { r.st_.para.frame &= ~r.st_.para.frameSide; });
+        add({"brdrdb"}, [](Reader& r, const Word&) {
+            if (r.st_.para.frameSide) r.st_.para.frameDouble = true;
+        });
+        add({"brdrw"}, [](Reader& r, const Word& w) {
+            if (r.st_.para.frameSide) r.st_.para.frameWidth = std::clamp(w.param, 0, 32767);
+        });
+        add({"brsp"}, [](Reader& r, const Word& w) {
+            if (r.st_.para.frameSide) r.st_.para.frameGap = std::clamp(w.param, 0, 32767);
+        });
         add({"ls"}, [](Reader& r, const Word& w) { r.st_.para.listKey = std::max(0, w.param); });
         add({"ilvl"}, [](Reader& r, const Word& w) { r.st_.para.ilvl = std::clamp(w.param, 0, 8); });
         add({"tqr"}, tabKind(2));
@@ -1567,7 +1630,10 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
         add({"clvmgf"}, cellFlag(&CellDef::vFirst));
         add({"clvmrg"}, cellFlag(&CellDef::vMerge));
         add({"clbrdrt", "clbrdrb", "clbrdrl", "clbrdrr", "trbrdrt", "trbrdrl", "trbrdrb", "trbrdrr"},
-            cellFlag(&CellDef::border));
+            [](Reader& r, const Word&) {
+                r.cellDef_.border = true;
+                r.st_.para.frameSide = 0; // the border words that follow describe the cell
+            });
         add({"clcbpat"}, [](Reader& r, const Word& w) { r.cellDef_.bg = std::max(0, w.param); });
         add({"clvertalt"}, cellAlign(0));
         add({"clvertalc"}, cellAlign(1));

@@ -1,6 +1,7 @@
 #include "wordproc/RtfWriter.h"
 
 #include "wordproc/Cp1252.h"
+#include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 
 #include <QColor>
@@ -276,6 +277,7 @@ void Writer::paraProps(const QTextBlock& b, bool inTable) {
         const bool onMargin = std::abs(t.position - marginTabStopPx(in_.page)) < 1e-6;
         word("tx", twips(onMargin ? textWidthPx(in_.page) : t.position));
     }
+    out_.append(rtfFrameWords(f));
 }
 
 void Writer::picture(const QTextImageFormat& f) {
@@ -318,6 +320,17 @@ void Writer::fragment(const QTextFragment& frag) {
         out_.append("}}}");
         return;
     }
+    // Targets are bookmarks; the character that holds an empty one's place is not written.
+    QString text = frag.text();
+    for (const QString& name : f.anchorNames()) {
+        out_.append("{\\*\\bkmkstart ");
+        escaped(name);
+        out_.append("}{\\*\\bkmkend ");
+        escaped(name);
+        out_.append('}');
+    }
+    if (!f.anchorNames().isEmpty()) text.remove(QChar(kFieldMarker));
+    if (text.isEmpty() && !f.isImageFormat()) return;
     const bool link = f.isAnchor() && !f.anchorHref().isEmpty();
     if (link) {
         out_.append("{\\field{\\*\\fldinst HYPERLINK \"");
@@ -336,7 +349,7 @@ void Writer::fragment(const QTextFragment& frag) {
         for (int i = 0; i < frag.length(); ++i)
             picture(f.toImageFormat());
     } else {
-        escaped(frag.text());
+        escaped(text);
     }
     out_.append('}');
     if (link) out_.append("}}");

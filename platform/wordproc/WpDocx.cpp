@@ -1,5 +1,6 @@
 #include "wordproc/WpDocx.h"
 
+#include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpZip.h"
 
@@ -367,6 +368,7 @@ void PartWriter::paragraph(const QTextBlock& block) {
                                                                           : QStringLiteral("atLeast"));
         }
     }
+    writeDocxFrame(xml_, kW, bf);
     if (bf.hasProperty(QTextFormat::BackgroundBrush) && bf.background().style() != Qt::NoBrush) {
         xml_.writeEmptyElement(kW, QStringLiteral("shd"));
         xml_.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("clear"));
@@ -419,10 +421,13 @@ void PartWriter::paragraph(const QTextBlock& block) {
                 xml_.writeAttribute(kR, QStringLiteral("id"),
                                     addRel(QStringLiteral("hyperlink"), href, true));
         }
+        // The character that holds an empty target's place stays out of the file.
+        const QString text =
+            f.anchorNames().isEmpty() ? frag.text() : frag.text().remove(QChar(kFieldMarker));
         if (f.isImageFormat())
             imageRun(f.toImageFormat());
-        else
-            textRun(f, frag.text());
+        else if (!text.isEmpty())
+            textRun(f, text);
         if (!href.isEmpty()) xml_.writeEndElement();
     }
     xml_.writeEndElement(); // p
@@ -1047,6 +1052,8 @@ void PackageReader::readParaProps(QXmlStreamReader& x, RPara& p, QTextCharFormat
                                           QTextBlockFormat::ProportionalHeight);
             }
             x.skipCurrentElement();
+        } else if (n == QLatin1String("pBdr")) {
+            readDocxFrame(x, kW, p.block);
         } else if (n == QLatin1String("shd")) {
             if (const QColor c = hexColor(a.value(kW, QStringLiteral("fill"))); c.isValid())
                 p.block.setBackground(c);
@@ -1569,7 +1576,7 @@ void PackageReader::emitPara(QTextCursor& cursor, bool& fresh, RPara& p,
         QTextCharFormat f = p.mark;
         f.setAnchor(true);
         f.setAnchorNames(pendingNames);
-        cursor.insertText(QString(QChar::Nbsp), f);
+        cursor.insertText(QString(QChar(kFieldMarker)), f); // an empty target's place
     }
     if (p.numId > 0) {
         const auto key = qMakePair(p.numId, p.ilvl);

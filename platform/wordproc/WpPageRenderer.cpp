@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 
 #include <memory>
@@ -30,6 +31,7 @@ void paintFlow(QPainter* p, const QTextDocument* doc, const QRectF& clip) {
     ctx.clip = clip;
     ctx.palette.setColor(QPalette::Text, Qt::black);
     doc->documentLayout()->draw(p, ctx);
+    paintParagraphFrames(p, doc, clip);
 }
 
 bool hasPageFields(const QTextDocument* doc) {

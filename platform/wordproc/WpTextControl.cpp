@@ -10,6 +10,7 @@
 #include "wordproc/WpButtonBar.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpExportFormats.h"
+#include "wordproc/WpFields.h"
 #include "wordproc/WpFindDialog.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpNativeFormat.h"
@@ -125,6 +126,8 @@ public:
         QStyleOptionGraphicsItem o(*option);
         o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         QGraphicsTextItem::paint(painter, &o, widget);
+        paintParagraphFrames(painter, document(), option->exposedRect);
+        if (owner_->showTargetMarkers_) paintTargetMarkers(painter, document(), option->exposedRect);
     }
 
 protected:
@@ -359,6 +362,7 @@ bool WpTextControl::fail(int number, const QString& description) {
 QString WpTextControl::text() const {
     QString t = parts_.body->toPlainText();
     t.remove(QChar::ObjectReplacementCharacter);
+    t.remove(QChar(kFieldMarker));
     t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return t;
 }
@@ -510,6 +514,8 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
     QString err;
     if (!parse(bytes, format, &parts, &err)) return fail(1001, err);
     lastError_.clear();
+    // Links and bookmarks of the file become fields; inserted ones are numbered after ours.
+    normalizeFields(parts.body.get(), insert ? maxFieldId(parts_.body.get()) + 1 : 1);
     if (insert) {
         insertParts(parts);
         checkPosition();
@@ -551,6 +557,7 @@ QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
     case WpFormatText: {
         QString t = r.body->toPlainText();
         t.remove(QChar::ObjectReplacementCharacter);
+        t.remove(QChar(kFieldMarker));
         t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         return t.toUtf8();
     }

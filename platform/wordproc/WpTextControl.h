@@ -186,6 +186,47 @@ public:
     [[nodiscard]] QTextCharFormat currentCharFormat() const;
     [[nodiscard]] QTextBlockFormat currentBlockFormat() const;
 
+    // ---- fields: links and targets (WpFields.cpp) -----------------------------------------------
+    // Kinds: 1 link to a file or address, 2 link to a target of this document, 4 target. The tag is
+    // a target's name, or a link's destination (a target's name without "#" for kind 2).
+    [[nodiscard]] int fieldAtCaret() const; // 0 when the caret is in no field
+    [[nodiscard]] int fieldKind(int id) const;
+    void setFieldKind(int id, int kind);
+    [[nodiscard]] QString fieldTag(int id) const;
+    void setFieldTag(int id, const QString& tag);
+    [[nodiscard]] int fieldOption(int id) const;
+    void setFieldOption(int id, int option);
+    // Puts the caret on the first field of that kind and tag; false when there is none.
+    bool fieldGoTo(int kind, const QString& tag);
+    // Inserts a field showing `text` at the caret (an empty one holds its place invisibly) and makes
+    // it the current field.
+    bool addField(const QString& text);
+    [[nodiscard]] int currentFieldId() const { return currentField_; }
+    void setCurrentFieldId(int id);
+    [[nodiscard]] QString currentFieldText() const;
+    void setCurrentFieldText(const QString& text);
+    // The field after `id` in the text (the first for 0); 0 after the last.
+    [[nodiscard]] int nextFieldId(int id, int group = 0) const;
+    [[nodiscard]] bool showTargetMarkers() const { return showTargetMarkers_; }
+    void setShowTargetMarkers(bool on);
+
+    // ---- paragraph frames of the selected paragraphs (WpFields.cpp) ----------------------------
+    // Parts as the bits of WpFramePart; writing takes parts to switch on in the low byte and parts
+    // to switch off in the high byte (0 changes nothing). Sizes in twips, -1 when they differ.
+    [[nodiscard]] int frameParts() const;
+    void setFrameParts(int change);
+    [[nodiscard]] int frameLineThickness() const;
+    void setFrameLineThickness(int twips);
+    [[nodiscard]] int frameTextGap() const;
+    void setFrameTextGap(int twips);
+
+    // ---- splitting tables (WpTables.cpp) --------------------------------------------------------
+    // The caret is in a table row that has a row above it (a table can be split there).
+    [[nodiscard]] bool canSplitTable() const;
+    // Splits the caret's table above (1) or below (2) the caret's row, with an empty paragraph
+    // between the two tables; false when it cannot be split there.
+    bool tableSplit(int where);
+
     // ---- access for the bars, the editor and tests --------------------------------------------
     [[nodiscard]] QTextDocument* document() const { return parts_.body.get(); }
     [[nodiscard]] QTextDocument* headerFooter(int kind) const;
@@ -248,6 +289,8 @@ private:
     bool overwrite_ = false;
     int mousePointer_ = 0;
     bool showControlChars_ = false;
+    bool showTargetMarkers_ = false;
+    int currentField_ = 0;
     bool loading_ = false;
     int lastPos_ = -1;
     int lastAnchor_ = -1;

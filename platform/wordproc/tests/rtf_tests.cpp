@@ -4,6 +4,7 @@
 #include "TestDocs.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/RtfWriter.h"
+#include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpNativeFormat.h"
 
@@ -78,7 +79,15 @@ TEST(RtfRead, WordDocument) {
     const RtfReadResult r = readRtf(wptest::wordFixture());
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     const QTextDocument* doc = r.parts.body.get();
-    const QString text = doc->toPlainText();
+    // A bookmark keeps its place with an invisible character that carries its name.
+    QString text = doc->toPlainText();
+    const qsizetype mark = text.indexOf(QChar(kFieldMarker));
+    ASSERT_GE(mark, 0);
+    QTextCursor atMark(const_cast<QTextDocument*>(doc));
+    atMark.setPosition(int(mark) + 1);
+    EXPECT_EQ(atMark.charFormat().anchorNames(), QStringList{QStringLiteral("inicio")});
+    const QString raw = text; // positions in the document
+    text.remove(QChar(kFieldMarker));
     // Nothing of the style sheet, info, theme, fallback list text or bookmarks leaks into the text.
     for (const char* leak : {"Normal", "Demanda", "Estudio Juridico", "504b03", "1.\t", "http://schemas",
                              "inicio", "Default Paragraph", "0100090000"})
@@ -94,14 +103,14 @@ TEST(RtfRead, WordDocument) {
     EXPECT_EQ(link.foreground().color(), QColor(0, 0, 255));
 
     // Lists from the list table: decimal, lower-alpha at the second level, bullets.
-    QTextBlock b = doc->findBlock(text.indexOf(QStringLiteral("Primer punto")));
+    QTextBlock b = doc->findBlock(raw.indexOf(QStringLiteral("Primer punto")));
     ASSERT_NE(b.textList(), nullptr);
     EXPECT_EQ(b.textList()->format().style(), QTextListFormat::ListDecimal);
-    b = doc->findBlock(text.indexOf(QStringLiteral("Subpunto")));
+    b = doc->findBlock(raw.indexOf(QStringLiteral("Subpunto")));
     ASSERT_NE(b.textList(), nullptr);
     EXPECT_EQ(b.textList()->format().style(), QTextListFormat::ListLowerAlpha);
     EXPECT_EQ(b.textList()->format().indent(), 2);
-    b = doc->findBlock(text.indexOf(QStringLiteral("Viñeta")));
+    b = doc->findBlock(raw.indexOf(QStringLiteral("Viñeta")));
     ASSERT_NE(b.textList(), nullptr);
     EXPECT_EQ(b.textList()->format().style(), QTextListFormat::ListDisc);
 
