@@ -302,22 +302,28 @@ __attribute__((target("ssse3"))) int32_t greyRowToBgra(const uint8_t* s, uint8_t
     return j;
 }
 
-// RGBA: groups of four wholly opaque pixels are reordered, wholly clear ones written as zero (as
-// the division would make them); a group with any other alpha is left for the caller and ends the
-// run, so the caller resumes where this stopped.
-__attribute__((target("ssse3"))) int32_t rgbaRunToBgra(const uint8_t* s, uint8_t* d, int32_t count) {
+// RGBA: four pixels a step, reordered and premultiplied in 16-bit lanes by the exact truncating
+// division (t * 0x8081) >> 23, which for t up to 255 * 255 is t / 255; alpha is multiplied by 255,
+// so it stays as it is, opaque pixels keep their colour and clear ones become zero, as the scalar
+// conversion makes them.
+__attribute__((target("ssse3"))) int32_t rgbaRowToBgra(const uint8_t* s, uint8_t* d, int32_t count) {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i alphaLo = _mm_setr_epi8(3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1);
+    const __m128i alphaHi = _mm_setr_epi8(11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1);
+    const __m128i keepAlpha = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+    const __m128i divisor = _mm_set1_epi16(static_cast<short>(0x8081));
+    const __m128i zero = _mm_setzero_si128();
     int32_t j = 0;
     for (; j + 4 <= count; j += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * j));
-        const __m128i alpha = _mm_and_si128(v, alphaMask);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j), _mm_shuffle_epi8(v, order));
-        else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j), _mm_setzero_si128());
-        else
-            break;
+        const __m128i bgra = _mm_shuffle_epi8(v, order);
+        const __m128i mLo = _mm_or_si128(_mm_shuffle_epi8(v, alphaLo), keepAlpha);
+        const __m128i mHi = _mm_or_si128(_mm_shuffle_epi8(v, alphaHi), keepAlpha);
+        const __m128i lo =
+            _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(_mm_unpacklo_epi8(bgra, zero), mLo), divisor), 7);
+        const __m128i hi =
+            _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(_mm_unpackhi_epi8(bgra, zero), mHi), divisor), 7);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j), _mm_packus_epi16(lo, hi));
     }
     return j;
 }
@@ -798,15 +804,13 @@ bool cPngReader::convertRow(const uint8_t* row, cImage32& dib, int32_t y, int32_
         // such runs skip the divisions (the result is the same, as premultiplied() leaves alpha
         // 255 unchanged and makes alpha 0 all zero).
         int32_t j = 0;
-        for (; j + 4 <= count; j += 4) {
 #ifdef IMAGING_PNG_SSSE3
-            if (dx == 1 && kHaveSsse3) {
-                const int32_t done = rgbaRunToBgra(row + 4 * j, dst, count - j);
-                j += done;
-                dst += static_cast<size_t>(done) * 4;
-                if (j + 4 > count) break;
-            }
+        if (dx == 1 && kHaveSsse3) {
+            j = rgbaRowToBgra(row, dst, count);
+            dst += static_cast<size_t>(j) * 4;
+        }
 #endif
+        for (; j + 4 <= count; j += 4) {
             const uint8_t* s = row + 4 * j;
             uint32_t alphas = 0;
             for (int k = 0; k < 4; ++k)
