@@ -1,5 +1,6 @@
 // The editor's figures: opening the frame with a new document, loading a stored 100-page writing
-// one keystroke (edit, layout, repaint) in a 100-page document, and a spell check of 100 pages.
+// one keystroke (edit, layout, repaint) in a 100-page document, a spell check of 100 pages and the
+// print preview's first page of 100.
 //
 //   build/editor/editor_bench --benchmark_min_time=1x   (QT_QPA_PLATFORM=offscreen)
 
@@ -7,6 +8,7 @@
 #include "editor/SpellCheck.h"
 #include "editor/frmMDIChild.h"
 #include "editor/frmMDIParent.h"
+#include "editor/frmPrintPreview.h"
 
 #include "data/DataEnvironment.h"
 #include "wordproc/WpTextControl.h"
@@ -110,6 +112,26 @@ void BM_SpellCheckHundredPages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SpellCheckHundredPages)->Unit(benchmark::kMillisecond);
+
+// The print preview of a 100-page document, from the menu item to its first page drawn.
+void BM_PreviewFirstPageOfHundredPages(benchmark::State& state) {
+    wordproc::WpTextControl control;
+    control.setText(hundredPages());
+    control.resize(900, 700);
+    (void)control.pageCount();
+    for (auto _ : state) {
+        editor::frmPrintPreview preview;
+        preview.resize(700, 900);
+        preview.ShowPreview(&control);
+        preview.show();
+        preview.repaint();
+        state.PauseTiming();
+        preview.hide();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = control.pageCount();
+}
+BENCHMARK(BM_PreviewFirstPageOfHundredPages)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

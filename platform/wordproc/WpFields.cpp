@@ -278,6 +278,17 @@ bool sameFrame(const QTextBlockFormat& a, const QTextBlockFormat& b) {
     return frameParts(a) == frameParts(b) && frameWidth(a) == frameWidth(b) && frameGap(a) == frameGap(b);
 }
 
+// Where the text of a paragraph ends and begins, in document pixels (none: far away).
+double textBottom(const QTextBlock& b) {
+    if (!b.isValid() || !b.layout() || b.layout()->lineCount() == 0) return -1e9;
+    return b.layout()->position().y() + b.layout()->boundingRect().bottom();
+}
+
+double textTop(const QTextBlock& b) {
+    if (!b.isValid() || !b.layout() || b.layout()->lineCount() == 0) return 1e9;
+    return b.layout()->position().y() + b.layout()->boundingRect().top();
+}
+
 void strokeLine(QPainter* p, QPointF a, QPointF b, double width, bool twin, QPointF outward) {
     if (!twin) {
         p->setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap));
@@ -310,7 +321,15 @@ void paintParagraphFrames(QPainter* p, const QTextDocument* doc, const QRectF& c
         QRectF r = layout->boundingRect();
         if (layout->lineCount() == 0) r.setHeight(QFontMetricsF(b.charFormat().font()).height());
         r.translate(layout->position());
-        FramedBlock fb{b, r.adjusted(-gap, -gap, gap, gap), parts};
+        // The distance from the text is kept, but the lines never cross the text of the paragraphs
+        // above and below: there they take what room the spacing leaves.
+        const double half = twipsToLayout(frameWidth(f)) / 2 + 0.5;
+        QRectF framedRect = r.adjusted(-gap, -gap, gap, gap);
+        if (const double above = textBottom(b.previous()); above > r.top() - gap - half && above <= r.top())
+            framedRect.setTop(std::min(r.top() - half, (above + r.top()) / 2));
+        if (const double below = textTop(b.next()); below < r.bottom() + gap + half && below >= r.bottom())
+            framedRect.setBottom(std::max(r.bottom() + half, (below + r.bottom()) / 2));
+        FramedBlock fb{b, framedRect, parts};
         if (previous.isValid() && (parts & WpFrameConnected) && sameFrame(previous.blockFormat(), f) &&
             !framed.empty() && framed.back().block == previous) {
             fb.joinsPrevious = true;

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
@@ -119,6 +120,7 @@ public:
     explicit WpTextItem(WpTextControl* owner) : owner_(owner) {
         setTextInteractionFlags(Qt::TextEditorInteraction);
         setFlag(QGraphicsItem::ItemIsFocusable);
+        setAcceptHoverEvents(true);
     }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override {
@@ -182,6 +184,17 @@ protected:
     void contextMenuEvent(QGraphicsSceneContextMenuEvent* e) override {
         e->accept();
         emit owner_->contextMenuRequest(0);
+    }
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* e) override {
+        QGraphicsTextItem::hoverMoveEvent(e);
+        // Over a field the owner is asked which pointer to show (12: the hand of a link).
+        const int at = document()->documentLayout()->hitTest(e->pos(), Qt::ExactHit);
+        const int id = at >= 0 ? fieldIdAt(document(), at) : 0;
+        int pointer = 0;
+        if (id) emit owner_->fieldCursor(id, &pointer);
+        const Qt::CursorShape shape = pointer == 12 ? Qt::PointingHandCursor : cursorShape(pointer);
+        if (owner_->mousePointer_ == 0 && owner_->viewport()->cursor().shape() != shape)
+            owner_->viewport()->setCursor(shape);
     }
     void inputMethodEvent(QInputMethodEvent* e) override {
         QGraphicsTextItem::inputMethodEvent(e);

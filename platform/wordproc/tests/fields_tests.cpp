@@ -6,9 +6,11 @@
 #include "wordproc/WpTextControl.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextTable>
 #include <gtest/gtest.h>
 
@@ -149,6 +151,34 @@ TEST_F(FieldsTest, CurrentFieldTextRewritesTheFieldInPlaceAndGoToFindsTheTarget)
     // A changed field is one undo step away from its old text.
     control.undo();
     EXPECT_EQ(control.text(), QStringLiteral("Ver sitio o arriba."));
+}
+
+TEST_F(FieldsTest, TheOwnerIsAskedForThePointerOverAField) {
+    buildLinkedDocument(control);
+    control.show();
+    QApplication::processEvents();
+    int asked = 0;
+    QObject::connect(&control, &WpTextControl::fieldCursor, &control, [&](int id, int* pointer) {
+        asked = id;
+        *pointer = 12;
+    });
+    auto pointAt = [&](int position) {
+        const QTextBlock b = control.document()->findBlock(position);
+        const QTextLine line = b.layout()->lineForTextPosition(position - b.position());
+        const QPointF p = b.layout()->position() +
+                          QPointF(line.cursorToX(position - b.position()) + 2, line.y() + line.height() / 2);
+        return control.mapFromScene(p);
+    };
+    const int external = control.nextFieldId(control.nextFieldId(0));
+    QTest::mouseMove(control.viewport(), pointAt(6));
+    QApplication::processEvents();
+    EXPECT_EQ(asked, external);
+    EXPECT_EQ(control.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    asked = 0;
+    QTest::mouseMove(control.viewport(), pointAt(2));
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(control.viewport()->cursor().shape(), Qt::IBeamCursor);
 }
 
 TEST_F(FieldsTest, LinksAndTargetsComeBackFromEveryFormat) {

@@ -184,6 +184,26 @@ TEST(Docx, ReadsWhatLibreOfficeWrites) {
     EXPECT_EQ(r.parts.page.height, 16838);
 }
 
+// LibreOffice, where it is installed, opens the DOCX we write and finds its text, table and link.
+TEST(Docx, LibreOfficeOpensWhatWeWrite) {
+    setOfficeConverter(QString());
+    if (officeConverter().isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\brdrt\\brdrs\\brdrw20 Se\\'f1or Juez: "
+        "{\\field{\\*\\fldinst HYPERLINK \"https://www.pjn.gov.ar\"}{\\fldrslt ver sitio}}\\par"
+        "\\trowd\\cellx3000\\cellx6000\\intbl Expediente\\cell 1234/2025\\cell\\row\\pard fin\\par}",
+        WpFormatRtf));
+    QString error;
+    const std::optional<QByteArray> text =
+        convertWithOffice(control.saveToBytes(WpFormatDocx), QStringLiteral("docx"),
+                          QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"), &error);
+    ASSERT_TRUE(text.has_value()) << error.toStdString();
+    const QString plain = QString::fromUtf8(*text);
+    for (const char* expected : {"Señor Juez:", "ver sitio", "Expediente", "1234/2025", "fin"})
+        EXPECT_TRUE(plain.contains(QString::fromUtf8(expected))) << expected << "\n" << plain.toStdString();
+}
+
 TEST(Docx, DamagedAndHostilePackagesAreRefusedWithAMessage) {
     const QByteArray good = writeDocx(refsOf(sampleParts()));
     // Every cut of the package fails cleanly or reads; none crashes.
