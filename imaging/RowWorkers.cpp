@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,6 +14,7 @@ namespace imaging {
 namespace {
 
 constexpr int kMaxThreads = 16;
+constexpr int64_t kLongCallBands = 64;
 std::atomic<int> gLimit{0};
 
 int hardwareThreads() {
@@ -89,9 +92,27 @@ private:
 
 } // namespace
 
+// Cores left idle by the rest of the machine, from the one-minute load average, looked at no more
+// than four times a second: helpers only pay on cores nobody else wants, and a helper that has to
+// wait for a busy core holds up the whole call.
+int idleCores() {
+    static std::atomic<int64_t> checkedAt{INT64_MIN / 2};
+    static std::atomic<int> idle{1};
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (now - checkedAt.load(std::memory_order_relaxed) >= 250) {
+        checkedAt.store(now, std::memory_order_relaxed);
+        double load = 0;
+        const int busy = getloadavg(&load, 1) == 1 ? static_cast<int>(load + 0.5) : 0;
+        idle.store(std::max(1, hardwareThreads() - busy), std::memory_order_relaxed);
+    }
+    return idle.load(std::memory_order_relaxed);
+}
+
 int RowWorkerThreads() {
     const int limit = gLimit.load(std::memory_order_relaxed);
-    return limit > 0 ? std::min(limit, hardwareThreads()) : hardwareThreads();
+    return limit > 0 ? std::min(limit, hardwareThreads()) : std::min(idleCores(), hardwareThreads());
 }
 
 void SetRowWorkerLimit(int threads) {
@@ -101,7 +122,11 @@ void SetRowWorkerLimit(int threads) {
 void ForEachRowBand(int32_t count, int32_t minRows, const std::function<void(int32_t, int32_t)>& work) {
     if (count <= 0) return;
     minRows = std::max(minRows, 1);
-    const int threads = std::min<int64_t>(RowWorkerThreads(), (int64_t{count} + minRows - 1) / minRows);
+    const int64_t bands = (int64_t{count} + minRows - 1) / minRows;
+    // A long call (many bands' worth) gains from every core even on a loaded machine, where a
+    // helper's wait for a core is short beside the work; a short one only uses idle cores.
+    const bool longCall = bands >= kLongCallBands && gLimit.load(std::memory_order_relaxed) == 0;
+    const int threads = std::min<int64_t>(longCall ? hardwareThreads() : RowWorkerThreads(), bands);
     if (threads <= 1) {
         work(0, count);
         return;

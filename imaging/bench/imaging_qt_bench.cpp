@@ -105,12 +105,14 @@ void BM_BlendQt(benchmark::State& state) {
 
 } // namespace
 
-// 2048 to 1024 (2:1, samples land on source pixels), to ratios that never do, and up. Ours with
-// every core (second argument 0) and on one thread (1).
+// 2048 to 1024 (2:1, samples land on source pixels), to ratios that never do, and up. Ours as the
+// program runs it (second argument 0: the cores the machine's load leaves idle), on one thread (1)
+// and on all eight cores whatever the load (8).
 void scaleArgs(benchmark::internal::Benchmark* b) {
     for (int side : {1024, 1000, 640, 1500, 2600})
         b->Args({side, 0});
     b->Args({1000, 1});
+    b->Args({1000, 8});
     b->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.05);
 }
 BENCHMARK(BM_BilinearOurs)->Apply(scaleArgs);
@@ -123,6 +125,12 @@ BENCHMARK(BM_BilinearQt)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinWarmUpTime(0.05);
-BENCHMARK(BM_BlendOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.05);
+BENCHMARK(BM_BlendOurs)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinWarmUpTime(0.05);
 BENCHMARK(BM_BlendQt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.05);
 BENCHMARK_MAIN();

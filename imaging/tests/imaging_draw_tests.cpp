@@ -529,6 +529,7 @@ TEST(RowWorkers, EveryRowOnceWhateverTheCallers) {
         for (int32_t y = 0; y < count; ++y)
             ASSERT_EQ(seen[static_cast<size_t>(y)].load(), 1) << "row " << y << " of " << count;
     };
+    SetRowWorkerLimit(4); // helpers whatever the machine's load
     for (int32_t count : {0, 1, 7, 64, 1000, 4099})
         check(count, 3);
     std::thread other([&] {
@@ -538,6 +539,7 @@ TEST(RowWorkers, EveryRowOnceWhateverTheCallers) {
     for (int i = 0; i < 50; ++i)
         check(1003, 2);
     other.join();
+    SetRowWorkerLimit(0);
 }
 
 // Scaling and blending on the worker threads give the bytes one thread gives.
@@ -573,7 +575,7 @@ TEST(Software, WorkerThreadsGiveTheSameBytes) {
     };
     Bytes scaledOne, blendedOne, scaledAll, blendedAll;
     run(1, scaledOne, blendedOne);
-    run(0, scaledAll, blendedAll);
+    run(4, scaledAll, blendedAll);
     EXPECT_EQ(scaledOne, scaledAll);
     EXPECT_EQ(blendedOne, blendedAll);
 }
