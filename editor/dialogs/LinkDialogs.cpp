@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace editor {
@@ -157,6 +158,16 @@ void frmHyperlink::setEditorControl(wordproc::WpTextControl* control) {
             options_[1]->setChecked(true);
         }
     }
+    // Text selected in one paragraph is proposed as the link's text, and the link takes its place.
+    const QTextCursor selection = control ? control->textCursor() : QTextCursor();
+    if (control && !editFieldId_ && selection.hasSelection() && !selection.hasComplexSelection()) {
+        const QString selected = selection.selectedText();
+        if (!selected.contains(QChar::ParagraphSeparator) &&
+            !selected.contains(QChar::ObjectReplacementCharacter)) {
+            text_->setText(QString(selected).remove(QChar(wordproc::kFieldMarker)));
+            replacesSelection_ = true;
+        }
+    }
     FillTargetsListbox(control);
 }
 
@@ -238,6 +249,11 @@ void frmHyperlink::accept() {
         control_->setFieldKind(editFieldId_, kind);
         control_->setFieldTag(editFieldId_, destination);
     } else {
+        if (replacesSelection_) {
+            QTextCursor selection = control_->textCursor();
+            selection.removeSelectedText();
+            control_->setTextCursor(selection);
+        }
         (void)control_->addField(text_->text());
         const int n = control_->currentFieldId();
         control_->setFieldOption(n, 1);

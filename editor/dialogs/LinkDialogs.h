@@ -41,7 +41,7 @@ class frmHyperlink : public QDialog {
 public:
     explicit frmHyperlink(QWidget* parent = nullptr);
     // Loads from the control: the link at the caret (its boxes filled for a link to a file or
-    // address) and the list of the document's targets.
+    // address), or the selected text as the new link's text, and the list of the document's targets.
     void setEditorControl(wordproc::WpTextControl* control);
     void FillTargetsListbox(wordproc::WpTextControl* control);
     // The first field whose tag is `name` (letter case counting), 0 when none.
@@ -75,6 +75,7 @@ private:
     wordproc::WpTextControl* hidden_;
     QString chosenFile_;
     int editFieldId_ = 0;
+    bool replacesSelection_ = false; // the link takes the place of the selected text
 };
 
 // Registers "editor.hyperlinkDialog" (modal), "editor.newTarget" ("Target Name:") and

@@ -209,6 +209,26 @@ TEST(HyperlinkDialog, ALinkAtTheCaretIsChangedInPlace) {
     EXPECT_EQ(control.fieldTag(internal), QStringLiteral("mailto:estudio@example.com"));
 }
 
+TEST(HyperlinkDialog, SelectedTextBecomesTheLink) {
+    Scripted s;
+    WpTextControl control;
+    documentWithTarget(control);
+    QTextCursor cur = control.textCursor();
+    cur.insertText(QStringLiteral("los hechos."));
+    cur.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 1);
+    cur.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 10);
+    control.setTextCursor(cur);
+    frmHyperlink d;
+    d.setEditorControl(&control);
+    EXPECT_EQ(d.txtLinkedText()->text(), QStringLiteral("los hechos"));
+    d.txtLinkedTarget()->setText(QStringLiteral("#Intro"));
+    d.accept();
+    EXPECT_EQ(control.text(), QStringLiteral("Hechos. Ver los hechos."));
+    control.setCurrentFieldId(control.currentFieldId());
+    EXPECT_EQ(control.currentFieldText(), QStringLiteral("los hechos"));
+    EXPECT_EQ(control.fieldKind(control.currentFieldId()), wordproc::WpFieldLocalLink);
+}
+
 TEST(HyperlinkDialog, TheTargetsListHoldsEveryTargetInTextOrderAndAPickedFilesOwn) {
     Scripted s;
     QTemporaryDir dir;
