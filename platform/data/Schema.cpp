@@ -241,10 +241,10 @@ int addNoticeNumberIndexes(sqlite3* db) {
 }
 
 const std::vector<SearchKeyTable> kSearchKeyTables = {
-    {"clientes", "clientes_claves", {"apellido", "nombre"}},
-    {"expediente", "expediente_claves", {"APELLNOM", "descripcion", "jusgado"}},
-    {"deudaclientes", "deudaclientes_claves", {"apellido", "nombre"}},
-    {"jusgado", "jusgado_claves", {"juzgado"}},
+    {"clientes", "clientes_claves", {"apellido", "nombre"}, {}},
+    {"expediente", "expediente_claves", {"APELLNOM", "descripcion", "jusgado"}, {"jusgado"}},
+    {"deudaclientes", "deudaclientes_claves", {"apellido", "nombre"}, {}},
+    {"jusgado", "jusgado_claves", {"juzgado"}, {}},
 };
 
 // The name indexes the key tables replace: a plain index on the name serves no Spanish search.
@@ -308,18 +308,52 @@ int rebuildWithoutSpanishCollation(sqlite3* db, const QString& table, const QStr
     return SQLITE_OK;
 }
 
-QStringList searchKeyTableSql(const SearchKeyTable& k) {
+// The triggers that keep a key table in step with its table: search keys, and sort keys from the
+// step that added them.
+QStringList searchKeyTriggerSql(const SearchKeyTable& k, bool withSortKeys) {
     const QString table = QLatin1String(k.table), keys = QLatin1String(k.keyTable);
     QString rowKey;
     if (const TableDef* def = data::schema::table(table))
         for (const auto& c : def->columns)
             if (c.autoNumber) rowKey = QLatin1String(c.name);
-    QStringList cols, folded, newFolded, sets;
+    QStringList cols, keyCols, newKeys;
+    for (const char* c : k.columns) {
+        const QString col = QLatin1String(c);
+        cols << quoted(col);
+        keyCols << quoted(col);
+        newKeys << QStringLiteral("es_clave(NEW.%1)").arg(quoted(col));
+    }
+    if (withSortKeys)
+        for (const char* c : k.orderColumns) {
+            keyCols << quoted(sortKeyColumn(QLatin1String(c)));
+            newKeys << QStringLiteral("es_orden(NEW.%1)").arg(quoted(QLatin1String(c)));
+        }
+    const QString replaceRow = QStringLiteral("INSERT OR REPLACE INTO %1 (id, %2) VALUES (NEW.rowid, %3);")
+                                   .arg(quoted(keys), keyCols.join(QStringLiteral(", ")),
+                                        newKeys.join(QStringLiteral(", ")));
+    QStringList out;
+    out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+               .arg(quoted(keys + QStringLiteral("_ins")), quoted(table), replaceRow);
+    // Any change of a searched column or of the row id itself moves the keys with it.
+    QStringList watched = cols;
+    if (!rowKey.isEmpty()) watched << quoted(rowKey);
+    out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN DELETE FROM %4 WHERE id = "
+                          "OLD.rowid; %5 END")
+               .arg(quoted(keys + QStringLiteral("_upd")), watched.join(QStringLiteral(", ")), quoted(table),
+                    quoted(keys), replaceRow);
+    out << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN DELETE FROM %3 WHERE id = OLD.rowid; END")
+               .arg(quoted(keys + QStringLiteral("_del")), quoted(table), quoted(keys));
+    return out;
+}
+
+// A key table as the step that introduced key tables made it: search keys only.
+QStringList searchKeyTableSql(const SearchKeyTable& k) {
+    const QString table = QLatin1String(k.table), keys = QLatin1String(k.keyTable);
+    QStringList cols, folded;
     for (const char* c : k.columns) {
         const QString col = QLatin1String(c);
         cols << quoted(col);
         folded << QStringLiteral("es_clave(%1)").arg(quoted(col));
-        newFolded << QStringLiteral("es_clave(NEW.%1)").arg(quoted(col));
     }
     QStringList out;
     out << QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, %2)")
@@ -332,20 +366,7 @@ QStringList searchKeyTableSql(const SearchKeyTable& k) {
         out << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
                    .arg(quoted(QStringLiteral("ix_%1_%2").arg(keys, QString::fromLatin1(c).toLower())), quoted(keys),
                         quoted(QLatin1String(c)));
-    const QString replaceRow = QStringLiteral("INSERT OR REPLACE INTO %1 (id, %2) VALUES (NEW.rowid, %3);")
-                                   .arg(quoted(keys), cols.join(QStringLiteral(", ")),
-                                        newFolded.join(QStringLiteral(", ")));
-    out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(quoted(keys + QStringLiteral("_ins")), quoted(table), replaceRow);
-    // Any change of a searched column or of the row id itself moves the keys with it.
-    QStringList watched = cols;
-    if (!rowKey.isEmpty()) watched << quoted(rowKey);
-    out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN DELETE FROM %4 WHERE id = "
-                          "OLD.rowid; %5 END")
-               .arg(quoted(keys + QStringLiteral("_upd")), watched.join(QStringLiteral(", ")), quoted(table),
-                    quoted(keys), replaceRow);
-    out << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN DELETE FROM %3 WHERE id = OLD.rowid; END")
-               .arg(quoted(keys + QStringLiteral("_del")), quoted(table), quoted(keys));
+    out << searchKeyTriggerSql(k, false);
     return out;
 }
 
@@ -402,12 +423,49 @@ int addSearchKeys(sqlite3* db) {
     return SQLITE_OK;
 }
 
+// Columns whose rows are listed in their Spanish order (the case files by court) keep a sort key
+// beside their search key, indexed, so that such a listing reads its first rows in order instead of
+// sorting every row first.
+int addSortKeys(sqlite3* db) {
+    for (const auto& k : kSearchKeyTables) {
+        if (k.orderColumns.empty()) continue;
+        const QString keys = QLatin1String(k.keyTable);
+        for (const QString& trigger : {QStringLiteral("_ins"), QStringLiteral("_upd"), QStringLiteral("_del")})
+            if (int rc = exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoted(keys + trigger)));
+                rc != SQLITE_OK)
+                return rc;
+        QStringList searched;
+        for (const char* c : k.columns)
+            searched << quoted(QLatin1String(c));
+        for (const char* c : k.orderColumns) {
+            const QString col = QLatin1String(c), sortCol = sortKeyColumn(col);
+            const QStringList statements = {
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BLOB").arg(quoted(keys), quoted(sortCol)),
+                QStringLiteral("UPDATE %1 SET %2 = (SELECT es_orden(%3) FROM %4 WHERE %4.rowid = %1.id)")
+                    .arg(quoted(keys), quoted(sortCol), quoted(col), quoted(QLatin1String(k.table))),
+                // The index holds the search keys too: a search read in this order tests every row
+                // on the index alone and looks up only the rows it finds. Rows of equal sort keys
+                // stay in the order of their row ids, the order in which a sort leaves them.
+                QStringLiteral("CREATE INDEX %1 ON %2(%3)")
+                    .arg(quoted(QStringLiteral("ix_%1_%2").arg(keys, sortCol.toLower())), quoted(keys),
+                         (QStringList{quoted(sortCol), QStringLiteral("id")} + searched).join(QStringLiteral(", "))),
+            };
+            for (const QString& sql : statements)
+                if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+        }
+        for (const QString& sql : searchKeyTriggerSql(k, true))
+            if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
 // Step i turns version i into version i + 1. Append steps here; never change a released one.
 const std::vector<std::function<int(sqlite3*)>> kSteps = {
     createVersion1,         // 0 -> 1: the first schema, from an empty file
     addPaymentLedger,       // 1 -> 2: the ledger of each partial payment
     addNoticeNumberIndexes, // 2 -> 3: indexes on the notice numbers
     addSearchKeys,          // 3 -> 4: search keys of the names; no collation of our own in the file
+    addSortKeys,            // 4 -> 5: sort keys of the courts of the case files
 };
 
 QString engineText(sqlite3* db) {
@@ -432,6 +490,10 @@ const std::vector<TableDef>& tables() {
 
 const std::vector<SearchKeyTable>& searchKeyTables() {
     return kSearchKeyTables;
+}
+
+QString sortKeyColumn(const QString& column) {
+    return column + QStringLiteral("_orden");
 }
 
 const SearchKeyTable* searchKeyTable(const QString& name) {

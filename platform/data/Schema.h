@@ -16,7 +16,7 @@ struct sqlite3;
 
 namespace data::schema {
 
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 struct ColumnDef {
     const char* name;
@@ -38,11 +38,16 @@ struct TableDef {
 // (spanish::searchKey) in a key table beside their table: one row per row of the table, with the
 // same row id, kept by triggers on every write, each key column indexed. Searches and equality on
 // those columns are answered from the keys (see SearchKeys.h).
+// Some of those columns (orderColumns) also keep their sort key (spanish::sortKey), in the key
+// table's column sortKeyColumn(column), indexed: "order by" such a column reads the rows in that
+// index's order instead of sorting them.
 struct SearchKeyTable {
     const char* table;
     const char* keyTable;
     std::vector<const char*> columns;
+    std::vector<const char*> orderColumns;
 };
+[[nodiscard]] QString sortKeyColumn(const QString& column); // "jusgado" -> "jusgado_orden"
 [[nodiscard]] const std::vector<SearchKeyTable>& searchKeyTables();
 [[nodiscard]] const SearchKeyTable* searchKeyTable(const QString& table); // ignoring case
 

@@ -4,6 +4,7 @@
 #include "SpanishText.h"
 
 #include <QSet>
+#include <optional>
 #include <vector>
 
 namespace data {
@@ -183,6 +184,79 @@ bool isText(const QVariant& v) {
     return v.typeId() == QMetaType::QString && !v.isNull();
 }
 
+const QString kKeysAlias = QStringLiteral("\"__claves\"");
+
+QString keyAliasColumn(const QString& column) {
+    return QStringLiteral("\"__clave_%1\"").arg(column.toLower());
+}
+
+// "select * from <table> [[as] alias] ... order by <column> ..." where the column keeps a sort key:
+// the key table joins the statement, so that its sort-key index gives the order and SQLite returns
+// the first rows without sorting all of them first; the conditions on searched columns read the
+// keys of the joined row. Everything else in the statement stays as it is.
+struct OrderedByKey {
+    std::size_t star = 0;      // the '*' after select
+    std::size_t fromFirst = 0; // "from"
+    std::size_t fromLast = 0;  // the table or its alias
+    std::size_t orderFirst = 0, orderLast = 0; // the first sort term (with its qualifier)
+    QString qualifier;         // the name the statement gives the table
+    const char* column = nullptr;
+};
+
+std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const schema::SearchKeyTable& keys) {
+    if (keys.orderColumns.empty() || t.size() < 7 || !t[0].is("select") || !t[1].isPunct("*") || !t[2].is("from") ||
+        t[3].kind != Kind::Word || isKeyword(t[3]) || (t.size() > 4 && t[4].isPunct(".")))
+        return std::nullopt;
+    OrderedByKey out;
+    out.star = 1;
+    out.fromFirst = 2;
+    out.fromLast = 3;
+    out.qualifier = t[3].text;
+    std::size_t next = 4;
+    if (next < t.size() && t[next].is("as")) ++next;
+    if (next < t.size() && t[next].kind == Kind::Word && !isKeyword(t[next])) {
+        out.fromLast = next;
+        out.qualifier = t[next].text;
+    }
+    int depth = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].isPunct("(")) ++depth;
+        if (t[i].isPunct(")")) --depth;
+        if (t[i].is("group") || t[i].is("union") || t[i].is("rowid")) return std::nullopt;
+        if (depth != 0 || !t[i].is("order") || i + 2 >= t.size() || !t[i + 1].is("by")) continue;
+        std::size_t first = i + 2, col = first;
+        if (col + 2 < t.size() && t[col + 1].isPunct(".")) {
+            if (t[col].text != out.qualifier) return std::nullopt;
+            col += 2;
+        }
+        if (t[col].kind != Kind::Word) return std::nullopt;
+        for (const char* c : keys.orderColumns)
+            if (t[col].text == QString::fromLatin1(c).toLower()) out.column = c;
+        const bool endsTerm = col + 1 >= t.size() || t[col + 1].isPunct(",") || t[col + 1].isPunct(";") ||
+                              t[col + 1].is("asc") || t[col + 1].is("desc") || t[col + 1].is("limit");
+        if (!out.column || !endsTerm) return std::nullopt;
+        out.orderFirst = first;
+        out.orderLast = col;
+        return out;
+    }
+    return std::nullopt;
+}
+
+// The key table under names of its own, so that no column of the statement's table is ambiguous.
+QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, const QString& qualifier) {
+    QStringList columns{QStringLiteral("id AS %1").arg(keyAliasColumn(QStringLiteral("id")))};
+    for (const char* c : keys.columns)
+        columns << QStringLiteral("%1 AS %2").arg(quotedName(c), keyAliasColumn(QLatin1String(c)));
+    for (const char* c : keys.orderColumns) {
+        const QString sortColumn = schema::sortKeyColumn(QLatin1String(c));
+        columns << QStringLiteral("\"%1\" AS %2").arg(sortColumn, keyAliasColumn(sortColumn));
+    }
+    return QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+           quotedName(keys.keyTable) + QStringLiteral(") AS ") + kKeysAlias + QStringLiteral(" JOIN ") + table +
+           QStringLiteral(" ON ") + qualifier + QStringLiteral(".rowid = ") + kKeysAlias + QLatin1Char('.') +
+           keyAliasColumn(QStringLiteral("id"));
+}
+
 } // namespace
 
 BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) {
@@ -193,6 +267,8 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) 
                                              ? schema::searchKeyTable(shape.tables.front())
                                              : nullptr;
 
+    const std::optional<OrderedByKey> ordered = keys ? orderedByKey(t, *keys) : std::nullopt;
+
     BoundStatement out;
     qsizetype copied = 0;
     int param = 0; // the next input parameter
@@ -202,6 +278,31 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) 
 
     for (std::size_t i = 0; i < t.size(); ++i) {
         const Token& tok = t[i];
+        if (ordered) {
+            // The star, the table and the first sort term of a statement read in sort-key order.
+            const QString qualifier = sql.mid(t[ordered->fromLast].start,
+                                              t[ordered->fromLast].end - t[ordered->fromLast].start);
+            if (i == ordered->star) {
+                out.sql += sql.mid(copied, tok.start - copied) + qualifier + QStringLiteral(".*");
+                copied = tok.end;
+                continue;
+            }
+            if (i == ordered->fromFirst + 1) {
+                const QString table = sql.mid(tok.start, t[ordered->fromLast].end - tok.start);
+                out.sql += sql.mid(copied, tok.start - copied) + joinedKeys(*keys, table, qualifier);
+                copied = t[ordered->fromLast].end;
+                i = ordered->fromLast;
+                continue;
+            }
+            if (i == ordered->orderFirst) {
+                out.sql += sql.mid(copied, tok.start - copied) + kKeysAlias + QLatin1Char('.') +
+                           keyAliasColumn(schema::sortKeyColumn(QLatin1String(ordered->column)));
+                copied = t[ordered->orderLast].end;
+                i = ordered->orderLast;
+                changed = true;
+                continue;
+            }
+        }
         if (tok.kind == Kind::Param) {
             if (param < params.size()) out.params << params[param];
             ++param;
@@ -251,7 +352,9 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) 
         QString condition;
         QVariantList bound;
         std::size_t last = i + 2; // the last token the condition replaces
-        const QString col = quotedName(column);
+        // Read in sort-key order, the conditions read the joined keys; otherwise they pick row ids.
+        const QString col =
+            ordered ? kKeysAlias + QLatin1Char('.') + keyAliasColumn(QLatin1String(column)) : quotedName(column);
         if (t[i + 1].isPunct("=") || t[i + 1].isPunct("==")) {
             if (!isText(value)) continue;
             condition = col + QStringLiteral(" = ?");
@@ -300,8 +403,11 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) 
             qualified ? sql.mid(t[i - 2].start, t[i - 2].end - t[i - 2].start) + QStringLiteral(".rowid")
                       : QStringLiteral("rowid");
         out.sql += sql.mid(copied, t[first].start - copied);
-        out.sql += QStringLiteral("%1 IN (SELECT id FROM %2 WHERE %3)")
-                       .arg(rowid, quotedName(keys->keyTable), condition);
+        if (ordered)
+            out.sql += QLatin1Char('(') + condition + QLatin1Char(')');
+        else
+            out.sql += QStringLiteral("%1 IN (SELECT id FROM %2 WHERE %3)")
+                           .arg(rowid, quotedName(keys->keyTable), condition);
         copied = t[last].end;
         for (std::size_t k = i + 1; k <= last; ++k)
             if (t[k].kind == Kind::Param) ++param;

@@ -7,7 +7,10 @@
 //   - on a column with a search key (Schema.h, searchKeyTables()), "column like ?" and
 //     "column = ?" with a bound text are answered from the key table's index: a prefix becomes a
 //     range of keys, a whole text an equal key, "%text%" a scan of the short keys. Other patterns
-//     stay with like(), which applies the same rules row by row.
+//     stay with like(), which applies the same rules row by row;
+//   - "select * from <table> ... order by <column>, ..." on a column with a stored sort key joins
+//     the key table and orders by the sort key's index, so that the first rows come without a sort
+//     of every row found (the conditions on searched columns then read the joined keys).
 // The rows found are the same either way; only the plan differs. Statements the rewriter does not
 // understand are left as they are.
 

@@ -119,13 +119,13 @@ void keystrokes(benchmark::State& state, const char* box, const QStringList& tex
     if (caseFiles) w->showCaseFiles();
     auto* text = w->findChild<qkxp::XPText*>(QString::fromLatin1(box));
     int i = 0;
-    int rows = 0;
     for (auto _ : state) {
         text->setText(texts[i++ % texts.size()]);
         QCoreApplication::processEvents();
-        rows = caseFiles ? env.rsexpediente().recordCount() : env.rsceddula().recordCount();
     }
-    state.counters["rows"] = rows;
+    // Counted after the timed loop: counting reads every row found, which the window does not do
+    // (its grid reads the rows it shows).
+    state.counters["rows"] = caseFiles ? env.rsexpediente().recordCount() : env.rsceddula().recordCount();
 }
 
 // Each typed length on its own: "1" lists a ninth of the firm's cédulas, "1234" a handful.

@@ -7,6 +7,7 @@
 #include "data/SearchKeys.h"
 #include "data/SpanishText.h"
 
+#include <QDate>
 #include <QProcess>
 #include <QStandardPaths>
 #include <sqlite3.h>
@@ -210,9 +211,18 @@ TEST(DatabaseFile, OlderFileGetsSearchKeysAndOpensInTheStockShell) {
         ASSERT_TRUE(env.execute("insert into clientes (apellido, actividad) values ('Nuevo', 'true')").ok());
         EXPECT_EQ(value("select autoinscrip from clientes where apellido = 'Nuevo'").toInt(), 4);
         EXPECT_EQ(value("select actividad from clientes where apellido = 'Nuevo'").toInt(), -1);
+        // The courts of the case files the file held got their sort keys.
+        EXPECT_EQ(value("select count(*) from expediente_claves where jusgado_orden = es_orden('JUZGADO 1')")
+                      .toInt(),
+                  1);
         ASSERT_TRUE(env.execute("delete from expediente").ok());
         EXPECT_EQ(value("select count(*) from cedula").toInt(), 0);
         EXPECT_EQ(value("select libro from pagosparcial").toString(), "C");
+        // New case files get the sort key of their court.
+        ASSERT_TRUE(env.execute("insert into expediente (jusgado) values ('Juzgado 2')").ok());
+        EXPECT_EQ(value("select count(*) from expediente_claves where jusgado_orden = es_orden('JUZGADO 2')")
+                      .toInt(),
+                  1);
     }
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (shell.isEmpty()) GTEST_SKIP() << "the sqlite3 program is not installed (scripts/setup installs it)";
@@ -240,4 +250,95 @@ TEST(SortKey, BytesCompareAsSpanishOrder) {
             const int bytes = ka.compare(kb);
             EXPECT_EQ(sign(bytes), sign(data::spanish::compare(a, b))) << a << " / " << b;
         }
+}
+
+// Case files listed by court read the courts' sort-key index in order instead of sorting every row;
+// the rows and their order, ties included, are those the Spanish collation gives.
+TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
+    const char* const courts[] = {"Juzgado Civil 2",
+                                  "JUZGADO CIVIL 2",
+                                  "Juzgado Cívil 2",
+                                  "juzgado civil 10",
+                                  "Ñandú Laboral",
+                                  "Nandu Laboral",
+                                  "",
+                                  "Zárate",
+                                  "zarate",
+                                  "Álamo"};
+    exec("begin");
+    for (int i = 0; i < 600; ++i) {
+        const QVariant court = i % 11 == 10 ? QVariant() : QVariant(QString::fromUtf8(courts[i % 10]));
+        exec("insert into expediente (APELLNOM, descripcion, jusgado, fechainicio, fechadevuelve, terminado, "
+             "numexpediente) values (?, ?, ?, ?, ?, ?, ?)",
+             {QStringLiteral("Pérez %1").arg(i % 7),
+              i % 3 ? QStringLiteral("Daños %1").arg(i) : QStringLiteral("Cobro"), court,
+              QDate(2026, 1, 1).addDays(i % 5), QDate(2026, 6, 1).addDays(i % 4), i % 2 ? -1 : 0, i % 13});
+    }
+    exec("commit");
+    exec("update expediente set jusgado = 'juzgado CIVIL 2' where numexpediente = 3"); // the keys follow
+
+    // The statements as the windows write them, against the same rows sorted by the collation
+    // itself (the statement run as it stands, without the data layer's rewriting).
+    const struct {
+        const char* sql;
+        QVariantList params;
+    } listings[] = {
+        {"select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio",
+         {QStringLiteral("%da%")}},
+        {"select * from expediente where terminado = 0 order by jusgado, fechadevuelve", {}},
+        {"select * from expediente where jusgado = ? order by jusgado, fechainicio",
+         {QStringLiteral("JUZGADO civil 2")}},
+        {"select * from expediente e where e.APELLNOM like ? order by e.jusgado desc, numexpediente",
+         {QStringLiteral("pérez 3%")}},
+        {"SELECT * FROM expediente ORDER BY jusgado, fechainicio, autoexpediente DESC", {}},
+    };
+    auto ids = [&](const QString& sql, const QVariantList& params, bool rewritten) {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        auto& c = env.Connection1();
+        const data::BoundStatement s =
+            rewritten
+                ? data::withSpanishRules(sql, params)
+                : data::BoundStatement{
+                      QString(sql)
+                          .replace(QStringLiteral("jusgado,"), QStringLiteral("jusgado COLLATE ES,"))
+                          .replace(QStringLiteral("jusgado desc"), QStringLiteral("jusgado COLLATE ES desc")),
+                      params};
+        EXPECT_TRUE(c.prepare(s.sql, &st).ok()) << qPrintable(s.sql);
+        EXPECT_TRUE(c.bind(st, s.params).ok());
+        int key = -1;
+        for (int c = 0; st && c < sqlite3_column_count(st); ++c)
+            if (qstrcmp(sqlite3_column_name(st, c), "autoexpediente") == 0) key = c;
+        EXPECT_GE(key, 0);
+        while (st && key >= 0 && sqlite3_step(st) == SQLITE_ROW)
+            out << QString::number(sqlite3_column_int64(st, key));
+        sqlite3_finalize(st);
+        return out;
+    };
+    for (const auto& l : listings) {
+        const QString sql = QString::fromUtf8(l.sql);
+        const QStringList expected = ids(sql, l.params, false);
+        EXPECT_GT(expected.size(), 5) << l.sql;
+        EXPECT_EQ(ids(sql, l.params, true), expected) << l.sql;
+        EXPECT_TRUE(data::withSpanishRules(sql, l.params).sql.contains(QStringLiteral("jusgado_orden")))
+            << l.sql;
+        // The recordset a window opens holds the same rows, updatable by their key.
+        auto& rs = env.rsexpediente();
+        ASSERT_TRUE(rs.open(sql, l.params).ok()) << l.sql;
+        EXPECT_EQ(rs.recordCount(), expected.size());
+        EXPECT_EQ(rs.valueAt(0, QStringLiteral("autoexpediente")).toString(), expected.front());
+        EXPECT_EQ(rs.fieldIndex(QStringLiteral("__clave_id")), -1);
+        EXPECT_TRUE(rs.isUpdatable());
+    }
+    // The order comes from the index; only the rows of one court are sorted by the second term.
+    const data::BoundStatement s =
+        data::withSpanishRules(QString::fromUtf8(listings[0].sql), listings[0].params);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_TRUE(env.Connection1().prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, &st).ok());
+    QString plan;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + u'\n';
+    sqlite3_finalize(st);
+    EXPECT_TRUE(plan.contains(QStringLiteral("ix_expediente_claves_jusgado_orden"))) << qPrintable(plan);
+    EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY"))) << qPrintable(plan);
 }
