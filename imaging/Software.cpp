@@ -410,6 +410,18 @@ bool BlendToDestination(const cImage32& image, DeviceContext* dc, PixelBlock& bl
         if (i1 > i0)
             ForEachRowBand(destHeight, std::max<int32_t>(1, 4 * kPixelsPerBand / (i1 - i0)),
                            [&](int32_t j0, int32_t j1) {
+                               // Rows as wide as both images lie end to end in memory (bottom-up in
+                               // both): the band is one run.
+                               j0 = std::max(j0, -destY);
+                               j1 = std::min(j1, host->Height() - destY);
+                               const int32_t w = i1 - i0;
+                               if (j1 > j0 && w == host->Width() && w == src.width && destX + i0 == 0 &&
+                                   sx + i0 == 0) {
+                                   blendRowOver(host->pixelAt(0, destY + j1 - 1),
+                                                src.px(0, src.height - 1 - (syTop + j1 - 1)),
+                                                static_cast<size_t>(j1 - j0) * static_cast<size_t>(w));
+                                   return;
+                               }
                                for (int32_t j = j0; j < j1; ++j) {
                                    const int32_t hostRow = destY + j;
                                    if (hostRow < 0 || hostRow >= host->Height()) continue;

@@ -578,6 +578,14 @@ TEST(Software, WorkerThreadsGiveTheSameBytes) {
     run(4, scaledAll, blendedAll);
     EXPECT_EQ(scaledOne, scaledAll);
     EXPECT_EQ(blendedOne, blendedAll);
+    // Whole rows go as one run; two halves, row by row, give the same bytes.
+    cImage32 halves;
+    ASSERT_TRUE(halves.InitializeDIB(700, 500));
+    std::memcpy(halves.BitsPointer(), host.BitsPointer(), size_t{700} * 500 * 4);
+    PixelBlock none;
+    ASSERT_TRUE(BlendToDestination(src, nullptr, none, 0, 0, 0, 0, 350, 500, 255, &halves, -1, 0));
+    ASSERT_TRUE(BlendToDestination(src, nullptr, none, 350, 0, 350, 0, 350, 500, 255, &halves, -1, 0));
+    EXPECT_EQ(Bytes(halves.BitsPointer(), halves.BitsPointer() + size_t{700} * 500 * 4), blendedOne);
 }
 
 TEST(Extremes, ArgumentsOutOfRangeFailCleanly) {
