@@ -1039,7 +1039,11 @@ void WpTextControl::clip(int code) {
             item_->setTextCursor(c);
             break;
         }
-        if (ok) insertParts(parts);
+        if (ok) {
+            // Pasted links and targets are fields of their own, numbered after ours.
+            normalizeFields(parts.body.get(), maxFieldId(parts_.body.get()) + 1);
+            insertParts(parts);
+        }
         break;
     }
     case WpClipDelete:

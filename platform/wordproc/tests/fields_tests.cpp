@@ -222,6 +222,26 @@ TEST_F(FieldsTest, InsertedFilesGetFreshIdsAndCopiesOfOneIdAreListedOnce) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
 
+    // A link copied and pasted is a field of its own.
+    control.setText(QString());
+    ASSERT_TRUE(control.addField(QStringLiteral("enlace")));
+    const int original = control.currentFieldId();
+    control.setFieldKind(original, WpFieldLink);
+    control.setFieldTag(original, QStringLiteral("https://a.example"));
+    control.setSelStart(0);
+    control.setSelLength(-1);
+    control.clip(WpClipCopy);
+    moveToEnd(control);
+    control.clip(WpClipPaste);
+    const int pasted = control.nextFieldId(original);
+    ASSERT_GT(pasted, 0);
+    EXPECT_NE(pasted, original);
+    EXPECT_EQ(control.fieldTag(pasted), QStringLiteral("https://a.example"));
+    QTextCursor inCopy(control.document());
+    inCopy.setPosition(control.text().size() - 2);
+    control.setTextCursor(inCopy);
+    EXPECT_EQ(control.fieldAtCaret(), pasted);
+
     // The same id pasted twice (copy and paste keeps formats) walks once, without looping.
     QTextDocument doc;
     QTextCursor c(&doc);
