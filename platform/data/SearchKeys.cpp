@@ -201,6 +201,7 @@ struct OrderedByKey {
     std::size_t orderFirst = 0, orderLast = 0; // the first sort term (with its qualifier)
     QString qualifier;         // the name the statement gives the table
     const char* column = nullptr;
+    int conditions = 0; // the conditions of the where clause, joined by and/or; -1 when grouped
 };
 
 std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const schema::SearchKeyTable& keys) {
@@ -219,10 +220,18 @@ std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const sche
         out.qualifier = t[next].text;
     }
     int depth = 0;
+    bool inWhere = false;
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i].isPunct("(")) ++depth;
         if (t[i].isPunct(")")) --depth;
         if (t[i].is("group") || t[i].is("union") || t[i].is("rowid")) return std::nullopt;
+        if (t[i].is("where")) {
+            inWhere = true;
+            out.conditions = 1;
+        }
+        if (inWhere && (t[i].is("and") || t[i].is("or"))) ++out.conditions;
+        if (inWhere && t[i].isPunct("(")) out.conditions = -1; // grouped conditions: never all keys
+        if (t[i].is("order")) inWhere = false;
         if (depth != 0 || !t[i].is("order") || i + 2 >= t.size() || !t[i + 1].is("by")) continue;
         std::size_t first = i + 2, col = first;
         if (col + 2 < t.size() && t[col + 1].isPunct(".")) {
@@ -259,16 +268,13 @@ QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, con
 
 } // namespace
 
-BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) {
-    const std::vector<Token> t = tokenize(sql);
-    const Shape shape = shapeOf(t);
-    const QSet<QString> textColumns = textColumnsOf(shape.tables);
-    const schema::SearchKeyTable* keys = shape.simple && shape.params == params.size()
-                                             ? schema::searchKeyTable(shape.tables.front())
-                                             : nullptr;
+namespace {
 
-    const std::optional<OrderedByKey> ordered = keys ? orderedByKey(t, *keys) : std::nullopt;
-
+// The statement rewritten; `ordered` when it is read in sort-key order. `keyConditions` counts the
+// conditions answered from the keys.
+BoundStatement rewrite(const QString& sql, const QVariantList& params, const std::vector<Token>& t,
+                       const Shape& shape, const QSet<QString>& textColumns, const schema::SearchKeyTable* keys,
+                       const std::optional<OrderedByKey>& ordered, int& keyConditions) {
     BoundStatement out;
     qsizetype copied = 0;
     int param = 0; // the next input parameter
@@ -412,12 +418,35 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) 
         for (std::size_t k = i + 1; k <= last; ++k)
             if (t[k].kind == Kind::Param) ++param;
         out.params << bound;
+        ++keyConditions;
         changed = true;
         i = last;
     }
     if (!changed) return {sql, params};
     out.sql += sql.mid(copied);
     if (param != params.size()) out.params = params; // counts differ: binding reports it as before
+    return out;
+}
+
+} // namespace
+
+BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) {
+    const std::vector<Token> t = tokenize(sql);
+    const Shape shape = shapeOf(t);
+    const QSet<QString> textColumns = textColumnsOf(shape.tables);
+    const schema::SearchKeyTable* keys = shape.simple && shape.params == params.size()
+                                             ? schema::searchKeyTable(shape.tables.front())
+                                             : nullptr;
+    const std::optional<OrderedByKey> ordered = keys ? orderedByKey(t, *keys) : std::nullopt;
+    int keyConditions = 0;
+    BoundStatement out = rewrite(sql, params, t, shape, textColumns, keys, ordered, keyConditions);
+    // Read in sort-key order only when the keys answer every condition (or there is none): a
+    // condition on the table itself may keep few rows, and those are sorted faster than every row
+    // is looked up in order.
+    if (ordered && keyConditions != ordered->conditions) {
+        keyConditions = 0;
+        out = rewrite(sql, params, t, shape, textColumns, keys, std::nullopt, keyConditions);
+    }
     return out;
 }
 

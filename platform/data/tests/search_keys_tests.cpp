@@ -288,6 +288,8 @@ TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
         {"select * from expediente where terminado = 0 order by jusgado, fechadevuelve", {}},
         {"select * from expediente where jusgado = ? order by jusgado, fechainicio",
          {QStringLiteral("JUZGADO civil 2")}},
+        {"select * from expediente where cast(numexpediente as varchar(20)) like ? order by jusgado, fechainicio",
+         {QStringLiteral("%1%")}},
         {"select * from expediente e where e.APELLNOM like ? order by e.jusgado desc, numexpediente",
          {QStringLiteral("pérez 3%")}},
         {"SELECT * FROM expediente ORDER BY jusgado, fechainicio, autoexpediente DESC", {}},
@@ -320,7 +322,10 @@ TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
         const QStringList expected = ids(sql, l.params, false);
         EXPECT_GT(expected.size(), 5) << l.sql;
         EXPECT_EQ(ids(sql, l.params, true), expected) << l.sql;
-        EXPECT_TRUE(data::withSpanishRules(sql, l.params).sql.contains(QStringLiteral("jusgado_orden")))
+        // Only conditions the keys answer are read in sort-key order: one on the table itself may
+        // keep few rows, sorted faster than every row is looked up in order.
+        EXPECT_EQ(data::withSpanishRules(sql, l.params).sql.contains(QStringLiteral("jusgado_orden")),
+                  !sql.contains(QStringLiteral("terminado")) && !sql.contains(QStringLiteral("cast(")))
             << l.sql;
         // The recordset a window opens holds the same rows, updatable by their key.
         auto& rs = env.rsexpediente();
