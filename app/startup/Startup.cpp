@@ -127,7 +127,9 @@ StartResult start(data::DataEnvironment& env, const StartOptions& options, const
 
     StartResult result;
     result.dataFolder = folder.path();
-    result.administratorName = data::Settings(folder.settingsPath()).administratorName();
+    const data::Settings settings(folder.settingsPath());
+    (void)settings.writeDefaultsIfMissing();
+    result.administratorName = settings.administratorName();
 
     QVariant users;
     if (auto r = env.queryValue(QStringLiteral("select count(*) from usuario"), {}, &users); !r.ok())
@@ -155,16 +157,15 @@ StartResult start(data::DataEnvironment& env, const StartOptions& options, const
                            QStringLiteral("No se pudo proteger la contraseña del administrador."),
                            folder.path());
         // One statement, so that two copies started together on a new folder make one administrator.
+        qint64 inserted = 0;
         if (auto r =
                 env.execute(QStringLiteral("insert into usuario (nombre, pasword, accesocaja, accesocliente, "
                                            "accesocompras, accesocredito) select ?, ?, -1, -1, -1, -1 "
                                            "where not exists (select 1 from usuario)"),
-                            {admin, hash});
+                            {admin, hash}, &inserted);
             !r.ok())
             return failure(StartBadDatabase, r.message(), folder.path());
-        QVariant inserted;
-        (void)env.queryValue(QStringLiteral("select changes()"), {}, &inserted);
-        result.createdAdministrator = inserted.toInt() == 1;
+        result.createdAdministrator = inserted == 1;
     }
 
     data::DataEnvironment::setCurrent(&env);

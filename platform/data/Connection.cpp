@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include "FolderLock.h"
+#include "PrivateFiles.h"
 #include "Schema.h"
 #include "SearchKeys.h"
 #include "SpanishText.h"
@@ -87,8 +89,18 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
                 .arg(native));
     }
 
+    // Copies of the program started together on a new folder wait here for the one that creates
+    // the file and its schema (or migrates it), then open it normally: the engine's own waiting
+    // cannot settle two connections that both switch a new file to WAL and lay its tables. A folder
+    // that cannot hold the lock file is opened without it.
+    FolderLock startLock;
+    (void)startLock.acquire(info.absolutePath());
+
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (create) flags |= SQLITE_OPEN_CREATE;
+    // The file holds client data and password hashes: it is made the user's alone before the
+    // engine opens it, and the engine gives its -wal and -shm files the file's own permissions.
+    // Should that fail, the engine's open below says why.
+    if (create) flags |= privatefiles::createIfMissing(path) ? 0 : SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     auto failWith = [&](int code) {
@@ -239,16 +251,22 @@ DbResult Connection::bind(sqlite3_stmt* st, const QVariantList& params) {
     return {};
 }
 
-DbResult Connection::execute(const QString& sql, const QVariantList& params) {
+DbResult Connection::execute(const QString& sql, const QVariantList& params, qint64* rowsAffected) {
+    if (rowsAffected) *rowsAffected = 0;
     sqlite3_stmt* st = nullptr;
     const BoundStatement spanish = withSpanishRules(sql, params);
     if (auto r = prepare(spanish.sql, &st); !r.ok()) return r;
     DbResult result = bind(st, spanish.params);
     if (result.ok()) {
+        // The engine's count of changed rows is only set by statements that change rows: a statement
+        // that changed none (or is no insert, update or delete) leaves the total as it was.
+        const sqlite3_int64 before = sqlite3_total_changes64(db_);
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) result = DbResult::failure(failureMessage());
+        else if (rowsAffected && sqlite3_total_changes64(db_) != before)
+            *rowsAffected = sqlite3_changes64(db_);
     }
     sqlite3_finalize(st);
     return result;

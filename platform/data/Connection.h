@@ -46,8 +46,9 @@ public:
     // How long a statement waits for another program's lock before failing (default 5 s).
     static void setBusyTimeoutMs(int ms);
 
-    // One statement without rows, parameters bound ('?').
-    DbResult execute(const QString& sql, const QVariantList& params = {});
+    // One statement without rows, parameters bound ('?'). When rowsAffected is given it receives
+    // how many rows the statement inserted, changed or deleted (0 for any other statement).
+    DbResult execute(const QString& sql, const QVariantList& params = {}, qint64* rowsAffected = nullptr);
     // Runs work as one transaction (a savepoint, so it nests): every write it makes lands, or none
     // does when work fails or the commit fails.
     DbResult transaction(const std::function<DbResult()>& work);

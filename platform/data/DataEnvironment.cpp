@@ -93,8 +93,8 @@ Recordset& DataEnvironment::rs(const char* name) {
     return *r;
 }
 
-DbResult DataEnvironment::execute(const QString& sql, const QVariantList& params) {
-    DbResult r = connection_.execute(sql, params);
+DbResult DataEnvironment::execute(const QString& sql, const QVariantList& params, qint64* rowsAffected) {
+    DbResult r = connection_.execute(sql, params, rowsAffected);
     if (!r.ok()) emit errorOccurred(r.message());
     return r;
 }

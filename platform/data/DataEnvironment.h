@@ -58,8 +58,9 @@ public:
     [[nodiscard]] const Command* command(const QString& name) const;
     [[nodiscard]] QList<Recordset*> recordsets() const;
 
-    // Runs one statement that returns no rows, with bound parameters.
-    DbResult execute(const QString& sql, const QVariantList& params = {});
+    // Runs one statement that returns no rows, with bound parameters; rowsAffected, when given,
+    // receives how many rows it inserted, changed or deleted.
+    DbResult execute(const QString& sql, const QVariantList& params = {}, qint64* rowsAffected = nullptr);
     // Runs work as one transaction: all of its writes land, or none does. Recordsets written inside
     // keep their snapshot when it is rolled back: reopen them after a failure.
     DbResult transaction(const std::function<DbResult()>& work);

@@ -1,5 +1,7 @@
 #include "DataFolder.h"
 
+#include "PrivateFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -26,14 +28,15 @@ DbResult DataFolder::prepare() const {
     const QFileInfo info(path_);
     if (info.exists() && !info.isDir())
         return DbResult::failure(QStringLiteral("La carpeta de datos %1 no es una carpeta.").arg(native));
-    if (!QDir().mkpath(path_))
+    // The folder holds client data and password hashes: a new one is the user's alone.
+    if (!privatefiles::makeFolder(path_).ok())
         return DbResult::failure(QStringLiteral("No se pudo crear la carpeta de datos %1.").arg(native));
     for (const QString& sub : {resourcesPath(), documentsPath()}) {
         const QFileInfo s(sub);
         if (s.exists() && !s.isDir())
             return DbResult::failure(
                 QStringLiteral("%1 no es una carpeta.").arg(QDir::toNativeSeparators(sub)));
-        if (!QDir().mkpath(sub))
+        if (!privatefiles::makeFolder(sub).ok())
             return DbResult::failure(
                 QStringLiteral("No se pudo crear la carpeta %1.").arg(QDir::toNativeSeparators(sub)));
     }
@@ -58,6 +61,9 @@ QString DataFolder::documentsPath() const {
 }
 QString DataFolder::settingsPath() const {
     return filePath(QStringLiteral("torvane.ini"));
+}
+QString DataFolder::backupsPath() const {
+    return filePath(QStringLiteral("Backups"));
 }
 
 } // namespace data

@@ -19,8 +19,8 @@ public:
     [[nodiscard]] static DataFolder resolve(const QStringList& arguments);
     explicit DataFolder(QString path) : path_(std::move(path)) {}
 
-    // Creates the folder with Recursos/ and Documentos/ when missing; a failure (not writable, a
-    // file in the way) is reported in Spanish.
+    // Creates the folder with Recursos/ and Documentos/ when missing, readable only by the user;
+    // a failure (not writable, a file in the way) is reported in Spanish.
     DbResult prepare() const;
 
     [[nodiscard]] const QString& path() const { return path_; }
@@ -28,6 +28,7 @@ public:
     [[nodiscard]] QString resourcesPath() const; // <folder>/Recursos
     [[nodiscard]] QString documentsPath() const; // <folder>/Documentos
     [[nodiscard]] QString settingsPath() const;  // <folder>/torvane.ini
+    [[nodiscard]] QString backupsPath() const;   // <folder>/Backups
     [[nodiscard]] QString filePath(const QString& name) const;
 
 private:

@@ -14,6 +14,10 @@ public:
 
     [[nodiscard]] static QString defaultAdministratorName() { return QStringLiteral("Jefeturaprima"); }
     [[nodiscard]] QString administratorName() const;
+    // Writes the file with every setting at its default, for the user to find and edit, when no
+    // file (nor anything else) has its name; an existing file is never touched. True when the
+    // file was written now.
+    [[nodiscard]] bool writeDefaultsIfMissing() const;
     void setAdministratorName(const QString& name);
 
     [[nodiscard]] const QString& path() const { return path_; }

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,11 @@ TEST_F(Start, FirstStartCreatesFolderDatabaseAndAdministrator) {
         EXPECT_TRUE(QFileInfo(folder() + "/quarnel.db").isFile());
         EXPECT_TRUE(QFileInfo(folder() + "/Recursos").isDir());
         EXPECT_TRUE(QFileInfo(folder() + "/Documentos").isDir());
+        // The settings file the README sends the user to, with its default.
+        QFile ini(folder() + "/torvane.ini");
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(ini.readAll().contains("[administracion]\n"));
+        EXPECT_EQ(data::Settings(ini.fileName()).administratorName(), QStringLiteral("Jefeturaprima"));
         EXPECT_EQ(&data::DataEnvironment::current(), &env);
         // The user list is open, as the login expects, on the administrator's row.
         auto& users = env.rsusuario();
@@ -236,28 +243,37 @@ TEST(Program, StartsChecksAndReportsBadDatabase) {
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("no es una base de datos válida"));
 }
 
-TEST(Program, TwoCopiesStartedTogetherShareANewFolder) {
+// Copies started together on a new folder wait for the one that creates it, then open normally:
+// none fails with a locked database, and there is one administrator and one seed court.
+TEST(Program, SeveralCopiesStartedTogetherShareANewFolder) {
     QTemporaryDir dir;
     QFile pw(dir.filePath("clave"));
     ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
     pw.write("secreta\n");
     pw.close();
-    const QStringList args{"--data-dir", dir.filePath("d"), "--admin-password-file", pw.fileName(),
-                           "--check"};
-    QProcess a, b;
-    a.start(QStringLiteral(TORVANE_BINARY), args);
-    b.start(QStringLiteral(TORVANE_BINARY), args);
-    ASSERT_TRUE(a.waitForFinished(20000));
-    ASSERT_TRUE(b.waitForFinished(20000));
-    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
-    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
-    data::DataEnvironment env;
-    ASSERT_TRUE(env.open(dir.filePath("d/quarnel.db"), data::OpenMode::ExistingOnly).ok());
-    QVariant v;
-    ASSERT_TRUE(env.queryValue("select count(*) from usuario", {}, &v).ok());
-    EXPECT_EQ(v.toInt(), 1);
-    ASSERT_TRUE(env.queryValue("select count(*) from jusgado", {}, &v).ok());
-    EXPECT_EQ(v.toInt(), 1);
+    constexpr int kRounds = 4;
+    constexpr int kCopies = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        const QString folder = dir.filePath(QStringLiteral("d%1").arg(round));
+        const QStringList args{"--data-dir", folder, "--admin-password-file", pw.fileName(), "--check"};
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int i = 0; i < kCopies; ++i) {
+            copies.push_back(std::make_unique<QProcess>());
+            copies.back()->start(QStringLiteral(TORVANE_BINARY), args);
+        }
+        for (auto& p : copies) {
+            ASSERT_TRUE(p->waitForFinished(20000));
+            EXPECT_EQ(p->exitCode(), 0)
+                << "round " << round << ": " << p->readAllStandardError().toStdString();
+        }
+        data::DataEnvironment env;
+        ASSERT_TRUE(env.open(folder + "/quarnel.db", data::OpenMode::ExistingOnly).ok());
+        QVariant v;
+        ASSERT_TRUE(env.queryValue("select count(*) from usuario", {}, &v).ok());
+        EXPECT_EQ(v.toInt(), 1);
+        ASSERT_TRUE(env.queryValue("select count(*) from jusgado", {}, &v).ok());
+        EXPECT_EQ(v.toInt(), 1);
+    }
 }
 
 // A terminal or a service without any display: --help and --check still work, and --check on a

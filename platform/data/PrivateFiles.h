@@ -1,0 +1,24 @@
+#pragma once
+// Files and folders that hold the firm's data are the user's alone: folders 0700, files 0600,
+// whatever the process's umask. Existing files and folders keep the permissions they have.
+
+#include "DbResult.h"
+
+#include <QString>
+
+namespace data::privatefiles {
+
+// Creates the folder, and every missing folder above it, readable only by the user; an existing
+// folder is left as it is. Fails (in Spanish) when a file stands in the way or creation fails.
+DbResult makeFolder(const QString& path);
+
+// Creates an empty file readable only by the user when nothing (not even a dangling symbolic
+// link) has that name; an existing file is left as it is. True when the file is there afterwards,
+// created now or before.
+[[nodiscard]] bool createIfMissing(const QString& path);
+
+// Creates the file with the given contents when nothing has that name; never overwrites and
+// never follows a link. False when the name was taken or the write failed (nothing is left then).
+[[nodiscard]] bool createExclusive(const QString& path, const QByteArray& contents);
+
+} // namespace data::privatefiles
