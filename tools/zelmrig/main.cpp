@@ -1,30 +1,36 @@
 // zelmrig [--data-dir DIR] [--quiet]: backs up the firm's database and tells the user where.
 #include "Backup.h"
 
+#include "data/DataFolder.h"
+#include "host/Services.h"
+#include "host/Translations.h"
+
 #include <QApplication>
 #include <QDateTime>
-#include <QMessageBox>
-#include <QStandardPaths>
+#include <QStringList>
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    QString dataDir = qEnvironmentVariable("TORVANE_HOME");
+    QStringList arguments;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--data-dir") && i + 1 < argc) dataDir = QString::fromLocal8Bit(argv[++i]);
-        else if (a == QLatin1String("--quiet")) quiet = true;
+        if (a == QLatin1String("--quiet"))
+            quiet = true;
+        else
+            arguments << a;
     }
-    if (dataDir.isEmpty()) {
-        dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Torvane");
-    }
-    const zelmrig::BackupResult r = zelmrig::backupDatabase(dataDir, QDateTime::currentDateTime());
+    // --data-dir DIR, else TORVANE_HOME, else the user's data folder: the program's own rule.
+    const data::DataFolder folder = data::DataFolder::resolve(arguments);
+    const zelmrig::BackupResult r = zelmrig::backupDatabase(folder.path(), QDateTime::currentDateTime());
     std::fprintf(r.ok ? stdout : stderr, "%s\n", r.message.toLocal8Bit().constData());
-    const bool gui = !quiet && (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+    const bool gui =
+        !quiet && (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
     if (gui) {
         QApplication app(argc, argv);
-        if (r.ok) QMessageBox::information(nullptr, QStringLiteral("Resguardo"), r.message);
-        else QMessageBox::critical(nullptr, QStringLiteral("Resguardo"), r.message);
+        (void)host::installQtTranslations(&app);
+        host::MessageBoxes::show(r.message, r.ok ? host::vbInformation : host::vbCritical,
+                                 QStringLiteral("Resguardo"));
     }
     return r.ok ? 0 : 1;
 }

@@ -1,40 +1,196 @@
+// The backup tool: one consistent copy while the program writes, a name no file or link has, and
+// nothing left behind by a run that fails or is killed.
 #include "Backup.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <future>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
-void exec(sqlite3* db, const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db); }
+
+void exec(sqlite3* db, const char* sql) {
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+}
+
+qint64 scalar(sqlite3* db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    const qint64 v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return v;
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 0777;
+}
+
+// A data folder whose quarnel.db stays open in WAL mode, as a running program keeps it.
+struct LiveFolder : ::testing::Test {
+    QTemporaryDir dir;
+    sqlite3* db = nullptr;
+    const QDateTime when{QDate(2026, 12, 13), QTime(9, 5, 7)};
+    QString database() const { return QDir(dir.path()).filePath("quarnel.db"); }
+    QString backups() const { return QDir(dir.path()).filePath("Backups"); }
+    QStringList backupEntries() const {
+        return QDir(backups()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                         QDir::NoDotAndDotDot);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(sqlite3_open(database().toUtf8().constData(), &db), SQLITE_OK);
+        exec(db,
+             "pragma journal_mode=wal; create table clientes(autoinscrip integer primary key, apellido text);"
+             "create index ix_apellido on clientes(apellido);"
+             "insert into clientes(apellido) values('Peña'),('Álvarez');");
+    }
+    void TearDown() override { sqlite3_close(db); }
+};
+
 } // namespace
 
-TEST(Zelmrig, BacksUpALiveDatabaseIntoADatedReadableFile) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QDir(dir.path()).filePath("quarnel.db").toUtf8().constData(), &db), SQLITE_OK);
-    exec(db, "pragma journal_mode=wal; create table clientes(autoinscrip integer primary key, apellido text);"
-             "insert into clientes(apellido) values('Peña'),('Álvarez');");
-    // The database stays open (as a running program keeps it) while the backup runs.
-    const QDateTime when(QDate(2026, 12, 13), QTime(9, 5, 7));
+TEST_F(LiveFolder, BacksUpIntoADatedPrivateSelfContainedFile) {
+    const mode_t umask = ::umask(0);
     const auto r1 = zelmrig::backupDatabase(dir.path(), when);
+    ::umask(umask);
     ASSERT_TRUE(r1.ok) << r1.message.toStdString();
     EXPECT_TRUE(r1.file.endsWith("Backups/quarnel-20261213-090507.db"));
-    EXPECT_TRUE(r1.message.contains("Backups"));
-    const auto r2 = zelmrig::backupDatabase(dir.path(), when); // same second: a second file, not an overwrite
-    ASSERT_TRUE(r2.ok);
-    EXPECT_NE(r1.file, r2.file);
-    sqlite3_close(db);
+    EXPECT_TRUE(r1.message.startsWith("Resguardo de la base de datos guardado en:"));
+    // Client data is the user's alone, whatever the umask.
+    EXPECT_EQ(modeOf(backups()), 0700u);
+    EXPECT_EQ(modeOf(r1.file), 0600u);
 
     sqlite3* copy = nullptr;
     ASSERT_EQ(sqlite3_open_v2(r1.file.toUtf8().constData(), &copy, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(scalar(copy, "select count(*) from clientes where apellido='Peña'"), 1);
+    sqlite3_close(copy);
+    // One file in the classic journal mode: reading it made nothing beside it.
+    EXPECT_EQ(backupEntries(), QStringList{"quarnel-20261213-090507.db"});
+    QFile f(r1.file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray header = f.read(20);
+    EXPECT_EQ(header.at(18), 1);
+    EXPECT_EQ(header.at(19), 1);
+}
+
+// Two runs in the same second, also at once, get two names and two whole copies.
+TEST_F(LiveFolder, RunsInTheSameSecondGetTheirOwnNames) {
+    auto first = std::async(std::launch::async, [&] { return zelmrig::backupDatabase(dir.path(), when); });
+    auto second = std::async(std::launch::async, [&] { return zelmrig::backupDatabase(dir.path(), when); });
+    const auto a = first.get();
+    const auto b = second.get();
+    const auto c = zelmrig::backupDatabase(dir.path(), when);
+    ASSERT_TRUE(a.ok && b.ok && c.ok) << a.message.toStdString() << b.message.toStdString();
+    QStringList files{a.file, b.file, c.file};
+    files.removeDuplicates();
+    EXPECT_EQ(files.size(), 3);
+    EXPECT_EQ(backupEntries(), (QStringList{"quarnel-20261213-090507-2.db", "quarnel-20261213-090507-3.db",
+                                            "quarnel-20261213-090507.db"}));
+}
+
+// A link at the next name (left there by anyone who may write into the folder) is never written
+// through: the backup takes the next free name and the link's target is not created.
+TEST_F(LiveFolder, ALinkAtTheNameIsNeverFollowed) {
+    ASSERT_TRUE(QDir().mkpath(backups()));
+    const QString elsewhere = dir.filePath("otra-carpeta-ajena.db");
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
+                        QFile::encodeName(backups() + "/quarnel-20261213-090507.db").constData()),
+              0);
+    const auto r = zelmrig::backupDatabase(dir.path(), when);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_TRUE(r.file.endsWith("quarnel-20261213-090507-2.db"));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_TRUE(QFileInfo(backups() + "/quarnel-20261213-090507.db").isSymLink());
+}
+
+// Another copy of the program commits every few milliseconds during the backup: the copy is made
+// in one pass, ends, and holds the rows of one moment.
+TEST_F(LiveFolder, ACommittingWriterNeitherStallsNorTearsTheCopy) {
+    // Enough pages (several MB) that a page-by-page copy would be overtaken by the writer.
+    exec(db, "create table notas(id integer primary key, texto text);"
+             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 6000) "
+             "insert into notas(texto) select printf('%.800c', 'x') from n;");
+    std::atomic<bool> stop{false};
+    std::atomic<int> commits{0};
+    std::thread writer([&] {
+        sqlite3* w = nullptr;
+        sqlite3_open(database().toUtf8().constData(), &w);
+        sqlite3_busy_timeout(w, 5000);
+        while (!stop) {
+            sqlite3_exec(w,
+                         "begin; insert into clientes(apellido) values('Nuevo'); "
+                         "update notas set texto = texto where id % 97 = 0; commit;",
+                         nullptr, nullptr, nullptr);
+            ++commits;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        sqlite3_close(w);
+    });
+    auto backup = std::async(std::launch::async, [&] { return zelmrig::backupDatabase(dir.path(), when); });
+    const bool finished = backup.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    stop = true;
+    writer.join();
+    ASSERT_TRUE(finished) << "the backup did not end while another copy committed";
+    const auto r = backup.get();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_GT(commits.load(), 0);
+
+    sqlite3* copy = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(r.file.toUtf8().constData(), &copy, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    // Every writer commit is in the copy whole or not at all: the rows are numbered without gaps.
+    EXPECT_EQ(scalar(copy, "select count(*) from clientes"),
+              scalar(copy, "select max(autoinscrip) from clientes"));
+    EXPECT_EQ(scalar(copy, "select count(*) from notas"), 6000);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(copy, "select count(*) from clientes where apellido='Peña'", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(copy, "pragma integrity_check", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
     sqlite3_finalize(st);
     sqlite3_close(copy);
+}
+
+// A run killed with the copy written but not yet named, and runs that fail, leave no file (no half
+// backup, no journal) in Backups/.
+TEST_F(LiveFolder, AKilledOrFailedRunLeavesNothing) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        data::BackupOptions options;
+        options.beforeNaming = [] { ::raise(SIGKILL); };
+        (void)zelmrig::backupDatabase(dir.path(), when, options);
+        ::_exit(3); // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_TRUE(backupEntries().isEmpty()) << backupEntries().join(' ').toStdString();
+
+    // A file that is not a database: refused, in Spanish, with nothing written.
+    QTemporaryDir other;
+    QFile junk(QDir(other.path()).filePath("quarnel.db"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'q'));
+    junk.close();
+    const auto r = zelmrig::backupDatabase(other.path(), when);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains("No se guardó ningún resguardo")) << r.message.toStdString();
+    EXPECT_TRUE(
+        QDir(other.path() + "/Backups").isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST(Zelmrig, MissingDatabaseIsReportedWithoutCreatingAnything) {
@@ -43,4 +199,20 @@ TEST(Zelmrig, MissingDatabaseIsReportedWithoutCreatingAnything) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.message.startsWith("No se encontró la base de datos"));
     EXPECT_FALSE(QDir(dir.path()).exists("Backups"));
+}
+
+// The tool run as the main window runs it, without a display: it says in Spanish what it did.
+TEST_F(LiveFolder, TheToolTellsTheUserInSpanish) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.start(QStringLiteral(ZELMRIG_BINARY), {"--data-dir", dir.path()});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_TRUE(said.startsWith("Resguardo de la base de datos guardado en:")) << said.toStdString();
+    EXPECT_FALSE(said.contains("OK"));
+    EXPECT_EQ(backupEntries().size(), 1);
 }

@@ -1,0 +1,256 @@
+#include "Backup.h"
+
+#include "PrivateFiles.h"
+#include "SpanishText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace data {
+
+namespace {
+
+struct CloseDb {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, CloseDb>;
+
+struct FreeBytes {
+    void operator()(unsigned char* p) const { sqlite3_free(p); }
+};
+using Bytes = std::unique_ptr<unsigned char, FreeBytes>;
+
+struct CloseFd {
+    int fd = -1;
+    ~CloseFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+QString engineText(sqlite3* db, int rc) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+BackupResult failed(const QString& message) {
+    BackupResult r;
+    r.message = message;
+    return r;
+}
+
+bool writeAll(int fd, const unsigned char* bytes, sqlite3_int64 size) {
+    sqlite3_int64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// The database as one consistent image, in memory: the whole file is read by one backup step,
+// inside one read transaction of the source.
+struct Snapshot {
+    Bytes bytes;
+    sqlite3_int64 size = 0;
+    QString error;
+};
+
+Snapshot takeSnapshot(const QString& databasePath, const BackupOptions& options) {
+    Snapshot s;
+    const QByteArray path = QFile::encodeName(databasePath);
+    sqlite3* raw = nullptr;
+    // Read-write without create: reading a WAL file may need its -shm made; nothing is written.
+    int rc = sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(raw);
+        raw = nullptr;
+        rc = sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
+    Db source(raw);
+    if (rc != SQLITE_OK) {
+        s.error = QStringLiteral("No se pudo abrir la base de datos: %1").arg(engineText(raw, rc));
+        return s;
+    }
+    sqlite3_busy_timeout(source.get(), 250);
+
+    raw = nullptr;
+    rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Db copy(raw);
+    if (rc != SQLITE_OK) {
+        s.error = QStringLiteral("No se pudo preparar la copia: %1").arg(engineText(raw, rc));
+        return s;
+    }
+
+    // An in-memory copy takes only pages of its own size.
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(source.get(), "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+        const QByteArray pageSize = "PRAGMA page_size=" + QByteArray::number(sqlite3_column_int(st, 0));
+        (void)sqlite3_exec(copy.get(), pageSize.constData(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(st);
+
+    rc = SQLITE_BUSY;
+    for (int attempt = 0; attempt < qMax(1, options.attempts); ++attempt) {
+        if (attempt > 0) sqlite3_sleep(50);
+        sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+        if (!backup) {
+            s.error = QStringLiteral("No se pudo copiar la base de datos: %1").arg(engineText(copy.get(), 0));
+            return s;
+        }
+        rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+        if (rc == SQLITE_DONE) break;
+        if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) {
+            s.error = QStringLiteral("No se pudo copiar la base de datos: %1")
+                          .arg(QString::fromUtf8(sqlite3_errstr(rc)));
+            return s;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        s.error = QStringLiteral("La base de datos estuvo bloqueada por otro programa durante todo el "
+                                 "resguardo. Intente de nuevo en unos minutos.");
+        return s;
+    }
+    s.bytes.reset(sqlite3_serialize(copy.get(), "main", &s.size, 0));
+    if (!s.bytes || s.size < 100) {
+        s.error = QStringLiteral("No se pudo copiar la base de datos: no hay memoria suficiente.");
+        s.bytes.reset();
+        return s;
+    }
+    // The source is in WAL mode, which its header records; the backup is one self-contained file
+    // in the classic mode, so that opening it makes no -wal or -shm beside it.
+    s.bytes.get()[18] = 1;
+    s.bytes.get()[19] = 1;
+    return s;
+}
+
+// The engine's integrity check over exactly the bytes that will be written.
+QString verify(const Snapshot& s) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Db check(raw);
+    if (rc == SQLITE_OK) rc = spanish::registerOn(check.get());
+    if (rc == SQLITE_OK)
+        rc = sqlite3_deserialize(check.get(), "main", s.bytes.get(), s.size, s.size,
+                                 SQLITE_DESERIALIZE_READONLY);
+    if (rc != SQLITE_OK) return engineText(check.get(), rc);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(check.get(), "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK)
+        return engineText(check.get(), 0);
+    QString verdict;
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    else
+        verdict = engineText(check.get(), rc);
+    sqlite3_finalize(st);
+    return verdict == QLatin1String("ok") ? QString() : verdict;
+}
+
+// An unnamed file in the folder (nothing to clean up if the run dies), or where the file system
+// cannot make one, a hidden named one.
+int openUnnamed(const QByteArray& folder, QByteArray* namedTemp) {
+#ifdef O_TMPFILE
+    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        (void)::fchmod(fd, 0600);
+        return fd;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+#endif
+    QByteArray name = folder + "/.quarnel-XXXXXX.tmp";
+    const int fd2 = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd2 >= 0) {
+        (void)::fchmod(fd2, 0600);
+        *namedTemp = name;
+    }
+    return fd2;
+}
+
+// Gives the written file a name no file or link has yet: link() creates the entry or fails, and
+// never follows a link already at the name.
+int linkNew(int fd, const QByteArray& namedTemp, const QByteArray& target) {
+    if (!namedTemp.isEmpty()) return ::link(namedTemp.constData(), target.constData());
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
+}
+
+} // namespace
+
+BackupResult backupDatabase(const QString& databasePath, const QString& backupsFolder, const QDateTime& when,
+                            const BackupOptions& options) {
+    const QFileInfo source(databasePath);
+    if (!source.isFile())
+        return failed(QStringLiteral("No se encontró la base de datos %1.")
+                          .arg(QDir::toNativeSeparators(databasePath)));
+    if (!privatefiles::makeFolder(backupsFolder).ok())
+        return failed(QStringLiteral("No se pudo crear la carpeta de resguardos %1.")
+                          .arg(QDir::toNativeSeparators(backupsFolder)));
+
+    const Snapshot snapshot = takeSnapshot(databasePath, options);
+    if (!snapshot.error.isEmpty())
+        return failed(snapshot.error + QStringLiteral("\nNo se guardó ningún resguardo."));
+    if (const QString problem = verify(snapshot); !problem.isEmpty())
+        return failed(QStringLiteral("La copia de la base de datos no pasó la verificación: %1\n"
+                                     "No se guardó ningún resguardo.")
+                          .arg(problem));
+
+    const QByteArray folder = QFile::encodeName(QFileInfo(backupsFolder).absoluteFilePath());
+    QByteArray namedTemp;
+    CloseFd file{openUnnamed(folder, &namedTemp)};
+    auto dropTemp = [&] {
+        if (!namedTemp.isEmpty()) ::unlink(namedTemp.constData());
+    };
+    const QString cannotWrite =
+        QStringLiteral("No se pudo escribir el resguardo en %1: %2\nNo se guardó ningún resguardo.");
+    if (file.fd < 0)
+        return failed(cannotWrite.arg(QDir::toNativeSeparators(backupsFolder),
+                                      QString::fromLocal8Bit(strerror(errno))));
+    if (!writeAll(file.fd, snapshot.bytes.get(), snapshot.size) || ::fsync(file.fd) != 0) {
+        const int error = errno;
+        dropTemp();
+        return failed(cannotWrite.arg(QDir::toNativeSeparators(backupsFolder),
+                                      QString::fromLocal8Bit(strerror(error))));
+    }
+    if (options.beforeNaming) options.beforeNaming();
+
+    const QString stamp = when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target;
+    int linked = -1;
+    int error = 0;
+    for (int n = 1; n <= 1000 && linked != 0; ++n) {
+        target = QDir(backupsFolder)
+                     .filePath(n == 1 ? QStringLiteral("quarnel-%1.db").arg(stamp)
+                                      : QStringLiteral("quarnel-%1-%2.db").arg(stamp).arg(n));
+        linked = linkNew(file.fd, namedTemp, QFile::encodeName(target));
+        error = errno;
+        if (linked != 0 && error != EEXIST) break;
+    }
+    dropTemp();
+    if (linked != 0)
+        return failed(cannotWrite.arg(QDir::toNativeSeparators(backupsFolder),
+                                      QString::fromLocal8Bit(strerror(error))));
+    // The new name itself lasts a crash once the folder is on disk too.
+    if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    BackupResult r;
+    r.ok = true;
+    r.file = target;
+    r.message = QStringLiteral("Resguardo de la base de datos guardado en:\n%1")
+                    .arg(QDir::toNativeSeparators(target));
+    return r;
+}
+
+} // namespace data
