@@ -4,6 +4,7 @@
 #include "context/Context.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
+#include "host/Translations.h"
 #include "login/frmLogin.h"
 #include "mainwindow/form1.h"
 #include "startup/Startup.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     nameApplication();
+    // Qt's own dialogs and context menus speak Spanish like the windows around them.
+    (void)host::installQtTranslations(&application);
 
     data::DataEnvironment environment;
     // Database errors reach the user in a message box and leave the data as it was.
