@@ -1,5 +1,6 @@
-// Torvane: start-up. Prepares the data folder and the database, then shows the login window; a good
-// login opens the main window.
+// torvane-gui: the program's windows. Prepares the data folder and the database, then shows the
+// login window; a good login opens the main window. The torvane launcher starts it for everything
+// but --check and --help.
 
 #include "context/Context.h"
 #include "forms/Modules.h"
@@ -17,44 +18,6 @@
 #include <memory>
 #include <optional>
 
-namespace {
-
-void nameApplication() {
-    QCoreApplication::setApplicationName(QStringLiteral("Torvane"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Torvane"));
-}
-
-// --check: prepares the data folder and the database and reports on the terminal. No window is
-// shown and no display is needed; a new folder needs --admin-password-file, as nobody is there to
-// type the administrator's password.
-int runCheck(int argc, char** argv, const app::StartOptions& options) {
-    QCoreApplication application(argc, argv);
-    nameApplication();
-    data::DataEnvironment environment;
-    QObject::connect(&environment, &data::DataEnvironment::errorOccurred, [](const QString& message) {
-        std::fprintf(stderr, "Torvane: %s\n", qPrintable(message));
-    });
-    bool asked = false;
-    const app::StartResult started = app::start(environment, options, [&asked](const QString&) {
-        asked = true;
-        return std::optional<QString>();
-    });
-    for (const QString& warning : started.warnings)
-        std::fprintf(stderr, "Torvane: %s\n", qPrintable(warning));
-    if (started.exitCode != app::StartOk) {
-        const QString message =
-            asked ? QStringLiteral("la carpeta de datos es nueva y --check no puede pedir la contraseña del "
-                                   "administrador: indíquela con --admin-password-file ARCHIVO.")
-                  : started.message;
-        std::fprintf(stderr, "Torvane: %s\n", qPrintable(message));
-        return started.exitCode;
-    }
-    std::printf("La base de datos está lista: %s\n", qPrintable(environment.Connection1().path()));
-    return app::StartOk;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     // The arguments are read before any application object: --help and --check need no display.
     QStringList arguments;
@@ -70,10 +33,10 @@ int main(int argc, char** argv) {
         std::fputs(qPrintable(app::usageText()), stdout);
         return app::StartOk;
     }
-    if (options->check) return runCheck(argc, argv, *options);
+    if (options->check) return app::runCheck(argc, argv, *options);
 
     QApplication application(argc, argv);
-    nameApplication();
+    app::nameApplication();
     // Qt's own dialogs and context menus speak Spanish like the windows around them.
     (void)host::installQtTranslations(&application);
 

@@ -57,6 +57,13 @@ struct StartResult {
 [[nodiscard]] StartResult start(data::DataEnvironment& env, const StartOptions& options,
                                 const PasswordPrompt& prompt);
 
+// The program's name for Qt (settings, dialogs).
+void nameApplication();
+
+// torvane --check: prepares the data folder and the database, reports on the terminal and returns
+// the exit code. No window is shown and no display is needed; a new folder needs the password file.
+[[nodiscard]] int runCheck(int argc, char** argv, const StartOptions& options);
+
 // The first-start dialog: asks twice for the administrator's password (not empty, equal).
 [[nodiscard]] std::optional<QString> askAdministratorPassword(const QString& administratorName);
 
