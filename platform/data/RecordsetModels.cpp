@@ -268,3 +268,7 @@ QImage imageFromBytes(const QByteArray& bytes) {
 }
 
 } // namespace data
+
+// Its meta-object code lives with it, so that a program using the data environment without
+// models (torvane --check) links neither the models nor the graphics library behind them.
+#include "moc_RecordsetModels.cpp"
