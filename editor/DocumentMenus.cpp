@@ -250,7 +250,8 @@ void frmMDIChild::buildMenus() {
     addItem(format, QStringLiteral("mnuFormat_TextFrame"), QStringLiteral("Cuatro de texto..."), none,
             [this] { runDialog(QStringLiteral("editor.objectDialog")); });
     checkable(addItem(format, QStringLiteral("mnuFormat_TextFrameMarkerLines"),
-                      QStringLiteral("Marcador de lineas de cuadro de texto"), none, {}),
+                      QStringLiteral("Marcador de lineas de cuadro de texto"), none,
+                      [t] { t->setShowTextFrameLines(!t->showTextFrameLines()); }),
               true);
     QAction* targetMarkers = checkable(addItem(format, QStringLiteral("mnuFormat_TargetMarkers"),
                                                QStringLiteral("Marcadores de destino"), none, {}),
@@ -425,9 +426,11 @@ void frmMDIChild::openingRule(const QString& menuName) {
     } else if (menuName == QLatin1String("mnuFormat")) {
         if (QAction* a = item(QStringLiteral("mnuFormat_TargetMarkers")))
             a->setChecked(t->showTargetMarkers());
-        enable("mnuFormat_Image", false);
-        enable("mnuFormat_OLEObject", false);
-        enable("mnuFormat_TextFrame", false);
+        enable("mnuFormat_Image", t->selectedObject(wordproc::WpObjectImage) != 0);
+        enable("mnuFormat_OLEObject", t->selectedObject(wordproc::WpObjectOle) != 0);
+        enable("mnuFormat_TextFrame", t->selectedObject(wordproc::WpObjectTextFrame) != 0);
+        if (QAction* a = item(QStringLiteral("mnuFormat_TextFrameMarkerLines")))
+            a->setChecked(t->showTextFrameLines());
     } else if (menuName == QLatin1String("mnuTable")) {
         const bool inTable = table != nullptr;
         enable("mnuTable_Insert_Table", !inTable);
@@ -488,13 +491,15 @@ void frmMDIChild::headersAndFooters() {
     if (!a) return;
     // The item has already flipped its mark: unmarked ends header and footer editing.
     if (!a->isChecked()) {
+        (void)text_->headerFooterActivate(16);
         HeaderFooterActive = 0;
-        headerFooterLeft();
         return;
     }
     if (text_->headerFooterParts() == 0) text_->setHeaderFooterParts(5);
+    text_->setHeaderFooterMode(1);
     const int k = (text_->headerFooterParts() & 2) ? 2 : 1;
-    headerFooterEntered(k);
+    (void)text_->headerFooterActivate(k); // the control reports it: headerFooterEntered
+    HeaderFooterActive = qint16(k);
 }
 
 } // namespace editor

@@ -169,13 +169,11 @@ void frmInsertBreak::accept() {
         case 1:
             control_->setSelectedText(QString(QChar(11)));
             break;
-        // The control keeps one section: a section on a new page is a page break, a section on a
-        // new line a new paragraph.
         case 2:
-            control_->setSelectedText(QString(QChar(12)));
+            (void)control_->addSectionBreak(512, -1);
             break;
         default:
-            control_->setSelectedText(QStringLiteral("\r\n"));
+            (void)control_->addSectionBreak(256, -1);
             break;
         }
         const int line = control_->caretLocation()[1];

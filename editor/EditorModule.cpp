@@ -7,6 +7,7 @@
 #include "dialogs/FormatDialogs.h"
 #include "dialogs/FramesDialog.h"
 #include "dialogs/LinkDialogs.h"
+#include "dialogs/ObjectDialog.h"
 #include "frmMDIParent.h"
 #include "frmPrintPreview.h"
 
@@ -32,6 +33,7 @@ void registerEditor() {
     editor::registerFormatDialogs();
     editor::registerLinkDialogs();
     editor::registerFrameAndTableDialogs();
+    editor::registerObjectCommands();
     editor::registerPrintCommands();
     editor::registerSpellCheck();
     editor::registerExportOptions();

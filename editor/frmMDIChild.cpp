@@ -307,7 +307,7 @@ bool frmMDIChild::mayReplaceText() {
 }
 
 bool frmMDIChild::followLink(int position) {
-    const QTextBlock block = text_->document()->findBlock(position);
+    const QTextBlock block = text_->editingDocument()->findBlock(position);
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment f = it.fragment();
         if (position < f.position() || position >= f.position() + f.length()) continue;
@@ -654,7 +654,11 @@ void frmMDIChild::connectControl() {
                 host::MessageBoxes::show(description, host::vbInformation, QStringLiteral("Editor QK"), this);
             });
     connect(text_, &wordproc::WpTextControl::headerFooterEntered, this, &frmMDIChild::headerFooterEntered);
-    connect(text_, &wordproc::WpTextControl::headerFooterLeft, this, [this](int) { headerFooterLeft(); });
+    connect(text_, &wordproc::WpTextControl::headerFooterLeft, this, [this](int) {
+        headerFooterLeft();
+        // Editing left by Esc or a click on the body: the View item's mark goes with it.
+        if (QAction* a = item(QStringLiteral("mnuView_HeadersAndFooters"))) a->setChecked(false);
+    });
     connect(text_, &wordproc::WpTextControl::fieldCursor, this, [](int, int* cursor) {
         if (cursor) *cursor = 12;
     });
@@ -694,10 +698,18 @@ bool frmMDIChild::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QMenu* frmMDIChild::popupFor() const {
-    // Images, objects and text frames are not yet selectable in the control: the text popup.
-    for (const char* name : {"mnuObjectRightClick_FormatImage", "mnuObjectRightClick_FormatOLEObject",
-                             "mnuObjectRightClick_FormatTextframe"})
+    // The object popup with the format item of the selected object, else the text popup.
+    const std::pair<const char*, int> formats[] = {
+        {"mnuObjectRightClick_FormatImage", wordproc::WpObjectImage},
+        {"mnuObjectRightClick_FormatOLEObject", wordproc::WpObjectOle},
+        {"mnuObjectRightClick_FormatTextframe", wordproc::WpObjectTextFrame}};
+    for (const auto& [name, kind] : formats)
         if (QAction* a = item(QString::fromLatin1(name))) a->setVisible(false);
+    for (const auto& [name, kind] : formats)
+        if (text_->selectedObject(kind) != 0) {
+            if (QAction* a = item(QString::fromLatin1(name))) a->setVisible(true);
+            return objectRightClick_;
+        }
     return rightClick_;
 }
 

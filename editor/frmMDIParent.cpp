@@ -631,8 +631,7 @@ void frmMDIParent::toolbarCommand(const QString& key) {
         child->HeaderFooterActive = move.active;
         // The control reports the slot it put into editing (headerFooterEntered), which enables
         // the buttons; the "Go to" moves leave the stored value to that report.
-        if (move.activate && child->WpTextControl1()->headerFooter(*move.activate))
-            child->headerFooterEntered(*move.activate);
+        if (move.activate) (void)child->WpTextControl1()->headerFooterActivate(*move.activate);
     }
     UpdateToolbar();
 }
@@ -758,44 +757,14 @@ void frmMDIParent::LayoutChild(frmMDIChild* child) {
 
 void frmMDIParent::InsertImage(frmMDIChild* child) {
     if (!child) return;
-    const QString path = host::FileDialogs::openFile(
-        QStringLiteral("Insert Image"), QString(),
-        QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp *.gif);;Todos los archivos (*)"), this);
+    wordproc::WpTextControl* t = child->WpTextControl1();
+    // The control says which pictures it takes.
+    const QString path =
+        host::FileDialogs::openFile(QStringLiteral("Insert Image"), QString(), t->imageFilters(), this);
     if (path.isEmpty()) return; // cancelled
-    QString error;
-    QFile file(path);
-    QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly))
-        error = file.errorString();
-    else
-        bytes = file.readAll();
-    QByteArray kind = wordproc::sniffImageKind(bytes);
-    if (error.isEmpty() && kind.isEmpty()) {
-        // Other picture formats go into the document as PNG.
-        const QImage image = QImage::fromData(bytes);
-        if (image.isNull()) {
-            error = QStringLiteral("el archivo no es una imagen que se pueda leer");
-        } else {
-            bytes.clear();
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-            kind = "png";
-        }
-    }
-    if (error.isEmpty()) {
-        wordproc::WpTextControl* t = child->WpTextControl1();
-        const QTextImageFormat format = wordproc::makeImageFormat(t->document(), bytes, kind);
-        if (!format.name().isEmpty()) {
-            QTextCursor cursor = t->textCursor();
-            cursor.insertImage(format);
-            t->setTextCursor(cursor);
-            return;
-        }
-        error = QStringLiteral("el archivo no es una imagen que se pueda leer");
-    }
+    if (t->imageInsert(path, -1, 1, 0, 0, 100, 100, 3, 100, 100, 100, 100)) return;
     host::MessageBoxes::show(QStringLiteral("No se puede agregar la imagen: ") + path +
-                                 QStringLiteral(". Error ") + error + QStringLiteral("."),
+                                 QStringLiteral(". Error ") + t->lastError() + QStringLiteral("."),
                              host::vbOKOnly, QString(), this);
 }
 

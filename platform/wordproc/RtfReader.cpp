@@ -3,6 +3,7 @@
 #include "wordproc/Cp1252.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpObjects.h"
 
 #include <QColor>
 #include <QHash>
@@ -10,10 +11,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -87,6 +90,9 @@ struct ParaState {
     // and distance from the text in twips, double lines.
     int frame = 0, frameSide = 0, frameWidth = -1, frameGap = -1;
     bool frameDouble = false;
+    // Frame paragraph (\absw ...): consecutive ones of the same frame make one text frame.
+    int absw = 0, absh = 0, dxfrtext = 0;
+    bool posxRight = false, nowrap = false;
 };
 
 enum class Dest {
@@ -129,6 +135,7 @@ struct Para {
     CharState markChr;
     std::vector<Run> runs;
     bool pageBreak = false;
+    int section = 0; // starts a section: WpSectionStart
 };
 
 struct CellDef {
@@ -261,6 +268,8 @@ struct Target {
     };
     std::vector<Level> nest;
     std::map<std::pair<int, int>, QTextList*> lists;
+    QTextFrame* textFrame = nullptr; // the text frame the frame paragraphs go into
+    std::array<int, 5> textFrameKey{};
 };
 
 // One control word as read: its name, whether a number followed, the number, and the number as a
@@ -361,6 +370,7 @@ private:
     void endParagraph(bool cellEnd, bool nestedCellEnd = false);
     void endRow();
     void flushTable(Target& t);
+    void enterOrLeaveTextFrame(Target& t, const ParaState& para);
     QTextTable* insertTable(Target& t, QTextCursor& at, std::vector<Row> rows);
     // Finishes the tables of cells deeper than `depth` into their parents' cells.
     void closeNested(Target& t, int depth);
@@ -919,6 +929,8 @@ void Reader::emitPara(Target& t, QTextCursor& cursor, bool& fresh, const Para& p
     const int listLevels = p.para.listKey != 0 ? p.para.ilvl + 1 : 0;
     QTextBlockFormat bf = blockFormat(p.para, listLevels);
     if (p.pageBreak) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (p.section != 0) bf.setProperty(kSectionBreakProperty, p.section);
+    if (&cursor == &t.cursor) enterOrLeaveTextFrame(t, p.para);
     const QTextCharFormat mark = charFormat(p.markChr);
     if (fresh) {
         cursor.setBlockFormat(bf);
@@ -946,8 +958,25 @@ void Reader::emitPara(Target& t, QTextCursor& cursor, bool& fresh, const Para& p
     }
 }
 
+void Reader::enterOrLeaveTextFrame(Target& t, const ParaState& para) {
+    const std::array<int, 5> key{para.absw, para.absh, para.dxfrtext, para.posxRight, para.nowrap};
+    if (t.textFrame && (para.absw <= 0 || key != t.textFrameKey)) {
+        t.cursor = t.textFrame->lastCursorPosition();
+        t.cursor.movePosition(QTextCursor::NextBlock);
+        t.fresh = true;
+        t.textFrame = nullptr;
+    }
+    if (para.absw <= 0 || t.textFrame) return;
+    const int placement = para.nowrap ? WpPlaceInline : para.posxRight ? WpPlaceRight : WpPlaceLeft;
+    t.textFrame =
+        t.cursor.insertFrame(textFrameFormat(para.absw, std::abs(para.absh), placement, para.dxfrtext));
+    t.textFrameKey = key;
+    t.fresh = true;
+}
+
 void Reader::flushTable(Target& t) {
     if (t.rows.empty()) return;
+    if (t.textFrame) enterOrLeaveTextFrame(t, ParaState{});
     std::vector<Row> rows = std::move(t.rows);
     t.rows.clear();
     QTextTable* table = insertTable(t, t.cursor, std::move(rows));
@@ -1466,11 +1495,25 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
         // Special characters and breaks.
         add({"par"}, [](Reader& r, const Word&) { r.endParagraph(false); });
         // A new section starts on a new page unless its own properties say otherwise (\sbknone).
-        add({"sect", "page"}, pageBreak);
+        add({"page"}, pageBreak);
+        add({"sect"}, [pageBreak](Reader& r, const Word& w) {
+            pageBreak(r, w);
+            r.ensureTarget(r.st_.target).cur.section = WpSectionNewPage;
+        });
         add({"sbknone", "sbkcol"}, [](Reader& r, const Word&) {
             Target& target = r.ensureTarget(r.st_.target);
-            if (target.cur.runs.empty()) target.cur.pageBreak = false;
+            if (target.cur.runs.empty()) {
+                target.cur.pageBreak = false;
+                if (target.cur.section != 0) target.cur.section = WpSectionNewLine;
+            }
         });
+        add({"absw"}, [](Reader& r, const Word& w) { r.st_.para.absw = std::clamp(w.param, 0, kMaxTwips); });
+        add({"absh"},
+            [](Reader& r, const Word& w) { r.st_.para.absh = std::clamp(w.param, -kMaxTwips, kMaxTwips); });
+        add({"dxfrtext"},
+            [](Reader& r, const Word& w) { r.st_.para.dxfrtext = std::clamp(w.param, 0, 5670); });
+        add({"posxr"}, [](Reader& r, const Word&) { r.st_.para.posxRight = true; });
+        add({"nowrap"}, [](Reader& r, const Word&) { r.st_.para.nowrap = true; });
         add({"cell"}, [](Reader& r, const Word&) { r.endParagraph(true); });
         add({"nestcell"}, [](Reader& r, const Word&) { r.endParagraph(false, true); });
         add({"nestrow"}, [](Reader& r, const Word&) { r.endNestedRow(); });

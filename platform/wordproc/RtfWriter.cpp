@@ -3,6 +3,7 @@
 #include "wordproc/Cp1252.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpObjects.h"
 
 #include <QColor>
 #include <QHash>
@@ -80,6 +81,8 @@ private:
     void paraProps(const QTextBlock& b, bool inTable);
     void block(const QTextBlock& b, bool inTable, const char* ending);
     void frame(const QTextFrame* f);
+    void frameParagraphProps();
+    const QTextFrame* textFrame_ = nullptr; // the text frame whose paragraphs are written
     void table(const QTextTable* t);
     void cellContent(const QTextTableCell& cell);
     void rowDefinition(const QTextTable* t, int r, const std::vector<double>& widths);
@@ -263,6 +266,7 @@ void Writer::paraProps(const QTextBlock& b, bool inTable) {
     default:
         break;
     }
+    if (textFrame_ && !inTable) frameParagraphProps();
     if (f.nonBreakableLines()) word("keep");
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) word("pagebb");
     if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
@@ -356,6 +360,9 @@ void Writer::fragment(const QTextFragment& frag) {
 }
 
 void Writer::block(const QTextBlock& b, bool inTable, const char* ending) {
+    // A section starts before its first paragraph; the page set-up is the document's.
+    if (const int section = b.blockFormat().intProperty(kSectionBreakProperty); section != 0 && !inTable)
+        out_.append(section == WpSectionNewLine ? "\\sect\\sectd\\sbknone\n" : "\\sect\\sectd\\sbkpage\n");
     paraProps(b, inTable);
     word("plain");
     charProps(b.charFormat());
@@ -517,14 +524,36 @@ void Writer::table(const QTextTable* t) {
 void Writer::frame(const QTextFrame* f) {
     for (auto it = f->begin(); !it.atEnd(); ++it) {
         if (QTextFrame* child = it.currentFrame()) {
-            if (auto* t = qobject_cast<QTextTable*>(child))
+            if (auto* t = qobject_cast<QTextTable*>(child)) {
                 table(t);
-            else
+            } else if (isTextFrame(child) && !textFrame_) {
+                // A text frame: its paragraphs are frame paragraphs of its size and place.
+                textFrame_ = child;
+                frame(child);
+                textFrame_ = nullptr;
+            } else {
                 frame(child); // other frames: their paragraphs in the flow
+            }
         } else {
             block(it.currentBlock(), false, "\\par");
         }
     }
+}
+
+void Writer::frameParagraphProps() {
+    const QTextFrameFormat f = textFrame_->frameFormat();
+    word("absw", std::max(1, twips(f.width().rawValue())));
+    if (f.height().type() == QTextLength::FixedLength) word("absh", -twips(f.height().rawValue()));
+    word("phcol");
+    word("pvpara");
+    if (f.position() == QTextFrameFormat::FloatRight) {
+        word("posxr");
+    } else {
+        word("posxl");
+        if (f.position() == QTextFrameFormat::InFlow) word("nowrap");
+    }
+    word("posy", 0);
+    word("dxfrtext", twips(f.margin()));
 }
 
 void Writer::listTables() {

@@ -2,6 +2,7 @@
 
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpObjects.h"
 #include "wordproc/WpZip.h"
 
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -34,6 +36,11 @@ const QString kPkg = QStringLiteral("http://schemas.microsoft.com/office/2006/xm
 const QString kRelPkg = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 const QString kRelBase =
     QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+
+// How a section starts, from w:type: on the same page ("continuous") or on a new one.
+int sectionStartOf(QStringView type) {
+    return type == QLatin1String("continuous") ? WpSectionNewLine : WpSectionNewPage;
+}
 
 const QString kCorrupt = QStringLiteral("El archivo no es un documento de Word válido o está dañado.");
 const QString kTooDeep =
@@ -152,7 +159,12 @@ private:
     void runProperties(const QTextCharFormat& f);
     void textRun(const QTextCharFormat& f, const QString& text);
     void imageRun(const QTextImageFormat& f);
-    void sectionProperties();
+    // The page set-up; `start` says how the section starts (0: not said, the first section).
+    void sectionProperties(int start = 0);
+    void framePr();
+    bool isBody_ = false;
+    const QTextFrame* textFrame_ = nullptr; // the text frame whose paragraphs are written
+    int sectionStart_ = 0;                  // how the section being written started
 };
 
 void PartWriter::runProperties(const QTextCharFormat& f) {
@@ -323,8 +335,10 @@ void PartWriter::paragraph(const QTextBlock& block) {
     const QTextBlockFormat bf = block.blockFormat();
     xml_.writeStartElement(kW, QStringLiteral("p"));
     xml_.writeStartElement(kW, QStringLiteral("pPr"));
+    if (const int start = bf.intProperty(kSectionBreakProperty); start != 0 && isBody_) sectionStart_ = start;
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         xml_.writeEmptyElement(kW, QStringLiteral("pageBreakBefore"));
+    if (textFrame_) framePr();
     if (QTextList* list = block.textList()) {
         xml_.writeStartElement(kW, QStringLiteral("numPr"));
         xml_.writeEmptyElement(kW, QStringLiteral("ilvl"));
@@ -398,6 +412,10 @@ void PartWriter::paragraph(const QTextBlock& block) {
         xml_.writeAttribute(kW, QStringLiteral("val"), jc);
     }
     runProperties(block.charFormat());
+    // The last paragraph of a section holds that section's properties.
+    if (isBody_ && block.next().isValid() &&
+        block.next().blockFormat().intProperty(kSectionBreakProperty) != 0)
+        sectionProperties(sectionStart_);
     xml_.writeEndElement(); // pPr
 
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -527,7 +545,11 @@ void PartWriter::frameContents(QTextFrame::iterator it, QTextFrame::iterator end
                 table(t);
                 lastWasTable = true;
             } else {
+                // A text frame: its paragraphs carry the frame's size and place.
+                const bool text = isTextFrame(child) && !textFrame_;
+                if (text) textFrame_ = child;
                 frameContents(child->begin(), child->end());
+                if (text) textFrame_ = nullptr;
                 lastWasTable = false;
             }
         } else {
@@ -542,6 +564,8 @@ void PartWriter::frameContents(QTextFrame::iterator it, QTextFrame::iterator end
 
 QByteArray PartWriter::write(const QString& root, bool isBody) {
     xml_.setAutoFormatting(false);
+    isBody_ = isBody;
+    sectionStart_ = 0;
     xml_.writeStartDocument(QStringLiteral("1.0"), true);
     xml_.writeNamespace(kW, QStringLiteral("w"));
     xml_.writeNamespace(kR, QStringLiteral("r"));
@@ -553,7 +577,7 @@ QByteArray PartWriter::write(const QString& root, bool isBody) {
     QTextFrame* frame = doc_->rootFrame();
     frameContents(frame->begin(), frame->end());
     if (isBody) {
-        sectionProperties();
+        sectionProperties(sectionStart_);
         xml_.writeEndElement();
     }
     xml_.writeEndElement();
@@ -561,7 +585,29 @@ QByteArray PartWriter::write(const QString& root, bool isBody) {
     return bytes_;
 }
 
-void PartWriter::sectionProperties() {
+void PartWriter::framePr() {
+    const QTextFrameFormat f = textFrame_->frameFormat();
+    xml_.writeEmptyElement(kW, QStringLiteral("framePr"));
+    xml_.writeAttribute(kW, QStringLiteral("w"),
+                        QString::number(std::max(1, layoutToTwips(f.width().rawValue()))));
+    if (f.height().type() == QTextLength::FixedLength) {
+        xml_.writeAttribute(kW, QStringLiteral("h"), QString::number(layoutToTwips(f.height().rawValue())));
+        xml_.writeAttribute(kW, QStringLiteral("hRule"), QStringLiteral("exact"));
+    }
+    xml_.writeAttribute(kW, QStringLiteral("hSpace"), QString::number(layoutToTwips(f.margin())));
+    xml_.writeAttribute(kW, QStringLiteral("vSpace"), QString::number(layoutToTwips(f.margin())));
+    xml_.writeAttribute(kW, QStringLiteral("wrap"),
+                        f.position() == QTextFrameFormat::InFlow ? QStringLiteral("notBeside")
+                                                                 : QStringLiteral("around"));
+    xml_.writeAttribute(kW, QStringLiteral("vAnchor"), QStringLiteral("text"));
+    xml_.writeAttribute(kW, QStringLiteral("hAnchor"), QStringLiteral("margin"));
+    xml_.writeAttribute(kW, QStringLiteral("xAlign"),
+                        f.position() == QTextFrameFormat::FloatRight ? QStringLiteral("right")
+                                                                     : QStringLiteral("left"));
+    xml_.writeAttribute(kW, QStringLiteral("y"), QStringLiteral("1"));
+}
+
+void PartWriter::sectionProperties(int start) {
     const WpPageSetup& page = pkg_.doc_.page;
     xml_.writeStartElement(kW, QStringLiteral("sectPr"));
     auto reference = [&](const char* element, const char* type, const QTextDocument* part,
@@ -576,6 +622,12 @@ void PartWriter::sectionProperties() {
     reference("headerReference", "first", pkg_.doc_.firstHeader, QStringLiteral("header2.xml"));
     reference("footerReference", "default", pkg_.doc_.footer, QStringLiteral("footer1.xml"));
     reference("footerReference", "first", pkg_.doc_.firstFooter, QStringLiteral("footer2.xml"));
+    if (start != 0) {
+        xml_.writeEmptyElement(kW, QStringLiteral("type"));
+        xml_.writeAttribute(kW, QStringLiteral("val"),
+                            start == WpSectionNewLine ? QStringLiteral("continuous")
+                                                      : QStringLiteral("nextPage"));
+    }
     xml_.writeEmptyElement(kW, QStringLiteral("pgSz"));
     xml_.writeAttribute(kW, QStringLiteral("w"), QString::number(page.width));
     xml_.writeAttribute(kW, QStringLiteral("h"), QString::number(page.height));
@@ -794,6 +846,10 @@ struct RPara {
     int numId = 0;
     int ilvl = 0;
     std::unique_ptr<RTable> table; // when this item is a table rather than a paragraph
+    // A frame paragraph (w:framePr): width, height (0 grows), placement, distance; twips.
+    std::array<int, 4> frame{};
+    // The last paragraph of a section (w:sectPr in its properties): how that section started.
+    int endsSection = 0;
 };
 
 struct RCell {
@@ -865,6 +921,7 @@ private:
     QHash<int, int> numToAbstract_;
     QHash<int, QList<QTextListFormat::Style>> abstractLevels_;
     qint64 blocks_ = 0;
+    int lastSectionStart_ = WpSectionNewPage; // how the body's last section starts
 
     struct PartContext {
         QString folder;                                // "word/"
@@ -1064,6 +1121,22 @@ void PackageReader::readParaProps(QXmlStreamReader& x, RPara& p, QTextCharFormat
         } else if (n == QLatin1String("pageBreakBefore")) {
             if (onOff(a)) p.block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             x.skipCurrentElement();
+        } else if (n == QLatin1String("framePr")) {
+            const QStringView wrap = a.value(kW, QStringLiteral("wrap"));
+            const int placement =
+                wrap == QLatin1String("notBeside") || wrap == QLatin1String("none") ? WpPlaceInline
+                : a.value(kW, QStringLiteral("xAlign")) == QLatin1String("right")   ? WpPlaceRight
+                                                                                    : WpPlaceLeft;
+            p.frame = {std::clamp(intAttr(a, "w"), 0, 31680), std::clamp(std::abs(intAttr(a, "h")), 0, 31680),
+                       placement, std::clamp(intAttr(a, "hSpace"), 0, 5670)};
+            x.skipCurrentElement();
+        } else if (n == QLatin1String("sectPr")) {
+            p.endsSection = WpSectionNewPage;
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("type"))
+                    p.endsSection = sectionStartOf(x.attributes().value(kW, QStringLiteral("val")));
+                x.skipCurrentElement();
+            }
         } else if (n == QLatin1String("numPr")) {
             while (x.readNextStartElement()) {
                 if (x.name() == QLatin1String("ilvl"))
@@ -1492,6 +1565,8 @@ void PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx, WpD
             parts->hasPageSetup = true;
         } else if (n == QLatin1String("titlePg")) {
             page.titlePage = onOff(a);
+        } else if (n == QLatin1String("type")) {
+            lastSectionStart_ = sectionStartOf(a.value(kW, QStringLiteral("val")));
         }
         x.skipCurrentElement();
     }
@@ -1692,7 +1767,22 @@ QTextTable* PackageReader::emitTable(QTextCursor& at, RTable& t, QHash<QPair<int
 void PackageReader::emitItems(QTextCursor& cursor, std::vector<RPara>& items,
                               QHash<QPair<int, int>, QTextList*>& lists) {
     bool fresh = true;
+    // Consecutive frame paragraphs of one size and place make one text frame.
+    QTextFrame* textFrame = nullptr;
+    std::array<int, 4> frameKey{};
     for (RPara& p : items) {
+        const bool framed = !p.table && p.frame[0] > 0;
+        if (textFrame && (!framed || p.frame != frameKey)) {
+            cursor = textFrame->lastCursorPosition();
+            cursor.movePosition(QTextCursor::NextBlock);
+            fresh = true;
+            textFrame = nullptr;
+        }
+        if (framed && !textFrame) {
+            textFrame = cursor.insertFrame(textFrameFormat(p.frame[0], p.frame[1], p.frame[2], p.frame[3]));
+            frameKey = p.frame;
+            fresh = true;
+        }
         if (p.table) {
             QTextTable* table = emitTable(cursor, *p.table, lists);
             cursor = table->lastCursorPosition();
@@ -1776,6 +1866,20 @@ DocxReadResult PackageReader::read() {
     if (!ok || x.hasError()) {
         out.error = error_.isEmpty() ? kCorrupt : error_;
         return out;
+    }
+    // A paragraph after the end of a section starts the next one, which starts as the next
+    // section's own properties say.
+    for (size_t i = 0; i + 1 < items.size(); ++i) {
+        if (items[i].endsSection == 0 || items[i + 1].table) continue;
+        int start = lastSectionStart_;
+        for (size_t j = i + 1; j < items.size(); ++j)
+            if (items[j].endsSection != 0) {
+                start = items[j].endsSection;
+                break;
+            }
+        QTextBlockFormat& bf = items[i + 1].block;
+        bf.setProperty(kSectionBreakProperty, start);
+        if (start == WpSectionNewPage) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     }
     out.parts.body = build(items);
     for (auto it = pendingHeaderFooter_.cbegin(); it != pendingHeaderFooter_.cend(); ++it) {

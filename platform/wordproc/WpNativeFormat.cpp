@@ -1,6 +1,7 @@
 #include "wordproc/WpNativeFormat.h"
 
 #include "wordproc/WpImages.h"
+#include "wordproc/WpObjects.h"
 
 #include <QBrush>
 #include <QColor>
@@ -31,6 +32,7 @@ enum Tag : quint8 {
     TagCell = 3,
     TagFragment = 4,
     TagImage = 5,
+    TagTextFrame = 6, // a text frame's format, its content, TagEnd
 };
 
 enum ValueKind : quint8 {
@@ -229,10 +231,16 @@ public:
     void frame(const QTextFrame* f) {
         for (auto it = f->begin(); !it.atEnd(); ++it) {
             if (QTextFrame* child = it.currentFrame()) {
-                if (auto* t = qobject_cast<QTextTable*>(child))
+                if (auto* t = qobject_cast<QTextTable*>(child)) {
                     table(t);
-                else
+                } else if (isTextFrame(child)) {
+                    out.u8(TagTextFrame);
+                    out.format(child->frameFormat());
                     frame(child);
+                    out.u8(TagEnd);
+                } else {
+                    frame(child);
+                }
             } else {
                 block(it.currentBlock());
             }
@@ -462,6 +470,8 @@ public:
                 if (!block(doc, cursor, fresh)) return false;
             } else if (tag == TagTable) {
                 if (!table(doc, cursor, fresh, depth)) return false;
+            } else if (tag == TagTextFrame) {
+                if (!textFrame(doc, cursor, fresh, depth)) return false;
             } else {
                 return false;
             }
@@ -527,6 +537,19 @@ private:
                 lists_[list] = cursor.createList(lf);
         }
         return true;
+    }
+
+    bool textFrame(QTextDocument* doc, QTextCursor& cursor, bool& fresh, int depth) {
+        const QTextFrameFormat ff = in_.format(QTextFormat::FrameFormat).toFrameFormat();
+        if (!in_.ok || !ff.isFrameFormat() || !ff.boolProperty(kTextFrameProperty)) return false;
+        QTextFrame* frame = cursor.insertFrame(ff);
+        QTextCursor inside = frame->firstCursorPosition();
+        bool insideFresh = true;
+        if (!content(doc, inside, insideFresh, depth + 1)) return false;
+        cursor = frame->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+        fresh = true;
+        return in_.ok;
     }
 
     bool table(QTextDocument* doc, QTextCursor& cursor, bool& fresh, int depth) {

@@ -89,11 +89,13 @@ void paintBand(QPainter* p, const QTextDocument* doc, const WpPageSetup& page, b
 
 } // namespace
 
-void paintBands(QPainter* p, const WpDocumentRefs& doc, int page) {
+void paintBands(QPainter* p, const WpDocumentRefs& doc, int page, const QTextDocument* skip) {
     const bool first = page == 1 && doc.page.titlePage;
     const int pages = pageCountOf(doc.body);
-    paintBand(p, first ? doc.firstHeader : doc.header, doc.page, false, page, pages);
-    paintBand(p, first ? doc.firstFooter : doc.footer, doc.page, true, page, pages);
+    const QTextDocument* header = first ? doc.firstHeader : doc.header;
+    const QTextDocument* footer = first ? doc.firstFooter : doc.footer;
+    if (header != skip) paintBand(p, header, doc.page, false, page, pages);
+    if (footer != skip) paintBand(p, footer, doc.page, true, page, pages);
 }
 
 void paintPage(QPainter* p, const WpDocumentRefs& doc, int page) {

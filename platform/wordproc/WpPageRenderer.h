@@ -19,8 +19,8 @@ namespace wordproc {
 // origin: header, body and footer, no page background.
 void paintPage(QPainter* painter, const WpDocumentRefs& doc, int page);
 
-// Only the header and footer of page `page`.
-void paintBands(QPainter* painter, const WpDocumentRefs& doc, int page);
+// Only the header and footer of page `page`; `skip` (the one being edited) is left out.
+void paintBands(QPainter* painter, const WpDocumentRefs& doc, int page, const QTextDocument* skip = nullptr);
 
 // The page on white at `zoomPercent` (100: 96 dots per inch).
 [[nodiscard]] QImage renderPageImage(const WpDocumentRefs& doc, int page, int zoomPercent);

@@ -135,6 +135,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         emit owner_->keyDown(host::virtualKeyCode(e), host::shiftMask(e->modifiers()));
+        if (e->key() == Qt::Key_Escape && owner_->band_.kind != 0) {
+            owner_->headerFooterActivate(16);
+            return;
+        }
         if (e->matches(QKeySequence::Copy)) return owner_->clip(WpClipCopy), void();
         if (e->matches(QKeySequence::Cut)) return owner_->clip(WpClipCut), void();
         if (e->matches(QKeySequence::Paste)) return owner_->clip(WpClipPaste), void();
@@ -149,7 +153,10 @@ protected:
                 setTextCursor(c);
             }
         }
+        const bool newParagraph = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+                                  !(e->modifiers() & Qt::ShiftModifier);
         QGraphicsTextItem::keyPressEvent(e);
+        if (newParagraph) owner_->keepBreakWithFirstParagraph();
         owner_->checkPosition();
     }
     void keyReleaseEvent(QKeyEvent* e) override {
@@ -244,18 +251,7 @@ public:
             const QRectF sheet = page.adjusted(0, i > 0 ? gap : 0, 0, i + 1 < pages ? -gap : 0);
             p->fillRect(sheet.translated(3, 3), QColor(64, 64, 64)); // shadow
             p->fillRect(sheet, Qt::white);
-            // Headers and footers show in grey: they are not edited here.
-            const bool first = i == 0 && pg.titlePage;
-            const QTextDocument* hdr = first ? refs.firstHeader : refs.header;
-            const QTextDocument* ftr = first ? refs.firstFooter : refs.footer;
-            if ((hdr && !hdr->isEmpty()) || (ftr && !ftr->isEmpty())) {
-                p->save();
-                p->setOpacity(0.45);
-                p->translate(0, i * h);
-                p->setClipRect(QRectF(0, 0, w, h));
-                paintBands(p, refs, i + 1);
-                p->restore();
-            }
+            owner_->paintPageBands(p, i, exposed);
             p->setPen(QPen(QColor(96, 96, 96), 0));
             p->drawRect(sheet);
         }
@@ -282,6 +278,7 @@ WpTextControl::WpTextControl(QWidget* parent) : QGraphicsView(parent) {
     scene_->addItem(pages_);
     item_ = new WpTextItem(this);
     scene_->addItem(item_);
+    setShowTextFrameLines(true);
     installBody(newWpDocument());
     applyLayout();
     scene_->setFocusItem(item_);
@@ -297,6 +294,7 @@ WpTextControl::~WpTextControl() {
 }
 
 void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
+    if (band_.kind != 0) headerFooterActivate(16);
     const bool wasLoading = loading_;
     loading_ = true;
     QTextDocument* doc = body.get();
@@ -342,6 +340,7 @@ void WpTextControl::updateSceneRect() {
     const double h = twipsToLayout(page_.height);
     const double gap = viewLayout_ == WpViewDraft ? 0 : 24;
     scene_->setSceneRect(QRectF(-gap, -gap, w + 2 * gap, h * pageCount() + 2 * gap));
+    if (band_.kind != 0) placeBandItem();
     pages_->update();
     if (statusBar_) statusBar_->refresh();
     emit viewChanged();
@@ -408,6 +407,7 @@ void WpTextControl::insertPlainText(QTextCursor& c, const QString& text) {
 }
 
 void WpTextControl::setText(const QString& text) {
+    if (band_.kind != 0) headerFooterActivate(16);
     QTextDocument* doc = parts_.body.get();
     loading_ = true;
     doc->clear();
@@ -518,7 +518,7 @@ void WpTextControl::insertParts(WpDocumentParts& parts) {
     c.beginEditBlock();
     c.insertFragment(QTextDocumentFragment(parts.body.get()));
     c.endEditBlock();
-    ensureImageResources(parts_.body.get());
+    ensureImageResources(c.document());
     item_->setTextCursor(c);
 }
 
@@ -741,6 +741,7 @@ void WpTextControl::setPageLandscape(bool landscape) {
 }
 
 void WpTextControl::setViewLayout(int layout) {
+    if (layout == WpViewDraft && band_.kind != 0) headerFooterActivate(16); // bands show in page view only
     viewLayout_ = layout == WpViewDraft ? WpViewDraft : WpViewPage;
     updateSceneRect();
     viewport()->update();
@@ -811,6 +812,18 @@ std::vector<LineInfo> linesOnPage(const QTextDocument* doc, int page) {
 
 std::array<int, 3> WpTextControl::caretLocation() const {
     const QTextCursor c = item_->textCursor();
+    if (band_.kind != 0) {
+        // In a header or footer: its page, the line within it, the column.
+        const QTextBlock b = c.block();
+        QTextLayout* tl = b.layout();
+        const int rel = c.position() - b.position();
+        QTextLine line = tl ? tl->lineForTextPosition(rel) : QTextLine();
+        int number = 1;
+        for (QTextBlock p = c.document()->begin(); p.isValid() && p != b; p = p.next())
+            number += p.layout() ? std::max(1, p.layout()->lineCount()) : 1;
+        if (line.isValid()) number += line.lineNumber();
+        return {band_.page, number, line.isValid() ? rel - line.textStart() : rel};
+    }
     const QTextBlock b = c.block();
     const QTextDocument* doc = parts_.body.get();
     const int rel = c.position() - b.position();
@@ -832,6 +845,7 @@ std::array<int, 3> WpTextControl::caretLocation() const {
 }
 
 void WpTextControl::setCaretLocation(const std::array<int, 3>& loc) {
+    if (band_.kind != 0) headerFooterActivate(16);
     const int page = std::clamp(loc[0], 1, pageCount());
     const std::vector<LineInfo> lines = linesOnPage(parts_.body.get(), page);
     if (lines.empty()) return;
@@ -939,11 +953,27 @@ double WpTextControl::viewYOfLayout(double y) const {
 
 // ---- editing ----------------------------------------------------------------------------------
 
+QGraphicsTextItem* WpTextControl::textItem() const {
+    return item_;
+}
+
 QTextCursor WpTextControl::textCursor() const {
     return item_->textCursor();
 }
 
 void WpTextControl::setTextCursor(const QTextCursor& cursor) {
+    // A cursor into the body ends header or footer editing; one into a header or footer enters it.
+    if (cursor.document() != item_->document()) {
+        int kind = 0;
+        for (int k : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+            if (cursor.document() == headerFooter(k)) kind = k;
+        if (kind != 0)
+            headerFooterActivate(kind);
+        else if (cursor.document() == parts_.body.get())
+            headerFooterActivate(16);
+        else
+            return;
+    }
     item_->setTextCursor(cursor);
     checkPosition();
 }
@@ -960,6 +990,7 @@ int WpTextControl::headerFooterParts() const {
 }
 
 void WpTextControl::setHeaderFooterParts(int parts) {
+    if (band_.kind != 0 && !(parts & band_.kind)) headerFooterActivate(16);
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter}) {
         auto& slot = parts_.slot(kind);
         if ((parts & kind) && !slot) {
@@ -1072,22 +1103,22 @@ bool WpTextControl::canPaste() const {
 }
 
 bool WpTextControl::canUndo() const {
-    return parts_.body->isUndoAvailable();
+    return editingDocument()->isUndoAvailable();
 }
 bool WpTextControl::canRedo() const {
-    return parts_.body->isRedoAvailable();
+    return editingDocument()->isRedoAvailable();
 }
 
 void WpTextControl::undo() {
     QTextCursor c = item_->textCursor();
-    parts_.body->undo(&c);
+    editingDocument()->undo(&c);
     item_->setTextCursor(c);
     checkPosition();
 }
 
 void WpTextControl::redo() {
     QTextCursor c = item_->textCursor();
-    parts_.body->redo(&c);
+    editingDocument()->redo(&c);
     item_->setTextCursor(c);
     checkPosition();
 }
@@ -1110,12 +1141,13 @@ QTextDocument::FindFlags findFlags(bool matchCase, bool wholeWord, bool backward
 bool WpTextControl::find(const QString& what, bool matchCase, bool wholeWord, bool backwards) {
     if (what.isEmpty()) return false;
     const auto flags = findFlags(matchCase, wholeWord, backwards);
-    QTextCursor found = parts_.body->find(what, item_->textCursor(), flags);
+    QTextDocument* doc = editingDocument();
+    QTextCursor found = doc->find(what, item_->textCursor(), flags);
     if (found.isNull()) {
         // Once round the document from the other end.
-        QTextCursor from(parts_.body.get());
+        QTextCursor from(doc);
         if (backwards) from.movePosition(QTextCursor::End);
-        found = parts_.body->find(what, from, flags);
+        found = doc->find(what, from, flags);
     }
     if (found.isNull()) return false;
     item_->setTextCursor(found);
@@ -1137,13 +1169,14 @@ int WpTextControl::replaceAll(const QString& what, const QString& with, bool mat
     if (what.isEmpty()) return 0;
     const auto flags = findFlags(matchCase, wholeWord, false);
     int count = 0;
-    QTextCursor edit(parts_.body.get());
+    QTextDocument* doc = editingDocument();
+    QTextCursor edit(doc);
     edit.beginEditBlock();
-    QTextCursor found = parts_.body->find(what, 0, flags);
+    QTextCursor found = doc->find(what, 0, flags);
     while (!found.isNull()) {
         found.insertText(with);
         ++count;
-        found = parts_.body->find(what, found.position(), flags);
+        found = doc->find(what, found.position(), flags);
     }
     edit.endEditBlock();
     checkPosition();
@@ -1160,7 +1193,7 @@ int WpTextControl::selLength() const {
 
 void WpTextControl::setSelStart(int start) {
     QTextCursor c = item_->textCursor();
-    const int end = parts_.body->characterCount() - 1;
+    const int end = editingDocument()->characterCount() - 1;
     c.setPosition(std::clamp(start, 0, end));
     item_->setTextCursor(c);
     checkPosition();
@@ -1169,7 +1202,7 @@ void WpTextControl::setSelStart(int start) {
 void WpTextControl::setSelLength(int length) {
     QTextCursor c = item_->textCursor();
     const int start = c.selectionStart();
-    const int end = parts_.body->characterCount() - 1;
+    const int end = editingDocument()->characterCount() - 1;
     const int to = length < 0 ? end : std::clamp(start + length, start, end);
     c.setPosition(start);
     c.setPosition(to, QTextCursor::KeepAnchor);
@@ -1279,7 +1312,7 @@ void WpTextControl::setListStyle(int style) {
     c.beginEditBlock();
     if (style == 0) {
         const int end = c.selectionEnd();
-        for (QTextBlock b = parts_.body->findBlock(c.selectionStart()); b.isValid() && b.position() <= end;
+        for (QTextBlock b = c.document()->findBlock(c.selectionStart()); b.isValid() && b.position() <= end;
              b = b.next()) {
             if (QTextList* l = b.textList()) {
                 l->remove(b);
@@ -1336,9 +1369,11 @@ void WpTextControl::focusInEvent(QFocusEvent* event) {
 }
 
 void WpTextControl::mousePressEvent(QMouseEvent* event) {
+    if (bandMousePress(event)) return;
     QGraphicsView::mousePressEvent(event);
     // A click on the workspace around the pages must not leave the text without the caret.
     if (scene_->focusItem() != item_) scene_->setFocusItem(item_);
+    selectClickedObject(event);
 }
 
 void WpTextControl::scrollContentsBy(int dx, int dy) {

@@ -7,6 +7,7 @@
 // project's lower-case-first style; notifications are signals.
 
 #include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpObjects.h"
 
 #include <QGraphicsView>
 #include <QPointer>
@@ -14,8 +15,11 @@
 #include <QVariant>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QGraphicsScene;
+class QGraphicsItem;
+class QGraphicsTextItem;
 class QTextCursor;
 class QPaintDevice;
 
@@ -239,12 +243,57 @@ public:
     [[nodiscard]] int headerFooterOffset(int kind) const;
     void setHeaderFooterOffset(int kind, int twips);
     [[nodiscard]] WpDocumentRefs refs() const;
+    // The caret's document: the body, or the header or footer being edited.
+    [[nodiscard]] QTextDocument* editingDocument() const;
     [[nodiscard]] QTextCursor textCursor() const;
     void setTextCursor(const QTextCursor& cursor);
     // Horizontal position of a page x (layout pixels) in this widget's coordinates.
     [[nodiscard]] double viewXOfLayout(double x) const;
     [[nodiscard]] double viewYOfLayout(double y) const;
     [[nodiscard]] double viewScale() const;
+
+    // ---- objects, text frames, section breaks (WpObjects.cpp, WpTextFrames.cpp) -------------------
+    // The open-dialog filter of the pictures the control takes.
+    [[nodiscard]] QString imageFilters() const;
+    // Inserts the picture in `file` at `position` (-1: the caret), scaled to scaleX and scaleY
+    // percent; `wrap` 1 or 2 floats it at the left or right with the text round it, any other value
+    // keeps it in the line; the four distances keep text away from a floating picture (twips).
+    // False with lastError set when the file is not a picture the control can read.
+    bool imageInsert(const QString& file, int position, int alignment, int x, int y, int scaleX, int scaleY,
+                     int wrap, int distL, int distT, int distR, int distB);
+    // Lets the user pick the object to insert: a picture file, through the open dialog (objects
+    // of other programs have no place here). False when cancelled or refused.
+    bool objectInsert(int kind, int source, int position, int alignment, int x, int y, int scaleX, int scaleY,
+                      int wrap, int distL, int distT, int distR, int distB);
+    // A text frame of width by height twips at `position` (-1: the caret), the caret in it;
+    // `wrap` as for pictures (3: in the flow).
+    bool textFrameInsert(int position, int alignment, int x, int y, int width, int height, int wrap,
+                         int distL, int distT, int distR, int distB);
+    // The selected object of `kind` (4 picture, 16 object, 32 text frame): a number other than 0
+    // that names it, or 0 when no such object is selected. A picture is selected by a click on it;
+    // a text frame while the caret is in it.
+    [[nodiscard]] int selectedObject(int kind) const;
+    [[nodiscard]] std::optional<WpObjectSettings> selectedObjectSettings() const;
+    // Applies size, placement and distance to the selected object, in one undo step.
+    bool setSelectedObjectSettings(const WpObjectSettings& settings);
+    // Dotted lines that show where text frames are, on screen only.
+    [[nodiscard]] bool showTextFrameLines() const { return showFrameLines_; }
+    void setShowTextFrameLines(bool on);
+    // A section break at `position` (-1: the caret): 512 the new section starts on a new page, 256
+    // on a new line. The page set-up stays the document's.
+    bool addSectionBreak(int kind, int position);
+
+    // ---- header and footer editing (WpHeaderFooterEditing.cpp) ------------------------------------
+    // Puts the caret into header or footer `kind` (1 header, 2 first-page header, 4 footer,
+    // 8 first-page footer), adding it when the document has none; any other value (16) ends
+    // header and footer editing. Entering raises headerFooterEntered, ending headerFooterLeft.
+    bool headerFooterActivate(int kind);
+    // The header or footer being edited (0: the body) and the page it is edited on (from 1).
+    [[nodiscard]] int headerFooterEditing() const { return band_.kind; }
+    [[nodiscard]] int headerFooterEditingPage() const { return band_.page; }
+    // Kept for the editor (it writes 1 before entering); the control does not act on it.
+    [[nodiscard]] int headerFooterMode() const { return band_.mode; }
+    void setHeaderFooterMode(int mode) { band_.mode = mode; }
 
     // Tests and headless machines: printing goes to this PDF file instead of a printer.
     static void setPrintToFile(const QString& pdfPath);
@@ -269,6 +318,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
 
@@ -302,6 +352,37 @@ private:
     QPointer<WpButtonBar> buttonBar_;
     QPointer<WpStatusBar> statusBar_;
     QPointer<WpFindDialog> findDialog_;
+
+    // Header or footer editing: the text item shows that document at its band on one page.
+    struct BandEditing {
+        int kind = 0;
+        int page = 1;
+        int mode = 0;
+        int bodyPosition = 0;
+        int bodyAnchor = 0;
+        QMetaObject::Connection changed;
+        QMetaObject::Connection resized;
+    };
+    BandEditing band_;
+    bool showFrameLines_ = true;
+    QGraphicsItem* frameLines_ = nullptr;
+    // A click on a picture selects it, as word processors do.
+    void selectClickedObject(QMouseEvent* event);
+    // After Enter: a page or section break stays before the first of the two paragraphs.
+    void keepBreakWithFirstParagraph();
+    [[nodiscard]] QGraphicsTextItem* textItem() const;
+    bool enterBand(int kind, int page);
+    void endBand();
+    void placeBandItem();
+    // The header (1 or 2) or footer (4 or 8) area of a page under a scene point, 0 elsewhere.
+    [[nodiscard]] int bandKindAt(const QPointF& scenePos, int* page) const;
+    [[nodiscard]] int bandPageFor(int kind) const;
+    // A press outside the edited header or footer: true when the press was used up.
+    bool bandMousePress(QMouseEvent* event);
+    // The caret where a scene point falls in the edited header or footer.
+    void placeBandCaret(const QPointF& scenePos);
+    // Page view: the bands of page `index` (from 0) and, while a band is edited, the body.
+    void paintPageBands(QPainter* painter, int index, const QRectF& exposed);
 
     void installBody(std::unique_ptr<QTextDocument> body);
     void applyLayout();

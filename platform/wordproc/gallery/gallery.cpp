@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
+#include <QImage>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cstdio>
@@ -92,6 +93,51 @@ int main(int argc, char** argv) {
 
     ok &= save(editor.control->renderPageImage(1, 100), out + QStringLiteral("/formatted_page1.png"));
     ok &= save(editor.control->renderPageImage(2, 100), out + QStringLiteral("/formatted_page2.png"));
+
+    // A typed header, a text frame floating at the right and a picture made smaller.
+    {
+        EditorWindow parts;
+        parts.window.show();
+        WpTextControl* t = parts.control;
+        QString body;
+        for (int i = 0; i < 6; ++i)
+            body += QStringLiteral("Que vengo a promover demanda por despido contra la firma demandada, "
+                                   "conforme a los hechos y el derecho que paso a exponer. ");
+        t->setText(body + QStringLiteral("\r\n") + body);
+        t->setSelStart(0);
+        (void)t->textFrameInsert(-1, 1, 0, 0, 3000, 1400, 3, 100, 100, 100, 100);
+        t->setSelectedText(QStringLiteral("Expte. 1234/2026\r\nJuzgado Laboral 3"));
+        auto s = t->selectedObjectSettings();
+        if (s) {
+            s->placement = WpPlaceRight;
+            s->distance = 120;
+            (void)t->setSelectedObjectSettings(*s);
+        }
+        QTextCursor end(t->document());
+        end.movePosition(QTextCursor::End);
+        t->setTextCursor(end);
+        t->setSelectedText(QStringLiteral("\r\nFirma: "));
+        const QString png = QDir(out).filePath(QStringLiteral("sample_picture.png"));
+        QImage::fromData(wptest::samplePng(240, 120)).save(png);
+        (void)t->imageInsert(png, -1, 1, 0, 0, 100, 100, 3, 100, 100, 100, 100);
+        QTextCursor pic(t->document());
+        pic.movePosition(QTextCursor::End);
+        pic.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        t->setTextCursor(pic);
+        if (auto p = t->selectedObjectSettings()) {
+            p->width = p->naturalWidth * 6 / 10;
+            p->height = p->naturalHeight * 6 / 10;
+            (void)t->setSelectedObjectSettings(*p);
+        }
+        (void)t->headerFooterActivate(1);
+        t->setSelectedText(QStringLiteral("Estudio Jurídico Pérez & Asociados — Tel. 221 555-0101"));
+        app.processEvents();
+        ok &= save(parts.window.grab().toImage(), out + QStringLiteral("/editor_header_editing.png"));
+        (void)t->headerFooterActivate(16);
+        app.processEvents();
+        ok &= save(parts.window.grab().toImage(), out + QStringLiteral("/editor_frame_picture.png"));
+        ok &= save(t->renderPageImage(1, 100), out + QStringLiteral("/parts_page1.png"));
+    }
 
     WpTextControl word;
     word.resize(900, 700);

@@ -1,0 +1,48 @@
+#pragma once
+// Objects in the text besides characters: pictures, text frames (boxes of text placed in the page)
+// and section breaks, with the format properties that carry them through the document formats.
+
+#include <QTextFormat>
+
+class QTextCursor;
+class QTextFrame;
+class QTextDocument;
+
+namespace wordproc {
+
+// A block that starts a new section: the value says how (WpSectionStart).
+inline constexpr int kSectionBreakProperty = QTextFormat::UserProperty + 40;
+// A frame format that is a text frame (not a table or another frame): true.
+inline constexpr int kTextFrameProperty = QTextFormat::UserProperty + 41;
+
+enum WpSectionStart : int { WpSectionNewLine = 256, WpSectionNewPage = 512 };
+
+// Kinds of object, as the selected-object member asks for them.
+enum WpObjectKind : int { WpObjectImage = 4, WpObjectOle = 16, WpObjectTextFrame = 32 };
+
+// Where an object stands: in the line (a text frame: in the flow, text above and below it), or
+// floating at the left or right edge with the text flowing round it.
+enum WpObjectPlacement : int { WpPlaceInline = 0, WpPlaceLeft = 1, WpPlaceRight = 2 };
+
+// What the object dialog shows and changes of the selected picture or text frame. Lengths are
+// twips.
+struct WpObjectSettings {
+    int kind = 0; // WpObjectImage or WpObjectTextFrame
+    int width = 0;
+    int height = 0;
+    int naturalWidth = 0; // a picture's own size, its 100 %
+    int naturalHeight = 0;
+    int placement = WpPlaceInline;
+    int distance = 0; // between the object and the text round it
+
+    bool operator==(const WpObjectSettings&) const = default;
+};
+
+// The innermost text frame the cursor is in, or nullptr.
+[[nodiscard]] QTextFrame* textFrameAt(const QTextCursor& cursor);
+[[nodiscard]] bool isTextFrame(const QTextFrame* frame);
+
+// A text frame's format: size and distance in twips, placement as WpObjectPlacement.
+[[nodiscard]] QTextFrameFormat textFrameFormat(int width, int height, int placement, int distance);
+
+} // namespace wordproc
