@@ -1,5 +1,6 @@
 #include "ObjectDialog.h"
 
+#include "DialogCommand.h"
 #include "FormatDialogs.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
@@ -212,10 +213,7 @@ void ObjectDialog::accept() {
 }
 
 void registerObjectCommands() {
-    auto controlOf = [](const QVariantList& args) -> wordproc::WpTextControl* {
-        return args.isEmpty() ? nullptr
-                              : qobject_cast<wordproc::WpTextControl*>(args.first().value<QObject*>());
-    };
+    const auto controlOf = controlOfArguments;
     // The format items of the Format menu and the object popup: the dialog of the selected object.
     app::Modules::addCommand(QStringLiteral("editor.objectDialog"),
                              [controlOf](const QVariantList& args) -> QVariant {
