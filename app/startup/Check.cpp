@@ -11,8 +11,9 @@ void nameApplication() {
 }
 
 // A new folder needs --admin-password-file, as nobody is there to type the administrator's password.
-int runCheck(int argc, char** argv, const StartOptions& options) {
-    QCoreApplication application(argc, argv);
+// No application object is made: the steps need no event loop, and a check is over sooner
+// without one.
+int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
     nameApplication();
     data::DataEnvironment environment;
     QObject::connect(&environment, &data::DataEnvironment::errorOccurred, [](const QString& message) {
