@@ -6,6 +6,7 @@
 #include "editor/SpellCheck.h"
 #include "editor/dialogs/FramesDialog.h"
 #include "editor/dialogs/LinkDialogs.h"
+#include "editor/dialogs/ObjectDialog.h"
 #include "editor/frmMDIChild.h"
 #include "editor/frmMDIParent.h"
 #include "editor/frmPrintPreview.h"
@@ -164,6 +165,17 @@ int main(int argc, char** argv) {
         save(&table, out, "editor-dialog-table.png");
         table.hide();
         t->setShowTargetMarkers(false);
+        // A text frame and its object dialog.
+        QTextCursor last(t->document());
+        last.movePosition(QTextCursor::End);
+        t->setTextCursor(last);
+        (void)t->textFrameInsert(-1, 1, 0, 0, 2000, 1000, 3, 100, 100, 100, 100);
+        t->setSelectedText(QStringLiteral("Recuadro"));
+        editor::ObjectDialog object(&frame);
+        (void)object.setEditorControl(t);
+        object.show();
+        save(&object, out, "editor-dialog-object.png");
+        object.hide();
     }
     editor::frmPrintPreview preview;
     preview.resize(700, 900);
