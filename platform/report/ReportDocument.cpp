@@ -23,11 +23,15 @@ namespace {
 
 constexpr int kTwipsPerInch = 1440;
 constexpr int kRuleWidth = 15; // one pixel at 96 dpi
+// How far the text of one row may grow its section, in twips: about a thousand pages of one box.
+// Beyond it the text is cut, so that sums of growths stay far inside int.
+constexpr int kMaxGrowth = 1 << 24;
 
 // A font sized in twips, so that text measures the same on the screen, on paper and in a PDF.
 QFont twipsFont(const host::OleFont& f) {
     QFont q = host::toQFont(f);
-    q.setPixelSize(std::max(1, int(std::lround((f.size > 0 ? f.size : 8.25) * 20.0))));
+    const double points = f.size > 0 ? std::min(f.size, ReportLayout::kMaxFontSize) : 8.25;
+    q.setPixelSize(std::max(1, int(std::lround(points * 20.0))));
     q.setHintingPreference(QFont::PreferNoHinting);
     return q;
 }
@@ -207,6 +211,9 @@ struct ReportDocument::Fonts {
 ReportDocument::ReportDocument(ReportLayout layout, std::shared_ptr<const RowSource> rows)
     : m_layout(std::move(layout)), m_rows(std::move(rows)), m_fonts(std::make_unique<Fonts>()) {
     if (!m_rows) m_rows = std::make_shared<MemoryRowSource>();
+    // A layout changed in code may hold any number; the arithmetic of pages needs sane ones.
+    for (const QString& note : m_layout.bringIntoRange())
+        qWarning("%s", qPrintable(note));
     setPageSize(QPageSize(QPageSize::A4));
     std::map<QString, std::shared_ptr<Measurer>> metricsByFont;
     for (const ReportSection& s : m_layout.sections) {
@@ -310,7 +317,7 @@ SectionGeometry ReportDocument::measureSection(int sectionIndex, int row, bool w
         const TextBlock b =
             layoutText(text, fontFor(sectionIndex, int(i)), *m_fonts->metrics[size_t(sectionIndex)][i],
                        c.place.width(), c.alignment, false);
-        const int needed = int(std::ceil(b.height));
+        const int needed = int(std::min(std::ceil(b.height), double(c.place.height() + kMaxGrowth)));
         if (needed > c.place.height()) {
             growth[i] = needed - c.place.height();
             anyGrowth = true;
@@ -324,6 +331,7 @@ SectionGeometry ReportDocument::measureSection(int sectionIndex, int row, bool w
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             return s.controls[a].place.top() < s.controls[b].place.top();
         });
+        // Growths add up along a column of boxes: each shift is kept within one growth's limit.
         std::vector<int> shift(s.controls.size(), 0);
         for (size_t i : order) {
             const QRect& p = s.controls[i].place;
@@ -331,7 +339,8 @@ SectionGeometry ReportDocument::measureSection(int sectionIndex, int row, bool w
             for (size_t j = 0; j < s.controls.size(); ++j) {
                 if (j == i || growth[j] == 0) continue;
                 const QRect& q = s.controls[j].place;
-                if (q.top() + q.height() <= p.top()) sh = std::max(sh, shift[j] + growth[j]);
+                if (q.top() + q.height() <= p.top())
+                    sh = std::max(sh, std::min(shift[j] + growth[j], kMaxGrowth));
             }
             shift[i] = sh;
         }
@@ -340,7 +349,7 @@ SectionGeometry ReportDocument::measureSection(int sectionIndex, int row, bool w
             QRect& r = g.rects[i];
             r.translate(0, shift[i]);
             r.setHeight(r.height() + growth[i]);
-            extra = std::max(extra, shift[i] + growth[i]);
+            extra = std::max(extra, std::min(shift[i] + growth[i], kMaxGrowth));
         }
         bottom = s.height + extra;
     }

@@ -5,6 +5,9 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <cmath>
+#include <limits>
+
 namespace report {
 
 namespace {
@@ -64,7 +67,103 @@ bool readColor(const QJsonObject& o, const char* key, host::OleColor* out, QStri
     return true;
 }
 
+int clampTwips(const QJsonValue& v, int minimum, int maximum, const QString& what, QStringList* adjusted) {
+    const double d = v.toDouble(std::numeric_limits<double>::quiet_NaN());
+    if (!std::isfinite(d)) {
+        *adjusted << QStringLiteral("%1: no es una medida; se toma %2").arg(what).arg(minimum);
+        return minimum;
+    }
+    if (d < minimum || d > maximum) {
+        const int to = d < minimum ? minimum : maximum;
+        *adjusted << QStringLiteral("%1: %2 fuera del rango de %3 a %4 twips; se toma %5")
+                         .arg(what)
+                         .arg(d, 0, 'g', 15)
+                         .arg(minimum)
+                         .arg(maximum)
+                         .arg(to);
+        return to;
+    }
+    return int(std::lround(d));
+}
+
+// A measure of the design in twips, within [minimum, maximum]; a number out of range (1e300, a
+// section 2^31 - 1 twips high) is brought into range and named in `adjusted`. Missing: `fallback`.
+int readTwips(const QJsonObject& o, const char* key, int fallback, int minimum, int maximum,
+              const QString& where, QStringList* adjusted) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) return fallback;
+    return clampTwips(v, minimum, maximum, where + QStringLiteral(": ") + QLatin1String(key), adjusted);
+}
+
+// Font sizes beyond what a printer can print are brought into range as measures are.
+std::optional<host::OleFont> readFont(const QJsonObject& o, const QString& where, QStringList* adjusted) {
+    if (!o.contains(QLatin1String("font"))) return std::nullopt;
+    host::OleFont f = host::parseOleFont(o.value(QLatin1String("font")).toString());
+    if (!(f.size >= 1.0 && f.size <= ReportLayout::kMaxFontSize)) {
+        const double to = f.size > ReportLayout::kMaxFontSize ? ReportLayout::kMaxFontSize : 8.25;
+        *adjusted << QStringLiteral("%1: tamaño de letra %2 fuera de rango; se toma %3")
+                         .arg(where)
+                         .arg(f.size, 0, 'g', 15)
+                         .arg(to);
+        f.size = to;
+    }
+    return f;
+}
+
 } // namespace
+
+QStringList ReportLayout::bringIntoRange() {
+    QStringList notes;
+    auto clampInt = [&](int& v, int minimum, int maximum, const QString& what) {
+        if (v >= minimum && v <= maximum) return;
+        const int to = v < minimum ? minimum : maximum;
+        notes << QStringLiteral("%1: %2 fuera del rango de %3 a %4 twips; se toma %5")
+                     .arg(what)
+                     .arg(v)
+                     .arg(minimum)
+                     .arg(maximum)
+                     .arg(to);
+        v = to;
+    };
+    auto clampFont = [&](host::OleFont& f, const QString& what) {
+        if (f.size >= 1.0 && f.size <= kMaxFontSize) return;
+        const double to = f.size > kMaxFontSize ? kMaxFontSize : 8.25;
+        notes << QStringLiteral("%1: tamaño de letra %2 fuera de rango; se toma %3")
+                     .arg(what)
+                     .arg(f.size, 0, 'g', 15)
+                     .arg(to);
+        f.size = to;
+    };
+    clampInt(width, 1, kMaxTwips, name + QStringLiteral(": width"));
+    clampInt(leftMargin, 0, kMaxTwips, name + QStringLiteral(": margen izquierdo"));
+    clampInt(rightMargin, 0, kMaxTwips, name + QStringLiteral(": margen derecho"));
+    clampInt(topMargin, 0, kMaxTwips, name + QStringLiteral(": margen superior"));
+    clampInt(bottomMargin, 0, kMaxTwips, name + QStringLiteral(": margen inferior"));
+    clampFont(font, name + QStringLiteral(": font"));
+    for (ReportSection& s : sections) {
+        const QString where = name + QLatin1Char('.') + s.name;
+        clampInt(s.height, 0, kMaxTwips, where + QStringLiteral(": height"));
+        for (ReportControl& c : s.controls) {
+            const QString at = where + QLatin1Char('.') + c.name;
+            int left = c.place.left(), top = c.place.top();
+            // QRect keeps right and bottom: its width is right - left + 1, which overflows at
+            // the ends of int; the stored numbers are read back through 64 bits.
+            qint64 w = qint64(c.place.right()) - c.place.left() + 1;
+            qint64 h = qint64(c.place.bottom()) - c.place.top() + 1;
+            clampInt(left, -kMaxTwips, kMaxTwips, at + QStringLiteral(": left"));
+            clampInt(top, -kMaxTwips, kMaxTwips, at + QStringLiteral(": top"));
+            int width =
+                int(std::clamp<qint64>(w, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+            int height =
+                int(std::clamp<qint64>(h, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+            clampInt(width, 0, kMaxTwips, at + QStringLiteral(": width"));
+            clampInt(height, 0, kMaxTwips, at + QStringLiteral(": height"));
+            c.place = QRect(left, top, width, height);
+            if (c.font) clampFont(*c.font, at + QStringLiteral(": font"));
+        }
+    }
+    return notes;
+}
 
 ReportControl* ReportSection::control(const QString& controlName) {
     for (ReportControl& c : controls)
@@ -143,8 +242,12 @@ LoadResult ReportLayout::fromJson(const QByteArray& json) {
     LoadResult result;
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+    if (parseError.error != QJsonParseError::NoError) {
         result.error = QStringLiteral("Diseño de informe ilegible: %1").arg(parseError.errorString());
+        return result;
+    }
+    if (!doc.isObject()) { // valid JSON, but a list or a number: no error to quote
+        result.error = QStringLiteral("Diseño de informe ilegible: no describe un informe.");
         return result;
     }
     const QJsonObject root = doc.object();
@@ -153,19 +256,21 @@ LoadResult ReportLayout::fromJson(const QByteArray& json) {
     layout.caption = root.value(QLatin1String("caption")).toString();
     layout.dataSource = root.value(QLatin1String("dataSource")).toString(layout.dataSource);
     layout.dataMember = root.value(QLatin1String("dataMember")).toString();
-    layout.width = root.value(QLatin1String("width")).toInt();
+    QStringList& adjusted = result.adjusted;
+    layout.width = readTwips(root, "width", 0, 1, kMaxTwips, layout.name, &adjusted);
     const QJsonArray margins = root.value(QLatin1String("margins")).toArray();
     if (layout.name.isEmpty() || layout.width <= 0 || margins.size() != 4) {
         result.error =
             QStringLiteral("Diseño de informe incompleto: faltan el nombre, el ancho o los márgenes");
         return result;
     }
-    layout.leftMargin = margins[0].toInt();
-    layout.rightMargin = margins[1].toInt();
-    layout.topMargin = margins[2].toInt();
-    layout.bottomMargin = margins[3].toInt();
-    if (root.contains(QLatin1String("font")))
-        layout.font = host::parseOleFont(root.value(QLatin1String("font")).toString());
+    const char* marginNames[] = {"margen izquierdo", "margen derecho", "margen superior", "margen inferior"};
+    int* marginFields[] = {&layout.leftMargin, &layout.rightMargin, &layout.topMargin, &layout.bottomMargin};
+    for (int i = 0; i < 4; ++i)
+        *marginFields[i] =
+            clampTwips(margins[i], 0, kMaxTwips,
+                       layout.name + QStringLiteral(": ") + QLatin1String(marginNames[i]), &adjusted);
+    if (auto f = readFont(root, layout.name, &adjusted)) layout.font = *f;
 
     for (const QJsonValue& sv : root.value(QLatin1String("sections")).toArray()) {
         const QJsonObject so = sv.toObject();
@@ -183,7 +288,8 @@ LoadResult ReportLayout::fromJson(const QByteArray& json) {
             return result;
         }
         section.kind = *kind;
-        section.height = so.value(QLatin1String("height")).toInt();
+        section.height = readTwips(so, "height", 0, 0, kMaxTwips,
+                                   layout.name + QLatin1Char('.') + section.name, &adjusted);
         section.keepTogether = so.value(QLatin1String("keepTogether")).toBool(true);
         for (const QJsonValue& cv : so.value(QLatin1String("controls")).toArray()) {
             const QJsonObject co = cv.toObject();
@@ -202,14 +308,19 @@ LoadResult ReportLayout::fromJson(const QByteArray& json) {
                 return result;
             }
             c.kind = *ck;
-            c.place = QRect(place[0].toInt(), place[1].toInt(), place[2].toInt(), place[3].toInt());
+            const char* placeNames[] = {"left", "top", "width", "height"};
+            int placeValues[4];
+            for (int i = 0; i < 4; ++i)
+                placeValues[i] =
+                    clampTwips(place[i], i < 2 ? -kMaxTwips : 0, kMaxTwips,
+                               where + QStringLiteral(": ") + QLatin1String(placeNames[i]), &adjusted);
+            c.place = QRect(placeValues[0], placeValues[1], placeValues[2], placeValues[3]);
             c.caption = co.value(QLatin1String("caption")).toString();
             c.dataField = co.value(QLatin1String("field")).toString();
             c.format = co.value(QLatin1String("format")).toString();
             c.alignment = *align;
             c.canGrow = co.value(QLatin1String("canGrow")).toBool(false);
-            if (co.contains(QLatin1String("font")))
-                c.font = host::parseOleFont(co.value(QLatin1String("font")).toString());
+            c.font = readFont(co, where, &adjusted);
             if (!readColor(co, "foreColor", &c.foreColor, &result.error, where) ||
                 !readColor(co, "fillColor", &c.fillColor, &result.error, where))
                 return result;

@@ -82,13 +82,24 @@ public:
     [[nodiscard]] QStringList boundFields() const;
 
     // Reads a layout from its JSON design. On failure the result holds no layout and a message.
+    // Measures and font sizes outside what paper can hold are brought into range and named in
+    // the result's `adjusted`.
     [[nodiscard]] static LoadResult fromJson(const QByteArray& json);
+
+    // The largest measure of a layout in twips (22 inches, beyond any paper): report width,
+    // margins, section heights, control places.
+    static constexpr int kMaxTwips = 31680;
+    static constexpr double kMaxFontSize = 1638.0; // points
+    // Brings every measure and font size into range, for a layout built or changed in code;
+    // returns what was changed, in Spanish (nothing for a sound layout).
+    QStringList bringIntoRange();
     [[nodiscard]] QByteArray toJson() const;
 };
 
 struct LoadResult {
     std::optional<ReportLayout> layout;
     QString error;
+    QStringList adjusted; // values out of range brought into range
 };
 
 [[nodiscard]] QString sectionKindName(SectionKind kind);

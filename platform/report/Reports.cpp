@@ -83,6 +83,8 @@ ReportLayout* Reports::layout(const QString& name) {
             qWarning("%s", qPrintable(loaded.error));
             return nullptr;
         }
+        for (const QString& note : loaded.adjusted)
+            qWarning("%s", qPrintable(note));
         slot = std::make_unique<ReportLayout>(std::move(*loaded.layout));
     }
     return slot.get();

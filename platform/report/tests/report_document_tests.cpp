@@ -3,6 +3,7 @@
 #include "report/Reports.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -260,6 +261,36 @@ TEST(ReportPagination, ARowTallerThanAPageContinuesOnTheNextWithoutLosingText) {
                         << "cut through a line at " << covered;
             }
     EXPECT_EQ(covered, g.height);
+}
+
+// A layout changed in code may hold any number: a section 2^31 - 1 twips high, places at the ends
+// of int, a font of 1e300 points. The document brings them into range before it does any
+// arithmetic, so pages stay few and fast, and nothing overflows.
+TEST(ReportPagination, ExtremeLayoutsPaginateIntoFewPagesQuickly) {
+    ReportLayout l = fixtureLayout();
+    l.sections[2].height = std::numeric_limits<int>::max();
+    // Corners at the ends of int: the width and height QRect would compute overflow.
+    l.sections[2].controls[0].place =
+        QRect(QPoint(std::numeric_limits<int>::max() - 10, std::numeric_limits<int>::min()),
+              QPoint(std::numeric_limits<int>::max(), std::numeric_limits<int>::max()));
+    l.sections[2].controls[1].font = host::OleFont{QStringLiteral("Arial"), 1e300};
+    l.sections[1].height = std::numeric_limits<int>::max() / 2;
+    l.topMargin = std::numeric_limits<int>::max();
+    l.bottomMargin = std::numeric_limits<int>::min();
+    QElapsedTimer t;
+    t.start();
+    ReportDocument doc(l, fixtureRows(3, QStringLiteral("nota")));
+    const int pages = doc.pageCount();
+    EXPECT_GT(pages, 0);
+    EXPECT_LT(pages, 100);
+    EXPECT_LT(t.elapsed(), 5000);
+    const QRect place = doc.layout().sections[2].controls[0].place;
+    EXPECT_EQ(place.left(), ReportLayout::kMaxTwips);
+    EXPECT_EQ(place.top(), -ReportLayout::kMaxTwips);
+    EXPECT_EQ(place.width(), 11);
+    EXPECT_EQ(place.height(), ReportLayout::kMaxTwips);
+    EXPECT_EQ(doc.layout().sections[2].height, ReportLayout::kMaxTwips);
+    EXPECT_FALSE(doc.pageImage(0, 20).isNull());
 }
 
 TEST(ReportRendering, PdfCarriesHeadersValuesAndPageNumbers) {

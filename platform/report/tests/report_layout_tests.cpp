@@ -2,6 +2,7 @@
 #include "report/Reports.h"
 
 #include <QDate>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -200,6 +201,63 @@ TEST(ReportLayouts, BadDesignsAreRefusedWithAMessage) {
     const LoadResult again = ReportLayout::fromJson(oficio.toJson());
     ASSERT_TRUE(again.layout);
     EXPECT_EQ(again.layout->toJson(), oficio.toJson());
+}
+
+// A design is outside input: numbers beyond any paper are brought into range and named, and
+// valid JSON that is no report says so.
+TEST(ReportLayouts, ExtremeMeasuresAreBroughtIntoRangeAndNamed) {
+    const QByteArray json = R"({"name":"x","width":1e300,"margins":[-1e300,"diez",0,2147483647],
+        "font":"Arial,1e300",
+        "sections":[{"name":"s","kind":"Detail","height":2147483647,
+                     "controls":[{"name":"t","kind":"label","place":[-2147483648,1e300,40000000,-5],
+                                  "font":"Arial,5000"},
+                                 {"name":"ok","kind":"label","place":[10,20,300,240]}]}]})";
+    const LoadResult r = ReportLayout::fromJson(json);
+    ASSERT_TRUE(r.layout) << r.error.toStdString();
+    const ReportLayout& l = *r.layout;
+    EXPECT_EQ(l.width, ReportLayout::kMaxTwips);
+    EXPECT_EQ(l.leftMargin, 0);
+    EXPECT_EQ(l.rightMargin, 0);
+    EXPECT_EQ(l.bottomMargin, ReportLayout::kMaxTwips);
+    EXPECT_DOUBLE_EQ(l.font.size, ReportLayout::kMaxFontSize);
+    const ReportSection& s = l.sections.at(0);
+    EXPECT_EQ(s.height, ReportLayout::kMaxTwips);
+    EXPECT_EQ(s.controls[0].place,
+              QRect(-ReportLayout::kMaxTwips, ReportLayout::kMaxTwips, ReportLayout::kMaxTwips, 0));
+    ASSERT_TRUE(s.controls[0].font);
+    EXPECT_DOUBLE_EQ(s.controls[0].font->size, ReportLayout::kMaxFontSize);
+    EXPECT_EQ(s.controls[1].place, QRect(10, 20, 300, 240));
+    // Each value brought into range is named, in Spanish, in the design's order.
+    const QString notes = r.adjusted.join(QLatin1Char('\n'));
+    EXPECT_EQ(r.adjusted.size(), 11) << notes.toStdString();
+    EXPECT_TRUE(
+        r.adjusted.first().startsWith(QStringLiteral("x: width: 1e+300 fuera del rango de 1 a 31680 twips")))
+        << notes.toStdString();
+    EXPECT_TRUE(notes.contains(QStringLiteral("x: margen derecho: no es una medida"))) << notes.toStdString();
+    EXPECT_TRUE(notes.contains(QStringLiteral("x.s: height: 2147483647 fuera del rango")))
+        << notes.toStdString();
+    EXPECT_TRUE(notes.contains(QStringLiteral("x.s.t: tamaño de letra 5000 fuera de rango; se toma 1638")))
+        << notes.toStdString();
+
+    // The stored layouts need no adjusting.
+    for (const QString& name : storedLayoutNames()) {
+        QFile f(QStringLiteral(":/reports/%1.json").arg(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const LoadResult stored = ReportLayout::fromJson(f.readAll());
+        EXPECT_TRUE(stored.adjusted.isEmpty())
+            << name.toStdString() << ": " << stored.adjusted.join(", ").toStdString();
+    }
+
+    // Valid JSON that is not a report: a message that says so, not "no error occurred".
+    const LoadResult list = ReportLayout::fromJson("[]");
+    EXPECT_FALSE(list.layout);
+    EXPECT_EQ(list.error, QStringLiteral("Diseño de informe ilegible: no describe un informe."));
+    for (const char* notReport : {"42", "\"informe\"", "[{}]"}) {
+        const LoadResult bad = ReportLayout::fromJson(notReport);
+        EXPECT_FALSE(bad.layout) << notReport;
+        EXPECT_TRUE(bad.error.startsWith(QStringLiteral("Diseño de informe ilegible: "))) << notReport;
+        EXPECT_FALSE(bad.error.contains(QStringLiteral("no error"))) << bad.error.toStdString();
+    }
 }
 
 TEST(FieldFormat, PrintsValuesAsUsersExpect) {
