@@ -4,6 +4,7 @@
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpReadBudget.h"
 
 #include <QColor>
 #include <QHash>
@@ -283,7 +284,7 @@ struct Word {
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& data) : data_(data) {}
+    explicit Reader(const QByteArray& data) : data_(data), budget_(data.size()) {}
 
     RtfReadResult run();
 
@@ -338,6 +339,9 @@ private:
     QHash<CharState, QTextCharFormat> formatCache_;
 
     QString error_;
+    WpReadBudget budget_;
+    // Takes from the budget; a refusal ends the read with the budget's message.
+    bool within(bool charged) { return charged || fail(budget_.error()); }
 
     bool fail(const QString& msg) {
         if (error_.isEmpty()) error_ = msg;
@@ -675,6 +679,7 @@ void Reader::text(const QString& s) {
         return;
     }
     if (st_.chr.hidden) return;
+    if (!within(budget_.text(s.size()))) return;
     Target& t = ensureTarget(st_.target);
     auto& runs = t.cur.runs;
     if (!runs.empty() && runs.back().image.name().isEmpty() && runs.back().chr == st_.chr)
@@ -691,7 +696,8 @@ bool Reader::readBin(int n) {
 }
 
 void Reader::finishPict() {
-    if ((pictKind_ == "png" || pictKind_ == "jpeg") && !pictBytes_.isEmpty() && st_.dest == Dest::Normal) {
+    if ((pictKind_ == "png" || pictKind_ == "jpeg") && !pictBytes_.isEmpty() && st_.dest == Dest::Normal &&
+        within(budget_.picture(pictBytes_))) {
         Target& t = ensureTarget(st_.target);
         double w = 0, h = 0;
         if (picwGoal_ > 0)
@@ -729,6 +735,7 @@ void Reader::finishFieldInst(const QString& instText) {
 }
 
 void Reader::endParagraph(bool cellEnd, bool nestedCellEnd) {
+    if (!within(budget_.paragraphs())) return;
     Target& t = ensureTarget(st_.target);
     Para p = std::move(t.cur);
     t.cur = Para{};
@@ -980,6 +987,7 @@ void Reader::flushTable(Target& t) {
     std::vector<Row> rows = std::move(t.rows);
     t.rows.clear();
     QTextTable* table = insertTable(t, t.cursor, std::move(rows));
+    if (!table) return;
     t.cursor = table->lastCursorPosition();
     t.cursor.movePosition(QTextCursor::NextBlock);
     t.fresh = true;
@@ -1028,6 +1036,8 @@ QTextTable* Reader::insertTable(Target& t, QTextCursor& at, std::vector<Row> row
     }
     tf.setColumnWidthConstraints(widths);
 
+    // Rows of one cell after a row of many still get every column: the cells are counted as made.
+    if (!within(budget_.cells(qint64(nrows) * cols))) return nullptr;
     QTextTable* table = at.insertTable(nrows, cols, tf);
 
     // Spans: a cell followed by merged cells to its right, and by merged cells below it.
@@ -1091,6 +1101,7 @@ QTextTable* Reader::insertTable(Target& t, QTextCursor& at, std::vector<Row> row
             for (const Para& p : row.cells[size_t(c)]) {
                 if (p.nested) {
                     QTextTable* inner = insertTable(t, cc, std::move(*p.nested));
+                    if (!inner) return table;
                     cc = inner->lastCursorPosition();
                     cc.movePosition(QTextCursor::NextBlock);
                     fresh = true;
@@ -1843,6 +1854,10 @@ RtfReadResult Reader::run() {
             endParagraph(false);
         }
         finishTarget(t);
+    }
+    if (!error_.isEmpty()) {
+        result.error = error_;
+        return result;
     }
     for (int kind : {0, 1, 2, 4, 8})
         if (targets_[kind].doc) targets_[kind].doc->setUndoRedoEnabled(true);

@@ -184,7 +184,8 @@ void Writer::charProps(const QTextCharFormat& f) {
     if (f.fontWeight() >= 600) word("b");
     if (f.fontItalic()) word("i");
     if (f.fontStrikeOut()) word("strike");
-    QTextCharFormat::UnderlineStyle us = f.underlineStyle();
+    // The stored number, not the enumeration: a document read from elsewhere may hold any value.
+    int us = f.intProperty(QTextFormat::TextUnderlineStyle);
     if (us == QTextCharFormat::NoUnderline && f.fontUnderline()) us = QTextCharFormat::SingleUnderline;
     switch (us) {
     case QTextCharFormat::SingleUnderline:
@@ -372,7 +373,7 @@ void Writer::block(const QTextBlock& b, bool inTable, const char* ending) {
         out_.append("{\\listtext\\plain");
         charProps(b.charFormat());
         out_.append(' ');
-        const QTextListFormat::Style style = l->format().style();
+        const int style = l->format().intProperty(QTextFormat::ListStyle);
         QString marker = l->itemText(b);
         if (style == QTextListFormat::ListDisc) marker = QString(QChar(0x2022));
         if (style == QTextListFormat::ListCircle) marker = QStringLiteral("o");
@@ -563,7 +564,7 @@ void Writer::listTables() {
         const QTextListFormat lf = lists_[i]->format();
         int nfc = 23;
         const char* bullet = "\\u8226 ?";
-        switch (lf.style()) {
+        switch (lf.intProperty(QTextFormat::ListStyle)) { // any stored number, as above
         case QTextListFormat::ListDecimal:
             nfc = 0;
             break;

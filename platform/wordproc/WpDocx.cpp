@@ -3,6 +3,7 @@
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpReadBudget.h"
 #include "wordproc/WpZip.h"
 
 #include <QHash>
@@ -192,9 +193,10 @@ void PartWriter::runProperties(const QTextCharFormat& f) {
     }
     if (f.fontCapitalization() == QFont::SmallCaps) xml_.writeEmptyElement(kW, QStringLiteral("smallCaps"));
     if (f.fontCapitalization() == QFont::AllUppercase) xml_.writeEmptyElement(kW, QStringLiteral("caps"));
-    if (f.fontUnderline() || f.underlineStyle() != QTextCharFormat::NoUnderline) {
+    const int underline = f.intProperty(QTextFormat::TextUnderlineStyle); // any stored number
+    if (f.fontUnderline() || underline != QTextCharFormat::NoUnderline) {
         QString kind = QStringLiteral("single");
-        switch (f.underlineStyle()) {
+        switch (underline) {
         case QTextCharFormat::DashUnderline:
             kind = QStringLiteral("dash");
             break;
@@ -910,11 +912,13 @@ double pxOfTwips(int twips) {
 
 class PackageReader {
 public:
-    explicit PackageReader(QMap<QString, QByteArray> parts) : parts_(std::move(parts)) {}
+    PackageReader(QMap<QString, QByteArray> parts, qint64 inputBytes)
+        : parts_(std::move(parts)), budget_(inputBytes) {}
     DocxReadResult read();
 
 private:
     QMap<QString, QByteArray> parts_;
+    WpReadBudget budget_; // in proportion to the file as it came, packed
     QString error_;
     QHash<QString, Style> styles_;
     QTextCharFormat defaultChar_;
@@ -1314,6 +1318,10 @@ void PackageReader::readDrawing(QXmlStreamReader& x, const PartContext& ctx, RPa
     const QByteArray bytes = parts_.value(resolve(ctx.folder, rel.first));
     const QByteArray kind = sniffImageKind(bytes);
     if (kind.isEmpty()) return;
+    if (!budget_.picture(bytes)) {
+        fail(budget_.error());
+        return;
+    }
     RRun r;
     r.format = f;
     r.image = bytes;
@@ -1421,6 +1429,7 @@ void PackageReader::readRunContent(QXmlStreamReader& x, const PartContext& ctx, 
 
 bool PackageReader::readParagraph(QXmlStreamReader& x, const PartContext& ctx, RPara& p) {
     if (++blocks_ > kMaxBlocks) return fail(kTooBig);
+    if (!budget_.paragraphs()) return fail(budget_.error());
     QTextCharFormat base = defaultChar_;
     p.mark = base;
     while (x.readNextStartElement()) {
@@ -1524,6 +1533,16 @@ bool PackageReader::readTable(QXmlStreamReader& x, const PartContext& ctx, RTabl
             x.skipCurrentElement();
         }
     }
+    // The table gets as many cells as its widest row (or its grid) in every row.
+    qint64 cols = qint64(t.grid.size());
+    for (const RRow& r : t.rows) {
+        qint64 n = 0;
+        for (const RCell& c : r.cells)
+            n += c.gridSpan;
+        cols = std::max(cols, n);
+    }
+    if (!budget_.cells(std::max<qint64>(1, qint64(t.rows.size())) * std::clamp<qint64>(cols, 1, kMaxColumns)))
+        return fail(budget_.error());
     return error_.isEmpty();
 }
 
@@ -1913,7 +1932,7 @@ DocxReadResult readDocx(const QByteArray& bytes) {
         out.error = zip.error.isEmpty() ? kCorrupt : zip.error;
         return out;
     }
-    PackageReader reader(std::move(zip.entries));
+    PackageReader reader(std::move(zip.entries), bytes.size());
     return reader.read();
 }
 
@@ -1992,7 +2011,7 @@ DocxReadResult readFlatXml(const QByteArray& bytes) {
         }
     }
     if (x.hasError()) return out;
-    PackageReader reader(std::move(parts));
+    PackageReader reader(std::move(parts), bytes.size());
     DocxReadResult r = reader.read();
     if (!r.ok && r.error.isEmpty()) r.error = out.error;
     return r;

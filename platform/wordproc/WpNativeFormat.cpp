@@ -2,6 +2,7 @@
 
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpReadBudget.h"
 
 #include <QBrush>
 #include <QColor>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace wordproc {
 
@@ -293,10 +295,56 @@ public:
 
 // ---- reading -------------------------------------------------------------------------------
 
+// The properties that Qt reads back as an enumeration, with the values the enumeration holds. A
+// value outside them (only a damaged or made-up file has one) is dropped: converted to the
+// enumeration it would be undefined, and writers switch over it.
+std::optional<std::pair<int, int>> enumRange(int key) {
+    switch (key) {
+    case QTextFormat::TextUnderlineStyle:
+        return std::pair{int(QTextCharFormat::NoUnderline), int(QTextCharFormat::SpellCheckUnderline)};
+    case QTextFormat::ListStyle:
+        return std::pair{int(QTextListFormat::ListUpperRoman), int(QTextListFormat::ListStyleUndefined)};
+    case QTextFormat::TextVerticalAlignment:
+        return std::pair{int(QTextCharFormat::AlignNormal), int(QTextCharFormat::AlignBaseline)};
+    case QTextFormat::FontCapitalization:
+        return std::pair{int(QFont::MixedCase), int(QFont::Capitalize)};
+    case QTextFormat::FontStyleHint:
+        return std::pair{int(QFont::Helvetica), int(QFont::Fantasy)};
+    case QTextFormat::FontStyleStrategy:
+        return std::pair{0, 0xFFFF};
+    case QTextFormat::FontHintingPreference:
+        return std::pair{int(QFont::PreferDefaultHinting), int(QFont::PreferFullHinting)};
+    case QTextFormat::FontLetterSpacingType:
+        return std::pair{int(QFont::PercentageSpacing), int(QFont::AbsoluteSpacing)};
+    case QTextFormat::LayoutDirection:
+        return std::pair{int(Qt::LeftToRight), int(Qt::LayoutDirectionAuto)};
+    case QTextFormat::BlockMarker:
+        return std::pair{int(QTextBlockFormat::MarkerType::NoMarker),
+                         int(QTextBlockFormat::MarkerType::Checked)};
+    case QTextFormat::CssFloat: // a frame's position
+        return std::pair{int(QTextFrameFormat::InFlow), int(QTextFrameFormat::FloatRight)};
+    case QTextFormat::FrameBorderStyle:
+    case QTextFormat::TableCellTopBorderStyle:
+    case QTextFormat::TableCellBottomBorderStyle:
+    case QTextFormat::TableCellLeftBorderStyle:
+    case QTextFormat::TableCellRightBorderStyle:
+        return std::pair{int(QTextFrameFormat::BorderStyle_None), int(QTextFrameFormat::BorderStyle_Outset)};
+    default:
+        return std::nullopt;
+    }
+}
+
 class In {
 public:
-    explicit In(const QByteArray& b) : d_(b.constData()), n_(b.size()) {}
+    explicit In(const QByteArray& b) : budget(b.size()), d_(b.constData()), n_(b.size()) {}
     bool ok = true;
+    WpReadBudget budget;
+
+    // Takes from the budget; a refusal ends the read.
+    bool within(bool charged) {
+        if (!charged) ok = false;
+        return ok;
+    }
 
     bool has(qsizetype k) {
         if (!ok || k < 0 || pos_ + k > n_) ok = false;
@@ -442,6 +490,9 @@ public:
             if (v.userType() == QMetaType::Int) v = std::clamp(v.toInt(), -100000, 100000);
             if (key == QTextFormat::FontPointSize) v = std::clamp(v.toDouble(), 1.0, 1638.0);
             if (key == QTextFormat::FontWeight) v = std::clamp(v.toInt(), 1, 1000);
+            if (const auto range = enumRange(key); range && v.userType() == QMetaType::Int &&
+                                                   (v.toInt() < range->first || v.toInt() > range->second))
+                continue;
             f.setProperty(key, v);
         }
         return f;
@@ -462,7 +513,7 @@ public:
 
     // Reads blocks and tables up to the closing tag into the cursor's place.
     bool content(QTextDocument* doc, QTextCursor& cursor, bool& fresh, int depth) {
-        if (depth > kMaxNesting) return false;
+        if (depth > kMaxNesting) return in_.within(in_.budget.nesting(depth));
         while (in_.ok) {
             const quint8 tag = in_.u8();
             if (tag == TagEnd) return in_.ok;
@@ -490,7 +541,7 @@ private:
         const qint32 list = in_.i32();
         QTextListFormat lf;
         if (list != 0) lf = in_.format(QTextFormat::ListFormat).toListFormat();
-        if (!in_.ok) return false;
+        if (!in_.ok || !in_.within(in_.budget.paragraphs())) return false;
         if (fresh) {
             cursor.setBlockFormat(bf);
             cursor.mergeBlockCharFormat(cf); // a cell's first block shares its mark with the cell
@@ -510,13 +561,14 @@ private:
                 text.remove(QChar::ObjectReplacementCharacter);
                 text.remove(QChar(0xFDD0));
                 text.remove(QChar(0xFDD1));
-                if (in_.ok) cursor.insertText(text, f);
+                if (!in_.within(in_.budget.text(text.size()))) return false;
+                cursor.insertText(text, f);
             } else if (tag == TagImage) {
                 QTextImageFormat f = in_.format(QTextFormat::CharFormat).toImageFormat();
                 if (!f.isImageFormat()) return false;
                 const QByteArray bytes = in_.blob();
                 const QByteArray kind = in_.blob();
-                if (!in_.ok) return false;
+                if (!in_.ok || !in_.within(in_.budget.picture(bytes))) return false;
                 const QTextImageFormat made = makeImageFormat(doc, bytes, kind, f.width(), f.height());
                 if (!made.name().isEmpty()) {
                     f.setName(made.name());
@@ -557,7 +609,9 @@ private:
         if (!tf.isTableFormat()) return false;
         const qint32 rows = in_.i32();
         const qint32 cols = in_.i32();
-        if (!in_.ok || rows < 1 || cols < 1 || rows > 100000 || cols > 256 || qint64(rows) * cols > 1000000)
+        if (!in_.ok || rows < 1 || cols < 1 || rows > 100000 || cols > 256) return false;
+        // A few bytes may declare any size; the cells are made only when the file can hold them.
+        if (!in_.within(in_.budget.nesting(depth + 1)) || !in_.within(in_.budget.cells(qint64(rows) * cols)))
             return false;
         QTextTable* t = cursor.insertTable(rows, cols, tf);
         while (in_.ok) {
@@ -598,7 +652,7 @@ std::unique_ptr<QTextDocument> readDocument(In& in) {
         return nullptr;
     }
     QFont f;
-    if (f.fromString(font)) doc->setDefaultFont(f);
+    if (!font.isEmpty() && f.fromString(font)) doc->setDefaultFont(f);
     (void)rootFormat; // page margins come from the page set-up
     QTextCursor cursor(doc.get());
     bool fresh = true;
@@ -644,10 +698,11 @@ NativeReadResult readNative(const QByteArray& data) {
         *f = in.i32();
     p.landscape = in.u8() != 0;
     p.titlePage = in.u8() != 0;
+    // Sums in 64 bits: two margins near the largest int would overflow and pass as small.
     const bool sane = p.width >= 1440 && p.height >= 1440 && p.width <= 31680 && p.height <= 31680 &&
                       p.marginL >= 0 && p.marginR >= 0 && p.marginT >= 0 && p.marginB >= 0 &&
-                      p.marginL + p.marginR < p.width && p.marginT + p.marginB < p.height && p.headerY >= 0 &&
-                      p.footerY >= 0;
+                      qint64(p.marginL) + p.marginR < p.width && qint64(p.marginT) + p.marginB < p.height &&
+                      p.headerY >= 0 && p.footerY >= 0;
     if (!in.ok || !sane) {
         result.error = kErrBad;
         return result;
@@ -655,7 +710,7 @@ NativeReadResult readNative(const QByteArray& data) {
     result.parts.hasPageSetup = true;
     result.parts.body = readDocument(in);
     if (!in.ok || !result.parts.body) {
-        result.error = kErrBad;
+        result.error = in.budget.exceeded() ? in.budget.error() : kErrBad;
         result.parts = {};
         return result;
     }
@@ -664,7 +719,7 @@ NativeReadResult readNative(const QByteArray& data) {
     result.parts.firstHeader = readDocument(in);
     result.parts.firstFooter = readDocument(in);
     if (!in.ok) {
-        result.error = kErrBad;
+        result.error = in.budget.exceeded() ? in.budget.error() : kErrBad;
         result.parts = {};
         return result;
     }

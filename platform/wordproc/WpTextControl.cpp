@@ -15,6 +15,7 @@
 #include "wordproc/WpImages.h"
 #include "wordproc/WpNativeFormat.h"
 #include "wordproc/WpPageRenderer.h"
+#include "wordproc/WpReadBudget.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpStatusBar.h"
 
@@ -492,8 +493,14 @@ bool WpTextControl::parse(const QByteArray& bytes, int format, WpDocumentParts* 
             *error = QStringLiteral("El documento es demasiado grande; no se abre.");
             return false;
         }
+        const QString page = decodeText(bytes);
+        WpReadBudget budget(bytes.size());
+        if (!budget.html(page)) {
+            *error = budget.error();
+            return false;
+        }
         out->body = newWpDocument();
-        out->body->setHtml(decodeText(bytes));
+        out->body->setHtml(page);
         dropOutsidePictures(out->body.get());
         out->body->setDocumentMargin(0);
         return true;
@@ -1057,10 +1064,14 @@ void WpTextControl::clip(int code) {
         if (!ok && mime->hasFormat(QString::fromLatin1(kRtfMime2)))
             ok = parse(mime->data(QString::fromLatin1(kRtfMime2)), WpFormatRtf, &parts, &err);
         if (!ok && mime->hasHtml()) {
-            parts.body = newWpDocument();
-            parts.body->setHtml(mime->html());
-            dropOutsidePictures(parts.body.get());
-            ok = true;
+            const QString page = mime->html();
+            WpReadBudget budget(page.size());
+            if (budget.html(page)) {
+                parts.body = newWpDocument();
+                parts.body->setHtml(page);
+                dropOutsidePictures(parts.body.get());
+                ok = true;
+            }
         }
         if (!ok && mime->hasText()) {
             c.beginEditBlock();

@@ -6,6 +6,8 @@
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpTextControl.h"
 
+#include <QTextFormat>
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -103,6 +105,57 @@ void BM_Pdf100Pages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Pdf100Pages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The control's own format with one table of rows × columns declared and no cell written: the
+// smallest file that asks for that many cells.
+QByteArray declaredTable(qint32 rows, qint32 cols) {
+    QByteArray b("TVWPDOC1", 8);
+    auto i32 = [&](qint32 v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    for (int v : {11906, 16838, 1440, 1440, 1440, 1440, 720, 720})
+        i32(v);
+    b.append(2, '\0');
+    b.append(char(1)); // the body
+    i32(QTextFormat::FrameFormat);
+    i32(0);
+    i32(0);            // no default font
+    b.append(char(2)); // a table
+    i32(QTextFormat::FrameFormat);
+    i32(1);
+    i32(QTextFormat::ObjectType);
+    b.append(char(2)); // an int
+    i32(QTextFormat::TableObject);
+    i32(rows);
+    i32(cols);
+    b.append(char(0)); // the table ends
+    b.append(char(0)); // the body ends
+    b.append(4, '\0'); // no headers or footers
+    return b;
+}
+
+// A file of about a hundred bytes declaring a million cells is refused before any is made (it
+// took minutes and 0.6 GB when the reader trusted it).
+void BM_RefuseDeclaredMillionCells(benchmark::State& state) {
+    const QByteArray hostile = declaredTable(4000, 250);
+    WpTextControl control;
+    for (auto _ : state) {
+        if (control.loadFromBytes(hostile, WpFormatNative)) state.SkipWithError("read");
+    }
+    state.counters["bytes"] = double(hostile.size());
+}
+BENCHMARK(BM_RefuseDeclaredMillionCells)->Unit(benchmark::kMicrosecond);
+
+// The most a small file may still cost: the table of the fixed allowance (20,000 cells), read into
+// the control and laid out.
+void BM_LoadLargestTableOfASmallFile(benchmark::State& state) {
+    const QByteArray file = declaredTable(2500, 8);
+    for (auto _ : state) {
+        WpTextControl control;
+        if (!control.loadFromBytes(file, WpFormatNative))
+            state.SkipWithError(qPrintable(control.lastError()));
+        benchmark::DoNotOptimize(control.pageCount());
+    }
+}
+BENCHMARK(BM_LoadLargestTableOfASmallFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,0 +1,64 @@
+#pragma once
+// What reading one document may build, in proportion to the size of its file: table cells,
+// paragraphs, nesting, pictures (counted by their decoded pixels), text, and an estimate of all the
+// memory these take. A few bytes of a hostile file may declare a table of a million cells or a
+// picture of a gigapixel; a file of n bytes gets a fixed allowance that every real document stays
+// far below, plus a small multiple of n, so no input costs more than that in time and memory.
+// Each reader asks before it creates; once a charge is refused the reader stops and reports the
+// budget's message, leaving the open document as it was.
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+namespace wordproc {
+
+class WpReadBudget {
+public:
+    explicit WpReadBudget(qint64 inputBytes);
+
+    [[nodiscard]] bool cells(qint64 count);
+    [[nodiscard]] bool paragraphs(qint64 count = 1);
+    // A table inside a table cell `depth` levels deep (1: a table in the body).
+    [[nodiscard]] bool nesting(int depth);
+    // One picture from its encoded bytes; its pixels are counted from its header, before decoding.
+    // The same bytes again (a logo repeated) cost nothing more.
+    [[nodiscard]] bool picture(const QByteArray& encoded);
+    [[nodiscard]] bool text(qint64 characters);
+    // An HTML page before Qt's importer reads it (the importer has no limits of its own): its
+    // tables, counted as the importer builds them (every row as wide as the widest, spans
+    // included), block elements, pictures carried in the page, table nesting and text.
+    [[nodiscard]] bool html(QStringView page);
+
+    [[nodiscard]] bool exceeded() const { return !error_.isEmpty(); }
+    // Why the document is refused, in Spanish; empty while within the budget.
+    [[nodiscard]] const QString& error() const { return error_; }
+
+    // The limits for a file of `inputBytes` bytes.
+    struct Limits {
+        qint64 cells;
+        qint64 paragraphs;
+        int nesting;
+        qint64 pictures;
+        qint64 pixelBytes;
+        qint64 textCharacters;
+        qint64 memoryBytes;
+    };
+    [[nodiscard]] static Limits limitsFor(qint64 inputBytes);
+
+private:
+    bool refuse(const QString& message);
+    bool charge(qint64 bytes);
+
+    Limits limits_;
+    qint64 cells_ = 0;
+    qint64 paragraphs_ = 0;
+    qint64 pictures_ = 0;
+    qint64 pixelBytes_ = 0;
+    qint64 text_ = 0;
+    qint64 memory_ = 0;
+    QSet<QByteArray> seenPictures_;
+    QString error_;
+};
+
+} // namespace wordproc

@@ -1,0 +1,448 @@
+// Hostile and damaged documents: a few bytes declaring millions of table cells, deep nesting or
+// gigapixel pictures are refused quickly with a Spanish message, whichever reader gets them (the
+// control's own format, RTF, HTML, DOCX); values outside their enumerations never reach the
+// writers; and every input the fuzzers once tripped over is read or refused without fault.
+
+#include "TestDocs.h"
+#include "host/Services.h"
+#include "wordproc/RtfReader.h"
+#include "wordproc/RtfWriter.h"
+#include "wordproc/WpDocx.h"
+#include "wordproc/WpNativeFormat.h"
+#include "wordproc/WpReadBudget.h"
+#include "wordproc/WpTextControl.h"
+#include "wordproc/WpZip.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+using namespace wordproc;
+
+namespace {
+
+// The control's own format written by hand, to say what a real writer never would.
+class NativeBytes {
+public:
+    NativeBytes() { bytes_.append("TVWPDOC1", 8); }
+    NativeBytes& i32(qint32 v) {
+        char b[4];
+        std::memcpy(b, &v, 4);
+        bytes_.append(b, 4);
+        return *this;
+    }
+    NativeBytes& u8(quint8 v) {
+        bytes_.append(char(v));
+        return *this;
+    }
+    NativeBytes& str(const QByteArray& s) {
+        i32(qint32(s.size()));
+        bytes_.append(s);
+        return *this;
+    }
+    // A format of the given type with integer properties.
+    NativeBytes& format(int type, const QList<std::pair<int, int>>& ints = {}) {
+        i32(type).i32(qint32(ints.size()));
+        for (const auto& [key, value] : ints)
+            i32(key).u8(2 /* an int */).i32(value);
+        return *this;
+    }
+    // A4 with the given margins, no title page.
+    NativeBytes& page(int left = 1440, int right = 1440) {
+        for (int v : {11906, 16838, left, 1440, right, 1440, 720, 720})
+            i32(v);
+        return u8(0).u8(0);
+    }
+    NativeBytes& documentStart() { return u8(1).format(QTextFormat::FrameFormat).str(""); }
+    NativeBytes& table(int rows, int cols) {
+        u8(2 /* table */)
+            .format(QTextFormat::FrameFormat, {{QTextFormat::ObjectType, QTextFormat::TableObject}});
+        return i32(rows).i32(cols);
+    }
+    NativeBytes& block(const QList<std::pair<int, int>>& charInts = {}, int list = 0,
+                       const QList<std::pair<int, int>>& listInts = {}) {
+        u8(1 /* block */).format(QTextFormat::BlockFormat).format(QTextFormat::CharFormat).i32(list);
+        if (list != 0) format(QTextFormat::ListFormat, listInts);
+        return u8(4 /* fragment */).format(QTextFormat::CharFormat, charInts).str("texto").u8(0);
+    }
+    NativeBytes& end() { return u8(0); }
+    // Closes the body and leaves out the headers and footers.
+    QByteArray finished() {
+        end();
+        for (int i = 0; i < 4; ++i)
+            u8(0);
+        return bytes_;
+    }
+    qsizetype size() const { return bytes_.size(); }
+
+private:
+    QByteArray bytes_;
+};
+
+// A PNG whose header claims the given size; the pixel data that follows is a single row's worth.
+QByteArray pngClaiming(quint32 width, quint32 height) {
+    QByteArray png = wptest::samplePng(1, 1);
+    // Width and height are the first fields of the IHDR chunk, then its CRC over type and data.
+    auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+    };
+    put32(16, width);
+    put32(20, height);
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 12 + 4 + 13; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put32(29, crc ^ 0xFFFFFFFFu);
+    return png;
+}
+
+struct Hostile {
+    const char* what;
+    QByteArray bytes;
+    int format;
+    const char* message; // part of the Spanish message
+};
+
+// Runs every case through the control over an open document: refused within the time, with the
+// message shown, and the document as it was.
+void expectRefusedByControl(const QList<Hostile>& cases) {
+    WpTextControl control;
+    control.setText(QStringLiteral("Escrito abierto"));
+    for (const Hostile& c : cases) {
+        host::MessageBoxes::clearShown();
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(control.loadFromBytes(c.bytes, c.format)) << c.what;
+        EXPECT_LT(t.elapsed(), 1500) << c.what << " (" << c.bytes.size() << " bytes)";
+        EXPECT_TRUE(control.lastError().contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << control.lastError().toStdString();
+        EXPECT_EQ(control.text(), QStringLiteral("Escrito abierto")) << c.what;
+        ASSERT_FALSE(host::MessageBoxes::shown().isEmpty()) << c.what;
+        EXPECT_EQ(host::MessageBoxes::shown().last().text, control.lastError()) << c.what;
+    }
+}
+
+} // namespace
+
+TEST(ReadBudget, GrowsWithTheFileFromAFixedAllowance) {
+    const auto small = WpReadBudget::limitsFor(123);
+    const auto large = WpReadBudget::limitsFor(10 << 20);
+    EXPECT_LT(small.cells, 1000000);
+    EXPECT_GE(small.cells, 10000); // a real table of a small file fits
+    EXPECT_GT(large.cells, small.cells);
+    EXPECT_GT(large.paragraphs, small.paragraphs);
+    EXPECT_GT(large.memoryBytes, small.memoryBytes);
+    EXPECT_EQ(WpReadBudget::limitsFor(-5).cells, WpReadBudget::limitsFor(0).cells);
+
+    // Charges add up, also past the 64-bit range, and the first refusal's message stays.
+    WpReadBudget b(0);
+    EXPECT_TRUE(b.cells(small.cells / 2));
+    EXPECT_FALSE(b.cells(std::numeric_limits<qint64>::max()));
+    EXPECT_TRUE(b.error().contains(QStringLiteral("celdas")));
+    EXPECT_FALSE(b.paragraphs());
+    EXPECT_TRUE(b.error().contains(QStringLiteral("celdas")));
+    WpReadBudget negative(0);
+    EXPECT_FALSE(negative.text(-1));
+
+    // A picture counts by the pixels its header claims, once however often it is repeated.
+    WpReadBudget pictures(0);
+    const QByteArray logo = wptest::samplePng(200, 100);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_TRUE(pictures.picture(logo)) << i;
+    EXPECT_FALSE(pictures.picture(pngClaiming(60000, 60000)));
+    EXPECT_TRUE(pictures.error().contains(QStringLiteral("imágenes")));
+}
+
+TEST(NativeFormat, DeclaredTablesBeyondTheFileAreRefusedQuickly) {
+    // The file of the report: one table of a million cells in about a hundred bytes; then two.
+    NativeBytes one;
+    one.page().documentStart().table(4000, 250).end();
+    const QByteArray million = one.finished();
+    EXPECT_LT(million.size(), 123);
+    NativeBytes two;
+    two.page().documentStart().table(1000, 256).end().table(1000, 256).end();
+    NativeBytes deep;
+    deep.page().documentStart();
+    // Tables inside cells, each with its one cell, 40 deep.
+    for (int i = 0; i < 40; ++i)
+        deep.table(1, 1).u8(3 /* cell */).i32(0).i32(0).i32(1).i32(1).format(QTextFormat::CharFormat);
+    NativeBytes pictures;
+    pictures.page()
+        .documentStart()
+        .u8(1)
+        .format(QTextFormat::BlockFormat)
+        .format(QTextFormat::CharFormat)
+        .i32(0);
+    pictures.u8(5 /* picture */)
+        .format(QTextFormat::CharFormat, {{QTextFormat::ObjectType, QTextFormat::ImageObject}})
+        .str(pngClaiming(40000, 40000))
+        .str("png")
+        .end();
+
+    for (const auto& [what, bytes, message] :
+         {std::tuple{"a million cells", million, "celdas"},
+          std::tuple{"two tables", two.finished(), "celdas"},
+          std::tuple{"40 nested tables", deep.finished(), "anidadas"},
+          std::tuple{"a gigapixel picture", pictures.finished(), "imágenes"}}) {
+        QElapsedTimer t;
+        t.start();
+        const NativeReadResult r = readNative(bytes);
+        EXPECT_FALSE(r.ok) << what;
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(message))) << what << ": " << r.error.toStdString();
+        EXPECT_LT(t.elapsed(), 500) << what;
+    }
+
+    // The same through the control, as a txm body or pasted: refused, and the open writing stays.
+    expectRefusedByControl({{"a million cells", million, WpFormatNative, "celdas"}});
+}
+
+TEST(NativeFormat, RealTablesAndLongDocumentsStillRead) {
+    WpDocumentParts parts;
+    parts.body = newWpDocument();
+    QTextCursor c(parts.body.get());
+    QTextTable* t = c.insertTable(300, 8);
+    for (int r = 0; r < 300; ++r)
+        t->cellAt(r, 0).firstCursorPosition().insertText(QStringLiteral("Expediente %1").arg(r));
+    c.movePosition(QTextCursor::End);
+    for (int i = 0; i < 3000; ++i)
+        c.insertBlock(), c.insertText(QStringLiteral("Párrafo del escrito número %1.").arg(i));
+    const QByteArray bytes = writeNative(refsOf(parts));
+    const NativeReadResult r = readNative(bytes);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(wptest::dump(r.parts.body.get()), wptest::dump(parts.body.get()));
+}
+
+TEST(NativeFormat, MarginsThatOverflowWhenAddedAreRefused) {
+    // 2^30 + 2^30 wraps to a negative sum, which passed the check that margins fit the page.
+    for (const auto& [left, right, ok] :
+         {std::tuple{1 << 30, 1 << 30, false}, std::tuple{2147483647, 1, false},
+          std::tuple{6000, 6000, false}, std::tuple{1701, 1134, true}}) {
+        NativeBytes b;
+        b.page(left, right).documentStart().block().end();
+        const NativeReadResult r = readNative(b.finished());
+        EXPECT_EQ(r.ok, ok) << left << " + " << right;
+        if (ok) {
+            EXPECT_EQ(r.parts.page.marginL, left);
+        } else {
+            EXPECT_FALSE(r.error.isEmpty());
+        }
+    }
+}
+
+TEST(NativeFormat, ValuesOutsideTheirEnumerationsAreDropped) {
+    // Underline 99 and list style 42 exist in no enumeration; converted, they are undefined
+    // behaviour in every writer that switches over them.
+    NativeBytes b;
+    b.page()
+        .documentStart()
+        .block({{QTextFormat::TextUnderlineStyle, 99}, {QTextFormat::FontCapitalization, -7}}, 1,
+               {{QTextFormat::ListStyle, 42}})
+        .block({{QTextFormat::TextUnderlineStyle, int(QTextCharFormat::WaveUnderline)}}, 2,
+               {{QTextFormat::ListStyle, int(QTextListFormat::ListUpperRoman)}});
+    const NativeReadResult r = readNative(b.finished());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QTextBlock first = r.parts.body->begin();
+    const QTextCharFormat bad = first.begin().fragment().charFormat();
+    EXPECT_FALSE(bad.hasProperty(QTextFormat::TextUnderlineStyle));
+    EXPECT_FALSE(bad.hasProperty(QTextFormat::FontCapitalization));
+    ASSERT_TRUE(first.textList());
+    EXPECT_FALSE(first.textList()->format().hasProperty(QTextFormat::ListStyle));
+    // Values inside their enumerations are kept, and reach the RTF writer as they are.
+    const QTextBlock second = first.next();
+    EXPECT_EQ(second.begin().fragment().charFormat().underlineStyle(), QTextCharFormat::WaveUnderline);
+    ASSERT_TRUE(second.textList());
+    EXPECT_EQ(second.textList()->format().style(), QTextListFormat::ListUpperRoman);
+    const QByteArray rtf = writeRtf(refsOf(r.parts));
+    EXPECT_TRUE(rtf.contains("\\ulwave"));
+    EXPECT_TRUE(rtf.contains("\\levelnfc1"));
+}
+
+TEST(RtfWriter, StoredNumbersOutsideTheEnumerationsWriteNothing) {
+    // A document made elsewhere may carry any number in these properties; the writer reads the
+    // number, never the enumeration (the sanitizer build checks that no conversion happens).
+    auto doc = newWpDocument();
+    QTextCursor c(doc.get());
+    QTextCharFormat f;
+    f.setProperty(QTextFormat::TextUnderlineStyle, 99);
+    c.insertText(QStringLiteral("subrayado"), f);
+    QTextListFormat lf;
+    lf.setProperty(QTextFormat::ListStyle, 42);
+    c.insertList(lf);
+    c.insertText(QStringLiteral("punto"));
+    WpDocumentRefs refs;
+    refs.body = doc.get();
+    const QByteArray rtf = writeRtf(refs);
+    EXPECT_FALSE(rtf.contains("\\ul"));
+    const RtfReadResult back = readRtf(rtf);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_TRUE(back.parts.body->toPlainText().contains(QStringLiteral("punto")));
+}
+
+TEST(Rtf, DeclaredTablesBeyondTheFileAreRefusedQuickly) {
+    // Sixty-three cell definitions, then rows of one cell each: every row still gets 63 cells.
+    QByteArray wide = "{\\rtf1\\ansi\\trowd";
+    for (int i = 1; i <= 63; ++i)
+        wide += "\\cellx" + QByteArray::number(i * 100);
+    QByteArray manyRows = wide;
+    for (int i = 0; i < 20000; ++i)
+        manyRows += "\\intbl a\\cell\\row\n";
+    manyRows += "}";
+    // One full row, then short rows: the table is as wide as its widest row.
+    QByteArray oneWide = wide + "\\intbl";
+    for (int i = 0; i < 63; ++i)
+        oneWide += " a\\cell";
+    oneWide += "\\row\\trowd\\cellx100";
+    for (int i = 0; i < 20000; ++i)
+        oneWide += "\\intbl a\\cell\\row\n";
+    oneWide += "}";
+    for (const auto& [what, bytes] :
+         {std::pair{"rows of defined cells", manyRows}, std::pair{"short rows", oneWide}}) {
+        QElapsedTimer t;
+        t.start();
+        const RtfReadResult r = readRtf(bytes);
+        EXPECT_FALSE(r.ok) << what;
+        EXPECT_TRUE(r.error.contains(QStringLiteral("celdas"))) << what << ": " << r.error.toStdString();
+        EXPECT_LT(t.elapsed(), 1500) << what;
+    }
+    // A picture whose header claims 40000 × 40000 pixels.
+    const QByteArray pict = "{\\rtf1\\ansi{\\pict\\pngblip " + pngClaiming(40000, 40000).toHex() + "}\\par}";
+    const RtfReadResult r = readRtf(pict);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("imágenes"))) << r.error.toStdString();
+    // A real table of a few hundred rows reads.
+    QByteArray real = "{\\rtf1\\ansi";
+    for (int row = 0; row < 400; ++row) {
+        real += "\\trowd\\cellx2000\\cellx4000\\cellx6000";
+        real += "\\intbl Autos\\cell Juzgado\\cell " + QByteArray::number(row) + "\\cell\\row\n";
+    }
+    real += "}";
+    const RtfReadResult ok = readRtf(real);
+    ASSERT_TRUE(ok.ok) << ok.error.toStdString();
+}
+
+TEST(Html, DeclaredTablesAndNestingBeyondThePageAreRefused) {
+    QByteArray rows = "<table>";
+    for (int i = 0; i < 200; ++i)
+        rows += "<tr><td colspan=\"16384\">x</td></tr>";
+    rows += "</table>";
+    QByteArray spanned = "<table><tr><td rowspan=2000000>a</td><td colspan=1000>b</td></tr></table>";
+    QByteArray deep;
+    for (int i = 0; i < 100; ++i)
+        deep += "<table><tr><td>";
+    QList<Hostile> cases = {
+        {"one cell a million wide", "<table><tr><td colspan=1000000>x</table>", WpFormatHtml, "celdas"},
+        {"rows of wide cells", rows, WpFormatHtml, "celdas"},
+        {"a span two million rows down", spanned, WpFormatHtml, "celdas"},
+        {"tables 100 deep", deep, WpFormatHtml, "anidadas"},
+        {"a gigapixel picture in the page",
+         "<p><img src=\"data:image/png;base64," + pngClaiming(40000, 40000).toBase64() + "\"></p>",
+         WpFormatHtml, "imágenes"},
+    };
+    expectRefusedByControl(cases);
+
+    // Pages as a firm writes them read as before.
+    WpTextControl control;
+    QByteArray page = "<html><body><h1>Autos</h1><table border=1>";
+    for (int i = 0; i < 300; ++i)
+        page += "<tr><td>" + QByteArray::number(i) +
+                "</td><td colspan=2>Pérez c/ Gómez</td><td rowspan=1>x</td></tr>";
+    page += "</table><p>Fin</p></body></html>";
+    ASSERT_TRUE(control.loadFromBytes(page, WpFormatHtml)) << control.lastError().toStdString();
+    EXPECT_TRUE(control.text().contains(QStringLiteral("Pérez c/ Gómez")));
+}
+
+TEST(Docx, DeclaredTablesBeyondThePackageAreRefused) {
+    const QByteArray ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    QByteArray grid = "<w:tbl><w:tblGrid>";
+    for (int i = 0; i < 63; ++i)
+        grid += "<w:gridCol w:w=\"100\"/>";
+    grid += "</w:tblGrid>";
+    for (int i = 0; i < 15000; ++i) // below the reader's own cap on rows
+        grid += "<w:tr/>";
+    grid += "</w:tbl>";
+    const QByteArray document =
+        "<?xml version=\"1.0\"?><w:document " + ns + "><w:body>" + grid + "</w:body></w:document>";
+    const QByteArray docx = writeZip({{QStringLiteral("word/document.xml"), document, true}});
+    EXPECT_LT(docx.size(), 4096);
+    QElapsedTimer t;
+    t.start();
+    const DocxReadResult r = readDocx(docx);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("celdas"))) << r.error.toStdString();
+    EXPECT_LT(t.elapsed(), 1500);
+}
+
+// Inputs that once crashed a reader, hung it or ran it out of memory under the fuzzers, kept in
+// fuzz/regressions/<reader>/: each is now read or refused with a message, without fault.
+TEST(FuzzRegressions, EveryKeptInputIsReadOrRefused) {
+    const QDir root(QStringLiteral(TORVANE_FUZZ_DIR "/regressions"));
+    const std::map<QString, std::function<QString(const QByteArray&)>> readers = {
+        {QStringLiteral("native"),
+         [](const QByteArray& b) {
+             const NativeReadResult r = readNative(b);
+             if (r.ok) (void)writeRtf(refsOf(r.parts));
+             return r.ok ? QString() : r.error;
+         }},
+        {QStringLiteral("rtf"),
+         [](const QByteArray& b) {
+             const RtfReadResult r = readRtf(b);
+             if (r.ok) (void)writeNative(refsOf(r.parts));
+             return r.ok ? QString() : r.error;
+         }},
+        {QStringLiteral("docx"),
+         [](const QByteArray& b) {
+             const DocxReadResult r = b.startsWith('<') ? readFlatXml(b) : readDocx(b);
+             return r.ok ? QString() : r.error;
+         }},
+        {QStringLiteral("html"),
+         [](const QByteArray& b) {
+             WpTextControl control;
+             return control.loadFromBytes(b, WpFormatHtml) ? QString() : control.lastError();
+         }},
+        {QStringLiteral("txm"),
+         [](const QByteArray& b) {
+             WpTextControl control;
+             return control.loadFromBytes(b.mid(30), WpFormatNative) ? QString() : control.lastError();
+         }},
+    };
+    int count = 0;
+    for (const auto& [reader, read] : readers) {
+        const QDir dir(root.filePath(reader));
+        for (const QString& name : dir.entryList(QDir::Files)) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+            QElapsedTimer t;
+            t.start();
+            const QString error = read(f.readAll());
+            // Refused or read; a refusal says why. Either within a second.
+            EXPECT_LT(t.elapsed(), 1000) << reader.toStdString() << "/" << name.toStdString();
+            if (!error.isEmpty()) {
+                EXPECT_GT(error.size(), 10) << name.toStdString();
+            }
+            host::MessageBoxes::clearShown();
+            ++count;
+        }
+    }
+    EXPECT_GT(count, 0) << "no inputs in " << root.path().toStdString();
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    host::MessageBoxes::setScripted(true);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
