@@ -1,7 +1,13 @@
-// libFuzzer entry for the document readers: the first byte picks the reader (DOCX, the flat XML
-// package, the control's own format of a txm body, HTML through the control), the rest is the file.
+// libFuzzer entries for the document readers, one executable per reader (chosen when built):
+//   native  the control's own format, read and written again as RTF and in its own format
+//   txm     an editor's txm file: its 30-byte header, then the body loaded into the control
+//   docx    a Word package, or the flat XML package when the bytes start like XML
+//   html    an HTML page loaded into the control
+//   rtf     an RTF document, read and written again
 // Built only with -DTORVANE_FUZZ=ON and clang; see platform/wordproc/fuzz/README.
 
+#include "wordproc/RtfReader.h"
+#include "wordproc/RtfWriter.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpNativeFormat.h"
 #include "wordproc/WpTextControl.h"
@@ -11,9 +17,10 @@
 #include <QApplication>
 
 #include <cstdint>
-#include <memory>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void ensureApplication() {
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
@@ -24,30 +31,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)ready;
-    if (size < 1) return 0;
-    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    switch (data[0] % 4) {
-    case 0: {
-        auto r = wordproc::readDocx(bytes);
-        (void)r;
-        break;
-    }
-    case 1: {
-        auto r = wordproc::readFlatXml(bytes);
-        (void)r;
-        break;
-    }
-    case 2: {
-        auto r = wordproc::readNative(bytes);
-        (void)r;
-        break;
-    }
-    default: {
-        static wordproc::WpTextControl* control = new wordproc::WpTextControl;
-        (void)control->loadFromBytes(bytes, wordproc::WpFormatHtml);
-        host::MessageBoxes::clearShown();
-        break;
-    }
-    }
+}
+
+// Writing what was read again reaches the writers with whatever values the reader let through.
+void writeBack(const wordproc::WpDocumentParts& parts) {
+    const wordproc::WpDocumentRefs refs = wordproc::refsOf(parts);
+    if (!refs.body) return;
+    (void)wordproc::writeRtf(refs);
+    (void)wordproc::writeNative(refs);
+}
+
+[[maybe_unused]] void loadIntoControl(const QByteArray& bytes, int format) {
+    static wordproc::WpTextControl* control = new wordproc::WpTextControl;
+    (void)control->loadFromBytes(bytes, format);
+    host::MessageBoxes::clearShown();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ensureApplication();
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+#if defined(TORVANE_FUZZ_READER_native)
+    const auto r = wordproc::readNative(bytes);
+    if (r.ok) writeBack(r.parts);
+#elif defined(TORVANE_FUZZ_READER_txm)
+    constexpr int kTxmHeaderSize = 30; // as the editor's files
+    if (bytes.size() < kTxmHeaderSize) return 0;
+    loadIntoControl(bytes.mid(kTxmHeaderSize), wordproc::WpFormatNative);
+#elif defined(TORVANE_FUZZ_READER_docx)
+    const auto r = bytes.startsWith('<') ? wordproc::readFlatXml(bytes) : wordproc::readDocx(bytes);
+    (void)r;
+#elif defined(TORVANE_FUZZ_READER_html)
+    loadIntoControl(bytes, wordproc::WpFormatHtml);
+#elif defined(TORVANE_FUZZ_READER_rtf)
+    const auto r = wordproc::readRtf(bytes);
+    if (r.ok) writeBack(r.parts);
+#else
+#error "pick a reader: TORVANE_FUZZ_READER_<native|txm|docx|html|rtf>"
+#endif
     return 0;
 }
