@@ -295,6 +295,28 @@ public:
 
 // ---- reading -------------------------------------------------------------------------------
 
+// Lengths in layout pixels are kept within 22 inches, the largest paper: a cell spacing of 100,000
+// pixels in a table of a few hundred rows made a layout of tens of thousands of pages.
+constexpr double kMaxLengthPx = 2112.0;
+// Numbers of indents (40 pixels each) and quote levels.
+constexpr int kMaxIndents = 50;
+// Borders, margins, padding and spacing of tables and their cells, up to an inch: each row of a
+// table declared in a few bytes would otherwise be as tall as a page.
+constexpr double kMaxFramePx = 96.0;
+
+bool isFrameSpacing(int key) {
+    return (key >= QTextFormat::FrameBorder && key <= QTextFormat::FramePadding) ||
+           (key >= QTextFormat::FrameTopMargin && key <= QTextFormat::FrameRightMargin) ||
+           key == QTextFormat::TableCellSpacing || key == QTextFormat::TableCellPadding ||
+           (key >= QTextFormat::TableCellTopPadding && key <= QTextFormat::TableCellRightBorder);
+}
+
+QTextLength saneLength(int type, double value) {
+    const auto t = QTextLength::Type(std::clamp(type, 0, 2));
+    const double limit = t == QTextLength::PercentageLength ? 100.0 : kMaxLengthPx;
+    return QTextLength(t, std::clamp(value, 0.0, limit));
+}
+
 // The properties that Qt reads back as an enumeration, with the values the enumeration holds. A
 // value outside them (only a damaged or made-up file has one) is dropped: converted to the
 // enumeration it would be undefined, and writers switch over it.
@@ -411,7 +433,7 @@ public:
         case VLength: {
             const int t = i32();
             const double v = f64();
-            return QVariant::fromValue(QTextLength(QTextLength::Type(std::clamp(t, 0, 2)), v));
+            return QVariant::fromValue(saneLength(t, v));
         }
         case VLengthList: {
             QList<QTextLength> l;
@@ -419,7 +441,7 @@ public:
             for (qint32 i = 0; i < c && ok; ++i) {
                 const int t = i32();
                 const double v = f64();
-                l.append(QTextLength(QTextLength::Type(std::clamp(t, 0, 2)), v));
+                l.append(saneLength(t, v));
             }
             return QVariant::fromValue(l);
         }
@@ -437,7 +459,7 @@ public:
             const qint32 c = count(16);
             for (qint32 i = 0; i < c && ok; ++i) {
                 QTextOption::Tab t;
-                t.position = f64();
+                t.position = std::clamp(f64(), 0.0, kMaxLengthPx);
                 t.type = QTextOption::TabType(std::clamp(i32(), 0, 3));
                 t.delimiter = QChar(char16_t(i32()));
                 l.append(t);
@@ -446,7 +468,7 @@ public:
         }
         case VTab: {
             QTextOption::Tab t;
-            t.position = f64();
+            t.position = std::clamp(f64(), 0.0, kMaxLengthPx);
             t.type = QTextOption::TabType(std::clamp(i32(), 0, 3));
             t.delimiter = QChar(char16_t(i32()));
             return QVariant::fromValue(t);
@@ -486,13 +508,23 @@ public:
             if (key == QTextFormat::ObjectIndex || key == QTextFormat::TableCellRowSpan ||
                 key == QTextFormat::TableCellColumnSpan)
                 continue;
-            if (v.userType() == QMetaType::Double) v = std::clamp(v.toDouble(), -100000.0, 100000.0);
-            if (v.userType() == QMetaType::Int) v = std::clamp(v.toInt(), -100000, 100000);
+            const auto range = enumRange(key);
+            if (range && v.userType() == QMetaType::Int) {
+                if (v.toInt() < range->first || v.toInt() > range->second) continue;
+            } else if (v.userType() == QMetaType::Double) {
+                v = std::clamp(v.toDouble(), -kMaxLengthPx, kMaxLengthPx);
+            } else if (v.userType() == QMetaType::Int) {
+                v = std::clamp(v.toInt(), -65535, 65535);
+            }
             if (key == QTextFormat::FontPointSize) v = std::clamp(v.toDouble(), 1.0, 1638.0);
             if (key == QTextFormat::FontWeight) v = std::clamp(v.toInt(), 1, 1000);
-            if (const auto range = enumRange(key); range && v.userType() == QMetaType::Int &&
-                                                   (v.toInt() < range->first || v.toInt() > range->second))
-                continue;
+            if (key == QTextFormat::BlockIndent || key == QTextFormat::ListIndent ||
+                key == QTextFormat::BlockQuoteLevel)
+                v = std::clamp(v.toInt(), 0, kMaxIndents);
+            if (key == QTextFormat::FontPixelSize) v = std::clamp(v.toInt(), 1, 2184); // 1638 points
+            if (key == QTextFormat::LineHeight) v = std::clamp(v.toDouble(), 0.0, kMaxLengthPx);
+            if (isFrameSpacing(key) && v.userType() == QMetaType::Double)
+                v = std::clamp(v.toDouble(), 0.0, kMaxFramePx);
             f.setProperty(key, v);
         }
         return f;
@@ -613,7 +645,9 @@ private:
         // A few bytes may declare any size; the cells are made only when the file can hold them.
         if (!in_.within(in_.budget.nesting(depth + 1)) || !in_.within(in_.budget.cells(qint64(rows) * cols)))
             return false;
-        QTextTable* t = cursor.insertTable(rows, cols, tf);
+        QTextTableFormat format = tf;
+        if (format.headerRowCount() >= rows) format.setHeaderRowCount(0); // a header of every row
+        QTextTable* t = cursor.insertTable(rows, cols, format);
         while (in_.ok) {
             const quint8 tag = in_.u8();
             if (tag == TagEnd) break;

@@ -46,13 +46,14 @@ qint64 saturatingMul(qint64 a, qint64 b) {
 WpReadBudget::Limits WpReadBudget::limitsFor(qint64 inputBytes) {
     const qint64 n = std::max<qint64>(0, inputBytes);
     Limits l;
-    l.cells = std::min<qint64>(20000 + n / 2, 2000000);
+    l.cells = std::min<qint64>(5000 + n / 2, 2000000);
     l.paragraphs = std::min<qint64>(100000 + n / 2, 10000000);
     l.nesting = 32;
     l.pictures = std::min<qint64>(1000 + n / 256, 100000);
-    l.pixelBytes = std::min<qint64>((qint64(256) << 20) + 16 * n, qint64(4) << 30);
+    // Pictures compress: a scanned page in JPEG holds some twenty times its bytes in pixels.
+    l.pixelBytes = std::min<qint64>((qint64(128) << 20) + 64 * n, qint64(4) << 30);
     l.textCharacters = std::min<qint64>(1000000 + 2 * n, qint64(512) << 20);
-    l.memoryBytes = std::min<qint64>((qint64(256) << 20) + 64 * n, qint64(8) << 30);
+    l.memoryBytes = std::min<qint64>((qint64(256) << 20) + 128 * n, qint64(8) << 30);
     return l;
 }
 

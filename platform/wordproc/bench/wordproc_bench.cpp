@@ -5,6 +5,7 @@
 #include "wordproc/RtfReader.h"
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpTextControl.h"
+#include "host/Services.h"
 
 #include <QTextFormat>
 
@@ -144,10 +145,10 @@ void BM_RefuseDeclaredMillionCells(benchmark::State& state) {
 }
 BENCHMARK(BM_RefuseDeclaredMillionCells)->Unit(benchmark::kMicrosecond);
 
-// The most a small file may still cost: the table of the fixed allowance (20,000 cells), read into
+// The most a small file may still cost: the table of the fixed allowance (5,000 cells), read into
 // the control and laid out.
 void BM_LoadLargestTableOfASmallFile(benchmark::State& state) {
-    const QByteArray file = declaredTable(2500, 8);
+    const QByteArray file = declaredTable(625, 8);
     for (auto _ : state) {
         WpTextControl control;
         if (!control.loadFromBytes(file, WpFormatNative))
@@ -162,6 +163,7 @@ BENCHMARK(BM_LoadLargestTableOfASmallFile)->Unit(benchmark::kMillisecond)->Itera
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    host::MessageBoxes::setScripted(true); // refused files say why without waiting for a click
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -142,7 +142,7 @@ TEST(ReadBudget, GrowsWithTheFileFromAFixedAllowance) {
     const auto small = WpReadBudget::limitsFor(123);
     const auto large = WpReadBudget::limitsFor(10 << 20);
     EXPECT_LT(small.cells, 1000000);
-    EXPECT_GE(small.cells, 10000); // a real table of a small file fits
+    EXPECT_GE(small.cells, 5000); // a real table of a small file fits
     EXPECT_GT(large.cells, small.cells);
     EXPECT_GT(large.paragraphs, small.paragraphs);
     EXPECT_GT(large.memoryBytes, small.memoryBytes);
