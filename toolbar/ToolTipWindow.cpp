@@ -1,7 +1,9 @@
 #include "ToolTipWindow.h"
 
+#include "host/Desktop.h"
 #include "host/OleFont.h"
 
+#include <QBitmap>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -27,12 +29,17 @@ void ToolTipWindow::setDelays(int initialMs, int autoPopMs) {
 
 ToolTipWindow::ToolTipWindow(QWidget* owner, Style style, const QString& title, int icon, const QString& text,
                              const QColor& foreground, const QColor& background)
-    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), owner_(owner),
-      style_(style), title_(title), icon_(icon), text_(text), foreground_(foreground),
+    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                         Qt::WindowTransparentForInput),
+      owner_(owner), style_(style), title_(title), icon_(icon), text_(text), foreground_(foreground),
       background_(background) {
     setObjectName(QStringLiteral("tooltips_class32"));
+    // The tip takes no pointer input, as the system's tips: shown under the pointer it must not
+    // take the pointer from the toolbar (which would end the hover and hide the tip again).
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Clear corners show the desktop only where the desktop composites; elsewhere the window
+    // takes the tip's shape instead (see popUp).
+    if (host::desktopComposites()) setAttribute(Qt::WA_TranslucentBackground);
     font_ = host::toQFont(host::OleFont{QStringLiteral("Tahoma"), 8.25});
     font_.setPixelSize(11);
     titleFont_ = font_;
@@ -85,6 +92,16 @@ void ToolTipWindow::popUp() {
         pos.setX(std::max(pos.x(), avail.left()));
     }
     stemX_ = std::clamp(stemX_, 10, std::max(10, width() - 24));
+    if (!testAttribute(Qt::WA_TranslucentBackground)) {
+        QBitmap shapeMask(size());
+        shapeMask.fill(Qt::color0);
+        QPainter p(&shapeMask);
+        p.setPen(Qt::color1);
+        p.setBrush(Qt::color1);
+        p.drawPath(shape());
+        p.end();
+        setMask(shapeMask);
+    }
     move(pos);
     show();
     raise();
@@ -163,25 +180,30 @@ void ToolTipWindow::paintTitleIcon(QPainter& p, const QRect& r, int icon) {
     p.restore();
 }
 
-void ToolTipWindow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath shape;
+QPainterPath ToolTipWindow::shape() const {
+    QPainterPath outline;
     if (style_ == Style::Balloon) {
-        shape.addRoundedRect(QRectF(body_).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        outline.addRoundedRect(QRectF(body_).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         QPainterPath stem;
         const double top = body_.top() + 0.5;
         stem.moveTo(stemX_ + 2, top + 1);
         stem.lineTo(stemX_, 0.5);
         stem.lineTo(stemX_ + 16, top + 1);
         stem.closeSubpath();
-        shape = shape.united(stem);
+        outline = outline.united(stem);
     } else {
-        shape.addRect(QRectF(body_).adjusted(0.5, 0.5, -0.5, -0.5));
+        outline.addRect(QRectF(body_).adjusted(0.5, 0.5, -0.5, -0.5));
     }
+    return outline;
+}
+
+void ToolTipWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QPainterPath outline = shape();
     p.setPen(QPen(foreground_, 1));
     p.setBrush(background_);
-    p.drawPath(shape);
+    p.drawPath(outline);
     p.setRenderHint(QPainter::Antialiasing, false);
     int x = titleRect_.left();
     if (icon_ != 0) {

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPainterPath>
 #include <QWidget>
 
 namespace qktoolbar {
@@ -46,6 +47,8 @@ protected:
 
 private:
     void computeLayout();
+    // The balloon or rectangle, outline included, in window coordinates.
+    [[nodiscard]] QPainterPath shape() const;
 
     QWidget* owner_;
     Style style_;
