@@ -1,5 +1,7 @@
 #include "CtxMirthane.h"
 
+#include "host/Desktop.h"
+
 #include "Interception.h"
 #include "MemDC.h"
 #include "MenuStyle.h"
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 namespace qkmenu {
@@ -371,8 +374,10 @@ void CtxMirthane::dressMenu(QMenu* menu) {
     dressed_.append(menu);
     if (!menu->testAttribute(Qt::WA_WState_Created)) {
         // The popup draws its own shadow: no shadow of the window system, a see-through window.
+        // Without a compositing desktop the clear parts of such a window show black: the popup
+        // stays opaque and lays its shadow over a picture of what lies behind it (see placePopup).
         menu->setWindowFlag(Qt::NoDropShadowWindowHint, true);
-        menu->setAttribute(Qt::WA_TranslucentBackground, true);
+        menu->setAttribute(Qt::WA_TranslucentBackground, host::desktopComposites());
     }
     const int f = look_.frameWidth;
     menu->setContentsMargins(1, 2, 2 * f - 1, 2 * f - 2);
@@ -464,6 +469,7 @@ void CtxMirthane::attachPopup(QMenu* menu) {
         connect(menu, &QObject::destroyed, this, [this, menu] {
             popups_.erase(menu);
             popupImages_.remove(menu);
+            popupBackdrops_.remove(menu);
         });
     }
     // Restyle: a flat frame drawn by this control, its sizes measured by it.
@@ -505,9 +511,25 @@ void CtxMirthane::placePopup(QMenu* menu) {
     popupPos_ = QPoint(x, y);
 }
 
+void CtxMirthane::captureBackdrop(QMenu* menu) {
+    popupBackdrops_.remove(menu);
+    if (menu->testAttribute(Qt::WA_TranslucentBackground)) return;
+    // Taken before the popup is on the screen: what its shadow and clear corners fall on.
+    if (QScreen* screen = menu->screen()) {
+        const QPixmap behind =
+            screen->grabWindow(0, popupPos_.x(), popupPos_.y(), menu->width(), menu->height());
+        if (behind.size() == menu->size()) popupBackdrops_.insert(menu, behind);
+    }
+}
+
+QPixmap CtxMirthane::popupBackdrop(const QMenu* menu) const {
+    return popupBackdrops_.value(menu);
+}
+
 void CtxMirthane::detachPopup(QMenu* menu) {
     // The restyled popup keeps its style and margins for its next showing.
     popupImages_.remove(menu);
+    popupBackdrops_.remove(menu);
     popups_.erase(menu);
 }
 
@@ -592,9 +614,10 @@ void CtxMirthane::beforeEvent(host::InterceptedEvent& e) {
     }
     auto* menu = qobject_cast<QMenu*>(e.target);
     if (!menu) return;
-    if (t == QEvent::Show)
+    if (t == QEvent::Show) {
         placePopup(menu);
-    else if (t == QEvent::Hide)
+        captureBackdrop(menu);
+    } else if (t == QEvent::Hide)
         detachPopup(menu);
 }
 
@@ -753,6 +776,7 @@ void CtxMirthane::teardown() {
     popups_.clear();
     bitmaps_.clear();
     popupImages_.clear();
+    popupBackdrops_.clear();
     subclassHost_.reset();
     subclassBar_.reset();
     // The menus go back to the application's style before this control's style goes away.

@@ -30,6 +30,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QSet>
@@ -140,6 +141,9 @@ public:
     [[nodiscard]] bool dressesPopup(const QMenu* menu) const;
     // The popup's frame picture, built once per showing.
     [[nodiscard]] QImage popupImage(QMenu* menu);
+    // An opaque popup (no compositing desktop): the picture of the screen behind it, taken as it
+    // was shown, under its shadow and clear corners. Null for a see-through popup.
+    [[nodiscard]] QPixmap popupBackdrop(const QMenu* menu) const;
 
     // State, for the painter, the style and tests.
     [[nodiscard]] const LookState& look() const { return look_; }
@@ -181,6 +185,7 @@ private:
     void menuHidden();
     void placePopup(QMenu* menu);
     void detachPopup(QMenu* menu);
+    void captureBackdrop(QMenu* menu);
     void dressMenu(QMenu* menu);
     void dressMenuBar(QMenuBar* bar);
     void checkMenuBar();
@@ -208,6 +213,7 @@ private:
     std::unique_ptr<host::EventInterceptor> subclassBar_;
     std::map<const QMenu*, PopupEntry> popups_;
     QHash<const QMenu*, QImage> popupImages_;
+    QHash<const QMenu*, QPixmap> popupBackdrops_;
     QVector<QPointer<QMenu>> dressed_;
     QVector<QPointer<QMenu>> borrowed_; // other controls' menus this one restyled
     QPointer<QWidget> hostWnd_;

@@ -62,6 +62,10 @@ void computeLook(LookState& look, int menuLook, int bitmapSize, const host::OleF
         look.disabledBorderColor = kBtnText;
         look.disabledBackColor = look.selBackColor;
         look.grayTextColor = kGrayText;
+        // The Menu2003 look fills the icon margin and the open bar item with its gradient: in the
+        // plain look that is the flat button face of the plain margin (never black).
+        look.gradientColor1 = kBtnFace;
+        look.gradientColor2 = kBtnFace;
     } else if (menuLook == MenuXP) {
         look.selBorderColor = kHighlight;
         look.selBackColor = blendColor(kHighlight, kWindow, 70);

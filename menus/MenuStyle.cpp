@@ -175,6 +175,17 @@ void MenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
                     const QImage image = owner_->popupImage(menu);
                     painter->save();
                     painter->setCompositionMode(QPainter::CompositionMode_Source);
+                    if (!menu->testAttribute(Qt::WA_TranslucentBackground)) {
+                        // Opaque popup: the shadow is laid over what lay behind it (or, when
+                        // that could not be taken, over the button face), never over black.
+                        const QPixmap behind = owner_->popupBackdrop(menu);
+                        if (!behind.isNull())
+                            painter->drawPixmap(0, 0, behind);
+                        else
+                            painter->fillRect(menu->rect(), host::toQColor(host::translateColor(
+                                                                host::systemOleColor(host::ButtonFace))));
+                        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+                    }
                     painter->drawImage(0, 0, image);
                     painter->restore();
                 }

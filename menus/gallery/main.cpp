@@ -181,18 +181,19 @@ int main(int argc, char** argv) {
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
 
-    // The two looks, and the plain look a screen of 256 colours gets.
-    for (int pass = 0; pass < 3; ++pass) {
-        const int look = pass == 1 ? Menu2003 : MenuXP;
+    // The two looks, and the plain look a screen of 256 colours gets in either.
+    for (int pass = 0; pass < 4; ++pass) {
+        const int look = pass == 1 || pass == 3 ? Menu2003 : MenuXP;
         SystemSettings settings = SystemProbe::fromDesktop();
-        if (pass == 2) settings.colorDepth = 8;
+        if (pass >= 2) settings.colorDepth = 8;
         SystemProbe::override(settings);
         Window w = build();
         w.control->setMenuLook(look);
         w.window->move(40, 40);
         w.window->show();
         settle();
-        const QString suffix = pass == 2        ? QStringLiteral("plain")
+        const QString suffix = pass == 3        ? QStringLiteral("plain2003")
+                               : pass == 2      ? QStringLiteral("plain")
                                : look == MenuXP ? QStringLiteral("xp")
                                                 : QStringLiteral("2003");
 

@@ -6,7 +6,10 @@
 #include "menus/CtxMirthane.h"
 #include "menus/Interception.h"
 #include "menus/MenuStyle.h"
+#include "menus/PopupFrame.h"
 #include "menus/QKMenu.h"
+
+#include "host/Desktop.h"
 
 #include <QActionGroup>
 #include <QFile>
@@ -387,6 +390,44 @@ TEST_F(ControlTest, PopupsOfTheWindowShownOnTheirOwn) {
     EXPECT_FALSE(h.control->dressesPopup(own));
     EXPECT_FALSE(OwnerDrawRegistry::isOwnerDrawn(own, own->actions().at(0)));
     own->hide();
+    test::settle();
+}
+
+TEST_F(ControlTest, WithoutACompositorTheShadowFallsOnWhatLiesBehind) {
+    // An opaque popup would show its clear shadow pixels black: it lays them over a picture of the
+    // screen behind it instead.
+    host::overrideDesktopComposites(false);
+    QWidget behind;
+    behind.setAutoFillBackground(true);
+    QPalette red = behind.palette();
+    red.setColor(QPalette::Window, QColor(200, 0, 0));
+    behind.setPalette(red);
+    behind.setGeometry(50, 50, 400, 300);
+    behind.show();
+    Host h;
+    h.window->move(600, 400);
+    h.window->show();
+    test::settle();
+    auto* inser = new QMenu(h.window.get());
+    addItem(inser, QStringLiteral("comuni"), QStringLiteral("Comunicar a Clientes"));
+    addItem(inser, QStringLiteral("cumple"), QStringLiteral("Saludos de Cumplaños"));
+    test::settle();
+    inser->popup(QPoint(100, 100));
+    test::settle();
+    host::overrideDesktopComposites(std::nullopt);
+    ASSERT_TRUE(inser->isVisible());
+    ASSERT_TRUE(h.control->dressesPopup(inser));
+    EXPECT_FALSE(inser->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(h.control->popupBackdrop(inser).isNull());
+    const QImage shown = inser->grab().toImage();
+    const PopupGeometry g =
+        popupGeometry(h.control->look(), PopupFrameInput{inser->width(), inser->height()});
+    const QRgb shade = shown.pixel(g.fr, g.fb / 2);        // darkest column of the right shadow
+    const QRgb clear = shown.pixel(inser->width() - 1, 0); // a clear corner above the shadow
+    EXPECT_EQ(clear, qRgb(200, 0, 0));
+    EXPECT_GT(qRed(shade), 100); // red darkened by a quarter, not black
+    EXPECT_LT(qRed(shade), 200);
+    inser->hide();
     test::settle();
 }
 

@@ -2,9 +2,11 @@
 
 #include "TestApp.h"
 
+#include "menus/ItemPainter.h"
 #include "menus/MenuLook.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace qkmenu;
 using host::OleColor;
@@ -112,8 +114,36 @@ TEST_F(LookTest, PlainLookFromColourDepthOrHighContrast) {
             EXPECT_EQ(l.selBackColor, c.selBack);
             EXPECT_EQ(l.selForeColor, c.selFore);
             EXPECT_EQ(l.checkMarkColor, c.selFore);
-            EXPECT_EQ(l.gradientColor1, 0x123456u); // not computed in the plain look
+            // The gradient of the Menu2003 margin and open bar item: a flat button face, not the
+            // colours of an earlier look (nor black when there was none).
+            EXPECT_EQ(l.gradientColor1, 0x8000000Fu);
+            EXPECT_EQ(l.gradientColor2, 0x8000000Fu);
         }
+    }
+}
+
+TEST_F(LookTest, PlainMenu2003MarginAndOpenBarItemAreNotBlack) {
+    SystemSettings s = test::classicDesktop();
+    s.colorDepth = 8;
+    SystemProbe::override(s);
+    LookState l; // a first computation: no earlier look left colours behind
+    computeLook(l, Menu2003, 16, itemsFont());
+    const QRgb face = host::toQColor(host::translateColor(0x8000000Fu)).rgb();
+    ItemPaintInput in;
+    in.rc = {0, 0, 150, 23};
+    in.menuLook = Menu2003;
+    in.look = &l;
+    MemDC popupItem;
+    popupItem.init(153, 24);
+    paintPopupItem(popupItem, in);
+    MemDC barItem;
+    barItem.init(63, 24);
+    in.rc = {0, 0, 60, 23};
+    in.selected = true;
+    paintBarItem(barItem, in);
+    for (const auto& [dc, x, y] :
+         {std::tuple{&popupItem, 0, 5}, {&popupItem, 20, 12}, {&barItem, 5, 1}, {&barItem, 30, 20}}) {
+        EXPECT_EQ(dc->image()->pixel(x, y), face) << x << "," << y;
     }
 }
 

@@ -191,6 +191,7 @@ std::optional<QString> InputBoxes::ask(const QString& prompt, const QString& tit
 }
 
 void InputBoxes::scriptAnswers(const QList<std::optional<QString>>& answers) {
+    messages().scripted = true;
     inputs().answers = answers;
 }
 
@@ -207,6 +208,8 @@ QString FileDialogs::saveFile(const QString& caption, const QString& dir, const 
 }
 
 void FileDialogs::scriptAnswers(const QStringList& answers) {
+    // Scripted answers mean no real dialog, whatever the environment says.
+    messages().scripted = true;
     fileAnswers() = answers;
 }
 

@@ -74,6 +74,8 @@ public:
                             QWidget* parent = nullptr);
     static QString saveFile(const QString& caption, const QString& dir, const QString& filter,
                             QWidget* parent = nullptr);
+    // Tests: answers are taken from this queue instead of showing a dialog (an empty queue answers
+    // as cancelled); scripting is then on for every dialog and box, whatever the environment.
     static void scriptAnswers(const QStringList& answers);
 };
 

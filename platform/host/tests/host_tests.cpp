@@ -97,6 +97,22 @@ TEST(Services, MessageBoxesAreScriptedAndRecorded) {
     EXPECT_EQ(MessageBoxes::shown()[1].title, QStringLiteral("Torvane"));
 }
 
+TEST(Services, ScriptedDialogAnswersNeverOpenARealDialog) {
+    // Outside the test harness nothing is scripted at first; scripted answers alone must be
+    // enough to keep real (blocking) dialogs away.
+    MessageBoxes::setScripted(false);
+    FileDialogs::scriptAnswers({QStringLiteral("/tmp/a.bmp")});
+    EXPECT_TRUE(MessageBoxes::scripted());
+    EXPECT_EQ(FileDialogs::openFile(QStringLiteral("Abrir"), {}, {}), QStringLiteral("/tmp/a.bmp"));
+    EXPECT_EQ(FileDialogs::saveFile(QStringLiteral("Guardar"), {}, {}), QString()); // queue empty: cancelled
+
+    MessageBoxes::setScripted(false);
+    InputBoxes::scriptAnswers({QStringLiteral("15")});
+    EXPECT_TRUE(MessageBoxes::scripted());
+    EXPECT_EQ(InputBoxes::ask(QStringLiteral("Dias")), std::optional<QString>(QStringLiteral("15")));
+    MessageBoxes::setScripted(true);
+}
+
 TEST(Services, LauncherRecordsArgumentListsAndClockCanBeFixed) {
     Launcher::setRecording(true, false);
     Launcher::clearRecord();
