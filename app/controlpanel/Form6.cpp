@@ -99,18 +99,23 @@ Form6::Form6(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/Form6.jso
     if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid2")))
         connect(g, &widgets::DataGrid::RowSelected, this, &Form6::departmentSelected);
 
-    // Notice days: a point typed becomes a comma; anything but a number becomes "0".
+    // Notice days: a point typed becomes a comma; anything but a number becomes "0". An emptied
+    // box is refused the same way but keeps the days it had: no notice days would leave the
+    // due-date alerts counting today only.
     if (auto* days = control<widgets::TextBox>(QStringLiteral("Text1"))) {
         connect(days, &widgets::TextBox::KeyPress, this, [](host::KeyAsciiArg& key) {
             if (key.value() == 46) key = 44;
         });
         connect(days, &widgets::TextBox::Change, this, [this, days] {
             if (filling_) return;
-            if (!host::parseAmount(days->text())) {
-                days->setText(QStringLiteral("0"));
-                host::MessageBoxes::show(QStringLiteral("solo podra ingresar valores numericos"),
-                                         host::vbCritical, QStringLiteral("mensaje del sistema"), this);
+            if (host::parseAmount(days->text())) {
+                noticeDays_ = days->text();
+                return;
             }
+            const bool emptied = days->text().trimmed().isEmpty();
+            days->setText(emptied && !noticeDays_.isEmpty() ? noticeDays_ : QStringLiteral("0"));
+            host::MessageBoxes::show(QStringLiteral("solo podra ingresar valores numericos"),
+                                     host::vbCritical, QStringLiteral("mensaje del sistema"), this);
         });
     }
     // Daily interest: a comma typed becomes a point.
@@ -183,6 +188,8 @@ void Form6::fillFirmBoxes() {
         box->setText(column >= 0 ? data::RecordsetTableModel::displayText(v, firm.fieldType(column))
                                  : QString());
     }
+    if (auto* days = control<widgets::TextBox>(QStringLiteral("Text1")))
+        noticeDays_ = host::parseAmount(days->text()) ? days->text() : QString();
     filling_ = false;
 }
 
@@ -194,9 +201,10 @@ void Form6::writeFirmField(const QString& box, const QString& field, const QStri
     if (numeric) {
         // A number as the user writes it, with a decimal comma or point; what is no number yet
         // (a box being typed into) is not written.
-        if (text.trimmed().isEmpty())
+        if (text.trimmed().isEmpty()) {
+            if (box == QLatin1String("Text1")) return; // the notice days are never left empty
             value = QVariant();
-        else if (const auto n = host::parseAmount(text))
+        } else if (const auto n = host::parseAmount(text))
             value = *n;
         else
             return;

@@ -58,6 +58,7 @@ private:
     void writeFirmField(const QString& box, const QString& field, const QString& text);
     void placeCorner();
     bool filling_ = false;
+    QString noticeDays_; // the last notice days the box held that were a number
 };
 
 } // namespace app

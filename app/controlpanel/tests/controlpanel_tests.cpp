@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QTest>
+#include <functional>
 
 using app::Form6;
 using app::testing::TestFirm;
@@ -81,15 +82,34 @@ TEST(ControlPanel, FirmRecordEditsReachTheDatabaseOnlyWhenStored) {
     EXPECT_DOUBLE_EQ(firm.value("select interes from DatosGim").toDouble(), 0.5);
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
 
-    // Letters in the interest box stay; a notice-days text that is no number becomes "0".
+    // Letters in the interest box stay.
     type(interest, QStringLiteral("abc"));
     EXPECT_EQ(interest->text(), QStringLiteral("abc"));
-    days->setFocus();
-    days->selectAll();
-    QTest::keyClick(days, Qt::Key_Delete);
+
+    // Emptied notice days are refused and the box keeps its days: an empty value would leave the
+    // alerts counting today only. Both ways of emptying it, then storing.
+    for (const auto& empty : {std::function<void()>([&] {
+                                  days->setFocus();
+                                  days->selectAll();
+                                  QTest::keyClick(days, Qt::Key_Delete);
+                              }),
+                              std::function<void()>([&] { days->setText(QStringLiteral("  ")); })}) {
+        host::MessageBoxes::clearShown();
+        empty();
+        EXPECT_EQ(days->text(), QStringLiteral("1,5"));
+        ASSERT_EQ(TestFirm::shownTexts(), QStringList{"solo podra ingresar valores numericos"});
+        EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("mensaje del sistema"));
+        EXPECT_EQ(host::MessageBoxes::shown().first().style & 0x70, host::vbCritical);
+    }
+    emit find<qkxp::XPButton>(w, "XPButton5")->Click();
+    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 2);
+    EXPECT_FALSE(firm.value("select diasaviso from DatosGim").isNull());
+
+    // A notice-days text that is no number becomes "0".
+    host::MessageBoxes::clearShown();
+    type(days, QStringLiteral("x"));
     EXPECT_EQ(days->text(), QStringLiteral("0"));
     ASSERT_EQ(TestFirm::shownTexts(), QStringList{"solo podra ingresar valores numericos"});
-    EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("mensaje del sistema"));
     emit find<qkxp::XPButton>(w, "XPButton5")->Click();
     EXPECT_DOUBLE_EQ(firm.value("select diasaviso from DatosGim").toDouble(), 0.0);
 }
