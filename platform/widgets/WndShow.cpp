@@ -71,6 +71,19 @@ QRegion WndShow::regionAt(int step, int w, int h) const {
     return r;
 }
 
+namespace {
+
+void repaintWithin(QWidget* window, const QRegion& region) {
+    window->update(region);
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (!child->isVisible()) continue;
+        const QRegion part = region.translated(-child->mapTo(window, QPoint(0, 0))) & child->rect();
+        if (!part.isEmpty()) child->update(part);
+    }
+}
+
+} // namespace
+
 void WndShow::animate(bool showing) {
     QWidget* w = target_;
     if (!w) return;
@@ -97,7 +110,12 @@ void WndShow::animate(bool showing) {
             return;
         }
         const int s = showing ? step : total - step;
-        guard->setMask(regionAt(s, guard->width(), guard->height()) + QRect(-1, -1, 1, 1));
+        const QRegion shown = regionAt(s, guard->width(), guard->height());
+        guard->setMask(shown + QRect(-1, -1, 1, 1));
+        // Controls that paint from their own kept drawing are not repainted where a growing region
+        // uncovers them (the screen would keep what lay there before): each step repaints every
+        // control the region reaches.
+        if (showing) repaintWithin(guard, shown);
         if (step >= total) loop.quit();
     });
     timer.start();

@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 using app::DueList;
 using app::testing::TestFirm;
@@ -129,6 +131,51 @@ TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
     w->show();
     QTRY_VERIFY(panel->isVisible());
     EXPECT_EQ(caption(*w, "Label11"), "3");
+}
+
+TEST(MainWindow, AlertPanelButtonsAreDrawnWhileThePanelSlidesIn) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    auto* effect = w->findChild<widgets::WndShow*>("WndShow1");
+    auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
+    auto* button = w->findChild<qkxp::XPButton*>("XPButton5"); // the bottom row shows first
+    ASSERT_TRUE(effect && panel && button);
+    effect->stepInterval = 5;
+    effect->steps = 40;
+    const QRect buttonInPanel(button->mapTo(panel, QPoint(0, 0)), button->size());
+    // What the screen shows (the window's backing store, not a fresh rendering) once the panel's
+    // growing region has uncovered the button but the slide still runs.
+    QImage midSlide;
+    QRect buttonOnScreen;
+    QRegion seen;
+    int sameSteps = 0;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QRegion m = panel->mask();
+        auto covers = [&m](const QRect& r) { return (m & r) == QRegion(r); };
+        if (!midSlide.isNull() || m.isEmpty() || !covers(buttonInPanel) || covers(panel->rect())) return;
+        sameSteps = m == seen ? sameSteps + 1 : 0; // let the step's painting happen first
+        seen = m;
+        if (sameSteps < 2) return;
+        buttonOnScreen = QRect(button->mapTo(w.get(), QPoint(0, 0)), button->size());
+        midSlide = w->screen()->grabWindow(w->winId()).toImage();
+    });
+    watch.start();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }, 5000));
+    watch.stop();
+    ASSERT_FALSE(midSlide.isNull()) << "no picture was taken mid-slide";
+    QTest::qWait(20);
+    const QImage after = w->screen()->grabWindow(w->winId()).toImage();
+    const QImage shownThen = midSlide.copy(buttonOnScreen);
+    EXPECT_EQ(shownThen, after.copy(buttonOnScreen));
+    // Not one flat box: the button's caption and frame are there.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shownThen.height(); ++y)
+        for (int x = 0; x < shownThen.width(); ++x)
+            colours.insert(shownThen.pixel(x, y));
+    EXPECT_GT(colours.size(), 4);
 }
 
 TEST(MainWindow, ACountThatCannotBeTakenKeepsItsDesignCaption) {
