@@ -7,6 +7,7 @@
 #include "XPButton.h"
 #include "XPText.h"
 #include "host/ControlHost.h"
+#include "host/DesignResources.h"
 #include "uicontrols/UiControls.h"
 #include "uicontrols/qkbtn/QKBtn.h"
 #include "widgets/Intrinsics.h"
@@ -17,9 +18,6 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPainter>
 #include <QScreen>
 
@@ -45,31 +43,6 @@ void registerAllControls() {
     qkxp::registerControls();
 }
 
-namespace {
-
-void applyExtras(QWidget* form, const QJsonArray& controls) {
-    for (const QJsonValue& v : controls) {
-        const QJsonObject c = v.toObject();
-        QWidget* w = form->findChild<QWidget*>(c.value(QStringLiteral("name")).toString());
-        if (w) {
-            const QString picture = c.value(QStringLiteral("picture")).toString();
-            if (!picture.isEmpty()) {
-                const QImage img = artwork(picture, w->size());
-                if (auto* box = qobject_cast<widgets::PictureBox*>(w))
-                    box->setPicture(img);
-                else if (auto* button = qobject_cast<qkxp::XPButton*>(w))
-                    button->setPictureNormal(img);
-            }
-            if (c.value(QStringLiteral("cursor")).toString() == QLatin1String("hand"))
-                w->setCursor(handCursor());
-        }
-        if (c.contains(QStringLiteral("controls")))
-            applyExtras(form, c.value(QStringLiteral("controls")).toArray());
-    }
-}
-
-} // namespace
-
 DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) : QWidget(parent) {
     registerAllControls();
     QFile file(designResource);
@@ -77,8 +50,22 @@ DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) :
         loadError_ = QStringLiteral("No se pudo abrir el diseño de la ventana: %1").arg(designResource);
         return;
     }
-    const QByteArray json = file.readAll();
-    const host::FormLoadResult result = host::FormLoader::loadFromJson(this, json);
+    host::DesignResources resources;
+    resources.picture = [](const QString& name, const QSize& size) { return artwork(name, size); };
+    resources.setPicture = [this](QWidget* w, const QImage& picture) {
+        if (w == this)
+            background_ = picture;
+        else if (auto* box = qobject_cast<widgets::PictureBox*>(w))
+            box->setPicture(picture);
+        else if (auto* button = qobject_cast<qkxp::XPButton*>(w))
+            button->setPictureNormal(picture);
+    };
+    resources.cursor = [](const QString& name) -> std::optional<QCursor> {
+        if (name == QLatin1String("hand")) return handCursor();
+        return std::nullopt;
+    };
+    resources.defaultBackColor = 0x8000000Fu; // the button face, as every window of the old program
+    const host::FormLoadResult result = host::loadDesign(this, file.readAll(), resources);
     if (!result.ok) {
         loadError_ = result.error;
         return;
@@ -86,17 +73,6 @@ DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) :
     if (!result.unknownClasses.isEmpty())
         loadError_ = QStringLiteral("Controles desconocidos: %1")
                          .arg(result.unknownClasses.join(QStringLiteral(", ")));
-    const QJsonObject root = QJsonDocument::fromJson(json).object();
-    const QString picture = root.value(QStringLiteral("picture")).toString();
-    if (!picture.isEmpty()) background_ = artwork(picture, size());
-    host::OleColor back = 0x8000000Fu;
-    if (root.contains(QStringLiteral("backcolor")))
-        (void)host::parseOleColor(root.value(QStringLiteral("backcolor")).toString(), &back);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, host::toQColor(back));
-    setPalette(pal);
-    applyExtras(this, root.value(QStringLiteral("controls")).toArray());
 }
 
 void DesignedWindow::paintEvent(QPaintEvent*) {

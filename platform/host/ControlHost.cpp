@@ -1,4 +1,5 @@
 #include "ControlHost.h"
+#include "DesignResources.h"
 
 #include "Twips.h"
 
@@ -56,7 +57,15 @@ double twipsValue(const QJsonObject& c, const char* key, double minimum, const Q
     return std::isfinite(v) ? std::clamp(v, minimum, kMaxExtentTwips) : 0.0;
 }
 
-void createControls(QWidget* parent, const QJsonArray& controls, FormLoadResult& result, int depth) {
+// The picture a design names for a window or control, given to it at its size.
+void applyPicture(QWidget* w, const QJsonObject& c, const DesignResources* resources) {
+    const QString name = c.value(QStringLiteral("picture")).toString();
+    if (name.isEmpty() || !resources || !resources->picture || !resources->setPicture) return;
+    resources->setPicture(w, resources->picture(name, w->size()));
+}
+
+void createControls(QWidget* parent, const QJsonArray& controls, FormLoadResult& result, int depth,
+                    const DesignResources* resources) {
     if (depth > kMaxNesting) {
         result.adjusted << QStringLiteral("%1: controles anidados más allá de %2 niveles; no se crean")
                                .arg(parent->objectName())
@@ -100,8 +109,13 @@ void createControls(QWidget* parent, const QJsonArray& controls, FormLoadResult&
             amb.displayName = name;
             hc->readProperties(PropertyBag::fromJson(props), amb);
         }
+        applyPicture(w, c, resources);
+        if (resources && resources->cursor && c.contains(QStringLiteral("cursor"))) {
+            if (const auto cursor = resources->cursor(c.value(QStringLiteral("cursor")).toString()))
+                w->setCursor(*cursor);
+        }
         if (c.contains(QStringLiteral("controls")))
-            createControls(w, c.value(QStringLiteral("controls")).toArray(), result, depth + 1);
+            createControls(w, c.value(QStringLiteral("controls")).toArray(), result, depth + 1, resources);
         w->setVisible(c.value(QStringLiteral("visible")).toBool(true));
     }
 }
@@ -119,6 +133,10 @@ FormLoadResult FormLoader::load(QWidget* form, const QString& designPath) {
 }
 
 FormLoadResult FormLoader::loadFromJson(QWidget* form, const QByteArray& json) {
+    return loadDesign(form, json, DesignResources{});
+}
+
+FormLoadResult loadDesign(QWidget* form, const QByteArray& json, const DesignResources& resources) {
     FormLoadResult result;
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
@@ -141,7 +159,22 @@ FormLoadResult FormLoader::loadFromJson(QWidget* form, const QByteArray& json) {
         const double height = twipsValue(root, "height", 0, what, result);
         form->resize(twipsToPixels(width), twipsToPixels(height));
     }
-    createControls(form, root.value(QStringLiteral("controls")).toArray(), result, 0);
+    OleColor back = resources.defaultBackColor.value_or(0);
+    const bool backColour = root.contains(QStringLiteral("backcolor")) || resources.defaultBackColor;
+    if (root.contains(QStringLiteral("backcolor")) &&
+        !parseOleColor(root.value(QStringLiteral("backcolor")).toString(), &back)) {
+        result.adjusted << QStringLiteral("%1: backcolor no es un color (%2)")
+                               .arg(form->objectName(), root.value(QStringLiteral("backcolor")).toString());
+        back = resources.defaultBackColor.value_or(0x8000000Fu);
+    }
+    if (backColour) {
+        form->setAutoFillBackground(true);
+        QPalette pal = form->palette();
+        pal.setColor(QPalette::Window, toQColor(back));
+        form->setPalette(pal);
+    }
+    applyPicture(form, root, &resources);
+    createControls(form, root.value(QStringLiteral("controls")).toArray(), result, 0, &resources);
     result.ok = true;
     return result;
 }

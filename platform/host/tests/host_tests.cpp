@@ -1,4 +1,5 @@
 #include "host/ControlHost.h"
+#include "host/DesignResources.h"
 #include "host/Locale.h"
 #include "host/OleColor.h"
 #include "host/PropertyBag.h"
@@ -174,6 +175,55 @@ TEST(FormLoaderTest, CreatesControlsByClassNameWithTwipGeometry) {
               QStringLiteral("XPButton2"));
     EXPECT_EQ(r.unknownClasses, QStringList{QStringLiteral("Nobody.Knows")});
     EXPECT_FALSE(FormLoader::loadFromJson(&form, "[1,2").ok);
+}
+
+// The keys only the program can resolve are read in the loader's one pass and handed over.
+TEST(FormLoaderTest, PicturesCursorsAndTheWindowColourReachTheProgram) {
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    QWidget form;
+    const QByteArray json =
+        R"({"name":"Form9","width":3000,"height":1500,"picture":"back","backcolor":"&H00D8E9EC&",
+      "controls":[{"class":"Nobody.Knows","name":"Image1","left":0,"top":0,"width":450,"height":300,
+                   "picture":"logo","cursor":"hand",
+                   "controls":[{"class":"Nobody.Knows","name":"Image2","left":0,"top":0,"width":150,"height":150,
+                                "picture":"dot","cursor":"none"}]},
+                  {"class":"Nobody.Knows","name":"Plain","left":0,"top":0,"width":15,"height":15}]})";
+    QStringList given;
+    DesignResources resources;
+    resources.picture = [](const QString& name, const QSize& size) {
+        QImage img(size, QImage::Format_RGB32);
+        img.setText(QStringLiteral("name"), name);
+        return img;
+    };
+    resources.setPicture = [&](QWidget* w, const QImage& img) {
+        given << QStringLiteral("%1 %2 %3x%4")
+                     .arg(w->objectName(), img.text(QStringLiteral("name")))
+                     .arg(img.width())
+                     .arg(img.height());
+    };
+    const QCursor hand(Qt::PointingHandCursor);
+    resources.cursor = [&](const QString& name) -> std::optional<QCursor> {
+        if (name == QLatin1String("hand")) return hand;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(loadDesign(&form, json, resources).ok);
+    EXPECT_EQ(given, (QStringList{"Form9 back 200x100", "Image1 logo 30x20", "Image2 dot 10x10"}));
+    EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("Image1"))->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(form.findChild<QWidget*>(QStringLiteral("Image2"))->testAttribute(Qt::WA_SetCursor));
+    EXPECT_TRUE(form.autoFillBackground());
+    EXPECT_EQ(form.palette().color(QPalette::Window), QColor(0xEC, 0xE9, 0xD8));
+
+    // Without a colour of its own the window takes the program's default; a colour that is none
+    // is named and the default taken.
+    QWidget plain;
+    resources.defaultBackColor = 0x0000FFu;
+    ASSERT_TRUE(loadDesign(&plain, R"({"name":"F","width":150,"height":150})", resources).ok);
+    EXPECT_EQ(plain.palette().color(QPalette::Window), QColor(255, 0, 0));
+    QWidget wrong;
+    const FormLoadResult r = loadDesign(&wrong, R"({"name":"F","backcolor":"rojo"})", resources);
+    EXPECT_EQ(wrong.palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(r.adjusted.size(), 1);
 }
 
 // A design file is outside input: extreme numbers are brought into range and named, nesting and
