@@ -339,10 +339,11 @@ void XPForm::LoadXP(bool showModal, bool formOnTop) {
     }
     if (const QImage hostIcon = iconImage(h->windowIcon()); !hostIcon.isNull())
         titleIcon_->setPicture(hostIcon);
-    h->resize(size());
+    if (designSize_.isEmpty()) designSize_ = size();
+    h->resize(designSize_);
     const int style = borderStyle(h);
     if (style != 0) {
-        h->resize(h->width(), host::twipsToPixels(host::pixelsToTwips(height()) + 375));
+        h->resize(h->width(), host::twipsToPixels(host::pixelsToTwips(designSize_.height()) + 375));
         if (style != 2) {
             minimizeButton_->hide();
             maximizeButton_->hide();

@@ -90,6 +90,9 @@ private:
 
     bool autoLoad_ = false;
     bool binding_ = false;
+    // The control's size when it first bound its host: every later binding (the host shown
+    // again) starts from it, so the host's height is adjusted once, not once more per showing.
+    QSize designSize_;
     QString greeting_;
 };
 

@@ -435,6 +435,22 @@ TEST(DebtFlags, RecomputedFromUnpaidRowsThenPrinted) {
     EXPECT_FALSE(w.progressBar()->isVisible());
 }
 
+TEST(DebtorLedger, ShownAgainKeepsItsSize) {
+    Firm firm;
+    app::context().CCDeudorDesdePrincipal = 1;
+    LedgerWindow w(Ledger::Debtor);
+    w.show();
+    QTest::qWait(20);
+    const QSize first = w.size();
+    for (int i = 0; i < 2; ++i) {
+        w.hide();
+        w.show();
+        QTest::qWait(20);
+        EXPECT_EQ(w.size(), first) << "showing " << i + 2;
+    }
+    app::context().CCDeudorDesdePrincipal = 0;
+}
+
 TEST(DebtorLedger, NumbersComeFromTheDatabase) {
     Firm firm;
     app::context().CCDeudorDesdePrincipal = 1;

@@ -378,6 +378,23 @@ TEST(Debtors, FourListsMailAndLedger) {
     app::Modules::clear();
 }
 
+// The window's skin adjusts its height for the caption when it binds on showing: once, not once
+// more each time the window is shown again.
+TEST(Debtors, ShownAgainKeepsItsSize) {
+    Firm firm;
+    auto w = fromClient(QStringLiteral("3"));
+    w->show();
+    QTest::qWait(20);
+    const QSize first = w->size();
+    for (int i = 0; i < 3; ++i) {
+        w->hide();
+        QTest::qWait(5);
+        w->show();
+        QTest::qWait(20);
+        EXPECT_EQ(w->size(), first) << "showing " << i + 2;
+    }
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
