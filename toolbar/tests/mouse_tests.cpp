@@ -125,7 +125,7 @@ TEST(ToolbarMouse, ToolTipShowsCaptionAsTitleAfterTheDelay) {
     QWidget* strip = tb->mainSurface();
     move(strip, centreOf(1));
     EXPECT_EQ(tb->toolTipWindow(), nullptr); // not before the fifth tick
-    QTRY_VERIFY_WITH_TIMEOUT(tb->toolTipWindow() != nullptr, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tb->toolTipWindow() != nullptr; }, 2000));
     ToolTipWindow* tip = tb->toolTipWindow();
     EXPECT_EQ(tip->title(), QStringLiteral("Clientes"));
     EXPECT_EQ(tip->text(), QStringLiteral("Clientes Estudio"));
@@ -134,7 +134,7 @@ TEST(ToolbarMouse, ToolTipShowsCaptionAsTitleAfterTheDelay) {
     EXPECT_EQ(tip->background(), QColor(0, 0, 255));
     EXPECT_EQ(tip->foreground(), QColor(255, 255, 255));
     EXPECT_EQ(tip->owner(), strip);
-    QTRY_VERIFY_WITH_TIMEOUT(tip->isVisible(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 1000));
 
     // A repeated position neither removes the tip nor restarts the delay; a real move does.
     move(strip, centreOf(1));
@@ -144,11 +144,11 @@ TEST(ToolbarMouse, ToolTipShowsCaptionAsTitleAfterTheDelay) {
 
     // Plain style; and a button without tip text shows none.
     tb->setTooTipStyle(Tip_Normal);
-    QTRY_VERIFY_WITH_TIMEOUT(tb->toolTipWindow() != nullptr, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tb->toolTipWindow() != nullptr; }, 2000));
     EXPECT_EQ(tb->toolTipWindow()->style(), ToolTipWindow::Style::Normal);
     move(strip, centreOf(10));
     EXPECT_TRUE(tb->toolTipPending());
-    QTRY_VERIFY_WITH_TIMEOUT(!tb->toolTipPending(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tb->toolTipPending(); }, 2000));
     EXPECT_EQ(tb->toolTipWindow(), nullptr);
     ToolTipWindow::setDelays(500, 5000);
 }

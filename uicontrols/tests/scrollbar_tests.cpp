@@ -226,7 +226,7 @@ TEST_F(ScrollBarTest, HeldArrowRepeatsAfter550MsThenEvery50) {
     uitest::press(part("Down"), {5, 5});
     EXPECT_EQ(bar_->repeatTimer().interval(), 500);
     // Lower bounds only: a busy machine may deliver ticks late, never early.
-    QTRY_VERIFY_WITH_TIMEOUT(times.size() >= 4, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return times.size() >= 4; }, 5000));
     EXPECT_EQ(bar_->repeatTimer().interval(), 50);
     uitest::release(part("Down"), {5, 5});
     EXPECT_LT(times[0], 100); // at the press
@@ -245,7 +245,7 @@ TEST_F(ScrollBarTest, HeldTrackKeepsPagingInItsFirstDirection) {
     configure(1000, 100, 10, 0);
     uitest::press(bar_, {8, 190});
     EXPECT_EQ(bar_->Value(), 100);
-    QTRY_VERIFY_WITH_TIMEOUT(bar_->Value() >= 300, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar_->Value() >= 300; }, 5000));
     uitest::release(bar_, {8, 190});
     EXPECT_FALSE(bar_->pressed());
     const int released = bar_->Value();

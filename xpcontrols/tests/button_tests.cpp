@@ -295,7 +295,7 @@ TEST(ButtonInputTest, HoverEntersAndLeavesThroughThePollingTimer) {
     moveTo(b, {31, 20}); // already over: nothing more
     EXPECT_EQ(log, (QStringList{"move", "over", "move"}));
     QCursor::setPos(f.window->mapToGlobal(QPoint(250, 150)));
-    QTRY_VERIFY_WITH_TIMEOUT(!b->isOver(), 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b->isOver(); }, 500));
     EXPECT_EQ(log.last(), QStringLiteral("out"));
 
     // Dragging a held button off draws it normal; dragging back draws it pressed again.

@@ -159,7 +159,7 @@ TEST(FrameSkinTest, StoredDesignsAndProperties) {
     EXPECT_TRUE(skin->showMinimizeButton() && skin->showMaximizeButton() && skin->showCloseButton());
     EXPECT_TRUE(skin->autoLoad());
     form.show(); // auto-load binds the host once it is shown
-    QTRY_COMPARE_WITH_TIMEOUT(skin->boundHost(), &form, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return skin->boundHost() == &form; }, 1000));
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
 
     XPForm bare;

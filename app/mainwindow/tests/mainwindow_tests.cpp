@@ -113,7 +113,7 @@ TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
     EXPECT_EQ(panel->backColor(), 0x00D8E9ECu);
     EXPECT_FALSE(panel->isVisible());
     w->show();
-    QTRY_VERIFY(panel->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
     // Centred, 80 twips above the bottom edge.
     EXPECT_EQ(panel->x(), w->width() / 2 - panel->width() / 2);
     EXPECT_EQ(panel->y() + panel->height(), w->height() - 5);
@@ -129,7 +129,7 @@ TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
     firm.exec("insert into cedula (fechadevolucion) values (?)", {kToday});
     w->hide();
     w->show();
-    QTRY_VERIFY(panel->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
     EXPECT_EQ(caption(*w, "Label11"), "3");
 }
 
