@@ -2,13 +2,17 @@
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
 
+#include "host/OleFont.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -185,6 +189,80 @@ TEST(ReportPagination, StoredLayoutsGrowNotesInCedulaButNotInMandamiento) {
             EXPECT_GT(g.height, detail.height) << name;
         else
             EXPECT_EQ(g.height, detail.height) << name;
+    }
+}
+
+// The diligence column of the notice listings: a notice whose result was never recorded prints
+// nothing rather than "Positiva".
+TEST(ReportFields, NoticeListingsPrintNoResultForANullDiligence) {
+    for (const char* name : {"Cedula", "mandamiento"}) {
+        ReportLayout l = *loadStoredLayout(QLatin1String(name)).layout;
+        const ReportControl* result =
+            l.sectionOfKind(SectionKind::Detail)->control(QStringLiteral("txtpositivo"));
+        ASSERT_NE(result, nullptr) << name;
+        auto rows = std::make_shared<MemoryRowSource>(QStringList{"positivo"});
+        for (const QVariant& v : {QVariant(-1), QVariant(0), QVariant(), QVariant(QMetaType::fromType<int>()),
+                                  QVariant(QString()), QVariant(QStringLiteral(" "))})
+            rows->addRow({v});
+        ReportDocument doc(l, rows);
+        const QStringList expected{"Negativa", "Positiva", "", "", "", ""};
+        for (int row = 0; row < int(expected.size()); ++row)
+            EXPECT_EQ(doc.controlText(*result, row, 1), expected[row]) << name << " row " << row;
+    }
+}
+
+// The "expediente:" caption over the case number prints on one line, inside the report's width and
+// clear of the notes beside it.
+TEST(ReportFields, CaseNumberCaptionOfTheNoticeListingsFitsOnOneLine) {
+    for (const char* name : {"Cedula", "mandamiento", "Oficio"}) {
+        const ReportLayout l = *loadStoredLayout(QLatin1String(name)).layout;
+        const ReportSection& detail = *l.sectionOfKind(SectionKind::Detail);
+        const ReportControl* caption = nullptr;
+        for (const ReportControl& c : detail.controls)
+            if (c.kind == ControlKind::Label && c.caption == QLatin1String("expediente:")) caption = &c;
+        ASSERT_NE(caption, nullptr) << name;
+        // Fonts are measured in twips, as the report draws them.
+        QFont font = host::toQFont(caption->font.value_or(l.font));
+        font.setPixelSize(int(std::lround(caption->font.value_or(l.font).size * 20.0)));
+        font.setHintingPreference(QFont::PreferNoHinting);
+        // On the screen and on a printer with hinting each letter may take up to a whole pixel at
+        // 96 dpi (15 twips) more than its exact width: the caption still fits.
+        const qreal exact = QFontMetricsF(font).horizontalAdvance(caption->caption);
+        EXPECT_LE(exact + 15.0 * caption->caption.size(), caption->place.width()) << name;
+        EXPECT_LE(caption->place.right(), l.width) << name;
+        for (const ReportControl& other : detail.controls) {
+            if (&other == caption) continue;
+            EXPECT_FALSE(other.place.intersects(caption->place)) << name << ": " << qPrintable(other.name);
+        }
+    }
+}
+
+// The listings of clients and debtors who owe print their heading, logo and rows inside the
+// paper's margins: nothing is drawn in the outer 0.3 inch of an A4 page.
+TEST(ReportRendering, HoldersInDebtListingsPrintInsideTheMargins) {
+    for (const char* name : {"DataReport2", "Deudores"}) {
+        ReportLayout l = *loadStoredLayout(QLatin1String(name)).layout;
+        QImage logo(64, 64, QImage::Format_RGB32);
+        logo.fill(QColor(0, 0, 255));
+        l.control(QStringLiteral("PageHeader"), QStringLiteral("Image1"))->picture = logo;
+        for (const char* firm : {"Etiqueta1", "Etiqueta2"})
+            l.control(QStringLiteral("PageHeader"), QLatin1String(firm))->caption = QStringLiteral("Quarnel");
+        auto rows = std::make_shared<MemoryRowSource>(l.boundFields());
+        rows->addRow(std::vector<QVariant>(size_t(l.boundFields().size()),
+                                           QStringLiteral("Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww")));
+        ReportDocument doc(l, rows);
+        const QImage page = doc.pageImage(0, 96);
+        ASSERT_EQ(page.width(), 794) << name;
+        const int margin = 29; // 0.3 inch at 96 dpi
+        int left = page.width(), right = -1;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixelColor(x, y) != QColor(Qt::white)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GE(left, margin) << name;
+        EXPECT_LT(right, page.width() - margin) << name;
     }
 }
 
