@@ -123,8 +123,8 @@ bool cImage32::Render(DeviceContext* dc, int32_t destX, int32_t destY, int32_t d
         if (w < 1 || h < 1) return false;
         PixelBlock visible;
         visible.reset(w, h);
-        for (int32_t r = 0; r < h; ++r) // rows bottom-up: the top rows are the ones cut
-            std::memcpy(visible.row(r), mirroredBlock.row(r) + static_cast<size_t>(cutX) * 4,
+        for (int32_t row = 0; row < h; ++row) // rows bottom-up: the top rows are the ones cut
+            std::memcpy(visible.row(row), mirroredBlock.row(row) + static_cast<size_t>(cutX) * 4,
                         static_cast<size_t>(w) * 4);
         mirroredBlock = std::move(visible);
         destX += cutX, destY += cutY;

@@ -159,7 +159,7 @@ TEST_P(ZlibSwitch, OpaqueAndClearRunsMatchLibpng) {
 #endif
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutZlib, ZlibSwitch, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "zlib" : "ownInflate"; });
+                         [](const auto& instance) { return instance.param ? "zlib" : "ownInflate"; });
 
 TEST(PngReader, WorkedPixelValues) {
     // RGBA 8: (200, 100, 50, 128) stored as B 25, G 50, R 100, A 128; alpha 0 gives zeros.
