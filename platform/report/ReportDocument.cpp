@@ -58,7 +58,7 @@ Qt::Alignment qtAlignment(Alignment a) {
 // Font metrics with the widths of texts already measured: captions, dates, courts and
 // amounts repeat on every page, and shaping them again is the main cost of a long listing.
 struct Measurer {
-    explicit Measurer(const QFont& font) : font(font), metrics(font) {}
+    explicit Measurer(const QFont& f) : font(f), metrics(f) {}
     qreal advance(const QString& text) {
         auto it = widths.constFind(text);
         if (it != widths.constEnd()) return *it;

@@ -594,10 +594,10 @@ QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
                 const QTextImageFormat img = f.toImageFormat();
                 if (done.contains(img.name())) continue;
                 done.insert(img.name(), true);
-                const WpImageData data = imageData(r.body, img);
-                const QString url =
-                    QStringLiteral("data:image/%1;base64,%2")
-                        .arg(QString::fromLatin1(data.kind), QString::fromLatin1(data.bytes.toBase64()));
+                const WpImageData picture = imageData(r.body, img);
+                const QString url = QStringLiteral("data:image/%1;base64,%2")
+                                        .arg(QString::fromLatin1(picture.kind),
+                                             QString::fromLatin1(picture.bytes.toBase64()));
                 html.replace(QStringLiteral("src=\"%1\"").arg(img.name()),
                              QStringLiteral("src=\"%1\"").arg(url));
             }
