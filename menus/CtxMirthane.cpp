@@ -705,8 +705,8 @@ bool CtxMirthane::dispatchDraw(DrawRequest& req) {
 
 bool CtxMirthane::measureItem(MeasureRequest& req) {
     MenuItemRecord rec;
-    const int data = OwnerDrawRegistry::itemData(req.container, req.action);
-    if (data > 0 && items_.get(data, rec) && rec.action == req.action && rec.menu) {
+    const int itemId = OwnerDrawRegistry::itemData(req.container, req.action);
+    if (itemId > 0 && items_.get(itemId, rec) && rec.action == req.action && rec.menu) {
         const host::OleFont f = useSystemFont_ ? MemDC::systemMenuFont() : font_;
         const ItemSize s = qkmenu::measureItem(rec.caption, rec.type, rec.menuBar, look_.itemHeight, f);
         req.width = s.width;
@@ -728,8 +728,8 @@ const PictureEntry* CtxMirthane::bitmapByCaption(const QString& text) const {
 
 bool CtxMirthane::drawItem(DrawRequest& req) {
     MenuItemRecord rec;
-    const int data = OwnerDrawRegistry::itemData(req.container, req.action);
-    if (data <= 0 || !items_.get(data, rec)) return false;
+    const int itemId = OwnerDrawRegistry::itemData(req.container, req.action);
+    if (itemId <= 0 || !items_.get(itemId, rec)) return false;
     if (rec.action != req.action || rec.menu != req.container || !req.painter) return false;
 
     const QRect& r = req.rect;

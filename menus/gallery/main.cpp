@@ -273,9 +273,9 @@ int main(int argc, char** argv) {
             // The control as a designer sees it on the window being designed.
             QWidget designed;
             auto* box = new CtxMirthane(&designed);
-            host::Ambient design;
-            design.userMode = false;
-            box->initProperties(design);
+            host::Ambient designing;
+            designing.userMode = false;
+            box->initProperties(designing);
             box->show();
             box->grab()
                 .scaled(box->size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation)
