@@ -71,7 +71,8 @@ QImage cap(bool top) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 15; ++x)
             img.setPixel(x, y, body.pixel(x, 0));
-    const int edge = top ? 0 : 2, next = top ? 1 : 1;
+    // The middle row lies next to either edge row.
+    const int edge = top ? 0 : 2, next = 1;
     for (int x = 0; x < 15; ++x)
         img.setPixel(x, edge, kRightEdge.rgb());
     img.setPixel(0, edge, kWhite.rgb());
