@@ -20,7 +20,7 @@ host::OleColor oleFromRgb(QRgb px) {
 
 QRgb rgbFromOle(host::OleColor c) {
     const host::OleColor t = host::translateColor(c);
-    return qRgb(int(t & 0xFF), int((t >> 8) & 0xFF), int((t >> 16) & 0xFF));
+    return host::oleToRgb(t);
 }
 
 bool sameRgb(QRgb a, QRgb b) {

@@ -14,27 +14,21 @@ constexpr OleColor kMenu = 0x80000004u, kWindow = 0x80000005u, kMenuText = 0x800
                    kBtnFace = 0x8000000Fu, kBtnShadow = 0x80000010u, kGrayText = 0x80000011u,
                    kBtnText = 0x80000012u;
 
-int channel(OleColor c, int shift) {
-    return int((c >> shift) & 0xFF);
-}
-
 } // namespace
 
 OleColor blendColor(OleColor first, OleColor second, int weight) {
     const OleColor a = host::translateColor(first);
     const OleColor b = host::translateColor(second);
-    OleColor out = 0;
-    for (int shift : {0, 8, 16}) {
-        const int v =
-            int(std::lround(double(channel(a, shift) * weight + channel(b, shift) * (255 - weight)) / 255.0));
-        out |= OleColor(std::clamp(v, 0, 255)) << shift;
-    }
-    return out;
+    auto mix = [weight](int x, int y) {
+        return std::clamp(int(std::lround(double(x * weight + y * (255 - weight)) / 255.0)), 0, 255);
+    };
+    return host::rgbOle(mix(host::oleRed(a), host::oleRed(b)), mix(host::oleGreen(a), host::oleGreen(b)),
+                        mix(host::oleBlue(a), host::oleBlue(b)));
 }
 
 int luminance(OleColor c) {
     const OleColor t = host::translateColor(c);
-    return (channel(t, 0) * 76 + channel(t, 8) * 150 + channel(t, 16) * 29) / 255;
+    return (host::oleRed(t) * 76 + host::oleGreen(t) * 150 + host::oleBlue(t) * 29) / 255;
 }
 
 bool isHighContrast(const SystemSettings& s) {
@@ -149,7 +143,7 @@ std::unique_ptr<MemDC> makeNormalIcon(const LookState& look, int bitmapSize, con
             const OleColor px = v.dc->getPixel(x, y);
             if (px == kMagenta) continue;
             const OleColor c = blendColor(look.marginColor, px, 70);
-            img.setPixel(x, y, qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+            img.setPixel(x, y, host::oleToRgb(c));
         }
     }
     return std::move(v.dc);

@@ -26,16 +26,17 @@ OleColor resolveColor(OleColor c) {
 }
 
 QColor rgbToQColor(OleColor rgb) {
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+    return QColor(host::oleToRgb(rgb));
 }
 
 OleColor mixColors(OleColor a, OleColor b, int weight) {
     const OleColor ra = resolveColor(a), rb = resolveColor(b);
-    auto channel = [&](int shift) {
-        const double ca = double((ra >> shift) & 0xFF), cb = double((rb >> shift) & 0xFF);
-        return std::clamp(clng((255.0 - weight) * cb / 255.0 + weight * ca / 255.0), 0, 255);
+    auto channel = [&](int ca, int cb) {
+        return std::clamp(clng((255.0 - weight) * double(cb) / 255.0 + weight * double(ca) / 255.0), 0, 255);
     };
-    return host::rgbOle(channel(0), channel(8), channel(16));
+    return host::rgbOle(channel(host::oleRed(ra), host::oleRed(rb)),
+                        channel(host::oleGreen(ra), host::oleGreen(rb)),
+                        channel(host::oleBlue(ra), host::oleBlue(rb)));
 }
 
 QImage gradientBuffer(int w, int h, OleColor a, OleColor b, int direction) {
@@ -56,11 +57,12 @@ QImage gradientBuffer(int w, int h, OleColor a, OleColor b, int direction) {
         return {};
     }
     std::vector<QRgb> table(size_t(n) + 1);
-    auto ch = [](OleColor c, int shift) { return int((c >> shift) & 0xFF); };
+    const int channelsA[3] = {host::oleRed(a), host::oleGreen(a), host::oleBlue(a)};
+    const int channelsB[3] = {host::oleRed(b), host::oleGreen(b), host::oleBlue(b)};
     for (int i = 0; i <= n; ++i) {
         int rgb[3];
         for (int k = 0; k < 3; ++k) {
-            const int ca = ch(a, 8 * k), cb = ch(b, 8 * k);
+            const int ca = channelsA[k], cb = channelsB[k];
             rgb[k] = n == 0 ? ca / 2 + cb / 2 : ca + (cb - ca) * i / n; // truncating, as the integer division
         }
         table[size_t(i)] = qRgb(rgb[0], rgb[1], rgb[2]);

@@ -6,7 +6,7 @@ namespace qkxp {
 
 Rgb shiftColor(Rgb c, int amount, bool gloss, bool softBevel) {
     if (softBevel) amount /= 2; // C++ division drops the fraction toward zero
-    int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
+    int r = host::oleRed(c), g = host::oleGreen(c), b = host::oleBlue(c);
     r += amount;
     g += amount;
     b += gloss ? b * amount / 192 : amount;
@@ -23,8 +23,7 @@ Rgb shiftColor(Rgb c, int amount, bool gloss, bool softBevel) {
 
 Rgb lightenColor(Rgb c, int amount) {
     auto ch = [amount](int x) { return std::min(255, amount + (255 - amount) * x / 255); };
-    return Rgb(ch(int(c & 0xFF))) | (Rgb(ch(int((c >> 8) & 0xFF))) << 8) |
-           (Rgb(ch(int((c >> 16) & 0xFF))) << 16);
+    return host::rgbOle(ch(host::oleRed(c)), ch(host::oleGreen(c)), ch(host::oleBlue(c)));
 }
 
 ButtonPalette computeSchemeColors(const SchemeInputs& in) {

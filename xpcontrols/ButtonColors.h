@@ -2,6 +2,8 @@
 // Colour arithmetic of the themed button looks. Colours are plain 0x00BBGGRR values (the OLE
 // layout with system colours already resolved).
 
+#include "host/OleColor.h"
+
 #include <QColor>
 #include <QtGlobal>
 
@@ -18,10 +20,10 @@ using Rgb = quint32; // 0x00BBGGRR
 [[nodiscard]] Rgb lightenColor(Rgb c, int amount);
 
 [[nodiscard]] inline QColor qcolor(Rgb c) {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    return QColor(host::oleToRgb(c));
 }
 [[nodiscard]] inline Rgb rgbOf(QRgb q) {
-    return Rgb(qRed(q)) | (Rgb(qGreen(q)) << 8) | (Rgb(qBlue(q)) << 16);
+    return host::rgbOle(qRed(q), qGreen(q), qBlue(q));
 }
 
 // The eleven working colours a button paints with.

@@ -6,6 +6,7 @@
 #include "ImageList.h"
 #include "InputDialog.h"
 #include "MessageDialog.h"
+#include "host/PropertyBag.h"
 #include "host/Services.h"
 
 #include <QApplication>
@@ -133,22 +134,7 @@ void cls_Pelk_WinXPCntrl::ShowAboutMe(const QString& title, const QString& devel
 }
 
 QImage cls_Pelk_WinXPCntrl::GetMyIcon(const QVariant& imageIndex) {
-    bool number = false;
-    switch (imageIndex.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        number = true;
-        break;
-    default:
-        break;
-    }
-    if (number) {
+    if (host::isNumeric(imageIndex)) {
         const double n = imageIndex.toDouble();
         if (n >= 1 && n <= ImageList::count()) return ImageList::picture(int(n));
     }

@@ -4,6 +4,7 @@
 #include "Form99.h"
 #include "WordWrap.h"
 #include "cWidget.h"
+#include "host/OleColor.h"
 #include "host/Twips.h"
 #include "imaging/qt/QtBridge.h"
 
@@ -164,9 +165,7 @@ void Form97::writeText() {
         QFont face(handwritingFace());
         face.setPixelSize(qRound(20 * 96 / 72.0)); // 20 points on the note's 96 dpi picture
         p.setFont(face);
-        p.setPen(QColor(int(record_.number(record_.ForeColor) & 0xFF),
-                        int((record_.number(record_.ForeColor) >> 8) & 0xFF),
-                        int((record_.number(record_.ForeColor) >> 16) & 0xFF)));
+        p.setPen(QColor(host::oleToRgb(host::OleColor(record_.number(record_.ForeColor)))));
         const int ascent = QFontMetrics(face).ascent();
         for (int i = 0; i < lines_.size(); ++i) {
             const LinePlacement place = placeLine(rightHalf_, i);

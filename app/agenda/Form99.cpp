@@ -9,6 +9,7 @@
 #include "data/DataEnvironment.h"
 #include "forms/Modules.h"
 #include "host/ControlHost.h"
+#include "host/OleColor.h"
 #include "host/Services.h"
 #include "host/Twips.h"
 #include "imaging/cImage32.h"
@@ -45,7 +46,7 @@ qint64 toOle(const QColor& c) {
     return qint64(c.red()) | qint64(c.green()) << 8 | qint64(c.blue()) << 16;
 }
 QColor fromOle(qint64 v) {
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+    return QColor(host::oleToRgb(host::OleColor(v)));
 }
 
 const QStringList kTipos{QStringLiteral("Civil"), QStringLiteral("Laboral"), QStringLiteral("Procuracion")};

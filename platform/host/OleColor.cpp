@@ -54,7 +54,7 @@ OleColor translateColor(OleColor c) {
 
 QColor toQColor(OleColor c) {
     const OleColor v = translateColor(c);
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+    return QColor(oleRed(v), oleGreen(v), oleBlue(v));
 }
 
 OleColor fromQColor(const QColor& c) { return rgbOle(c.red(), c.green(), c.blue()); }

@@ -57,6 +57,22 @@ enum SystemColor : int {
     return quint32(r & 0xFF) | (quint32(g & 0xFF) << 8) | (quint32(b & 0xFF) << 16);
 }
 
+// The channels of a plain 0x00BBGGRR value, as stored (a system colour is not resolved here: see
+// translateColor).
+[[nodiscard]] constexpr int oleRed(OleColor c) {
+    return int(c & 0xFF);
+}
+[[nodiscard]] constexpr int oleGreen(OleColor c) {
+    return int((c >> 8) & 0xFF);
+}
+[[nodiscard]] constexpr int oleBlue(OleColor c) {
+    return int((c >> 16) & 0xFF);
+}
+// A plain 0x00BBGGRR value as an opaque QRgb (0xFFRRGGBB).
+[[nodiscard]] constexpr QRgb oleToRgb(OleColor c) {
+    return qRgb(oleRed(c), oleGreen(c), oleBlue(c));
+}
+
 // The classic system colour as 0x00BBGGRR; unknown indices give black.
 [[nodiscard]] TORVANE_HOST_EXPORT OleColor systemColorRgb(int index);
 

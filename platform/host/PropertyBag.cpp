@@ -8,8 +8,6 @@
 
 namespace host {
 
-namespace {
-
 bool isNumeric(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -27,6 +25,8 @@ bool isNumeric(const QVariant& v) {
         return false;
     }
 }
+
+namespace {
 
 QByteArray imageToPng(const QImage& img) {
     QByteArray bytes;

@@ -66,4 +66,8 @@ private:
 // Whether two property values are the same for the "equal to default" rule.
 [[nodiscard]] TORVANE_HOST_EXPORT bool sameValue(const QVariant& a, const QVariant& b);
 
+// Whether a value holds a number of any of Qt's integer or floating-point types (not a bool, not a
+// text that reads as a number).
+[[nodiscard]] TORVANE_HOST_EXPORT bool isNumeric(const QVariant& v);
+
 } // namespace host

@@ -280,9 +280,9 @@ OleColor GlossButton::BlendColors(OleColor c1, OleColor c2, int& percentage) {
 
 void GlossButton::GetRGB(int& red, int& green, int& blue, OleColor colour) {
     const OleColor c = host::translateColor(colour);
-    red = int(c & 0xFF);
-    green = int((c >> 8) & 0xFF);
-    blue = int((c >> 16) & 0xFF);
+    red = host::oleRed(c);
+    green = host::oleGreen(c);
+    blue = host::oleBlue(c);
 }
 
 // ---------------------------------------------------------------- input

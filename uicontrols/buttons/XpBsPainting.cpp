@@ -23,7 +23,7 @@ QColor qc(OleColor c) {
 // The picture with the key colour left transparent (a bitmap's mask colour).
 QImage keyed(const QImage& picture, OleColor key) {
     QImage out = picture.convertToFormat(QImage::Format_ARGB32);
-    const QRgb k = qRgb(int(key & 0xFF), int((key >> 8) & 0xFF), int((key >> 16) & 0xFF));
+    const QRgb k = host::oleToRgb(key);
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x)
             if ((out.pixel(x, y) & 0xFFFFFF) == (k & 0xFFFFFF) && qAlpha(out.pixel(x, y)) > 0)
@@ -43,14 +43,14 @@ QImage silhouette(const QImage& picture, const QColor& colour) {
 
 OleColor XpBs::ShiftColor(OleColor c, int n) {
     const OleColor plain = host::translateColor(c);
-    const int r = int(plain & 0xFF), g = int((plain >> 8) & 0xFF), b = int((plain >> 16) & 0xFF);
+    const int r = host::oleRed(plain), g = host::oleGreen(plain), b = host::oleBlue(plain);
     return host::rgbOle(std::clamp(r + n, 0, 255), std::clamp(g + n, 0, 255),
                         std::clamp(b + (b * n) / 192, 0, 255));
 }
 
 OleColor XpBs::Lighten(OleColor c, int n) {
     const OleColor plain = host::translateColor(c);
-    const int r = int(plain & 0xFF), g = int((plain >> 8) & 0xFF), b = int((plain >> 16) & 0xFF);
+    const int r = host::oleRed(plain), g = host::oleGreen(plain), b = host::oleBlue(plain);
     return host::rgbOle(std::clamp(r + n, 0, 255), std::clamp(g + n, 0, 255), std::clamp(b + n, 0, 255));
 }
 
@@ -190,9 +190,9 @@ void XpBs::PaintBackground(QPainter& p) {
         }
         const OleColor highlight = host::translateColor(0x8000000Du);
         auto add = [highlight](int r, int g, int b) {
-            return host::rgbOle(std::min(int(highlight & 0xFF) + r, 255),
-                                std::min(int((highlight >> 8) & 0xFF) + g, 255),
-                                std::min(int((highlight >> 16) & 0xFF) + b, 255));
+            return host::rgbOle(std::min(host::oleRed(highlight) + r, 255),
+                                std::min(host::oleGreen(highlight) + g, 255),
+                                std::min(host::oleBlue(highlight) + b, 255));
         };
         const OleColor hover = defaultColors_ ? add(171, 154, 108) : colorHover_;
         const OleColor pressedColour = defaultColors_ ? add(156, 139, 108) : colorPressed_;

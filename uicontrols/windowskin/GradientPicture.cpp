@@ -19,9 +19,9 @@ quint8 interpolateByte(double t, int c1, int c2) {
 } // namespace
 
 void SplitColor(host::OleColor color, quint8& r, quint8& g, quint8& b) {
-    r = quint8(color & 0xFFu);
-    g = quint8((color >> 8) & 0xFFu);
-    b = quint8((color >> 16) & 0xFFu);
+    r = quint8(host::oleRed(color));
+    g = quint8(host::oleGreen(color));
+    b = quint8(host::oleBlue(color));
 }
 
 float MaxOfThree(float a, float b, float c) {
