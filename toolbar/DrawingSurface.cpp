@@ -1,5 +1,7 @@
 #include "DrawingSurface.h"
 
+#include "host/VirtualKeys.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -31,22 +33,6 @@ QImage& DrawingSurface::canvas() {
     return canvas_;
 }
 
-int DrawingSurface::buttonCode(Qt::MouseButtons buttons) {
-    int code = 0;
-    if (buttons & Qt::LeftButton) code |= 1;
-    if (buttons & Qt::RightButton) code |= 2;
-    if (buttons & Qt::MiddleButton) code |= 4;
-    return code;
-}
-
-int DrawingSurface::shiftCode(Qt::KeyboardModifiers modifiers) {
-    int code = 0;
-    if (modifiers & Qt::ShiftModifier) code |= 1;
-    if (modifiers & Qt::ControlModifier) code |= 2;
-    if (modifiers & Qt::AltModifier) code |= 4;
-    return code;
-}
-
 void DrawingSurface::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(event->rect(), Qt::white);
@@ -55,8 +41,8 @@ void DrawingSurface::paintEvent(QPaintEvent* event) {
 
 void DrawingSurface::mouseMoveEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
-    emit mouseMoved(float(pos.x()), float(pos.y()), buttonCode(event->buttons()),
-                    shiftCode(event->modifiers()));
+    emit mouseMoved(float(pos.x()), float(pos.y()), host::buttonMask(event->buttons()),
+                    host::shiftMask(event->modifiers()));
 }
 
 void DrawingSurface::mousePressEvent(QMouseEvent* event) {
@@ -65,14 +51,14 @@ void DrawingSurface::mousePressEvent(QMouseEvent* event) {
         afterDoubleClick_ = false;
     }
     const QPointF pos = event->position();
-    emit mousePressed(float(pos.x()), float(pos.y()), buttonCode(event->button()),
-                      shiftCode(event->modifiers()));
+    emit mousePressed(float(pos.x()), float(pos.y()), host::buttonMask(event->button()),
+                      host::shiftMask(event->modifiers()));
 }
 
 void DrawingSurface::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
-    emit mouseReleased(float(pos.x()), float(pos.y()), buttonCode(event->button()),
-                       shiftCode(event->modifiers()));
+    emit mouseReleased(float(pos.x()), float(pos.y()), host::buttonMask(event->button()),
+                       host::shiftMask(event->modifiers()));
     if (event->button() != Qt::LeftButton) return;
     // The release that ends a double click is not another click.
     const bool click = leftPressed_ && !afterDoubleClick_ && rect().contains(pos.toPoint());

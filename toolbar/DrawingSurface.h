@@ -21,10 +21,6 @@ public:
     // The picture the surface shows after being cleared (the rebuilt background).
     [[nodiscard]] QImage& backgroundSnapshot() { return snapshot_; }
 
-    // Classic codes: buttons 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt.
-    [[nodiscard]] static int buttonCode(Qt::MouseButtons buttons);
-    [[nodiscard]] static int shiftCode(Qt::KeyboardModifiers modifiers);
-
 signals:
     void mouseMoved(float x, float y, int button, int shift);
     void mousePressed(float x, float y, int button, int shift);
