@@ -549,353 +549,432 @@ void XPButton::drawFocus(QPainter& p) {
     }
 }
 
+namespace {
+
+// The looks' drawing steps in the old platform's pixel rules (a line excludes its end point, a
+// frame lies inside its box).
+void fillBox(QPainter& p, int x, int y, int w, int h, Rgb colour) {
+    host::gdiFillRect(p, {x, y, x + w, y + h}, qcolor(colour));
+}
+void frameBox(QPainter& p, int x, int y, int w, int h, Rgb colour) {
+    host::gdiFrameRect(p, {x, y, x + w, y + h}, qcolor(colour));
+}
+void drawLine(QPainter& p, int x1, int y1, int x2, int y2, Rgb colour) {
+    host::gdiLine(p, x1, y1, x2, y2, qcolor(colour));
+}
+void setPixelAt(QPainter& p, int x, int y, Rgb colour) {
+    host::gdiSetPixel(p, x, y, qcolor(colour));
+}
+// The four pixels just inside the corners of a w x h face.
+void innerCorners(QPainter& p, int w, int h, Rgb colour) {
+    for (auto [x, y] : {std::pair{1, 1}, {1, h - 2}, {w - 2, 1}, {w - 2, h - 2}})
+        setPixelAt(p, x, y, colour);
+}
+
+} // namespace
+
 void XPButton::drawLook(QPainter& p, int state) {
-    const int W = W_, H = H_;
-    const ButtonPalette& c = pal_;
-    auto fill = [&p](int x, int y, int w, int h, Rgb col) {
-        host::gdiFillRect(p, {x, y, x + w, y + h}, qcolor(col));
-    };
-    auto frame = [&p](int x, int y, int w, int h, Rgb col) {
-        host::gdiFrameRect(p, {x, y, x + w, y + h}, qcolor(col));
-    };
-    auto line = [&p](int x1, int y1, int x2, int y2, Rgb col) {
-        host::gdiLine(p, x1, y1, x2, y2, qcolor(col));
-    };
-    auto pixel = [&p](int x, int y, Rgb col) { host::gdiSetPixel(p, x, y, qcolor(col)); };
-    const int hoverMode = over_ ? 1 : 0;
     const bool enabled = isEnabled();
     if (enabled && state != StateNormal && state != StatePressed) return; // only the face
-    const int pictureMode = !enabled ? 2 : (state == StatePressed ? 1 : 0);
-    const bool pressed = enabled && state == StatePressed;
-    const bool normal = enabled && state == StateNormal;
-    const bool asDefault = ambient_.displayAsDefault;
-
+    LookState s;
+    s.normal = enabled && state == StateNormal;
+    s.pressed = enabled && state == StatePressed;
+    s.asDefault = ambient_.displayAsDefault;
+    s.hoverMode = over_ ? 1 : 0;
     switch (buttonType_) {
     case Windows16:
-        if (normal) {
-            drawCaption(p, hoverMode);
-            drawBevel(p, c.highlight, c.shadow, c.highlight, c.shadow, true, false);
-            frame(0, 0, W, H, c.darkShadow);
-            drawFocus(p);
-        } else if (pressed) {
-            drawCaption(p, 2);
-            drawBevel(p, c.shadow, c.highlight, c.shadow, c.highlight, true, false);
-            frame(0, 0, W, H, c.darkShadow);
-            drawFocus(p);
-        } else {
-            drawCaption(p, 3);
-            drawBevel(p, c.highlight, c.shadow, c.highlight, c.shadow, true, false);
-            frame(0, 0, W, H, c.darkShadow);
-        }
+        drawWindows16Look(p, s);
         break;
     case Windows32:
-        if (normal) {
-            drawCaption(p, hoverMode);
-            if (showFocusRect_ && asDefault) {
-                drawBevel(p, c.highlight, c.darkShadow, c.light, c.shadow, true, false);
-                drawFocus(p);
-                frame(0, 0, W, H, c.darkShadow);
-            } else {
-                drawBevel(p, c.highlight, c.darkShadow, c.light, c.shadow, false, false);
-            }
-        } else if (pressed) {
-            drawCaption(p, 2);
-            if (showFocusRect_ && asDefault) {
-                frame(0, 0, W, H, c.darkShadow);
-                frame(1, 1, W - 2, H - 2, c.shadow);
-                drawFocus(p);
-            } else {
-                drawBevel(p, c.darkShadow, c.highlight, c.shadow, c.light, false, false);
-            }
-        } else {
-            drawCaption(p, 3);
-            drawBevel(p, c.highlight, c.darkShadow, c.light, c.shadow, false, false);
-        }
+        drawWindows32Look(p, s);
         break;
-    case WindowsXP: {
-        const float s = 25.0f / float(H);
-        if (normal) {
-            for (int i = 1; i <= H; ++i)
-                line(0, i, W, i, G(c.gloss, -gradientAmount(s, i)));
-            drawCaption(p, hoverMode);
-            frame(0, 0, W, H, 0x733C00);
-            for (auto [x, y] : {std::pair{1, 1}, {1, H - 2}, {W - 2, 1}, {W - 2, H - 2}})
-                pixel(x, y, 0x7B4D10);
-            const bool focusRing = (hasFocus_ || asDefault) && showFocusRect_;
-            if (over_ || focusRing) {
-                const bool hv = over_;
-                frame(1, 2, W - 2, H - 4, hv ? 0x31B2FF : 0xE7AE8C);
-                line(2, H - 2, W - 2, H - 2, hv ? 0x0096E7 : 0xEF826B);
-                line(2, 1, W - 2, 1, hv ? 0xCEF3FF : 0xFFE7CE);
-                line(1, 2, W - 1, 2, hv ? 0x8CDBFF : 0xF7D7BD);
-                line(2, 3, 2, H - 3, hv ? 0x6BCBFF : 0xF0D1B5);
-                line(W - 3, 3, W - 3, H - 3, hv ? 0x6BCBFF : 0xF0D1B5);
-            } else {
-                line(2, H - 2, W - 2, H - 2, G(c.gloss, -48));
-                line(1, H - 3, W - 2, H - 3, G(c.gloss, -32));
-                line(W - 2, 2, W - 2, H - 2, G(c.gloss, -36));
-                line(W - 3, 3, W - 3, H - 3, G(c.gloss, -24));
-                line(2, 1, W - 2, 1, G(c.gloss, +16));
-                line(1, 2, W - 2, 2, G(c.gloss, +10));
-                line(1, 2, 1, H - 2, G(c.gloss, -5));
-                line(2, 3, 2, H - 3, G(c.gloss, -10));
-            }
-        } else if (pressed) {
-            const Rgb B = G(c.gloss, -32);
-            for (int i = 1; i <= H; ++i)
-                line(0, H - i, W, H - i, G(B, -gradientAmount(s, i)));
-            drawCaption(p, 2);
-            frame(0, 0, W, H, 0x733C00);
-            for (auto [x, y] : {std::pair{1, 1}, {1, H - 2}, {W - 2, 1}, {W - 2, H - 2}})
-                pixel(x, y, 0x7B4D10);
-            line(2, H - 2, W - 2, H - 2, G(B, +16));
-            line(1, H - 3, W - 2, H - 3, G(B, +10));
-            line(W - 2, 2, W - 2, H - 2, G(B, +5));
-            line(W - 3, 3, W - 3, H - 3, c.gloss);
-            line(2, 1, W - 2, 1, G(B, -32));
-            line(1, 2, W - 2, 2, G(B, -24));
-            line(1, 2, 1, H - 2, G(B, -32));
-            line(2, 2, 2, H - 2, G(B, -22));
-        } else {
-            fill(0, 0, W, H, G(c.gloss, -24));
-            drawCaption(p, 5);
-            frame(0, 0, W, H, G(c.gloss, -84));
-            for (auto [x, y] : {std::pair{1, 1}, {1, H - 2}, {W - 2, 1}, {W - 2, H - 2}})
-                pixel(x, y, G(c.gloss, -72));
-        }
+    case WindowsXP:
+        drawWindowsXPLook(p, s);
         break;
-    }
-    case Mac: {
-        auto macFrame = [&] {
-            frame(0, 0, W, H, c.darkShadow);
-            for (auto [x, y] : {std::pair{1, 1}, {1, H - 2}, {W - 2, 1}, {W - 2, H - 2}})
-                pixel(x, y, c.darkShadow);
-            line(1, 2, 2, 0, c.face);
-            line(3, 2, W - 3, 2, c.highlight);
-            line(2, 2, 2, H - 3, c.highlight);
-            pixel(3, 3, c.highlight);
-            line(W - 3, 1, W - 3, H - 3, c.face);
-            line(1, H - 3, W - 3, H - 3, c.face);
-            pixel(W - 4, H - 4, c.face);
-            line(W - 2, 2, W - 2, H - 2, c.shadow);
-            line(2, H - 2, W - 2, H - 2, c.shadow);
-            pixel(W - 3, H - 3, c.shadow);
-        };
-        if (normal) {
-            fill(1, 1, W - 2, H - 2, c.light);
-            drawCaption(p, hoverMode);
-            macFrame();
-        } else if (pressed) {
-            fill(1, 1, W - 2, H - 2, S(c.shadow, -16));
-            pal_.gloss = S(c.shadow, -16);
-            drawCaption(p, 2);
-            pal_.gloss = S(c.face, +48);
-            frame(0, 0, W, H, c.darkShadow);
-            frame(1, 1, W - 2, H - 2, S(c.shadow, -64));
-            frame(2, 2, W - 4, H - 4, S(c.shadow, -32));
-            pixel(2, 2, S(c.shadow, -64));
-            pixel(3, 3, S(c.shadow, -32));
-            for (auto [x, y] : {std::pair{1, 1}, {1, H - 2}, {W - 2, 1}, {W - 2, H - 2}})
-                pixel(x, y, c.darkShadow);
-            line(W - 3, 1, W - 3, H - 3, c.shadow);
-            line(1, H - 3, W - 2, H - 3, c.shadow);
-            pixel(W - 4, H - 4, c.shadow);
-            line(W - 2, 3, W - 2, H - 2, S(c.shadow, -16));
-            line(3, H - 2, W - 2, H - 2, S(c.shadow, -16));
-            line(W - 2, H - 3, W - 4, H - 1, S(c.shadow, -32));
-            pixel(2, H - 2, S(c.shadow, -32));
-            pixel(W - 2, 2, S(c.shadow, -32));
-        } else {
-            fill(1, 1, W - 2, H - 2, c.light);
-            drawCaption(p, 3);
-            macFrame();
-        }
+    case Mac:
+        drawMacLook(p, s);
         break;
-    }
-    case JavaMetal: {
-        auto textFrame = [&] {
-            if (hasFocus_ && showFocusRect_)
-                frame(textRect_.left - 2, textRect_.top - 1, textW_ + 4, textH_ + 2, 0xCC9999);
-        };
-        if (normal) {
-            fill(1, 1, W - 1, H - 1, S(c.face, +12));
-            drawCaption(p, hoverMode);
-            frame(1, 1, W - 1, H - 1, c.highlight);
-            frame(0, 0, W - 1, H - 1, S(c.shadow, -26));
-            pixel(1, H - 2, S(c.shadow, +26));
-            pixel(W - 2, 1, S(c.shadow, +26));
-            textFrame();
-        } else if (pressed) {
-            fill(1, 1, W - 2, H - 2, S(c.shadow, +16));
-            frame(0, 0, W - 1, H - 1, S(c.shadow, -26));
-            line(W - 1, 1, W - 1, H, c.highlight);
-            line(1, H - 1, W - 1, H - 1, c.highlight);
-            drawCaptionText(p, textRect_, c.textOver);
-            textFrame();
-        } else {
-            drawCaption(p, 4);
-            frame(0, 0, W, H, c.shadow);
-        }
+    case JavaMetal:
+        drawJavaMetalLook(p, s);
         break;
-    }
-    case Netscape6: {
-        const Rgb L = S(c.light, +8);
-        if (normal) {
-            drawCaption(p, hoverMode);
-            drawBevel(p, L, c.shadow, L, c.shadow, false, false);
-            drawFocus(p);
-        } else if (pressed) {
-            drawCaption(p, 2);
-            drawBevel(p, c.shadow, L, c.shadow, L, false, false);
-            drawFocus(p);
-        } else {
-            drawCaption(p, 4);
-            drawBevel(p, L, c.shadow, L, c.shadow, false, false);
-        }
+    case Netscape6:
+        drawNetscape6Look(p, s);
         break;
-    }
     case SimpleFlat:
-        if (normal) {
-            drawCaption(p, hoverMode);
-            drawBevel(p, c.highlight, c.shadow, 0, 0, false, true);
-            drawFocus(p);
-        } else if (pressed) {
-            drawCaption(p, 2);
-            drawBevel(p, c.shadow, c.highlight, 0, 0, false, true);
-            drawFocus(p);
-        } else {
-            drawCaption(p, 3);
-            drawBevel(p, c.highlight, c.shadow, 0, 0, false, true);
-        }
+        drawSimpleFlatLook(p, s);
         break;
     case FlatHighlight:
-        if (normal) {
-            drawCaption(p, hoverMode);
-            if (over_) drawBevel(p, c.highlight, c.shadow, 0, 0, false, true);
-            drawFocus(p);
-        } else if (pressed) {
-            drawCaption(p, 2);
-            drawBevel(p, c.shadow, c.highlight, 0, 0, false, true);
-            drawFocus(p);
-        } else {
-            drawCaption(p, 3);
-        }
+        drawFlatHighlightLook(p, s);
         break;
     case OfficeXP:
-        if (normal) {
-            if (over_) fill(1, 1, W, H, c.hotLight);
-            drawCaption(p, hoverMode);
-            if (over_) frame(0, 0, W, H, c.hot);
-            drawFocus(p);
-        } else if (pressed) {
-            if (over_)
-                fill(0, 0, W, H, colorScheme_ == Custom ? S(c.hotLight, -32) : lightenColor(c.hot, 128));
-            drawCaption(p, 2);
-            frame(0, 0, W, H, c.hot);
-            drawFocus(p);
-        } else {
-            drawCaption(p, 4);
-        }
+        drawOfficeXPLook(p, s);
         break;
     case Transparent:
-        if (!captureSurface_.isNull()) p.drawImage(QRect(0, 0, W, H), captureSurface_, QRect(0, 0, W, H));
-        if (normal) {
-            drawCaption(p, hoverMode);
-            drawFocus(p);
-        } else if (pressed) {
-            drawCaption(p, 2);
-            drawFocus(p);
-        } else {
-            drawCaption(p, 3);
-        }
+        drawTransparentLook(p, s);
         break;
     case Hover3D:
-        if (normal) {
-            drawCaption(p, hoverMode);
-            if (over_) drawBevel(p, c.highlight, c.darkShadow, c.light, c.shadow, false, false);
-            drawFocus(p);
-        } else if (pressed) {
-            drawCaption(p, 2);
-            drawBevel(p, c.darkShadow, c.highlight, c.shadow, c.light, false, false);
-            drawFocus(p);
-        } else {
-            drawCaption(p, 3);
-        }
+        drawHover3DLook(p, s);
         break;
-    case OvalFlat: {
-        auto oval = [&](Rgb outline, Rgb fillColour) {
-            p.save();
-            p.setPen(QPen(qcolor(outline), 2));
-            p.setBrush(qcolor(fillColour));
-            p.drawEllipse(QRectF(1, 1, W - 2, H - 2));
-            p.restore();
-        };
-        if (normal) {
-            oval(over_ ? c.shadow : c.face, c.face);
-            drawCaption(p, hoverMode);
-        } else if (pressed) {
-            oval(c.darkShadow, S(c.face, -32));
-            drawCaption(p, 2);
-        } else {
-            drawCaption(p, 3);
-        }
+    case OvalFlat:
+        drawOvalFlatLook(p, s);
         break;
-    }
-    case KDE2: {
-        auto gradient = [&] {
-            const float s = 58.0f / float(H);
-            for (int i = 1; i <= H; ++i)
-                line(0, i, W, i, S(c.highlight, -gradientAmount(s, i)));
-        };
-        auto kdeFrame = [&] {
-            frame(0, 0, W, H, S(c.shadow, -50));
-            frame(1, 1, W - 2, H - 2, S(c.face, -9));
-            fill(2, 2, W - 4, 2, c.highlight);
-            fill(2, 4, 2, H - 6, c.highlight);
-        };
-        if (normal) {
-            if (!over_)
-                gradient();
-            else
-                fill(0, 0, W, H, c.light);
-            if (asDefault) {
-                // The default button shows its caption bold: lay it out for the bold font, draw,
-                // and lay it out again for the normal one (no redraw happens meanwhile).
-                shown_ = false;
-                const bool savedBold = font_.bold;
-                font_.bold = true;
-                applySurfaceFont();
-                layoutCaption();
-                p.setFont(surfaceFont_);
-                drawCaption(p, hoverMode);
-                font_.bold = savedBold;
-                applySurfaceFont();
-                layoutCaption();
-                p.setFont(surfaceFont_);
-                shown_ = true;
-            } else {
-                drawCaption(p, hoverMode);
-            }
-            kdeFrame();
-            drawFocus(p);
-        } else if (pressed) {
-            fill(1, 1, W, H, S(c.face, -9));
-            frame(0, 0, W, H, S(c.shadow, -48));
-            line(2, H - 2, W - 2, H - 2, c.highlight);
-            line(W - 2, 2, W - 2, H - 1, c.highlight);
-            drawCaption(p, 7);
-            drawFocus(p);
-        } else {
-            gradient();
-            kdeFrame();
-            drawCaption(p, 6);
-        }
+    case KDE2:
+        drawKDE2Look(p, s);
         break;
-    }
     default:
         break; // an unknown look: the face and the pictures only
     }
-    drawPictures(p, pictureMode);
+    drawPictures(p, !enabled ? 2 : (state == StatePressed ? 1 : 0));
+}
+
+void XPButton::drawWindows16Look(QPainter& p, const LookState& s) {
+    const ButtonPalette& c = pal_;
+    if (s.normal) {
+        drawCaption(p, s.hoverMode);
+        drawBevel(p, c.highlight, c.shadow, c.highlight, c.shadow, true, false);
+        frameBox(p, 0, 0, W_, H_, c.darkShadow);
+        drawFocus(p);
+    } else if (s.pressed) {
+        drawCaption(p, 2);
+        drawBevel(p, c.shadow, c.highlight, c.shadow, c.highlight, true, false);
+        frameBox(p, 0, 0, W_, H_, c.darkShadow);
+        drawFocus(p);
+    } else {
+        drawCaption(p, 3);
+        drawBevel(p, c.highlight, c.shadow, c.highlight, c.shadow, true, false);
+        frameBox(p, 0, 0, W_, H_, c.darkShadow);
+    }
+}
+
+void XPButton::drawWindows32Look(QPainter& p, const LookState& s) {
+    const ButtonPalette& c = pal_;
+    const bool defaultFrame = showFocusRect_ && s.asDefault;
+    if (s.normal) {
+        drawCaption(p, s.hoverMode);
+        if (defaultFrame) {
+            drawBevel(p, c.highlight, c.darkShadow, c.light, c.shadow, true, false);
+            drawFocus(p);
+            frameBox(p, 0, 0, W_, H_, c.darkShadow);
+        } else {
+            drawBevel(p, c.highlight, c.darkShadow, c.light, c.shadow, false, false);
+        }
+    } else if (s.pressed) {
+        drawCaption(p, 2);
+        if (defaultFrame) {
+            frameBox(p, 0, 0, W_, H_, c.darkShadow);
+            frameBox(p, 1, 1, W_ - 2, H_ - 2, c.shadow);
+            drawFocus(p);
+        } else {
+            drawBevel(p, c.darkShadow, c.highlight, c.shadow, c.light, false, false);
+        }
+    } else {
+        drawCaption(p, 3);
+        drawBevel(p, c.highlight, c.darkShadow, c.light, c.shadow, false, false);
+    }
+}
+
+void XPButton::drawWindowsXPLook(QPainter& p, const LookState& s) {
+    const int W = W_, H = H_;
+    const ButtonPalette& c = pal_;
+    const float step = 25.0f / float(H);
+    if (s.normal) {
+        for (int i = 1; i <= H; ++i)
+            drawLine(p, 0, i, W, i, G(c.gloss, -gradientAmount(step, i)));
+        drawCaption(p, s.hoverMode);
+        frameBox(p, 0, 0, W, H, 0x733C00);
+        innerCorners(p, W, H, 0x7B4D10);
+        const bool focusRing = (hasFocus_ || s.asDefault) && showFocusRect_;
+        if (over_ || focusRing) {
+            // The orange ring of the mouse over it, or the blue one of the focus.
+            const bool hv = over_;
+            frameBox(p, 1, 2, W - 2, H - 4, hv ? 0x31B2FF : 0xE7AE8C);
+            drawLine(p, 2, H - 2, W - 2, H - 2, hv ? 0x0096E7 : 0xEF826B);
+            drawLine(p, 2, 1, W - 2, 1, hv ? 0xCEF3FF : 0xFFE7CE);
+            drawLine(p, 1, 2, W - 1, 2, hv ? 0x8CDBFF : 0xF7D7BD);
+            drawLine(p, 2, 3, 2, H - 3, hv ? 0x6BCBFF : 0xF0D1B5);
+            drawLine(p, W - 3, 3, W - 3, H - 3, hv ? 0x6BCBFF : 0xF0D1B5);
+        } else {
+            drawLine(p, 2, H - 2, W - 2, H - 2, G(c.gloss, -48));
+            drawLine(p, 1, H - 3, W - 2, H - 3, G(c.gloss, -32));
+            drawLine(p, W - 2, 2, W - 2, H - 2, G(c.gloss, -36));
+            drawLine(p, W - 3, 3, W - 3, H - 3, G(c.gloss, -24));
+            drawLine(p, 2, 1, W - 2, 1, G(c.gloss, +16));
+            drawLine(p, 1, 2, W - 2, 2, G(c.gloss, +10));
+            drawLine(p, 1, 2, 1, H - 2, G(c.gloss, -5));
+            drawLine(p, 2, 3, 2, H - 3, G(c.gloss, -10));
+        }
+    } else if (s.pressed) {
+        const Rgb B = G(c.gloss, -32);
+        for (int i = 1; i <= H; ++i)
+            drawLine(p, 0, H - i, W, H - i, G(B, -gradientAmount(step, i)));
+        drawCaption(p, 2);
+        frameBox(p, 0, 0, W, H, 0x733C00);
+        innerCorners(p, W, H, 0x7B4D10);
+        drawLine(p, 2, H - 2, W - 2, H - 2, G(B, +16));
+        drawLine(p, 1, H - 3, W - 2, H - 3, G(B, +10));
+        drawLine(p, W - 2, 2, W - 2, H - 2, G(B, +5));
+        drawLine(p, W - 3, 3, W - 3, H - 3, c.gloss);
+        drawLine(p, 2, 1, W - 2, 1, G(B, -32));
+        drawLine(p, 1, 2, W - 2, 2, G(B, -24));
+        drawLine(p, 1, 2, 1, H - 2, G(B, -32));
+        drawLine(p, 2, 2, 2, H - 2, G(B, -22));
+    } else {
+        fillBox(p, 0, 0, W, H, G(c.gloss, -24));
+        drawCaption(p, 5);
+        frameBox(p, 0, 0, W, H, G(c.gloss, -84));
+        innerCorners(p, W, H, G(c.gloss, -72));
+    }
+}
+
+void XPButton::drawMacFrame(QPainter& p) {
+    const int W = W_, H = H_;
+    const ButtonPalette& c = pal_;
+    frameBox(p, 0, 0, W, H, c.darkShadow);
+    innerCorners(p, W, H, c.darkShadow);
+    drawLine(p, 1, 2, 2, 0, c.face);
+    drawLine(p, 3, 2, W - 3, 2, c.highlight);
+    drawLine(p, 2, 2, 2, H - 3, c.highlight);
+    setPixelAt(p, 3, 3, c.highlight);
+    drawLine(p, W - 3, 1, W - 3, H - 3, c.face);
+    drawLine(p, 1, H - 3, W - 3, H - 3, c.face);
+    setPixelAt(p, W - 4, H - 4, c.face);
+    drawLine(p, W - 2, 2, W - 2, H - 2, c.shadow);
+    drawLine(p, 2, H - 2, W - 2, H - 2, c.shadow);
+    setPixelAt(p, W - 3, H - 3, c.shadow);
+}
+
+void XPButton::drawMacLook(QPainter& p, const LookState& s) {
+    const int W = W_, H = H_;
+    const ButtonPalette& c = pal_;
+    if (s.normal) {
+        fillBox(p, 1, 1, W - 2, H - 2, c.light);
+        drawCaption(p, s.hoverMode);
+        drawMacFrame(p);
+    } else if (s.pressed) {
+        fillBox(p, 1, 1, W - 2, H - 2, S(c.shadow, -16));
+        // The caption's effect colour follows the pressed face while it is drawn.
+        pal_.gloss = S(c.shadow, -16);
+        drawCaption(p, 2);
+        pal_.gloss = S(c.face, +48);
+        frameBox(p, 0, 0, W, H, c.darkShadow);
+        frameBox(p, 1, 1, W - 2, H - 2, S(c.shadow, -64));
+        frameBox(p, 2, 2, W - 4, H - 4, S(c.shadow, -32));
+        setPixelAt(p, 2, 2, S(c.shadow, -64));
+        setPixelAt(p, 3, 3, S(c.shadow, -32));
+        innerCorners(p, W, H, c.darkShadow);
+        drawLine(p, W - 3, 1, W - 3, H - 3, c.shadow);
+        drawLine(p, 1, H - 3, W - 2, H - 3, c.shadow);
+        setPixelAt(p, W - 4, H - 4, c.shadow);
+        drawLine(p, W - 2, 3, W - 2, H - 2, S(c.shadow, -16));
+        drawLine(p, 3, H - 2, W - 2, H - 2, S(c.shadow, -16));
+        drawLine(p, W - 2, H - 3, W - 4, H - 1, S(c.shadow, -32));
+        setPixelAt(p, 2, H - 2, S(c.shadow, -32));
+        setPixelAt(p, W - 2, 2, S(c.shadow, -32));
+    } else {
+        fillBox(p, 1, 1, W - 2, H - 2, c.light);
+        drawCaption(p, 3);
+        drawMacFrame(p);
+    }
+}
+
+void XPButton::drawJavaMetalLook(QPainter& p, const LookState& s) {
+    const int W = W_, H = H_;
+    const ButtonPalette& c = pal_;
+    // The focus shows as a frame around the caption's text.
+    auto textFrame = [&] {
+        if (hasFocus_ && showFocusRect_)
+            frameBox(p, textRect_.left - 2, textRect_.top - 1, textW_ + 4, textH_ + 2, 0xCC9999);
+    };
+    if (s.normal) {
+        fillBox(p, 1, 1, W - 1, H - 1, S(c.face, +12));
+        drawCaption(p, s.hoverMode);
+        frameBox(p, 1, 1, W - 1, H - 1, c.highlight);
+        frameBox(p, 0, 0, W - 1, H - 1, S(c.shadow, -26));
+        setPixelAt(p, 1, H - 2, S(c.shadow, +26));
+        setPixelAt(p, W - 2, 1, S(c.shadow, +26));
+        textFrame();
+    } else if (s.pressed) {
+        fillBox(p, 1, 1, W - 2, H - 2, S(c.shadow, +16));
+        frameBox(p, 0, 0, W - 1, H - 1, S(c.shadow, -26));
+        drawLine(p, W - 1, 1, W - 1, H, c.highlight);
+        drawLine(p, 1, H - 1, W - 1, H - 1, c.highlight);
+        drawCaptionText(p, textRect_, c.textOver);
+        textFrame();
+    } else {
+        drawCaption(p, 4);
+        frameBox(p, 0, 0, W, H, c.shadow);
+    }
+}
+
+void XPButton::drawNetscape6Look(QPainter& p, const LookState& s) {
+    const ButtonPalette& c = pal_;
+    const Rgb L = S(c.light, +8);
+    if (s.normal) {
+        drawCaption(p, s.hoverMode);
+        drawBevel(p, L, c.shadow, L, c.shadow, false, false);
+        drawFocus(p);
+    } else if (s.pressed) {
+        drawCaption(p, 2);
+        drawBevel(p, c.shadow, L, c.shadow, L, false, false);
+        drawFocus(p);
+    } else {
+        drawCaption(p, 4);
+        drawBevel(p, L, c.shadow, L, c.shadow, false, false);
+    }
+}
+
+void XPButton::drawSimpleFlatLook(QPainter& p, const LookState& s) {
+    const ButtonPalette& c = pal_;
+    if (s.normal) {
+        drawCaption(p, s.hoverMode);
+        drawBevel(p, c.highlight, c.shadow, 0, 0, false, true);
+        drawFocus(p);
+    } else if (s.pressed) {
+        drawCaption(p, 2);
+        drawBevel(p, c.shadow, c.highlight, 0, 0, false, true);
+        drawFocus(p);
+    } else {
+        drawCaption(p, 3);
+        drawBevel(p, c.highlight, c.shadow, 0, 0, false, true);
+    }
+}
+
+void XPButton::drawFlatHighlightLook(QPainter& p, const LookState& s) {
+    const ButtonPalette& c = pal_;
+    if (s.normal) {
+        drawCaption(p, s.hoverMode);
+        if (over_) drawBevel(p, c.highlight, c.shadow, 0, 0, false, true);
+        drawFocus(p);
+    } else if (s.pressed) {
+        drawCaption(p, 2);
+        drawBevel(p, c.shadow, c.highlight, 0, 0, false, true);
+        drawFocus(p);
+    } else {
+        drawCaption(p, 3);
+    }
+}
+
+void XPButton::drawOfficeXPLook(QPainter& p, const LookState& s) {
+    const int W = W_, H = H_;
+    const ButtonPalette& c = pal_;
+    if (s.normal) {
+        if (over_) fillBox(p, 1, 1, W, H, c.hotLight);
+        drawCaption(p, s.hoverMode);
+        if (over_) frameBox(p, 0, 0, W, H, c.hot);
+        drawFocus(p);
+    } else if (s.pressed) {
+        if (over_)
+            fillBox(p, 0, 0, W, H, colorScheme_ == Custom ? S(c.hotLight, -32) : lightenColor(c.hot, 128));
+        drawCaption(p, 2);
+        frameBox(p, 0, 0, W, H, c.hot);
+        drawFocus(p);
+    } else {
+        drawCaption(p, 4);
+    }
+}
+
+void XPButton::drawTransparentLook(QPainter& p, const LookState& s) {
+    if (!captureSurface_.isNull()) p.drawImage(QRect(0, 0, W_, H_), captureSurface_, QRect(0, 0, W_, H_));
+    if (s.normal) {
+        drawCaption(p, s.hoverMode);
+        drawFocus(p);
+    } else if (s.pressed) {
+        drawCaption(p, 2);
+        drawFocus(p);
+    } else {
+        drawCaption(p, 3);
+    }
+}
+
+void XPButton::drawHover3DLook(QPainter& p, const LookState& s) {
+    const ButtonPalette& c = pal_;
+    if (s.normal) {
+        drawCaption(p, s.hoverMode);
+        if (over_) drawBevel(p, c.highlight, c.darkShadow, c.light, c.shadow, false, false);
+        drawFocus(p);
+    } else if (s.pressed) {
+        drawCaption(p, 2);
+        drawBevel(p, c.darkShadow, c.highlight, c.shadow, c.light, false, false);
+        drawFocus(p);
+    } else {
+        drawCaption(p, 3);
+    }
+}
+
+void XPButton::drawOvalFlatLook(QPainter& p, const LookState& s) {
+    const ButtonPalette& c = pal_;
+    auto oval = [&](Rgb outline, Rgb fillColour) {
+        p.save();
+        p.setPen(QPen(qcolor(outline), 2));
+        p.setBrush(qcolor(fillColour));
+        p.drawEllipse(QRectF(1, 1, W_ - 2, H_ - 2));
+        p.restore();
+    };
+    if (s.normal) {
+        oval(over_ ? c.shadow : c.face, c.face);
+        drawCaption(p, s.hoverMode);
+    } else if (s.pressed) {
+        oval(c.darkShadow, S(c.face, -32));
+        drawCaption(p, 2);
+    } else {
+        drawCaption(p, 3);
+    }
+}
+
+void XPButton::drawKDE2Look(QPainter& p, const LookState& s) {
+    const int W = W_, H = H_;
+    const ButtonPalette& c = pal_;
+    auto gradient = [&] {
+        const float step = 58.0f / float(H);
+        for (int i = 1; i <= H; ++i)
+            drawLine(p, 0, i, W, i, S(c.highlight, -gradientAmount(step, i)));
+    };
+    auto kdeFrame = [&] {
+        frameBox(p, 0, 0, W, H, S(c.shadow, -50));
+        frameBox(p, 1, 1, W - 2, H - 2, S(c.face, -9));
+        fillBox(p, 2, 2, W - 4, 2, c.highlight);
+        fillBox(p, 2, 4, 2, H - 6, c.highlight);
+    };
+    if (s.normal) {
+        if (!over_)
+            gradient();
+        else
+            fillBox(p, 0, 0, W, H, c.light);
+        if (s.asDefault)
+            drawBoldCaption(p, s.hoverMode);
+        else
+            drawCaption(p, s.hoverMode);
+        kdeFrame();
+        drawFocus(p);
+    } else if (s.pressed) {
+        fillBox(p, 1, 1, W, H, S(c.face, -9));
+        frameBox(p, 0, 0, W, H, S(c.shadow, -48));
+        drawLine(p, 2, H - 2, W - 2, H - 2, c.highlight);
+        drawLine(p, W - 2, 2, W - 2, H - 1, c.highlight);
+        drawCaption(p, 7);
+        drawFocus(p);
+    } else {
+        gradient();
+        kdeFrame();
+        drawCaption(p, 6);
+    }
+}
+
+void XPButton::drawBoldCaption(QPainter& p, int mode) {
+    // Laid out for the bold font, drawn, and laid out again for the normal one (no redraw happens
+    // meanwhile).
+    shown_ = false;
+    const bool savedBold = font_.bold;
+    font_.bold = true;
+    applySurfaceFont();
+    layoutCaption();
+    p.setFont(surfaceFont_);
+    drawCaption(p, mode);
+    font_.bold = savedBold;
+    applySurfaceFont();
+    layoutCaption();
+    p.setFont(surfaceFont_);
+    shown_ = true;
 }
 
 // ---- captions and pictures -------------------------------------------------------------------

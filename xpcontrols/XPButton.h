@@ -187,7 +187,32 @@ private:
     void resizeProcedure();
     void makeButtonRegion();
     void drawButton(int state, bool forced);
+    // The face of one state in the button's look, then its pictures.
     void drawLook(QPainter& p, int state);
+    // What the look draws: the enabled button normal or pressed (else the disabled one), whether
+    // it is the default button, and the caption mode of the normal face (1 with the mouse over it).
+    struct LookState {
+        bool normal = false;
+        bool pressed = false;
+        bool asDefault = false;
+        int hoverMode = 0;
+    };
+    void drawWindows16Look(QPainter& p, const LookState& s);
+    void drawWindows32Look(QPainter& p, const LookState& s);
+    void drawWindowsXPLook(QPainter& p, const LookState& s);
+    void drawMacLook(QPainter& p, const LookState& s);
+    void drawMacFrame(QPainter& p);
+    void drawJavaMetalLook(QPainter& p, const LookState& s);
+    void drawNetscape6Look(QPainter& p, const LookState& s);
+    void drawSimpleFlatLook(QPainter& p, const LookState& s);
+    void drawFlatHighlightLook(QPainter& p, const LookState& s);
+    void drawOfficeXPLook(QPainter& p, const LookState& s);
+    void drawTransparentLook(QPainter& p, const LookState& s);
+    void drawHover3DLook(QPainter& p, const LookState& s);
+    void drawOvalFlatLook(QPainter& p, const LookState& s);
+    void drawKDE2Look(QPainter& p, const LookState& s);
+    // The caption in the bold font (the default button of the KDE look).
+    void drawBoldCaption(QPainter& p, int mode);
     void drawBevel(QPainter& p, Rgb c1, Rgb c2, Rgb c3, Rgb c4, bool inset, bool outerOnly);
     void drawFocus(QPainter& p);
     void captureParentBackground();
