@@ -25,16 +25,111 @@ QStringList columnsOf(data::DataEnvironment& env, const QString& table) {
     return out;
 }
 
+// Everything of a file's schema that the windows and the data layer rely on, one line per item:
+// tables with their columns in order (declared type, default, key), indexes with their columns,
+// triggers, the version and the application id.
+QStringList schemaOf(const QString& path) {
+    QStringList out;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(data::spanish::registerOn(db), SQLITE_OK);
+    auto rows = [&](const QString& sql, const QVariantList& params = {}) {
+        QList<QStringList> result;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
+            << sql.toStdString() << ": " << sqlite3_errmsg(db);
+        for (int i = 0; i < params.size(); ++i)
+            sqlite3_bind_text(st, i + 1, params[i].toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                row << (text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
+            }
+            result << row;
+        }
+        sqlite3_finalize(st);
+        return result;
+    };
+    const auto objects =
+        rows(QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master WHERE name NOT LIKE "
+                            "'sqlite%' ORDER BY type, name"));
+    for (const QStringList& object : objects) {
+        out << object.join(QLatin1Char(' '));
+        if (object[0] == QLatin1String("table")) {
+            for (const QStringList& c :
+                 rows(QStringLiteral(
+                          "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER "
+                          "BY cid"),
+                      {object[1]}))
+                out << QStringLiteral("  column ") + c.join(QLatin1Char(' '));
+        } else if (object[0] == QLatin1String("index")) {
+            for (const QStringList& c :
+                 rows(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {object[1]}))
+                out << QStringLiteral("  on ") + c.join(QLatin1Char(' '));
+        }
+    }
+    for (const char* pragma : {"PRAGMA user_version", "PRAGMA application_id"})
+        out << QString::fromLatin1(pragma) + QLatin1Char(' ') +
+                   rows(QString::fromLatin1(pragma)).value(0).value(0);
+    sqlite3_close(db);
+    return out;
+}
+
 } // namespace
 
-TEST_F(FreshDatabase, EveryTableHasItsColumnsInOrder) {
-    for (const auto& t : data::schema::tables()) {
-        QStringList expected;
-        for (const auto& c : t.columns)
-            expected << QString::fromLatin1(c.name);
-        EXPECT_EQ(columnsOf(env, QString::fromLatin1(t.name)), expected) << t.name;
+// A firm's file that was created by the first version and has been migrated step by step, with its
+// rows in it, ends with the same schema as a file created today, and keeps its rows.
+TEST(DatabaseFile, AFileMigratedFromTheFirstVersionMatchesAFreshOne) {
+    QTemporaryDir dir;
+    const QString older = dir.filePath(QStringLiteral("older.db")),
+                  fresh = dir.filePath(QStringLiteral("fresh.db"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(older.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
+        ASSERT_TRUE(data::schema::createOrMigrate(db, 1).ok());
+        const char* rows =
+            "INSERT INTO clientes (inscrip, apellido, nombre, actividad) VALUES ('1', 'Núñez', 'Íñigo', 1), "
+            "('2', 'Peña', 'Ana', 0);"
+            "INSERT INTO expediente (carpetaid, APELLNOM, descripcion, jusgado) VALUES (1, 'Núñez c/ Peña', "
+            "'Daños', 'Juzgado 1');"
+            "INSERT INTO cedula (cedulaid, expediente, jusgado) VALUES (7, 1, 'Juzgado 1');"
+            "INSERT INTO jusgado (juzgado, deptoid) VALUES ('Juzgado 1', 1);"
+            "INSERT INTO deudaclientes (autocliente, apellido, nombre) VALUES ('1', 'Ybarra', 'Luis');"
+            "INSERT INTO pagosparcial (inscrip, emision, monto) VALUES ('1', 1, 10);";
+        ASSERT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
     }
-    // The positions the grids caption and hide.
+    {
+        data::DataEnvironment migrated;
+        ASSERT_TRUE(migrated.open(older, data::OpenMode::ExistingOnly).ok());
+        data::DataEnvironment created;
+        ASSERT_TRUE(created.open(fresh).ok());
+        auto count = [&](const char* table) {
+            QVariant v;
+            EXPECT_TRUE(
+                migrated.queryValue(QStringLiteral("select count(*) from ") + QLatin1String(table), {}, &v)
+                    .ok());
+            return v.toInt();
+        };
+        EXPECT_EQ(count("clientes"), 2);
+        EXPECT_EQ(count("clientes_claves"), 2);
+        EXPECT_EQ(count("expediente"), 1);
+        EXPECT_EQ(count("expediente_claves"), 1);
+        EXPECT_EQ(count("cedula"), 1);
+        EXPECT_EQ(count("jusgado"), 2); // the seed row and the firm's
+        EXPECT_EQ(count("jusgado_claves"), 2);
+        EXPECT_EQ(count("deudaclientes_claves"), 1);
+        EXPECT_EQ(count("pagosparcial"), 1);
+    }
+    const QStringList expected = schemaOf(fresh);
+    ASSERT_GT(expected.size(), 100);
+    EXPECT_EQ(schemaOf(older), expected);
+}
+
+// The grids caption and hide columns by their position in the table.
+TEST_F(FreshDatabase, ColumnsStandWhereTheGridsLookForThem) {
     struct Pos {
         const char* table;
         int position;
