@@ -6,7 +6,6 @@
 #include "host/Services.h"
 #include "host/Twips.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -217,28 +216,31 @@ TEST_F(ScrollBarTest, StepsThatCannotBeComputedLeaveTheThumbToTheSetter) {
     EXPECT_EQ(bar_->Value(), 10);
 }
 
+// The repeat timer's ticks are delivered by hand: what each tick does, and the intervals the timer
+// is given, do not depend on how busy the machine is.
 TEST_F(ScrollBarTest, HeldArrowRepeatsAfter550MsThenEvery50) {
     configure(1000, 500, 100, 1000); // at Max: the value stays, Change still comes
-    QList<qint64> times;
-    QElapsedTimer clock;
-    QObject::connect(bar_, &XPVScroll::Change, [&] { times << clock.elapsed(); });
-    clock.start();
+    int changes = 0;
+    QObject::connect(bar_, &XPVScroll::Change, [&] { ++changes; });
+    auto& timer = const_cast<QTimer&>(bar_->repeatTimer());
+    auto tick = [&] { ASSERT_TRUE(QMetaObject::invokeMethod(&timer, "timeout")); };
     uitest::press(part("Down"), {5, 5});
-    EXPECT_EQ(bar_->repeatTimer().interval(), 500);
-    // Lower bounds only: a busy machine may deliver ticks late, never early.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return times.size() >= 4; }, 5000));
-    EXPECT_EQ(bar_->repeatTimer().interval(), 50);
+    EXPECT_EQ(changes, 1); // at the press
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 500);
+    tick(); // at 500 ms: the first tick only switches to 50 ms
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(timer.interval(), 50);
+    tick(); // 550 ms
+    EXPECT_EQ(changes, 2);
+    tick(); // 600 ms
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(timer.interval(), 50);
     uitest::release(part("Down"), {5, 5});
-    EXPECT_LT(times[0], 100); // at the press
-    EXPECT_GE(times[1], 549); // the first tick only switches to 50 ms
-    EXPECT_GE(times[2] - times[1], 49);
-    EXPECT_GE(times[3] - times[2], 49);
     EXPECT_EQ(bar_->Value(), 1000);
-    EXPECT_FALSE(bar_->repeatTimer().isActive());
-    EXPECT_EQ(bar_->repeatTimer().interval(), 500);
-    const qsizetype after = times.size();
-    QTest::qWait(80);
-    EXPECT_EQ(times.size(), after);
+    EXPECT_FALSE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 500);
+    EXPECT_EQ(changes, 3);
 }
 
 TEST_F(ScrollBarTest, HeldTrackKeepsPagingInItsFirstDirection) {

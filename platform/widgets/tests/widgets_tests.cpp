@@ -4,7 +4,6 @@
 #include "widgets/XpPanels.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -94,7 +93,10 @@ TEST(WndShowTest, RegionsGrowStepByStep) {
     EXPECT_EQ(area, 5 * 10 * 50);
 }
 
-TEST(WndShowTest, ShowAndHideReturnWhenTheAnimationEnds) {
+// Show and Hide step the window's region through every step, one after the other, and return only
+// when the last one has been reached: a sampler running in the effect's own event loop sees each
+// region in turn (all but the last, which gives way at once to the whole window, or to none).
+TEST(WndShowTest, ShowAndHideStepThroughEveryRegionAndReturnWhenTheAnimationEnds) {
     QWidget host;
     host.resize(300, 300);
     XpFrame panel(&host);
@@ -105,16 +107,42 @@ TEST(WndShowTest, ShowAndHideReturnWhenTheAnimationEnds) {
     ws.steps = 5;
     ws.stepInterval = 10;
     ws.setWindowHandle(&panel);
-    QElapsedTimer t;
-    t.start();
+    QSignalSpy finished(&ws, &WndShow::finished);
+    // The region after each step, with the pixel outside the window that keeps an empty one
+    // from meaning "no mask".
+    const QRegion outside(-1, -1, 1, 1);
+    auto expectedRegions = [&](bool showing) {
+        QList<QRegion> out;
+        for (int step = 0; step <= ws.steps; ++step)
+            out << ws.regionAt(showing ? step : ws.steps - step, panel.width(), panel.height()) + outside;
+        return out;
+    };
+    QList<QRegion> seen;
+    QTimer sampler;
+    sampler.setInterval(0);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!panel.mask().isEmpty() && (seen.isEmpty() || seen.last() != panel.mask())) seen << panel.mask();
+    });
+
+    sampler.start();
     ws.Show();
-    EXPECT_GE(t.elapsed(), 40);
+    sampler.stop();
+    EXPECT_EQ(seen, expectedRegions(true).mid(0, ws.steps));
+    EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(panel.isVisible());
     EXPECT_TRUE(panel.mask().isEmpty()); // fully shown: no mask left
+
+    seen.clear();
+    sampler.start();
     ws.Hide();
+    sampler.stop();
+    // Hiding starts from the whole window (no mask) and ends hidden.
+    EXPECT_EQ(seen, expectedRegions(false).mid(1, ws.steps - 1));
+    EXPECT_EQ(finished.count(), 2);
     EXPECT_FALSE(panel.isVisible());
     ws.setWindowHandle(nullptr);
     ws.Show(); // nothing to animate: returns at once
+    EXPECT_EQ(finished.count(), 2);
 }
 
 // The effect's own event loop lets other work run: the control (here) or the panel going away
