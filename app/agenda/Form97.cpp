@@ -110,8 +110,8 @@ Form97::Form97(Form99* agenda) : QWidget(nullptr), agenda_(agenda) {
         imaging::qt::toQRegion(menuButton_.CreateRegion(2, w - 2 * menuButton_.Width() - 5, 3)),
         QStringLiteral("Button2"));
 
-    connect(widget_, &cWidget::MouseEnter, this, [this](int, int, int, const QVariant& data) {
-        const QString d = data.toString();
+    connect(widget_, &cWidget::MouseEnter, this, [this](int, int, int, const QVariant& region) {
+        const QString d = region.toString();
         if (d == kMainData)
             hover_ = true;
         else if (d == QLatin1String("Button1"))
@@ -120,8 +120,8 @@ Form97::Form97(Form99* agenda) : QWidget(nullptr), agenda_(agenda) {
             loadButton(menuButton_, "Menu_hov.png");
         BuildNotePicture();
     });
-    connect(widget_, &cWidget::MouseLeave, this, [this](int, const QVariant& data) {
-        const QString d = data.toString();
+    connect(widget_, &cWidget::MouseLeave, this, [this](int, const QVariant& region) {
+        const QString d = region.toString();
         if (d == kMainData) {
             timer1_.start();
             return;
@@ -132,14 +132,14 @@ Form97::Form97(Form99* agenda) : QWidget(nullptr), agenda_(agenda) {
             loadButton(menuButton_, "Menu_rest.png");
         BuildNotePicture();
     });
-    connect(widget_, &cWidget::MouseDown, this, [this](int button, int, int, int, const QVariant& data) {
-        if (button == 1 && data.toString() == kMainData) widget_->DragMe();
+    connect(widget_, &cWidget::MouseDown, this, [this](int button, int, int, int, const QVariant& region) {
+        if (button == 1 && region.toString() == kMainData) widget_->DragMe();
     });
-    connect(widget_, &cWidget::MouseUp, this, [this](int button, int x, int y, int, const QVariant& data) {
-        if (button == 2 && data.toString() == kMainData) menuPopUp_->popup(mapToGlobal(QPoint(x, y)));
+    connect(widget_, &cWidget::MouseUp, this, [this](int button, int x, int y, int, const QVariant& region) {
+        if (button == 2 && region.toString() == kMainData) menuPopUp_->popup(mapToGlobal(QPoint(x, y)));
     });
-    connect(widget_, &cWidget::MouseClick, this, [this](int, int, int, int, const QVariant& data) {
-        const QString d = data.toString();
+    connect(widget_, &cWidget::MouseClick, this, [this](int, int, int, int, const QVariant& region) {
+        const QString d = region.toString();
         if (d == QLatin1String("Button1")) {
             Sounds::play(recursos_ + QStringLiteral("Reciclaje de Windows XP.wav"));
             timer2_.start();

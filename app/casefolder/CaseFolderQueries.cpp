@@ -90,7 +90,7 @@ Query noticesByNumber(Kind kind, const QString& typed) {
     QStringList ranges;
     QVariantList params;
     qint64 low = typed.toLongLong(), high = low;
-    for (int k = 0; k <= 18 - int(typed.size()); ++k) {
+    for (int digitsMore = 0; digitsMore <= 18 - int(typed.size()); ++digitsMore) {
         ranges << QStringLiteral("%1 between ? and ?").arg(number);
         params << low << high;
         low *= 10;
