@@ -2,7 +2,11 @@
 
 include(GenerateExportHeader)
 
-set(TORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+set(TORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Wshadow
+  -Wnon-virtual-dtor -Woverloaded-virtual)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND TORVANE_WARNINGS -Wduplicated-branches -Wduplicated-cond)
+endif()
 
 # torvane_component_wanted(<folder> <out-var>): whether TORVANE_COMPONENTS selects this folder.
 function(torvane_component_wanted folder out)
