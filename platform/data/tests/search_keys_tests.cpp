@@ -309,8 +309,8 @@ TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
         EXPECT_TRUE(c.prepare(s.sql, &st).ok()) << qPrintable(s.sql);
         EXPECT_TRUE(c.bind(st, s.params).ok());
         int key = -1;
-        for (int c = 0; st && c < sqlite3_column_count(st); ++c)
-            if (qstrcmp(sqlite3_column_name(st, c), "autoexpediente") == 0) key = c;
+        for (int column = 0; st && column < sqlite3_column_count(st); ++column)
+            if (qstrcmp(sqlite3_column_name(st, column), "autoexpediente") == 0) key = column;
         EXPECT_GE(key, 0);
         while (st && key >= 0 && sqlite3_step(st) == SQLITE_ROW)
             out << QString::number(sqlite3_column_int64(st, key));
