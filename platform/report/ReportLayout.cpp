@@ -152,13 +152,13 @@ QStringList ReportLayout::bringIntoRange() {
             qint64 h = qint64(c.place.bottom()) - c.place.top() + 1;
             clampInt(left, -kMaxTwips, kMaxTwips, at + QStringLiteral(": left"));
             clampInt(top, -kMaxTwips, kMaxTwips, at + QStringLiteral(": top"));
-            int width =
+            int placeWidth =
                 int(std::clamp<qint64>(w, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-            int height =
+            int placeHeight =
                 int(std::clamp<qint64>(h, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-            clampInt(width, 0, kMaxTwips, at + QStringLiteral(": width"));
-            clampInt(height, 0, kMaxTwips, at + QStringLiteral(": height"));
-            c.place = QRect(left, top, width, height);
+            clampInt(placeWidth, 0, kMaxTwips, at + QStringLiteral(": width"));
+            clampInt(placeHeight, 0, kMaxTwips, at + QStringLiteral(": height"));
+            c.place = QRect(left, top, placeWidth, placeHeight);
             if (c.font) clampFont(*c.font, at + QStringLiteral(": font"));
         }
     }

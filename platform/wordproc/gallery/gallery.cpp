@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
 
     // A typed header, a text frame floating at the right and a picture made smaller.
     {
-        EditorWindow parts;
-        parts.window.show();
-        WpTextControl* t = parts.control;
+        EditorWindow framed;
+        framed.window.show();
+        WpTextControl* t = framed.control;
         QString body;
         for (int i = 0; i < 6; ++i)
             body += QStringLiteral("Que vengo a promover demanda por despido contra la firma demandada, "
@@ -132,10 +132,10 @@ int main(int argc, char** argv) {
         (void)t->headerFooterActivate(1);
         t->setSelectedText(QStringLiteral("Estudio Jurídico Pérez & Asociados — Tel. 221 555-0101"));
         app.processEvents();
-        ok &= save(parts.window.grab().toImage(), out + QStringLiteral("/editor_header_editing.png"));
+        ok &= save(framed.window.grab().toImage(), out + QStringLiteral("/editor_header_editing.png"));
         (void)t->headerFooterActivate(16);
         app.processEvents();
-        ok &= save(parts.window.grab().toImage(), out + QStringLiteral("/editor_frame_picture.png"));
+        ok &= save(framed.window.grab().toImage(), out + QStringLiteral("/editor_frame_picture.png"));
         ok &= save(t->renderPageImage(1, 100), out + QStringLiteral("/parts_page1.png"));
     }
 
