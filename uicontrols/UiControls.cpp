@@ -1,8 +1,8 @@
 #include "UiControls.h"
 
-#include "ribbon/RibbonBar.h"
 #include "buttons/GlossButton.h"
 #include "buttons/XpBs.h"
+#include "ribbon/RibbonBar.h"
 #include "scrollbar/XPVScroll.h"
 #include "windowskin/SkinTitleBar.h"
 

@@ -225,7 +225,8 @@ QWidget* form1::openClientAccounts(bool withPartialListing) {
     if (!w) return nullptr;
     if (withPartialListing) setControlsVisible(w, {"XPButton3", "XPButton8"}, true);
     Modules::show(w, this);
-    setControlsVisible(w, {"XPButton1", "XPButton4", "XPButton5", "XPButton6", "XPButton2", "XPButton7"}, false);
+    setControlsVisible(w, {"XPButton1", "XPButton4", "XPButton5", "XPButton6", "XPButton2", "XPButton7"},
+                       false);
     if (withPartialListing) {
         setControlsVisible(w, {"XPButton15"}, false);
         setControlsVisible(w, {"XPButton10", "XPButton11"}, true);
@@ -239,8 +240,9 @@ QWidget* form1::openDebtorAccounts() {
     if (!w) return nullptr;
     setControlsVisible(w, {"XPButton3", "XPButton8"}, true);
     Modules::show(w, this);
-    setControlsVisible(w, {"XPButton15", "XPButton1", "XPButton4", "XPButton5", "XPButton6", "XPButton2", "XPButton7"},
-                       false);
+    setControlsVisible(
+        w, {"XPButton15", "XPButton1", "XPButton4", "XPButton5", "XPButton6", "XPButton2", "XPButton7"},
+        false);
     setControlsVisible(w, {"XPButton10", "XPButton11"}, true);
     return w;
 }
@@ -256,9 +258,11 @@ QWidget* form1::openCaseFolderFirmWide() {
     context().CarpetaVuelveAClientes = 0;
     context().ContextoCliente = 0;
     QWidget* w = Modules::open(QStringLiteral("Form5"), this);
-    setControlsVisible(w, {"XPButton16", "XPButton15", "XPButton14", "XPButton18", "XPButton13", "XPButton17"}, false);
-    setControlsVisible(w, {"XPButton4", "XPButton6", "Label19", "Label20", "Label21", "XPText9", "XPText10", "XPText11"},
-                       true);
+    setControlsVisible(
+        w, {"XPButton16", "XPButton15", "XPButton14", "XPButton18", "XPButton13", "XPButton17"}, false);
+    setControlsVisible(
+        w, {"XPButton4", "XPButton6", "Label19", "Label20", "Label21", "XPText9", "XPText10", "XPText11"},
+        true);
     return w;
 }
 

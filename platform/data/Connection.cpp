@@ -264,7 +264,8 @@ DbResult Connection::execute(const QString& sql, const QVariantList& params, qin
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE) result = DbResult::failure(failureMessage());
+        if (rc != SQLITE_DONE)
+            result = DbResult::failure(failureMessage());
         else if (rowsAffected && sqlite3_total_changes64(db_) != before)
             *rowsAffected = sqlite3_changes64(db_);
     }

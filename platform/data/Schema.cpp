@@ -248,7 +248,8 @@ const std::vector<SearchKeyTable> kSearchKeyTables = {
 };
 
 // The name indexes the key tables replace: a plain index on the name serves no Spanish search.
-const char* const kReplacedIndexes[] = {"ix_clientes_apellido", "ix_deudaclientes_apellido", "ix_jusgado_juzgado"};
+const char* const kReplacedIndexes[] = {"ix_clientes_apellido", "ix_deudaclientes_apellido",
+                                        "ix_jusgado_juzgado"};
 
 struct Query {
     sqlite3_stmt* st = nullptr;
@@ -264,7 +265,8 @@ struct Query {
 };
 
 QString quoted(const QString& name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
 }
 
 // One table rebuilt with its text columns case-blind for every tool (NOCASE instead of the
@@ -297,7 +299,8 @@ int rebuildWithoutSpanishCollation(sqlite3* db, const QString& table, const QStr
     if (counter.isValid()) {
         const QString n = QString(table).replace(QLatin1Char('\''), QStringLiteral("''"));
         const QString seq = QString::number(counter.toLongLong());
-        if (int rc = exec(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(n)); rc != SQLITE_OK)
+        if (int rc = exec(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(n));
+            rc != SQLITE_OK)
             return rc;
         if (int rc = exec(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT '%1', max(%2, "
                                              "coalesce((SELECT max(rowid) FROM %3), 0))")
@@ -328,9 +331,9 @@ QStringList searchKeyTriggerSql(const SearchKeyTable& k, bool withSortKeys) {
             keyCols << quoted(sortKeyColumn(QLatin1String(c)));
             newKeys << QStringLiteral("es_orden(NEW.%1)").arg(quoted(QLatin1String(c)));
         }
-    const QString replaceRow = QStringLiteral("INSERT OR REPLACE INTO %1 (id, %2) VALUES (NEW.rowid, %3);")
-                                   .arg(quoted(keys), keyCols.join(QStringLiteral(", ")),
-                                        newKeys.join(QStringLiteral(", ")));
+    const QString replaceRow =
+        QStringLiteral("INSERT OR REPLACE INTO %1 (id, %2) VALUES (NEW.rowid, %3);")
+            .arg(quoted(keys), keyCols.join(QStringLiteral(", ")), newKeys.join(QStringLiteral(", ")));
     QStringList out;
     out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
                .arg(quoted(keys + QStringLiteral("_ins")), quoted(table), replaceRow);
@@ -341,7 +344,8 @@ QStringList searchKeyTriggerSql(const SearchKeyTable& k, bool withSortKeys) {
                           "OLD.rowid; %5 END")
                .arg(quoted(keys + QStringLiteral("_upd")), watched.join(QStringLiteral(", ")), quoted(table),
                     quoted(keys), replaceRow);
-    out << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN DELETE FROM %3 WHERE id = OLD.rowid; END")
+    out << QStringLiteral(
+               "CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN DELETE FROM %3 WHERE id = OLD.rowid; END")
                .arg(quoted(keys + QStringLiteral("_del")), quoted(table), quoted(keys));
     return out;
 }
@@ -357,15 +361,17 @@ QStringList searchKeyTableSql(const SearchKeyTable& k) {
     }
     QStringList out;
     out << QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, %2)")
-               .arg(quoted(keys), QStringList(cols).replaceInStrings(QRegularExpression(QStringLiteral("$")),
-                                                                      QStringLiteral(" TEXT"))
-                                      .join(QStringLiteral(", ")));
+               .arg(quoted(keys),
+                    QStringList(cols)
+                        .replaceInStrings(QRegularExpression(QStringLiteral("$")), QStringLiteral(" TEXT"))
+                        .join(QStringLiteral(", ")));
     out << QStringLiteral("INSERT INTO %1 (id, %2) SELECT rowid, %3 FROM %4")
-               .arg(quoted(keys), cols.join(QStringLiteral(", ")), folded.join(QStringLiteral(", ")), quoted(table));
+               .arg(quoted(keys), cols.join(QStringLiteral(", ")), folded.join(QStringLiteral(", ")),
+                    quoted(table));
     for (const char* c : k.columns)
         out << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
-                   .arg(quoted(QStringLiteral("ix_%1_%2").arg(keys, QString::fromLatin1(c).toLower())), quoted(keys),
-                        quoted(QLatin1String(c)));
+                   .arg(quoted(QStringLiteral("ix_%1_%2").arg(keys, QString::fromLatin1(c).toLower())),
+                        quoted(keys), quoted(QLatin1String(c)));
     out << searchKeyTriggerSql(k, false);
     return out;
 }
@@ -386,7 +392,8 @@ int addSearchKeys(sqlite3* db) {
         while (q.row()) {
             const QString type = q.text(0), name = q.text(1), sql = q.text(2);
             if (type == QLatin1String("table")) {
-                if (sql.contains(QLatin1String("COLLATE ES"), Qt::CaseInsensitive)) rebuilt.emplace_back(name, sql);
+                if (sql.contains(QLatin1String("COLLATE ES"), Qt::CaseInsensitive))
+                    rebuilt.emplace_back(name, sql);
             } else {
                 kept.push_back({type, name, sql});
             }
@@ -394,7 +401,8 @@ int addSearchKeys(sqlite3* db) {
     }
     for (const auto& o : kept)
         if (o.type == QLatin1String("trigger"))
-            if (int rc = exec(db, QStringLiteral("DROP TRIGGER %1").arg(quoted(o.name))); rc != SQLITE_OK) return rc;
+            if (int rc = exec(db, QStringLiteral("DROP TRIGGER %1").arg(quoted(o.name))); rc != SQLITE_OK)
+                return rc;
     for (const auto& [table, sql] : rebuilt)
         if (int rc = rebuildWithoutSpanishCollation(db, table, sql); rc != SQLITE_OK) return rc;
     for (const auto& o : kept) {
@@ -403,14 +411,16 @@ int addSearchKeys(sqlite3* db) {
             for (const char* r : kReplacedIndexes)
                 replaced = replaced || o.name.compare(QLatin1String(r), Qt::CaseInsensitive) == 0;
             if (replaced) {
-                if (int rc = exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(o.name))); rc != SQLITE_OK)
+                if (int rc = exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(o.name)));
+                    rc != SQLITE_OK)
                     return rc;
                 continue;
             }
             // Indexes of a table that was not rebuilt are still there.
-            if (int rc = exec(db, QString(o.sql).replace(QRegularExpression(QStringLiteral("^CREATE\\s+INDEX\\s+"),
-                                                                            QRegularExpression::CaseInsensitiveOption),
-                                                         QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
+            if (int rc = exec(
+                    db, QString(o.sql).replace(QRegularExpression(QStringLiteral("^CREATE\\s+INDEX\\s+"),
+                                                                  QRegularExpression::CaseInsensitiveOption),
+                                               QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
                 rc != SQLITE_OK)
                 return rc;
         } else if (int rc = exec(db, o.sql); rc != SQLITE_OK) {
@@ -430,7 +440,8 @@ int addSortKeys(sqlite3* db) {
     for (const auto& k : kSearchKeyTables) {
         if (k.orderColumns.empty()) continue;
         const QString keys = QLatin1String(k.keyTable);
-        for (const QString& trigger : {QStringLiteral("_ins"), QStringLiteral("_upd"), QStringLiteral("_del")})
+        for (const QString& trigger :
+             {QStringLiteral("_ins"), QStringLiteral("_upd"), QStringLiteral("_del")})
             if (int rc = exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoted(keys + trigger)));
                 rc != SQLITE_OK)
                 return rc;
@@ -448,7 +459,8 @@ int addSortKeys(sqlite3* db) {
                 // stay in the order of their row ids, the order in which a sort leaves them.
                 QStringLiteral("CREATE INDEX %1 ON %2(%3)")
                     .arg(quoted(QStringLiteral("ix_%1_%2").arg(keys, sortCol.toLower())), quoted(keys),
-                         (QStringList{quoted(sortCol), QStringLiteral("id")} + searched).join(QStringLiteral(", "))),
+                         (QStringList{quoted(sortCol), QStringLiteral("id")} + searched)
+                             .join(QStringLiteral(", "))),
             };
             for (const QString& sql : statements)
                 if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;

@@ -195,18 +195,18 @@ QString keyAliasColumn(const QString& column) {
 // the first rows without sorting all of them first; the conditions on searched columns read the
 // keys of the joined row. Everything else in the statement stays as it is.
 struct OrderedByKey {
-    std::size_t star = 0;      // the '*' after select
-    std::size_t fromFirst = 0; // "from"
-    std::size_t fromLast = 0;  // the table or its alias
+    std::size_t star = 0;                      // the '*' after select
+    std::size_t fromFirst = 0;                 // "from"
+    std::size_t fromLast = 0;                  // the table or its alias
     std::size_t orderFirst = 0, orderLast = 0; // the first sort term (with its qualifier)
-    QString qualifier;         // the name the statement gives the table
+    QString qualifier;                         // the name the statement gives the table
     const char* column = nullptr;
     int conditions = 0; // the conditions of the where clause, joined by and/or; -1 when grouped
 };
 
 std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const schema::SearchKeyTable& keys) {
-    if (keys.orderColumns.empty() || t.size() < 7 || !t[0].is("select") || !t[1].isPunct("*") || !t[2].is("from") ||
-        t[3].kind != Kind::Word || isKeyword(t[3]) || (t.size() > 4 && t[4].isPunct(".")))
+    if (keys.orderColumns.empty() || t.size() < 7 || !t[0].is("select") || !t[1].isPunct("*") ||
+        !t[2].is("from") || t[3].kind != Kind::Word || isKeyword(t[3]) || (t.size() > 4 && t[4].isPunct(".")))
         return std::nullopt;
     OrderedByKey out;
     out.star = 1;
@@ -261,9 +261,9 @@ QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, con
         columns << QStringLiteral("\"%1\" AS %2").arg(sortColumn, keyAliasColumn(sortColumn));
     }
     return QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-           quotedName(keys.keyTable) + QStringLiteral(") AS ") + kKeysAlias + QStringLiteral(" JOIN ") + table +
-           QStringLiteral(" ON ") + qualifier + QStringLiteral(".rowid = ") + kKeysAlias + QLatin1Char('.') +
-           keyAliasColumn(QStringLiteral("id"));
+           quotedName(keys.keyTable) + QStringLiteral(") AS ") + kKeysAlias + QStringLiteral(" JOIN ") +
+           table + QStringLiteral(" ON ") + qualifier + QStringLiteral(".rowid = ") + kKeysAlias +
+           QLatin1Char('.') + keyAliasColumn(QStringLiteral("id"));
 }
 
 } // namespace
@@ -273,8 +273,9 @@ namespace {
 // The statement rewritten; `ordered` when it is read in sort-key order. `keyConditions` counts the
 // conditions answered from the keys.
 BoundStatement rewrite(const QString& sql, const QVariantList& params, const std::vector<Token>& t,
-                       const Shape& shape, const QSet<QString>& textColumns, const schema::SearchKeyTable* keys,
-                       const std::optional<OrderedByKey>& ordered, int& keyConditions) {
+                       const Shape& shape, const QSet<QString>& textColumns,
+                       const schema::SearchKeyTable* keys, const std::optional<OrderedByKey>& ordered,
+                       int& keyConditions) {
     BoundStatement out;
     qsizetype copied = 0;
     int param = 0; // the next input parameter
@@ -286,8 +287,8 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
         const Token& tok = t[i];
         if (ordered) {
             // The star, the table and the first sort term of a statement read in sort-key order.
-            const QString qualifier = sql.mid(t[ordered->fromLast].start,
-                                              t[ordered->fromLast].end - t[ordered->fromLast].start);
+            const QString qualifier =
+                sql.mid(t[ordered->fromLast].start, t[ordered->fromLast].end - t[ordered->fromLast].start);
             if (i == ordered->star) {
                 out.sql += sql.mid(copied, tok.start - copied) + qualifier + QStringLiteral(".*");
                 copied = tok.end;
@@ -359,8 +360,8 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
         QVariantList bound;
         std::size_t last = i + 2; // the last token the condition replaces
         // Read in sort-key order, the conditions read the joined keys; otherwise they pick row ids.
-        const QString col =
-            ordered ? kKeysAlias + QLatin1Char('.') + keyAliasColumn(QLatin1String(column)) : quotedName(column);
+        const QString col = ordered ? kKeysAlias + QLatin1Char('.') + keyAliasColumn(QLatin1String(column))
+                                    : quotedName(column);
         if (t[i + 1].isPunct("=") || t[i + 1].isPunct("==")) {
             if (!isText(value)) continue;
             condition = col + QStringLiteral(" = ?");

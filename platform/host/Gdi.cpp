@@ -10,7 +10,9 @@ void gdiBegin(QPainter& p) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
-void gdiSetPixel(QPainter& p, int x, int y, const QColor& c) { p.fillRect(QRect(x, y, 1, 1), c); }
+void gdiSetPixel(QPainter& p, int x, int y, const QColor& c) {
+    p.fillRect(QRect(x, y, 1, 1), c);
+}
 
 void gdiLine(QPainter& p, int x1, int y1, int x2, int y2, const QColor& c) {
     if (x1 == x2 && y1 == y2) return;
@@ -31,8 +33,14 @@ void gdiLine(QPainter& p, int x1, int y1, int x2, int y2, const QColor& c) {
     while (!(x == x2 && y == y2)) {
         p.fillRect(QRect(x, y, 1, 1), c);
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x += sx; }
-        if (e2 <= dx) { err += dx; y += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
     }
 }
 
@@ -58,13 +66,19 @@ namespace {
 
 int qtFlags(unsigned flags) {
     int f = 0;
-    if (flags & DT_CENTER) f |= Qt::AlignHCenter;
-    else if (flags & DT_RIGHT) f |= Qt::AlignRight;
-    else f |= Qt::AlignLeft;
+    if (flags & DT_CENTER)
+        f |= Qt::AlignHCenter;
+    else if (flags & DT_RIGHT)
+        f |= Qt::AlignRight;
+    else
+        f |= Qt::AlignLeft;
     if (flags & DT_SINGLELINE) {
-        if (flags & DT_VCENTER) f |= Qt::AlignVCenter;
-        else if (flags & DT_BOTTOM) f |= Qt::AlignBottom;
-        else f |= Qt::AlignTop;
+        if (flags & DT_VCENTER)
+            f |= Qt::AlignVCenter;
+        else if (flags & DT_BOTTOM)
+            f |= Qt::AlignBottom;
+        else
+            f |= Qt::AlignTop;
     } else {
         f |= Qt::AlignTop;
     }
@@ -79,7 +93,8 @@ int qtFlags(unsigned flags) {
 WinRect gdiMeasureText(const QFont& font, const QString& text, const WinRect& r, unsigned flags) {
     const QFontMetrics fm(font);
     const int width = (flags & DT_WORDBREAK) ? std::max(1, r.width()) : 100000;
-    const QRect b = fm.boundingRect(QRect(0, 0, width, 100000), qtFlags(flags & ~unsigned(DT_CENTER | DT_RIGHT)), text);
+    const QRect b =
+        fm.boundingRect(QRect(0, 0, width, 100000), qtFlags(flags & ~unsigned(DT_CENTER | DT_RIGHT)), text);
     return {r.left, r.top, r.left + b.width(), r.top + b.height()};
 }
 

@@ -9,9 +9,13 @@ const QLocale& uiLocale() {
     return loc;
 }
 
-QString formatDate(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+QString formatDate(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
 
-QString formatTime(const QTime& t) { return t.isValid() ? t.toString(QStringLiteral("HH:mm:ss")) : QString(); }
+QString formatTime(const QTime& t) {
+    return t.isValid() ? t.toString(QStringLiteral("HH:mm:ss")) : QString();
+}
 
 QString formatAmount(double v, int decimals) {
     QLocale loc = uiLocale();
@@ -21,7 +25,8 @@ QString formatAmount(double v, int decimals) {
 
 std::optional<QDate> parseDate(const QString& text) {
     const QString t = text.trimmed();
-    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})[/\\-.](\\d{1,2})[/\\-.](\\d{2}|\\d{4})$"));
+    static const QRegularExpression dmy(
+        QStringLiteral("^(\\d{1,2})[/\\-.](\\d{1,2})[/\\-.](\\d{2}|\\d{4})$"));
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})"));
     if (auto m = iso.match(t); m.hasMatch()) {
         const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());

@@ -57,7 +57,9 @@ QColor toQColor(OleColor c) {
     return QColor(oleRed(v), oleGreen(v), oleBlue(v));
 }
 
-OleColor fromQColor(const QColor& c) { return rgbOle(c.red(), c.green(), c.blue()); }
+OleColor fromQColor(const QColor& c) {
+    return rgbOle(c.red(), c.green(), c.blue());
+}
 
 bool parseOleColor(const QString& text, OleColor* out) {
     QString t = text.trimmed();

@@ -87,7 +87,8 @@ QVariant fromJsonValue(const QJsonValue& j) {
         }
         if (o.contains(QStringLiteral("$picture"))) {
             QImage img;
-            img.loadFromData(QByteArray::fromBase64(o.value(QStringLiteral("$picture")).toString().toLatin1()));
+            img.loadFromData(
+                QByteArray::fromBase64(o.value(QStringLiteral("$picture")).toString().toLatin1()));
             return img;
         }
         return QVariant();
@@ -134,8 +135,10 @@ void PropertyBag::write(const QString& key, const QVariant& value, const QVarian
         if (i >= 0) entries_.erase(entries_.begin() + i);
         return;
     }
-    if (i >= 0) entries_[size_t(i)].second = value;
-    else entries_.emplace_back(key, value);
+    if (i >= 0)
+        entries_[size_t(i)].second = value;
+    else
+        entries_.emplace_back(key, value);
 }
 
 void PropertyBag::remove(const QString& key) {
@@ -145,7 +148,8 @@ void PropertyBag::remove(const QString& key) {
 
 QStringList PropertyBag::keys() const {
     QStringList out;
-    for (const auto& e : entries_) out << e.first;
+    for (const auto& e : entries_)
+        out << e.first;
     return out;
 }
 
@@ -200,7 +204,9 @@ OleFont PropertyBag::readFont(const QString& key, const OleFont& defaultValue) c
     return defaultValue;
 }
 
-QByteArray PropertyBag::readBytes(const QString& key) const { return read(key).toByteArray(); }
+QByteArray PropertyBag::readBytes(const QString& key) const {
+    return read(key).toByteArray();
+}
 
 QImage PropertyBag::readPicture(const QString& key) const {
     const QVariant v = read(key);
@@ -213,14 +219,19 @@ QImage PropertyBag::readPicture(const QString& key) const {
     return {};
 }
 
-PropertyBag PropertyBag::readBag(const QString& key) const { return fromBytes(readBytes(key)); }
+PropertyBag PropertyBag::readBag(const QString& key) const {
+    return fromBytes(readBytes(key));
+}
 
-void PropertyBag::writeBag(const QString& key, const PropertyBag& bag) { write(key, bag.toBytes()); }
+void PropertyBag::writeBag(const QString& key, const PropertyBag& bag) {
+    write(key, bag.toBytes());
+}
 
 QJsonObject PropertyBag::toJson() const {
     // Keys keep their order in a JSON array of [key, value] pairs wrapped in an object.
     QJsonArray pairs;
-    for (const auto& [k, v] : entries_) pairs.append(QJsonArray{k, toJsonValue(v)});
+    for (const auto& [k, v] : entries_)
+        pairs.append(QJsonArray{k, toJsonValue(v)});
     return QJsonObject{{QStringLiteral("$ordered"), pairs}};
 }
 
@@ -234,11 +245,14 @@ PropertyBag PropertyBag::fromJson(const QJsonObject& obj) {
         return bag;
     }
     // Hand-written designs may use a plain object (order as JSON gives it).
-    for (auto it = obj.begin(); it != obj.end(); ++it) bag.write(it.key(), fromJsonValue(it.value()));
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        bag.write(it.key(), fromJsonValue(it.value()));
     return bag;
 }
 
-QByteArray PropertyBag::toBytes() const { return QJsonDocument(toJson()).toJson(QJsonDocument::Compact); }
+QByteArray PropertyBag::toBytes() const {
+    return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+}
 
 PropertyBag PropertyBag::fromBytes(const QByteArray& bytes) {
     QJsonParseError err{};

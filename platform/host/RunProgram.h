@@ -11,7 +11,7 @@
 namespace host {
 
 // The program's exit code; -1 when it could not be started or did not finish within the time.
-[[nodiscard]] TORVANE_HOST_EXPORT int runProgram(const QString& program, const QStringList& arguments, int timeoutMs,
-                             const QString& workingDir = {});
+[[nodiscard]] TORVANE_HOST_EXPORT int runProgram(const QString& program, const QStringList& arguments,
+                                                 int timeoutMs, const QString& workingDir = {});
 
 } // namespace host

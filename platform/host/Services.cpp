@@ -255,7 +255,8 @@ void Launcher::startWatched(const QString& program, const QStringList& arguments
     process->start();
 }
 
-int runProgram(const QString& program, const QStringList& arguments, int timeoutMs, const QString& workingDir) {
+int runProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+               const QString& workingDir) {
     LaunchState& st = launches();
     if (st.recording) {
         st.started.append({program, arguments});

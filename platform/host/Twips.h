@@ -13,13 +13,17 @@ inline constexpr int kTwipsPerPixel = 15;
     return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel)); // default FE mode: to nearest even
 }
 
-[[nodiscard]] inline int pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+[[nodiscard]] inline int pixelsToTwips(int pixels) {
+    return pixels * kTwipsPerPixel;
+}
 
 [[nodiscard]] inline QRect twipsRect(double left, double top, double width, double height) {
     return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
 
 // Points to pixels at 96 dpi (font sizes of the designs are in points).
-[[nodiscard]] inline double pointsToPixels(double points) { return points * 96.0 / 72.0; }
+[[nodiscard]] inline double pointsToPixels(double points) {
+    return points * 96.0 / 72.0;
+}
 
 } // namespace host

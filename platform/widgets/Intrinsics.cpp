@@ -2,8 +2,8 @@
 
 #include "KeyAscii.h"
 
-#include "host/Services.h"
 #include "host/Locale.h"
+#include "host/Services.h"
 #include "host/Twips.h"
 
 #include <QCalendarWidget>
@@ -52,7 +52,10 @@ void Label::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
     font_ = bag.readFont(QStringLiteral("Font"), font_);
     setFont(host::toQFont(font_));
     setForeColor(bag.readColor(QStringLiteral("ForeColor"), fore_));
-    setAlignment((alignment_ == 1 ? Qt::AlignRight : alignment_ == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    setAlignment((alignment_ == 1   ? Qt::AlignRight
+                  : alignment_ == 2 ? Qt::AlignHCenter
+                                    : Qt::AlignLeft) |
+                 Qt::AlignTop);
     setAutoFillBackground(!transparent_);
     if (!transparent_) {
         QPalette pal = palette();
@@ -173,8 +176,10 @@ void PictureBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!imageControl_) p.fillRect(rect(), toQColor(back_));
     if (!picture_.isNull()) {
-        if (stretch_) p.drawImage(rect(), picture_);
-        else p.drawImage(QPoint(0, 0), picture_);
+        if (stretch_)
+            p.drawImage(rect(), picture_);
+        else
+            p.drawImage(QPoint(0, 0), picture_);
     }
     if (border_) {
         p.setPen(QColor(128, 128, 128));
@@ -205,8 +210,10 @@ void TimerControl::setTimerEnabled(bool on) {
 
 void TimerControl::apply() {
     // An interval of 0 disables the timer, as in the old designs.
-    if (enabled_ && timer_.interval() > 0) timer_.start();
-    else timer_.stop();
+    if (enabled_ && timer_.interval() > 0)
+        timer_.start();
+    else
+        timer_.stop();
 }
 
 void TimerControl::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
@@ -235,8 +242,10 @@ DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent) {
 void DatePicker::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
     setFont(host::toQFont(bag.readFont(QStringLiteral("Font"), host::OleFont{})));
     const QString v = bag.readString(QStringLiteral("Value"));
-    if (const auto d = host::parseDate(v)) setDate(*d);
-    else setDate(host::Clock::today());
+    if (const auto d = host::parseDate(v))
+        setDate(*d);
+    else
+        setDate(host::Clock::today());
 }
 
 void DatePicker::writeProperties(host::PropertyBag& bag) const {

@@ -12,13 +12,16 @@ void registerControls() {
     auto& r = host::ControlRegistry::instance();
     r.registerClass(QStringLiteral("DovranXpBasics.xpFrame"), [](QWidget* p) { return new XpFrame(p); });
     r.registerClass(QStringLiteral("DovranXpBasics.xpLabel"), [](QWidget* p) { return new XpLabel(p); });
-    r.registerClass(QStringLiteral("DovranXpBasics.xpCheckBox"), [](QWidget* p) { return new XpCheckBox(p); });
+    r.registerClass(QStringLiteral("DovranXpBasics.xpCheckBox"),
+                    [](QWidget* p) { return new XpCheckBox(p); });
     r.registerClass(QStringLiteral("DovranXpBasics.xpTextBox"), [](QWidget* p) { return new XpTextBox(p); });
-    r.registerClass(QStringLiteral("DovranXpBasics.xpBarElement"), [](QWidget* p) { return new XpBarElement(p); });
+    r.registerClass(QStringLiteral("DovranXpBasics.xpBarElement"),
+                    [](QWidget* p) { return new XpBarElement(p); });
     r.registerClass(QStringLiteral("WndShowCtl.WndShow"), [](QWidget* p) { return new WndShow(p); });
     r.registerClass(QStringLiteral("VB.Label"), [](QWidget* p) { return new Label(p); });
     r.registerClass(QStringLiteral("VB.TextBox"), [](QWidget* p) { return new TextBox(p); });
-    r.registerClass(QStringLiteral("VB.TextBox:MultiLine"), [](QWidget* p) { return new MultiLineTextBox(p); });
+    r.registerClass(QStringLiteral("VB.TextBox:MultiLine"),
+                    [](QWidget* p) { return new MultiLineTextBox(p); });
     r.registerClass(QStringLiteral("VB.PictureBox"), [](QWidget* p) { return new PictureBox(p); });
     r.registerClass(QStringLiteral("VB.Image"), [](QWidget* p) { return new PictureBox(p, true); });
     r.registerClass(QStringLiteral("VB.Timer"), [](QWidget* p) { return new TimerControl(p); });

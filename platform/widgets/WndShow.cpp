@@ -38,10 +38,12 @@ QRegion WndShow::regionAt(int step, int w, int h) const {
     case BlindShowing: {
         if (extendedStyle == 1) { // vertical blind: every slat widens
             const int open = std::max(1, blockWidth * step / steps);
-            for (int x = 0; x < w; x += blockWidth) r += QRect(x, 0, std::min(open, w - x), h);
+            for (int x = 0; x < w; x += blockWidth)
+                r += QRect(x, 0, std::min(open, w - x), h);
         } else { // horizontal blind
             const int open = std::max(1, blockHeight * step / steps);
-            for (int y = 0; y < h; y += blockHeight) r += QRect(0, y, w, std::min(open, h - y));
+            for (int y = 0; y < h; y += blockHeight)
+                r += QRect(0, y, w, std::min(open, h - y));
         }
         break;
     }
@@ -50,7 +52,8 @@ QRegion WndShow::regionAt(int step, int w, int h) const {
         const int total = cols * rows;
         const int shown = total * step / steps;
         for (int i = 0; i < total; ++i) {
-            const int k = int((qint64(i) * 7919) % total); // a permutation when total is not a multiple of 7919
+            const int k =
+                int((qint64(i) * 7919) % total); // a permutation when total is not a multiple of 7919
             if (k >= shown) continue;
             r += QRect((i % cols) * blockWidth, (i / cols) * blockHeight, blockWidth, blockHeight);
         }
@@ -60,10 +63,18 @@ QRegion WndShow::regionAt(int step, int w, int h) const {
     default: {
         const int hh = h * step / steps, ww = w * step / steps;
         switch (extendedStyle) {
-        case 1: r = QRegion(0, h - hh, w, hh); break; // bottom to top
-        case 2: r = QRegion(0, 0, w, hh); break;      // top to bottom
-        case 3: r = QRegion(0, 0, ww, h); break;      // left to right
-        default: r = QRegion(w - ww, 0, ww, h); break; // right to left
+        case 1:
+            r = QRegion(0, h - hh, w, hh);
+            break; // bottom to top
+        case 2:
+            r = QRegion(0, 0, w, hh);
+            break; // top to bottom
+        case 3:
+            r = QRegion(0, 0, ww, h);
+            break; // left to right
+        default:
+            r = QRegion(w - ww, 0, ww, h);
+            break; // right to left
         }
         break;
     }
@@ -127,12 +138,17 @@ void WndShow::animate(bool showing) {
         // Controls that paint from their own kept drawing can miss the exposures of a growing
         // region: the revealed window is repainted whole once it stands.
         if (showing)
-            for (QWidget* child : guard->findChildren<QWidget*>()) child->update();
+            for (QWidget* child : guard->findChildren<QWidget*>())
+                child->update();
     }
     if (self) emit finished();
 }
 
-void WndShow::Show() { animate(true); }
-void WndShow::Hide() { animate(false); }
+void WndShow::Show() {
+    animate(true);
+}
+void WndShow::Hide() {
+    animate(false);
+}
 
 } // namespace widgets

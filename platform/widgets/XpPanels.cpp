@@ -26,7 +26,9 @@ const QString kFont = QStringLiteral("font");
 
 // ---------------------------------------------------------------- XpFrame
 
-XpFrame::XpFrame(QWidget* parent) : QFrame(parent) { setAttribute(Qt::WA_StyledBackground, false); }
+XpFrame::XpFrame(QWidget* parent) : QFrame(parent) {
+    setAttribute(Qt::WA_StyledBackground, false);
+}
 
 void XpFrame::setCaption(const QString& c) {
     caption_ = c;
@@ -180,8 +182,10 @@ void XpCheckBox::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void XpCheckBox::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space) toggleByUser();
-    else QWidget::keyPressEvent(e);
+    if (e->key() == Qt::Key_Space)
+        toggleByUser();
+    else
+        QWidget::keyPressEvent(e);
 }
 
 void XpCheckBox::paintEvent(QPaintEvent*) {
@@ -205,8 +209,8 @@ void XpCheckBox::paintEvent(QPaintEvent*) {
     }
     p.setFont(host::toQFont(font_));
     p.setPen(isEnabled() ? toQColor(fore_) : QColor(161, 161, 146));
-    p.drawText(QRect(r.right() + 6, 0, width() - r.right() - 6, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic,
-               caption_);
+    p.drawText(QRect(r.right() + 6, 0, width() - r.right() - 6, height()),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, caption_);
     if (hasFocus()) {
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
         p.drawRect(QRect(r.right() + 4, 1, width() - r.right() - 6, height() - 3));
@@ -223,9 +227,15 @@ XpTextBox::XpTextBox(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(thi
     layoutEditor();
 }
 
-QString XpTextBox::text() const { return edit_->text(); }
-void XpTextBox::setText(const QString& t) { edit_->setText(t); }
-void XpTextBox::setSelStart(int start) { edit_->setCursorPosition(std::clamp(start, 0, int(edit_->text().size()))); }
+QString XpTextBox::text() const {
+    return edit_->text();
+}
+void XpTextBox::setText(const QString& t) {
+    edit_->setText(t);
+}
+void XpTextBox::setSelStart(int start) {
+    edit_->setCursorPosition(std::clamp(start, 0, int(edit_->text().size())));
+}
 void XpTextBox::setSelLength(int length) {
     const int start = edit_->cursorPosition();
     edit_->setSelection(start, std::clamp(length, 0, int(edit_->text().size()) - start));
@@ -236,7 +246,8 @@ void XpTextBox::setPasswordChar(const QString& c) {
     edit_->setEchoMode(passwordChar_.isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
     // Every typed character shows as the password character.
     if (!passwordChar_.isEmpty())
-        edit_->setStyleSheet(QStringLiteral("lineedit-password-character: %1;").arg(passwordChar_.at(0).unicode()));
+        edit_->setStyleSheet(
+            QStringLiteral("lineedit-password-character: %1;").arg(passwordChar_.at(0).unicode()));
 }
 
 void XpTextBox::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
@@ -260,7 +271,8 @@ void XpTextBox::writeProperties(host::PropertyBag& bag) const {
 
 bool XpTextBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::KeyPress) {
-        if (applyKeyPress(edit_, static_cast<QKeyEvent*>(event), [this](host::KeyAsciiArg& k) { emit KeyPress(k); }))
+        if (applyKeyPress(edit_, static_cast<QKeyEvent*>(event),
+                          [this](host::KeyAsciiArg& k) { emit KeyPress(k); }))
             return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -271,7 +283,9 @@ void XpTextBox::layoutEditor() {
     edit_->setGeometry(rect().adjusted(legend + 3, 2, -3, -2));
 }
 
-void XpTextBox::resizeEvent(QResizeEvent*) { layoutEditor(); }
+void XpTextBox::resizeEvent(QResizeEvent*) {
+    layoutEditor();
+}
 
 void XpTextBox::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -221,7 +221,7 @@ private:
     bool trayMenuOpen_ = false, unloading_ = false, captionControlsCreated_ = false;
     bool hoverTracking_ = false; // the hover timer's "enabled"
     bool hostLoaded_ = false;
-    bool frameDirty_ = false; // the frame waits for the host's showing
+    bool frameDirty_ = false;   // the frame waits for the host's showing
     bool closePending_ = false; // a close is being handled by the host
     bool closed_ = false;       // the host was closed; its next showing loads it anew
     bool inLayout_ = false;

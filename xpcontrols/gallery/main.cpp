@@ -266,8 +266,8 @@ int main(int argc, char** argv) {
     sheet.painter.drawImage(4, sheet.y, ImageList::picture(161).scaled(200, 150));
     sheet.painter.drawImage(210, sheet.y, ImageList::picture(162).scaled(200, 150));
     sheet.y += 156;
-    sheet.heading(
-        QStringLiteral("XPForm on a window: active; inactive; maximized and restored; help button; bound 150 px"));
+    sheet.heading(QStringLiteral(
+        "XPForm on a window: active; inactive; maximized and restored; help button; bound 150 px"));
     {
         int x = 4;
         int rowHeight = 0;

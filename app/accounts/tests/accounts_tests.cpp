@@ -136,8 +136,14 @@ TEST(LateInterest, CalculatorReadsTheFirmRateAndTheRegionalAmount) {
 
 TEST(PlainNumber, ShowsEveryDecimalButNoBinaryRemainder) {
     const std::pair<double, const char*> cases[] = {
-        {1500.5 * 0.1 * 1 / 100, "1,5005"}, {1500.1 - 500.03, "1000,07"}, {0.1 + 0.2, "0,3"},
-        {199.5, "199,5"}, {-1, "-1"}, {1500, "1500"}, {1234567.891, "1234567,891"}, {-0.0, "0"},
+        {1500.5 * 0.1 * 1 / 100, "1,5005"},
+        {1500.1 - 500.03, "1000,07"},
+        {0.1 + 0.2, "0,3"},
+        {199.5, "199,5"},
+        {-1, "-1"},
+        {1500, "1500"},
+        {1234567.891, "1234567,891"},
+        {-0.0, "0"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(app::accounts::plainNumber(value), QString::fromLatin1(text)) << value;

@@ -18,7 +18,6 @@
 
 namespace bench {
 
-
 inline const char* const kSurnames[] = {
     "GONZÁLEZ",  "RODRÍGUEZ", "GÓMEZ",   "FERNÁNDEZ", "LÓPEZ",    "DÍAZ",    "MARTÍNEZ", "PÉREZ",
     "GARCÍA",    "SÁNCHEZ",   "ROMERO",  "SOSA",      "ÁLVAREZ",  "TORRES",  "RUIZ",     "RAMÍREZ",
@@ -29,16 +28,16 @@ inline const char* const kSurnames[] = {
     "QUIROGA",   "MÉNDEZ",    "OJEDA",   "IBÁÑEZ",    "VILLALBA", "LEDESMA", "NAVARRO",  "PAZ",
     "FIGUEROA",  "MUÑOZ",     "ZAPATA",  "ARGÜELLO",  "BRAVO",    "CAMPOS",  "FARÍAS"};
 inline const char* const kNames[] = {"JUAN",   "MARÍA", "CARLOS", "ANA",   "JORGE",    "LAURA",  "LUIS",
-                              "SILVIA", "PABLO", "MÓNICA", "DIEGO", "GRACIELA", "NÉSTOR", "ROCÍO"};
+                                     "SILVIA", "PABLO", "MÓNICA", "DIEGO", "GRACIELA", "NÉSTOR", "ROCÍO"};
 inline const char* const kCourts[] = {"Civil y Comercial 1",
-                               "Civil y Comercial 2",
-                               "Civil y Comercial 3",
-                               "Laboral 1",
-                               "Laboral 2",
-                               "Familia 1",
-                               "Penal 1",
-                               "Paz Letrado",
-                               "Contencioso Administrativo"};
+                                      "Civil y Comercial 2",
+                                      "Civil y Comercial 3",
+                                      "Laboral 1",
+                                      "Laboral 2",
+                                      "Familia 1",
+                                      "Penal 1",
+                                      "Paz Letrado",
+                                      "Contencioso Administrativo"};
 
 constexpr int kClients = 50000;
 constexpr int kCases = 100000;

@@ -430,7 +430,12 @@ TEST_F(Recordsets, LargeResultsReadOnDemandAnswerAsAWholeSnapshot) {
         {"moveLast", [&] { EXPECT_TRUE(rs.moveLast()); }, 1000},
         {"count", [&] { EXPECT_EQ(rs.recordCount(), 1000); }, 1},
         {"valueAt", [&] { EXPECT_EQ(rs.valueAt(999, "cedulaid").toLongLong(), 1000); }, 1},
-        {"filter", [&] { ASSERT_TRUE(rs.setFilter("carpetaid=6").ok()); EXPECT_EQ(rs.recordCount(), 143); }, 6},
+        {"filter",
+         [&] {
+             ASSERT_TRUE(rs.setFilter("carpetaid=6").ok());
+             EXPECT_EQ(rs.recordCount(), 143);
+         },
+         6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

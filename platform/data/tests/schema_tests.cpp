@@ -597,10 +597,11 @@ TEST(DatabaseFile, PartialPaymentsOfAnOlderFileGetTheirLedger) {
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
         ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
         ASSERT_TRUE(data::schema::createOrMigrate(db, 1).ok());
-        const char* rows = "INSERT INTO cuentacorr (inscrip, emision) VALUES ('4', 1), ('5', 2);"
-                           "INSERT INTO deudacuentacorriente (inscrip, emision) VALUES ('4', 1), ('6', 2);"
-                           "INSERT INTO pagosparcial (inscrip, emision, monto) VALUES ('4', 1, 1), ('5', 2, 2), "
-                           "('6', 2, 3), ('7', 9, 4);";
+        const char* rows =
+            "INSERT INTO cuentacorr (inscrip, emision) VALUES ('4', 1), ('5', 2);"
+            "INSERT INTO deudacuentacorriente (inscrip, emision) VALUES ('4', 1), ('6', 2);"
+            "INSERT INTO pagosparcial (inscrip, emision, monto) VALUES ('4', 1, 1), ('5', 2, 2), "
+            "('6', 2, 3), ('7', 9, 4);";
         EXPECT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     }

@@ -288,7 +288,8 @@ TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
         {"select * from expediente where terminado = 0 order by jusgado, fechadevuelve", {}},
         {"select * from expediente where jusgado = ? order by jusgado, fechainicio",
          {QStringLiteral("JUZGADO civil 2")}},
-        {"select * from expediente where cast(numexpediente as varchar(20)) like ? order by jusgado, fechainicio",
+        {"select * from expediente where cast(numexpediente as varchar(20)) like ? order by jusgado, "
+         "fechainicio",
          {QStringLiteral("%1%")}},
         {"select * from expediente e where e.APELLNOM like ? order by e.jusgado desc, numexpediente",
          {QStringLiteral("pérez 3%")}},

@@ -51,9 +51,12 @@ TEST(XpTextBoxTest, KeyPressCanReplaceOrDropTheKey) {
     XpTextBox box;
     box.resize(150, 24);
     QObject::connect(&box, &XpTextBox::KeyPress, [](host::KeyAsciiArg& k) {
-        if (k == ',') k = '.';      // decimal comma becomes a point
-        else if (k == 'x') k = 0;   // dropped
-        else if (k == 13) k = 0;    // Enter types nothing
+        if (k == ',')
+            k = '.'; // decimal comma becomes a point
+        else if (k == 'x')
+            k = 0; // dropped
+        else if (k == 13)
+            k = 0; // Enter types nothing
     });
     QTest::keyClicks(box.editor(), QStringLiteral("1,5x0"));
     QTest::keyClick(box.editor(), Qt::Key_Return);
@@ -89,7 +92,8 @@ TEST(WndShowTest, RegionsGrowStepByStep) {
     const QRegion half = ws.regionAt(10, 100, 50);
     EXPECT_EQ(half.rectCount(), 5); // five slats of 10 px each
     qint64 area = 0;
-    for (const QRect& r : half) area += qint64(r.width()) * r.height();
+    for (const QRect& r : half)
+        area += qint64(r.width()) * r.height();
     EXPECT_EQ(area, 5 * 10 * 50);
 }
 

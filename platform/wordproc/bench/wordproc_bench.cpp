@@ -2,10 +2,10 @@
 // the same writing as DOCX opened and saved, and written as PDF with and without passwords.
 
 #include "TestDocs.h"
+#include "host/Services.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpTextControl.h"
-#include "host/Services.h"
 
 #include <QTextFormat>
 
