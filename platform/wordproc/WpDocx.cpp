@@ -172,7 +172,7 @@ void PartWriter::runProperties(const QTextCharFormat& f) {
     xml_.writeStartElement(kW, QStringLiteral("rPr"));
     QString family;
     if (f.hasProperty(QTextFormat::FontFamilies)) family = f.fontFamilies().toStringList().value(0);
-    if (family.isEmpty() && f.hasProperty(QTextFormat::FontFamily)) family = f.fontFamily();
+    if (family.isEmpty() && f.hasProperty(QTextFormat::FontFamily)) family = f.property(QTextFormat::FontFamily).toString();
     if (!family.isEmpty()) {
         xml_.writeEmptyElement(kW, QStringLiteral("rFonts"));
         for (const char* a : {"ascii", "hAnsi", "cs"})

@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+// We hold no PointerHolder of our own: ask qpdf for its final API.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>

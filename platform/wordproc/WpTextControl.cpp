@@ -244,7 +244,6 @@ public:
         }
         // The pages follow one another in one flow; a band of workspace over the meeting margins
         // shows them as separate sheets without moving any text.
-        const WpDocumentRefs refs = owner_->refs();
         const double gap = 5;
         for (int i = 0; i < pages; ++i) {
             const QRectF page(0, i * h, w, h);
