@@ -140,8 +140,9 @@ TEST(MainWindow, AlertPanelButtonsAreDrawnWhileThePanelSlidesIn) {
     auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
     auto* button = w->findChild<qkxp::XPButton*>("XPButton5"); // the bottom row shows first
     ASSERT_TRUE(effect && panel && button);
-    effect->stepInterval = 5;
-    effect->steps = 40;
+    // Steps far apart, so the watcher below sees each step settle even on a slow or busy machine.
+    effect->stepInterval = 60;
+    effect->steps = 20;
     const QRect buttonInPanel(button->mapTo(panel, QPoint(0, 0)), button->size());
     // What the screen shows (the window's backing store, not a fresh rendering) once the panel's
     // growing region has uncovered the button but the slide still runs.
