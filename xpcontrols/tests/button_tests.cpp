@@ -296,7 +296,10 @@ TEST(ButtonInputTest, HoverEntersAndLeavesThroughThePollingTimer) {
     EXPECT_EQ(log, (QStringList{"move", "over", "move"}));
     QCursor::setPos(f.window->mapToGlobal(QPoint(250, 150)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !b->isOver(); }, 500));
-    EXPECT_EQ(log.last(), QStringLiteral("out"));
+    // Left once. (The move the platform makes of the pointer may still reach the button after the
+    // timer saw it leave, on a busy machine.)
+    EXPECT_EQ(log.count(QStringLiteral("out")), 1);
+    EXPECT_GT(log.lastIndexOf(QStringLiteral("out")), log.indexOf(QStringLiteral("over")));
 
     // Dragging a held button off draws it normal; dragging back draws it pressed again.
     log.clear();

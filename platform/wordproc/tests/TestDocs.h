@@ -33,3 +33,20 @@ QByteArray longRtf(int pages);
 QString dump(const QTextDocument* doc);
 
 } // namespace wptest
+
+namespace wptest {
+// The bound, in milliseconds, within which a hostile document must be refused or read. The faults
+// it guards against took minutes; refused, each file takes milliseconds. Builds with the address
+// and undefined-behaviour checks run several times slower, so they get a wider bound.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr long long kRefusedQuicklyMs = 20000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr long long kRefusedQuicklyMs = 20000;
+#else
+inline constexpr long long kRefusedQuicklyMs = 3000;
+#endif
+#else
+inline constexpr long long kRefusedQuicklyMs = 3000;
+#endif
+} // namespace wptest

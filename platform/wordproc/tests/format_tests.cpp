@@ -248,7 +248,7 @@ TEST(Docx, DamagedAndHostilePackagesAreRefusedWithAMessage) {
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message)))
             << c.what << ": " << r.error.toStdString();
-        EXPECT_LT(t.elapsed(), 2000) << c.what;
+        EXPECT_LT(t.elapsed(), wptest::kRefusedQuicklyMs) << c.what;
     }
 }
 

@@ -34,7 +34,9 @@ namespace {
 
 // What "refused quickly" means here: the files below took minutes before the readers had a budget;
 // refused, each takes milliseconds, and this bound leaves room for a busy machine.
-constexpr qint64 kQuickly = 3000;
+constexpr qint64 kQuickly = wptest::kRefusedQuicklyMs;
+// Laid out, a kept input makes no more pages than this (the layout fault made tens of thousands).
+constexpr int kFewPages = 2000;
 
 // The control's own format written by hand, to say what a real writer never would.
 class NativeBytes {
@@ -415,12 +417,16 @@ TEST(FuzzRegressions, EveryKeptInputIsReadOrRefused) {
         {QStringLiteral("html"),
          [](const QByteArray& b) {
              WpTextControl control;
-             return control.loadFromBytes(b, WpFormatHtml) ? QString() : control.lastError();
+             const bool ok = control.loadFromBytes(b, WpFormatHtml);
+             EXPECT_LT(control.pageCount(), kFewPages);
+             return ok ? QString() : control.lastError();
          }},
         {QStringLiteral("txm"),
          [](const QByteArray& b) {
              WpTextControl control;
-             return control.loadFromBytes(b.mid(30), WpFormatNative) ? QString() : control.lastError();
+             const bool ok = control.loadFromBytes(b.mid(30), WpFormatNative);
+             EXPECT_LT(control.pageCount(), kFewPages);
+             return ok ? QString() : control.lastError();
          }},
     };
     int count = 0;
