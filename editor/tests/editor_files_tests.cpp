@@ -28,6 +28,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include "EditorFrame.h"
+
 using app::testing::TestFirm;
 using editor::frmMDIChild;
 using editor::frmMDIParent;
@@ -38,27 +40,7 @@ void registerEditor();
 
 namespace {
 
-struct Editor {
-    Editor() {
-        frmMDIParent::setCommandLine(QString());
-        frame = new frmMDIParent;
-        frame->show();
-        QApplication::processEvents();
-    }
-    ~Editor() {
-        if (frame) {
-            for (frmMDIChild* c : frame->documents())
-                c->DirtyFlag = false;
-            frame->close();
-        }
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        report::Reports::reset();
-    }
-    frmMDIChild* doc() const { return frame->ActiveForm(); }
-    wordproc::WpTextControl* text() const { return doc()->WpTextControl1(); }
-    QPointer<frmMDIParent> frame;
-};
+using Editor = edtest::EditorFrame;
 
 QByteArray readAll(const QString& path) {
     QFile f(path);

@@ -25,6 +25,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <gtest/gtest.h>
+
+#include "EditorFrame.h"
 
 using app::testing::TestFirm;
 using editor::frmMDIChild;
@@ -36,26 +39,8 @@ void registerEditor();
 
 namespace {
 
-struct Editor {
-    Editor() {
-        app::registerEditor();
-        frmMDIParent::setCommandLine(QString());
-        frame = new frmMDIParent;
-        frame->show();
-        QApplication::processEvents();
-    }
-    ~Editor() {
-        if (frame) {
-            for (frmMDIChild* c : frame->documents())
-                c->DirtyFlag = false;
-            frame->close();
-        }
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        report::Reports::reset();
-    }
-    frmMDIChild* doc() const { return frame->ActiveForm(); }
-    wordproc::WpTextControl* text() const { return doc()->WpTextControl1(); }
+struct Editor : edtest::EditorFrame {
+    Editor() : EditorFrame(Options{.registerCommands = true}) {}
     void type(const QString& s) {
         text()->setFocus();
         QTest::keyClicks(text()->viewport(), s);
@@ -63,7 +48,6 @@ struct Editor {
     bool enabled(const char* key) const {
         return frame->toolbarButton(QString::fromLatin1(key))->isEnabled();
     }
-    QPointer<frmMDIParent> frame;
 };
 
 QString writePng(const QTemporaryDir& dir, int w, int h) {

@@ -20,6 +20,7 @@
 #include "wordproc/WpButtonBar.h"
 #include "wordproc/WpTextControl.h"
 
+#include "EditorFrame.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -53,25 +54,8 @@ namespace {
 // A text with accents, symbols of Windows-1252 and characters outside it.
 const QString kSpanish = QStringLiteral("Señoría: «año» € – ünïcode ☺ Ω 中文 𝄞");
 
-struct Editor {
-    Editor() {
-        frmMDIParent::setCommandLine(QString());
-        frame = new frmMDIParent;
-        frame->show();
-        QApplication::processEvents();
-    }
-    ~Editor() {
-        if (frame) {
-            for (frmMDIChild* c : frame->documents())
-                c->DirtyFlag = false;
-            frame->close();
-        }
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the frame goes away
-        EXPECT_TRUE(frame.isNull());
-        report::Reports::reset();
-    }
-    frmMDIChild* doc() const { return frame->ActiveForm(); }
+struct Editor : edtest::EditorFrame {
+    Editor() : EditorFrame(Options{.expectFrameGone = true}) {}
     template <typename T> T* find(const char* name) const {
         T* w = doc() ? doc()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
         EXPECT_TRUE(w) << name;
@@ -83,7 +67,6 @@ struct Editor {
         doc()->WpTextControl1()->setFocus();
         QTest::keyClicks(doc()->WpTextControl1(), text);
     }
-    QPointer<frmMDIParent> frame;
 };
 
 void addClient(TestFirm& firm, const QString& surname, const QString& name) {

@@ -31,6 +31,8 @@
 #include <QTextTable>
 #include <gtest/gtest.h>
 
+#include "EditorFrame.h"
+
 using namespace editor;
 using wordproc::WpTextControl;
 
@@ -450,27 +452,7 @@ TEST(TableCommands, PropertiesAreShownWrittenWhenChangedAndRefusedWhenBad) {
 
 namespace {
 
-struct Editor {
-    Editor() {
-        frmMDIParent::setCommandLine(QString());
-        frame = new frmMDIParent;
-        frame->show();
-        QApplication::processEvents();
-    }
-    ~Editor() {
-        if (frame) {
-            for (frmMDIChild* c : frame->documents())
-                c->DirtyFlag = false;
-            frame->close();
-        }
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        report::Reports::reset();
-    }
-    frmMDIChild* doc() const { return frame->ActiveForm(); }
-    WpTextControl* text() const { return doc()->WpTextControl1(); }
-    QPointer<frmMDIParent> frame;
-};
+using Editor = edtest::EditorFrame;
 
 bool enabledAfterOpening(frmMDIChild* child, const char* menu, const char* item) {
     QMenu* m = child->findChild<QMenu*>(QString::fromLatin1(menu));

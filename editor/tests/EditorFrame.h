@@ -1,0 +1,57 @@
+#pragma once
+// The editor's frame opened for a test with a new document, and closed afterwards without its
+// questions (every document marked unchanged), its deferred deletions run and the reports reset.
+
+#include "editor/frmMDIChild.h"
+#include "editor/frmMDIParent.h"
+#include "report/Reports.h"
+#include "wordproc/WpTextControl.h"
+#include <QApplication>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace app {
+void registerEditor();
+}
+
+namespace edtest {
+
+struct EditorFrame {
+    struct Options {
+        bool registerCommands = false; // the editor's module commands, before the frame opens
+        bool expectFrameGone = false;  // closing the frame must delete it
+    };
+    EditorFrame() : EditorFrame(Options{}) {}
+    explicit EditorFrame(Options options) : expectFrameGone_(options.expectFrameGone) {
+        if (options.registerCommands) app::registerEditor();
+        editor::frmMDIParent::setCommandLine(QString());
+        frame = new editor::frmMDIParent;
+        frame->show();
+        QApplication::processEvents();
+    }
+    ~EditorFrame() {
+        if (frame) {
+            for (editor::frmMDIChild* c : frame->documents())
+                c->DirtyFlag = false;
+            frame->close();
+        }
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the frame goes away
+        if (expectFrameGone_) {
+            EXPECT_TRUE(frame.isNull());
+        }
+        report::Reports::reset();
+    }
+    EditorFrame(const EditorFrame&) = delete;
+    EditorFrame& operator=(const EditorFrame&) = delete;
+
+    editor::frmMDIChild* doc() const { return frame->ActiveForm(); }
+    wordproc::WpTextControl* text() const { return doc()->WpTextControl1(); }
+
+    QPointer<editor::frmMDIParent> frame;
+
+private:
+    bool expectFrameGone_;
+};
+
+} // namespace edtest
