@@ -40,6 +40,9 @@ protected:
             remainder_ -= QWheelEvent::DefaultDeltasPerStep;
             control_->setValue(control_->Value() - kWheelStep);
         }
+        // Used up here: the bar's own handling ignored it, and an ignored wheel event would go on
+        // to the bar's parents, whose forwarding would bring it back for another step.
+        wheel->accept();
         return true;
     }
 

@@ -202,20 +202,34 @@ void proboga::movePanel() {
     panel->move(panel->x(), host::twipsToPixels(panelTop_));
 }
 
-bool proboga::forwardWheel(QWheelEvent* event) {
+bool proboga::overPanel(const QObject* watched) const {
+    const auto* viewport = control<QWidget>(QStringLiteral("Picture1"));
+    const auto* w = qobject_cast<const QWidget*>(watched);
+    return viewport && w && (w == viewport || viewport->isAncestorOf(w));
+}
+
+bool proboga::forwardWheel(QWheelEvent* event, bool overThePanel) {
     auto* bar = scrollBar();
-    if (!bar || !bar->isVisible() || QApplication::focusWidget() != bar) return false;
+    if (!bar || !bar->isVisible()) return false;
+    if (!overThePanel && QApplication::focusWidget() != bar) return false;
     QCoreApplication::sendEvent(bar, event);
+    // Handled once: accepted, the event goes no further up the parents, which would forward it
+    // again for another step each.
+    event->accept();
     return true;
 }
 
 void proboga::wheelEvent(QWheelEvent* event) {
-    if (!forwardWheel(event)) DesignedWindow::wheelEvent(event);
+    if (!forwardWheel(event, false)) DesignedWindow::wheelEvent(event);
 }
 
 bool proboga::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel && watched != scrollBar()) {
-        if (forwardWheel(static_cast<QWheelEvent*>(event))) return true;
+        // Over the panel the wheel scrolls the panel, wherever the focus is and whatever box or
+        // date picker is under the pointer (a turn meant for the panel never changes a date);
+        // elsewhere it goes to the scroll bar while the bar has the focus, as wheel messages go
+        // to the focused window.
+        if (forwardWheel(static_cast<QWheelEvent*>(event), overPanel(watched))) return true;
     } else if (event->type() == QEvent::MouseMove && watched->objectName() == QLatin1String("Picture2")) {
         // Over the panel the scroll bar takes the focus, so that the wheel reaches it.
         if (auto* bar = scrollBar(); bar && bar->isVisible()) bar->setFocus(Qt::MouseFocusReason);

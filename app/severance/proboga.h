@@ -48,7 +48,10 @@ private:
     void movePanel();
     void lightCheckCaptions();
     [[nodiscard]] uicontrols::XPVScroll* scrollBar() const;
-    [[nodiscard]] bool forwardWheel(QWheelEvent* event);
+    // Hands a wheel turn to the scroll bar when it is shown and the turn is over the panel or the
+    // bar has the focus; true when it did.
+    [[nodiscard]] bool forwardWheel(QWheelEvent* event, bool overThePanel);
+    [[nodiscard]] bool overPanel(const QObject* watched) const;
     void setTimerEnabled(bool on);
 
     severance::Sheet sheet_;
