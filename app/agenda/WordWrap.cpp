@@ -1,5 +1,7 @@
 #include "WordWrap.h"
 
+#include <QRegularExpression>
+
 namespace agenda {
 
 namespace {
@@ -80,7 +82,10 @@ private:
 QStringList WordWrap(const TextWidth& width, const QString& text, int W) {
     if (text.isEmpty()) return {};
     Wrapper w(width, W);
-    for (const QString& p : text.split(QStringLiteral("\r\n")))
+    // The note pad gives LF line breaks, files written elsewhere CR LF (or a lone CR), and a
+    // rich text box its own separators: each ends a paragraph the user typed.
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|[\\n\\r\\x{2028}\\x{2029}]"));
+    for (const QString& p : text.split(lineBreak))
         w.paragraph(p);
     return w.result();
 }

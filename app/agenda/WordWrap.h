@@ -1,7 +1,7 @@
 #pragma once
 // Breaks a text into lines narrower than a width, measured by the caller (a font's width in the
-// units of the width). Paragraphs end at CR LF; lines break at single blanks, and a word wider
-// than the whole width is cut into pieces. The result always ends with one extra empty line; an
+// units of the width). Paragraphs end at every line break (CR LF, LF, CR); lines break at single blanks, and
+// a word wider than the whole width is cut into pieces. The result always ends with one extra empty line; an
 // empty text gives no lines at all.
 
 #include <QString>

@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
     };
     agenda.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))
         ->setPlainText(QStringLiteral("Preparar la audiencia"));
-    place(QStringLiteral("Presentar el escrito de apelación en el expediente 1234/2024 antes del viernes"), 0,
-          400);
+    // Typed on three lines, the last one wider than the note.
+    place(QStringLiteral("Apelación:\nexpediente 1234/2024\npresentar el escrito antes del viernes a las 13"),
+          0, 400);
     const int right = QGuiApplication::primaryScreen()->geometry().width() * 15 - 6000;
     place(QStringLiteral("Cliente: PEREZ JUAN, Autos:PEREZ c/ GOMEZ, Tarea: Llamar al perito"), right, 300);
     agenda.LoadTaskList();
