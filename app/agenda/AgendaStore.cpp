@@ -1,11 +1,16 @@
 #include "AgendaStore.h"
 
 #include "data/DataEnvironment.h"
+#include "data/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace agenda {
 
@@ -14,16 +19,144 @@ namespace {
 const char* const kFileName = "Datos.dat";
 const char* const kTempName = "Temporal.tmp";
 
+AgendaStore::FailingStep g_failingStep = AgendaStore::FailingStep::None;
+
 QString numberText(qint64 v) {
     return QString::number(v);
 }
 
-StoreResult fileError(const QString& what, const QFile& f) {
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+StoreResult fileError(const QString& what, const QString& path, int error) {
     return StoreResult::failure(QStringLiteral("No se pudo %1 el archivo de la agenda (%2): %3")
-                                    .arg(what, QDir::toNativeSeparators(f.fileName()), f.errorString()));
+                                    .arg(what, native(path), systemError(error)));
+}
+
+StoreResult linkRefused(const QString& path) {
+    return StoreResult::failure(
+        QStringLiteral("El archivo de la agenda (%1) es un enlace a otro archivo: la agenda no lo abre ni "
+                       "lo modifica. Reemplace el enlace por el archivo mismo.")
+            .arg(native(path)));
+}
+
+StoreResult notAFile(const QString& path) {
+    return StoreResult::failure(
+        QStringLiteral("%1 no es un archivo común: la agenda no lo abre.").arg(native(path)));
+}
+
+StoreResult tooLarge(const QString& path, qint64 size) {
+    return StoreResult::failure(
+        QStringLiteral("El archivo de la agenda (%1) ocupa %2 MB, mucho más que cualquier agenda (a lo "
+                       "sumo %3 tareas, %4 MB): no se lo abre. Revíselo o retírelo de la carpeta de "
+                       "datos; la agenda empezará entonces un archivo nuevo.")
+            .arg(native(path))
+            .arg(size / (1024 * 1024))
+            .arg(kMaxTasks)
+            .arg(kMaxFileBytes / (1024 * 1024)));
+}
+
+// Opens the agenda file itself, never a link at its name, and only when it is a regular file of
+// an agenda's size. O_NONBLOCK keeps a FIFO planted at the name from blocking the window; it has
+// no effect on a regular file.
+struct OpenedFile {
+    int fd = -1;
+    qint64 size = 0;
+    OpenedFile() = default;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+StoreResult openAgendaFile(const QString& path, int flags, OpenedFile* out) {
+    const QByteArray name = QFile::encodeName(path);
+    out->fd = ::open(name.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (out->fd < 0) {
+        const int error = errno;
+        if (error == ELOOP) return linkRefused(path);
+        return fileError(flags == O_RDONLY ? QStringLiteral("leer") : QStringLiteral("escribir"), path,
+                         error);
+    }
+    struct stat st {};
+    if (::fstat(out->fd, &st) != 0) return fileError(QStringLiteral("leer"), path, errno);
+    if (!S_ISREG(st.st_mode)) return notAFile(path);
+    if (st.st_size > kMaxFileBytes) return tooLarge(path, st.st_size);
+    out->size = st.st_size;
+    return {};
+}
+
+// The whole file, read through the descriptor that was checked (never more than the bound, even
+// when the file grows while it is read).
+StoreResult readAgendaFile(const QString& path, QByteArray* bytes) {
+    OpenedFile f;
+    if (auto r = openAgendaFile(path, O_RDONLY, &f); !r) return r;
+    bytes->resize(qsizetype(f.size));
+    qsizetype done = 0;
+    while (done < bytes->size()) {
+        const ssize_t n = ::read(f.fd, bytes->data() + done, size_t(bytes->size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fileError(QStringLiteral("leer"), path, errno);
+        if (n == 0) break; // shortened meanwhile
+        done += n;
+    }
+    bytes->resize(done);
+    return {};
+}
+
+bool writeAll(int fd, const QByteArray& bytes, qint64 offset) {
+    if (g_failingStep == AgendaStore::FailingStep::Write) {
+        errno = EIO;
+        return false;
+    }
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// rename(2) replaces the name in one step, whatever stood there (a link included, which is
+// replaced, not followed): there is always a whole agenda file on disk.
+bool replaceFile(const QString& from, const QString& to) {
+    if (g_failingStep == AgendaStore::FailingStep::Replace) {
+        errno = EIO;
+        return false;
+    }
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// The temporary copy is created new (never through a leftover link) and readable by the user
+// alone, so the agenda file that replaces the old one is too.
+bool writeTemporary(const QString& path, const QByteArray& bytes) {
+    (void)::unlink(QFile::encodeName(path).constData()); // what an interrupted delete left behind
+    if (g_failingStep == AgendaStore::FailingStep::Write) {
+        errno = EIO;
+        return false;
+    }
+    return data::privatefiles::createExclusive(path, bytes);
+}
+
+// A record's bytes as they are once it is marked shown: what identifies it in shownUnsaved_.
+QByteArray shownBytes(AgendaRecord r) {
+    r.Flag = QStringLiteral("1");
+    return r.encode();
 }
 
 } // namespace
+
+void AgendaStore::setFailingStepForTesting(FailingStep step) {
+    g_failingStep = step;
+}
 
 bool isDue(const AgendaRecord& r, const QDateTime& now) {
     if (!r.flagReadable() || r.number(r.Flag) != 0) return false;
@@ -52,10 +185,12 @@ StoreResult AgendaStore::open() {
         lock_->setStaleLockTime(0); // held for the whole run; a dead holder's lock is taken over
         readOnly_ = !lock_->tryLock(0);
     }
-    QFile f(filePath());
-    if (!f.exists() && !readOnly_) {
-        if (!f.open(QIODevice::WriteOnly)) return fileError(QStringLiteral("crear"), f);
-        f.close();
+    const QString path = filePath();
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno != ENOENT) return fileError(QStringLiteral("leer"), path, errno);
+        if (!readOnly_ && !data::privatefiles::createIfMissing(path))
+            return fileError(QStringLiteral("crear"), path, errno);
     }
     return reload();
 }
@@ -65,45 +200,72 @@ StoreResult AgendaStore::reload() {
     when_.clear();
     fileIndex_.clear();
     fileCount_ = 0;
-    QFile f(filePath());
-    if (f.exists()) {
-        if (!f.open(QIODevice::ReadOnly)) return fileError(QStringLiteral("leer"), f);
-        const QByteArray all = f.readAll();
-        // Only whole records count: a partial one at the end is what an interrupted write left.
-        fileCount_ = int(all.size() / kRecordLength);
-        records_.reserve(fileCount_);
-        when_.reserve(fileCount_);
-        fileIndex_.reserve(fileCount_);
-        for (int n = 1; n <= fileCount_; ++n) {
-            AgendaRecord r = AgendaRecord::decode(all.mid(qsizetype(n - 1) * kRecordLength, kRecordLength));
-            const auto when = r.when();
-            if (!when || !r.flagReadable()) {
-                warnings_ << QStringLiteral("La tarea %1 de la agenda tiene una fecha o una marca ilegible "
-                                            "(\"%2\"); no se la muestra ni se la borra.")
-                                 .arg(n)
-                                 .arg(r.FechaHora.trimmed() + QLatin1Char(' ') + r.Flag.trimmed());
-                continue;
-            }
-            records_.append(std::move(r));
-            when_.append(*when);
-            fileIndex_.append(n);
+    noteFileState();
+    QByteArray all;
+    loadFailure_.clear();
+    if (lastState_) {
+        if (auto r = readAgendaFile(filePath(), &all); !r) {
+            // Nothing is listed and nothing is written until the file can be read.
+            loadFailure_ = r.message;
+            recomputeNextDue();
+            return r;
         }
     }
-    noteFileState();
+    // Only whole records count: a partial one at the end is what an interrupted write left.
+    fileCount_ = int(all.size() / kRecordLength);
+    records_.reserve(fileCount_);
+    when_.reserve(fileCount_);
+    fileIndex_.reserve(fileCount_);
+    int unreadable = 0;
+    QString firstUnreadable;
+    for (int n = 1; n <= fileCount_; ++n) {
+        AgendaRecord r = AgendaRecord::decode(all.mid(qsizetype(n - 1) * kRecordLength, kRecordLength));
+        const auto when = r.when();
+        if (!when || !r.flagReadable()) {
+            if (unreadable++ == 0)
+                firstUnreadable = QStringLiteral("la %1: \"%2\"")
+                                      .arg(n)
+                                      .arg(r.FechaHora.trimmed() + QLatin1Char(' ') + r.Flag.trimmed());
+            continue;
+        }
+        // A note shown this run whose mark could not be written stays shown.
+        if (!shownUnsaved_.isEmpty() && shownUnsaved_.contains(shownBytes(r))) r.Flag = QStringLiteral("1");
+        records_.append(std::move(r));
+        when_.append(*when);
+        fileIndex_.append(n);
+    }
+    // However many there are, the user is told once.
+    if (unreadable == 1)
+        warnings_ << QStringLiteral("Una tarea de la agenda (%1) tiene una fecha o una marca ilegible; no se "
+                                    "la muestra ni se la borra.")
+                         .arg(firstUnreadable);
+    else if (unreadable > 1)
+        warnings_ << QStringLiteral(
+                         "%1 tareas de la agenda tienen una fecha o una marca ilegible (la primera, "
+                         "%2); no se las muestra ni se las borra.")
+                         .arg(unreadable)
+                         .arg(firstUnreadable);
     recomputeNextDue();
     return {};
 }
 
 void AgendaStore::noteFileState() {
-    const QFileInfo info(filePath());
-    lastSize_ = info.exists() ? info.size() : -1;
-    lastModified_ = info.exists() ? info.lastModified() : QDateTime();
+    struct stat st {};
+    if (::lstat(QFile::encodeName(filePath()).constData(), &st) != 0) {
+        lastState_.reset();
+        return;
+    }
+    lastState_ = FileState{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                           quint64(st.st_ino)};
 }
 
 bool AgendaStore::fileChanged() const {
-    const QFileInfo info(filePath());
-    const qint64 size = info.exists() ? info.size() : -1;
-    return size != lastSize_ || (info.exists() && info.lastModified() != lastModified_);
+    const std::optional<FileState> before = lastState_;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(filePath()).constData(), &st) != 0) return before.has_value();
+    const FileState now{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                        quint64(st.st_ino)};
+    return !before || !(*before == now);
 }
 
 bool AgendaStore::pending(int i) const {
@@ -137,6 +299,7 @@ int AgendaStore::findByKey(qint64 autoId) const {
 }
 
 StoreResult AgendaStore::refuseWhenReadOnly() const {
+    if (!loadFailure_.isEmpty()) return StoreResult::failure(loadFailure_);
     if (!readOnly_) return {};
     return StoreResult::failure(QStringLiteral("La agenda está abierta en otra copia del programa: aquí solo "
                                                "puede consultarse. Cierre la otra copia para modificarla."));
@@ -158,19 +321,23 @@ AgendaRecord AgendaStore::fill(const TaskInput& t) const {
 }
 
 StoreResult AgendaStore::writeAt(int fileNumber, const AgendaRecord& r) {
-    QFile f(filePath());
-    if (!f.open(QIODevice::ReadWrite)) return fileError(QStringLiteral("escribir"), f);
-    const QByteArray bytes = r.encode();
-    if (!f.seek(qint64(fileNumber - 1) * kRecordLength) || f.write(bytes) != bytes.size() || !f.flush())
-        return fileError(QStringLiteral("escribir"), f);
-    f.close();
+    const QString path = filePath();
+    {
+        OpenedFile f;
+        if (auto res = openAgendaFile(path, O_RDWR, &f); !res) return res;
+        if (!writeAll(f.fd, r.encode(), qint64(fileNumber - 1) * kRecordLength))
+            return fileError(QStringLiteral("escribir"), path, errno);
+        // A partial record that was at the end is overwritten by an added one; nothing stays past it.
+        if (fileNumber > fileCount_ && f.size > qint64(fileNumber) * kRecordLength)
+            (void)::ftruncate(f.fd, qint64(fileNumber) * kRecordLength);
+    }
     noteFileState();
     return {};
 }
 
 StoreResult AgendaStore::add(const TaskInput& task, AgendaRecord* written) {
-    if (auto r = refuseWhenReadOnly(); !r) return r;
     if (fileChanged()) (void)reload();
+    if (auto r = refuseWhenReadOnly(); !r) return r;
     const int fileNumber = fileCount_ + 1;
     AgendaRecord rec = fill(task);
     rec.Id = numberText(fileNumber);
@@ -200,18 +367,13 @@ StoreResult AgendaStore::add(const TaskInput& task, AgendaRecord* written) {
             (void)env_->execute(QStringLiteral("delete from agenda where autoid = ?"), {key});
         return r;
     }
-    // A partial record that was at the end is overwritten; anything past it is cut off.
-    {
-        QFile f(filePath());
-        if (f.size() > qint64(fileNumber) * kRecordLength) (void)f.resize(qint64(fileNumber) * kRecordLength);
-    }
     if (written) *written = rec;
     return reload();
 }
 
 StoreResult AgendaStore::update(qint64 autoId, int fallbackNumber, const TaskInput& task) {
-    if (auto r = refuseWhenReadOnly(); !r) return r;
     if (fileChanged()) (void)reload();
+    if (auto r = refuseWhenReadOnly(); !r) return r;
     int n = findByKey(autoId);
     if (n == 0 && autoId <= 0) n = fallbackNumber;
     if (n < 1 || n > records_.size())
@@ -253,11 +415,12 @@ StoreResult AgendaStore::markShown(int n) {
     if (n < 1 || n > records_.size()) return StoreResult::failure(QStringLiteral("No existe esa tarea."));
     AgendaRecord rec = records_[n - 1];
     rec.Flag = QStringLiteral("1");
-    if (!readOnly_)
-        if (auto r = writeAt(fileIndex_[n - 1], rec); !r) return r;
+    StoreResult written;
+    if (!readOnly_) written = writeAt(fileIndex_[n - 1], rec);
+    if (!written) shownUnsaved_.insert(rec.encode());
     records_[n - 1] = rec;
     recomputeNextDue();
-    return {};
+    return written;
 }
 
 StoreResult AgendaStore::remove(int n) {
@@ -265,37 +428,55 @@ StoreResult AgendaStore::remove(int n) {
     if (n < 1 || n > records_.size()) return StoreResult::failure(QStringLiteral("No existe esa tarea."));
     const int fileNumber = fileIndex_[n - 1];
     const qint64 key = records_[n - 1].autoId();
+    const QString path = filePath();
     const QString tempPath = QDir(folder_).filePath(QString::fromLatin1(kTempName));
-    QFile::remove(tempPath); // what an interrupted delete left behind
     QByteArray all;
-    {
-        QFile f(filePath());
-        if (!f.open(QIODevice::ReadOnly)) return fileError(QStringLiteral("leer"), f);
-        all = f.readAll();
-    }
+    if (auto r = readAgendaFile(path, &all); !r) return r;
     const int whole = int(all.size() / kRecordLength);
     QByteArray kept;
     kept.reserve(all.size());
     for (int i = 1; i <= whole; ++i)
         if (i != fileNumber) kept.append(all.mid(qsizetype(i - 1) * kRecordLength, kRecordLength));
-    {
-        QFile temp(tempPath);
-        if (!temp.open(QIODevice::WriteOnly) || temp.write(kept) != kept.size() || !temp.flush())
-            return fileError(QStringLiteral("escribir"), temp);
-        temp.close();
+    if (!writeTemporary(tempPath, kept)) {
+        const int error = errno;
+        (void)::unlink(QFile::encodeName(tempPath).constData());
+        return fileError(QStringLiteral("escribir"), tempPath, error);
     }
-    if (env_ && key > 0) {
-        data::Recordset& rs = env_->rsagenda();
-        if (auto r = data::ReopenRecordset(rs, QStringLiteral("delete from agenda where autoid = ?"), {key});
-            !r.ok()) {
-            QFile::remove(tempPath);
-            return StoreResult::failure(QStringLiteral("No se pudo borrar la tarea: ") + r.message());
-        }
-        (void)data::ReopenRecordset(rs, QStringLiteral("select * from agenda"));
+    QString replaceFailure;
+    const auto replace = [&] {
+        if (replaceFile(tempPath, path)) return true;
+        replaceFailure = QStringLiteral("No se pudo reemplazar el archivo de la agenda (%1): %2. La tarea no "
+                                        "se borró.")
+                             .arg(native(path), systemError(errno));
+        (void)::unlink(QFile::encodeName(tempPath).constData());
+        return false;
+    };
+    if (!env_ || key <= 0) {
+        if (!replace()) return StoreResult::failure(replaceFailure);
+        return reload();
     }
-    // rename(2) replaces the file in one step: there is always a whole agenda file on disk.
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(filePath()).constData()) != 0)
-        return StoreResult::failure(QStringLiteral("No se pudo reemplazar el archivo de la agenda."));
+    // The row goes in a transaction that is committed only once the file has been replaced: a
+    // failed replace takes the row back, so the task keeps both its record and its row.
+    bool replaced = false;
+    const data::DbResult r = env_->transaction([&]() -> data::DbResult {
+        if (auto d = env_->execute(QStringLiteral("delete from agenda where autoid = ?"), {key}); !d.ok())
+            return d;
+        if (!replace()) return data::DbResult::failure(replaceFailure);
+        replaced = true;
+        return {};
+    });
+    data::Recordset& rs = env_->rsagenda();
+    (void)data::ReopenRecordset(rs, QStringLiteral("select * from agenda"));
+    if (!r.ok()) {
+        // The file was replaced but the row could not go (the commit failed): the old file comes
+        // back, so that both still hold the task.
+        if (replaced && !(writeTemporary(tempPath, all) && replaceFile(tempPath, path)))
+            (void)::unlink(QFile::encodeName(tempPath).constData());
+        (void)reload();
+        return StoreResult::failure(!replaceFailure.isEmpty()
+                                        ? replaceFailure
+                                        : QStringLiteral("No se pudo borrar la tarea: ") + r.message());
+    }
     return reload();
 }
 

@@ -8,15 +8,21 @@
 // copy of the program; a second copy only reads it (and re-reads it when the first one writes).
 // A delete writes the remaining records into "Temporal.tmp" and renames it over the file, so the
 // file is never missing. A trailing partial record (an interrupted write) is not a task.
+//
+// The file is the firm's: it is created readable by the user alone, never opened through a
+// symbolic link (a link planted at its name would make every add overwrite the link's target),
+// and a file far larger than any agenda is refused before it is read.
 
 #include "AgendaRecord.h"
 
 #include <QDateTime>
 #include <QLockFile>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <optional>
 
 namespace data {
 class DataEnvironment;
@@ -45,6 +51,12 @@ struct StoreResult {
     static StoreResult failure(QString m) { return {false, std::move(m)}; }
 };
 
+// The most tasks an agenda file may hold: a firm placing a hundred tasks every working day for
+// four years stays below it. A larger file is not an agenda (or is a damaged one) and is refused
+// whole, before any of it is read.
+inline constexpr qint64 kMaxTasks = 100000;
+inline constexpr qint64 kMaxFileBytes = kMaxTasks * kRecordLength;
+
 class AgendaStore {
 public:
     // folder: the data folder; env: the data environment whose `rsagenda` keeps the table (none:
@@ -55,7 +67,8 @@ public:
     [[nodiscard]] QString filePath() const;
     // Open and count: creates a missing file, takes the lock when it can, reads every record.
     StoreResult open();
-    // Records whose date or flag could not be read are left out of the list; one message each.
+    // Records whose date or flag could not be read are left out of the list; one message tells
+    // how many there are.
     [[nodiscard]] QStringList takeWarnings();
 
     [[nodiscard]] int count() const { return int(records_.size()); }
@@ -73,9 +86,12 @@ public:
     // moved it; with no key, the record at fallbackNumber), pending again. The table row, when
     // there is one, takes the new text, date, time and type.
     StoreResult update(qint64 autoId, int fallbackNumber, const TaskInput& task);
-    // Deletes the task at record number n from the file and its row from the table.
+    // Deletes the task at record number n from the file and its row from the table: both go, or
+    // neither does.
     StoreResult remove(int n);
-    // Marks record n shown and writes it back.
+    // Marks record n shown and writes it back. When the write fails the task still counts as
+    // shown for the rest of the run (its note is on screen), so it does not fall due again every
+    // second; the failure is returned for the user.
     StoreResult markShown(int n);
 
     // Record numbers of the tasks due at `now`: pending, dated before now.
@@ -83,6 +99,10 @@ public:
     // One alarm tick: re-reads the file when another copy changed it, and answers at once when
     // nothing can be due before the earliest pending task.
     [[nodiscard]] bool mayBeDue(const QDateTime& now);
+
+    // Tests: makes one kind of file step fail, as a full or failing disk would.
+    enum class FailingStep { None, Write, Replace };
+    static void setFailingStepForTesting(FailingStep step);
 
 private:
     StoreResult reload();
@@ -103,8 +123,18 @@ private:
     QVector<int> fileIndex_;  // record number in the file of each readable record
     int fileCount_ = 0;       // complete records in the file, readable or not
     QStringList warnings_;
-    qint64 lastSize_ = -1;
-    QDateTime lastModified_;
+    QString loadFailure_; // why the file could not be read last time (empty: it could)
+    // What the file looked like when it was last read or written (size, change time, inode), so
+    // that another copy's change is noticed; nullopt when there was no file.
+    struct FileState {
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        quint64 inode = 0;
+        bool operator==(const FileState&) const = default;
+    };
+    std::optional<FileState> lastState_;
+    // Records marked shown in memory whose mark could not be written (as their shown bytes).
+    QSet<QByteArray> shownUnsaved_;
     std::optional<QDateTime> nextDue_;
 };
 

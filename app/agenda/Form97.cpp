@@ -242,6 +242,10 @@ void Form97::copiar() {
     QApplication::clipboard()->setText(record_.Nota.trimmed());
 }
 
+bool Form97::onScreen() const {
+    return isVisible() && note_.Width() > 0 && widget_ && !widget_->skin().isNull();
+}
+
 bool Form97::alwaysVisible() const {
     return visibleAction_->isChecked();
 }

@@ -50,6 +50,9 @@ public:
     [[nodiscard]] QTimer& hoverTimer() { return timer1_; }
     [[nodiscard]] QTimer& closeTimer() { return timer2_; }
     [[nodiscard]] bool alwaysVisible() const;
+    // Whether the note stands on the screen with its picture and its text: only then has its
+    // task been shown.
+    [[nodiscard]] bool onScreen() const;
 
     void BuildNotePicture();
     // Menu items.

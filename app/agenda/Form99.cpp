@@ -66,9 +66,9 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
         case 0:
             return when ? when->toString(QStringLiteral("dd/MM/yyyy HH:mm")) : r.FechaHora.trimmed();
         case 1:
-            return r.Nota.trimmed();
+            return r.Nota.simplified(); // the lines of a task, one after the other
         case 2:
-            return when ? formatHora(when->time()) : QString();
+            return when ? when->toString(QStringLiteral("HH:mm")) : QString();
         case 3:
             return r.Tipo.trimmed();
         case 4:
@@ -139,7 +139,9 @@ Form99::Form99(QWidget* parent) : DesignedWindow(design(), parent) {
     text1_->setFrameShape(QFrame::NoFrame);
     text1_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(255, 243, 191); color: black; }"));
     time_ = replace<QTimeEdit>(QStringLiteral("DTPicker2"));
-    time_->setDisplayFormat(QStringLiteral("hh:mm AP"));
+    // Times show as the Spanish interface shows them, on 24 hours (the file and the table keep
+    // their own "hh:nn am/pm" form).
+    time_->setDisplayFormat(QStringLiteral("HH:mm"));
     time_->setTime(host::Clock::now().time());
     combo1_ = replace<QComboBox>(QStringLiteral("Combo1"));
     combo1_->addItem(QStringLiteral("Grande"), 400);
@@ -392,22 +394,42 @@ void Form99::EliminarNota(int position) {
 
 void Form99::CheckDueTasks() {
     // A second running copy only reads: the first one raises the notes.
-    if (store_->readOnly()) return;
+    if (store_->readOnly() || checking_) return;
+    // A message box below runs its own event loop, whose timer ticks must not check again
+    // before this check has marked what it showed.
+    checking_ = true;
     const QDateTime now = host::Clock::now();
-    if (!store_->mayBeDue(now)) return;
-    for (const int n : store_->due(now)) {
-        // Marked before its note opens, so that a task whose mark cannot be written does not
-        // raise a note every second.
-        if (const StoreResult r = store_->markShown(n); !r.ok) {
-            if (!warned_.contains(r.message)) {
-                warned_ << r.message;
-                report(r);
+    QStringList problems;
+    if (store_->mayBeDue(now)) {
+        for (const int n : store_->due(now)) {
+            const AgendaRecord due = store_->record(n);
+            const QByteArray key = due.encode();
+            if (unshowable_.contains(key)) continue;
+            NotaActual() = due;
+            notes_.removeAll(nullptr);
+            auto* note = new Form97(this);
+            if (!note->onScreen()) {
+                // The task stays pending, to show at the next start; it is not tried every second.
+                delete note;
+                unshowable_.insert(key);
+                problems << QStringLiteral("No se pudo mostrar la nota de la tarea del %1 (\"%2\"): faltan o "
+                                           "están dañadas las imágenes de la carpeta Recursos. La tarea "
+                                           "sigue pendiente: su nota se mostrará la próxima vez que se abra "
+                                           "la agenda.")
+                                .arg(due.FechaHora.trimmed(), due.Nota.simplified().left(60));
+                continue;
             }
-            continue;
+            notes_ << note;
+            // Marked once its note is on screen. A mark that cannot be written still holds for
+            // this run, so the note is not raised again every second.
+            if (const StoreResult r = store_->markShown(n); !r.ok) problems << r.message;
         }
-        NotaActual() = store_->record(n);
-        notes_.removeAll(nullptr);
-        notes_ << new Form97(this);
+    }
+    checking_ = false;
+    for (const QString& p : problems) {
+        if (warned_.contains(p)) continue;
+        warned_ << p;
+        report(StoreResult::failure(p));
     }
 }
 

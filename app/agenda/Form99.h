@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -133,6 +134,9 @@ private:
     bool editing_ = false;
     QStringList warned_;
     QList<QPointer<Form97>> notes_;
+    bool checking_ = false;
+    // Due tasks whose note could not show during this run (their records' bytes).
+    QSet<QByteArray> unshowable_;
 };
 
 } // namespace agenda

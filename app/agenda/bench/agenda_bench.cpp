@@ -1,5 +1,6 @@
-// The agenda with 10,000 tasks: loading the list, one alarm tick while nothing is due, and how
-// long a note takes to appear once its task falls due.
+// The agenda with 10,000 tasks: loading the list (also with the most tasks an agenda file may
+// hold), one alarm tick while nothing is due, and how long a note takes to appear once its task
+// falls due.
 //
 //   cmake -DTORVANE_BENCHMARKS=ON … && QT_QPA_PLATFORM=offscreen build/app/agenda/agenda_bench
 
@@ -55,14 +56,14 @@ struct Seeded {
 };
 
 void BM_LoadList(benchmark::State& state) {
-    Seeded seeded(10000);
+    Seeded seeded(int(state.range(0)));
     host::Clock::set(kNow);
     agenda::Form99 window;
     for (auto _ : state)
         window.LoadTaskList();
     state.counters["tasks"] = window.store().count();
 }
-BENCHMARK(BM_LoadList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadList)->Arg(10000)->Arg(agenda::kMaxTasks)->Unit(benchmark::kMillisecond);
 
 void BM_AlarmTickNothingDue(benchmark::State& state) {
     Seeded seeded(10000);

@@ -6,7 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace agenda;
 
@@ -197,7 +201,9 @@ TEST_F(AgendaStoreTest, PartialRecordsAndUnreadableRecordsAreNeitherCountedNorLo
     AgendaStore s(folder, nullptr);
     ASSERT_TRUE(s.open().ok);
     EXPECT_EQ(s.count(), 1) << "763 + 381 bytes: the partial record is no task";
-    EXPECT_EQ(s.takeWarnings().size(), 2);
+    const QStringList warnings = s.takeWarnings();
+    ASSERT_EQ(warnings.size(), 1) << "one report for both";
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("2 tareas"))) << qPrintable(warnings[0]);
     // Deleting the readable task keeps the two unreadable ones and drops the partial tail.
     ASSERT_TRUE(s.remove(1).ok);
     const QByteArray bytes = fileBytes(s);
@@ -236,4 +242,97 @@ TEST_F(AgendaStoreTest, LeftOverTemporaryFileIsReplacedAndSecondCopyOnlyReads) {
     // The reading copy sees the change at its next tick.
     (void)second.mayBeDue(past);
     EXPECT_EQ(second.count(), 1);
+}
+
+TEST_F(AgendaStoreTest, ManyUnreadableRecordsAreReportedOnceWithTheirCount) {
+    AgendaRecord good = sample();
+    AgendaRecord bad = sample();
+    bad.FechaHora = QStringLiteral("sin fecha");
+    QByteArray bytes = good.encode();
+    for (int i = 0; i < 5000; ++i)
+        bytes += bad.encode();
+    bytes += good.encode();
+    {
+        QFile f(QDir(folder).filePath(QStringLiteral("Datos.dat")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    AgendaStore s(folder, nullptr);
+    ASSERT_TRUE(s.open().ok);
+    EXPECT_EQ(s.count(), 2);
+    const QStringList warnings = s.takeWarnings();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("5000 tareas"))) << qPrintable(warnings[0]);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("la 2"))) << "the first one is named";
+}
+
+TEST_F(AgendaStoreTest, LinkedAgendaFileIsRefusedAndItsTargetKept) {
+    const QString target = QDir(folder).filePath(QStringLiteral("otro.txt"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sample().encode());
+    }
+    const QByteArray kept = sample().encode();
+    AgendaStore s(folder, firm.env.get());
+    ASSERT_TRUE(QFile::link(target, s.filePath()));
+    const StoreResult opened = s.open();
+    EXPECT_FALSE(opened.ok);
+    EXPECT_TRUE(opened.message.contains(QStringLiteral("enlace"))) << qPrintable(opened.message);
+    EXPECT_EQ(s.count(), 0) << "nothing read through the link";
+    EXPECT_FALSE(s.add(task(QStringLiteral("nueva"), past)).ok);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from agenda")).toInt(), 0);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kept);
+
+    // A dangling link is not followed to create a file either.
+    ASSERT_TRUE(QFile::remove(s.filePath()));
+    const QString nowhere = QDir(folder).filePath(QStringLiteral("creado-por-la-agenda"));
+    ASSERT_TRUE(QFile::link(nowhere, s.filePath()));
+    EXPECT_FALSE(s.open().ok);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
+TEST_F(AgendaStoreTest, FileFarLargerThanAnyAgendaIsRefusedWithoutReadingIt) {
+    // 64 GB, sparse: read whole, it could not even be held in memory.
+    const QString path = QDir(folder).filePath(QStringLiteral("Datos.dat"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sample().encode());
+        ASSERT_TRUE(f.resize(qint64(64) << 30));
+    }
+    AgendaStore s(folder, firm.env.get());
+    const StoreResult opened = s.open();
+    EXPECT_FALSE(opened.ok);
+    EXPECT_TRUE(opened.message.contains(QStringLiteral("65536 MB"))) << qPrintable(opened.message);
+    EXPECT_TRUE(s.takeWarnings().isEmpty());
+    EXPECT_EQ(s.count(), 0);
+    EXPECT_FALSE(s.add(task(QStringLiteral("nueva"), past)).ok);
+    EXPECT_EQ(QFileInfo(path).size(), qint64(64) << 30) << "left as it was";
+
+    // At the bound it is still an agenda.
+    ASSERT_TRUE(QFile::resize(path, kMaxFileBytes));
+    AgendaStore atBound(folder, nullptr);
+    EXPECT_TRUE(atBound.open().ok);
+    EXPECT_EQ(atBound.count(), 1) << "the one task, the rest blank records that do not read as tasks";
+}
+
+TEST_F(AgendaStoreTest, FilesAreTheUsersAloneWhateverTheUmask) {
+    const mode_t saved = ::umask(0);
+    AgendaStore s(folder, firm.env.get());
+    const bool opened = s.open().ok;
+    const bool added =
+        opened && s.add(task(QStringLiteral("uno"), past)).ok && s.add(task(QStringLiteral("dos"), past)).ok;
+    const auto created = QFileInfo(s.filePath()).permissions();
+    const bool removed = added && s.remove(1).ok; // the file is replaced by Temporal.tmp
+    const auto replaced = QFileInfo(s.filePath()).permissions();
+    ::umask(saved);
+    ASSERT_TRUE(opened && added && removed);
+    const auto userOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    EXPECT_EQ(created, userOnly);
+    EXPECT_EQ(replaced, userOnly);
+    EXPECT_EQ(s.count(), 1);
 }

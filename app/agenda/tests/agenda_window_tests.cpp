@@ -8,8 +8,10 @@
 #include "agenda/Form98.h"
 #include "agenda/Form99.h"
 #include "agenda/SysTray.h"
+#include "agenda/WordWrap.h"
 #include "agenda/cWidget.h"
 #include "forms/Modules.h"
+#include "imaging/qt/QtBridge.h"
 #include "report/Reports.h"
 #include "testsupport/TestFirm.h"
 #include "widgets/Intrinsics.h"
@@ -18,8 +20,12 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -43,6 +49,7 @@ protected:
         window = std::make_unique<Form99>();
     }
     void TearDown() override {
+        AgendaStore::setFailingStepForTesting(AgendaStore::FailingStep::None);
         for (Form97* n : window->notes())
             delete n;
         window.reset();
@@ -55,6 +62,42 @@ protected:
         window->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker1"))->setValue(when.date());
         window->findChild<QTimeEdit*>(QStringLiteral("DTPicker2"))->setTime(when.time());
         window->findChild<QComboBox*>(QStringLiteral("Combo2"))->setCurrentText(tipo);
+    }
+    // The user's way: a click into the note pad, every letter typed (Enter between lines), and a
+    // click on "Colocar Tarea". Date and time stay as the pickers show them.
+    void typeAndPlace(const QString& text) {
+        auto* pad = window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        QTest::mouseClick(pad->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::keyClick(pad, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(pad, Qt::Key_Delete);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0) QTest::keyClick(pad, Qt::Key_Return);
+            QTest::keyClicks(pad, lines[i]);
+        }
+        clickButton("ButtonColocar");
+    }
+    void clickButton(const char* name) {
+        auto* b = window->findChild<qkxp::XPButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+    // A right click on the list's entry, then a click on the item of its menu.
+    void listMenuChoice(int row, const QString& item) {
+        auto* list = window->findChild<QTreeView*>(QStringLiteral("ListView1"));
+        const QRect entry = list->visualRect(list->model()->index(row, 1));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, entry.center());
+        QMenu* menu = window->listMenu();
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+        for (QAction* a : menu->actions())
+            if (a->text() == item)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+    }
+    QByteArray agendaFile() const {
+        QFile f(window->store().filePath());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
     }
     QString caption() const {
         return window->findChild<qkxp::XPButton*>(QStringLiteral("ButtonColocar"))->caption();
@@ -111,7 +154,7 @@ TEST_F(AgendaWindowTest, PastTaskRaisesItsNoteAtOnceAndIsListedUnderItsColumns) 
     ASSERT_EQ(window->store().count(), 1);
     EXPECT_EQ(cell(0, 0), QStringLiteral("10/05/2024 09:59"));
     EXPECT_EQ(cell(0, 1), QStringLiteral("Presentar alegato"));
-    EXPECT_EQ(cell(0, 2), QStringLiteral("09:59 am"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("09:59"));
     EXPECT_EQ(cell(0, 3), QStringLiteral("Laboral"));
     EXPECT_EQ(cell(0, 4), firm.value(QStringLiteral("select autoid from agenda")).toString());
     ASSERT_EQ(window->notes().size(), 1);
@@ -396,4 +439,164 @@ TEST_F(AgendaWindowTest, SalirClosesEveryWindowAndEndsTheProgram) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->tray()->hasIcon());
     EXPECT_TRUE(host::AppExit::requested());
+}
+
+TEST_F(AgendaWindowTest, TaskTypedOnSeveralLinesShowsThoseLinesOnItsNote) {
+    // Typed at the time the picker shows (now, to the minute): due at once.
+    typeAndPlace(QStringLiteral("uno\ndos\nPresentar el escrito de apelacion en el juzgado civil numero "
+                                "cinco antes del viernes"));
+    ASSERT_EQ(window->notes().size(), 1);
+    Form97* note = window->notes().first();
+    QStringList drawn = note->lines();
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_TRUE(drawn.takeLast().isEmpty());
+    ASSERT_GE(drawn.size(), 4) << qPrintable(drawn.join(QLatin1Char('|')));
+    EXPECT_EQ(drawn[0], QStringLiteral("uno"));
+    EXPECT_EQ(drawn[1], QStringLiteral("dos"));
+    // The long third line wraps within itself: its pieces give it back, blanks at the breaks.
+    EXPECT_EQ(drawn.mid(2).join(QString()),
+              QStringLiteral("Presentar el escrito de apelacion en el juzgado civil numero cinco antes del "
+                             "viernes"));
+    for (const QString& line : drawn) {
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+            << qPrintable(line);
+        EXPECT_LT(window->TextWidth(line.trimmed()), 3975) << qPrintable(line);
+    }
+
+    // Ink where each of the first lines starts on the note's picture (left half: not mirrored),
+    // compared with the plain sheet.
+    imaging::cImage32 sheet;
+    ASSERT_TRUE(sheet.LoadPicture_File(recurso(QStringLiteral("Imagen.png"))));
+    const QImage plain = imaging::qt::toQImage(sheet);
+    const QImage written = imaging::qt::toQImage(note->notePicture());
+    ASSERT_EQ(plain.size(), written.size());
+    for (int line = 0; line < 3; ++line) {
+        const QRect start(placeLine(false, line).at, QSize(24, 26));
+        int ink = 0;
+        for (int y = start.top(); y <= start.bottom(); ++y)
+            for (int x = start.left(); x <= start.right(); ++x)
+                if (plain.pixel(x, y) != written.pixel(x, y)) ++ink;
+        EXPECT_GT(ink, 10) << "line " << line << " is written where it belongs";
+    }
+}
+
+TEST_F(AgendaWindowTest, DeleteWhoseFileCannotBeReplacedKeepsTheTaskAndItsRow) {
+    host::Clock::set(now.addSecs(-3600)); // the tasks placed at the picker's time are not due yet
+    typeAndPlace(QStringLiteral("primera"));
+    typeAndPlace(QStringLiteral("segunda"));
+    ASSERT_EQ(window->store().count(), 2);
+    const QByteArray before = agendaFile();
+    host::MessageBoxes::clearShown();
+
+    AgendaStore::setFailingStepForTesting(AgendaStore::FailingStep::Replace);
+    listMenuChoice(0, QStringLiteral("Eliminar"));
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("La tarea no se borró")))
+        << qPrintable(host::MessageBoxes::shown()[0].text);
+    EXPECT_EQ(agendaFile(), before);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from agenda where Nota = 'primera'")).toInt(), 1)
+        << "the row stays with its record";
+    EXPECT_EQ(window->store().count(), 2);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("primera"));
+    EXPECT_FALSE(QFile::exists(QDir(firm.dir.path()).filePath(QStringLiteral("Temporal.tmp"))));
+
+    AgendaStore::setFailingStepForTesting(AgendaStore::FailingStep::None);
+    listMenuChoice(0, QStringLiteral("Eliminar"));
+    ASSERT_EQ(window->store().count(), 1);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("segunda"));
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from agenda")).toInt(), 1);
+    EXPECT_EQ(firm.value(QStringLiteral("select Nota from agenda")).toString(), QStringLiteral("segunda"));
+}
+
+TEST_F(AgendaWindowTest, NoteThatCannotShowLeavesItsTaskPendingUntilItCan) {
+    const QString fondo = QDir(firm.dir.path()).filePath(QStringLiteral("Recursos/Fondo.png"));
+    {
+        QFile damaged(fondo);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("no es una imagen");
+    }
+    host::MessageBoxes::clearShown();
+    typeAndPlace(QStringLiteral("Llamar al perito"));
+    EXPECT_TRUE(window->notes().isEmpty());
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("sigue pendiente")));
+    EXPECT_EQ(agendaFile().at(20), '0') << "not marked shown";
+    // The next ticks neither raise it nor tell it again.
+    QTest::qWait(2300);
+    EXPECT_TRUE(window->notes().isEmpty());
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(agendaFile().at(20), '0');
+
+    // Pictures mended and the program started again: the note shows and only then is marked.
+    ASSERT_TRUE(QFile::remove(fondo)); // the program's own copy comes back
+    window.reset();
+    window = std::make_unique<Form99>();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->notes().size() == 1; }, 5000));
+    EXPECT_TRUE(window->notes().first()->onScreen());
+    EXPECT_EQ(agendaFile().at(20), '1');
+}
+
+TEST_F(AgendaWindowTest, MarkThatCannotBeWrittenRaisesTheNoteOnceAndSaysSo) {
+    host::Clock::set(now.addSecs(-120));
+    typeAndPlace(QStringLiteral("Audiencia"));
+    ASSERT_TRUE(window->notes().isEmpty());
+    host::MessageBoxes::clearShown();
+    AgendaStore::setFailingStepForTesting(AgendaStore::FailingStep::Write);
+    host::Clock::set(now); // the task falls due at the next tick
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->notes().isEmpty(); }, 5000));
+    QTest::qWait(2300);
+    EXPECT_EQ(window->notes().size(), 1) << "one note, not one a second";
+    EXPECT_TRUE(window->notes().first()->onScreen());
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("No se pudo escribir")))
+        << qPrintable(host::MessageBoxes::shown()[0].text);
+    EXPECT_EQ(agendaFile().at(20), '0');
+}
+
+TEST_F(AgendaWindowTest, TimesShowOnTwentyFourHours) {
+    window.reset();
+    host::Clock::set(QDateTime(now.date(), QTime(23, 1, 30)));
+    window = std::make_unique<Form99>();
+    auto* picker = window->findChild<QTimeEdit*>(QStringLiteral("DTPicker2"));
+    EXPECT_EQ(picker->text(), QStringLiteral("23:01"));
+    // The user double-clicks the hour and types another time over it.
+    auto* field = picker->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    QTest::mouseDClick(field, Qt::LeftButton, {}, QPoint(6, field->height() / 2));
+    QTest::keyClicks(picker, QStringLiteral("2259"));
+    EXPECT_EQ(picker->text(), QStringLiteral("22:59"));
+    typeAndPlace(QStringLiteral("Tarde"));
+    ASSERT_EQ(window->store().count(), 1);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("10/05/2024 22:59"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("22:59"));
+    // The file and the table keep their own form.
+    EXPECT_EQ(agendaFile().left(19), QByteArray("10/05/2024 10:59 pm"));
+    EXPECT_EQ(firm.value(QStringLiteral("select hora from agenda")).toString(), QStringLiteral("10:59 pm"));
+}
+
+TEST_F(AgendaWindowTest, AgendaFileThatIsALinkIsNeitherReadNorWritten) {
+    window.reset();
+    const QString target = QDir(firm.dir.path()).filePath(QStringLiteral("notas-del-sistema.txt"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("contenido ajeno a la agenda\n");
+    }
+    const QString agendaFile = QDir(firm.dir.path()).filePath(QStringLiteral("Datos.dat"));
+    QFile::remove(agendaFile);
+    ASSERT_TRUE(QFile::link(target, agendaFile));
+    host::MessageBoxes::clearShown();
+    window = std::make_unique<Form99>();
+    ASSERT_FALSE(host::MessageBoxes::shown().isEmpty()) << "told at once";
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("enlace")));
+    host::MessageBoxes::clearShown();
+    typeAndPlace(QStringLiteral("Pagar la tasa"));
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("enlace")));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("contenido ajeno a la agenda\n"));
+    EXPECT_TRUE(QFileInfo(agendaFile).isSymLink());
+    EXPECT_EQ(window->store().count(), 0);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from agenda")).toInt(), 0);
 }
