@@ -51,6 +51,12 @@ QColor fromOle(qint64 v) {
 
 const QStringList kTipos{QStringLiteral("Civil"), QStringLiteral("Laboral"), QStringLiteral("Procuracion")};
 
+// The table keeps each time as "hh:nn am/pm", whose text order is not the day's: a listing goes
+// by the half of the day, then the hour (12 counting as 0), then the minutes.
+const QString kInTimeOrder =
+    QStringLiteral(" order by fecha, substr(hora, 7, 2), case when substr(hora, 1, 2) = '12' then '00' else "
+                   "substr(hora, 1, 2) end, substr(hora, 4, 2)");
+
 QString dateText(const QDate& d) {
     return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
@@ -465,7 +471,7 @@ void Form99::printListing(const QString& sql, const QVariantList& params, const 
 void Form99::printPeriod() {
     const QDate from = control<widgets::DatePicker>(QStringLiteral("DTPicker4"))->value();
     const QDate to = control<widgets::DatePicker>(QStringLiteral("DTPicker5"))->value();
-    printListing(QStringLiteral("select * from agenda where fecha >= ? and fecha <= ? order by fecha, hora"),
+    printListing(QStringLiteral("select * from agenda where fecha >= ? and fecha <= ?") + kInTimeOrder,
                  {from, to},
                  QStringLiteral("Tareas a realizar entre el periodo del ") + dateText(from) +
                      QStringLiteral(" y el ") + dateText(to));
@@ -473,13 +479,13 @@ void Form99::printPeriod() {
 
 void Form99::printToday() {
     const QDate today = host::Clock::today();
-    printListing(QStringLiteral("select * from agenda where fecha = ? and tipo = ? order by fecha, hora"),
+    printListing(QStringLiteral("select * from agenda where fecha = ? and tipo = ?") + kInTimeOrder,
                  {today, combo3_->currentText()}, QStringLiteral("Tareas del dia ") + dateText(today));
 }
 
 void Form99::printDay() {
     const QDate day = control<widgets::DatePicker>(QStringLiteral("DTPicker3"))->value();
-    printListing(QStringLiteral("select * from agenda where fecha = ? and tipo = ? order by fecha, hora"),
+    printListing(QStringLiteral("select * from agenda where fecha = ? and tipo = ?") + kInTimeOrder,
                  {day, combo3_->currentText()},
                  QStringLiteral("Tareas del dia ") + dateText(day) + QStringLiteral(" del tipo ") +
                      combo3_->currentText());

@@ -600,3 +600,36 @@ TEST_F(AgendaWindowTest, AgendaFileThatIsALinkIsNeitherReadNorWritten) {
     EXPECT_EQ(window->store().count(), 0);
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from agenda")).toInt(), 0);
 }
+
+TEST_F(AgendaWindowTest, PrintedListingsGoInTheOrderOfTheDay) {
+    firm.exec(QStringLiteral("insert into agenda (id, Nota, fecha, hora, tipo) values "
+                             "(1, 'tarde', '2024-05-10', '01:30 pm', 'Civil'),"
+                             "(2, 'mediodia', '2024-05-10', '12:15 pm', 'Civil'),"
+                             "(3, 'manana', '2024-05-10', '09:05 am', 'Civil'),"
+                             "(4, 'medianoche', '2024-05-10', '12:10 am', 'Civil'),"
+                             "(5, 'noche', '2024-05-10', '11:45 pm', 'Civil'),"
+                             "(6, 'otro dia', '2024-05-09', '08:00 pm', 'Civil')"));
+    auto notes = [this] {
+        QStringList out;
+        auto& rs = firm.env->rsAgenda2();
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            out << rs.value(QStringLiteral("Nota")).toString();
+        return out;
+    };
+    clickButton("XPButton2"); // "Imprimir Agenda"
+    clickButton("XPButton4"); // "Imprimir Del Dia": today, "Civil"
+    EXPECT_EQ(notes(),
+              (QStringList{QStringLiteral("medianoche"), QStringLiteral("manana"), QStringLiteral("mediodia"),
+                           QStringLiteral("tarde"), QStringLiteral("noche")}));
+    // The period's start typed over the day of its picker.
+    auto* from = window->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker4"));
+    auto* field = from->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    QTest::mouseDClick(field, Qt::LeftButton, {}, QPoint(6, field->height() / 2));
+    QTest::keyClicks(from, QStringLiteral("09052024"));
+    ASSERT_EQ(from->value(), QDate(2024, 5, 9));
+    clickButton("XPButton3"); // "Imprimir Periodo": the 9th and the 10th
+    EXPECT_EQ(notes(),
+              (QStringList{QStringLiteral("otro dia"), QStringLiteral("medianoche"), QStringLiteral("manana"),
+                           QStringLiteral("mediodia"), QStringLiteral("tarde"), QStringLiteral("noche")}));
+}
