@@ -19,8 +19,13 @@
 #include "wordproc/Registration.h"
 #include "wordproc/WpTextControl.h"
 
+#include <QApplication>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 
 // The design is compiled into this static library; its resources are registered by hand.
 static void initCaseFolderResources() {
@@ -166,7 +171,41 @@ QString text(const QVariant& v) {
 
 } // namespace
 
-Form5::Form5(QWidget* parent) : DesignedWindow(designWithOwnControls(), parent) {
+// Set on the application while a panel slides: the user's clicks, keys and wheel turns aimed at
+// the case folder are dropped, so the running switch ends before anything else is picked.
+class Form5::InputHold : public QObject {
+public:
+    explicit InputHold(Form5* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_) {
+                // An accepted override keeps a key from running a shortcut instead.
+                event->accept();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    Form5* window_;
+};
+
+Form5::Form5(QWidget* parent)
+    : DesignedWindow(designWithOwnControls(), parent), inputHold_(new InputHold(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::FramelessWindowHint);
     setWindowFlag(Qt::Tool); // no task-bar button
@@ -174,8 +213,11 @@ Form5::Form5(QWidget* parent) : DesignedWindow(designWithOwnControls(), parent) 
 
     for (const Kind kind : kKinds) {
         const auto& k = controlsOf(kind);
-        if (auto* grid = control<widgets::DataGrid>(QString::fromLatin1(k.grid)))
+        if (auto* grid = control<widgets::DataGrid>(QString::fromLatin1(k.grid))) {
             connect(grid, &widgets::DataGrid::RowSelected, this, [this, kind] { noticeSelected(kind); });
+            // A click in an empty grid still brings that kind's panel (and its new button) in.
+            grid->viewport()->installEventFilter(this);
+        }
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(k.newButton)))
             connect(b, &qkxp::XPButton::Click, this, [this, kind] { newNotice(kind); });
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(k.saveButton)))
@@ -306,6 +348,8 @@ void Form5::Load() {
     CedulaVisible = MandamientoVisible = OficioVisible = ExpedientesVisible = 0;
     CargandoExpediente = 0;
     shownKey_ = {};
+    shownWriting_.reset();
+    listedCase_.reset();
     context().CargarEscritoActual = 0;
     const QDate today = host::Clock::today();
     for (const Kind kind : kKinds)
@@ -343,11 +387,13 @@ void Form5::Load() {
         bindWritingsGrid();
     }
     loaded_ = true;
+    refreshHighlights();
 }
 
 void Form5::loadCase(qint64 client, qint64 caseId) {
     auto* env = environment();
     if (!env) return;
+    listedCase_ = caseId;
     for (const Kind kind : kKinds)
         (void)reopenNotices(kind, casefolder::noticesOfCase(kind, client, caseId), true);
     const Query writings = casefolder::writingsOfCase(QString::number(client), caseId);
@@ -370,6 +416,7 @@ void Form5::bindNoticeGrid(Kind kind, bool withCaptions) {
     if (!grid || !rs) return;
     // A grid is never left over a recordset a failed query closed.
     grid->bind(rs->isOpen() ? rs : nullptr);
+    followGrid(grid);
     if (!withCaptions || !rs->isOpen()) return;
     grid->setColumnCaption(0, QString::fromUtf8(k.numberCaption));
     grid->setColumnCaption(k.clientCaptionColumn, QStringLiteral("Cliente"));
@@ -382,6 +429,7 @@ void Form5::bindWritingsGrid() {
     if (!env || !grid) return;
     data::Recordset& rs = env->rsescrito();
     grid->bind(rs.isOpen() ? &rs : nullptr);
+    followGrid(grid);
     if (!rs.isOpen()) return;
     grid->setColumnCaption(0, QStringLiteral("Tipo de Escrito"));
     grid->setColumnCaption(3, QStringLiteral("Fecha de Creacion"));
@@ -396,6 +444,7 @@ void Form5::bindCaseGrid() {
     if (!env || !grid) return;
     data::Recordset& rs = env->rsexpediente();
     grid->bind(rs.isOpen() ? &rs : nullptr);
+    followGrid(grid);
     if (!rs.isOpen()) return;
     grid->setColumnCaption(0, QStringLiteral("Cliente"));
     grid->setColumnCaption(5, QStringLiteral("Juzgado"));
@@ -404,6 +453,8 @@ void Form5::bindCaseGrid() {
 void Form5::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     centreOnScreen();
+    // The editor binds the writings grid again after a save, while this window is hidden.
+    followGrids();
     if (closePending_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
@@ -416,12 +467,15 @@ void Form5::hidePanel(Panel panel) {
     if (panel == Panel::Escritos || !w) {
         if (w) w->setVisible(false);
     } else if (auto* effect = control<widgets::WndShow>(QStringLiteral("WndShow1"))) {
+        const QPointer<Form5> self(this);
         effect->setWindowHandle(w);
         effect->Hide();
+        if (!self) return;
     } else {
         w->setVisible(false);
     }
     flag = 0;
+    refreshHighlights();
 }
 
 void Form5::switchTo(Panel panel) {
@@ -432,6 +486,11 @@ void Form5::switchTo(Panel panel) {
         {Panel::Expedientes, {Panel::Mandamiento, Panel::Cedula, Panel::Oficio, Panel::Escritos}},
         {Panel::Escritos, {Panel::Mandamiento, Panel::Cedula, Panel::Expedientes, Panel::Oficio}},
     };
+    if (switching_++ == 0) qApp->installEventFilter(inputHold_);
+    const QPointer<Form5> self(this);
+    const auto release = qScopeGuard([this, self] {
+        if (self && --switching_ == 0) qApp->removeEventFilter(inputHold_);
+    });
     for (const Panel other : order.at(panel))
         hidePanel(other);
     qint16& flag = flagOf(panel);
@@ -446,6 +505,7 @@ void Form5::switchTo(Panel panel) {
         effect->setWindowHandle(w);
         effect->Show();
     }
+    if (!self) return;
     flag = 1;
 }
 
@@ -453,33 +513,40 @@ void Form5::switchTo(Panel panel) {
 
 void Form5::noticeSelected(Kind kind) {
     ModoMandamiento = ModoOficio = ModoCedula = 0;
+    // The panel takes the row before it slides in, so that it comes in showing it; the row is
+    // highlighted once the panel is in place. An empty grid leaves the panel as it was, with
+    // nothing to save.
+    data::Recordset* rs = recordsetOf(kind);
+    if (rs && rs->isOpen() && rs->recordCount() > 0 && rs->currentRow() >= 0) fillNoticePanel(kind, *rs);
     static const Panel panels[] = {Panel::Cedula, Panel::Mandamiento, Panel::Oficio};
     switchTo(panels[int(kind)]);
-    data::Recordset* rs = recordsetOf(kind);
-    if (!rs || !rs->isOpen() || rs->recordCount() == 0 || rs->currentRow() < 0) return;
+    refreshHighlights();
+}
+
+void Form5::fillNoticePanel(Kind kind, data::Recordset& rs) {
     const auto& k = controlsOf(kind);
     const auto& cols = casefolder::columnsOf(kind);
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.numberBox)))
-        box->setText(text(rs->value(QString::fromLatin1(cols.numberColumn))));
+        box->setText(text(rs.value(QString::fromLatin1(cols.numberColumn))));
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.amountBox)))
-        box->setText(amountText(rs->value(QStringLiteral("monto"))));
+        box->setText(amountText(rs.value(QStringLiteral("monto"))));
     const char* const dateColumns[] = {"fechaentrega", "fechadiligencia", "fechadevolucion"};
     for (int i = 0; i < 3; ++i) {
-        const QDate d = rs->value(QString::fromLatin1(dateColumns[i])).toDate();
+        const QDate d = rs.value(QString::fromLatin1(dateColumns[i])).toDate();
         if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(k.dates[i]));
             picker && d.isValid())
             picker->setValue(d);
     }
     if (auto* court = control<widgets::DataCombo>(QString::fromLatin1(k.court)))
-        court->setText(text(rs->value(QStringLiteral("jusgado"))));
+        court->setText(text(rs.value(QStringLiteral("jusgado"))));
     for (const auto& [box, column] : k.checks) {
         if (!box) continue;
         if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box)))
-            check->setValue(rs->value(QString::fromLatin1(column)).toInt() == 0 ? 0 : 1);
+            check->setValue(rs.value(QString::fromLatin1(column)).toInt() == 0 ? 0 : 1);
     }
     if (auto* notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes)))
-        notes->setText(text(rs->value(QStringLiteral("notas"))));
-    shownKey_[std::size_t(kind)] = rs->currentKey();
+        notes->setText(text(rs.value(QStringLiteral("notas"))));
+    shownKey_[std::size_t(kind)] = rs.currentKey();
     modeOf(kind) = 2;
 }
 
@@ -496,6 +563,7 @@ void Form5::newNotice(Kind kind) {
     const QDate today = host::Clock::today();
     for (const char* name : k.dates)
         if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(name))) picker->setValue(today);
+    refreshHighlights();
 }
 
 std::optional<qint64> Form5::clientOfCase(qint64 caseId) const {
@@ -635,6 +703,7 @@ void Form5::saveNotice(Kind kind) {
     }
     shownKey_[std::size_t(kind)] = rs->currentKey();
     mode = 2;
+    refreshHighlights();
 }
 
 void Form5::openWriting(Kind panel) {
@@ -643,12 +712,39 @@ void Form5::openWriting(Kind panel) {
     // Only the oficio panel answers an oficio: the one it shows.
     context().OficioRelacionado =
         panel == Kind::Oficio && ModoOficio == 2 ? shownKey_[std::size_t(Kind::Oficio)].value_or(0) : 0;
+    makeNoticeCaseCurrent(panel);
     context().CarpetaVuelveAClientes = 1;
     // The editor reads the context set here; it finds the case's writings current in rsescrito.
     QWidget* editor = Modules::window(QStringLiteral("frmMDIParent"), this);
     if (!editor) return;
     Modules::show(editor, this);
     context().OrigenEditor = 2;
+}
+
+void Form5::makeNoticeCaseCurrent(Kind kind) {
+    // The editor stores the writing under the context's client and case: a panel that shows a
+    // notice (of any client, in the firm-wide lists) hands over that notice's own case.
+    data::Recordset* rs = recordsetOf(kind);
+    const std::optional<qint64> key = shownKey_[std::size_t(kind)];
+    if (mode(kind) != 2 || !key || !rs || !(rs->currentKey() == key || rs->moveToKey(*key))) return;
+    const QVariant caseId = rs->value(QStringLiteral("expediente"));
+    const QVariant client = rs->value(QString::fromLatin1(casefolder::columnsOf(kind).clientColumn));
+    if (caseId.isNull() || client.isNull()) return;
+    Context& c = context();
+    c.ExpedienteActual = caseId.toLongLong();
+    c.ClienteActual = QString::number(clientOfCase(c.ExpedienteActual).value_or(client.toLongLong()));
+    auto* env = environment();
+    QVariant title, number;
+    if (env &&
+        env->queryValue(QStringLiteral("select descripcion from expediente where autoexpediente = ?"),
+                        {c.ExpedienteActual}, &title)
+            .ok() &&
+        env->queryValue(QStringLiteral("select numexpediente from expediente where autoexpediente = ?"),
+                        {c.ExpedienteActual}, &number)
+            .ok()) {
+        c.AutosActual = text(title);
+        c.NumExpedienteActual = text(number);
+    }
 }
 
 // ------------------------------------------------------------------------ case-file panel
@@ -715,9 +811,29 @@ void Form5::listCasesToReturn() {
 
 void Form5::printCases() {
     report::ReportLayout* layout = report::Reports::layout(QStringLiteral("expediente"));
-    if (!layout) return;
-    (void)report::StampFirmHeader(*layout, QStringLiteral("reportHeader"));
+    if (!layout || !stampFirmHeader(*layout, QStringLiteral("reportHeader"))) return;
     report::Reports::show(*layout);
+}
+
+bool Form5::stampFirmHeader(report::ReportLayout& layout, const QString& section) {
+    // A print without the firm's record would go out with a blank header: refused, as the
+    // listings menus refuse it.
+    auto* env = environment();
+    if (!env) return false;
+    data::Recordset& firm = env->rsdatosgim();
+    if (!data::ReopenRecordset(firm).ok()) return false; // the data environment has told the user
+    if (firm.recordCount() == 0) {
+        say(QStringLiteral(
+                "No se encontraron los datos del estudio: cárguelos en el Panel de Control antes de "
+                "imprimir."),
+            host::vbCritical);
+        return false;
+    }
+    if (!report::StampFirmHeader(layout, section)) {
+        say(QStringLiteral("No se pudieron leer los datos del estudio para el informe."), host::vbCritical);
+        return false;
+    }
+    return true;
 }
 
 void Form5::caseSelected() {
@@ -751,7 +867,11 @@ void Form5::caseSelected() {
     context().AutosActual = text(rs.value("descripcion"));
     context().NumExpedienteActual = text(rs.value("numexpediente"));
     context().ExpedienteActual = caseId;
+    // The picked case comes with its own client: a writing or notice made for it now is stored
+    // under that client, not under one another window left behind.
+    context().ClienteActual = QString::number(client);
     loadCase(client, caseId);
+    refreshHighlights();
 }
 
 // --------------------------------------------------------------------------- options panel
@@ -767,8 +887,7 @@ void Form5::printListing(Kind kind) {
     if (context().ContextoCliente == 1) {
         // The notices the grid lists, those of the case.
         report::ReportLayout* layout = report::Reports::layout(QString::fromLatin1(k.layout));
-        if (!layout) return;
-        (void)report::StampFirmHeader(*layout, QStringLiteral("PageHeader"));
+        if (!layout || !stampFirmHeader(*layout, QStringLiteral("PageHeader"))) return;
         report::Reports::show(*layout);
         return;
     }
@@ -815,6 +934,8 @@ void Form5::writingSelected() {
     auto* env = environment();
     if (!env) return;
     data::Recordset& rs = env->rsescrito();
+    shownWriting_ = rs.isOpen() ? rs.currentKey() : std::nullopt;
+    refreshHighlights();
     if (!rs.isOpen() || rs.currentRow() < 0) return;
     if (auto* label = control<widgets::Label>(QStringLiteral("Label32")))
         label->setText(QStringLiteral("Tipo: ") + text(rs.value("tipo")));
@@ -848,19 +969,107 @@ void Form5::getrecord2() {
 void Form5::closeWritings() {
     if (auto* viewer = control<QWidget>(QStringLiteral("xpFrame10"))) viewer->setVisible(false);
     EscritosVisible = 0;
+    refreshHighlights();
 }
 
 bool Form5::eventFilter(QObject* watched, QEvent* event) {
-    // The right button released over the writings list pops up the menu of the editor.
     if (event->type() == QEvent::MouseButtonRelease) {
-        auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"));
+        auto* writings = control<widgets::DataGrid>(QStringLiteral("DataGrid5"));
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (grid && watched == grid->viewport() && mouse->button() == Qt::RightButton) {
+        // The right button released over the writings list pops up the menu of the editor.
+        if (writings && watched == writings->viewport() && mouse->button() == Qt::RightButton) {
             (void)Modules::run(QStringLiteral("editorlegal"), {mouse->globalPosition().toPoint()}, this);
             return true;
         }
+        // A grid with no rows has no row to click, yet its click is the row selection that brings
+        // the kind's panel in (with its new button) or opens the viewer.
+        if (mouse->button() == Qt::LeftButton) {
+            const auto rowsIn = [](const widgets::DataGrid* grid) {
+                const data::Recordset* rs = grid->recordset();
+                return rs && rs->isOpen() ? rs->recordCount() : 0;
+            };
+            for (const Kind kind : kKinds) {
+                auto* grid = control<widgets::DataGrid>(QString::fromLatin1(controlsOf(kind).grid));
+                if (grid && watched == grid->viewport() && rowsIn(grid) == 0) noticeSelected(kind);
+            }
+            if (writings && watched == writings->viewport() && rowsIn(writings) == 0) writingSelected();
+        }
     }
     return DesignedWindow::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------------------ highlights
+
+std::array<widgets::DataGrid*, 5> Form5::grids() const {
+    return {control<widgets::DataGrid>(QStringLiteral("DataGrid1")),
+            control<widgets::DataGrid>(QStringLiteral("DataGrid2")),
+            control<widgets::DataGrid>(QStringLiteral("DataGrid3")),
+            control<widgets::DataGrid>(QStringLiteral("DataGrid4")),
+            control<widgets::DataGrid>(QStringLiteral("DataGrid5"))};
+}
+
+bool Form5::showsCurrentRowOf(const widgets::DataGrid* grid) const {
+    const data::Recordset* rs = grid ? grid->recordset() : nullptr;
+    if (!rs || !rs->isOpen() || rs->currentRow() < 0) return false;
+    const auto all = grids();
+    for (const Kind kind : kKinds)
+        if (grid == all[std::size_t(kind)]) {
+            // The panel's flag says it is in place: a panel that slides away or is covered
+            // takes the highlight with it.
+            static const Panel panels[] = {Panel::Cedula, Panel::Mandamiento, Panel::Oficio};
+            const std::optional<qint64> key = shownKey_[std::size_t(kind)];
+            return const_cast<Form5*>(this)->flagOf(panels[int(kind)]) == 1 && mode(kind) == 2 && key &&
+                   rs->currentKey() == key;
+        }
+    if (grid == all[3])
+        return listedCase_ && rs->value(QStringLiteral("autoexpediente")).toLongLong() == *listedCase_;
+    return EscritosVisible == 1 && shownWriting_ && rs->currentKey() == shownWriting_;
+}
+
+void Form5::refreshHighlight(widgets::DataGrid* grid) {
+    QItemSelectionModel* selection = grid ? grid->selectionModel() : nullptr;
+    if (!selection || !grid->gridModel()) return;
+    {
+        // The grid's current index stays on the recordset's row, highlighted or not: the arrow
+        // keys move from there to another row, which the grid then picks.
+        const QSignalBlocker block(selection);
+        const data::Recordset* rs = grid->recordset();
+        const int row = rs && rs->isOpen() ? rs->currentRow() : -1;
+        if (row < 0)
+            selection->clear();
+        else
+            selection->setCurrentIndex(grid->gridModel()->index(row, 0),
+                                       showsCurrentRowOf(grid)
+                                           ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                           : QItemSelectionModel::Clear);
+    }
+    grid->viewport()->update();
+}
+
+void Form5::refreshHighlights() {
+    for (widgets::DataGrid* grid : grids())
+        refreshHighlight(grid);
+}
+
+void Form5::followGrid(widgets::DataGrid* grid) {
+    const auto all = grids();
+    const auto at = std::find(all.begin(), all.end(), grid);
+    if (!grid || at == all.end() || !grid->gridModel()) return;
+    QPointer<QAbstractItemModel>& followed = followed_[std::size_t(at - all.begin())];
+    if (followed == grid->gridModel()) return;
+    followed = grid->gridModel();
+    // The grid moves its highlight to the recordset's current row (another window's move, a
+    // reopen); these run after it and keep the highlight on the shown row only.
+    connect(grid->gridModel(), &data::RecordsetTableModel::currentRowChanged, this,
+            [this, grid] { refreshHighlight(grid); });
+    connect(grid->gridModel(), &QAbstractItemModel::modelReset, this,
+            [this, grid] { refreshHighlight(grid); });
+    refreshHighlight(grid);
+}
+
+void Form5::followGrids() {
+    for (widgets::DataGrid* grid : grids())
+        followGrid(grid);
 }
 
 // --------------------------------------------------------------------------- registration

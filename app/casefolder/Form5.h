@@ -8,12 +8,21 @@
 #include "CaseFolderQueries.h"
 #include "forms/DesignedWindow.h"
 
+#include <QPointer>
 #include <QtGlobal>
 #include <array>
 #include <optional>
 
+class QAbstractItemModel;
+
 namespace data {
 class Recordset;
+}
+namespace report {
+class ReportLayout;
+}
+namespace widgets {
+class DataGrid;
 }
 
 namespace app {
@@ -71,6 +80,7 @@ protected:
 
 private:
     enum class Panel { Cedula, Mandamiento, Oficio, Expedientes, Escritos };
+    class InputHold;
     void switchTo(Panel panel);
     void hidePanel(Panel panel);
     qint16& flagOf(Panel panel);
@@ -83,6 +93,20 @@ private:
     bool reopenNotices(Kind kind, const casefolder::Query& query, bool withCaptions);
     void reopenCases(const casefolder::Query& query);
     void loadCase(qint64 client, qint64 caseId);
+    void fillNoticePanel(Kind kind, data::Recordset& rs);
+    // The case a writing goes to: the one of the notice the panel shows, else the folder's own.
+    void makeNoticeCaseCurrent(Kind kind);
+    [[nodiscard]] bool stampFirmHeader(report::ReportLayout& layout, const QString& section);
+
+    // The grids highlight only the row whose record the window shows (the notice in its panel,
+    // the writing in the viewer, the case whose notices are listed): a highlighted row is
+    // always the picked one.
+    [[nodiscard]] bool showsCurrentRowOf(const widgets::DataGrid* grid) const;
+    void refreshHighlight(widgets::DataGrid* grid);
+    void refreshHighlights();
+    void followGrid(widgets::DataGrid* grid);
+    void followGrids();
+    [[nodiscard]] std::array<widgets::DataGrid*, 5> grids() const;
     [[nodiscard]] std::optional<std::optional<qint64>> clientOfMode();
     void caseSearch(casefolder::CaseCriterion criterion, const QString& text);
     void caseDateSearch();
@@ -96,6 +120,15 @@ private:
     bool closePending_ = false;
     // The row each notice panel shows, by its key, so that "Guardar" writes that very row.
     std::array<std::optional<qint64>, 3> shownKey_{};
+    // The writing the viewer shows, and the case whose notices the grids list.
+    std::optional<qint64> shownWriting_;
+    std::optional<qint64> listedCase_;
+    // The model each grid was last followed on (a grid gets a new model at every bind).
+    std::array<QPointer<QAbstractItemModel>, 5> followed_{};
+    // While a panel slides in or out the user's clicks and keys on this window are dropped, so
+    // that no second switch starts inside the running one.
+    InputHold* inputHold_ = nullptr;
+    int switching_ = 0;
 };
 
 // Registers the window "Form5" with the module registry.

@@ -7,8 +7,11 @@
 #include "XPText.h"
 #include "casefolder/CaseFolderQueries.h"
 #include "casefolder/Form5.h"
+#include "editor/frmMDIChild.h"
+#include "editor/frmMDIParent.h"
 #include "forms/Modules.h"
 #include "mainwindow/form1.h"
+#include "uicontrols/ribbon/RibbonBar.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/WndShow.h"
@@ -16,11 +19,18 @@
 #include "wordproc/WpTextControl.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace app {
 void registerEditor();
+}
+
+// Texts in the failures as the user reads them.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
 }
 
 using app::Form5;
@@ -742,6 +752,376 @@ TEST(CaseFolder, TheDesignHoldsThePanelsWhereTheyBelong) {
               QStringLiteral("Imprimir Depàrtamento"));
     EXPECT_EQ(find<widgets::DataCombo>(*w, "DataCombo6")->text(), QStringLiteral("Seleccione Departamento"));
     EXPECT_EQ(find<widgets::DataCombo>(*w, "DataCombo1")->text(), QStringLiteral("Juzgado"));
+}
+
+// ------------------------------------------------------------------------ the user's sequences
+
+namespace {
+
+// The case folder on screen, driven as its user drives it: mouse clicks on grid rows, on empty
+// grids and on buttons, keys into the boxes, and the panels' slides run by their own timers
+// (short steps, so that a test does not wait a second for each).
+struct Desk {
+    explicit Desk(Firm& f, int stepInterval = 2, int steps = 3) : firm(f), w(f.open()) {
+        if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) {
+            effect->stepInterval = stepInterval;
+            effect->steps = steps;
+        }
+        w->show();
+    }
+    template <typename T> T* get(const char* name) { return find<T>(*w, name); }
+    bool shown(const char* name) { return get<QWidget>(name)->isVisible(); }
+
+    void click(const char* button) {
+        auto* b = get<QWidget>(button);
+        ASSERT_TRUE(b->isVisible()) << button << " is not on screen";
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+    // Clicks the row of the grid whose field holds the value.
+    void clickRow(const char* grid, const char* field, const QVariant& value) {
+        auto* g = get<widgets::DataGrid>(grid);
+        data::Recordset* rs = g->recordset();
+        ASSERT_TRUE(rs);
+        for (int r = 0; r < rs->recordCount(); ++r)
+            if (rs->valueAt(r, field) == value) {
+                int column = 0;
+                while (g->isColumnHidden(column))
+                    ++column;
+                const QModelIndex index = g->model()->index(r, column);
+                g->scrollTo(index);
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
+                return;
+            }
+        FAIL() << grid << " has no row with " << field << " " << qPrintable(value.toString());
+    }
+    void clickEmptyGrid(const char* grid) {
+        auto* g = get<widgets::DataGrid>(grid);
+        ASSERT_EQ(g->model() ? g->model()->rowCount() : 0, 0) << grid << " is not empty";
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->rect().center());
+    }
+    // Replaces what a themed text box holds by typing, as a user selects it all and types over.
+    void type(const char* box, const QString& text) {
+        QLineEdit* edit = get<qkxp::XPText>(box)->innerEdit();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    // The row a grid highlights, -1 for none.
+    int highlighted(const char* grid) {
+        const QItemSelectionModel* selection = get<widgets::DataGrid>(grid)->selectionModel();
+        if (!selection) return -1; // never bound
+        const QModelIndexList rows = selection->selectedRows();
+        return rows.size() == 1 ? rows.first().row() : rows.isEmpty() ? -1 : -2;
+    }
+    // Every highlighted row is one whose record the window shows: a notice in its panel, the case
+    // whose notices are listed, the writing in the viewer.
+    void expectHighlightsShown(const char* step) {
+        SCOPED_TRACE(step);
+        const char* const grids[] = {"DataGrid1", "DataGrid2", "DataGrid3"};
+        const char* const panels[] = {"xpFrame6", "xpFrame4", "xpFrame5"};
+        const char* const numbers[] = {"cedulaid", "mandamientosid", "oficiosid"};
+        const char* const boxes[] = {"XPText1", "XPText4", "XPText7"};
+        for (int k = 0; k < 3; ++k) {
+            const int row = highlighted(grids[k]);
+            if (row == -1) continue;
+            ASSERT_GE(row, 0) << grids[k];
+            EXPECT_TRUE(shown(panels[k])) << grids[k] << " highlights a row with its panel away";
+            EXPECT_EQ(w->mode(Kind(k)), 2) << grids[k];
+            EXPECT_EQ(get<qkxp::XPText>(boxes[k])->text(),
+                      get<widgets::DataGrid>(grids[k])->recordset()->valueAt(row, numbers[k]).toString())
+                << grids[k] << " highlights one notice, its panel shows another";
+        }
+        if (const int row = highlighted("DataGrid5"); row != -1) {
+            EXPECT_TRUE(shown("xpFrame10"));
+            EXPECT_EQ(get<widgets::Label>("Label32")->text(),
+                      "Tipo: " + firm.env->rsescrito().valueAt(row, "tipo").toString());
+        }
+        if (const int row = highlighted("DataGrid4"); row != -1) {
+            EXPECT_EQ(firm.env->rsexpediente().valueAt(row, "autoexpediente").toLongLong(),
+                      app::context().ExpedienteActual);
+        }
+    }
+    // What the main window's picture does after it shows the folder firm-wide.
+    void openedFirmWide() {
+        for (const char* hidden :
+             {"XPButton16", "XPButton15", "XPButton14", "XPButton18", "XPButton13", "XPButton17"})
+            get<QWidget>(hidden)->setVisible(false);
+        for (const char* shown :
+             {"XPButton4", "XPButton6", "Label19", "Label20", "Label21", "XPText9", "XPText10", "XPText11"})
+            get<QWidget>(shown)->setVisible(true);
+    }
+    // The detail panels on screen.
+    QStringList panelsShown() {
+        QStringList out;
+        for (const char* p : {"xpFrame6", "xpFrame4", "xpFrame5", "xpFrame7", "xpFrame10"})
+            if (shown(p)) out << p;
+        return out;
+    }
+
+    Firm& firm;
+    std::unique_ptr<Form5> w;
+};
+
+} // namespace
+
+TEST(CaseFolderByHand, AHighlightedRowIsAlwaysTheOneItsPanelShows) {
+    Firm firm;
+    firm.exec("insert into Escritos (tipo, idcuenta, expedienteid, fecha) values ('Demanda', '7', '1', "
+              "'2026-03-01'), ('Contestación', '7', '1', '2026-03-05'), ('Otro', '7', '2', '2026-03-02')");
+    firm.caseMode();
+    Desk d(firm);
+    // Nothing is picked yet, so nothing is highlighted.
+    for (const char* grid : {"DataGrid1", "DataGrid2", "DataGrid3", "DataGrid5"})
+        EXPECT_EQ(d.highlighted(grid), -1) << grid;
+    d.expectHighlightsShown("opened");
+
+    d.clickRow("DataGrid1", "cedulaid", 120);
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText1")->text(), QStringLiteral("120"));
+    EXPECT_GE(d.highlighted("DataGrid1"), 0);
+    d.expectHighlightsShown("a cédula picked");
+    d.clickRow("DataGrid2", "mandamientosid", 5);
+    EXPECT_EQ(d.highlighted("DataGrid1"), -1); // its panel went away with its mode
+    EXPECT_GE(d.highlighted("DataGrid2"), 0);
+    d.expectHighlightsShown("a mandamiento picked");
+
+    // A writing: the viewer shows it under its highlight; "Sacar" takes both away.
+    d.clickRow("DataGrid5", "tipo", QStringLiteral("Contestación"));
+    EXPECT_GE(d.highlighted("DataGrid5"), 0);
+    EXPECT_EQ(d.highlighted("DataGrid2"), -1);
+    d.expectHighlightsShown("a writing picked");
+    d.click("XPButton21");
+    EXPECT_EQ(d.highlighted("DataGrid5"), -1);
+    d.expectHighlightsShown("the viewer closed");
+    // A key that moves to another row picks it as a click does.
+    auto* cedulas = d.get<widgets::DataGrid>("DataGrid1");
+    cedulas->setFocus();
+    QTest::keyClick(cedulas, Qt::Key_Up);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.w->CedulaVisible == 1; }));
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText1")->text(), QStringLiteral("12"));
+    EXPECT_GE(d.highlighted("DataGrid1"), 0);
+    d.expectHighlightsShown("a cédula picked by key");
+
+    // Another case: its lists come without a highlight, and the case picked is the one shown.
+    d.click("XPButton1"); // " Ver expedientes"
+    d.clickRow("DataGrid4", "autoexpediente", 2);
+    for (const char* grid : {"DataGrid1", "DataGrid2", "DataGrid3", "DataGrid5"})
+        EXPECT_EQ(d.highlighted(grid), -1) << grid;
+    EXPECT_GE(d.highlighted("DataGrid4"), 0);
+    d.expectHighlightsShown("another case picked");
+}
+
+TEST(CaseFolderByHand, FirmWideSearchesLeaveNoHighlightOverAnotherNotice) {
+    Firm firm;
+    firm.firmWide();
+    Desk d(firm);
+    d.openedFirmWide();
+    d.expectHighlightsShown("opened");
+    EXPECT_EQ(d.highlighted("DataGrid1"), -1);
+    d.clickRow("DataGrid1", "cedulaid", 1200);
+    d.expectHighlightsShown("a cédula picked");
+    // Typed letter by letter: each keystroke lists again; the panel still shows 1200.
+    QTest::keyClicks(d.get<qkxp::XPText>("XPText9")->innerEdit(), "12");
+    QTest::qWait(20);
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText1")->text(), QStringLiteral("1200"));
+    d.expectHighlightsShown("after a search");
+    d.clickRow("DataGrid1", "cedulaid", 12);
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText1")->text(), QStringLiteral("12"));
+    d.expectHighlightsShown("another cédula picked");
+    // "Ver todo" lists again with every panel away and nothing highlighted.
+    d.click("XPButton6");
+    EXPECT_EQ(d.highlighted("DataGrid1"), -1);
+    d.expectHighlightsShown("Ver todo");
+}
+
+TEST(CaseFolderByHand, ACaseWithNoNoticesGetsItsFirstOfEachKind) {
+    struct Case {
+        Kind kind;
+        const char* grid;
+        const char* panel;
+        const char* newButton;
+        const char* numberBox;
+        const char* saveButton;
+        const char* table;
+        const char* number;
+        const char* client;
+    };
+    const Case cases[] = {
+        {Kind::Cedula, "DataGrid1", "xpFrame6", "XPButton17", "XPText1", "XPButton13", "cedula", "cedulaid",
+         "carpetaid"},
+        {Kind::Mandamiento, "DataGrid2", "xpFrame4", "XPButton18", "XPText4", "XPButton14", "mandamiento",
+         "mandamientosid", "carpetaid"},
+        {Kind::Oficio, "DataGrid3", "xpFrame5", "XPButton16", "XPText7", "XPButton15", "oficios", "oficiosid",
+         "caarpetaid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        Firm firm;
+        firm.exec("insert into expediente (APELLNOM, descripcion, numexpediente, fechainicio, carpetaid, "
+                  "jusgado) values ('PEÑA ANA', 'Peña c/ Ruiz', 4444, '2026-11-01', 7, 'Juzgado 1')");
+        const qint64 fresh = firm.value("select max(autoexpediente) from expediente").toLongLong();
+        firm.caseMode("7", fresh);
+        app::context().AutosActual = "Peña c/ Ruiz";
+        app::context().NumExpedienteActual = "4444";
+        Desk d(firm);
+        for (const char* grid : {"DataGrid1", "DataGrid2", "DataGrid3"})
+            ASSERT_EQ(d.get<widgets::DataGrid>(grid)->model()->rowCount(), 0) << grid;
+        EXPECT_TRUE(d.panelsShown().isEmpty());
+
+        // The click in the empty grid brings the kind's panel with its new button, nothing to save.
+        d.clickEmptyGrid(c.grid);
+        EXPECT_EQ(d.panelsShown(), QStringList{c.panel});
+        for (const Kind k : {Kind::Cedula, Kind::Mandamiento, Kind::Oficio})
+            EXPECT_EQ(d.w->mode(k), 0);
+        d.click(c.newButton);
+        EXPECT_EQ(d.get<qkxp::XPText>(c.numberBox)->text(), QStringLiteral("4444"));
+        d.type(c.numberBox, "4445");
+        d.click(c.saveButton);
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+        const QString where = QStringLiteral(" from %1 where expediente = ?").arg(c.table);
+        EXPECT_EQ(firm.value("select count(*)" + where, {fresh}).toInt(), 1);
+        EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.number) + where, {fresh}).toInt(), 4445);
+        EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.client) + where, {fresh}).toInt(), 7);
+        // The new notice is listed, highlighted, and is what the panel shows.
+        EXPECT_EQ(d.get<widgets::DataGrid>(c.grid)->model()->rowCount(), 1);
+        EXPECT_EQ(d.highlighted(c.grid), 0);
+        d.expectHighlightsShown("saved");
+    }
+}
+
+TEST(CaseFolderByHand, AClickInTheEmptyWritingsListOpensTheViewer) {
+    Firm firm;
+    firm.caseMode("7", 2); // case 2 has no writings
+    Desk d(firm);
+    d.clickRow("DataGrid1", "cedulaid", 31);
+    d.clickEmptyGrid("DataGrid5");
+    EXPECT_EQ(d.panelsShown(), QStringList{"xpFrame10"});
+    EXPECT_EQ(d.w->EscritosVisible, 1);
+    EXPECT_EQ(d.w->CedulaVisible, 0);
+}
+
+TEST(CaseFolderByHand, AClickWhileAPanelSlidesInIsDropped) {
+    Firm firm;
+    firm.caseMode();
+    // The slides as the design has them, in fewer steps: long enough to click into.
+    Desk d(firm, 25, 8);
+    bool midSlide = false;
+    // Runs inside the cédula panel's slide, which the first click starts.
+    QTimer::singleShot(0, [&] {
+        midSlide = d.shown("xpFrame6") && d.w->CedulaVisible == 0;
+        d.clickRow("DataGrid2", "mandamientosid", 5);
+    });
+    d.clickRow("DataGrid1", "cedulaid", 12);
+    ASSERT_TRUE(midSlide) << "the second click came after the slide";
+    QTest::qWait(50);
+    EXPECT_EQ(d.panelsShown(), QStringList{"xpFrame6"});
+    EXPECT_EQ(d.w->CedulaVisible, 1);
+    EXPECT_EQ(d.w->MandamientoVisible, 0);
+    EXPECT_EQ(d.w->ModoCedula, 2);
+    EXPECT_EQ(d.w->ModoMandamiento, 0);
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText1")->text(), QStringLiteral("12"));
+    d.expectHighlightsShown("after the dropped click");
+    // Once the slide is over the same click works.
+    d.clickRow("DataGrid2", "mandamientosid", 5);
+    EXPECT_EQ(d.panelsShown(), QStringList{"xpFrame4"});
+    EXPECT_EQ(d.w->ModoMandamiento, 2);
+    EXPECT_EQ(d.w->ModoCedula, 0);
+}
+
+TEST(CaseFolderByHand, CasePrintsWithoutTheFirmRecordAreRefused) {
+    Firm firm;
+    firm.exec("delete from DatosGim");
+    firm.caseMode();
+    Desk d(firm);
+    auto previews = [] {
+        int n = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("report::ReportPreview")) ++n;
+        return n;
+    };
+    for (const char* button : {"XPButton10", "XPButton11", "XPButton12"}) {
+        SCOPED_TRACE(button);
+        host::MessageBoxes::clearShown();
+        d.click(button);
+        EXPECT_EQ(previews(), 0);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_TRUE(
+            host::MessageBoxes::shown()[0].text.startsWith("No se encontraron los datos del estudio"));
+    }
+    d.click("XPButton1"); // " Ver expedientes"
+    host::MessageBoxes::clearShown();
+    d.click("XPButton3"); // "Imprimir los expedientes"
+    EXPECT_EQ(previews(), 0);
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith("No se encontraron los datos del estudio"));
+
+    // With the firm's record back the same click prints, headed by the firm's name.
+    firm.exec("insert into DatosGim (nombginmasio) values ('Estudio Peña')");
+    host::MessageBoxes::clearShown();
+    d.click("XPButton3");
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_EQ(previews(), 1);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("report::ReportPreview")) top->close();
+}
+
+TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
+    Firm firm;
+    app::registerCaseFolder();
+    app::registerEditor();
+    // The firm-wide folder lists every case file.
+    firm.firmWide();
+    QWidget main;
+    main.setObjectName("form1");
+    main.show();
+    auto* w = static_cast<Form5*>(app::Modules::open("Form5", &main));
+    ASSERT_TRUE(w);
+    if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) {
+        effect->stepInterval = 2;
+        effect->steps = 3;
+    }
+    auto clickIn = [](QWidget* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); };
+    clickIn(find<QWidget>(*w, "XPButton1"));
+    // Another window then sets client 7's case as the current one (its opener), and shows this
+    // folder again with the firm-wide case list still on screen.
+    firm.caseMode("7", 1);
+    // The user picks client 9's case and its oficio, and writes for it.
+    auto* cases = find<widgets::DataGrid>(*w, "DataGrid4");
+    ASSERT_EQ(cases->model()->rowCount(), 3);
+    int row = 0;
+    while (firm.env->rsexpediente().valueAt(row, "autoexpediente").toInt() != 3)
+        ++row;
+    QTest::mouseClick(cases->viewport(), Qt::LeftButton, {},
+                      cases->visualRect(cases->model()->index(row, 1)).center());
+    EXPECT_EQ(app::context().ClienteActual, QStringLiteral("9"));
+    auto* oficios = find<widgets::DataGrid>(*w, "DataGrid3");
+    ASSERT_EQ(oficios->model()->rowCount(), 1);
+    QTest::mouseClick(oficios->viewport(), Qt::LeftButton, {},
+                      oficios->visualRect(oficios->model()->index(0, 0)).center());
+    ASSERT_TRUE(find<QWidget>(*w, "xpFrame5")->isVisible());
+    clickIn(find<QWidget>(*w, "XPButton8")); // "Ver o crear Escrito"
+    auto* editor = qobject_cast<editor::frmMDIParent*>(app::Modules::openWindow("frmMDIParent"));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->isVisible());
+    auto* ribbon = editor->RibbonBar1();
+    const QPoint save = ribbon->centreOf("ButMouse", ribbon->buttonMember("1"));
+    QTest::mouseMove(ribbon, save);
+    QTest::mouseClick(ribbon, Qt::LeftButton, {}, save);
+    editor::frmMDIChild* doc = editor->ActiveForm();
+    ASSERT_TRUE(doc);
+    clickIn(find<QWidget>(*doc, "XPButton3")); // "Nuevo Escrito"
+    clickIn(find<QWidget>(*doc, "XPButton1")); // "Guardar"
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+    ASSERT_EQ(firm.value("select count(*) from Escritos").toInt(), 1);
+    EXPECT_EQ(firm.value("select idcuenta from Escritos").toString(), QStringLiteral("9"));
+    EXPECT_EQ(firm.value("select expedienteid from Escritos").toString(), QStringLiteral("3"));
+    EXPECT_EQ(firm.value("select autos from Escritos").toString(), QStringLiteral("100% cobro_de pesos"));
+    EXPECT_EQ(firm.value("select relaescrito from Escritos").toLongLong(),
+              firm.value("select autoofi from oficios where oficiosid = 41").toLongLong());
+    editor->close();
+    QTest::qWait(5);
+    w->close();
+    QTest::qWait(5);
 }
 
 TEST(CaseFolderQueries, LikePatternsEscapeWhatTheUserTypes) {
