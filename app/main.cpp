@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
         return started.exitCode;
     }
 
+    for (const QString& notice : started.notices)
+        host::MessageBoxes::show(notice, host::vbInformation, QStringLiteral("Torvane"));
     app::context().NombreAdministrador = started.administratorName;
     app::registerModules();
     // A document named on the command line opens in the editor once the user is in.

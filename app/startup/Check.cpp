@@ -24,7 +24,7 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
         asked = true;
         return std::optional<QString>();
     });
-    for (const QString& warning : started.warnings)
+    for (const QString& warning : started.warnings + started.notices)
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(warning));
     if (started.exitCode != StartOk) {
         const QString message =

@@ -120,6 +120,7 @@ StartResult start(data::DataEnvironment& env, const StartOptions& options, const
 
     StartResult result;
     result.dataFolder = folder.path();
+    result.notices = env.Connection1().openNotices();
     const data::Settings settings(folder.settingsPath());
     (void)settings.writeDefaultsIfMissing();
     result.administratorName = settings.administratorName();

@@ -50,6 +50,7 @@ struct StartResult {
     bool createdAdministrator = false;
     QString administratorName; // the user name that may manage users (torvane.ini)
     QStringList warnings;      // for the terminal: the start went on, but something wants care
+    QStringList notices;       // for the user, once: the database opened, but something in it wants care
 };
 
 // Runs the start-up steps on env. On success env is open, is DataEnvironment::current(), and

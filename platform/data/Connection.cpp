@@ -138,7 +138,8 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     // Nothing is deleted on failure: another copy of the program may be creating the same file, and
     // a first start that failed leaves a file without tables, which the next start treats as new.
     const bool empty = schema::storedVersion(db) == 0;
-    if (auto r = schema::createOrMigrate(db); !r.ok()) {
+    notices_.clear();
+    if (auto r = schema::createOrMigrate(db, schema::kSchemaVersion, &notices_); !r.ok()) {
         sqlite3_close_v2(db);
         return DbResult::failure(QStringLiteral("No se pudo abrir la base de datos %1.\n\n").arg(native) +
                                  r.message());
@@ -274,6 +275,22 @@ DbResult Connection::execute(const QString& sql, const QVariantList& params, qin
 }
 
 DbResult Connection::transaction(const std::function<DbResult()>& work) {
+    if (!db_) return DbResult::failure(QStringLiteral("La base de datos no está abierta."));
+    // The outermost level takes the write lock before the work reads anything: a check and the
+    // write that depends on it ("is this number free?", "which is the next receipt?") then see the
+    // file as no other copy of the program can change it until the commit. A deferred transaction
+    // would read first and could only learn at its first write that another copy had written
+    // meanwhile. Other copies wait for the lock (the busy timeout) rather than fail at once.
+    if (sqlite3_get_autocommit(db_)) {
+        if (auto r = execute(QStringLiteral("BEGIN IMMEDIATE")); !r.ok()) return r;
+        DbResult result = work();
+        if (result.ok()) result = execute(QStringLiteral("COMMIT"));
+        // A failed step may already have ended the transaction (the engine rolls back on some
+        // errors); whatever is still open is undone.
+        if (!result.ok() && !sqlite3_get_autocommit(db_)) (void)execute(QStringLiteral("ROLLBACK"));
+        return result;
+    }
+    // Inside a transaction already: a savepoint, so that this level lands or is undone alone.
     if (auto r = execute(QStringLiteral("SAVEPOINT torvane_work")); !r.ok()) return r;
     DbResult result = work();
     if (result.ok()) result = execute(QStringLiteral("RELEASE torvane_work"));

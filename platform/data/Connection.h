@@ -9,6 +9,7 @@
 #include "DbResult.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -42,6 +43,8 @@ public:
     [[nodiscard]] QString connectionString() const;
     // True when this open laid the schema into a new (empty) file: the first start.
     [[nodiscard]] bool createdNew() const { return createdNew_; }
+    // What this open found that the user should be told once, in Spanish (the file opened anyway).
+    [[nodiscard]] const QStringList& openNotices() const { return notices_; }
 
     // How long a statement waits for another program's lock before failing (default 5 s).
     static void setBusyTimeoutMs(int ms);
@@ -49,8 +52,10 @@ public:
     // One statement without rows, parameters bound ('?'). When rowsAffected is given it receives
     // how many rows the statement inserted, changed or deleted (0 for any other statement).
     DbResult execute(const QString& sql, const QVariantList& params = {}, qint64* rowsAffected = nullptr);
-    // Runs work as one transaction (a savepoint, so it nests): every write it makes lands, or none
-    // does when work fails or the commit fails.
+    // Runs work as one transaction: every write it makes lands, or none does when work fails or the
+    // commit fails. The outermost level begins by taking the file's write lock (waiting for another
+    // copy of the program as long as the busy timeout allows), so that what work reads stays true
+    // until it commits; nested levels are savepoints.
     DbResult transaction(const std::function<DbResult()>& work);
     // First column of the first row; null when there is none.
     DbResult queryValue(const QString& sql, const QVariantList& params, QVariant* out);
@@ -75,6 +80,7 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     bool createdNew_ = false;
+    QStringList notices_;
     std::vector<std::pair<const void*, std::function<void()>>> readers_;
 };
 

@@ -61,8 +61,10 @@ public:
     // Runs one statement that returns no rows, with bound parameters; rowsAffected, when given,
     // receives how many rows it inserted, changed or deleted.
     DbResult execute(const QString& sql, const QVariantList& params = {}, qint64* rowsAffected = nullptr);
-    // Runs work as one transaction: all of its writes land, or none does. Recordsets written inside
-    // keep their snapshot when it is rolled back: reopen them after a failure.
+    // Runs work as one transaction: all of its writes land, or none does. The outermost level
+    // holds the file's write lock from its start, so a check and the write that depends on it cannot
+    // be split by another copy of the program; nested levels are savepoints. Recordsets written
+    // inside keep their snapshot when it is rolled back: reopen them after a failure.
     DbResult transaction(const std::function<DbResult()>& work);
     // The first column of the first row (null when none, or on error — see the result).
     DbResult queryValue(const QString& sql, const QVariantList& params, QVariant* out);

@@ -471,13 +471,52 @@ int addSortKeys(sqlite3* db) {
     return SQLITE_OK;
 }
 
+// A client number belongs to one client: the database refuses a second row with a number already
+// stored, whichever copy of the program writes it. A firm's file that already holds repeated
+// numbers keeps its plain index and opens as before; the unique one is made at the first open after
+// the repeats are gone (see ensureUniqueClientNumbers).
+const char* const kUniqueClientNumbers = "CREATE UNIQUE INDEX ux_clientes_inscrip ON clientes(inscrip)";
+
+// Numbers held by more than one client, in the column's own comparison (the unique index's).
+QStringList repeatedClientNumbers(sqlite3* db) {
+    QStringList out;
+    Query q(db, "SELECT inscrip FROM clientes WHERE inscrip IS NOT NULL GROUP BY inscrip "
+                "HAVING count(*) > 1 ORDER BY inscrip");
+    while (q.row())
+        out << q.text(0);
+    return out;
+}
+
+bool hasUniqueClientNumbers(sqlite3* db) {
+    Query q(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'ux_clientes_inscrip'");
+    return q.row();
+}
+
+int makeClientNumbersUnique(sqlite3* db) {
+    if (hasUniqueClientNumbers(db) || !repeatedClientNumbers(db).isEmpty()) return SQLITE_OK;
+    if (int rc = exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_clientes_inscrip")); rc != SQLITE_OK)
+        return rc;
+    return exec(db, QString::fromLatin1(kUniqueClientNumbers));
+}
+
+QString repeatedClientNumbersNotice(const QStringList& numbers) {
+    constexpr int kListed = 10;
+    QStringList shown = numbers.mid(0, kListed);
+    if (numbers.size() > kListed) shown << QStringLiteral("y %1 más").arg(numbers.size() - kListed);
+    return QStringLiteral("La base de datos tiene números de cliente repetidos (%1). Se abrió igual y no "
+                          "se modificó ningún cliente; el programa no permite guardar nuevos números "
+                          "repetidos. Corrija los números repetidos en la ventana de clientes.")
+        .arg(shown.join(QStringLiteral(", ")));
+}
+
 // Step i turns version i into version i + 1. Append steps here; never change a released one.
 const std::vector<std::function<int(sqlite3*)>> kSteps = {
-    createVersion1,         // 0 -> 1: the first schema, from an empty file
-    addPaymentLedger,       // 1 -> 2: the ledger of each partial payment
-    addNoticeNumberIndexes, // 2 -> 3: indexes on the notice numbers
-    addSearchKeys,          // 3 -> 4: search keys of the names; no collation of our own in the file
-    addSortKeys,            // 4 -> 5: sort keys of the courts of the case files
+    createVersion1,          // 0 -> 1: the first schema, from an empty file
+    addPaymentLedger,        // 1 -> 2: the ledger of each partial payment
+    addNoticeNumberIndexes,  // 2 -> 3: indexes on the notice numbers
+    addSearchKeys,           // 3 -> 4: search keys of the names; no collation of our own in the file
+    addSortKeys,             // 4 -> 5: sort keys of the courts of the case files
+    makeClientNumbersUnique, // 5 -> 6: one client per client number, where the file allows it
 };
 
 QString engineText(sqlite3* db) {
@@ -607,9 +646,10 @@ DbResult checkIdentity(sqlite3* db) {
     return {};
 }
 
-DbResult createOrMigrate(sqlite3* db, int targetVersion) {
+DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices) {
     if (auto r = checkIdentity(db); !r.ok()) return r;
     int version = storedVersion(db);
+    const int versionBefore = version;
     if (version < 0)
         return DbResult::failure(QStringLiteral("No se pudo leer la versión de la base de datos.\n\n") +
                                  engineText(db));
@@ -643,6 +683,21 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion) {
                                      msg);
         }
         ++version;
+    }
+    // One client per client number: a file that still holds repeated numbers is told once, at the
+    // open that brings it to the version that asks for it; once the repeats are gone the unique
+    // index is made at the next open. Nothing here fails the open.
+    constexpr int kUniqueNumbersVersion = 6;
+    if (std::min(targetVersion, kSchemaVersion) >= kUniqueNumbersVersion && !hasUniqueClientNumbers(db)) {
+        const QStringList repeated = repeatedClientNumbers(db);
+        if (!repeated.isEmpty()) {
+            if (notices && versionBefore > 0 && versionBefore < kUniqueNumbersVersion)
+                notices->append(repeatedClientNumbersNotice(repeated));
+        } else if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (makeClientNumbersUnique(db) == SQLITE_OK)
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
     }
     if (pragmaInt(db, "PRAGMA application_id", 0) != kApplicationId) {
         const QByteArray mark = QByteArray("PRAGMA application_id = ") + QByteArray::number(kApplicationId);

@@ -10,13 +10,14 @@
 #include "Recordset.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 struct sqlite3;
 
 namespace data::schema {
 
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 
 struct ColumnDef {
     const char* name;
@@ -65,8 +66,9 @@ DbResult checkIdentity(sqlite3* db);
 
 // Creates the schema and seed rows in an empty file, or migrates an older one; one transaction
 // per step (tests stop at targetVersion to build an older file). A file newer than this program is
-// refused. The file is marked with kApplicationId.
-DbResult createOrMigrate(sqlite3* db, int targetVersion = kSchemaVersion);
+// refused. The file is marked with kApplicationId. What the user should know about the file (data
+// that keeps a rule from being enforced, told once) is appended to notices.
+DbResult createOrMigrate(sqlite3* db, int targetVersion = kSchemaVersion, QStringList* notices = nullptr);
 
 // The declared SQL type of a column kind (what FieldType the recordsets read back from it).
 [[nodiscard]] const char* declaredType(FieldType type);

@@ -618,3 +618,140 @@ TEST(DatabaseFile, PartialPaymentsOfAnOlderFileGetTheirLedger) {
     ASSERT_TRUE(env.queryValue("PRAGMA user_version", {}, &version).ok());
     EXPECT_EQ(version.toInt(), data::schema::kSchemaVersion);
 }
+
+// A transaction holds the file's write lock from its first statement: what it reads (a number it
+// then takes as free, a counter it then raises) cannot be changed by another copy of the program
+// until it commits. Nested transactions land or are undone level by level.
+TEST(DatabaseFile, ATransactionHoldsTheWriteLockFromItsStart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quarnel.db");
+    data::DataEnvironment mine;
+    ASSERT_TRUE(mine.open(path).ok());
+    data::Connection::setBusyTimeoutMs(100);
+    data::DataEnvironment other;
+    const bool otherOpen = other.open(path).ok();
+    data::Connection::setBusyTimeoutMs(5000);
+    ASSERT_TRUE(otherOpen);
+
+    bool otherWroteInside = true;
+    auto r = mine.transaction([&]() -> data::DbResult {
+        QVariant n;
+        if (auto q =
+                mine.queryValue(QStringLiteral("select count(*) from clientes where inscrip = '7'"), {}, &n);
+            !q.ok())
+            return q;
+        // Only read so far: the other copy must still find the file locked for writing.
+        const data::DbResult write =
+            other.execute(QStringLiteral("insert into clientes (inscrip, apellido) values ('7', 'OTRA')"));
+        otherWroteInside = write.ok();
+        return mine.execute(QStringLiteral("insert into clientes (inscrip, apellido) values ('7', 'MIA')"));
+    });
+    ASSERT_TRUE(r.ok()) << r.message().toStdString();
+    EXPECT_FALSE(otherWroteInside);
+    // Once committed, the other copy writes again.
+    EXPECT_TRUE(
+        other.execute(QStringLiteral("insert into clientes (inscrip, apellido) values ('8', 'OTRA')")).ok());
+    QVariant names;
+    ASSERT_TRUE(mine.queryValue(QStringLiteral(
+                                    "select group_concat(apellido, ',') from (select apellido from clientes "
+                                    "order by inscrip)"),
+                                {}, &names)
+                    .ok());
+    EXPECT_EQ(names.toString(), QStringLiteral("MIA,OTRA"));
+
+    // A failing inner level is undone alone; a failing outer level undoes everything.
+    r = mine.transaction([&]() -> data::DbResult {
+        if (auto w = mine.execute(QStringLiteral("insert into jusgado (juzgado) values ('Civil 1')"));
+            !w.ok())
+            return w;
+        const data::DbResult inner = mine.transaction([&]() -> data::DbResult {
+            if (auto w = mine.execute(QStringLiteral("insert into jusgado (juzgado) values ('Civil 2')"));
+                !w.ok())
+                return w;
+            return mine.execute(QStringLiteral("insert into no_such_table values (1)"));
+        });
+        EXPECT_FALSE(inner.ok());
+        return {};
+    });
+    EXPECT_TRUE(r.ok());
+    r = mine.transaction([&]() -> data::DbResult {
+        if (auto w = mine.execute(QStringLiteral("insert into jusgado (juzgado) values ('Civil 3')"));
+            !w.ok())
+            return w;
+        return data::DbResult::failure(QStringLiteral("no"));
+    });
+    EXPECT_FALSE(r.ok());
+    QVariant courts;
+    ASSERT_TRUE(mine.queryValue(QStringLiteral("select group_concat(juzgado, ',') from (select juzgado from "
+                                               "jusgado where juzgado like 'Civil%' order by juzgado)"),
+                                {}, &courts)
+                    .ok());
+    EXPECT_EQ(courts.toString(), QStringLiteral("Civil 1"));
+    // The connection is out of every transaction again.
+    EXPECT_TRUE(sqlite3_get_autocommit(mine.Connection1().handle()) != 0);
+}
+
+// One client per client number: the database refuses a repeated number. A firm's file that already
+// holds repeated numbers opens as before, the user is told once, and the rule takes hold at the
+// first open after the repeats are corrected.
+TEST(DatabaseFile, ClientNumbersAreUniqueWhereTheFileAllowsIt) {
+    QTemporaryDir dir;
+    {
+        data::DataEnvironment fresh;
+        ASSERT_TRUE(fresh.open(dir.filePath("fresh.db")).ok());
+        EXPECT_TRUE(fresh.Connection1().openNotices().isEmpty());
+        ASSERT_TRUE(fresh.execute("insert into clientes (inscrip, apellido) values ('20111', 'A')").ok());
+        EXPECT_FALSE(fresh.execute("insert into clientes (inscrip, apellido) values ('20111', 'B')").ok());
+        // Clients without a number yet are not repeats of one another.
+        EXPECT_TRUE(fresh.execute("insert into clientes (apellido) values ('C'), ('D')").ok());
+    }
+
+    const QString path = dir.filePath("quarnel.db");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
+        ASSERT_TRUE(data::schema::createOrMigrate(db, 5).ok());
+        ASSERT_EQ(sqlite3_exec(db,
+                               "INSERT INTO clientes (inscrip, apellido) VALUES ('7', 'A'), ('7', 'B'), "
+                               "('8', 'C'), ('9', 'D'), ('9', 'E'), ('9', 'F');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto uniqueIndex = [](data::DataEnvironment& env) {
+        QVariant n;
+        EXPECT_TRUE(
+            env.queryValue("select count(*) from sqlite_master where name = 'ux_clientes_inscrip'", {}, &n)
+                .ok());
+        return n.toInt() == 1;
+    };
+    {
+        data::DataEnvironment env;
+        auto r = env.open(path, data::OpenMode::ExistingOnly);
+        ASSERT_TRUE(r.ok()) << r.message().toStdString();
+        ASSERT_EQ(env.Connection1().openNotices().size(), 1);
+        const QString notice = env.Connection1().openNotices().first();
+        EXPECT_TRUE(notice.contains(QStringLiteral("(7, 9)"))) << notice.toStdString();
+        EXPECT_FALSE(uniqueIndex(env));
+        QVariant rows, version;
+        ASSERT_TRUE(env.queryValue("select count(*) from clientes", {}, &rows).ok());
+        EXPECT_EQ(rows.toInt(), 6);
+        ASSERT_TRUE(env.queryValue("PRAGMA user_version", {}, &version).ok());
+        EXPECT_EQ(version.toInt(), data::schema::kSchemaVersion);
+    }
+    {
+        // Told once: the next open says nothing, and the repeats are corrected.
+        data::DataEnvironment env;
+        ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
+        EXPECT_TRUE(env.Connection1().openNotices().isEmpty());
+        EXPECT_FALSE(uniqueIndex(env));
+        ASSERT_TRUE(env.execute("update clientes set inscrip = '10' where apellido = 'B'").ok());
+        ASSERT_TRUE(env.execute("update clientes set inscrip = null where apellido in ('E', 'F')").ok());
+    }
+    data::DataEnvironment env;
+    ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
+    EXPECT_TRUE(env.Connection1().openNotices().isEmpty());
+    EXPECT_TRUE(uniqueIndex(env));
+    EXPECT_FALSE(env.execute("insert into clientes (inscrip, apellido) values ('8', 'G')").ok());
+}
