@@ -6,25 +6,35 @@
 //   app_walkthrough OUT_DIR
 // Runs under Xvfb (xvfb-run -a -s '-screen 0 1280x1024x24') or on the offscreen platform.
 
+#include "XPText.h"
 #include "agenda/Form99.h"
 #include "clients/Form2.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "data/Passwords.h"
+#include "editor/frmMDIChild.h"
+#include "editor/frmMDIParent.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "mainwindow/CaseSearch.h"
 #include "mainwindow/form1.h"
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
+#include "uicontrols/ribbon/RibbonBar.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/WndShow.h"
+#include "wordproc/WpTextControl.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +160,286 @@ void seed(data::DataEnvironment& env) {
     }
 }
 
+// ------------------------------------------------------------------ the case folder's sequences
+// Driven as a user drives them: clicks on the controls' centres and on grid rows, words typed key
+// by key, the windows' timers and slides left to run.
+
+void userClick(QWidget* w, const char* what) {
+    if (!w || !w->isVisible()) {
+        say(QStringLiteral("  (%1 is not on screen)").arg(QString::fromLatin1(what)));
+        return;
+    }
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QTest::qWait(80);
+}
+
+void userClick(QWidget* window, const char* name, int) {
+    userClick(window ? window->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr, name);
+}
+
+// Clicks the grid row whose field holds the value; false when the grid lists no such row.
+bool userClickRow(QWidget* window, const char* grid, const char* field, const QVariant& value) {
+    auto* g = window ? window->findChild<widgets::DataGrid*>(QString::fromLatin1(grid)) : nullptr;
+    data::Recordset* rs = g ? g->recordset() : nullptr;
+    if (!rs) return false;
+    for (int r = 0; r < rs->recordCount(); ++r)
+        if (rs->valueAt(r, field) == value) {
+            int column = 0;
+            while (g->isColumnHidden(column))
+                ++column;
+            const QModelIndex index = g->model()->index(r, column);
+            g->scrollTo(index);
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
+            QTest::qWait(120);
+            return true;
+        }
+    say(QStringLiteral("  (%1 lists no row with %2 %3)")
+            .arg(QString::fromLatin1(grid), QString::fromLatin1(field), value.toString()));
+    return false;
+}
+
+void userClickEmptyGrid(QWidget* window, const char* grid) {
+    auto* g = window ? window->findChild<widgets::DataGrid*>(QString::fromLatin1(grid)) : nullptr;
+    if (!g) return;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->rect().center());
+    QTest::qWait(120);
+}
+
+// Types into a box the way a user replaces what it holds: a click, select all, the new text.
+void userType(QWidget* window, const char* name, const QString& text) {
+    QWidget* box = window ? window->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+    if (auto* themed = qobject_cast<qkxp::XPText*>(box)) box = themed->innerEdit();
+    if (auto* combo = qobject_cast<QComboBox*>(box); combo && combo->lineEdit()) box = combo->lineEdit();
+    if (!box || !box->isVisible()) {
+        say(QStringLiteral("  (%1 is not on screen)").arg(QString::fromLatin1(name)));
+        return;
+    }
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    // Letters beyond ASCII (á, ñ) come as their text, as a keyboard with them sends them.
+    for (const QChar ch : text)
+        if (ch.unicode() < 128)
+            QTest::keyClick(box, char(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QTest::qWait(60);
+}
+
+QString dayText(const QDate& d) {
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString countOf(QWidget* main, const char* label) {
+    auto* l = main ? main->findChild<QLabel*>(QString::fromLatin1(label)) : nullptr;
+    return l ? l->text() : QStringLiteral("?");
+}
+
+// The second run of the program on the data folder the first run left: the main window as it
+// comes up after a login, with its alert counts.
+int restartCheck(const QString& dataDir) {
+    data::DataEnvironment env;
+    if (!env.open(QDir(dataDir).filePath(QStringLiteral("quarnel.db"))).ok()) return 1;
+    data::DataEnvironment::setCurrent(&env);
+    host::MessageBoxes::setScripted(true);
+    host::Launcher::setRecording(true, true);
+    app::registerModules();
+    app::context().UsuarioActual = QStringLiteral("ana");
+    auto main = std::make_unique<app::form1>();
+    if (auto* effect = main->findChild<widgets::WndShow*>(QStringLiteral("WndShow1")))
+        effect->stepInterval = 1;
+    main->show();
+    QTest::qWait(300);
+    save(main.get(), QStringLiteral("32_main_after_restart"));
+    say(QStringLiteral("alerts: cedulas %1 mandamientos %2 oficios %3 expedientes %4")
+            .arg(countOf(main.get(), "Label11"), countOf(main.get(), "Label12"),
+                 countOf(main.get(), "Label13"), countOf(main.get(), "Label16")));
+    reportMessages();
+    main.reset();
+    return 0;
+}
+
+// A new case of a client, its first cédula typed with its dates in the case folder, then the
+// program started again on the same data folder: the main window's alert count includes it.
+void newCaseFirstCedulaThenRestart(app::form1* main, const QString& dataDir) {
+    const QDate today = host::Clock::today();
+    const QString before = countOf(main, "Label11");
+    userClick(main, "Image2", 0); // "Clientes"
+    QTest::qWait(200);
+    QWidget* clients = app::Modules::openWindow(QStringLiteral("Form2"));
+    if (!clients) return say(QStringLiteral("  (no clients window)"));
+    // The client, found by typing the first letters of the surname.
+    userType(clients, "XPText4", QStringLiteral("gonz"));
+    QTest::qWait(700);
+    userClickRow(clients, "DataGrid2", "apellido", QStringLiteral("GONZÁLEZ"));
+    userClick(clients, "XPButton10", 0); // "Carpeta del Cliente"
+    // The new case.
+    userClick(clients, "XPButton11", 0); // "Nuevo Expediente"
+    userType(clients, "Text9", QStringLiteral("5678"));
+    userType(clients, "Text2", QStringLiteral("González c/ Transportes del Sur SA s/ daños"));
+    userType(clients, "DataCombo3", QStringLiteral("Civil y Comercial 2"));
+    save(clients, QStringLiteral("20_new_case_typed"));
+    userClick(clients, "XPButton6", 0); // "Guardar los Datos"
+    reportWindows(QStringLiteral("new case saved"));
+    QVariant caseId;
+    (void)data::DataEnvironment::current().queryValue(
+        QStringLiteral("select autoexpediente from expediente where numexpediente = 5678"), {}, &caseId);
+    say(QStringLiteral("  new case: %1")
+            .arg(caseId.isNull() ? QStringLiteral("not stored") : caseId.toString()));
+    userClickRow(clients, "DataGrid1", "numexpediente", 5678);
+    save(clients, QStringLiteral("21_new_case_picked"));
+    userClick(clients, "XPButton12", 0); // "Cedulas, Oficios,Mandamiento"
+    QTest::qWait(250);
+    QWidget* folder = app::Modules::openWindow(QStringLiteral("Form5"));
+    save(folder, QStringLiteral("22_new_case_folder"));
+    reportWindows(QStringLiteral("new case's folder"));
+    if (folder) {
+        // Its first cédula: the empty list brings the panel, "Nueva Cedula", the boxes typed.
+        userClickEmptyGrid(folder, "DataGrid1");
+        save(folder, QStringLiteral("23_empty_cedulas_clicked"));
+        userClick(folder, "XPButton17", 0); // "Nueva Cedula"
+        userType(folder, "XPText1", QStringLiteral("9001"));
+        userType(folder, "XPText2", QStringLiteral("2500"));
+        userType(folder, "DataCombo3", QStringLiteral("Civil y Comercial 2"));
+        userType(folder, "DTPicker1", dayText(today));
+        userType(folder, "DTPicker2", dayText(today.addDays(1)));
+        userType(folder, "DTPicker3", dayText(today.addDays(3)));
+        save(folder, QStringLiteral("24_first_cedula_typed"));
+        userClick(folder, "XPButton13", 0); // "Guardar"
+        save(folder, QStringLiteral("25_first_cedula_saved"));
+        reportWindows(QStringLiteral("first cedula saved"));
+        QVariant stored;
+        (void)data::DataEnvironment::current().queryValue(
+            QStringLiteral(
+                "select coalesce(fechaentrega, '-') || ' ' || coalesce(fechadiligencia, '-') || ' ' || "
+                "coalesce(fechadevolucion, '-') || ' client ' || carpetaid || ' case ' || expediente "
+                "from cedula where cedulaid = 9001"),
+            {}, &stored);
+        say(QStringLiteral("  cedula 9001: %1")
+                .arg(stored.isNull() ? QStringLiteral("not stored") : stored.toString()));
+        folder->close();
+        QTest::qWait(150);
+    }
+    if (auto* caseExit = clients->findChild<QWidget*>(QStringLiteral("XPButton14"));
+        caseExit && caseExit->isVisible())
+        userClick(caseExit, "XPButton14"); // "Salir" of the case panel
+    userClick(clients, "XPButton9", 0);    // "Salir"
+    QTest::qWait(150);
+    reportWindows(QStringLiteral("clients closed"));
+
+    // The program again, on the same data folder.
+    say(QStringLiteral("restart: cedulas due before the new one %1").arg(before));
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QCoreApplication::applicationFilePath(),
+                 {outDir, QStringLiteral("--restart-check"), dataDir});
+    if (!second.waitForFinished(120000)) say(QStringLiteral("  (the second run did not end)"));
+    const QString told = QString::fromLocal8Bit(second.readAllStandardOutput()).trimmed();
+    say(told);
+    static const QRegularExpression cedulas(QStringLiteral("alerts: cedulas (\\d+)"));
+    const QRegularExpressionMatch m = cedulas.match(told);
+    const bool counted = m.hasMatch() && m.captured(1).toInt() == before.toInt() + 1;
+    say(QStringLiteral("  after the restart the alert count %1 the new cédula")
+            .arg(counted ? QStringLiteral("includes") : QStringLiteral("does NOT include")));
+}
+
+// A writing made from the firm-wide case folder for the case picked there, which is not the
+// one another window left current: it is stored under the picked case's own client.
+void firmWideWritingForThePickedCase(app::form1* main) {
+    auto& env = data::DataEnvironment::current();
+    const QDate today = host::Clock::today();
+    // Gómez has a case of his own with an oficio pending; González has a writing on file.
+    (void)env.execute(
+        QStringLiteral(
+            "insert into expediente (APELLNOM, descripcion, numexpediente, fechainicio, carpetaid, "
+            "jusgado, retirado, terminado) values ('GÓMEZ JUAN CARLOS', 'Gómez c/ Banco Austral s/ "
+            "cobro', 4321, ?, 2, 'Civil y Comercial 2', 0, 0)"),
+        {today.addDays(-30)});
+    QVariant gomezCase;
+    (void)env.queryValue(QStringLiteral("select autoexpediente from expediente where numexpediente = 4321"),
+                         {}, &gomezCase);
+    (void)env.execute(
+        QStringLiteral("insert into oficios (oficiosid, fechaentrega, fechadevolucion, expediente, "
+                       "caarpetaid, jusgado) values (77, ?, ?, ?, 2, 'Civil y Comercial 2')"),
+        {today, today.addDays(10), gomezCase});
+    (void)env.execute(
+        QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle2, autos) "
+                       "values ('Demanda', '1', '1', ?, 'Demanda de González', 'González c/ "
+                       "Metalúrgica SA s/ despido')"),
+        {today.addDays(-100)});
+    say(QStringLiteral("firm-wide writing: current client before %1").arg(app::context().ClienteActual));
+
+    userClick(main, "Image7", 0); // "Oficios-Cedulas- Mandamientos"
+    QTest::qWait(250);
+    QWidget* folder = app::Modules::openWindow(QStringLiteral("Form5"));
+    if (!folder) return say(QStringLiteral("  (no case folder)"));
+    userClick(folder, "XPButton1", 0); // " Ver expedientes": every case of the firm
+    // A look at González's writing in the editor, from the writings list's menu.
+    if (auto* writings = folder->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid5"));
+        writings && writings->model()) {
+        const QRect row = writings->visualRect(writings->model()->index(0, 0));
+        QTest::mouseClick(writings->viewport(), Qt::RightButton, {}, row.center());
+        QTest::qWait(200);
+        if (QMenu* m = visibleMenu()) {
+            for (QAction* a : m->actions())
+                if (a->objectName() == QLatin1String("escritoeditor"))
+                    QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(a).center());
+        }
+        QTest::qWait(400);
+    }
+    reportWindows(QStringLiteral("writing looked at in the editor"));
+    save(app::Modules::openWindow(QStringLiteral("frmMDIParent")),
+         QStringLiteral("26_writing_in_the_editor"));
+    // Closed without keeping anything: "No" to saving the document.
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    if (QWidget* editor = app::Modules::openWindow(QStringLiteral("frmMDIParent"))) editor->close();
+    QTest::qWait(300);
+    reportWindows(QStringLiteral("editor closed"));
+
+    // Gómez's case, its oficio, and a writing for it.
+    folder = app::Modules::openWindow(QStringLiteral("Form5"));
+    if (!folder || !folder->isVisible()) return say(QStringLiteral("  (the case folder did not come back)"));
+    userClickRow(folder, "DataGrid4", "autoexpediente", gomezCase);
+    userClickRow(folder, "DataGrid3", "oficiosid", 77);
+    save(folder, QStringLiteral("27_gomez_case_and_oficio"));
+    say(QStringLiteral("  current client %1, case %2")
+            .arg(app::context().ClienteActual)
+            .arg(app::context().ExpedienteActual));
+    userClick(folder, "XPButton8", 0); // "Ver o crear Escrito"
+    QTest::qWait(300);
+    auto* frame =
+        qobject_cast<editor::frmMDIParent*>(app::Modules::openWindow(QStringLiteral("frmMDIParent")));
+    if (!frame) return say(QStringLiteral("  (no editor)"));
+    auto* ribbon = frame->RibbonBar1();
+    const QPoint saveButton =
+        ribbon->centreOf(QStringLiteral("ButMouse"), ribbon->buttonMember(QStringLiteral("1")));
+    QTest::mouseMove(ribbon, saveButton);
+    QTest::mouseClick(ribbon, Qt::LeftButton, {}, saveButton);
+    QTest::qWait(150);
+    if (editor::frmMDIChild* doc = frame->ActiveForm()) {
+        if (auto* text = doc->WpTextControl1()) {
+            text->setFocus();
+            QTest::keyClicks(text, QStringLiteral("Se contesta el oficio 77."));
+        }
+        save(frame, QStringLiteral("28_writing_for_the_oficio"));
+        userClick(doc, "XPButton3", 0); // "Nuevo Escrito"
+        userClick(doc, "XPButton1", 0); // "Guardar"
+    }
+    reportWindows(QStringLiteral("writing saved"));
+    QVariant stored;
+    (void)env.queryValue(
+        QStringLiteral("select 'client ' || idcuenta || ', case ' || expedienteid || ', oficio ' || "
+                       "relaescrito || ', autos ' || autos from Escritos order by rowid desc"),
+        {}, &stored);
+    say(QStringLiteral("  writing stored: %1 (Gómez is client 2, his case %2)")
+            .arg(stored.isNull() ? QStringLiteral("nothing") : stored.toString(), gomezCase.toString()));
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    frame->close();
+    QTest::qWait(300);
+    if (QWidget* f = app::Modules::openWindow(QStringLiteral("Form5"))) f->close();
+    QTest::qWait(200);
+    reportWindows(QStringLiteral("case folder closed"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +448,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(outDir);
+    if (argc > 3 && QByteArray(argv[2]) == "--restart-check")
+        return restartCheck(QString::fromLocal8Bit(argv[3]));
     QTemporaryDir dir;
     data::DataEnvironment env;
     if (!env.open(dir.filePath(QStringLiteral("quarnel.db"))).ok()) return 1;
@@ -295,6 +587,10 @@ int main(int argc, char** argv) {
     closeWindow(QStringLiteral("Form5"));
     reportWindows(QStringLiteral("search case folder closed"));
     save(main.get(), QStringLiteral("19_main_again"));
+
+    firmWideWritingForThePickedCase(main.get());
+    newCaseFirstCedulaThenRestart(main.get(), dir.path());
+
     report::Reports::reset();
     main.reset();
     return 0;
