@@ -7,6 +7,7 @@
 #include "data/DataEnvironment.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
+#include "mail/MailSender.h"
 #include "menus/CtxMirthane.h"
 #include "report/Reports.h"
 #include "widgets/DataControls.h"
@@ -322,6 +323,9 @@ bool frmMDIChild::followLink(int position) {
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
             scheme != QLatin1String("mailto"))
             return false;
+        // A mail link passes the checks of the program's own mails and reaches the mail program
+        // rebuilt from what was read, or is refused with a message.
+        if (scheme == QLatin1String("mailto")) return app::followMailtoLink(url);
         return host::Launcher::openUrl(url);
     }
     return false;

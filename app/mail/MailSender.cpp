@@ -2,10 +2,13 @@
 
 #include "context/Context.h"
 #include "host/Services.h"
+#include "mail/DesktopMail.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -35,30 +38,58 @@ QString errorTitle() {
     return (exe.isEmpty() ? QStringLiteral("torvane") : exe) + QStringLiteral(": Error");
 }
 
-// Hands the link to xdg-email, else to xdg-open, waiting (from the event loop) for the
-// launcher's own exit status: the launcher starts even where no mail program is set up, and only
-// its status tells. `failed` runs when neither worked. False when that is known at once.
-bool openLink(const QString& url, const std::function<void()>& failed) {
-    auto knownFailed = std::make_shared<bool>(false);
-    auto lastResort = [url, failed, knownFailed](bool succeeded) {
-        if (succeeded) return;
-        host::Launcher::startWatched(QStringLiteral("xdg-open"), {url}, [failed, knownFailed](bool opened) {
-            if (opened) return;
-            *knownFailed = true;
-            if (failed) failed();
-        });
-    };
-    host::Launcher::startWatched(QStringLiteral("xdg-email"), {url}, lastResort);
-    return !*knownFailed;
-}
-
 void tellProgramFailed() {
     host::MessageBoxes::show(QStringLiteral("Hubo un error al abrir el programa"), host::vbCritical,
                              errorTitle());
 }
 
-// A plain address: something before and after one "@", and none of the characters that would let
-// a launcher script read more than an address into it.
+void tellMailFailed() {
+    host::MessageBoxes::show(QStringLiteral("No se pudo abrir el programa de correo: el mensaje no le fue "
+                                            "entregado. Revise que el escritorio tenga un programa de correo "
+                                            "configurado."),
+                             host::vbCritical, errorTitle());
+}
+
+// Hands the link to xdg-email, else to xdg-open, waiting (from the event loop) for the
+// launcher's own exit status: the launcher starts even where no mail program is set up, and only
+// its status tells. `done` runs once with the result. False when the failure is known at once
+// (`done` has then run already).
+bool openLink(const QString& url, std::function<void(bool)> done) {
+    struct State {
+        bool returned = false;
+        bool failedAtOnce = false;
+    };
+    auto state = std::make_shared<State>();
+    auto finish = [state, done = std::move(done)](bool handedOver) {
+        if (!handedOver && !state->returned) state->failedAtOnce = true;
+        if (done) done(handedOver);
+    };
+    auto lastResort = [url, finish](bool handedOver) {
+        if (handedOver) {
+            finish(true);
+            return;
+        }
+        host::Launcher::startWatched(QStringLiteral("xdg-open"), {url}, finish);
+    };
+    host::Launcher::startWatched(QStringLiteral("xdg-email"), {url}, lastResort);
+    state->returned = true;
+    return !state->failedAtOnce;
+}
+
+// Text from a link, shown in a message: one line, not endless.
+QString shown(const QString& text) {
+    const QString line = text.simplified();
+    return line.size() > 60 ? line.left(57) + QStringLiteral("...") : line;
+}
+
+QString addressRefusal(const QString& address) {
+    return QStringLiteral("La dirección de correo \"%1\" no es válida. Escriba una sola dirección como "
+                          "nombre@dominio, sin espacios, comillas, comas ni signos < >.")
+        .arg(shown(address));
+}
+
+} // namespace
+
 bool isPlainAddress(const QString& address) {
     if (address.count(QLatin1Char('@')) != 1) return false;
     const qsizetype at = address.indexOf(QLatin1Char('@'));
@@ -70,8 +101,6 @@ bool isPlainAddress(const QString& address) {
     return true;
 }
 
-} // namespace
-
 QString invalidAddress(const MailMessage& m) {
     for (const QString* field : {&m.to, &m.cc, &m.bcc}) {
         // Several addresses are joined by ";".
@@ -82,18 +111,26 @@ QString invalidAddress(const MailMessage& m) {
     return {};
 }
 
+QString mailRefusal(const MailMessage& m) {
+    const QString bad = invalidAddress(m);
+    if (!bad.isNull()) return addressRefusal(bad);
+    const qsizetype bytes = mailtoUrl(m).toUtf8().size();
+    if (bytes > kMaxLinkBytes) {
+        return QStringLiteral("El mensaje es demasiado largo para pasarlo al programa de correo: ocupa %1 KB "
+                              "y no puede pasar de %2 KB. Acorte el texto, o escríbalo o adjúntelo como "
+                              "archivo en el programa de correo.")
+            .arg((bytes + 1023) / 1024)
+            .arg(kMaxLinkBytes / 1024);
+    }
+    return {};
+}
+
 bool checkAddresses(const MailMessage& m) {
     const QString bad = invalidAddress(m);
     if (bad.isNull()) return true;
-    host::MessageBoxes::show(QStringLiteral("La dirección de correo \"%1\" no es válida. Escriba una sola "
-                                            "dirección como nombre@dominio, sin espacios, comillas, comas ni "
-                                            "signos < >.")
-                                 .arg(bad.simplified()),
-                             host::vbExclamation, errorTitle());
+    host::MessageBoxes::show(addressRefusal(bad), host::vbExclamation, errorTitle());
     return false;
 }
-
-namespace {} // namespace
 
 QString mailtoUrl(const MailMessage& m) {
     QString url = QStringLiteral("mailto:") + encode(m.to, true);
@@ -111,9 +148,24 @@ MailMessage contextMail() {
     return {c.MailPara, c.MailCC, c.MailCCO, c.MailAsunto, c.MailCuerpo};
 }
 
-bool sendMail(const MailMessage& message) {
-    if (!checkAddresses(message)) return false;
-    return openLink(mailtoUrl(message), {});
+bool sendMail(const MailMessage& message, MailOutcome outcome) {
+    const QString refusal = mailRefusal(message);
+    if (!refusal.isEmpty()) {
+        host::MessageBoxes::show(refusal, host::vbExclamation, errorTitle());
+        return false;
+    }
+    auto returned = std::make_shared<bool>(false);
+    const bool started =
+        openLink(mailtoUrl(message), [outcome = std::move(outcome), returned](bool handedOver) {
+            if (outcome) {
+                outcome(handedOver);
+            } else if (!handedOver && *returned) {
+                // Known at once, the caller hears it from the result and says it in its own words.
+                tellMailFailed();
+            }
+        });
+    *returned = true;
+    return started;
 }
 
 bool EnviarMail() {
@@ -121,14 +173,93 @@ bool EnviarMail() {
 }
 
 bool openMailProgram() {
-    return openLink(QStringLiteral("mailto:"), tellProgramFailed);
+    const std::optional<ProgramCommand> program = desktopMailProgram();
+    if (!program) {
+        host::MessageBoxes::show(
+            QStringLiteral("No se encontró el programa de correo del escritorio. Elija su programa de correo "
+                           "como aplicación predeterminada para el correo electrónico en la configuración "
+                           "del escritorio y vuelva a intentarlo."),
+            host::vbCritical, errorTitle());
+        return false;
+    }
+    if (!host::Launcher::start(program->program, program->arguments)) {
+        tellProgramFailed();
+        return false;
+    }
+    return true;
 }
 
 bool sendContactMail() {
     const Context& c = context();
     const MailMessage message{kSupportAddress, c.MailCC, c.MailCCO, kSupportSubject, c.MailCuerpo};
-    if (!checkAddresses(message)) return false;
-    return openLink(mailtoUrl(message), tellProgramFailed);
+    const QString refusal = mailRefusal(message);
+    if (!refusal.isEmpty()) {
+        host::MessageBoxes::show(refusal, host::vbExclamation, errorTitle());
+        return false;
+    }
+    return openLink(mailtoUrl(message), [](bool handedOver) {
+        if (!handedOver) tellProgramFailed();
+    });
+}
+
+MailLink readMailtoLink(const QUrl& link) {
+    const QString refused = QStringLiteral("El enlace de correo no se abrió: ");
+    if (link.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0 || link.hasFragment() ||
+        !link.authority().isEmpty())
+        return {std::nullopt,
+                refused + QStringLiteral("\"%1\" no es un enlace de correo.").arg(shown(link.toString()))};
+    // The addresses of a field, separated by "," (RFC 6068) or by ";" as the firm writes them.
+    auto addresses = [](const QString& value, QString* joined) -> QString {
+        QStringList plain;
+        for (const QString& part : value.split(QRegularExpression(QStringLiteral("[,;]")))) {
+            const QString address = part.trimmed();
+            if (address.isEmpty()) continue;
+            if (!isPlainAddress(address)) return address;
+            plain << address;
+        }
+        *joined = plain.join(QLatin1Char(';'));
+        return {};
+    };
+    MailMessage message;
+    if (const QString bad = addresses(link.path(QUrl::FullyDecoded), &message.to); !bad.isEmpty())
+        return {std::nullopt, refused + addressRefusal(bad)};
+    QStringList seen;
+    const QString query = link.query(QUrl::FullyEncoded);
+    for (const QString& field : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = field.indexOf(QLatin1Char('='));
+        const QString name = QUrl::fromPercentEncoding(field.left(eq).toUtf8()).toLower();
+        const QString value = eq < 0 ? QString() : QUrl::fromPercentEncoding(field.mid(eq + 1).toUtf8());
+        if (seen.contains(name))
+            return {std::nullopt, refused + QStringLiteral("repite el campo \"%1\".").arg(shown(name))};
+        seen << name;
+        if (name == QLatin1String("subject")) {
+            // A subject is one line: a line break in it would start another header.
+            message.subject =
+                QString(value).replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
+        } else if (name == QLatin1String("body")) {
+            message.body = value;
+        } else if (name == QLatin1String("cc") || name == QLatin1String("bcc")) {
+            QString* target = name == QLatin1String("cc") ? &message.cc : &message.bcc;
+            if (const QString bad = addresses(value, target); !bad.isEmpty())
+                return {std::nullopt, refused + addressRefusal(bad)};
+        } else {
+            return {std::nullopt,
+                    refused + QStringLiteral("lleva el campo \"%1\", y un enlace de un documento solo puede "
+                                             "llevar las direcciones, el asunto (subject), el texto (body), "
+                                             "la copia (cc) y la copia oculta (bcc).")
+                                  .arg(shown(name))};
+        }
+    }
+    return {message, {}};
+}
+
+bool followMailtoLink(const QUrl& link) {
+    const MailLink read = readMailtoLink(link);
+    if (!read.message) {
+        host::MessageBoxes::show(read.error, host::vbExclamation, errorTitle());
+        return false;
+    }
+    return sendMail(*read.message);
 }
 
 } // namespace app

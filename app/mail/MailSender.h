@@ -4,6 +4,12 @@
 // with it, which the user sends from there.
 
 #include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+class QUrl;
 
 namespace app {
 
@@ -15,6 +21,11 @@ struct MailMessage {
     QString body;    // MailCuerpo
 };
 
+// The link travels as one argument of the launcher, and Linux refuses to start a program with an
+// argument of 128 KiB or more (MAX_ARG_STRLEN, the final NUL included); the launcher scripts
+// rewrite the link into their own arguments, so a margin is kept below that.
+inline constexpr qsizetype kMaxLinkBytes = 126 * 1024;
+
 // The mailto: link of a message (RFC 6068): every part percent-encoded as UTF-8, line breaks as
 // CR LF, header fields that are empty left out. No attachment is ever named.
 [[nodiscard]] QString mailtoUrl(const MailMessage& message);
@@ -22,30 +33,58 @@ struct MailMessage {
 // The message the context's five mail strings hold.
 [[nodiscard]] MailMessage contextMail();
 
-// The first address of the message that is not one plain address (one "@", no blanks, quotes,
-// commas, angle brackets or control characters; several are joined by ";"); a null string when
-// every address is plain.
+// One plain address: something before and after one "@", no blanks, quotes, commas, semicolons,
+// angle brackets or control characters.
+[[nodiscard]] bool isPlainAddress(const QString& address);
+
+// The first address of the message that is not one plain address (several are joined by ";"); a
+// null string when every address is plain.
 [[nodiscard]] QString invalidAddress(const MailMessage& message);
+
+// Why the message cannot be handed to the mail program as it stands, in the words the user is
+// told: an address that is not plain, or a link longer than the system passes. Empty when it can.
+[[nodiscard]] QString mailRefusal(const MailMessage& message);
 
 // Tells the user about the first address that is not plain; false then, and no link is made.
 [[nodiscard]] bool checkAddresses(const MailMessage& message);
 
-// Starts the user's mail program with the link (xdg-email, else xdg-open; argument lists, no
-// shell), once every address is plain. Returns at once, waiting for the launcher from the event
-// loop; false when an address was refused or no program could be started as far as known then.
-[[nodiscard]] bool sendMail(const MailMessage& message);
+// What became of a message handed over: true once the launcher has passed it on.
+using MailOutcome = std::function<void(bool handedOver)>;
+
+// Starts the user's mail program with the message's link (xdg-email, else xdg-open; argument
+// lists, no shell), once the message can be handed over (else the user is told why, and nothing
+// starts). Returns at once, false when the message was refused or no program could be started as
+// far as known then. The launcher's own status comes later, from the event loop: it goes to
+// `outcome` when one is given (once, for every link made; before sendMail returns when it is known
+// at once), and otherwise a failure that becomes known later is told to the user.
+[[nodiscard]] bool sendMail(const MailMessage& message, MailOutcome outcome = {});
 
 // EnviarMail: sends the context's message. The mail strings are left as they were.
 [[nodiscard]] bool EnviarMail();
 
-// Opens the user's mail program on a new, empty message. When the launcher fails (no mail program
-// set up) the user is told "Hubo un error al abrir el programa", when its status arrives; false
-// when that is known at once.
+// Opens the desktop's mail program itself (the application that handles mailto: links), as the
+// user would from the desktop. Where none is set up, or it cannot be started, the user is told;
+// false then.
 bool openMailProgram();
 
 // The main window's "Contacto": a message to the program's support with the last mail's cc, bcc
 // and body. Tells the user when the mail program cannot be started.
 bool sendContactMail();
+
+// A mailto: link found in a document, read as RFC 6068 writes it: the addresses before "?" and
+// the fields after it. Only plain addresses and the fields to which the program's own mails are
+// limited (subject, body, cc, bcc) are taken; anything else refuses the link. The error is the
+// reason, in the words the user is told.
+struct MailLink {
+    std::optional<MailMessage> message;
+    QString error;
+};
+[[nodiscard]] MailLink readMailtoLink(const QUrl& link);
+
+// Follows a mailto: link of a document through the same checks as the program's own mails: the
+// message it names goes to the mail program rebuilt from what was read, or the user is told why
+// the link was refused. True when it was handed over.
+bool followMailtoLink(const QUrl& link);
 
 inline const QString kSupportAddress = QStringLiteral("soporte@torvane.com.ar");
 inline const QString kSupportSubject = QStringLiteral("Consulta sobre Torvane");

@@ -1,11 +1,16 @@
 #include "context/Context.h"
 #include "host/Services.h"
+#include "mail/DesktopMail.h"
 #include "mail/MailSender.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
 #include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -179,11 +184,9 @@ TEST(MailSender, AddressesThatAreNotPlainAreRefusedBeforeAnyLinkIsMade) {
     host::Launcher::setRecording(false);
 }
 
-// Where no mail program is set up, xdg-email starts and then fails: the user hears of it once its
-// exit status arrives, and the window never waits for it.
+// Where no mail program is set up, xdg-email starts and then fails: the user hears of the contact
+// mail once the launcher's exit status arrives, and the window never waits for it.
 TEST(MailSender, ALauncherThatFailsIsReportedWhenItsStatusArrives) {
-    int argc = 0;
-    QCoreApplication app(argc, nullptr);
     QTemporaryDir bin;
     ASSERT_TRUE(bin.isValid());
     for (const char* name : {"xdg-email", "xdg-open"}) {
@@ -199,7 +202,8 @@ TEST(MailSender, ALauncherThatFailsIsReportedWhenItsStatusArrives) {
     host::MessageBoxes::setScripted(true);
     host::MessageBoxes::clearShown();
 
-    EXPECT_TRUE(openMailProgram()); // returns at once: nothing is known yet
+    resetContext();
+    EXPECT_TRUE(sendContactMail()); // returns at once: nothing is known yet
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
     QElapsedTimer waited;
     waited.start();
@@ -209,4 +213,375 @@ TEST(MailSender, ALauncherThatFailsIsReportedWhenItsStatusArrives) {
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(host::MessageBoxes::shown().first().text, QStringLiteral("Hubo un error al abrir el programa"));
     host::Launcher::setRecording(true, true);
+}
+
+namespace {
+
+// Programs of our own on PATH in place of the desktop's: each one writes the arguments it was given,
+// one a line, into "<name>.args" beside it and exits with the given status.
+class FakePrograms {
+public:
+    FakePrograms() {
+        EXPECT_TRUE(bin.isValid());
+        oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    }
+    ~FakePrograms() { qputenv("PATH", oldPath); }
+    FakePrograms(const FakePrograms&) = delete;
+    FakePrograms& operator=(const FakePrograms&) = delete;
+
+    QString add(const QString& name, int status = 0, const QString& output = {}) {
+        const QString path = bin.filePath(name);
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        QTextStream out(&script);
+        out << "#!/bin/sh\n"
+            << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << path << ".tmp'\n"
+            << "mv '" << path << ".tmp' '" << path << ".args'\n";
+        if (!output.isEmpty()) out << "printf '%s\\n' '" << output << "'\n";
+        out << "exit " << status << "\n";
+        out.flush();
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    // The arguments a program was started with; nothing when it never ran.
+    std::optional<QStringList> argumentsOf(const QString& name) const {
+        QFile f(bin.filePath(name) + QStringLiteral(".args"));
+        if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+        QString text = QString::fromUtf8(f.readAll());
+        if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+    bool ran(const QString& name) const {
+        return QFile::exists(bin.filePath(name) + QStringLiteral(".args"));
+    }
+
+    QTemporaryDir bin;
+    QByteArray oldPath;
+};
+
+// Lets the event loop run until `done` holds, for at most `ms` (the launchers are real processes).
+bool waitFor(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+QStringList shownTexts() {
+    QStringList texts;
+    for (const auto& m : host::MessageBoxes::shown())
+        texts << m.text;
+    return texts;
+}
+
+} // namespace
+
+// A circular whose body is a long document: Linux refuses to start a program with one argument of
+// 128 KiB or more, and the launcher then never runs. Such a body is refused before anything starts,
+// and the user is told; a body within the limit reaches the launcher whole.
+TEST(MailSender, ALinkLongerThanTheSystemPassesIsRefusedAndToldNeverLostSilently) {
+    FakePrograms fake;
+    fake.add(QStringLiteral("xdg-email"));
+    fake.add(QStringLiteral("xdg-open"));
+    host::Launcher::setRecording(false);
+    host::MessageBoxes::setScripted(true);
+    host::MessageBoxes::clearShown();
+    resetContext();
+    Context& c = context();
+    c.MailPara = QStringLiteral("estudio@quarnel.com.ar");
+    c.MailCCO = QStringLiteral("a@x.ar;b@x.ar");
+    c.MailAsunto = QStringLiteral("Comunicado");
+
+    // 300 KB of a document: refused at once, nothing started.
+    c.MailCuerpo = QString(300 * 1024, QLatin1Char('a'));
+    EXPECT_FALSE(EnviarMail());
+    ASSERT_EQ(shownTexts().size(), 1);
+    EXPECT_TRUE(shownTexts().first().startsWith(QStringLiteral("El mensaje es demasiado largo")))
+        << qPrintable(shownTexts().first());
+    QTest::qWait(300);
+    EXPECT_FALSE(fake.ran(QStringLiteral("xdg-email")));
+    EXPECT_FALSE(fake.ran(QStringLiteral("xdg-open")));
+
+    // Accented text grows six times in the link: 30,000 "ñ" are 180 KB of link.
+    host::MessageBoxes::clearShown();
+    c.MailCuerpo = QString(30000, QChar(0xF1));
+    EXPECT_FALSE(EnviarMail());
+    EXPECT_EQ(shownTexts().size(), 1);
+
+    // 100 KB: the launcher gets the link, whole.
+    host::MessageBoxes::clearShown();
+    c.MailCuerpo = QString(100 * 1024, QLatin1Char('b'));
+    ASSERT_TRUE(EnviarMail());
+    ASSERT_TRUE(waitFor([&] { return fake.ran(QStringLiteral("xdg-email")); }));
+    const auto received = fake.argumentsOf(QStringLiteral("xdg-email"));
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(*received, QStringList{mailtoUrl(contextMail())});
+    QTest::qWait(200);
+    EXPECT_TRUE(shownTexts().isEmpty());
+    host::Launcher::setRecording(true, true);
+}
+
+TEST(MailSender, TheLimitIsOnTheWholeLinkToTheByte) {
+    host::Launcher::setRecording(true, true);
+    host::MessageBoxes::setScripted(true);
+    MailMessage m{QStringLiteral("a@b.ar"), {}, {}, {}, {}};
+    const qsizetype bare = mailtoUrl({QStringLiteral("a@b.ar"), {}, {}, {}, QStringLiteral("x")}).size() - 1;
+    m.body = QString(kMaxLinkBytes - bare, QLatin1Char('x'));
+    ASSERT_EQ(mailtoUrl(m).size(), kMaxLinkBytes);
+    EXPECT_TRUE(mailRefusal(m).isEmpty());
+    host::Launcher::clearRecord();
+    EXPECT_TRUE(sendMail(m));
+    EXPECT_EQ(host::Launcher::started().size(), 1);
+    m.body += QLatin1Char('x');
+    EXPECT_FALSE(mailRefusal(m).isEmpty());
+    host::Launcher::clearRecord();
+    host::MessageBoxes::clearShown();
+    EXPECT_FALSE(sendMail(m));
+    EXPECT_TRUE(host::Launcher::started().isEmpty());
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+}
+
+// Where no mail program takes the link, the launchers start and fail later: the user hears it when
+// their status arrives, not never; a caller that follows the outcome hears it instead.
+TEST(MailSender, AMailTheLauncherCouldNotHandOverIsToldWhenItsStatusArrives) {
+    FakePrograms fake;
+    fake.add(QStringLiteral("xdg-email"), 3);
+    fake.add(QStringLiteral("xdg-open"), 4);
+    host::Launcher::setRecording(false);
+    host::MessageBoxes::setScripted(true);
+    host::MessageBoxes::clearShown();
+    resetContext();
+    context().MailPara = QStringLiteral("cliente@ejemplo.com");
+    context().MailCuerpo = QStringLiteral(" Estimado cliente:");
+    EXPECT_TRUE(EnviarMail()); // nothing is known yet
+    ASSERT_TRUE(waitFor([] { return !host::MessageBoxes::shown().isEmpty(); }));
+    EXPECT_TRUE(fake.ran(QStringLiteral("xdg-open"))); // the last resort was tried first
+    EXPECT_TRUE(shownTexts().first().startsWith(QStringLiteral("No se pudo abrir el programa de correo")));
+
+    host::MessageBoxes::clearShown();
+    std::optional<bool> outcome;
+    EXPECT_TRUE(sendMail(contextMail(), [&](bool handedOver) { outcome = handedOver; }));
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(*outcome);
+    QTest::qWait(100);
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()); // the caller tells, in its own words
+    host::Launcher::setRecording(true, true);
+}
+
+// ---------------------------------------------------------------- the desktop's mail program
+
+TEST(DesktopMail, ExecLinesSplitAsTheDesktopEntriesWriteThem) {
+    const std::pair<const char*, std::optional<QStringList>> cases[] = {
+        {"thunderbird %u", QStringList{"thunderbird", "%u"}},
+        {"  evolution   --component=mail  %U ", QStringList{"evolution", "--component=mail", "%U"}},
+        {R"("/opt/Correo Nuevo/bin/correo" -x "a \"b\" \$c \\ \`d\`")",
+         QStringList{"/opt/Correo Nuevo/bin/correo", "-x", R"(a "b" $c \ `d`)"}},
+        {R"(prog "" end)", QStringList{"prog", "", "end"}},
+        {R"(prog "abierto)", std::nullopt},
+        {"", QStringList{}},
+    };
+    for (const auto& [exec, expected] : cases)
+        EXPECT_EQ(splitExec(QString::fromUtf8(exec)), expected) << exec;
+}
+
+namespace {
+
+// A desktop of our own: xdg-mime answers with `handler`, and the entries live in a data folder
+// of their own.
+struct FakeDesktop : FakePrograms {
+    explicit FakeDesktop(const QString& handler) {
+        add(QStringLiteral("xdg-mime"), 0, handler);
+        oldHome = qgetenv("XDG_DATA_HOME");
+        oldDirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.filePath(QStringLiteral("home"))));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(data.filePath(QStringLiteral("system"))));
+    }
+    ~FakeDesktop() {
+        qputenv("XDG_DATA_HOME", oldHome);
+        qputenv("XDG_DATA_DIRS", oldDirs);
+    }
+    QString entry(const QString& where, const QString& relative, const QString& text) {
+        const QString path = data.filePath(where + QStringLiteral("/applications/") + relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return path;
+    }
+    QTemporaryDir data;
+    QByteArray oldHome, oldDirs;
+};
+
+} // namespace
+
+TEST(DesktopMail, TheMailtoHandlerIsFoundAndItsEntryStartsItWithoutALink) {
+    FakeDesktop desktop(QStringLiteral("correo-falso.desktop"));
+    // The user's own entry hides the system's of the same id.
+    desktop.entry(QStringLiteral("system"), QStringLiteral("correo-falso.desktop"),
+                  QStringLiteral("[Desktop Entry]\nType=Application\nExec=/usr/bin/otro %u\n"));
+    const QString file = desktop.entry(
+        QStringLiteral("home"), QStringLiteral("correo-falso.desktop"),
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Correo Falso\nName[es]=Correo\nIcon=correo\n"
+                       "Exec=\"/opt/Correo Falso/correo\" -compose %u %i --titulo=%c 100%% --desde=%k\n"
+                       "[Desktop Action Nuevo]\nExec=/usr/bin/nada\n"));
+    EXPECT_EQ(mailtoHandlerId(), QStringLiteral("correo-falso.desktop"));
+    EXPECT_EQ(desktopEntryFile(QStringLiteral("correo-falso.desktop")), file);
+    const auto program = desktopMailProgram();
+    ASSERT_TRUE(program.has_value());
+    EXPECT_EQ(program->program, QStringLiteral("/opt/Correo Falso/correo"));
+    EXPECT_EQ(program->arguments, (QStringList{"-compose", "--icon", "correo", "--titulo=Correo Falso",
+                                               "100%", "--desde=" + file}));
+
+    // An id with a "-" may name an entry in a subfolder.
+    const QString nested = desktop.entry(QStringLiteral("system"), QStringLiteral("kde4/kmail.desktop"),
+                                         QStringLiteral("[Desktop Entry]\nExec=kmail %u\n"));
+    EXPECT_EQ(desktopEntryFile(QStringLiteral("kde4-kmail.desktop")), nested);
+    EXPECT_EQ(desktopEntryFile(QStringLiteral("../kde4/kmail.desktop")), QString());
+
+    // Entries that cannot run here are none.
+    const QString unusable[] = {
+        QStringLiteral("[Desktop Entry]\nExec=correo\nHidden=true\n"),
+        QStringLiteral("[Desktop Entry]\nTryExec=/no/existe/correo\nExec=correo\n"),
+        QStringLiteral("[Desktop Entry]\nName=Sin Exec\n"),
+        QStringLiteral("[Desktop Entry]\nExec=\"correo\n"),
+        QStringLiteral("[Desktop Entry]\nType=Link\nExec=correo\n"),
+        QStringLiteral("[Otra Cosa]\nExec=correo\n"),
+    };
+    for (const QString& text : unusable) {
+        desktop.entry(QStringLiteral("home"), QStringLiteral("correo-falso.desktop"), text);
+        EXPECT_FALSE(desktopMailProgram().has_value()) << qPrintable(text);
+    }
+}
+
+TEST(DesktopMail, NoHandlerNoEntryOrNoXdgMimeIsNoMailProgram) {
+    {
+        FakeDesktop desktop{QString()}; // xdg-mime knows no handler
+        EXPECT_EQ(mailtoHandlerId(), QString());
+        EXPECT_FALSE(desktopMailProgram().has_value());
+    }
+    {
+        FakeDesktop desktop(QStringLiteral("falta.desktop")); // its entry is nowhere
+        EXPECT_EQ(mailtoHandlerId(), QStringLiteral("falta.desktop"));
+        EXPECT_FALSE(desktopMailProgram().has_value());
+    }
+    {
+        FakeDesktop desktop(QStringLiteral("../../../usr/share/applications/x.desktop"));
+        EXPECT_EQ(mailtoHandlerId(), QString());
+    }
+    FakePrograms bare; // no xdg-mime on PATH at all
+    qputenv("PATH", QFile::encodeName(bare.bin.path()));
+    EXPECT_EQ(mailtoHandlerId(), QString());
+}
+
+// The mail program itself is started, by its path, with an argument list; where there is none the
+// user is told and nothing starts.
+TEST(DesktopMail, OpenMailProgramStartsTheDesktopsMailProgramOrTellsTheUser) {
+    FakeDesktop desktop(QStringLiteral("correo.desktop"));
+    const QString program = desktop.add(QStringLiteral("correo con espacios"));
+    desktop.entry(QStringLiteral("home"), QStringLiteral("correo.desktop"),
+                  QStringLiteral("[Desktop Entry]\nExec=\"%1\" --bandeja %u\n").arg(program));
+    host::Launcher::setRecording(false);
+    host::MessageBoxes::setScripted(true);
+    host::MessageBoxes::clearShown();
+    EXPECT_TRUE(openMailProgram());
+    ASSERT_TRUE(waitFor([&] { return desktop.ran(QStringLiteral("correo con espacios")); }));
+    EXPECT_EQ(desktop.argumentsOf(QStringLiteral("correo con espacios")), QStringList{"--bandeja"});
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+
+    // The entry names a program that is not there: the Part's own message.
+    desktop.entry(QStringLiteral("home"), QStringLiteral("correo.desktop"),
+                  QStringLiteral("[Desktop Entry]\nExec=/no/existe/correo %u\n"));
+    EXPECT_FALSE(openMailProgram());
+    EXPECT_EQ(shownTexts(), QStringList{"Hubo un error al abrir el programa"});
+
+    // No mail program set up at all.
+    host::MessageBoxes::clearShown();
+    QFile::remove(desktop.data.filePath(QStringLiteral("home/applications/correo.desktop")));
+    EXPECT_FALSE(openMailProgram());
+    ASSERT_EQ(shownTexts().size(), 1);
+    EXPECT_TRUE(shownTexts().first().startsWith(QStringLiteral("No se encontró el programa de correo")));
+    EXPECT_EQ(host::MessageBoxes::shown().first().style & 0x70, host::vbCritical);
+    host::Launcher::setRecording(true, true);
+}
+
+// ---------------------------------------------------------------- links in documents
+
+TEST(MailLinks, ADocumentsMailtoLinkPassesTheSameChecksAsTheProgramsOwnMails) {
+    struct Refused {
+        const char* link;
+        const char* reason; // a piece of the message the user reads
+    } const refused[] = {
+        {"mailto:x@y?attach=/etc/passwd", "\"attach\""},
+        {"mailto:x@y?ATTACHMENT=%2Fetc%2Fpasswd", "\"attachment\""},
+        {"mailto:x@y?subject=a&from=jefe@estudio.ar", "\"from\""},
+        {"mailto:x@y?in-reply-to=%3Cid%3E", "\"in-reply-to\""},
+        {"mailto:x@y?X-Mailer=1", "\"x-mailer\""},
+        {"mailto:x@y?subject=a&subject=b", "repite el campo \"subject\""},
+        {"mailto:%22juan%20perez%22@estudio.ar", "no es válida"},
+        {"mailto:juan@estudio.ar%0ABcc:%20x@y.ar", "no es válida"},
+        {"mailto:Juan%20%3Cjuan@estudio.ar%3E", "no es válida"},
+        {"mailto:a@b?cc=c@d,e%20f@g", "\"e f@g\" no es válida"},
+        {"mailto:a@b?bcc=solo-un-nombre", "no es válida"},
+        {"mailto://host/a@b", "no es un enlace de correo"},
+        {"mailto:a@b#x", "no es un enlace de correo"},
+        {"https://x@y", "no es un enlace de correo"},
+    };
+    for (const Refused& r : refused) {
+        const MailLink read = readMailtoLink(QUrl(QString::fromUtf8(r.link)));
+        EXPECT_FALSE(read.message.has_value()) << r.link;
+        EXPECT_TRUE(read.error.startsWith(QStringLiteral("El enlace de correo no se abrió: "))) << r.link;
+        EXPECT_TRUE(read.error.contains(QString::fromUtf8(r.reason)))
+            << r.link << ": " << qPrintable(read.error);
+    }
+
+    struct Read {
+        const char* link;
+        MailMessage message;
+    } const read[] = {
+        {"mailto:x@y", {"x@y", {}, {}, {}, {}}},
+        {"MAILTO:a@b.ar,c@d.ar?Subject=Reuni%C3%B3n%20%26%20cena&BODY=l%C3%ADnea%0D%0Aotra+m%C3%A1s",
+         {"a@b.ar;c@d.ar", {}, {}, "Reunión & cena", "línea\r\notra+más"}},
+        {"mailto:?cc=c@d.ar;e@f.ar&bcc=g@h.ar", {{}, "c@d.ar;e@f.ar", "g@h.ar", {}, {}}},
+        {"mailto:a@b?subject=uno%0D%0ABcc:%20espia@x.ar", {"a@b", {}, {}, "uno Bcc: espia@x.ar", {}}},
+        {"mailto:a@b?body=", {"a@b", {}, {}, {}, {}}},
+    };
+    for (const Read& r : read) {
+        const MailLink got = readMailtoLink(QUrl(QString::fromUtf8(r.link)));
+        ASSERT_TRUE(got.message.has_value()) << r.link << ": " << qPrintable(got.error);
+        EXPECT_EQ(got.message->to, r.message.to) << r.link;
+        EXPECT_EQ(got.message->cc, r.message.cc) << r.link;
+        EXPECT_EQ(got.message->bcc, r.message.bcc) << r.link;
+        EXPECT_EQ(got.message->subject, r.message.subject) << r.link;
+        EXPECT_EQ(got.message->body, r.message.body) << r.link;
+    }
+}
+
+TEST(MailLinks, FollowingALinkHandsOverOnlyTheMessageRebuiltFromWhatWasRead) {
+    host::Launcher::setRecording(true, true);
+    host::Launcher::clearRecord();
+    host::MessageBoxes::setScripted(true);
+    host::MessageBoxes::clearShown();
+    EXPECT_FALSE(followMailtoLink(QUrl(QStringLiteral("mailto:x@y?attach=/etc/passwd"))));
+    EXPECT_TRUE(host::Launcher::started().isEmpty());
+    EXPECT_TRUE(host::Launcher::openedUrls().isEmpty());
+    ASSERT_EQ(shownTexts().size(), 1);
+    EXPECT_TRUE(shownTexts().first().contains(QStringLiteral("\"attach\"")));
+
+    host::MessageBoxes::clearShown();
+    EXPECT_TRUE(
+        followMailtoLink(QUrl(QStringLiteral("mailto:juez@pjba.gov.ar?subject=Expte%201234&cc=a@b.ar"))));
+    ASSERT_EQ(host::Launcher::started().size(), 1);
+    EXPECT_EQ(host::Launcher::started().first().program, QStringLiteral("xdg-email"));
+    EXPECT_EQ(host::Launcher::started().first().arguments,
+              QStringList{mailtoUrl({"juez@pjba.gov.ar", "a@b.ar", {}, "Expte 1234", {}})});
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication application(argc, argv);
+    return RUN_ALL_TESTS();
 }
