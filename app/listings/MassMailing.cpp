@@ -60,6 +60,31 @@ bool hasAddress(const QString& email) {
     return !trimmed.isEmpty() && trimmed != QLatin1String("@");
 }
 
+QString leftOutMessage(const std::vector<LeftOutClient>& clients) {
+    if (clients.empty()) return {};
+    // A message box shows a screenful: beyond that the count stands for the rest.
+    constexpr size_t kNamed = 25;
+    QStringList lines;
+    for (size_t i = 0; i < clients.size() && i < kNamed; ++i) {
+        const QString name =
+            clients[i].name.trimmed().isEmpty() ? QStringLiteral("(sin nombre)") : clients[i].name.trimmed();
+        QString address = clients[i].address.simplified();
+        if (address.size() > 60) address = address.left(57) + QStringLiteral("...");
+        lines << QStringLiteral("%1: \"%2\"").arg(name, address);
+    }
+    if (clients.size() > kNamed) lines << QStringLiteral("y %1 más.").arg(clients.size() - kNamed);
+    const QString head =
+        clients.size() == 1
+            ? QStringLiteral("No se envió el mensaje a un cliente cuya dirección de correo no es válida:")
+            : QStringLiteral("No se envió el mensaje a %1 clientes cuya dirección de correo no es válida:")
+                  .arg(clients.size());
+    return head + QStringLiteral("\r\n\r\n") + lines.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n\r\nLos demás clientes van en los mensajes entregados al programa de correo. "
+                          "Corrija esas "
+                          "direcciones en la ficha del cliente "
+                          "(una sola dirección, como nombre@dominio).");
+}
+
 bool isBirthday(const QDate& born, const QDate& today) {
     return born.isValid() && today.isValid() && born.month() == today.month() && born.day() == today.day();
 }

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,17 @@ struct CircularText {
 // An e-mail address worth writing to: "@" (the client window's "no address") and an empty text
 // are none.
 [[nodiscard]] bool hasAddress(const QString& email);
+
+// A client left out of a circular: an address is there, but it is not one plain address that the
+// mail program could take.
+struct LeftOutClient {
+    QString name;    // "Apellido, Nombre" as the client window shows them
+    QString address; // as stored
+};
+
+// The one message that names the clients left out of a circular, with their addresses (the first
+// ones, when there are many); empty when none was.
+[[nodiscard]] QString leftOutMessage(const std::vector<LeftOutClient>& clients);
 
 // Born on today's day and month (29 February only in a leap year).
 [[nodiscard]] bool isBirthday(const QDate& born, const QDate& today);

@@ -19,6 +19,8 @@
 #include <QJsonObject>
 #include <QMenu>
 
+#include <memory>
+
 static void initListingDesigns() {
     Q_INIT_RESOURCE(listings);
 }
@@ -267,6 +269,14 @@ void mail::sendCircular(mailing::Circular circular) {
              title);
         return;
     }
+    if (!isPlainAddress(firmAddress)) {
+        tell(
+            QStringLiteral("La dirección de correo del estudio \"%1\" no es válida: corríjala en el Panel de "
+                           "Control (una sola dirección, como nombre@dominio) antes de enviar comunicados.")
+                .arg(firmAddress.simplified()),
+            title);
+        return;
+    }
     const QString firmName = firm.value(QStringLiteral("nombginmasio")).toString();
 
     // From the editor the body is the text of its active document.
@@ -291,9 +301,14 @@ void mail::sendCircular(mailing::Circular circular) {
     if (clients.recordCount() == 0) return;
     const QDate today = host::Clock::today();
     std::vector<mailing::Recipient> recipients;
+    // A client whose address the mail program could not take stays out of the circular, which
+    // goes to everyone else; the user hears who at the end.
+    std::vector<mailing::LeftOutClient> leftOut;
     recipients.reserve(size_t(clients.recordCount()));
     const int emailColumn = clients.fieldIndex(QStringLiteral("EMAIL"));
     const int bornColumn = clients.fieldIndex(QStringLiteral("fechana"));
+    const int surnameColumn = clients.fieldIndex(QStringLiteral("apellido"));
+    const int nameColumn = clients.fieldIndex(QStringLiteral("nombre"));
     for (int row = 0; row < clients.recordCount(); ++row) {
         mailing::Recipient r;
         r.address = clients.valueAt(row, emailColumn).toString();
@@ -302,11 +317,22 @@ void mail::sendCircular(mailing::Circular circular) {
             if (!mailing::isBirthday(born, today)) continue;
             r.age = today.year() - born.year();
         }
+        if (mailing::hasAddress(r.address) && !isPlainAddress(r.address.trimmed())) {
+            const QString surname = clients.valueAt(row, surnameColumn).toString().trimmed();
+            const QString name = clients.valueAt(row, nameColumn).toString().trimmed();
+            leftOut.push_back(
+                {surname.isEmpty() || name.isEmpty() ? surname + name : surname + QStringLiteral(", ") + name,
+                 r.address});
+            continue;
+        }
         recipients.push_back(std::move(r));
     }
     const std::vector<mailing::MailBatch> batches = mailing::batchRecipients(recipients);
+    const QString leftOutMessage = mailing::leftOutMessage(leftOut);
     if (batches.empty()) {
-        if (circular == mailing::Circular::Cumpleanos)
+        if (!leftOutMessage.isEmpty())
+            tell(leftOutMessage, title, host::vbExclamation);
+        else if (circular == mailing::Circular::Cumpleanos)
             tell(QStringLiteral("¡No hay clientes que cumplan años el dia de hoy!  "), title);
         else
             tell(QStringLiteral(
@@ -316,26 +342,63 @@ void mail::sendCircular(mailing::Circular circular) {
         return;
     }
 
+    // Every message is one the mail program can take (a long document as the body may not be),
+    // or none goes: half a circular is not sent.
+    const QString subject = text.subjectPrefix + firmName;
+    for (const mailing::MailBatch& batch : batches) {
+        const QString refusal = mailRefusal({firmAddress, c.MailCC, batch.bcc, subject, body});
+        if (!refusal.isEmpty()) {
+            tell(refusal + QStringLiteral("\r\n\r\nNo se envió ningún mensaje."), title);
+            return;
+        }
+    }
+
+    // The launchers answer later, from the event loop: one message when all have, if any failed.
+    struct Run {
+        qsizetype total = 0;
+        int attempted = 0;
+        int answered = 0;
+        int handedOver = 0;
+        bool allStarted = false;
+        bool told = false;
+    };
+    auto run = std::make_shared<Run>();
+    run->total = qsizetype(batches.size());
+    auto report = [run, title] {
+        if (!run->allStarted || run->answered < run->attempted || run->told) return;
+        run->told = true;
+        if (run->handedOver < run->total)
+            tell(QStringLiteral(
+                     "Hubo un error al abrir el programa de correo: se entregaron %1 de %2 mensajes.")
+                     .arg(run->handedOver)
+                     .arg(run->total),
+                 title);
+    };
     c.MailPara = firmAddress;
-    int sent = 0;
     for (const mailing::MailBatch& batch : batches) {
         c.MailCCO = batch.bcc;
         setBuffer("Text22", batch.list);
-        c.MailAsunto = text.subjectPrefix + firmName;
+        c.MailAsunto = subject;
         setBuffer("Text23", body);
         c.MailCuerpo = body;
-        if (!EnviarMail()) {
-            tell(QStringLiteral(
-                     "Hubo un error al abrir el programa de correo: se entregaron %1 de %2 mensajes.")
-                     .arg(sent)
-                     .arg(batches.size()),
-                 title);
-            return;
+        ++run->attempted;
+        const int answeredBefore = run->answered;
+        const bool started = sendMail(contextMail(), [run, report](bool handedOver) {
+            ++run->answered;
+            if (handedOver) ++run->handedOver;
+            report();
+        });
+        if (!started) {
+            // Refused (the user was told) rather than failed: no answer will come for it.
+            if (run->answered == answeredBefore) --run->attempted;
+            break;
         }
-        ++sent;
         c.MailCCO.clear();
         setBuffer("Text22", QString());
     }
+    run->allStarted = true;
+    report();
+    if (!leftOutMessage.isEmpty()) tell(leftOutMessage, title, host::vbExclamation);
 }
 
 } // namespace app

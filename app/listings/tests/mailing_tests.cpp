@@ -5,6 +5,11 @@
 #include "listings/mail.h"
 #include "widgets/Intrinsics.h"
 
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 using app::mailing::batchRecipients;
@@ -104,7 +109,25 @@ struct MailingFirm : TestFirm {
         exec("insert into clientes (inscrip, apellido, EMAIL, fechana, deuda) values (?, 'X', ?, ?, ?)",
              {QString::number(++count), email, born, debt ? -1 : 0});
     }
+    void clientNamed(const QString& surname, const QString& name, const QString& email) {
+        exec("insert into clientes (inscrip, apellido, nombre, EMAIL, fechana, deuda) values (?, ?, ?, ?, ?, "
+             "0)",
+             {QString::number(++count), surname, name, email, QDate(1970, 1, 1)});
+    }
     QString buffer(const char* name) { return form.findChild<widgets::MultiLineTextBox*>(name)->text(); }
+    // What the user does: the circulars' menu pops up, and a click on one of its items.
+    void choose(const char* item) {
+        QMenu* menu = form.menu("inser");
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(form.popUp("inser", QPoint(40, 40)));
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        QAction* action = menu->findChild<QAction*>(QString::fromLatin1(item));
+        ASSERT_TRUE(action) << item;
+        const QPoint at = menu->actionGeometry(action).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+    }
     int count = 0;
     app::mail form;
 };
@@ -235,4 +258,111 @@ TEST(Circulars, StopCleanlyWithoutAFirmAddressAddressedClientsOrMailProgram) {
     firm.form.itemClick("comunicadeuda");
     EXPECT_TRUE(sentMails().isEmpty());
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+}
+
+// A client whose address the mail program could not take (blanks, two addresses, a name with
+// it) stays out of the circular; everyone else gets it, and one message at the end names the
+// clients left out. Nothing blames the mail program.
+TEST(Circulars, ClientsWhoseAddressIsNotPlainAreLeftOutAndNamedOnceTheRestAreSent) {
+    MailingFirm firm;
+    firm.clientNamed("Álvarez", "Ana", "a@x.ar");
+    firm.clientNamed("Pérez", "Juan", "juan perez@estudio.com.ar");
+    firm.clientNamed("Castro", "Luis", " c@x.ar ");
+    firm.clientNamed("Díaz", "Eva", "d@x.ar;e@x.ar");
+    firm.clientNamed("Fernández", "Sin Correo", "@");
+    firm.clientNamed("Gómez", "Pablo", "Pablo Gómez <g@x.ar>");
+    firm.clientNamed("Herrera", "", "h@x.ar");
+    firm.choose("comuni");
+    const auto mails = sentMails();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].to, "estudio@quarnel.com.ar");
+    EXPECT_EQ(mails[0].bcc, "h@x.ar;c@x.ar;a@x.ar");
+    const QStringList shown = TestFirm::shownTexts();
+    ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join(" | "));
+    EXPECT_TRUE(
+        shown[0].startsWith("No se envió el mensaje a 3 clientes cuya dirección de correo no es válida"))
+        << qPrintable(shown[0]);
+    for (const char* named : {"Pérez, Juan: \"juan perez@estudio.com.ar\"", "Díaz, Eva: \"d@x.ar;e@x.ar\"",
+                              "Gómez, Pablo: \"Pablo Gómez <g@x.ar>\""})
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(named))) << named;
+    for (const char* absent : {"Álvarez", "Castro", "Fernández", "Herrera", "se entregaron"})
+        EXPECT_FALSE(shown[0].contains(QString::fromUtf8(absent))) << absent;
+
+    // Sixty more: two messages (50 and the rest), the one left out still named once, after them.
+    for (int i = 1; i <= 60; ++i)
+        firm.clientNamed(QStringLiteral("Cliente %1").arg(i), "X", QStringLiteral("c%1@x.ar").arg(i));
+    firm.exec("delete from clientes where apellido in ('Díaz', 'Gómez')");
+    host::Launcher::clearRecord();
+    host::MessageBoxes::clearShown();
+    firm.choose("fiesta");
+    ASSERT_EQ(sentMails().size(), 2);
+    EXPECT_EQ(sentMails()[0].bcc.split(';').size(), 50);
+    EXPECT_EQ(sentMails()[1].bcc.split(';').size(), 13);
+    ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+    EXPECT_TRUE(TestFirm::shownTexts()[0].startsWith("No se envió el mensaje a un cliente"));
+    EXPECT_TRUE(TestFirm::shownTexts()[0].contains("Pérez, Juan"));
+
+    // Only clients left out: nothing to send, and they are named.
+    firm.exec("delete from clientes where apellido <> 'Pérez'");
+    host::Launcher::clearRecord();
+    host::MessageBoxes::clearShown();
+    firm.choose("comuni");
+    EXPECT_TRUE(sentMails().isEmpty());
+    ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+    EXPECT_TRUE(TestFirm::shownTexts()[0].contains("Pérez, Juan"));
+
+    // The firm's own address is every message's recipient: if it is not plain, nothing goes.
+    firm.clientNamed("Álvarez", "Ana", "a@x.ar");
+    firm.exec("update DatosGim set email = 'Estudio <estudio@quarnel.com.ar>'");
+    host::Launcher::clearRecord();
+    host::MessageBoxes::clearShown();
+    firm.choose("comuni");
+    EXPECT_TRUE(sentMails().isEmpty());
+    ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+    EXPECT_TRUE(TestFirm::shownTexts()[0].startsWith("La dirección de correo del estudio"));
+}
+
+// The editor's document as the body of a circular: too long to hand to the mail program in a
+// link, the user is told before anything is sent, rather than half a circular going.
+TEST(Circulars, ABodyTooLongToHandOverSendsNothingAndSaysSo) {
+    MailingFirm firm;
+    for (int i = 1; i <= 70; ++i)
+        firm.client(QStringLiteral("c%1@x.ar").arg(i));
+    app::context().MailDesdeEditor = 1;
+    const QVariant document = QString(300 * 1024, QLatin1Char('d'));
+    app::Modules::addCommand("editor.activeText", [&](const QVariantList&) { return document; });
+    firm.choose("comuni");
+    EXPECT_TRUE(sentMails().isEmpty());
+    ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+    EXPECT_TRUE(TestFirm::shownTexts()[0].startsWith("El mensaje es demasiado largo"))
+        << qPrintable(TestFirm::shownTexts()[0]);
+    EXPECT_TRUE(TestFirm::shownTexts()[0].endsWith("No se envió ningún mensaje."));
+}
+
+// Where the mail program fails only after it started (its launcher's status comes later), the user
+// hears once, when every message's status is in, how many were handed over.
+TEST(Circulars, ALauncherThatFailsLaterIsToldOnceForTheWholeCircular) {
+    MailingFirm firm;
+    for (int i = 1; i <= 60; ++i)
+        firm.client(QStringLiteral("c%1@x.ar").arg(i));
+    QTemporaryDir bin;
+    for (const char* name : {"xdg-email", "xdg-open"}) {
+        QFile script(bin.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 3\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    host::Launcher::setRecording(false);
+    firm.choose("comuni");
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()); // nothing is known yet
+    const bool told = QTest::qWaitFor([] { return !host::MessageBoxes::shown().isEmpty(); }, 20000);
+    QTest::qWait(200);
+    qputenv("PATH", oldPath);
+    host::Launcher::setRecording(true, true);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{"Hubo un error al abrir el programa de correo: se entregaron 0 de 2 mensajes."});
 }
