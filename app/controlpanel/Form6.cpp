@@ -18,6 +18,8 @@
 #include <QCloseEvent>
 #include <QFile>
 
+#include <optional>
+
 namespace app {
 
 namespace {
@@ -47,6 +49,9 @@ constexpr FirmBox kFirmBoxes[] = {
 };
 
 const QString kSeedCourt = QStringLiteral("De todos los Juzgados");
+const QString kSeedRefusal = QStringLiteral(
+    "Este registro es el unico que no se debe modificar ya que el sistema lo utiliza para las busquedas "
+    "totales");
 
 void setCourtColumns(widgets::DataGrid* grid) {
     if (!grid) return;
@@ -62,6 +67,17 @@ bool storeName(data::Recordset& rs, const QString& field, const QString& name, b
     if ((!adding || rs.addNew().ok()) && rs.setValue(field, name).ok() && rs.update().ok()) return true;
     rs.cancelUpdate();
     return false;
+}
+
+// A number of days as the notice-days box takes it: digits only, blanks around them allowed.
+std::optional<int> wholeDays(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    bool ok = false;
+    const int days = t.toInt(&ok);
+    return ok ? std::optional<int>(days) : std::nullopt;
 }
 
 bool hasRows(const data::Recordset& rs) {
@@ -99,21 +115,21 @@ Form6::Form6(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/Form6.jso
     if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid2")))
         connect(g, &widgets::DataGrid::RowSelected, this, &Form6::departmentSelected);
 
-    // Notice days: a point typed becomes a comma; anything but a number becomes "0". An emptied
-    // box is refused the same way but keeps the days it had: no notice days would leave the
-    // due-date alerts counting today only.
+    // Notice days: a point typed becomes a comma, and then, as a number of days is a whole number,
+    // it is refused with the rest: anything but a whole number is refused with the panel's message
+    // and the box goes back to the days it last held (0 when it never held any), so that what the
+    // box shows is what "Modificar los Datos" stores.
     if (auto* days = control<widgets::TextBox>(QStringLiteral("Text1"))) {
         connect(days, &widgets::TextBox::KeyPress, this, [](host::KeyAsciiArg& key) {
             if (key.value() == 46) key = 44;
         });
         connect(days, &widgets::TextBox::Change, this, [this, days] {
             if (filling_) return;
-            if (host::parseAmount(days->text())) {
+            if (wholeDays(days->text())) {
                 noticeDays_ = days->text();
                 return;
             }
-            const bool emptied = days->text().trimmed().isEmpty();
-            days->setText(emptied && !noticeDays_.isEmpty() ? noticeDays_ : QStringLiteral("0"));
+            days->setText(noticeDays_.isEmpty() ? QStringLiteral("0") : noticeDays_);
             host::MessageBoxes::show(QStringLiteral("solo podra ingresar valores numericos"),
                                      host::vbCritical, QStringLiteral("mensaje del sistema"), this);
         });
@@ -189,7 +205,7 @@ void Form6::fillFirmBoxes() {
                                  : QString());
     }
     if (auto* days = control<widgets::TextBox>(QStringLiteral("Text1")))
-        noticeDays_ = host::parseAmount(days->text()) ? days->text() : QString();
+        noticeDays_ = wholeDays(days->text()) ? days->text() : QString();
     filling_ = false;
 }
 
@@ -199,15 +215,20 @@ void Form6::writeFirmField(const QString& box, const QString& field, const QStri
     const bool numeric = box == QLatin1String("Text1") || box == QLatin1String("txtinteres");
     QVariant value;
     if (numeric) {
-        // A number as the user writes it, with a decimal comma or point; what is no number yet
-        // (a box being typed into) is not written.
-        if (text.trimmed().isEmpty()) {
-            if (box == QLatin1String("Text1")) return; // the notice days are never left empty
+        // The notice days are whole days (the box refuses anything else); the interest is a
+        // number as the user writes it, with a decimal comma or point. What is no number yet (a
+        // box being typed into) is not written.
+        if (box == QLatin1String("Text1")) {
+            const std::optional<int> days = wholeDays(text);
+            if (!days) return; // the notice days are never left empty
+            value = *days;
+        } else if (text.trimmed().isEmpty()) {
             value = QVariant();
-        } else if (const auto n = host::parseAmount(text))
+        } else if (const auto n = host::parseAmount(text)) {
             value = *n;
-        else
+        } else {
             return;
+        }
     } else {
         value = text;
     }
@@ -276,18 +297,47 @@ void Form6::showCourtsPanel() {
         g->setColumnVisible(0, false);
         g->setColumnWidthTwips(1, 5300);
     }
+    // The grids highlight their first rows: the boxes show those rows, which their "Guardar"
+    // would rename.
+    showCurrentCourt();
+    showCurrentDepartment();
+}
+
+void Form6::showCurrentCourt() {
+    data::DataEnvironment* env = environment();
+    auto* box = control<widgets::TextBox>(QStringLiteral("Text9"));
+    if (!env || !box) return;
+    const data::Recordset& courts = env->rsjusgado();
+    box->setText(hasCurrent(courts) ? courts.value(QStringLiteral("juzgado")).toString() : QString());
+}
+
+void Form6::showCurrentDepartment() {
+    data::DataEnvironment* env = environment();
+    auto* box = control<widgets::TextBox>(QStringLiteral("Text2"));
+    if (!env || !box) return;
+    const data::Recordset& departments = env->rsdeptojudi();
+    box->setText(hasCurrent(departments) ? departments.value(QStringLiteral("departamento")).toString()
+                                         : QString());
 }
 
 void Form6::courtSelected() {
     data::DataEnvironment* env = environment();
     if (!env || !hasCurrent(env->rsjusgado())) return;
-    if (auto* t = control<widgets::TextBox>(QStringLiteral("Text9")))
-        t->setText(env->rsjusgado().value(QStringLiteral("juzgado")).toString());
+    // The box now shows the picked court, and its "Guardar" renames that court: a new court that
+    // was started and not saved is given up.
+    JuzgadoNuevo = 0;
+    showCurrentCourt();
 }
 
 void Form6::departmentSelected() {
     data::DataEnvironment* env = environment();
-    if (!env || !hasRows(env->rsjusgado())) return;
+    if (!env) return;
+    if (hasCurrent(env->rsdeptojudi())) {
+        // As for the courts: the box shows the department that its "Guardar" renames.
+        DepartamentoNuevo = 0;
+        showCurrentDepartment();
+    }
+    if (!hasRows(env->rsjusgado())) return;
     if (!hasCurrent(env->rsdeptojudi())) return;
     const QVariant department = env->rsdeptojudi().value(QStringLiteral("autodeptojudi"));
     (void)data::ReopenRecordset(env->rsjuzgado2(),
@@ -320,10 +370,8 @@ void Form6::saveCourt() {
         return;
     }
     if (courts.value(QStringLiteral("juzgado")).toString() == kSeedCourt) {
-        host::MessageBoxes::show(
-            QStringLiteral("Este registro es el unico que no se debe modificar ya que el sistema lo "
-                           "utiliza para las busquedas totales"),
-            host::vbCritical, QStringLiteral("   Informe del sistema"), this);
+        host::MessageBoxes::show(kSeedRefusal, host::vbCritical, QStringLiteral("   Informe del sistema"),
+                                 this);
         return;
     }
     if (host::MessageBoxes::show(QStringLiteral("Esta por modificar un Juzgado.¿Continua?"), host::vbYesNo,
@@ -335,7 +383,17 @@ void Form6::saveCourt() {
 void Form6::deleteCourt() {
     data::DataEnvironment* env = environment();
     if (!env || !hasCurrent(env->rsjusgado())) return;
-    (void)env->rsjusgado().remove();
+    data::Recordset& courts = env->rsjusgado();
+    // The searches and listings of every court stand on this row: it is kept, as it is when renamed.
+    if (courts.value(QStringLiteral("juzgado")).toString() == kSeedCourt) {
+        host::MessageBoxes::show(kSeedRefusal, host::vbCritical, QStringLiteral("   Informe del sistema"),
+                                 this);
+        return;
+    }
+    (void)courts.remove();
+    // The selection has moved on to the next court (or to none): the box shows it, so that a
+    // "Guardar" can only write what the user sees.
+    showCurrentCourt();
 }
 
 void Form6::newDepartment() {
@@ -363,7 +421,46 @@ void Form6::saveDepartment() {
 void Form6::deleteDepartment() {
     data::DataEnvironment* env = environment();
     if (!env || !hasCurrent(env->rsdeptojudi())) return;
-    (void)env->rsdeptojudi().remove();
+    data::Recordset& departments = env->rsdeptojudi();
+    const QVariant id = departments.value(QStringLiteral("autodeptojudi"));
+    QVariant linked;
+    if (!env->queryValue(QStringLiteral("select count(*) from jusgado where deptoid = ?"), {id}, &linked)
+             .ok())
+        return;
+    if (linked.toLongLong() == 0) {
+        (void)departments.remove();
+    } else {
+        // Courts belong to it: the user says so first, with "No" ready, and the courts leave the
+        // department in the same step as it goes.
+        const qlonglong courts = linked.toLongLong();
+        const QString question =
+            QStringLiteral(
+                "El departamento \"%1\" tiene %2, que %3 sin departamento.\r\nEsta por eliminar un "
+                "departamento.¿Continua?")
+                .arg(departments.value(QStringLiteral("departamento")).toString(),
+                     courts == 1 ? QStringLiteral("un juzgado relacionado")
+                                 : QStringLiteral("%1 juzgados relacionados").arg(courts),
+                     courts == 1 ? QStringLiteral("quedará") : QStringLiteral("quedarán"));
+        if (host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
+                                     QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
+            return;
+        const data::DbResult removed = env->transaction([&]() -> data::DbResult {
+            if (auto r =
+                    env->execute(QStringLiteral("update jusgado set deptoid = 0 where deptoid = ?"), {id});
+                !r.ok())
+                return r;
+            return departments.remove();
+        });
+        if (!removed.ok()) {
+            (void)data::ReopenRecordset(departments,
+                                        QStringLiteral(" select * from deptojudi order by departamento"));
+            host::MessageBoxes::show(QStringLiteral("No se pudo eliminar el departamento.\r\n\r\n") +
+                                         removed.message(),
+                                     host::vbCritical, QStringLiteral("   Informe del sistema"), this);
+        }
+    }
+    showCurrentDepartment();
+    departmentSelected();
 }
 
 void Form6::linkCourt() {
@@ -399,8 +496,11 @@ void Form6::showUsersPanel() {
         if (administrator)
             (void)data::ReopenRecordset(env->rsusuario(), QStringLiteral("select * from usuario"));
         else
+            // The user's own row and no other: the name column compares without regard to case,
+            // as every text column does, so the comparison is made on the name as a plain text
+            // value (a concatenation carries no column's collation), which compares exactly.
             (void)data::ReopenRecordset(env->rsusuario(),
-                                        QStringLiteral("select * from usuario where nombre = ?"),
+                                        QStringLiteral("select * from usuario where nombre || '' = ?"),
                                         {context().UsuarioActual});
     }
     for (const char* name : {"XPButton31", "XPButton34", "XPButton35"})

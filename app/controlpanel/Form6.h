@@ -57,6 +57,9 @@ private:
     void fillFirmBoxes();
     void writeFirmField(const QString& box, const QString& field, const QString& text);
     void placeCorner();
+    // The boxes show the court and the department their "Guardar" renames: the current rows.
+    void showCurrentCourt();
+    void showCurrentDepartment();
     bool filling_ = false;
     QString noticeDays_; // the last notice days the box held that were a number
 };

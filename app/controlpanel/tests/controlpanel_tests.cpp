@@ -38,6 +38,60 @@ void type(widgets::TextBox* box, const QString& text) {
     QTest::keyClicks(box, text);
 }
 
+// What the user does: a click on a button, a click on a grid's row, text typed over a box's text.
+void click(Form6& w, const char* button) {
+    auto* b = find<qkxp::XPButton>(w, button);
+    ASSERT_TRUE(b && b->isVisible()) << button;
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+void clickRow(widgets::DataGrid* grid, int row) {
+    ASSERT_TRUE(grid->gridModel() && row < grid->gridModel()->rowCount()) << row;
+    int column = 0;
+    while (grid->isColumnHidden(column))
+        ++column;
+    const QRect cell = grid->visualRect(grid->gridModel()->index(row, column));
+    ASSERT_TRUE(cell.isValid()) << row;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// The row of the grid that shows `text` in its first shown column.
+int rowOf(widgets::DataGrid* grid, const QString& text) {
+    for (int r = 0; r < grid->gridModel()->rowCount(); ++r) {
+        int column = 0;
+        while (grid->isColumnHidden(column))
+            ++column;
+        if (grid->gridModel()->index(r, column).data().toString() == text) return r;
+    }
+    return -1;
+}
+
+// Keys as a keyboard gives them, letter by letter; letters beyond ASCII come as the text of a key.
+void typeText(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void typeOver(QLineEdit* box, const QString& text) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    typeText(box, text);
+}
+
+// The names a table holds, sorted.
+QStringList names(TestFirm& firm, const char* column, const char* table) {
+    QStringList out = firm.value(QStringLiteral("select group_concat(%1, '|') from %2")
+                                     .arg(QLatin1String(column), QLatin1String(table)))
+                          .toString()
+                          .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 TEST(ControlPanel, DesignAndPanelSwitching) {
@@ -47,16 +101,16 @@ TEST(ControlPanel, DesignAndPanelSwitching) {
     EXPECT_EQ(w.size(), QSize(963, 806));
     EXPECT_EQ(find<qkxp::XPButton>(w, "XPButton2")->caption(),
               QStringLiteral("      Juzgados         y    Departamentos"));
+    w.show();
     for (const char* p : {"xpBarElement1", "xpBarElement2", "xpBarElement8"})
         EXPECT_FALSE(panelShown(w, p));
-    const std::pair<void (Form6::*)(), const char*> order[] = {{&Form6::showUsersPanel, "xpBarElement8"},
-                                                               {&Form6::showFirmPanel, "xpBarElement1"},
-                                                               {&Form6::showCourtsPanel, "xpBarElement2"},
-                                                               {&Form6::showFirmPanel, "xpBarElement1"}};
-    for (const auto& [handler, shown] : order) {
-        (w.*handler)();
+    const std::pair<const char*, const char*> order[] = {
+        {"XPButton33", "xpBarElement8"}, {"XPButton1", "xpBarElement1"},  {"XPButton2", "xpBarElement2"},
+        {"XPButton1", "xpBarElement1"},  {"XPButton33", "xpBarElement8"}, {"XPButton2", "xpBarElement2"}};
+    for (const auto& [button, shown] : order) {
+        click(w, button);
         for (const char* p : {"xpBarElement1", "xpBarElement2", "xpBarElement8"})
-            EXPECT_EQ(panelShown(w, p), qstrcmp(p, shown) == 0) << shown << " " << p;
+            EXPECT_EQ(panelShown(w, p), qstrcmp(p, shown) == 0) << button << " " << p;
     }
 }
 
@@ -64,26 +118,25 @@ TEST(ControlPanel, FirmRecordEditsReachTheDatabaseOnlyWhenStored) {
     TestFirm firm;
     Form6 w;
     w.show();
-    w.showFirmPanel();
+    click(w, "XPButton1");
     auto* name = find<widgets::TextBox>(w, "txtNombGinmasio");
     auto* days = find<widgets::TextBox>(w, "Text1");
     auto* interest = find<widgets::TextBox>(w, "txtinteres");
-    EXPECT_EQ(days->text(), "7");                           // the seed row
-    name->setText(QStringLiteral("Estudio Núñez & Asoc.")); // as typed: the box's change reaches the field
-    type(days, QStringLiteral("1.5"));
-    EXPECT_EQ(days->text(), QStringLiteral("1,5")); // a point typed becomes a comma
-    type(interest, QStringLiteral("0,5"));
+    EXPECT_EQ(days->text(), "7"); // the seed row
+    typeOver(name, QStringLiteral("Estudio Núñez & Asoc."));
+    typeOver(days, QStringLiteral("12"));
+    typeOver(interest, QStringLiteral("0,5"));
     EXPECT_EQ(interest->text(), QStringLiteral("0.5")); // a comma becomes a point
     EXPECT_EQ(firm.value("select NombGinmasio from DatosGim").toString(), QString()); // not stored yet
-    emit find<qkxp::XPButton>(w, "XPButton5")->Click();
+    click(w, "XPButton5");                                                            // "Modificar los Datos"
     EXPECT_EQ(firm.value("select NombGinmasio from DatosGim").toString(),
               QStringLiteral("Estudio Núñez & Asoc."));
-    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 2); // a whole-number column rounds
+    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 12);
     EXPECT_DOUBLE_EQ(firm.value("select interes from DatosGim").toDouble(), 0.5);
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
 
     // Letters in the interest box stay.
-    type(interest, QStringLiteral("abc"));
+    typeOver(interest, QStringLiteral("abc"));
     EXPECT_EQ(interest->text(), QStringLiteral("abc"));
 
     // Emptied notice days are refused and the box keeps its days: an empty value would leave the
@@ -93,25 +146,60 @@ TEST(ControlPanel, FirmRecordEditsReachTheDatabaseOnlyWhenStored) {
                                   days->selectAll();
                                   QTest::keyClick(days, Qt::Key_Delete);
                               }),
-                              std::function<void()>([&] { days->setText(QStringLiteral("  ")); })}) {
+                              std::function<void()>([&] { typeOver(days, QStringLiteral(" ")); })}) {
         host::MessageBoxes::clearShown();
         empty();
-        EXPECT_EQ(days->text(), QStringLiteral("1,5"));
-        ASSERT_EQ(TestFirm::shownTexts(), QStringList{"solo podra ingresar valores numericos"});
+        EXPECT_EQ(days->text(), QStringLiteral("12"));
+        ASSERT_FALSE(TestFirm::shownTexts().isEmpty());
+        EXPECT_EQ(TestFirm::shownTexts().first(), QStringLiteral("solo podra ingresar valores numericos"));
         EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("mensaje del sistema"));
         EXPECT_EQ(host::MessageBoxes::shown().first().style & 0x70, host::vbCritical);
     }
-    emit find<qkxp::XPButton>(w, "XPButton5")->Click();
-    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 2);
-    EXPECT_FALSE(firm.value("select diasaviso from DatosGim").isNull());
+    click(w, "XPButton5");
+    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 12);
+}
 
-    // A notice-days text that is no number becomes "0".
+// A number of days is a whole number: "1.5" (the point turns into a comma as it is typed) and
+// letters are refused with the panel's message, and the box goes back to the days it held, so that
+// what it shows is what "Modificar los Datos" stores.
+TEST(ControlPanel, NoticeDaysAreWholeDaysAndTheBoxShowsWhatIsStored) {
+    TestFirm firm;
+    Form6 w;
+    w.show();
+    click(w, "XPButton1");
+    auto* days = find<widgets::TextBox>(w, "Text1");
+    struct Case {
+        const char* typed;
+        const char* shown; // after the typing
+        int refusals;
+    } const cases[] = {
+        {"1.5", "15", 1}, // "1" then "1," refused back to "1", then "15"
+        {"3,0", "30", 1}, // likewise with a typed comma
+        {"x", "30", 1},   // letters
+        {"-2", "302", 1}, // no sign: "-" is refused, "2" is typed after the restored days
+        {"9 ", "9 ", 0},  // a blank after a whole number
+        {"0", "0", 0},    {"45", "45", 0},
+    };
+    for (const Case& c : cases) {
+        host::MessageBoxes::clearShown();
+        typeOver(days, QString::fromLatin1(c.typed));
+        EXPECT_EQ(days->text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_FALSE(days->text().contains(QLatin1Char(','))) << c.typed;
+        EXPECT_EQ(host::MessageBoxes::shown().size(), c.refusals) << c.typed;
+        for (const auto& m : host::MessageBoxes::shown())
+            EXPECT_EQ(m.text, QStringLiteral("solo podra ingresar valores numericos"));
+        click(w, "XPButton5");
+        EXPECT_EQ(firm.value("select diasaviso from DatosGim").toString(), days->text().trimmed()) << c.typed;
+    }
+    // Pasted at once, a fraction is refused whole.
     host::MessageBoxes::clearShown();
-    type(days, QStringLiteral("x"));
-    EXPECT_EQ(days->text(), QStringLiteral("0"));
-    ASSERT_EQ(TestFirm::shownTexts(), QStringList{"solo podra ingresar valores numericos"});
-    emit find<qkxp::XPButton>(w, "XPButton5")->Click();
-    EXPECT_DOUBLE_EQ(firm.value("select diasaviso from DatosGim").toDouble(), 0.0);
+    days->setFocus();
+    days->selectAll();
+    days->insert(QStringLiteral("2,5"));
+    EXPECT_EQ(days->text(), QStringLiteral("45"));
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    click(w, "XPButton5");
+    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 45);
 }
 
 TEST(ControlPanel, LogoLoadsValidPicturesOnlyAndACancelledDialogStillStores) {
@@ -146,83 +234,178 @@ TEST(ControlPanel, LogoLoadsValidPicturesOnlyAndACancelledDialogStillStores) {
     EXPECT_EQ(firm.value("select Tel from DatosGim").toString(), "4222-1111");
 }
 
-TEST(ControlPanel, CourtsDepartmentsAndTheSeedCourt) {
+// The court box shows the court its "Guardar" renames: the highlighted one when the panel opens,
+// the picked one, and after "Elimina juzgado" the one the selection moved to. A save after a delete
+// can only write what the user sees.
+TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     TestFirm firm;
+    for (const char* court : {"Civil 1", "Civil 2", "Civil 3"})
+        firm.exec("insert into jusgado (juzgado) values (?)", {QString::fromLatin1(court)});
     Form6 w;
-    w.showCourtsPanel();
+    w.show();
+    click(w, "XPButton2");
     auto* courts = find<widgets::DataGrid>(w, "DataGrid1");
-    auto* departments = find<widgets::DataGrid>(w, "DataGrid2");
     auto* courtName = find<widgets::TextBox>(w, "Text9");
-    auto* departmentName = find<widgets::TextBox>(w, "Text2");
     EXPECT_TRUE(courts->isColumnHidden(0));
     EXPECT_FALSE(courts->isColumnHidden(1));
     EXPECT_TRUE(courts->isColumnHidden(2));
+    EXPECT_EQ(courtName->text(), QStringLiteral("Civil 1")); // the highlighted first row
 
-    // The seed court cannot be renamed, and no question is asked.
-    courts->clickRow(0);
-    EXPECT_EQ(courtName->text(), QStringLiteral("De todos los Juzgados"));
-    courtName->setText("Otro nombre");
-    w.saveCourt();
-    EXPECT_EQ(TestFirm::shownTexts(), QStringList{kRefusal});
-    EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("   Informe del sistema"));
-    EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'De todos los Juzgados'").toInt(), 1);
-
-    // New courts, duplicates allowed; after a new one the next save renames, on Yes only.
-    host::MessageBoxes::clearShown();
-    for (const char* n : {"Civil 3", "Civil 3"}) {
-        w.newCourt();
-        courtName->setText(n);
-        w.saveCourt();
-    }
-    EXPECT_EQ(w.JuzgadoNuevo, 0);
-    EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 3'").toInt(), 2);
+    clickRow(courts, rowOf(courts, "Civil 2"));
+    EXPECT_EQ(courtName->text(), QStringLiteral("Civil 2"));
+    click(w, "XPButton7"); // "Elimina juzgado": no question
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
-    w.showCourtsPanel();
-    courts->clickRow(0); // "Civil 3" sorts before "De todos..."
-    ASSERT_EQ(courtName->text(), "Civil 3");
-    courtName->setText("Civil 4");
-    host::MessageBoxes::scriptAnswers({host::vbNo});
-    w.saveCourt();
-    EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 4'").toInt(), 0);
+    EXPECT_EQ(names(firm, "juzgado", "jusgado"),
+              (QStringList{"Civil 1", "Civil 3", "De todos los Juzgados"}));
+    ASSERT_EQ(courts->gridModel()->currentRow(), rowOf(courts, "Civil 3")); // the selection moved on
+    EXPECT_EQ(courtName->text(), QStringLiteral("Civil 3"));                // and so did the box
     host::MessageBoxes::scriptAnswers({host::vbYes});
-    w.saveCourt();
-    EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 4'").toInt(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown().last().text,
-              QStringLiteral("Esta por modificar un Juzgado.¿Continua?"));
+    click(w, "XPButton3"); // "Guardar los Datos" → "Sí"
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar un Juzgado.¿Continua?"});
+    EXPECT_EQ(names(firm, "juzgado", "jusgado"),
+              (QStringList{"Civil 1", "Civil 3", "De todos los Juzgados"}));
 
-    // Departments: add two, link the selected court to one; its courts show in the third grid.
-    for (const char* n : {"La Plata", "Azul"}) {
-        w.newDepartment();
-        departmentName->setText(n);
-        w.saveDepartment();
-    }
-    w.showCourtsPanel();
-    departments->clickRow(1); // "La Plata" after "Azul"
-    courts->clickRow(0);
+    // Renaming what is shown, on Yes only.
+    host::MessageBoxes::clearShown();
+    typeOver(courtName, "Civil 3 bis");
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    click(w, "XPButton3");
+    EXPECT_EQ(names(firm, "juzgado", "jusgado"),
+              (QStringList{"Civil 1", "Civil 3", "De todos los Juzgados"}));
     host::MessageBoxes::scriptAnswers({host::vbYes});
-    w.linkCourt();
+    click(w, "XPButton3");
+    EXPECT_EQ(names(firm, "juzgado", "jusgado"),
+              (QStringList{"Civil 1", "Civil 3 bis", "De todos los Juzgados"}));
+
+    // The seed court is neither renamed nor deleted, and no question is asked.
+    host::MessageBoxes::clearShown();
+    clickRow(courts, rowOf(courts, "De todos los Juzgados"));
+    EXPECT_EQ(courtName->text(), QStringLiteral("De todos los Juzgados"));
+    typeOver(courtName, "Otro nombre");
+    click(w, "XPButton3");
+    click(w, "XPButton7");
+    EXPECT_EQ(TestFirm::shownTexts(), (QStringList{kRefusal, kRefusal}));
+    EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("   Informe del sistema"));
+    EXPECT_EQ(names(firm, "juzgado", "jusgado"),
+              (QStringList{"Civil 1", "Civil 3 bis", "De todos los Juzgados"}));
+
+    // New courts take the box's text, duplicates allowed; after a new one the next save renames.
+    host::MessageBoxes::clearShown();
+    clickRow(courts, rowOf(courts, "Civil 1"));
+    click(w, "XPButton6"); // "Nuevo juzgado": the box keeps its text for the user to overwrite
+    EXPECT_EQ(w.JuzgadoNuevo, 1);
+    click(w, "XPButton3");
+    EXPECT_EQ(w.JuzgadoNuevo, 0);
+    click(w, "XPButton6");
+    typeOver(courtName, "Laboral 2");
+    click(w, "XPButton3");
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_EQ(names(firm, "juzgado", "jusgado"),
+              (QStringList{"Civil 1", "Civil 1", "Civil 3 bis", "De todos los Juzgados", "Laboral 2"}));
+    // A row picked after "Nuevo juzgado" is what the box shows, and what its save renames.
+    click(w, "XPButton6");
+    typeOver(courtName, "Penal 1");
+    clickRow(courts, rowOf(courts, "Civil 3 bis"));
+    EXPECT_EQ(courtName->text(), QStringLiteral("Civil 3 bis"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton3");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar un Juzgado.¿Continua?"});
+    EXPECT_EQ(firm.value("select count(*) from jusgado").toInt(), 5);
+
+    // Deleting the last court leaves the box empty: a save then has nothing to rename.
+    firm.exec("delete from jusgado where juzgado <> 'Laboral 2'");
+    click(w, "XPButton2");
+    ASSERT_EQ(courts->gridModel()->rowCount(), 1);
+    EXPECT_EQ(courtName->text(), QStringLiteral("Laboral 2"));
+    click(w, "XPButton7");
+    EXPECT_EQ(courtName->text(), QString());
+    host::MessageBoxes::clearShown();
+    click(w, "XPButton3");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Debe haber seleccionado un juzgado para modificarlo"});
+}
+
+// The department box shows the picked department (its "Guardar" renames that one); a department
+// that courts belong to is deleted only after a question whose ready answer is "No", and its
+// courts leave it in the same step.
+TEST(ControlPanel, DepartmentsShowWhatTheirSaveWritesAndAskBeforeTakingTheirCourts) {
+    TestFirm firm;
+    for (const char* court : {"Civil 1", "Civil 2"})
+        firm.exec("insert into jusgado (juzgado) values (?)", {QString::fromLatin1(court)});
+    for (const char* department : {"Azul", "La Plata", "Mar del Plata"})
+        firm.exec("insert into deptojudi (departamento) values (?)", {QString::fromLatin1(department)});
+    Form6 w;
+    w.show();
+    click(w, "XPButton2");
+    auto* courts = find<widgets::DataGrid>(w, "DataGrid1");
+    auto* departments = find<widgets::DataGrid>(w, "DataGrid2");
+    auto* linked = find<widgets::DataGrid>(w, "DataGrid3");
+    auto* departmentName = find<widgets::TextBox>(w, "Text2");
+    EXPECT_EQ(departmentName->text(), QStringLiteral("Azul")); // the highlighted first row
+
+    // Link both courts to La Plata; its courts show in the third grid.
+    clickRow(departments, rowOf(departments, "La Plata"));
+    EXPECT_EQ(departmentName->text(), QStringLiteral("La Plata"));
+    for (const char* court : {"Civil 1", "Civil 2"}) {
+        clickRow(courts, rowOf(courts, court));
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        click(w, "XPButton11");
+    }
     const QVariant laPlata =
         firm.value("select autodeptojudi from deptojudi where departamento = 'La Plata'");
-    EXPECT_EQ(firm.value("select deptoid from jusgado where juzgado = ?", {courtName->text()}), laPlata);
-    auto* linked = find<widgets::DataGrid>(w, "DataGrid3");
+    EXPECT_EQ(firm.value("select count(*) from jusgado where deptoid = ?", {laPlata}).toInt(), 2);
     ASSERT_TRUE(linked->gridModel());
-    EXPECT_EQ(linked->gridModel()->rowCount(), 1);
-    departments->clickRow(0); // Azul: no courts
+    EXPECT_EQ(linked->gridModel()->rowCount(), 2);
+    clickRow(departments, rowOf(departments, "Azul"));
     EXPECT_EQ(linked->gridModel()->rowCount(), 0);
+    EXPECT_EQ(departmentName->text(), QStringLiteral("Azul"));
 
-    // Renaming a department without "Nuevo Departamento" takes whatever Text2 holds, after Yes.
-    departmentName->setText("Azul Centro");
+    // Renaming the picked department takes what the box shows, after Yes.
+    clickRow(departments, rowOf(departments, "La Plata"));
+    typeOver(departmentName, "La Plata Norte");
+    host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
-    w.saveDepartment();
-    EXPECT_EQ(firm.value("select count(*) from deptojudi where departamento = 'Azul Centro'").toInt(), 1);
+    click(w, "XPButton9");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar un departamento.¿Continua?"});
+    EXPECT_EQ(names(firm, "departamento", "deptojudi"),
+              (QStringList{"Azul", "La Plata Norte", "Mar del Plata"}));
 
-    // Deleting: at once, without a question, the seed court included.
-    const int before = firm.value("select count(*) from jusgado").toInt();
-    courts->clickRow(courts->gridModel()->rowCount() - 1);
-    w.deleteCourt();
-    EXPECT_EQ(firm.value("select count(*) from jusgado").toInt(), before - 1);
-    w.deleteDepartment();
-    EXPECT_EQ(firm.value("select count(*) from deptojudi").toInt(), 1);
+    // Deleting it asks, naming what goes with it; Enter takes the ready answer, "No".
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({}); // the box's default button answers
+    click(w, "XPButton8");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    const host::ShownMessage question = host::MessageBoxes::shown().first();
+    EXPECT_TRUE(question.text.startsWith("El departamento \"La Plata Norte\" tiene 2 juzgados relacionados"))
+        << qPrintable(question.text);
+    EXPECT_EQ(question.title, QStringLiteral("Eliminacion de Registro"));
+    EXPECT_EQ(question.style & 0x0F, host::vbYesNo);
+    EXPECT_EQ(question.style & 0xF00, host::vbDefaultButton2);
+    EXPECT_EQ(names(firm, "departamento", "deptojudi"),
+              (QStringList{"Azul", "La Plata Norte", "Mar del Plata"}));
+    EXPECT_EQ(firm.value("select count(*) from jusgado where deptoid = ?", {laPlata}).toInt(), 2);
+
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton8");
+    EXPECT_EQ(names(firm, "departamento", "deptojudi"), (QStringList{"Azul", "Mar del Plata"}));
+    EXPECT_EQ(firm.value("select count(*) from jusgado where deptoid <> 0").toInt(), 0);
+    EXPECT_EQ(departmentName->text(), QStringLiteral("Mar del Plata")); // where the selection went
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton9");
+    EXPECT_EQ(names(firm, "departamento", "deptojudi"), (QStringList{"Azul", "Mar del Plata"}));
+
+    // A department without courts goes at once, as before.
+    host::MessageBoxes::clearShown();
+    click(w, "XPButton8");
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_EQ(names(firm, "departamento", "deptojudi"), QStringList{"Azul"});
+    EXPECT_EQ(departmentName->text(), QString()); // it was the last row: none is current now
+
+    // "Nuevo Departamento" adds what the box holds.
+    click(w, "XPButton10");
+    typeOver(departmentName, "Bahía Blanca");
+    click(w, "XPButton9");
+    EXPECT_EQ(names(firm, "departamento", "deptojudi"), (QStringList{"Azul", "Bahía Blanca"}));
+    EXPECT_EQ(w.DepartamentoNuevo, 0);
 }
 
 TEST(ControlPanel, UsersAreManagedByTheAdministratorOnlyAndPasswordsAreHashes) {
@@ -230,10 +413,11 @@ TEST(ControlPanel, UsersAreManagedByTheAdministratorOnlyAndPasswordsAreHashes) {
     firm.addUser("Jefeturaprima", data::passwords::hashForStorage("jefe"));
     firm.addUser("ana", data::passwords::hashForStorage("a1"));
     Form6 w;
+    w.show();
 
     // Someone else: only their own row, no buttons that change anything.
     app::context().UsuarioActual = "ana";
-    w.showUsersPanel();
+    click(w, "XPButton33");
     auto* grid = find<widgets::DataGrid>(w, "DataGrid5");
     EXPECT_EQ(grid->gridModel()->rowCount(), 1);
     EXPECT_TRUE(grid->isColumnHidden(1)); // the password column
@@ -292,6 +476,30 @@ TEST(ControlPanel, UsersAreManagedByTheAdministratorOnlyAndPasswordsAreHashes) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     w.deleteUser();
     EXPECT_EQ(firm.value("select count(*) from usuario where nombre = 'ana'").toInt(), 0);
+}
+
+// A user who is not the administrator sees their own row only: names that differ from theirs in
+// letter case or blanks are other users.
+TEST(ControlPanel, AUserSeesExactlyTheirOwnRow) {
+    TestFirm firm;
+    for (const char* name : {"Jefeturaprima", "ana", "ANA", "Ana", "ana ", "Ána"})
+        firm.addUser(QString::fromUtf8(name), data::passwords::hashForStorage("x"));
+    Form6 w;
+    w.show();
+    auto* grid = find<widgets::DataGrid>(w, "DataGrid5");
+    for (const char* name : {"ana", "ANA", "ana "}) {
+        app::context().UsuarioActual = QString::fromUtf8(name);
+        click(w, "XPButton33");
+        ASSERT_TRUE(grid->gridModel());
+        ASSERT_EQ(grid->gridModel()->rowCount(), 1) << name;
+        EXPECT_EQ(firm.env->rsusuario().value("nombre").toString(), QString::fromUtf8(name));
+        EXPECT_EQ(grid->gridModel()->index(0, 0).data().toString(), QString::fromUtf8(name));
+    }
+    // A name with an apostrophe is just text.
+    app::context().UsuarioActual = "o'brien";
+    click(w, "XPButton33");
+    EXPECT_EQ(grid->gridModel()->rowCount(), 0);
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
 }
 
 TEST(ControlPanel, PasswordChangeRules) {
