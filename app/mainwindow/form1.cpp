@@ -134,14 +134,28 @@ void form1::Load() {
 void form1::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     placeControls();
+    activateSoon();
+}
+
+void form1::setVisible(bool visible) {
+    const bool returning = visible && isVisible();
+    DesignedWindow::setVisible(visible);
+    if (!returning) return; // a hidden window is activated by its show event
+    // The agenda closes over a main window that stayed on screen: its show() makes the main
+    // window the active one again, as every other return does.
+    raise();
+    activateWindow();
+    activateSoon();
+}
+
+void form1::activateSoon() {
     // Activation runs once the window is on screen, outside the show itself.
-    if (!activationPending_) {
-        activationPending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            activationPending_ = false;
-            if (isVisible()) Activate();
-        });
-    }
+    if (activationPending_) return;
+    activationPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        activationPending_ = false;
+        if (isVisible()) Activate();
+    });
 }
 
 void form1::Activate() {

@@ -35,6 +35,10 @@ public:
     // The case-search panel (toolbar "Busqueda").
     [[nodiscard]] CaseSearch* caseSearch() const { return caseSearch_; }
 
+    // A show() is a return to the window also when it is on screen already (the agenda, opened
+    // over it, shows it as it closes): the window is brought to the front and activated.
+    void setVisible(bool visible) override;
+
     // The backup program, beside the program's own executable.
     [[nodiscard]] static QString backupProgram();
 
@@ -60,6 +64,7 @@ private:
     QWidget* openAgenda();
     void popUpMailings();
     void placeControls();
+    void activateSoon();
 
     CaseSearch* caseSearch_ = nullptr;
     bool activationPending_ = false;

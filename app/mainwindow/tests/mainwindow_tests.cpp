@@ -8,17 +8,25 @@
 #include "mainwindow/DueDateAlerts.h"
 #include "mainwindow/form1.h"
 #include "report/Reports.h"
+#include "report/RowSource.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/WndShow.h"
 #include "widgets/XpPanels.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
+#include <iostream>
 
 using app::DueList;
 using app::testing::TestFirm;
@@ -64,6 +72,85 @@ std::unique_ptr<app::form1> openMainWindow() {
 QString caption(app::form1& w, const char* label) {
     return w.findChild<widgets::Label*>(label)->text();
 }
+
+// What the user does on the window: a click on a picture, a button or a toolbar button.
+void clickWidget(QWidget* target) {
+    ASSERT_TRUE(target);
+    const QPoint centre = target->rect().center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(target->mapToGlobal(centre)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QTest::mouseClick(target, Qt::LeftButton, {}, centre);
+}
+
+void clickPicture(app::form1& w, const char* picture) {
+    clickWidget(w.findChild<QWidget*>(picture));
+}
+
+void clickToolbar(app::form1& w, int button) {
+    auto* toolbar = w.findChild<qktoolbar::GradToolBar*>("GradToolBar1");
+    ASSERT_TRUE(toolbar);
+    QWidget* strip = toolbar->mainSurface();
+    // The buttons stand in one row, ButtonsWidth pixels each, after the strip's two-pixel margin.
+    const QPoint centre(2 + toolbar->buttonsWidth() * (button - 1) + toolbar->buttonsWidth() / 2,
+                        toolbar->buttonsHeight() / 2);
+    // The pointer comes over the button first (the move goes to the strip itself: on the offscreen
+    // platform a moved cursor reaches whichever window lies on top there).
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(strip->mapToGlobal(centre)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &move);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, centre);
+}
+
+// The close box of a window, as the window manager reports it: a spontaneous close event.
+void closeBox(QWidget* window) {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    qApp->notify(window, &close); // sendEvent would take the event's spontaneity away
+    if (!close.isAccepted()) return;
+    // What the window system does with a close the window accepted.
+    window->hide();
+    if (window->testAttribute(Qt::WA_DeleteOnClose)) window->deleteLater();
+}
+
+QWidget* shownTopLevel(const char* name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String(name) && top->isVisible()) return top;
+    return nullptr;
+}
+
+// A desktop of the test's own: xdg-mime on PATH names `handler` for mailto: links, and desktop
+// entries live in a data folder of their own.
+struct FakeDesktop {
+    explicit FakeDesktop(const QString& handler) {
+        oldPath = qgetenv("PATH");
+        oldHome = qgetenv("XDG_DATA_HOME");
+        oldDirs = qgetenv("XDG_DATA_DIRS");
+        QFile mime(dir.filePath("bin/xdg-mime"));
+        QDir().mkpath(dir.filePath("bin"));
+        EXPECT_TRUE(mime.open(QIODevice::WriteOnly));
+        mime.write("#!/bin/sh\n");
+        if (!handler.isEmpty()) mime.write("echo '" + handler.toUtf8() + "'\n");
+        mime.close();
+        mime.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(dir.filePath("bin")) + ":/usr/bin:/bin");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("home")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.filePath("system")));
+    }
+    ~FakeDesktop() {
+        qputenv("PATH", oldPath);
+        qputenv("XDG_DATA_HOME", oldHome);
+        qputenv("XDG_DATA_DIRS", oldDirs);
+    }
+    void entry(const QString& id, const QString& text) {
+        QDir().mkpath(dir.filePath("home/applications"));
+        QFile f(dir.filePath("home/applications/" + id));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    QTemporaryDir dir;
+    QByteArray oldPath, oldHome, oldDirs;
+};
 
 } // namespace
 
@@ -212,43 +299,112 @@ TEST(MainWindow, HoverMarksFollowThePointerAsDescribed) {
     EXPECT_EQ(w->findChild<QWidget*>("Image2")->cursor().shape(), Qt::BitmapCursor);
 }
 
-TEST(MainWindow, ToolbarAndPicturesOpenTheirTargets) {
+// "Mails" and the toolbar's "Correo" open the desktop's mail program itself, as its desktop entry
+// starts it, with no link; where the desktop has none set up the user is told in Spanish and
+// nothing starts.
+TEST(MainWindow, MailsAndCorreoStartTheDesktopsOwnMailProgram) {
     AlertFirm firm;
+    FakeDesktop desktop(QStringLiteral("correo.desktop"));
+    desktop.entry(QStringLiteral("correo.desktop"),
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=Correo\n"
+                                 "Exec=\"/opt/Correo del Estudio/correo\" --bandeja %u\n"));
     auto w = openMainWindow();
     w->show();
     QTest::qWait(1);
 
-    // Mails: the user's mail program, the window stays.
-    w->pictureClick("Image5");
+    clickPicture(*w, "Image5");
     ASSERT_EQ(host::Launcher::started().size(), 1);
-    EXPECT_EQ(host::Launcher::started().first().arguments, QStringList{"mailto:"});
+    EXPECT_EQ(host::Launcher::started().first().program, QStringLiteral("/opt/Correo del Estudio/correo"));
+    EXPECT_EQ(host::Launcher::started().first().arguments, QStringList{"--bandeja"});
     EXPECT_TRUE(w->isVisible());
-
-    // Contact: a message to the support address.
     host::Launcher::clearRecord();
-    w->pictureClick("Image9");
+    clickToolbar(*w, 5);
+    ASSERT_EQ(host::Launcher::started().size(), 1);
+    EXPECT_EQ(host::Launcher::started().first().program, QStringLiteral("/opt/Correo del Estudio/correo"));
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+
+    // Contact: a message to the support address, through the mail sender.
+    host::Launcher::clearRecord();
+    clickPicture(*w, "Image9");
     ASSERT_EQ(host::Launcher::started().size(), 1);
     EXPECT_TRUE(
         host::Launcher::started().first().arguments.first().startsWith("mailto:" + app::kSupportAddress));
 
-    // Modules of later versions say so; an index outside 1 to 11 does nothing.
-    host::MessageBoxes::clearShown();
-    w->pictureClick("Image2");
-    w->toolbarClick(1);
+    // No mail program on this desktop: told, nothing started, the window stays.
+    QFile::remove(desktop.dir.filePath("home/applications/correo.desktop"));
+    host::Launcher::clearRecord();
+    clickPicture(*w, "Image5");
+    clickToolbar(*w, 5);
+    EXPECT_TRUE(host::Launcher::started().isEmpty());
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
+    for (const auto& m : host::MessageBoxes::shown())
+        EXPECT_TRUE(m.text.startsWith(QStringLiteral("No se encontró el programa de correo")))
+            << qPrintable(m.text);
+    EXPECT_TRUE(w->isVisible());
+}
+
+// Every picture and toolbar button opens its own window (the program's real modules), hiding the
+// main window where the table says so; closing the window brings the main window back. None of
+// them can meet a module that is not there.
+TEST(MainWindow, EveryPictureAndToolbarButtonOpensItsWindow) {
+    AlertFirm firm;
+    FakeDesktop desktop(QStringLiteral("correo.desktop"));
+    desktop.entry(QStringLiteral("correo.desktop"), QStringLiteral("[Desktop Entry]\nExec=correo %u\n"));
+    app::Modules::clear();
+    app::registerModules();
+    auto w = openMainWindow();
+    w->show();
+    QTest::qWait(1);
+    struct Target {
+        const char* picture; // or nullptr for a toolbar button
+        int button;
+        const char* window;
+        bool hidesMain;
+    } const targets[] = {
+        {"Image2", 0, "Form2", true},         {"Image3", 0, "Form3", true},   {"Image4", 0, "Form4", true},
+        {"Image7", 0, "Form5", true},         {"Image6", 0, "proboga", true}, {"Image8", 0, "Form6", true},
+        {"Image13", 0, "frmMDIParent", true}, {nullptr, 1, "Form2", true},    {nullptr, 2, "Form4", true},
+        {nullptr, 3, "Form3", true},          {nullptr, 6, "Form6", true},    {nullptr, 7, "Form10", true},
+        {nullptr, 8, "Form11", true},         {nullptr, 10, "Form99", false},
+    };
+    for (const Target& t : targets) {
+        const QString where =
+            t.picture ? QString::fromLatin1(t.picture) : QStringLiteral("button %1").arg(t.button);
+        if (qstrcmp(t.window, "Form6") != 0 && !app::Modules::hasWindow(QString::fromLatin1(t.window))) {
+            // A build of some folders only (the sanitizer pass) may leave a module out.
+            std::cout << "(" << t.window << " is not part of this build)\n";
+            continue;
+        }
+        host::MessageBoxes::scriptAnswers({});
+        if (t.picture)
+            clickPicture(*w, t.picture);
+        else
+            clickToolbar(*w, t.button);
+        QTest::qWait(1);
+        QWidget* opened = shownTopLevel(t.window);
+        ASSERT_TRUE(opened) << qPrintable(where) << " did not open " << t.window;
+        EXPECT_EQ(w->isVisible(), !t.hidesMain) << qPrintable(where);
+        for (const auto& m : host::MessageBoxes::shown())
+            EXPECT_FALSE(m.text.contains(QStringLiteral("disponible"))) << qPrintable(where);
+        host::MessageBoxes::clearShown();
+        closeBox(opened); // the agenda only hides into the tray
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible() && !shownTopLevel(t.window); }, 5000))
+            << qPrintable(where) << " did not return to the main window";
+    }
+    // "Mails" of the toolbar pops up the circulars' menu; "Busqueda" shows the case search.
+    clickToolbar(*w, 4);
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownTopLevel("inser") != nullptr; }, 2000));
+    EXPECT_EQ(app::context().MailDesdeEditor, 0);
+    shownTopLevel("inser")->close();
+    clickToolbar(*w, 11);
+    EXPECT_TRUE(w->findChild<QWidget*>("xpBarElement2")->isVisible());
+    // An index outside 1 to 11, which the toolbar never raises, does nothing.
+    host::Launcher::clearRecord();
     w->toolbarClick(12);
     w->toolbarClick(0);
-    EXPECT_EQ(host::MessageBoxes::shown().size(), 2);
+    EXPECT_TRUE(host::Launcher::started().isEmpty());
     EXPECT_TRUE(w->isVisible());
-
-    // Control panel: the main window hides and comes back when the panel closes.
-    w->toolbarClick(6);
-    EXPECT_FALSE(w->isVisible());
-    QWidget* panel = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == "Form6" && top->isVisible()) panel = top;
-    ASSERT_TRUE(panel);
-    panel->close();
-    EXPECT_TRUE(w->isVisible());
+    app::Modules::clear();
 }
 
 namespace {
@@ -326,10 +482,17 @@ TEST(MainWindow, ModuleWindowsOpenWithTheirOpenerStepsAndReturnToTheMainWindow) 
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
 
-    // A module that is not built says so and the main window stays.
+    // The severance calculator, after the case folder: the main window hides again.
+    app::Modules::addWindow("proboga", [] { return fakeModuleWindow("proboga"); });
     w->pictureClick("Image6");
-    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    QWidget* calculator = app::Modules::openWindow("proboga");
+    ASSERT_TRUE(calculator);
+    EXPECT_TRUE(calculator->isVisible());
+    EXPECT_FALSE(w->isVisible());
+    calculator->close();
+    QTest::qWait(1);
     EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
     app::Modules::clear();
 }
 
@@ -364,22 +527,77 @@ TEST(MainWindow, ClosingTheMainWindowEndsTheProgram) {
 TEST(MainWindow, PrintsPutTheDueRowsIntoTheirLayouts) {
     AlertFirm firm;
     auto w = openMainWindow();
+    w->show();
+    auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }));
     // After the count the notice days change: the print uses the new value, the count keeps the old.
     firm.exec("update DatosGim set diasaviso = 40");
-    const std::pair<const char*, int> prints[] = {{"XPButton1", 5}, {"XPButton2", 3}, {"XPButton3", 5}};
-    for (const auto& [button, rows] : prints) {
-        emit w->findChild<qkxp::XPButton*>(button)->Click();
+    struct Print {
+        const char* button;
+        const char* layout;
+        int rows; // due from today to today + 40
+    } const prints[] = {{"XPButton1", "Cedula", 5},
+                        {"XPButton2", "mandamiento", 3},
+                        {"XPButton3", "Oficio", 5},
+                        {"XPButton5", "expediente", 2}}; // case files: withdrawn only
+    for (const Print& p : prints) {
+        EXPECT_EQ(report::Reports::openPreview(p.layout), nullptr) << p.layout;
+        clickWidget(w->findChild<qkxp::XPButton*>(p.button));
+        ASSERT_NE(report::Reports::openPreview(p.layout), nullptr) << p.layout;
+        const auto rows = report::Reports::rowsFor(*report::Reports::layout(p.layout));
+        ASSERT_TRUE(rows) << p.layout;
+        EXPECT_EQ(rows->rowCount(), p.rows) << p.layout;
     }
-    EXPECT_EQ(firm.env->rsceddula().recordCount(), 5);
-    EXPECT_EQ(firm.env->rsmandamiento().recordCount(), 3);
-    EXPECT_EQ(firm.env->rsoficio().recordCount(), 5);
     EXPECT_EQ(caption(*w, "Label11"), "3");
-    // The case files take the notice days of the firm row current at the click.
-    emit w->findChild<qkxp::XPButton*>("XPButton5")->Click();
-    EXPECT_EQ(firm.env->rsexpediente().recordCount(), 2);
-    for (const char* layout : {"Cedula", "mandamiento", "Oficio", "expediente"})
-        EXPECT_NE(report::Reports::openPreview(layout), nullptr) << layout;
+    EXPECT_EQ(caption(*w, "Label16"), "2");
     report::Reports::reset();
+}
+
+// Every return to the main window makes it the active window again: it is centred and the alert
+// panel slides in, also after the user closed the panel. Closing the agenda, which the toolbar's
+// "Tareas" opened over the main window, is such a return, though the main window stayed on screen.
+TEST(MainWindow, EveryReturnCentresTheWindowAndSlidesTheAlertsInAgainTheAgendaIncluded) {
+    AlertFirm firm;
+    app::Modules::clear();
+    app::registerModules();
+    if (!app::Modules::hasWindow("Form99")) GTEST_SKIP() << "the agenda is not part of this build";
+    auto w = openMainWindow();
+    auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }));
+    const QPoint centred = w->pos();
+    auto awayAndClosed = [&] {
+        clickWidget(w->findChild<qkxp::XPButton*>("XPButton4")); // "Salir" of the panel
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }));
+        w->move(centred + QPoint(-40, 25)); // the user dragged the window aside
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->pos() != centred; }));
+    };
+
+    // The agenda: opened over the main window, closed with its close box.
+    awayAndClosed();
+    clickToolbar(*w, 10);
+    QWidget* agenda = shownTopLevel("Form99");
+    ASSERT_TRUE(agenda);
+    EXPECT_TRUE(w->isVisible());
+    closeBox(agenda);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }))
+        << "the alerts did not come back";
+    EXPECT_EQ(w->pos(), centred);
+
+    // A module window: the control panel hides the main window, and closing it brings it back.
+    awayAndClosed();
+    clickPicture(*w, "Image8");
+    QWidget* controlPanel = shownTopLevel("Form6");
+    ASSERT_TRUE(controlPanel);
+    EXPECT_FALSE(w->isVisible());
+    closeBox(controlPanel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }));
+    EXPECT_EQ(w->pos(), centred);
+    // The counts stay those of the load.
+    EXPECT_EQ(caption(*w, "Label11"), "3");
+    app::Modules::clear();
 }
 
 int main(int argc, char** argv) {
