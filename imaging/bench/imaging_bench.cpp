@@ -1,19 +1,25 @@
-// The image library's readers and inflate side by side with libpng, zlib and giflib on the same
-// data. Run: build-*/imaging/bench/imaging_bench --benchmark_min_time=0.2
+// The image library's readers, inflate, CRC and PNG writer beside their peers (libpng, libspng,
+// stb_image, libdeflate, zlib, giflib), round by round on the same data: the program's own windows
+// grabbed as PNG files (corpus/), and synthetic photos and screenshots. Every call writes into fresh
+// memory as a caller's does, except in the "inflate-kernel" cases, which reuse one buffer on every
+// side to show the decoding loop alone.
+// Run: build/imaging/bench/imaging_bench [--rounds=N] [--min-sample-ms=X] [--filter=TEXT]
+#include "Corpus.h"
+#include "Rounds.h"
 #include "TestImages.h"
 
 #include "imaging/Crc32.h"
 #include "imaging/GifReader.h"
 #include "imaging/Inflate.h"
-#include "imaging/PngReader.h"
 #include "imaging/PngWriter.h"
 #include "imaging/ZlibBinding.h"
 #include "imaging/cImage32.h"
 
-#include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -27,8 +33,15 @@
 
 using namespace imaging;
 using namespace imaging::test;
+using namespace imaging::bench;
 
 namespace {
+
+// Keeps a result alive so the compiler cannot drop the work that made it.
+volatile uint8_t gSink;
+void keep(const uint8_t* p) {
+    if (p) gSink = gSink + p[0];
+}
 
 // The corpus, one class a kind: photos (smooth gradients with noise) and screenshots (flat panels
 // and text strokes) in the colour types and depths pictures come in.
@@ -129,21 +142,38 @@ const Bytes& pngFile(Kind kind, int size) {
     return slot;
 }
 
+const char* kKindNames[kKinds] = {"photo-rgb",
+                                  "photo-rgba",
+                                  "photo-palette",
+                                  "photo-interlaced",
+                                  "synthetic-screen-rgba",
+                                  "photo-16bit",
+                                  "synthetic-screen-rgb",
+                                  "synthetic-screen-grey",
+                                  "synthetic-screen-palette"};
+
 struct MemReader {
-    const Bytes* in;
-    size_t pos;
+    const uint8_t* data;
+    size_t size, pos;
 };
 void readFn(png_structp png, png_bytep data, png_size_t len) {
     auto* r = static_cast<MemReader*>(png_get_io_ptr(png));
-    std::memcpy(data, r->in->data() + r->pos, len);
+    if (len > r->size - r->pos) png_error(png, "read past the end");
+    std::memcpy(data, r->data + r->pos, len);
     r->pos += len;
 }
 
-// Each decode writes a new picture, as a load does: the output is fresh memory every time.
-void decodeLibpng(const Bytes& file, std::unique_ptr<uint8_t[]>& out, std::vector<png_bytep>& rows) {
+// libpng to 8-bit RGBA in new memory, as a load does.
+std::unique_ptr<uint8_t[]> decodeLibpng(const uint8_t* file, size_t size) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    MemReader r{&file, 0};
+    std::unique_ptr<uint8_t[]> out;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return nullptr;
+    }
+    MemReader r{file, size, 0};
     png_set_read_fn(png, &r, readFn);
     png_read_info(png, info);
     png_set_expand(png);
@@ -160,156 +190,169 @@ void decodeLibpng(const Bytes& file, std::unique_ptr<uint8_t[]>& out, std::vecto
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    return out;
 }
 
-void BM_PngOurs(benchmark::State& state) {
-    const Bytes& file = pngFile(static_cast<Kind>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        cImage32 img;
-        cPngReader().LoadStream(file, img, 0, static_cast<int64_t>(file.size()), 0);
-        benchmark::DoNotOptimize(img.BitsPointer());
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(1) * state.range(1) * 4);
-}
-
-void BM_PngLibpng(benchmark::State& state) {
-    const Bytes& file = pngFile(static_cast<Kind>(state.range(0)), static_cast<int>(state.range(1)));
-    std::vector<png_bytep> rows;
-    for (auto _ : state) {
-        std::unique_ptr<uint8_t[]> out;
-        decodeLibpng(file, out, rows);
-        benchmark::DoNotOptimize(out.get());
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(1) * state.range(1) * 4);
-}
-
+// One PNG file decoded by ours and every peer, each into a new picture.
+void pngCase(const std::string& name, const uint8_t* file, size_t size, int w, int h, const Options& o) {
+    std::vector<Contender> c;
+    c.push_back({"ours", [=] {
+                     cImage32 img;
+                     if (!img.LoadPicture_Stream({file, size})) std::abort();
+                     keep(img.BitsPointer());
+                 }});
+    c.push_back({"libpng", [=] { keep(decodeLibpng(file, size).get()); }});
 #ifdef IMAGING_HAVE_PEERS
-// libspng to 8-bit RGBA, into fresh memory as above.
-void BM_PngSpng(benchmark::State& state) {
-    const Bytes& file = pngFile(static_cast<Kind>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        spng_ctx* ctx = spng_ctx_new(0);
-        spng_set_png_buffer(ctx, file.data(), file.size());
-        size_t size = 0;
-        spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
-        std::unique_ptr<uint8_t[]> out(new uint8_t[size]);
-        if (spng_decode_image(ctx, out.get(), size, SPNG_FMT_RGBA8, 0) != 0)
-            state.SkipWithError("spng failed");
-        spng_ctx_free(ctx);
-        benchmark::DoNotOptimize(out.get());
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(1) * state.range(1) * 4);
-}
-
-// stb_image to 8-bit RGBA.
-void BM_PngStb(benchmark::State& state) {
-    const Bytes& file = pngFile(static_cast<Kind>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        int w = 0, h = 0, channels = 0;
-        stbi_uc* out =
-            stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 4);
-        if (!out) state.SkipWithError("stb_image failed");
-        benchmark::DoNotOptimize(out);
-        stbi_image_free(out);
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(1) * state.range(1) * 4);
-}
+    c.push_back({"spng", [=] {
+                     spng_ctx* ctx = spng_ctx_new(0);
+                     spng_set_png_buffer(ctx, file, size);
+                     size_t n = 0;
+                     spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &n);
+                     std::unique_ptr<uint8_t[]> out(new uint8_t[n]);
+                     if (spng_decode_image(ctx, out.get(), n, SPNG_FMT_RGBA8, 0) != 0) std::abort();
+                     spng_ctx_free(ctx);
+                     keep(out.get());
+                 }});
+    c.push_back({"stb", [=] {
+                     int iw = 0, ih = 0, channels = 0;
+                     stbi_uc* out =
+                         stbi_load_from_memory(file, static_cast<int>(size), &iw, &ih, &channels, 4);
+                     if (!out) std::abort();
+                     keep(out);
+                     stbi_image_free(out);
+                 }});
 #endif
-
-void pngArgs(benchmark::internal::Benchmark* b) {
-    for (int kind = 0; kind < kKinds; ++kind)
-        for (int size : {256, 1024})
-            b->Args({kind, size});
-    b->Unit(benchmark::kMillisecond);
+    runCase(name, std::move(c), o, static_cast<double>(w) * h * 4);
 }
 
-// Deflate streams of three kinds, and their decompressed sizes: 0 photo rows (RGB, level 9), 1 text
-// (level 9), 2 screenshot rows (RGBA, level 6).
-const std::pair<Bytes, size_t>& deflateStream(int which) {
-    static std::map<int, std::pair<Bytes, size_t>> cache;
-    auto& slot = cache[which];
-    if (slot.first.empty()) {
-        Bytes raw;
-        if (which == 0) {
-            PngSpec s;
-            s.w = s.h = 1024;
-            s.colourType = 2;
-            photoRows(s, 9);
-            raw = s.rows;
-        } else if (which == 2) {
-            PngSpec s;
-            s.w = s.h = 1024;
-            screenshotRows(s);
-            raw = s.rows;
-        } else {
-            for (int i = 0; i < (4 << 20); ++i)
-                raw.push_back(static_cast<uint8_t>("lorem ipsum dolor sit amet, "[(i * 7 / 5) % 28]));
-        }
+// The decoded size of a zlib stream and the stream itself.
+struct Stream {
+    std::string name;
+    const std::vector<uint8_t>* data;
+    size_t size;
+};
+
+// Ours against libdeflate and zlib on one stream. fresh: every call into new memory, as the PNG
+// decoder's call is; otherwise each side reuses one buffer. Returns libdeflate's time over ours,
+// median of the rounds (0 without libdeflate).
+double inflateCase(const std::string& group, const Stream& s, bool fresh, const Options& o) {
+    const std::vector<uint8_t>& in = *s.data;
+    const size_t n = s.size;
+    // The output must be right before it is timed: ours against zlib's.
+    {
+        std::vector<uint8_t> ours(n), ref(n);
+        size_t produced = 0;
         ZlibBinding z;
         z.bind();
-        uint64_t len = ZlibBinding::compressBound(raw.size());
-        slot.first.resize(len);
-        z.compress(slot.first.data(), len, raw.data(), raw.size(), which == 2 ? 6 : 9);
-        slot.first.resize(len);
-        slot.second = raw.size();
+        uint64_t len = n;
+        if (!Inflate(ours, in, produced) || produced != n ||
+            !z.uncompress(ref.data(), len, in.data(), in.size()) || ours != ref) {
+            std::fprintf(stderr, "%s: our inflate differs from zlib\n", s.name.c_str());
+            std::exit(1);
+        }
     }
-    return slot;
-}
-
-void BM_InflateOurs(benchmark::State& state) {
-    const auto& [stream, size] = deflateStream(static_cast<int>(state.range(0)));
-    std::vector<uint8_t> out(size);
-    for (auto _ : state) {
-        size_t n = 0;
-        Inflate(out, stream, n);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-}
-
-void BM_InflateZlib(benchmark::State& state) {
-    const auto& [stream, size] = deflateStream(static_cast<int>(state.range(0)));
-    std::vector<uint8_t> out(size);
-    ZlibBinding z;
-    z.bind();
-    for (auto _ : state) {
-        uint64_t n = size;
-        z.uncompress(out.data(), n, stream.data(), stream.size());
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-}
-
+    auto buffers = std::make_shared<std::vector<std::unique_ptr<uint8_t[]>>>();
+    for (int i = 0; i < 3; ++i)
+        buffers->emplace_back(new uint8_t[n]);
+    // A fresh buffer is plain new memory, as the decoder takes it: never cleared first.
+    auto target = [=] {
+        if (fresh) return std::unique_ptr<uint8_t[]>(new uint8_t[n]);
+        return std::unique_ptr<uint8_t[]>();
+    };
+    std::vector<Contender> c;
+    c.push_back({"ours", [=, &in] {
+                     auto own = target();
+                     uint8_t* out = own ? own.get() : (*buffers)[0].get();
+                     size_t produced = 0;
+                     if (!Inflate({out, n}, in, produced)) std::abort();
+                     keep(out);
+                 }});
 #ifdef IMAGING_HAVE_PEERS
-void BM_InflateLibdeflate(benchmark::State& state) {
-    const auto& [stream, size] = deflateStream(static_cast<int>(state.range(0)));
-    std::vector<uint8_t> out(size);
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    for (auto _ : state) {
-        size_t n = 0;
-        libdeflate_zlib_decompress(d, stream.data(), stream.size(), out.data(), out.size(), &n);
-        benchmark::DoNotOptimize(out.data());
-    }
-    libdeflate_free_decompressor(d);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-}
+    auto d = std::shared_ptr<libdeflate_decompressor>(libdeflate_alloc_decompressor(),
+                                                      libdeflate_free_decompressor);
+    c.push_back({"libdeflate", [=, &in] {
+                     auto own = target();
+                     uint8_t* out = own ? own.get() : (*buffers)[1].get();
+                     size_t produced = 0;
+                     if (libdeflate_zlib_decompress(d.get(), in.data(), in.size(), out, n, &produced) !=
+                         LIBDEFLATE_SUCCESS)
+                         std::abort();
+                     keep(out);
+                 }});
 #endif
-
-// CRC-32 over the photo stream, as the PNG reader checks the image data.
-void BM_Crc32Ours(benchmark::State& state) {
-    const Bytes& data = deflateStream(0).first;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Crc32(0, data));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    auto z = std::make_shared<ZlibBinding>();
+    z->bind();
+    c.push_back({"zlib", [=, &in] {
+                     auto own = target();
+                     uint8_t* out = own ? own.get() : (*buffers)[2].get();
+                     uint64_t len = n;
+                     if (!z->uncompress(out, len, in.data(), in.size())) std::abort();
+                     keep(out);
+                 }});
+    const auto t = runCase(group + s.name, std::move(c), o, static_cast<double>(n));
+#ifdef IMAGING_HAVE_PEERS
+    if (t.size() > 1) {
+        std::vector<double> ratio;
+        for (size_t r = 0; r < t[0].wallMs.size(); ++r)
+            ratio.push_back(t[1].wallMs[r] / t[0].wallMs[r]);
+        return median(ratio);
+    }
+#endif
+    return 0;
 }
 
-void BM_Crc32Zlib(benchmark::State& state) {
-    const Bytes& data = deflateStream(0).first;
-    ZlibBinding z;
-    z.bind();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(z.crc32(data));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+void inflateGroup(const std::string& group, const std::vector<Stream>& streams, bool fresh,
+                  const Options& o) {
+    std::vector<std::pair<double, std::string>> ratios;
+    for (const Stream& s : streams)
+        if (const double r = inflateCase(group, s, fresh, o); r > 0) ratios.emplace_back(r, s.name);
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    const auto under =
+        std::count_if(ratios.begin(), ratios.end(), [](const auto& r) { return r.first < 0.9; });
+    std::printf(
+        "== %s: ours at %.2f-%.2fx libdeflate's speed (median of the streams %.2fx); %zd of %zu streams "
+        "under 0.9x; slowest: %s\n\n",
+        group.c_str(), ratios.front().first, ratios.back().first, ratios[ratios.size() / 2].first,
+        static_cast<ptrdiff_t>(under), ratios.size(), ratios.front().second.c_str());
+}
+
+// Synthetic deflate streams: photo rows (RGB, level 9), text (level 9), screenshot rows (RGBA,
+// level 6).
+std::vector<Stream> syntheticStreams() {
+    static std::vector<std::vector<uint8_t>> data(3);
+    static std::vector<size_t> sizes(3);
+    std::vector<Stream> out;
+    const char* names[3] = {"synthetic-photo", "synthetic-text", "synthetic-screen"};
+    for (int which = 0; which < 3; ++which) {
+        if (data[which].empty()) {
+            Bytes raw;
+            if (which == 0) {
+                PngSpec s;
+                s.w = s.h = 1024;
+                s.colourType = 2;
+                photoRows(s, 9);
+                raw = s.rows;
+            } else if (which == 2) {
+                PngSpec s;
+                s.w = s.h = 1024;
+                screenshotRows(s);
+                raw = s.rows;
+            } else {
+                for (int i = 0; i < (4 << 20); ++i)
+                    raw.push_back(static_cast<uint8_t>("lorem ipsum dolor sit amet, "[(i * 7 / 5) % 28]));
+            }
+            ZlibBinding z;
+            z.bind();
+            uint64_t len = ZlibBinding::compressBound(raw.size());
+            data[which].resize(len);
+            z.compress(data[which].data(), len, raw.data(), raw.size(), which == 2 ? 6 : 9);
+            data[which].resize(len);
+            sizes[which] = raw.size();
+        }
+        out.push_back({names[which], &data[which], sizes[which]});
+    }
+    return out;
 }
 
 const Bytes& gifFile(int size) {
@@ -332,34 +375,33 @@ const Bytes& gifFile(int size) {
     return slot;
 }
 
-void BM_GifOurs(benchmark::State& state) {
-    const Bytes& file = gifFile(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        cImage32 img;
-        cGifReader().LoadStream(file, img, 0, static_cast<int64_t>(file.size()));
-        benchmark::DoNotOptimize(img.BitsPointer());
-    }
-}
-
-void BM_GifGiflib(benchmark::State& state) {
-    const Bytes& file = gifFile(static_cast<int>(state.range(0)));
-    std::vector<uint8_t> rgba;
-    for (auto _ : state) {
-        GifMemory m{&file, 0};
-        int err = 0;
-        auto* gif = static_cast<GifFileType*>(giflibOpen(m));
-        DGifSlurp(gif);
-        const SavedImage& img = gif->SavedImages[0];
-        const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
-        const size_t n = static_cast<size_t>(img.ImageDesc.Width) * img.ImageDesc.Height;
-        rgba.resize(n * 4);
-        for (size_t i = 0; i < n; ++i) {
-            const GifColorType& c = map->Colors[img.RasterBits[i]];
-            rgba[4 * i] = c.Red, rgba[4 * i + 1] = c.Green, rgba[4 * i + 2] = c.Blue, rgba[4 * i + 3] = 255;
-        }
-        DGifCloseFile(gif, &err);
-        benchmark::DoNotOptimize(rgba.data());
-    }
+void gifCase(int size, const Options& o) {
+    const Bytes& file = gifFile(size);
+    std::vector<Contender> c;
+    c.push_back({"ours", [&file] {
+                     cImage32 img;
+                     cGifReader().LoadStream(file, img, 0, static_cast<int64_t>(file.size()));
+                     keep(img.BitsPointer());
+                 }});
+    c.push_back({"giflib", [&file] {
+                     GifMemory m{&file, 0};
+                     int err = 0;
+                     auto* gif = static_cast<GifFileType*>(giflibOpen(m));
+                     DGifSlurp(gif);
+                     const SavedImage& img = gif->SavedImages[0];
+                     const ColorMapObject* map =
+                         img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
+                     const size_t n = static_cast<size_t>(img.ImageDesc.Width) * img.ImageDesc.Height;
+                     std::unique_ptr<uint8_t[]> rgba(new uint8_t[n * 4]);
+                     for (size_t i = 0; i < n; ++i) {
+                         const GifColorType& col = map->Colors[img.RasterBits[i]];
+                         rgba[4 * i] = col.Red, rgba[4 * i + 1] = col.Green, rgba[4 * i + 2] = col.Blue,
+                                  rgba[4 * i + 3] = 255;
+                     }
+                     DGifCloseFile(gif, &err);
+                     keep(rgba.get());
+                 }});
+    runCase("gif/" + std::to_string(size), std::move(c), o, static_cast<double>(size) * size * 4);
 }
 
 // An image to encode: photo RGB (opaque) or RGBA (alpha ramp), premultiplied in our layout and
@@ -394,66 +436,78 @@ const EncodeInput& encodeInput(int kind, int size) {
     return *slot;
 }
 
-void BM_PngEncodeOurs(benchmark::State& state) {
-    const EncodeInput& in = encodeInput(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    std::vector<uint8_t> out;
-    for (auto _ : state) {
-        cPngWriter().SavePng(in.image, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["bytes"] = static_cast<double>(out.size());
-}
-
 void writeFn(png_structp png, png_bytep data, png_size_t len) {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + len);
 }
 
-void BM_PngEncodeLibpng(benchmark::State& state) {
-    const EncodeInput& in = encodeInput(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const int size = static_cast<int>(state.range(1));
-    std::vector<uint8_t> out;
-    for (auto _ : state) {
-        out.clear();
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        png_set_write_fn(png, &out, writeFn, nullptr);
-        png_set_compression_level(png, 9);
-        png_set_filter(png, 0, PNG_FILTER_PAETH); // the same filter as ours for RGB and RGBA
-        png_set_IHDR(png, info, size, size, 8, in.channels == 4 ? 6 : 2, 0, 0, 0);
-        png_write_info(png, info);
-        for (int y = 0; y < size; ++y)
-            png_write_row(
-                png, const_cast<png_bytep>(in.rows.data() + static_cast<size_t>(y) * size * in.channels));
-        png_write_end(png, info);
-        png_destroy_write_struct(&png, &info);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["bytes"] = static_cast<double>(out.size());
+void encodeCase(int kind, int size, const Options& o) {
+    const EncodeInput& in = encodeInput(kind, size);
+    std::vector<Contender> c;
+    c.push_back({"ours", [&in] {
+                     std::vector<uint8_t> out;
+                     cPngWriter().SavePng(in.image, out);
+                     keep(out.data());
+                 }});
+    c.push_back({"libpng", [&in, size] {
+                     std::vector<uint8_t> out;
+                     png_structp png =
+                         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+                     png_infop info = png_create_info_struct(png);
+                     png_set_write_fn(png, &out, writeFn, nullptr);
+                     png_set_compression_level(png, 9);
+                     png_set_filter(png, 0, PNG_FILTER_PAETH); // the same filter as ours for RGB and RGBA
+                     png_set_IHDR(png, info, size, size, 8, in.channels == 4 ? 6 : 2, 0, 0, 0);
+                     png_write_info(png, info);
+                     for (int y = 0; y < size; ++y)
+                         png_write_row(png, const_cast<png_bytep>(in.rows.data() + static_cast<size_t>(y) *
+                                                                                       size * in.channels));
+                     png_write_end(png, info);
+                     png_destroy_write_struct(&png, &info);
+                     keep(out.data());
+                 }});
+    runCase(std::string("encode/") + (kind ? "photo-rgba/" : "photo-rgb/") + std::to_string(size),
+            std::move(c), o, static_cast<double>(size) * size * 4);
 }
 
 } // namespace
 
-BENCHMARK(BM_PngEncodeOurs)->Args({0, 512})->Args({0, 1024})->Args({1, 1024})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngEncodeLibpng)
-    ->Args({0, 512})
-    ->Args({0, 1024})
-    ->Args({1, 1024})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngOurs)->Apply(pngArgs);
-BENCHMARK(BM_PngLibpng)->Apply(pngArgs);
-// The 4096-pixel photo takes seconds an iteration: a fixed count, the same on both sides.
-BENCHMARK(BM_PngOurs)->Args({PhotoRgb, 4096})->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngLibpng)->Args({PhotoRgb, 4096})->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InflateOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InflateZlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Crc32Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Crc32Zlib)->Unit(benchmark::kMicrosecond);
-#ifdef IMAGING_HAVE_PEERS
-BENCHMARK(BM_PngSpng)->Apply(pngArgs);
-BENCHMARK(BM_PngStb)->Apply(pngArgs);
-BENCHMARK(BM_InflateLibdeflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-#endif
-BENCHMARK(BM_GifOurs)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GifGiflib)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const Options o =
+        parseOptions(argc, argv,
+                     "The image library's PNG reader, inflate, CRC, GIF reader and PNG writer "
+                     "round by round beside libpng, libspng, stb_image, libdeflate, zlib and giflib.");
+    std::printf("imaging_bench: %d rounds; load average %s\n\n", o.rounds, loadAverage().c_str());
+    std::vector<Stream> screens;
+    for (const CorpusFile& f : corpus())
+        screens.push_back({f.name, &f.zlibStream, f.inflatedSize});
+    // Inflate of the real screenshots' image data, stream by stream: into new memory per call as the
+    // decoder does, then the loop alone with buffers reused.
+    inflateGroup("inflate/", screens, true, o);
+    inflateGroup("inflate-kernel/", screens, false, o);
+    inflateGroup("inflate/", syntheticStreams(), true, o);
+    for (const CorpusFile& f : corpus())
+        pngCase("png/" + f.name, f.png.data(), f.png.size(), f.width, f.height, o);
+    for (int kind = 0; kind < kKinds; ++kind)
+        for (int size : {256, 1024}) {
+            const Bytes& file = pngFile(static_cast<Kind>(kind), size);
+            pngCase(std::string("png/") + kKindNames[kind] + "/" + std::to_string(size), file.data(),
+                    file.size(), size, size, o);
+        }
+    {
+        const auto streams = syntheticStreams();
+        const std::vector<uint8_t>& data = *streams[0].data;
+        std::vector<Contender> c;
+        c.push_back({"ours", [&data] { gSink = static_cast<uint8_t>(gSink + Crc32(0, data)); }});
+        auto z = std::make_shared<ZlibBinding>();
+        z->bind();
+        c.push_back({"zlib", [&data, z] { gSink = static_cast<uint8_t>(gSink + z->crc32(data)); }});
+        runCase("crc32/photo-stream", std::move(c), o, static_cast<double>(data.size()));
+    }
+    for (int size : {256, 1024})
+        gifCase(size, o);
+    encodeCase(0, 512, o);
+    encodeCase(0, 1024, o);
+    encodeCase(1, 1024, o);
+    return 0;
+}
