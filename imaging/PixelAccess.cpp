@@ -209,7 +209,8 @@ std::unique_ptr<cImage32> cImage32::CopyImageTo(cImage32* target, int32_t newWid
         made->capabilities_ =
             (made->capabilities_ & ~kCapPlatformCodecs) | (capabilities_ & kCapPlatformCodecs);
         made->highQuality_ = highQuality_;
-        if (!made->InitializeDIB(w, h)) return made;
+        // Every way below writes every pixel (or erases first), so the new pixels need no clearing.
+        if (!made->InitializeDIBUncleared(w, h)) return made;
         target = made.get();
     } else {
         target->gdiToken_ = gdiToken_;
@@ -237,9 +238,9 @@ std::unique_ptr<cImage32> cImage32::CopyImageTo(cImage32* target, int32_t newWid
             MirrorPixels(*this, sx, sy, width_, height_, dw, dh, &block, nullptr, light);
             if (w == width_ && h == height_) {
                 std::memcpy(target->bits_.get(), block.bytes.data(), byteCount());
-            } else {
-                ResamplePixels(*this, highQuality_, out, block, target, 0, 0, width_, height_, 0, 0, dw, dh,
-                               light);
+            } else if (!ResamplePixels(*this, highQuality_, out, block, target, 0, 0, width_, height_, 0, 0,
+                                       dw, dh, light)) {
+                std::memset(target->bits_.get(), 0, target->byteCount());
             }
         } else {
             // Both the platform blend and the software scaler give the same nearest or bilinear
@@ -247,7 +248,8 @@ std::unique_ptr<cImage32> cImage32::CopyImageTo(cImage32* target, int32_t newWid
             PixelBlock none, out;
             int32_t dw = w, dh = h;
             float light = 0;
-            ResamplePixels(*this, highQuality_, out, none, target, 0, 0, 0, 0, 0, 0, dw, dh, light);
+            if (!ResamplePixels(*this, highQuality_, out, none, target, 0, 0, 0, 0, 0, 0, dw, dh, light))
+                std::memset(target->bits_.get(), 0, target->byteCount());
         }
     }
     if (copyOriginalFormat) target->source_ = source_;
@@ -284,15 +286,20 @@ bool cImage32::Resize(int32_t newWidth, int32_t newHeight) {
     if (newWidth == width_ && newHeight == height_) return true;
     cImage32 temp;
     temp.gdiToken_ = gdiToken_;
-    if (!temp.InitializeDIB(std::abs(newWidth), std::abs(newHeight))) return false;
+    PlatformBridge* bridge = platformBridge();
+    const bool viaBridge = isGDIplusEnabled() && highQuality_ && bridge;
+    // The platform draws over what the image holds, so its target starts clear; the copy below
+    // writes (or erases) every pixel itself.
+    if (!(viaBridge ? temp.InitializeDIB(std::abs(newWidth), std::abs(newHeight))
+                    : temp.InitializeDIBUncleared(std::abs(newWidth), std::abs(newHeight))))
+        return false;
     temp.capabilities_ = capabilities_;
     temp.highQuality_ = highQuality_;
     temp.imageType_ = imageType_;
     temp.alpha_ = alpha_;
     temp.source_ = source_;
     temp.tag_ = tag_;
-    PlatformBridge* bridge = platformBridge();
-    if (isGDIplusEnabled() && highQuality_ && bridge) {
+    if (viaBridge) {
         DrawRequest r{0, 0, newWidth, newHeight, 0, 0, width_, height_, 0, 100, true, -1, 0};
         bridge->contextFor(temp)->drawTransformed(*this, r);
     } else {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,7 +13,6 @@ namespace imaging {
 namespace {
 
 constexpr int kMaxThreads = 16;
-constexpr int64_t kLongCallBands = 64;
 std::atomic<int> gLimit{0};
 
 int hardwareThreads() {
@@ -59,10 +57,20 @@ public:
         }
         wake_.notify_all();
         job.drain();
-        std::unique_lock lock(m_);
-        slots_ = 0;
-        done_.wait(lock, [this] { return running_ == 0; });
-        job_ = nullptr;
+        {
+            std::lock_guard lock(m_);
+            slots_ = 0; // from here on no worker joins, so running_ only falls
+        }
+        // A worker still on a band is about to finish it: the caller watches for that a little while
+        // before it sleeps, since on a busy machine a thread that sleeps waits long for a core again.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (running_.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until)
+            for (int i = 0; i < 32; ++i)
+                pause();
+        if (running_.load(std::memory_order_acquire) != 0) {
+            std::unique_lock lock(m_);
+            done_.wait(lock, [this] { return running_.load(std::memory_order_acquire) == 0; });
+        }
         return true;
     }
 
@@ -74,45 +82,35 @@ private:
             wake_.wait(lock, [&] { return slots_ > 0 && generation_ != seen; });
             seen = generation_;
             --slots_;
-            ++running_;
+            running_.fetch_add(1, std::memory_order_relaxed);
             Job* job = job_;
             lock.unlock();
             job->drain();
             lock.lock();
-            if (--running_ == 0) done_.notify_one();
+            // The job is not touched after this: the caller may return as soon as it sees 0.
+            if (running_.fetch_sub(1, std::memory_order_release) == 1) done_.notify_one();
         }
+    }
+
+    static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
     }
 
     std::mutex busy_, m_;
     std::condition_variable wake_, done_;
     Job* job_ = nullptr;
     uint64_t generation_ = 0;
-    int started_ = 0, slots_ = 0, running_ = 0;
+    int started_ = 0, slots_ = 0;
+    std::atomic<int> running_{0};
 };
 
 } // namespace
 
-// Cores left idle by the rest of the machine, from the one-minute load average, looked at no more
-// than four times a second: helpers only pay on cores nobody else wants, and a helper that has to
-// wait for a busy core holds up the whole call.
-int idleCores() {
-    static std::atomic<int64_t> checkedAt{INT64_MIN / 2};
-    static std::atomic<int> idle{1};
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-    if (now - checkedAt.load(std::memory_order_relaxed) >= 250) {
-        checkedAt.store(now, std::memory_order_relaxed);
-        double load = 0;
-        const int busy = getloadavg(&load, 1) == 1 ? static_cast<int>(load + 0.5) : 0;
-        idle.store(std::max(1, hardwareThreads() - busy), std::memory_order_relaxed);
-    }
-    return idle.load(std::memory_order_relaxed);
-}
-
 int RowWorkerThreads() {
     const int limit = gLimit.load(std::memory_order_relaxed);
-    return limit > 0 ? std::min(limit, hardwareThreads()) : std::min(idleCores(), hardwareThreads());
+    return limit > 0 ? std::min(limit, hardwareThreads()) : hardwareThreads();
 }
 
 void SetRowWorkerLimit(int threads) {
@@ -123,10 +121,10 @@ void ForEachRowBand(int32_t count, int32_t minRows, const std::function<void(int
     if (count <= 0) return;
     minRows = std::max(minRows, 1);
     const int64_t bands = (int64_t{count} + minRows - 1) / minRows;
-    // A long call (many bands' worth) gains from every core even on a loaded machine, where a
-    // helper's wait for a core is short beside the work; a short one only uses idle cores.
-    const bool longCall = bands >= kLongCallBands && gLimit.load(std::memory_order_relaxed) == 0;
-    const int threads = std::min<int64_t>(longCall ? hardwareThreads() : RowWorkerThreads(), bands);
+    // The same number of threads whatever the machine's load at the moment: a helper that finds no
+    // idle core still adds its share of processor time, and the caller never waits for a helper
+    // that has not started (it takes the bands left itself).
+    const int threads = static_cast<int>(std::min<int64_t>(RowWorkerThreads(), bands));
     if (threads <= 1) {
         work(0, count);
         return;
@@ -135,8 +133,8 @@ void ForEachRowBand(int32_t count, int32_t minRows, const std::function<void(int
     Job job;
     job.work = &work;
     job.count = count;
-    // Bands smaller than an even share, so a thread slowed by other load does not hold up the rest.
-    job.band = std::max<int32_t>(minRows, count / (threads * 4));
+    // Bands much smaller than an even share, so a thread slowed by other load holds up little.
+    job.band = std::max<int32_t>(minRows, count / (threads * 8));
     if (!workers->run(job, threads - 1)) job.drain();
 }
 

@@ -7,15 +7,15 @@
 namespace imaging {
 
 // Calls work(begin, end) over [0, count) in bands of at least minRows rows, on as many threads as
-// pays: no more than the hardware has, and for a call of fewer than 64 such bands no more than the
-// cores the rest of the machine leaves idle. Returns once every band is done. A call made while the workers
-// are busy (from another thread, or from inside work) runs on the calling thread alone.
+// the hardware has (no more than there are such bands), whatever the machine's load. Returns once
+// every band is done. A call made while the workers are busy (from another thread, or from inside
+// work) runs on the calling thread alone.
 void ForEachRowBand(int32_t count, int32_t minRows, const std::function<void(int32_t, int32_t)>& work);
 
 // How many threads ForEachRowBand uses at most now, the calling one included.
 int RowWorkerThreads();
-// For tests and benchmarks: up to this many threads whatever the machine's load (1: the calling
-// thread only), or 0 to go back to the automatic choice.
+// For tests and benchmarks: up to this many threads (1: the calling thread only), or 0 to go back
+// to every hardware thread.
 void SetRowWorkerLimit(int threads);
 
 } // namespace imaging

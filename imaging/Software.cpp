@@ -1,5 +1,6 @@
 #include "imaging/Software.h"
 
+#include "imaging/BilinearScaler.h"
 #include "imaging/DeviceContext.h"
 #include "imaging/Parsers.h"
 #include "imaging/RowWorkers.h"
@@ -118,73 +119,6 @@ void blendRowOver(uint8_t* d, const uint8_t* s, size_t n) {
     }
 }
 
-struct BilinearCol {
-    int32_t xi;
-    bool pair;
-    double fx;
-};
-
-// One output row of the bilinear scaler: the weighted sums in double precision, cut to integers.
-void bilinearRow(uint8_t* d, const uint8_t* r0, const uint8_t* r1, const BilinearCol* cols, int32_t W,
-                 double fy) {
-    for (int32_t x = 0; x < W; ++x) {
-        const BilinearCol& c = cols[x];
-        const uint8_t* a = r0 + static_cast<size_t>(c.xi) * 4;
-        if (!c.pair && fy == 0) {
-            std::memcpy(d + 4 * x, a, 4);
-            continue;
-        }
-        const double w00 = (1 - c.fx) * (1 - fy), w10 = c.fx * (1 - fy), w01 = (1 - c.fx) * fy,
-                     w11 = c.fx * fy;
-        const uint8_t* a1 = a + (c.pair ? 4 : 0);
-        const uint8_t* bb = r1 + static_cast<size_t>(c.xi) * 4;
-        const uint8_t* b1 = bb + (c.pair ? 4 : 0);
-        for (int k = 0; k < 4; ++k) {
-            // The sum is never negative, so truncation is the floor.
-            const double sum = w00 * a[k] + w10 * a1[k] + w01 * bb[k] + w11 * b1[k];
-            const int v = static_cast<int>(sum + 1e-9);
-            d[4 * x + k] = static_cast<uint8_t>(v > 255 ? 255 : v);
-        }
-    }
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx2"))) inline __m256d bytesAsDoubles(const uint8_t* p) {
-    int32_t word;
-    std::memcpy(&word, p, 4);
-    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)));
-}
-
-// The same row with the four channels of a pixel in one register: the same products and sums in
-// the same order, so the bytes are identical to the plain loop's.
-__attribute__((target("avx2"))) void bilinearRowAvx2(uint8_t* d, const uint8_t* r0, const uint8_t* r1,
-                                                     const BilinearCol* cols, int32_t W, double fy) {
-    const __m256d eps = _mm256_set1_pd(1e-9);
-    const __m128i max = _mm_set1_epi32(255);
-    for (int32_t x = 0; x < W; ++x) {
-        const BilinearCol& c = cols[x];
-        const uint8_t* a = r0 + static_cast<size_t>(c.xi) * 4;
-        if (!c.pair && fy == 0) {
-            std::memcpy(d + 4 * x, a, 4);
-            continue;
-        }
-        const double w00 = (1 - c.fx) * (1 - fy), w10 = c.fx * (1 - fy), w01 = (1 - c.fx) * fy,
-                     w11 = c.fx * fy;
-        const uint8_t* a1 = a + (c.pair ? 4 : 0);
-        const uint8_t* bb = r1 + static_cast<size_t>(c.xi) * 4;
-        const uint8_t* b1 = bb + (c.pair ? 4 : 0);
-        __m256d sum = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(w00), bytesAsDoubles(a)),
-                                    _mm256_mul_pd(_mm256_set1_pd(w10), bytesAsDoubles(a1)));
-        sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(w01), bytesAsDoubles(bb)));
-        sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(w11), bytesAsDoubles(b1)));
-        __m128i v = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(sum, eps)), max);
-        v = _mm_packus_epi16(_mm_packus_epi32(v, v), v);
-        const int32_t out = _mm_cvtsi128_si32(v);
-        std::memcpy(d + 4 * x, &out, 4);
-    }
-}
-#endif
-
 } // namespace
 
 bool MirrorPixels(const cImage32& image, int32_t& srcX, int32_t& srcY, int32_t srcWidth, int32_t srcHeight,
@@ -241,11 +175,14 @@ bool ResamplePixels(const cImage32& image, bool bilinear, PixelBlock& out, Pixel
     if (srcWidth == 0) srcWidth = image.Width();
     if (srcHeight == 0) srcHeight = image.Height();
     int32_t W, H, ox = 0, oy = 0;
+    int64_t fullW, fullH; // the unclipped output size the ratios come from
     double rx, ry;
     if (!target) {
         W = std::abs(destWidth);
         H = std::abs(destHeight);
         if (W < 1 || H < 1) return false;
+        fullW = W;
+        fullH = H;
         rx = static_cast<double>(srcWidth) / W;
         ry = static_cast<double>(srcHeight) / H;
         if (destX < 0) W += destX, ox = -destX;
@@ -254,6 +191,8 @@ bool ResamplePixels(const cImage32& image, bool bilinear, PixelBlock& out, Pixel
         W = target->Width();
         H = target->Height();
         if (W < 1 || H < 1) return false;
+        fullW = W;
+        fullH = H;
         rx = static_cast<double>(srcWidth) / W;
         ry = static_cast<double>(srcHeight) / H;
         ox = destX;
@@ -273,8 +212,6 @@ bool ResamplePixels(const cImage32& image, bool bilinear, PixelBlock& out, Pixel
         dst = result.bytes.data();
     }
     const int32_t b = src.height - srcHeight - srcY; // lowest row of the rectangle, bottom-up
-    const int32_t top = b + srcHeight - 1;
-    const int32_t lastCol = srcX + srcWidth - 1;
     auto clampCol = [&](int64_t c) { return static_cast<int32_t>(std::clamp<int64_t>(c, 0, src.width - 1)); };
     auto clampRow = [&](int64_t r) {
         return static_cast<int32_t>(std::clamp<int64_t>(r, 0, src.height - 1));
@@ -294,34 +231,20 @@ bool ResamplePixels(const cImage32& image, bool bilinear, PixelBlock& out, Pixel
         // Bilinear, anchored at the rectangle's left column and lowest row like the nearest
         // sampler: a sample between rows r and r + 1 (counted upward) weighs both; the top row and
         // the right column, having no neighbour inside the rectangle, are taken alone.
-        std::vector<BilinearCol> cols(static_cast<size_t>(W));
-        for (int32_t x = 0; x < W; ++x) {
-            const double p = srcX + (x + ox) * rx;
-            const int32_t xi = clampCol(static_cast<int64_t>(std::floor(p)));
-            // A sample exactly on a column weighs its neighbour 0: it is neither read nor multiplied.
-            const bool pair = xi < lastCol && xi + 1 < src.width && p - xi != 0.0;
-            cols[x] = {xi, pair, pair ? p - xi : 0.0};
-        }
-        // Rows are independent: bands of them go to the worker threads.
-        auto rows = [&](int32_t y0, int32_t y1) {
-            for (int32_t y = y0; y < y1; ++y) {
-                const double py = (y + oy) * ry + b;
-                const int32_t yi = clampRow(static_cast<int64_t>(std::floor(py)));
-                const bool rowPair = yi < top && yi + 1 < src.height && py - yi != 0.0;
-                const double fy = rowPair ? py - yi : 0.0;
-                const uint8_t* r0 = src.bits + static_cast<size_t>(yi) * src.width * 4;
-                const uint8_t* r1 = rowPair ? r0 + static_cast<size_t>(src.width) * 4 : r0;
-                uint8_t* d = dst + static_cast<size_t>(y) * W * 4;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-                if (kHaveAvx2) {
-                    bilinearRowAvx2(d, r0, r1, cols.data(), W, fy);
-                    continue;
-                }
-#endif
-                bilinearRow(d, r0, r1, cols.data(), W, fy);
-            }
-        };
-        ForEachRowBand(H, std::max<int32_t>(1, kPixelsPerBand / W), rows);
+        BilinearScale({.bits = src.bits,
+                       .width = src.width,
+                       .height = src.height,
+                       .srcX = srcX,
+                       .srcWidth = srcWidth,
+                       .bottom = int64_t{src.height} - srcHeight - srcY,
+                       .srcHeight = srcHeight,
+                       .fullWidth = fullW,
+                       .fullHeight = fullH,
+                       .ox = ox,
+                       .oy = oy,
+                       .outWidth = W,
+                       .outHeight = H,
+                       .out = dst});
     }
     destWidth = W;
     destHeight = H;

@@ -1,12 +1,14 @@
 // Pixel access, the software drawing stages, Render, regions and effects, with the worked values.
 #include "TestImages.h"
 
+#include "imaging/BilinearScaler.h"
 #include "imaging/RowWorkers.h"
 #include "imaging/Software.h"
 #include "imaging/cImage32.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -513,6 +515,135 @@ TEST(Software, FullOpacityBlendMatchesTheFormulaForEveryPixel) {
     }
 }
 
+// The bilinear scaler against its definition evaluated exactly: output column x samples the source at
+// SrcX + (x + ox) × srcWidth / fullWidth, row y at b + (y + oy) × srcHeight / fullHeight; each byte is
+// the floor of the weighted mean of the two columns and two rows around the sample, a column or row
+// without a neighbour inside the rectangle (or outside the source) taken alone. Here the weights are
+// kept as whole numbers over fullWidth × fullHeight, never reduced, never rounded.
+__extension__ typedef unsigned __int128 Wide;
+
+Bytes exactBilinear(const cImage32& img, int64_t srcX, int64_t srcY, int64_t sw, int64_t sh, int64_t fullW,
+                    int64_t fullH, int64_t ox, int64_t oy, int32_t W, int32_t H) {
+    const int64_t iw = img.Width(), ih = img.Height();
+    const int64_t b = ih - sh - srcY;
+    Bytes out(static_cast<size_t>(W) * H * 4);
+    auto sample = [](int64_t pos, int64_t first, int64_t span, int64_t full, int64_t limit, int64_t& idx,
+                     int64_t& rem) {
+        const int64_t num = pos * span;
+        int64_t whole = num / full;
+        if (num % full != 0 && num < 0) --whole;
+        idx = first + whole;
+        rem = num - whole * full;
+        if (idx < 0 || idx >= limit) idx = std::clamp<int64_t>(idx, 0, limit - 1), rem = 0;
+        if (!(idx < first + span - 1 && idx + 1 < limit)) rem = 0;
+    };
+    for (int32_t y = 0; y < H; ++y) {
+        int64_t yi, ry;
+        sample(y + oy, b, sh, fullH, ih, yi, ry);
+        for (int32_t x = 0; x < W; ++x) {
+            int64_t xi, rx;
+            sample(x + ox, srcX, sw, fullW, iw, xi, rx);
+            for (int k = 0; k < 4; ++k) {
+                Wide n = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int64_t wx = dx ? rx : fullW - rx, wy = dy ? ry : fullH - ry;
+                        if (wx == 0 || wy == 0) continue;
+                        const uint8_t v = img.BitsPointer()[((yi + dy) * iw + xi + dx) * 4 + k];
+                        n += static_cast<Wide>(wx) * static_cast<Wide>(wy) * v;
+                    }
+                out[(static_cast<size_t>(y) * W + x) * 4 + k] =
+                    static_cast<uint8_t>(n / (static_cast<Wide>(fullW) * fullH));
+            }
+        }
+    }
+    return out;
+}
+
+TEST(Software, BilinearBytesAreTheExactWeightedMean) {
+    struct Case {
+        int32_t iw, ih;         // source image
+        int32_t sx, sy, sw, sh; // rectangle (0 sizes: the whole image)
+        int32_t dx, dy, dw, dh; // destination offset and size (negative offset: clipped)
+        bool target;            // into a target image of dw × dh (dx, dy: sampling offset)
+    };
+    const Case cases[] = {
+        {64, 48, 0, 0, 0, 0, 0, 0, 81, 61, false},                 // up, ratios as 2048 to 2600
+        {203, 97, 0, 0, 0, 0, 0, 0, 99, 47, false},                // down, coprime sizes
+        {40, 30, 0, 0, 0, 0, 0, 0, 20, 15, false},                 // 2:1, every sample on a pixel
+        {37, 5, 0, 0, 0, 0, 0, 0, 113, 5, false},                  // width only: rows taken alone
+        {50, 50, 7, 3, 31, 29, 0, 0, 70, 41, false},               // a rectangle inside the picture
+        {61, 33, 0, 0, 0, 0, -13, -7, 150, 90, false},             // clipped at the left and top
+        {45, 45, 0, 0, 0, 0, 0, 0, 67, 67, true},                  // into a target image
+        {45, 45, 0, 0, 0, 0, 3, 2, 67, 67, true},                  // into a target, sampling offset
+        {1021, 1019, 0, 0, 0, 0, -4000, -4000, 4093, 4091, false}, // a denominator above 2^23
+        {2, 1, 0, 0, 0, 0, 0, 0, 4, 1, false},                     // A, B widened to 4
+        {1, 1, 0, 0, 0, 0, 0, 0, 9, 7, false},                     // a single pixel
+    };
+    uint32_t seed = 11;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    for (const Case& c : cases) {
+        cImage32 img;
+        ASSERT_TRUE(img.InitializeDIB(c.iw, c.ih));
+        for (int32_t i = 0; i < c.iw * c.ih; ++i) {
+            uint8_t* p = img.BitsPointer() + static_cast<size_t>(i) * 4;
+            const uint8_t a = i % 5 == 0 ? 255 : static_cast<uint8_t>(next());
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<uint8_t>(next() % (a + 1u));
+            p[3] = a;
+        }
+        const int32_t sw = c.sw ? c.sw : c.iw, sh = c.sh ? c.sh : c.ih;
+        const int32_t W = c.target ? c.dw : c.dw + std::min(c.dx, 0);
+        const int32_t H = c.target ? c.dh : c.dh + std::min(c.dy, 0);
+        const Bytes expected = exactBilinear(img, c.sx, c.sy, sw, sh, c.dw, c.dh,
+                                             c.target ? c.dx : -std::min(c.dx, 0), c.target ? c.dy : 0, W, H);
+        for (bool portable : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.iw << "x" << c.ih << " to " << c.dw << "x" << c.dh << " at "
+                                            << c.dx << "," << c.dy << (portable ? " portable" : ""));
+            SetBilinearPortableOnly(portable);
+            PixelBlock in, out;
+            float light = 0;
+            int32_t dw = c.dw, dh = c.dh;
+            Bytes got;
+            if (c.target) {
+                cImage32 target;
+                ASSERT_TRUE(target.InitializeDIB(c.dw, c.dh));
+                ASSERT_TRUE(ResamplePixels(img, true, out, in, &target, c.sx, c.sy, c.sw, c.sh, c.dx, c.dy,
+                                           dw, dh, light));
+                got.assign(target.BitsPointer(), target.BitsPointer() + target.pixels().size());
+            } else {
+                ASSERT_TRUE(ResamplePixels(img, true, out, in, nullptr, c.sx, c.sy, c.sw, c.sh, c.dx, c.dy,
+                                           dw, dh, light));
+                EXPECT_EQ(dw, W);
+                EXPECT_EQ(dh, H);
+                got = out.bytes;
+            }
+            ASSERT_EQ(got.size(), expected.size());
+            size_t wrong = 0, first = got.size();
+            for (size_t i = 0; i < got.size(); ++i)
+                if (got[i] != expected[i]) ++wrong, first = std::min(first, i);
+            EXPECT_EQ(wrong, 0u) << "first at pixel " << first / 4 << " byte " << first % 4;
+        }
+        SetBilinearPortableOnly(false);
+    }
+}
+
+// A fresh copy made by the scaler holds exactly the scaled pixels, the same as a copy into an image
+// that was cleared first: no byte is left as the allocator gave it.
+TEST(PixelAccess, ScaledCopyWritesEveryPixel) {
+    cImage32 src = grid(300, 200);
+    src.setHighQualityInterpolation(true);
+    for (int i = 0; i < 4; ++i) { // the allocator hands back the last copy's memory, scribbled over
+        auto copy = src.CopyImageTo(nullptr, 517, 345);
+        ASSERT_TRUE(copy && copy->Handle());
+        cImage32 cleared;
+        ASSERT_TRUE(cleared.InitializeDIB(517, 345));
+        src.CopyImageTo(&cleared, 517, 345);
+        EXPECT_TRUE(std::equal(copy->pixels().begin(), copy->pixels().end(), cleared.pixels().begin()));
+        std::memset(copy->BitsPointer(), 0xA5, copy->pixels().size());
+    }
+}
+
 // Every row is handed out exactly once, also when two threads call at once and when the work itself
 // calls again (those run on the calling thread).
 TEST(RowWorkers, EveryRowOnceWhateverTheCallers) {
@@ -529,7 +660,10 @@ TEST(RowWorkers, EveryRowOnceWhateverTheCallers) {
         for (int32_t y = 0; y < count; ++y)
             ASSERT_EQ(seen[static_cast<size_t>(y)].load(), 1) << "row " << y << " of " << count;
     };
-    SetRowWorkerLimit(4); // helpers whatever the machine's load
+    // As many threads as the hardware has, however busy the machine is at the moment.
+    SetRowWorkerLimit(0);
+    EXPECT_EQ(RowWorkerThreads(), std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16));
+    SetRowWorkerLimit(4);
     for (int32_t count : {0, 1, 7, 64, 1000, 4099})
         check(count, 3);
     std::thread other([&] {

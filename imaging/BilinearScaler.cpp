@@ -1,0 +1,284 @@
+#include "imaging/BilinearScaler.h"
+
+#include "imaging/RowWorkers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define IMAGING_BILINEAR_AVX2 1
+#endif
+
+namespace imaging {
+
+namespace {
+
+// Output pixels below which a band of rows is not worth handing to another thread (about a quarter
+// of a millisecond of work): a smaller call stays on the calling thread, where waking helpers would
+// cost more than they save.
+constexpr int32_t kPixelsPerBand = 131072;
+// Outputs above this size are written with streaming stores.
+constexpr uint64_t kStreamBytes = 8u << 20;
+std::atomic<bool> gPortableOnly{false};
+__extension__ typedef unsigned __int128 Wide128;
+
+int64_t floorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return a % b != 0 && a < 0 ? q - 1 : q;
+}
+
+// Where one axis samples: for each output position the source index and the weight of the next
+// index as a numerator over denom (0: the index is taken alone).
+struct Axis {
+    std::vector<int32_t> index;
+    std::vector<uint32_t> frac;
+    uint64_t denom = 1;
+    int32_t lowest = INT32_MAX, highest = INT32_MIN; // source indices read, neighbours included
+};
+
+// Position i samples first + (i + offset) × span / full. The last index of the span has no
+// neighbour; a position outside the source is held at its edge and taken alone.
+Axis sampleAxis(int32_t count, int64_t offset, int64_t first, int64_t span, int64_t full, int32_t limit) {
+    Axis a;
+    const int64_t g = std::gcd(span, full);
+    a.denom = static_cast<uint64_t>(full / g);
+    const int64_t last = first + span - 1;
+    a.index.resize(static_cast<size_t>(count));
+    a.frac.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t num = (i + offset) * span;
+        const int64_t whole = floorDiv(num, full);
+        int64_t idx = first + whole;
+        uint64_t f = static_cast<uint64_t>(num - whole * full) / static_cast<uint64_t>(g);
+        if (idx < 0 || idx >= limit) {
+            idx = std::clamp<int64_t>(idx, 0, limit - 1);
+            f = 0;
+        }
+        if (f != 0 && !(idx < last && idx + 1 < limit)) f = 0;
+        a.index[static_cast<size_t>(i)] = static_cast<int32_t>(idx);
+        a.frac[static_cast<size_t>(i)] = static_cast<uint32_t>(f);
+        a.lowest = std::min(a.lowest, static_cast<int32_t>(idx));
+        a.highest = std::max(a.highest, static_cast<int32_t>(idx + (f ? 1 : 0)));
+    }
+    return a;
+}
+
+// floor(n / d) = (n × m) >> s for every n from 0 to 255 × d: m = ceil(2^s / d) overshoots 2^s / d by
+// e / d with e < d, and n × e < 2^s keeps the excess below one step. Found when d is small enough for
+// m and n to fit 32 bits and their product 64.
+bool divisionMagic(uint64_t d, uint32_t& m, int& s) {
+    if (d < 2 || d > (uint64_t{1} << 23)) return false;
+    const uint64_t nmax = 255 * d;
+    s = static_cast<int>(std::bit_width(nmax * d)); // 2^s > nmax × d
+    const uint64_t mm = ((uint64_t{1} << s) + d - 1) / d;
+    if (mm >> 32) return false;
+    const uint64_t e = mm * d - (uint64_t{1} << s);
+    if (static_cast<Wide128>(e) * nmax >= static_cast<Wide128>(1) << s) return false;
+    if (static_cast<Wide128>(nmax) * mm >> 64) return false;
+    m = static_cast<uint32_t>(mm);
+    return true;
+}
+
+struct Plan {
+    const BilinearRequest& r;
+    Axis cols, rows;
+    uint64_t denom; // Dx × Dy
+    bool vector = false;
+    uint32_t magic = 0;
+    int shift = 0;
+    std::vector<uint32_t> weights; // eight words a column: (Dx - a) four times, then a four times
+    std::vector<uint32_t> offsets; // a column's first word in the vertical sums
+    // An output far larger than the caches is written past them: each line would otherwise be read
+    // in before it is overwritten, and would push the source out.
+    bool stream = false;
+};
+
+// Every sample on a source pixel: a copy.
+void copyRow(uint8_t* d, const uint8_t* r0, const Axis& cols, int32_t W) {
+    for (int32_t x = 0; x < W; ++x)
+        std::memcpy(d + 4 * x, r0 + static_cast<size_t>(cols.index[static_cast<size_t>(x)]) * 4, 4);
+}
+
+// The portable loop: each byte floor(N / (Dx × Dy)) with N in integers wide enough for any size.
+template <class Wide>
+void exactRow(uint8_t* d, const uint8_t* r0, const uint8_t* r1, uint64_t wy0, uint64_t wy1, const Axis& cols,
+              int32_t W, uint64_t denom) {
+    const uint64_t dx = cols.denom;
+    for (int32_t x = 0; x < W; ++x) {
+        const size_t at = static_cast<size_t>(cols.index[static_cast<size_t>(x)]) * 4;
+        const uint8_t* p = r0 + at;
+        const uint8_t* q = r1 + at;
+        const uint64_t a = cols.frac[static_cast<size_t>(x)];
+        for (int k = 0; k < 4; ++k) {
+            Wide n = static_cast<Wide>(dx - a) * (wy0 * p[k] + wy1 * q[k]);
+            if (a) n += static_cast<Wide>(a) * (wy0 * p[4 + k] + wy1 * q[4 + k]);
+            d[4 * x + k] = static_cast<uint8_t>(n / denom);
+        }
+    }
+}
+
+#ifdef IMAGING_BILINEAR_AVX2
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+// Two pixels' bytes as eight 32-bit words.
+__attribute__((target("avx2"))) inline __m256i two(const uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Eight 32-bit sums divided by the plan's denominator: the magic product in 64-bit lanes, even and
+// odd lanes apart.
+__attribute__((target("avx2"))) inline __m256i divideEight(__m256i n, __m256i m, __m128i s) {
+    const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(n, m), s);
+    const __m256i odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), s);
+    return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+}
+
+// Output pixels x (low half) and x + 1 (high half) from the vertical sums: both neighbours of a
+// column in one load, times their weights, the halves added.
+__attribute__((target("avx2"))) inline __m256i
+twoPixels(const uint32_t* V, const uint32_t* at, const uint32_t* wt, int32_t x, __m256i m, __m128i sh) {
+    const __m256i pa = _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(V + at[x])),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wt + 8 * x)));
+    const __m256i pb =
+        _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(V + at[x + 1])),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wt + 8 * x + 8)));
+    return divideEight(
+        _mm256_add_epi32(_mm256_permute2x128_si256(pa, pb, 0x20), _mm256_permute2x128_si256(pa, pb, 0x31)), m,
+        sh);
+}
+
+// One output row, vertical pass first: V = (Dy - c) × lower + c × upper for the source columns
+// read, in 32-bit words (4 a pixel, one zero pixel after them), then each output pixel
+// (Dx - a) × V[i] + a × V[i + 1], divided. Two pixels a step, eight a store.
+__attribute__((target("avx2"))) void vectorRow(uint8_t* d, const uint8_t* r0, const uint8_t* r1, uint32_t wy0,
+                                               uint32_t wy1, const Plan& plan, uint32_t* V, bool stream) {
+    const Axis& cols = plan.cols;
+    const int32_t c0 = cols.lowest, n = cols.highest - cols.lowest + 1;
+    const uint8_t* s0 = r0 + static_cast<size_t>(c0) * 4;
+    const uint8_t* s1 = r1 + static_cast<size_t>(c0) * 4;
+    const __m256i w0 = _mm256_set1_epi32(static_cast<int>(wy0)),
+                  w1 = _mm256_set1_epi32(static_cast<int>(wy1));
+    int32_t c = 0;
+    if (wy1 == 0) {
+        for (; c + 2 <= n; c += 2)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(V + 4 * c),
+                                _mm256_mullo_epi32(two(s0 + 4 * c), w0));
+    } else {
+        for (; c + 2 <= n; c += 2)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(V + 4 * c),
+                                _mm256_add_epi32(_mm256_mullo_epi32(two(s0 + 4 * c), w0),
+                                                 _mm256_mullo_epi32(two(s1 + 4 * c), w1)));
+    }
+    for (; c < n; ++c)
+        for (int k = 0; k < 4; ++k)
+            V[4 * c + k] = wy0 * s0[4 * c + k] + wy1 * s1[4 * c + k];
+
+    const int32_t W = plan.r.outWidth;
+    const uint32_t* at = plan.offsets.data();
+    const uint32_t* wt = plan.weights.data();
+    auto one = [&](int32_t x) {
+        const uint32_t* v = V + at[x];
+        const uint64_t wa = wt[8 * x], wb = wt[8 * x + 4];
+        for (int k = 0; k < 4; ++k)
+            d[4 * x + k] = static_cast<uint8_t>((wa * v[k] + wb * v[4 + k]) / plan.denom);
+    };
+    const __m256i m = _mm256_set1_epi32(static_cast<int>(plan.magic));
+    const __m128i sh = _mm_cvtsi32_si128(plan.shift);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int32_t x = 0;
+    // Streaming stores need 32-byte alignment: the first pixels up to it go one by one.
+    if (stream)
+        for (; x < W && (reinterpret_cast<uintptr_t>(d + 4 * x) & 31) != 0; ++x)
+            one(x);
+    for (; x + 8 <= W; x += 8) {
+        const __m256i q0 = twoPixels(V, at, wt, x, m, sh), q1 = twoPixels(V, at, wt, x + 2, m, sh),
+                      q2 = twoPixels(V, at, wt, x + 4, m, sh), q3 = twoPixels(V, at, wt, x + 6, m, sh);
+        // Lanes hold pixels 0 and 1, 2 and 3, ...: the packs leave 0, 2, 4, 6 in the low half.
+        const __m256i bytes = _mm256_permutevar8x32_epi32(
+            _mm256_packus_epi16(_mm256_packus_epi32(q0, q1), _mm256_packus_epi32(q2, q3)), order);
+        if (stream)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * x), bytes);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), bytes);
+    }
+    for (; x < W; ++x)
+        one(x);
+}
+#endif
+
+void scaleRows(const Plan& plan, int32_t y0, int32_t y1) {
+    const BilinearRequest& r = plan.r;
+    const size_t stride = static_cast<size_t>(r.width) * 4;
+    const uint64_t dy = plan.rows.denom;
+    std::vector<uint32_t> V;
+#ifdef IMAGING_BILINEAR_AVX2
+    if (plan.vector) V.assign(static_cast<size_t>(plan.cols.highest - plan.cols.lowest + 2) * 4, 0);
+#endif
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint32_t cy = plan.rows.frac[static_cast<size_t>(y)];
+        const uint8_t* r0 = r.bits + static_cast<size_t>(plan.rows.index[static_cast<size_t>(y)]) * stride;
+        const uint8_t* r1 = cy ? r0 + stride : r0;
+        uint8_t* d = r.out + static_cast<size_t>(y) * r.outWidth * 4;
+        if (plan.denom == 1) {
+            copyRow(d, r0, plan.cols, r.outWidth);
+            continue;
+        }
+#ifdef IMAGING_BILINEAR_AVX2
+        if (plan.vector) {
+            vectorRow(d, r0, r1, static_cast<uint32_t>(dy - cy), cy, plan, V.data(), plan.stream);
+            continue;
+        }
+#endif
+        // 255 × Dx × Dy fits 64 bits for any output smaller than 2^28 on a side.
+        if (plan.denom < (uint64_t{1} << 56))
+            exactRow<uint64_t>(d, r0, r1, dy - cy, cy, plan.cols, r.outWidth, plan.denom);
+        else
+            exactRow<Wide128>(d, r0, r1, dy - cy, cy, plan.cols, r.outWidth, plan.denom);
+    }
+#ifdef IMAGING_BILINEAR_AVX2
+    if (plan.stream) _mm_sfence(); // the streamed lines are out before the band is reported done
+#endif
+}
+
+} // namespace
+
+void SetBilinearPortableOnly(bool portable) {
+    gPortableOnly.store(portable, std::memory_order_relaxed);
+}
+
+void BilinearScale(const BilinearRequest& r) {
+    if (r.outWidth < 1 || r.outHeight < 1 || r.width < 1 || r.height < 1) return;
+    Plan plan{r, sampleAxis(r.outWidth, r.ox, r.srcX, r.srcWidth, r.fullWidth, r.width),
+              sampleAxis(r.outHeight, r.oy, r.bottom, r.srcHeight, r.fullHeight, r.height), 0};
+    plan.denom = plan.cols.denom * plan.rows.denom;
+#ifdef IMAGING_BILINEAR_AVX2
+    plan.vector = kHaveAvx2 && !gPortableOnly.load(std::memory_order_relaxed) &&
+                  divisionMagic(plan.denom, plan.magic, plan.shift);
+    if (plan.vector) {
+        plan.weights.resize(static_cast<size_t>(r.outWidth) * 8);
+        for (int32_t x = 0; x < r.outWidth; ++x) {
+            const uint32_t a = plan.cols.frac[static_cast<size_t>(x)];
+            const auto wa = static_cast<uint32_t>(plan.cols.denom - a);
+            std::fill_n(plan.weights.begin() + 8 * x, 4, wa);
+            std::fill_n(plan.weights.begin() + 8 * x + 4, 4, a);
+        }
+        plan.offsets.resize(static_cast<size_t>(r.outWidth));
+        for (int32_t x = 0; x < r.outWidth; ++x)
+            plan.offsets[static_cast<size_t>(x)] =
+                static_cast<uint32_t>(plan.cols.index[static_cast<size_t>(x)] - plan.cols.lowest) * 4;
+        plan.stream =
+            static_cast<uint64_t>(r.outWidth) * static_cast<uint64_t>(r.outHeight) * 4 > kStreamBytes &&
+            reinterpret_cast<uintptr_t>(r.out) % 4 == 0;
+    }
+#endif
+    ForEachRowBand(r.outHeight, std::max<int32_t>(1, kPixelsPerBand / r.outWidth),
+                   [&plan](int32_t y0, int32_t y1) { scaleRows(plan, y0, y1); });
+}
+
+} // namespace imaging
