@@ -367,12 +367,14 @@ void mail::sendCircular(mailing::Circular circular) {
     auto report = [run, title] {
         if (!run->allStarted || run->answered < run->attempted || run->told) return;
         run->told = true;
-        if (run->handedOver < run->total)
-            tell(QStringLiteral(
-                     "Hubo un error al abrir el programa de correo: se entregaron %1 de %2 mensajes.")
-                     .arg(run->handedOver)
-                     .arg(run->total),
-                 title);
+        if (run->handedOver < run->total) {
+            const QString failure =
+                QStringLiteral(
+                    "Hubo un error al abrir el programa de correo: se entregaron %1 de %2 mensajes.")
+                    .arg(run->handedOver)
+                    .arg(run->total);
+            whenNoBoxIsOpen([failure, title] { tell(failure, title); });
+        }
     };
     c.MailPara = firmAddress;
     for (const mailing::MailBatch& batch : batches) {

@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -161,11 +163,21 @@ bool sendMail(const MailMessage& message, MailOutcome outcome) {
                 outcome(handedOver);
             } else if (!handedOver && *returned) {
                 // Known at once, the caller hears it from the result and says it in its own words.
-                tellMailFailed();
+                whenNoBoxIsOpen(tellMailFailed);
             }
         });
     *returned = true;
     return started;
+}
+
+void whenNoBoxIsOpen(std::function<void()> tell) {
+    if (!tell) return;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !QGuiApplication::modalWindow()) {
+        tell();
+        return;
+    }
+    QTimer::singleShot(200, QCoreApplication::instance(),
+                       [tell = std::move(tell)]() mutable { whenNoBoxIsOpen(std::move(tell)); });
 }
 
 bool EnviarMail() {

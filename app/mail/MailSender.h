@@ -59,6 +59,10 @@ using MailOutcome = std::function<void(bool handedOver)>;
 // at once), and otherwise a failure that becomes known later is told to the user.
 [[nodiscard]] bool sendMail(const MailMessage& message, MailOutcome outcome = {});
 
+// Runs `tell` (a message to the user about a launcher's late status) once no modal box is open:
+// a message that arrives from the event loop waits for the one the user is reading.
+void whenNoBoxIsOpen(std::function<void()> tell);
+
 // EnviarMail: sends the context's message. The mail strings are left as they were.
 [[nodiscard]] bool EnviarMail();
 

@@ -3,10 +3,13 @@
 #include "forms/Modules.h"
 #include "listings/MassMailing.h"
 #include "listings/mail.h"
+#include "mail/MailSender.h"
 #include "widgets/Intrinsics.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -365,4 +368,21 @@ TEST(Circulars, ALauncherThatFailsLaterIsToldOnceForTheWholeCircular) {
     ASSERT_TRUE(told);
     EXPECT_EQ(TestFirm::shownTexts(),
               QStringList{"Hubo un error al abrir el programa de correo: se entregaron 0 de 2 mensajes."});
+}
+
+// A launcher's late status is told once the box the user is reading (the clients left out) is
+// closed, not over it.
+TEST(Circulars, ALateFailureWaitsForTheOpenBox) {
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::modalWindow() != nullptr; }));
+    int told = 0;
+    app::whenNoBoxIsOpen([&] { ++told; });
+    QTest::qWait(500);
+    EXPECT_EQ(told, 0);
+    box.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(told, 1);
 }
