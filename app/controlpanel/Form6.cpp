@@ -298,9 +298,9 @@ void Form6::showCourtsPanel() {
         g->setColumnWidthTwips(1, 5300);
     }
     // The grids highlight their first rows: the boxes show those rows, which their "Guardar"
-    // would rename.
+    // would rename, and the third grid the courts of that department.
     showCurrentCourt();
-    showCurrentDepartment();
+    departmentSelected();
 }
 
 void Form6::showCurrentCourt() {
@@ -332,13 +332,17 @@ void Form6::courtSelected() {
 void Form6::departmentSelected() {
     data::DataEnvironment* env = environment();
     if (!env) return;
-    if (hasCurrent(env->rsdeptojudi())) {
-        // As for the courts: the box shows the department that its "Guardar" renames.
-        DepartamentoNuevo = 0;
+    if (!hasCurrent(env->rsdeptojudi())) {
+        // No department is current (the last one was deleted, or there are none): neither the
+        // box nor the third grid goes on showing one.
         showCurrentDepartment();
+        if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid3"))) g->bind(nullptr);
+        return;
     }
+    // As for the courts: the box shows the department that its "Guardar" renames.
+    DepartamentoNuevo = 0;
+    showCurrentDepartment();
     if (!hasRows(env->rsjusgado())) return;
-    if (!hasCurrent(env->rsdeptojudi())) return;
     const QVariant department = env->rsdeptojudi().value(QStringLiteral("autodeptojudi"));
     (void)data::ReopenRecordset(env->rsjuzgado2(),
                                 QStringLiteral("select * from jusgado where deptoid = ? order by juzgado"),
@@ -459,7 +463,6 @@ void Form6::deleteDepartment() {
                                      host::vbCritical, QStringLiteral("   Informe del sistema"), this);
         }
     }
-    showCurrentDepartment();
     departmentSelected();
 }
 

@@ -341,6 +341,8 @@ TEST(ControlPanel, DepartmentsShowWhatTheirSaveWritesAndAskBeforeTakingTheirCour
     auto* linked = find<widgets::DataGrid>(w, "DataGrid3");
     auto* departmentName = find<widgets::TextBox>(w, "Text2");
     EXPECT_EQ(departmentName->text(), QStringLiteral("Azul")); // the highlighted first row
+    ASSERT_TRUE(linked->gridModel());
+    EXPECT_EQ(linked->gridModel()->rowCount(), 0); // and its courts: none yet
 
     // Link both courts to La Plata; its courts show in the third grid.
     clickRow(departments, rowOf(departments, "La Plata"));
@@ -399,6 +401,7 @@ TEST(ControlPanel, DepartmentsShowWhatTheirSaveWritesAndAskBeforeTakingTheirCour
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
     EXPECT_EQ(names(firm, "departamento", "deptojudi"), QStringList{"Azul"});
     EXPECT_EQ(departmentName->text(), QString()); // it was the last row: none is current now
+    EXPECT_FALSE(linked->gridModel() && linked->gridModel()->rowCount() > 0);
 
     // "Nuevo Departamento" adds what the box holds.
     click(w, "XPButton10");
@@ -406,6 +409,19 @@ TEST(ControlPanel, DepartmentsShowWhatTheirSaveWritesAndAskBeforeTakingTheirCour
     click(w, "XPButton9");
     EXPECT_EQ(names(firm, "departamento", "deptojudi"), (QStringList{"Azul", "Bahía Blanca"}));
     EXPECT_EQ(w.DepartamentoNuevo, 0);
+
+    // The last department, with a court, deleted: no department is shown, nor its courts.
+    click(w, "XPButton2");
+    clickRow(departments, rowOf(departments, "Bahía Blanca"));
+    clickRow(courts, rowOf(courts, "Civil 1"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton11");
+    EXPECT_EQ(linked->gridModel()->rowCount(), 1);
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton8");
+    EXPECT_EQ(names(firm, "departamento", "deptojudi"), QStringList{"Azul"});
+    EXPECT_EQ(departmentName->text(), QString());
+    EXPECT_FALSE(linked->gridModel() && linked->gridModel()->rowCount() > 0);
 }
 
 TEST(ControlPanel, UsersAreManagedByTheAdministratorOnlyAndPasswordsAreHashes) {
