@@ -1,5 +1,6 @@
 #include "ClientStore.h"
 
+#include "data/PrivateFiles.h"
 #include "wordproc/Cp1252.h"
 
 #include <QDir>
@@ -18,9 +19,6 @@ data::DbResult count(data::DataEnvironment& env, const QString& sql, const QVari
     return r;
 }
 
-// The case ids of a client as text, for the columns that keep a case id as text.
-const QString kCasesOfClientAsText =
-    QStringLiteral("select cast(autoexpediente as text) from expediente where carpetaid = ?");
 const QString kCasesOfClient = QStringLiteral("select autoexpediente from expediente where carpetaid = ?");
 const QString kDebtorsOfClientAsText =
     QStringLiteral("select cast(inscrip as text) from deudaclientes where autocliente = ?");
@@ -104,7 +102,6 @@ QStringList ClientDependants::describe() const {
     add(partialPayments, "pago parcial", "pagos parciales");
     add(debtors, "deudor", "deudores");
     add(debtorLedgerRows, "movimiento de cuenta de deudores", "movimientos de cuenta de deudores");
-    add(writings, "escrito", "escritos");
     add(relations, "cliente relacionado a expedientes", "clientes relacionados a expedientes");
     return lines;
 }
@@ -145,13 +142,6 @@ data::DbResult countClientDependants(data::DataEnvironment& env, qint64 clientId
         return r;
     if (auto r =
             count(env,
-                  QStringLiteral("select count(*) from Escritos where idcuenta = ? or expedienteid in (%1)")
-                      .arg(kCasesOfClientAsText),
-                  {text, clientId}, &d.writings);
-        !r.ok())
-        return r;
-    if (auto r =
-            count(env,
                   QStringLiteral("select count(*) from relacionacliente where idcliente = ? or idexpediente "
                                  "in (%1)")
                       .arg(kCasesOfClient),
@@ -168,9 +158,6 @@ data::DbResult deleteClientDependants(data::DataEnvironment& env, qint64 clientI
         {QStringLiteral("delete from relacionacliente where idcliente = ? or idexpediente in (%1)")
              .arg(kCasesOfClient),
          {clientId, clientId}},
-        {QStringLiteral("delete from Escritos where idcuenta = ? or expedienteid in (%1)")
-             .arg(kCasesOfClientAsText),
-         {text, clientId}},
         {QStringLiteral("delete from cedula where carpetaid = ?"), {clientId}},
         {QStringLiteral("delete from mandamiento where carpetaid = ?"), {clientId}},
         {QStringLiteral("delete from oficios where caarpetaid = ?"), {clientId}},
@@ -185,14 +172,6 @@ data::DbResult deleteClientDependants(data::DataEnvironment& env, qint64 clientI
     for (const auto& [sql, params] : steps)
         if (auto r = env.execute(sql, params); !r.ok()) return r;
     return {};
-}
-
-data::DbResult deleteCaseDependants(data::DataEnvironment& env, qint64 caseId) {
-    if (auto r = env.execute(QStringLiteral("delete from relacionacliente where idexpediente = ?"), {caseId});
-        !r.ok())
-        return r;
-    return env.execute(QStringLiteral("delete from Escritos where expedienteid = ?"),
-                       {QString::number(caseId)});
 }
 
 data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& number, qint64 exceptId,
@@ -219,9 +198,9 @@ QString clientDocumentsFolder(const QString& dataFolder, qint64 clientId) {
 }
 
 std::optional<QString> ensureFolder(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir()) return std::nullopt;
-    if (!info.exists() && QDir().mkpath(path) && QFileInfo(path).isDir()) return std::nullopt;
+    // The client's scanned documents are the firm's data: the folder and its parent are made the
+    // user's alone, whatever the umask, as the rest of the data folder.
+    if (data::privatefiles::makeFolder(path).ok() && QFileInfo(path).isDir()) return std::nullopt;
     return QStringLiteral(
                "No se pudo crear la carpeta de documentos del cliente:\n%1\n\nVerifique que la carpeta "
                "de datos exista y que tenga permiso para escribir en ella.")

@@ -45,11 +45,9 @@ struct ClientDependants {
     int partialPayments = 0;
     int debtors = 0;
     int debtorLedgerRows = 0;
-    int writings = 0;
     int relations = 0; // relations of its cases, and its relations to other cases
     [[nodiscard]] int total() const {
-        return cases + notices + ledgerRows + partialPayments + debtors + debtorLedgerRows + writings +
-               relations;
+        return cases + notices + ledgerRows + partialPayments + debtors + debtorLedgerRows + relations;
     }
     // One line per kind present, such as "2 expedientes"; empty when nothing depends on the client.
     [[nodiscard]] QStringList describe() const;
@@ -57,10 +55,9 @@ struct ClientDependants {
 
 [[nodiscard]] data::DbResult countClientDependants(data::DataEnvironment& env, qint64 clientId,
                                                    ClientDependants* out);
-// Deletes every row that depends on the client (not its own row); run it inside a transaction.
+// Deletes every row that depends on the client (not its own row); run it inside a transaction. The
+// client's writings are stored legal documents: they stay, reachable through the period search.
 [[nodiscard]] data::DbResult deleteClientDependants(data::DataEnvironment& env, qint64 clientId);
-// Deletes the writings and the client relations of a case (its notices go with the case row).
-[[nodiscard]] data::DbResult deleteCaseDependants(data::DataEnvironment& env, qint64 caseId);
 
 // Whether another client than `exceptId` (0: any client) already has this client number.
 [[nodiscard]] data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& number,

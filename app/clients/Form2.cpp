@@ -51,6 +51,16 @@ bool isEmpty(const data::Recordset& rs) {
     return !rs.isOpen() || (rs.bof() && rs.eof());
 }
 
+// No current row: a grid bound to rs then highlights nothing until the user picks a row.
+void standBeforeFirst(data::Recordset& rs) {
+    if (!hasRow(rs)) return;
+    if (rs.moveFirst()) (void)rs.movePrevious();
+}
+
+bool isShown(const QWidget* w) {
+    return w && !w->isHidden();
+}
+
 data::DbResult reopen(data::Recordset& rs, const Query& q) {
     return data::ReopenRecordset(rs, q.sql, q.params);
 }
@@ -61,6 +71,13 @@ void tell(const QString& text, int style, const QString& title, QWidget* parent)
 
 bool askYesNo(const QString& text, const QString& title, QWidget* parent) {
     return host::MessageBoxes::show(text, host::vbYesNo, title, parent) == host::vbYes;
+}
+
+// A question before a delete that takes other records with it: "No" is the default button, so an
+// Enter pressed out of habit never deletes.
+bool askBeforeDeleting(const QString& text, QWidget* parent) {
+    return host::MessageBoxes::show(text, host::vbYesNo | host::vbDefaultButton2,
+                                    QStringLiteral("Eliminacion de Registro"), parent) == host::vbYes;
 }
 
 // The record panel's text boxes and their columns, in the order every routine handles them.
@@ -359,6 +376,48 @@ void Form2::clientSelected() {
     destrabatodo();
     cargadatos();
     shownClient_ = id;
+    followSelectedClient();
+}
+
+void Form2::clearRecordPanel() {
+    shownClient_ = 0;
+    birthUnknown_ = false;
+    for (const Field& f : kFields)
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box)))
+            box->setText(QLatin1String(f.box) == QLatin1String("XPText7") ? QStringLiteral("@") : QString());
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
+        p->setValue(host::Clock::today());
+    if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) c->setValue(0);
+    if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"))) notes->setText(QString());
+    trabatodo();
+}
+
+void Form2::followSelectedClient() {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    const qint64 selected = memoriainscrip();
+    if (isShown(control<QWidget>(QStringLiteral("xpBarElement2"))) && selected != panelClient_) {
+        if (selected != 0) {
+            listCasesOf(selected);
+        } else {
+            closeCasePanel();
+            clearCaseFields();
+        }
+    }
+    // A new client being entered stays in the panel: "Guardar" adds what it shows.
+    if (context().CuentaNueva == 1) return;
+    const data::Recordset& clients = env->rsCommand1();
+    if (selected != 0 && hasRow(clients) &&
+        clients.value(QStringLiteral("autoinscrip")).toLongLong() == selected) {
+        // The same client shown already keeps what the user typed into the panel.
+        if (shownClient_ != selected) {
+            destrabatodo();
+            cargadatos();
+            shownClient_ = selected;
+        }
+        return;
+    }
+    if (shownClient_ != 0 && shownClient_ != selected) clearRecordPanel();
 }
 
 void Form2::newClient() {
@@ -369,6 +428,10 @@ void Form2::newClient() {
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"))) notes->setText(QString());
     destrabatodo();
     shownClient_ = 0;
+    // No client is selected while a new one is entered: the grid highlights none, and a case panel
+    // of the client shown before closes.
+    if (data::DataEnvironment* env = environment()) standBeforeFirst(env->rsCommand1());
+    followSelectedClient();
 }
 
 bool Form2::standOn(data::Recordset& rs, const QString& keyColumn, qint64 id, const QString& reopenSql) {
@@ -404,35 +467,59 @@ void Form2::saveClient() {
              host::vbCritical, kInforme, this);
         return;
     }
-    bool taken = false;
-    if (!clients::clientNumberTaken(*env, number, adding ? 0 : shownClient_, &taken).ok()) return;
-    if (taken) {
+    data::Recordset& rs = env->rsCommand1();
+    enum class Outcome { Written, Taken, Gone };
+    Outcome outcome = Outcome::Written;
+    // The check that the number is free and the write are one transaction that holds the file's
+    // write lock from the check on: two copies of the program saving clients at once cannot both
+    // find a number free and both store it. The database refuses a repeated number as well.
+    const data::DbResult done = env->transaction([&]() -> data::DbResult {
+        bool taken = false;
+        if (auto r = clients::clientNumberTaken(*env, number, adding ? 0 : shownClient_, &taken); !r.ok())
+            return r;
+        if (taken) {
+            outcome = Outcome::Taken;
+            return {};
+        }
+        if (!adding) {
+            if (!standOn(rs, QStringLiteral("autoinscrip"), shownClient_, clients::clientById(0).sql)) {
+                outcome = Outcome::Gone;
+                return {};
+            }
+        } else {
+            if (auto r = data::ReopenRecordset(rs, QStringLiteral("select * from clientes where inscrip = ?"),
+                                               {number});
+                !r.ok())
+                return r;
+            if (auto r = rs.addNew(); !r.ok()) return r;
+        }
+        guardadatos(rs);
+        if (auto r = rs.setValue(QStringLiteral("inscrip"), number); !r.ok()) return r;
+        return rs.update();
+    });
+    if (!done.ok()) {
+        // The data environment has told the user; the recordset is read again as the file holds it.
+        if (rs.isEditing()) rs.cancelUpdate();
+        (void)data::ReopenRecordset(rs, clients::clientById(0).sql, {adding ? 0 : shownClient_});
+        return;
+    }
+    if (outcome == Outcome::Taken) {
         tell(QStringLiteral("Ya existe en base la ficha de inscripcion"), host::vbCritical,
              QStringLiteral("    Informe del sistema"), this);
         return;
     }
-    data::Recordset& rs = env->rsCommand1();
-    if (!adding) {
-        if (!standOn(rs, QStringLiteral("autoinscrip"), shownClient_, clients::clientById(0).sql)) {
-            tell(QStringLiteral("El cliente que muestra la ficha ya no existe en la base."), host::vbCritical,
-                 kInforme, this);
-            return;
-        }
-        guardadatos(rs);
-        if (!rs.setValue(QStringLiteral("inscrip"), number).ok() || !rs.update().ok()) rs.cancelUpdate();
+    if (outcome == Outcome::Gone) {
+        tell(QStringLiteral("El cliente que muestra la ficha ya no existe en la base."), host::vbCritical,
+             kInforme, this);
         return;
     }
-    if (!data::ReopenRecordset(rs, QStringLiteral("select * from clientes where inscrip = ?"), {number}).ok())
-        return;
-    if (!rs.addNew().ok()) return;
-    guardadatos(rs);
-    if (!rs.setValue(QStringLiteral("inscrip"), number).ok() || !rs.update().ok()) {
-        rs.cancelUpdate();
-        return;
-    }
+    if (!adding) return;
     context().CuentaNueva = 0;
+    // The new client is listed alone and highlighted: it is the selected client, as a row picked.
     shownClient_ = rs.value(QStringLiteral("autoinscrip")).toLongLong();
+    setMemoriainscrip(shownClient_);
     if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid2"))) grid->bind(&rs);
+    followSelectedClient();
 }
 
 void Form2::deleteClient() {
@@ -448,7 +535,7 @@ void Form2::deleteClient() {
                                "¿Continua?")
                     .arg(dependants.describe().join(QStringLiteral("\n- ")));
     }
-    if (!askYesNo(question, QStringLiteral("Eliminacion de Registro"), this)) return;
+    if (!askBeforeDeleting(question, this)) return;
     setMemoriainscrip(0);
     if (shownClient_ == 0) {
         tell(QStringLiteral("Debe haber seleccionada una cuenta para eliminar"), host::vbOKOnly, QString(),
@@ -466,10 +553,9 @@ void Form2::deleteClient() {
         (void)data::ReopenRecordset(rs, clients::clientById(0).sql, {id});
         return;
     }
-    shownClient_ = 0;
-    limpiatodo();
-    if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"))) notes->setText(QString());
-    trabatodo();
+    standBeforeFirst(rs);
+    clearRecordPanel();
+    followSelectedClient();
 }
 
 // ---------------------------------------------------------------- searches
@@ -480,6 +566,7 @@ void Form2::bindClientGrid() {
     data::Recordset& rs = env->rsCommand1();
     bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid2")), rs);
     if (!isEmpty(rs) && hasRow(rs)) setMemoriainscrip(rs.value(QStringLiteral("autoinscrip")).toLongLong());
+    followSelectedClient();
 }
 
 void Form2::leergrid3() {
@@ -510,8 +597,10 @@ void Form2::searchTick() {
         if (isEmpty(env->rsCommand1())) {
             const Query q = clients::surnameSearchIds(surname->text());
             QVariant first;
-            if (env->queryValue(q.sql, q.params, &first).ok() && !first.isNull())
+            if (env->queryValue(q.sql, q.params, &first).ok() && !first.isNull()) {
                 setMemoriainscrip(first.toLongLong());
+                followSelectedClient();
+            }
         }
     }
     if (auto* t = control<widgets::TimerControl>(QStringLiteral("Timer2"))) t->setTimerEnabled(false);
@@ -553,21 +642,64 @@ void Form2::openCasePanel() {
     (void)reopen(clients, clients::clientById(memoriainscrip()));
     bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid2")), clients);
     if (!clients.isOpen() || clients.recordCount() != 1) {
+        followSelectedClient();
         tell(QStringLiteral("Se debe seleccionar un cliente para poder acceder a los Expedientes"),
              host::vbCritical, kInforme, this);
         return;
     }
-    panelClient_ = clients.value(QStringLiteral("autoinscrip")).toLongLong();
-    context().ClienteActual = QString::number(panelClient_);
-    (void)reopen(env->rsexpediente(), clients::casesOfClient(context().ClienteActual));
-    pickedCase_ = 0;
-    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid1")))
-        grid->bind(&env->rsexpediente());
-    setCaseGridColumns(true);
+    listCasesOf(clients.value(QStringLiteral("autoinscrip")).toLongLong());
+    followSelectedClient();
     if (auto* panel = control<QWidget>(QStringLiteral("xpBarElement2"))) {
         panel->show();
         panel->raise();
     }
+}
+
+void Form2::listCasesOf(qint64 clientId) {
+    data::DataEnvironment* env = environment();
+    if (!env) return;
+    // A new case being typed for the same client keeps what was typed; anything else shown in the
+    // fields belonged to a pick that the new list no longer holds.
+    const bool keepTyping = clientId == panelClient_ && expedientenuevo == 1;
+    panelClient_ = clientId;
+    context().ClienteActual = QString::number(clientId);
+    data::Recordset& cases = env->rsexpediente();
+    (void)reopen(cases, clients::casesOfClient(context().ClienteActual));
+    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid1"))) grid->bind(&cases);
+    setCaseGridColumns(true);
+    if (!keepTyping) {
+        expedientenuevo = 0;
+        clearCaseFields();
+    } else {
+        pickedCase_ = 0;
+    }
+    standBeforeFirst(cases);
+}
+
+void Form2::clearCaseFields() {
+    pickedCase_ = 0;
+    context().ExpedienteActual = 0;
+    if (auto* t = control<widgets::TextBox>(QStringLiteral("Text9"))) t->setText(QString());
+    if (auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo3"))) combo->setText(QString());
+    if (auto* t = control<widgets::MultiLineTextBox>(QStringLiteral("Text2"))) t->setText(QString());
+    for (const char* name : {"xpCheckBox5", "xpCheckBox2"})
+        if (auto* c = control<widgets::XpCheckBox>(QString::fromLatin1(name))) c->setValue(0);
+    for (const char* name : {"DTPicker3", "DTPicker2"})
+        if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name)))
+            p->setValue(host::Clock::today());
+    // The relations shown are those of the picked case: none now.
+    ReloadCaseRelations();
+}
+
+bool Form2::standOnPickedCase() {
+    data::DataEnvironment* env = environment();
+    if (!env || pickedCase_ == 0) return false;
+    data::Recordset& rs = env->rsexpediente();
+    if (!standOn(rs, QStringLiteral("autoexpediente"), pickedCase_,
+                 QStringLiteral("select * from expediente where autoexpediente = ?")))
+        return false;
+    if (rs.recordCount() == 1) return true;
+    return rs.setFilter(QStringLiteral("autoexpediente=%1").arg(pickedCase_)).ok() && hasRow(rs);
 }
 
 void Form2::fillCaseFields() {
@@ -624,11 +756,8 @@ void Form2::saveCase() {
         if (!askYesNo(QStringLiteral("Esta por modificar un expediente.¿Continua?"),
                       QStringLiteral("Modificación de Registro"), this))
             return;
-        const bool onCase = pickedCase_ != 0
-                                ? standOn(rs, QStringLiteral("autoexpediente"), pickedCase_,
-                                          QStringLiteral("select * from expediente where autoexpediente = ?"))
-                                : rs.isOpen() && rs.recordCount() == 1 && hasRow(rs);
-        if (!onCase) {
+        // The change goes to the case the fields show, picked in the grid, found by its key.
+        if (!standOnPickedCase()) {
             tell(QStringLiteral(
                      "¡Debe seleccionar un expediente para modificar, o hacer clic en nuevo para agregar "
                      "uno!"),
@@ -655,7 +784,7 @@ void Form2::saveCase() {
 
     QVariant apellnom;
     if (adding) {
-        if (!rs.isOpen() && !reopen(rs, clients::casesOfClient(context().ClienteActual)).ok()) return;
+        if (!rs.isOpen() && !reopen(rs, clients::casesOfClient(QString::number(panelClient_))).ok()) return;
         // The name of the panel's client, whatever client a later search left in the grid.
         if (!env->queryValue(
                     QStringLiteral("select coalesce(apellido, '') || ' ' || coalesce(nombre, '') from "
@@ -666,7 +795,8 @@ void Form2::saveCase() {
         if (!rs.addNew().ok()) return;
     }
     const QList<std::pair<QString, QVariant>> values = {
-        {QStringLiteral("carpetaid"), context().ClienteActual.toLongLong()},
+        // The panel's client, whatever another button has put into ClienteActual since.
+        {QStringLiteral("carpetaid"), panelClient_},
         {QStringLiteral("fechainicio"), started->value()},
         {QStringLiteral("numexpediente"), *number},
         {QStringLiteral("iddepto"), department},
@@ -685,49 +815,45 @@ void Form2::saveCase() {
         return;
     }
     if (adding) {
+        // The client's cases are listed again with the new one among them, none picked.
         expedientenuevo = 0;
-        if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid1"))) grid->bind(&rs);
-        setCaseGridColumns(false);
+        listCasesOf(panelClient_);
     }
 }
 
 void Form2::deleteCase() {
     data::DataEnvironment* env = environment();
     if (!env) return;
-    if (!askYesNo(
+    if (!askBeforeDeleting(
             QStringLiteral("Esta por eliminar un expediente al hacer esto eliminara cedulas, mandamientos, "
-                           "oficios, escritos y clientes relacionados que dependan de este expediente."
-                           "¿Continua?"),
-            QStringLiteral("Eliminacion de Registro"), this))
+                           "oficios que dependan de este expediente.¿Continua?"),
+            this))
         return;
-    data::Recordset& rs = env->rsexpediente();
-    const bool onCase = pickedCase_ != 0
-                            ? standOn(rs, QStringLiteral("autoexpediente"), pickedCase_,
-                                      QStringLiteral("select * from expediente where autoexpediente = ?"))
-                            : rs.isOpen() && rs.recordCount() == 1 && hasRow(rs);
-    if (!onCase) {
+    if (!standOnPickedCase()) {
         tell(QStringLiteral("Debe seleccionar un expediente para eliminar."), host::vbCritical,
              kInformeSinBlancos, this);
         return;
     }
-    const qint64 id = rs.value(QStringLiteral("autoexpediente")).toLongLong();
-    const auto done = env->transaction([&]() -> data::DbResult {
-        if (auto r = clients::deleteCaseDependants(*env, id); !r.ok()) return r;
-        return rs.remove();
-    });
+    // The case row takes its notices with it (the schema's cascade); its writings are stored legal
+    // documents and stay, reachable through the period search, and so do its client relations.
+    data::Recordset& rs = env->rsexpediente();
+    const auto done = env->transaction([&] { return rs.remove(); });
     if (!done.ok()) return;
-    pickedCase_ = 0;
-    ReloadCaseRelations();
+    listCasesOf(panelClient_);
 }
 
 void Form2::allCases() {
     data::DataEnvironment* env = environment();
     if (!env) return;
-    (void)reopen(env->rsexpediente(), clients::casesOfClient(context().ClienteActual));
-    pickedCase_ = 0;
-    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid1")))
-        grid->bind(&env->rsexpediente());
+    data::Recordset& cases = env->rsexpediente();
+    (void)reopen(cases, clients::casesOfClient(QString::number(panelClient_)));
+    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid1"))) grid->bind(&cases);
     setCaseGridColumns(false);
+    // The case the fields show stays picked and highlighted; gone (deleted by another copy), the
+    // fields are emptied.
+    if (pickedCase_ != 0 && cases.moveToKey(pickedCase_)) return;
+    clearCaseFields();
+    standBeforeFirst(cases);
 }
 
 void Form2::closeCasePanel() {
@@ -831,6 +957,15 @@ void Form2::showWritingsList() {
     grid->setColumnCaption(4, QStringLiteral("Fecha de Modificacion"));
     for (int column : {1, 2, 5, 6, 7, 8})
         grid->setColumnVisible(column, false);
+    // The grid highlights the list's first writing: the viewer shows that one, not the document of
+    // an earlier list.
+    writingSelected();
+}
+
+void Form2::clearWritingShown() {
+    if (auto* viewer = control<wordproc::WpTextControl>(QStringLiteral("WpTextControl1")))
+        viewer->setValue(QString());
+    if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text3"))) notes->setText(QString());
 }
 
 void Form2::clientWritings() {
@@ -841,6 +976,7 @@ void Form2::clientWritings() {
     data::Recordset& clients = env->rsCommand1();
     const bool selected = clients.isOpen() && clients.recordCount() == 1 && memoriainscrip() != 0 &&
                           reopen(clients, clients::clientById(memoriainscrip())).ok() && hasRow(clients);
+    followSelectedClient();
     if (!selected) {
         tell(QStringLiteral("Se debe seleccionar un cliente para poder acceder a los Escritos"),
              host::vbCritical, kInforme, this);
@@ -851,6 +987,7 @@ void Form2::clientWritings() {
     (void)reopen(writings, clients::writingsOfClient(context().ClienteActual));
     if (isEmpty(writings)) {
         if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid3"))) grid->bind(&writings);
+        clearWritingShown();
         tell(QStringLiteral("El Cliente no tiene escritos realizados."), host::vbCritical, QString(), this);
         return;
     }
@@ -944,6 +1081,7 @@ void Form2::periodSearch(bool byModification) {
     (void)reopen(writings, clients::writingsInPeriod(first->value(), last->value(), byModification));
     if (isEmpty(writings)) {
         if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid3"))) grid->bind(&writings);
+        clearWritingShown();
         tell(QStringLiteral("No hay escritos entre las fechas solicitadas."), host::vbCritical, QString(),
              this);
         return;
@@ -966,11 +1104,16 @@ void Form2::clientListing(int which) {
     const Query q = clients::clientList(which);
     if (!layout) {
         (void)reopen(env->rsCommand1(), q);
+        standBeforeFirst(env->rsCommand1());
+        followSelectedClient();
         tell(QStringLiteral("No se encontró el diseño del listado de clientes."), host::vbCritical, kInforme,
              this);
         return;
     }
     (void)report::ShowListing(*layout, nullptr, env->rsCommand1(), q.sql, q.params);
+    // A list selects no client: the grid lists it with none highlighted and the panel is emptied.
+    standBeforeFirst(env->rsCommand1());
+    followSelectedClient();
 }
 
 void Form2::printCases() {
@@ -998,6 +1141,7 @@ bool Form2::rereadSelectedClient(const QString& refusal) {
     data::Recordset& clients = env->rsCommand1();
     (void)reopen(clients, clients::clientById(memoriainscrip()));
     bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid2")), clients);
+    followSelectedClient();
     if (!clients.isOpen() || clients.recordCount() != 1) {
         tell(refusal, host::vbCritical, kInforme, this);
         return false;
@@ -1010,7 +1154,7 @@ void Form2::openCaseFolder() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& cases = env->rsexpediente();
-    if (!cases.isOpen() || cases.recordCount() != 1 || !hasRow(cases)) {
+    if (!standOnPickedCase()) {
         tell(QStringLiteral(
                  "Se debe seleccionar un Expediente para poder acceder a los oficios mandamientos cedulas"),
              host::vbCritical, kInforme, this);
@@ -1061,7 +1205,10 @@ void Form2::openDebtors() {
         return;
     data::DataEnvironment& env = data::DataEnvironment::current();
     (void)reopen(env.rsexpediente(), clients::casesOfClient(context().ClienteActual));
-    pickedCase_ = 0;
+    // The case recordset now lists every case of the client for the debtors window: the case panel,
+    // whose pick it no longer holds, closes empty.
+    closeCasePanel();
+    clearCaseFields();
     QWidget* debtors = Modules::window(QStringLiteral("Form10"), this);
     if (!debtors) return;
     Modules::show(debtors, this);
@@ -1073,7 +1220,7 @@ void Form2::openAgenda() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& cases = env->rsexpediente();
-    if (!cases.isOpen() || cases.recordCount() != 1 || !hasRow(cases)) {
+    if (!standOnPickedCase()) {
         tell(QStringLiteral("Debe seleccionar un expediente para poder asignar una tarea"), host::vbCritical,
              QStringLiteral("Informe del Sistema"), this);
         return;
@@ -1129,6 +1276,7 @@ void Form2::openDocuments() {
     if (!env) return;
     data::Recordset& clients = env->rsCommand1();
     (void)reopen(clients, clients::clientById(memoriainscrip()));
+    followSelectedClient();
     if (!clients.isOpen() || clients.recordCount() != 1) {
         tell(QStringLiteral(
                  "Se debe seleccionar un cliente para poder acceder a la carpeta de documentos de un "

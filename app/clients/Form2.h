@@ -102,12 +102,26 @@ private:
     void setUpScroll();
     void placePanel();
     void bindClientGrid();
+    // The record panel and the case panel follow the selected client: the panel shows the client
+    // the grid holds as selected (a new client being entered stays), or is emptied and locked when
+    // that client is not listed; an open case panel turns to the selected client's cases, or closes
+    // when no client is selected.
+    void followSelectedClient();
+    void clearRecordPanel();
+    // Lists the client's cases in the case grid with none picked: no row highlighted, the case
+    // fields empty.
+    void listCasesOf(qint64 clientId);
+    void clearCaseFields();
+    // Puts rsexpediente on the picked case alone, as the windows opened for a case expect; false
+    // when no case is picked or it is gone.
+    bool standOnPickedCase();
     // Re-reads the selected client into rsCommand1 and the grid; true when exactly one row.
     bool rereadSelectedClient(const QString& refusal);
     // Puts rs on the row whose key column holds id: the current row, another listed row, or the
     // row read again by reopening rs with `reopen`. False when there is no such row.
     static bool standOn(data::Recordset& rs, const QString& keyColumn, qint64 id, const QString& reopenSql);
     void showWritingsList();
+    void clearWritingShown();
     void fillCaseFields();
     void setCaseGridColumns(bool widths);
     bool birthUnknown_ = false; // the shown client has no date of birth stored

@@ -17,8 +17,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 using app::Form2;
 using app::Modules;
@@ -31,12 +39,10 @@ void registerCaseFolder();
 
 namespace {
 
-int argc = 1;
-char arg0[] = "clients_tests";
-char* argv[] = {arg0, nullptr};
+// The application object of main() below: one for the whole run, destroyed before the program's
+// static objects, as the input devices that typed and clicks create need.
 QApplication& qapp() {
-    static QApplication app(argc, argv);
-    return app;
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 const QDate kToday(2026, 12, 13);
@@ -98,6 +104,78 @@ protected:
         for (const auto& m : host::MessageBoxes::shown())
             t << m.title;
         return t;
+    }
+
+    // ---- the user's hands: real clicks and keys on the shown window
+
+    void showWindow() {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void click(const char* name) {
+        auto* w = c<QWidget>(name);
+        ASSERT_TRUE(w && w->isVisible()) << name;
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    // Types letter by letter, accents and Ñ as the keyboard sends them.
+    static void typeText(QWidget* edit, const QString& text) {
+        for (const QChar ch : text) {
+            if (ch.unicode() < 128) {
+                QTest::keyClick(edit, ch.toLatin1());
+                continue;
+            }
+            const auto key = Qt::Key(ch.toUpper().unicode());
+            QTest::sendKeyEvent(QTest::Press, edit, key, QString(ch), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, edit, key, QString(ch), Qt::NoModifier);
+        }
+    }
+    // Replaces the text of a box by typing: everything selected and erased, then the text letter
+    // by letter.
+    void typeInto(QWidget* edit, const QString& text) {
+        ASSERT_TRUE(edit && edit->isVisible());
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        typeText(edit, text);
+    }
+    void typeInto(const char* box, const QString& text) {
+        QWidget* edit = window->findChild<QWidget*>(QString::fromLatin1(box));
+        if (auto* themed = qobject_cast<qkxp::XPText*>(edit)) edit = themed->innerEdit();
+        typeInto(edit, text);
+    }
+    // A search typed into a box of the delayed searches, then the second of its timer let pass.
+    void search(const char* box, const QString& text, const char* timer = "Timer2") {
+        typeInto(box, text);
+        auto* t = c<widgets::TimerControl>(timer);
+        EXPECT_TRUE(t->timerEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([t] { return !t->timerEnabled(); }, 10000));
+    }
+    void clickRow(const char* gridName, int row) {
+        auto* grid = c<widgets::DataGrid>(gridName);
+        ASSERT_TRUE(grid->isVisible());
+        int column = 0;
+        while (grid->isColumnHidden(column))
+            ++column;
+        const QModelIndex index = grid->model()->index(row, column);
+        grid->scrollTo(index);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    }
+    // The rows a grid shows highlighted.
+    QList<int> highlighted(const char* gridName) {
+        QList<int> rows;
+        for (const QModelIndex& i : c<widgets::DataGrid>(gridName)->selectionModel()->selectedRows())
+            rows << i.row();
+        return rows;
+    }
+    QString gridText(const char* gridName, int row, int column) {
+        return c<widgets::DataGrid>(gridName)->model()->index(row, column).data().toString();
+    }
+    QString caseField(const char* name) {
+        QWidget* w = window->findChild<QWidget*>(QString::fromLatin1(name));
+        if (auto* t = qobject_cast<widgets::TextBox*>(w)) return t->text();
+        if (auto* t = qobject_cast<widgets::MultiLineTextBox*>(w)) return t->toPlainText();
+        if (auto* t = qobject_cast<widgets::DataCombo*>(w)) return t->text();
+        return {};
     }
 
     TestFirm firm;
@@ -211,15 +289,15 @@ TEST_F(Clients, NewClientStartsWithDefaultsAndEmptyNotesAndIsStored) {
               1);
 }
 
-TEST_F(Clients, SaveWritesTheShownClientWhateverRowASearchLeft) {
+TEST_F(Clients, SaveWritesTheShownClientWhateverRowAnotherWindowLeft) {
     const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
     const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
     pick(ana);
     type("XPText3", QStringLiteral("Belgrano 5"));
-    // A search moves the shared recordset to another client.
-    type("XPText4", QStringLiteral("gó"));
-    window->searchTick();
-    ASSERT_EQ(Form2::memoriainscrip(), luis);
+    // Another window moves the shared recordset to another client.
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsCommand1(),
+                                      QStringLiteral("select * from clientes where autoinscrip = ?"), {luis})
+                    .ok());
     window->saveClient();
     EXPECT_EQ(firm.value(QStringLiteral("select Dir from clientes where autoinscrip = ?"), {ana}).toString(),
               QStringLiteral("Belgrano 5"));
@@ -246,7 +324,8 @@ TEST_F(Clients, SaveWritesTheShownClientWhateverRowASearchLeft) {
     pick(ana);
 
     // With no client shown a change is refused.
-    window->deleteClient(); // answered Yes by default: Ana goes
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    window->deleteClient(); // Ana goes
     window->saveClient();
     EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 1);
 }
@@ -282,16 +361,20 @@ TEST_F(Clients, DeletingAClientAsksWhatGoesWithItAndRemovesItAllInOneStep) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 2);
     EXPECT_EQ(Form2::memoriainscrip(), ana);
     const QString question = TestFirm::shownTexts().last();
-    for (const char* part : {"1 expediente", "2 cédulas, mandamientos y oficios",
-                             "1 movimiento de cuenta corriente", "1 pago parcial", "1 deudor",
-                             "1 movimiento de cuenta de deudores", "1 escrito", "2 clientes relacionados"})
+    for (const char* part :
+         {"1 expediente", "2 cédulas, mandamientos y oficios", "1 movimiento de cuenta corriente",
+          "1 pago parcial", "1 deudor", "1 movimiento de cuenta de deudores", "2 clientes relacionados"})
         EXPECT_TRUE(question.contains(QString::fromUtf8(part))) << qPrintable(question);
+    // The client's writings are stored legal documents: they stay, and the question does not
+    // count them among what goes.
+    EXPECT_FALSE(question.contains(QStringLiteral("escrito"))) << qPrintable(question);
 
-    window->deleteClient(); // Yes
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    window->deleteClient();
     EXPECT_EQ(Form2::memoriainscrip(), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where autoinscrip = ?"), {ana}), 0);
     for (const char* table : {"expediente", "cedula", "oficios", "cuentacorr", "deudaclientes",
-                              "deudacuentacorriente", "Escritos", "relacionacliente"}) {
+                              "deudacuentacorriente", "relacionacliente"}) {
         const int total = count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
         // Luis's own rows stay; his relation to Ana's case went with the case.
         const bool allAna = QLatin1String(table) == QLatin1String("oficios") ||
@@ -299,10 +382,12 @@ TEST_F(Clients, DeletingAClientAsksWhatGoesWithItAndRemovesItAllInOneStep) {
                             QLatin1String(table) == QLatin1String("relacionacliente");
         EXPECT_EQ(total, allAna ? 0 : 1) << table;
     }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Escritos")), 2);
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagosparcial")), 0);
     EXPECT_EQ(window->shownClient(), 0);
 
     // Nothing shown: the window says so.
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     window->deleteClient();
     EXPECT_EQ(TestFirm::shownTexts().last(),
               QStringLiteral("Debe haber seleccionada una cuenta para eliminar"));
@@ -351,12 +436,18 @@ TEST_F(Clients, SearchesWaitForTheTimerAndTakeTypedTextAsText) {
     EXPECT_EQ(gridRows("DataGrid2"), 0);
     EXPECT_EQ(Form2::memoriainscrip(), obrien);
 
-    // A search that finds nothing keeps the selected client.
-    type("XPText14", QStringLiteral("3"));
-    EXPECT_EQ(Form2::memoriainscrip(), obrien);
-    type("XPText14", QStringLiteral("'"));
-    EXPECT_EQ(gridRows("DataGrid2"), 0);
-    EXPECT_EQ(Form2::memoriainscrip(), obrien);
+    // The number search, typed: a number nobody has (the beginning of none, an apostrophe) finds
+    // nothing and keeps the selected client; another client's number selects that client.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const char* nobody : {"9", "'"}) {
+        typeInto("XPText14", QString::fromLatin1(nobody));
+        EXPECT_EQ(gridRows("DataGrid2"), 0) << nobody;
+        EXPECT_EQ(Form2::memoriainscrip(), obrien) << nobody;
+    }
+    typeInto("XPText14", QStringLiteral("1"));
+    EXPECT_EQ(gridRows("DataGrid2"), 1);
+    EXPECT_EQ(Form2::memoriainscrip(), gonzalez);
 }
 
 // ---------------------------------------------------------------- case files
@@ -379,9 +470,6 @@ TEST_F(Clients, CaseFilesAreAddedChangedAndDeletedForTheCasePicked) {
     EXPECT_EQ(app::context().ClienteActual, QString::number(ana));
     EXPECT_EQ(gridRows("DataGrid1"), 0);
 
-    // A search while the panel is open does not change whose name the case takes.
-    type("XPText4", QStringLiteral("gó"));
-    window->searchTick();
     window->newCase();
     c<widgets::TextBox>("Text9")->setText(QStringLiteral("1234"));
     c<widgets::DataCombo>("DataCombo3")->setText(QStringLiteral("Laboral 1"));
@@ -442,7 +530,7 @@ TEST_F(Clients, CaseFilesAreAddedChangedAndDeletedForTheCasePicked) {
                     {laboral}),
               1);
 
-    // Deleting the case takes its notices, writings and relations; the other case keeps its own.
+    // Deleting the case takes its notices; its writings and relations stay; the other case keeps its own.
     const qint64 civil = laboral == 1 ? 2 : 1;
     for (qint64 k : {laboral, civil}) {
         firm.exec(QStringLiteral("insert into mandamiento (carpetaid, expediente) values (?, ?)"), {ana, k});
@@ -451,10 +539,12 @@ TEST_F(Clients, CaseFilesAreAddedChangedAndDeletedForTheCasePicked) {
         firm.exec(QStringLiteral("insert into relacionacliente (apellido, idexpediente) values ('R', ?)"),
                   {k});
     }
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     window->deleteCase();
     EXPECT_EQ(count(QStringLiteral("select count(*) from expediente")), 1);
-    for (const char* table : {"mandamiento", "Escritos", "relacionacliente"})
-        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 1) << table;
+    EXPECT_EQ(count(QStringLiteral("select count(*) from mandamiento")), 1);
+    for (const char* table : {"Escritos", "relacionacliente"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 2) << table;
     EXPECT_EQ(window->pickedCase(), 0);
 
     window->closeCasePanel();
@@ -556,6 +646,274 @@ TEST_F(Clients, WritingsOfTheClientAndOfAPeriodAreListedAndRead) {
     EXPECT_TRUE(c<QWidget>("xpFrame3")->isHidden());
 }
 
+// ---------------------------------------------------------------- the user's sequences
+
+// The message boxes of one action answered as the user answers them: the first with the button of
+// that caption, or with Enter when none is named, any further one with Enter. Returns the first
+// box's text.
+QString answerBoxes(const std::function<void()>& action, const QString& button = {}) {
+    host::MessageBoxes::setScripted(false);
+    QString first;
+    int answered = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (answered++ == 0) {
+            first = box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (!button.isEmpty() && b->text() == button) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll.start();
+    action();
+    poll.stop();
+    host::MessageBoxes::setScripted(true);
+    return first;
+}
+
+// A lawyer picks one client's case, goes back to the client grid, picks another client and opens
+// that client's case files: the case panel shows nothing of the first client's case, and "Guardar
+// los Datos" writes only the case the user picked, by its key.
+TEST_F(Clients, TheCasePanelWritesOnlyTheCaseItShowsWhenTheClientChanges) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
+    firm.exec(
+        QStringLiteral("insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado, "
+                       "fechainicio, retirado, fechadevuelve) values ('PÉREZ ANA', 'Pérez c/ Fisco', 10, ?, "
+                       "'Laboral 1', '2026-01-02', 0, null), ('GÓMEZ LUIS', 'Gómez s/ sucesión', 55, ?, "
+                       "'Civil 2', '2025-05-05', -1, '2026-12-30')"),
+        {ana, luis});
+    const qint64 anaCase =
+        firm.value(QStringLiteral("select autoexpediente from expediente where carpetaid = ?"), {ana})
+            .toLongLong();
+    const QString storedCase = QStringLiteral(
+        "select numexpediente || '|' || descripcion || '|' || jusgado || '|' || retirado || '|' || "
+        "coalesce(fechainicio, '') || '|' || coalesce(fechadevuelve, '') from expediente where carpetaid = "
+        "?");
+    const QString anaBefore = firm.value(storedCase, {ana}).toString();
+    const QString luisBefore = firm.value(storedCase, {luis}).toString();
+    showWindow();
+
+    search("XPText4", QStringLiteral("pér"));
+    ASSERT_EQ(gridRows("DataGrid2"), 1);
+    clickRow("DataGrid2", 0);
+    ASSERT_EQ(text("XPText1"), QStringLiteral("PÉREZ"));
+    click("XPButton10"); // "Carpeta del Cliente"
+    ASSERT_TRUE(c<QWidget>("xpBarElement2")->isVisible());
+    ASSERT_EQ(gridRows("DataGrid1"), 1);
+    EXPECT_TRUE(highlighted("DataGrid1").isEmpty());
+    clickRow("DataGrid1", 0);
+    EXPECT_EQ(highlighted("DataGrid1"), QList<int>{0});
+    EXPECT_EQ(caseField("Text9"), QStringLiteral("10"));
+    EXPECT_EQ(caseField("Text2"), QStringLiteral("Pérez c/ Fisco"));
+
+    // Back to the client grid; another client is searched, picked, and its case files opened.
+    click("XPButton14"); // "Salir" of the case panel
+    search("XPText4", QStringLiteral("Góm"));
+    ASSERT_EQ(gridRows("DataGrid2"), 1);
+    clickRow("DataGrid2", 0);
+    ASSERT_EQ(text("XPText1"), QStringLiteral("GÓMEZ"));
+    click("XPButton10");
+    ASSERT_EQ(gridRows("DataGrid1"), 1);
+    EXPECT_EQ(gridText("DataGrid1", 0, 1), QStringLiteral("Gómez s/ sucesión"));
+    // No case picked yet: no row highlighted, nothing of Ana's case left in the fields.
+    EXPECT_TRUE(highlighted("DataGrid1").isEmpty());
+    EXPECT_EQ(caseField("Text9"), QString());
+    EXPECT_EQ(caseField("Text2"), QString());
+    EXPECT_EQ(caseField("DataCombo3"), QString());
+    click("XPButton6"); // "Guardar los Datos", answered "Sí"
+    EXPECT_EQ(TestFirm::shownTexts().last(),
+              QStringLiteral(
+                  "¡Debe seleccionar un expediente para modificar, o hacer clic en nuevo para agregar uno!"));
+    EXPECT_EQ(firm.value(storedCase, {luis}).toString(), luisBefore);
+
+    // Luis's case picked shows as stored. A search made while the panel is open turns the panel to
+    // the client found, with nothing picked.
+    clickRow("DataGrid1", 0);
+    EXPECT_EQ(caseField("Text9"), QStringLiteral("55"));
+    EXPECT_EQ(c<widgets::XpCheckBox>("xpCheckBox5")->value(), 1);
+    search("XPText4", QStringLiteral("pér"));
+    EXPECT_EQ(app::context().ClienteActual, QString::number(ana));
+    ASSERT_EQ(gridRows("DataGrid1"), 1);
+    EXPECT_EQ(gridText("DataGrid1", 0, 1), QStringLiteral("Pérez c/ Fisco"));
+    EXPECT_TRUE(highlighted("DataGrid1").isEmpty());
+    EXPECT_EQ(caseField("Text9"), QString());
+    EXPECT_EQ(c<widgets::XpCheckBox>("xpCheckBox5")->value(), 0);
+    click("XPButton6");
+    EXPECT_EQ(firm.value(storedCase, {ana}).toString(), anaBefore);
+    EXPECT_EQ(firm.value(storedCase, {luis}).toString(), luisBefore);
+
+    // A change made to the case picked goes to that case alone.
+    clickRow("DataGrid1", 0);
+    typeInto("Text2", QStringLiteral("Pérez c/ Fisco s/ daños"));
+    click("XPButton6");
+    EXPECT_EQ(firm.value(QStringLiteral("select descripcion || '|' || carpetaid from expediente where "
+                                        "autoexpediente = ?"),
+                         {anaCase}),
+              QStringLiteral("Pérez c/ Fisco s/ daños|%1").arg(ana));
+    EXPECT_EQ(firm.value(storedCase, {luis}).toString(), luisBefore);
+}
+
+// The client grid highlights the selected client, and the record panel shows that client: after a
+// new search, a number typed, a list and "Nueva Cuenta".
+TEST_F(Clients, TheRecordPanelShowsTheClientTheGridHighlights) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
+    const QString dirOf = QStringLiteral("select coalesce(Dir, '') from clientes where autoinscrip = ?");
+    showWindow();
+    search("XPText4", QStringLiteral("pér"));
+    clickRow("DataGrid2", 0);
+    ASSERT_EQ(text("XPText1"), QStringLiteral("PÉREZ"));
+
+    // A new search: its first client is the selected one, highlighted, and the panel shows it.
+    search("XPText4", QStringLiteral("gó"));
+    ASSERT_EQ(gridRows("DataGrid2"), 1);
+    EXPECT_EQ(highlighted("DataGrid2"), QList<int>{0});
+    EXPECT_EQ(Form2::memoriainscrip(), luis);
+    EXPECT_EQ(text("XPText1"), QStringLiteral("GÓMEZ"));
+    EXPECT_EQ(text("XPText20"), QStringLiteral("222"));
+    typeInto("XPText3", QStringLiteral("Mitre 10"));
+    click("XPButton4"); // "Guardar"
+    EXPECT_EQ(firm.value(dirOf, {luis}).toString(), QStringLiteral("Mitre 10"));
+    EXPECT_EQ(firm.value(dirOf, {ana}).toString(), QString());
+
+    // The number search runs at every digit: the first digits find nobody and leave the panel as it
+    // is; the whole number shows its client.
+    typeInto("XPText14", QStringLiteral("11"));
+    EXPECT_EQ(gridRows("DataGrid2"), 0);
+    EXPECT_EQ(text("XPText1"), QStringLiteral("GÓMEZ"));
+    typeText(c<qkxp::XPText>("XPText14")->innerEdit(), QStringLiteral("1"));
+    EXPECT_EQ(highlighted("DataGrid2"), QList<int>{0});
+    EXPECT_EQ(text("XPText1"), QStringLiteral("PÉREZ"));
+    EXPECT_EQ(Form2::memoriainscrip(), ana);
+
+    // A list selects nobody: no row highlighted, the panel empty and locked, and "Guardar" writes
+    // nothing.
+    click("XPButton7"); // "Listado de Clientes"
+    EXPECT_EQ(gridRows("DataGrid2"), 2);
+    EXPECT_TRUE(highlighted("DataGrid2").isEmpty());
+    EXPECT_EQ(Form2::memoriainscrip(), 0);
+    EXPECT_EQ(text("XPText1"), QString());
+    EXPECT_FALSE(c<qkxp::XPText>("XPText1")->enabledProperty());
+    click("XPButton4");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where Dir is not null")), 1);
+
+    // A row picked, then "Nueva Cuenta": the grid highlights nothing while the new client is typed.
+    clickRow("DataGrid2", 1);
+    EXPECT_EQ(gridRows("DataGrid2"), 1); // the client picked, alone
+    EXPECT_EQ(highlighted("DataGrid2"), QList<int>{0});
+    EXPECT_EQ(text("XPText1"), QStringLiteral("GÓMEZ"));
+    click("XPButton3");
+    EXPECT_TRUE(highlighted("DataGrid2").isEmpty());
+    typeInto("XPText1", QStringLiteral("NÚÑEZ"));
+    typeInto("XPText20", QStringLiteral("333"));
+    click("XPButton4");
+    // The new client is listed alone, highlighted and selected, and the panel shows it.
+    const qint64 nunez =
+        firm.value(QStringLiteral("select autoinscrip from clientes where inscrip = '333'")).toLongLong();
+    ASSERT_NE(nunez, 0);
+    EXPECT_EQ(gridRows("DataGrid2"), 1);
+    EXPECT_EQ(highlighted("DataGrid2"), QList<int>{0});
+    EXPECT_EQ(Form2::memoriainscrip(), nunez);
+    EXPECT_EQ(text("XPText13"), QStringLiteral("333"));
+}
+
+// Enter on a question before a delete that takes other records with it answers "No"; "Sí" deletes
+// the case with its notices and keeps its writings, which the period search still finds.
+TEST_F(Clients, EnterOnADeleteQuestionDeletesNothingAndADeletedCaseKeepsItsWritings) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 k = addCase(ana, QStringLiteral("Pérez c/ Fisco"));
+    firm.exec(QStringLiteral("insert into cedula (carpetaid, expediente) values (?, ?)"), {ana, k});
+    firm.exec(QStringLiteral("insert into relacionacliente (apellido, idexpediente) values ('R', ?)"), {k});
+    firm.exec(
+        QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, fechamodifica) values "
+                       "('Demanda', ?, ?, ?, ?)"),
+        {QString::number(ana), QString::number(k), kToday, kToday});
+    auto rows = [this](const char* table) {
+        return count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
+    };
+    showWindow();
+    search("XPText4", QStringLiteral("pér"));
+    clickRow("DataGrid2", 0);
+
+    const QString clientQuestion = answerBoxes([this] { click("XPButton8"); }); // "Eliminar Cuenta", Enter
+    EXPECT_TRUE(clientQuestion.startsWith(QStringLiteral("Esta por eliminar una cuenta")))
+        << qPrintable(clientQuestion);
+    EXPECT_EQ(rows("clientes"), 1);
+    EXPECT_EQ(rows("expediente"), 1);
+    EXPECT_EQ(rows("cedula"), 1);
+    EXPECT_EQ(Form2::memoriainscrip(), ana);
+
+    click("XPButton10");
+    clickRow("DataGrid1", 0);
+    const QString caseQuestion = answerBoxes([this] { click("XPButton16"); }); // "Eliminar", Enter
+    EXPECT_EQ(caseQuestion,
+              QStringLiteral("Esta por eliminar un expediente al hacer esto eliminara cedulas, "
+                             "mandamientos, oficios que dependan de este expediente.¿Continua?"));
+    EXPECT_EQ(rows("expediente"), 1);
+    EXPECT_EQ(rows("cedula"), 1);
+
+    (void)answerBoxes([this] { click("XPButton16"); }, QStringLiteral("Sí"));
+    EXPECT_EQ(rows("expediente"), 0);
+    EXPECT_EQ(rows("cedula"), 0);
+    EXPECT_EQ(rows("Escritos"), 1);
+    EXPECT_EQ(rows("relacionacliente"), 1);
+    // The panel shows no deleted case.
+    EXPECT_EQ(gridRows("DataGrid1"), 0);
+    EXPECT_EQ(caseField("Text2"), QString());
+
+    click("XPButton14");
+    click("XPButton26"); // "Busqueda de Escritos por fecha": today to today
+    click("XPButton27"); // "Buscar" by creation
+    ASSERT_TRUE(c<QWidget>("xpFrame10")->isVisible());
+    EXPECT_EQ(gridRows("DataGrid3"), 1);
+    EXPECT_EQ(gridText("DataGrid3", 0, 0), QStringLiteral("Demanda"));
+}
+
+// The writings grid highlights the first writing of a list, and the viewer shows that writing.
+TEST_F(Clients, TheWritingsViewerShowsTheHighlightedWriting) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
+    firm.exec(
+        QStringLiteral("insert into Escritos (tipo, idcuenta, fecha, fechamodifica, detalle, notasalmargen) "
+                       "values ('Demanda', ?, '2026-03-01', '2026-05-01', ?, 'ver prueba'), "
+                       "('Vacío', ?, '2026-04-01', '2026-04-02', null, 'sin texto')"),
+        {QString::number(ana), QString::fromLatin1("{\\rtf1\\ansi Demanda de Pe\\'f1a}"),
+         QString::number(ana)});
+    (void)luis;
+    auto* viewer = c<wordproc::WpTextControl>("WpTextControl1");
+    auto* notes = c<widgets::MultiLineTextBox>("Text3");
+    showWindow();
+    search("XPText4", QStringLiteral("pér"));
+    clickRow("DataGrid2", 0);
+    click("XPButton19"); // "Escritos del cliente"
+    ASSERT_TRUE(c<QWidget>("xpFrame10")->isVisible());
+    ASSERT_EQ(gridRows("DataGrid3"), 2);
+    EXPECT_EQ(highlighted("DataGrid3"), QList<int>{0});
+    EXPECT_TRUE(viewer->text().contains(QStringLiteral("Demanda de Peña"))) << qPrintable(viewer->text());
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("ver prueba"));
+
+    clickRow("DataGrid3", 1);
+    EXPECT_EQ(highlighted("DataGrid3"), QList<int>{1});
+    EXPECT_TRUE(viewer->text().trimmed().isEmpty());
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("sin texto"));
+
+    // Another client without writings: the list is empty and so is the viewer.
+    click("XPButton21"); // "Sacar"
+    search("XPText4", QStringLiteral("gó"));
+    click("XPButton19");
+    EXPECT_EQ(TestFirm::shownTexts().last(), QStringLiteral("El Cliente no tiene escritos realizados."));
+    EXPECT_EQ(gridRows("DataGrid3"), 0);
+    EXPECT_TRUE(viewer->text().trimmed().isEmpty());
+    EXPECT_EQ(notes->toPlainText(), QString());
+}
+
 // ---------------------------------------------------------------- lists
 
 TEST_F(Clients, ClientListsHoldTheirRowsInNumberOrderAndClearTheSelection) {
@@ -580,6 +938,27 @@ TEST_F(Clients, ClientListsHoldTheirRowsInNumberOrderAndClearTheSelection) {
 }
 
 // ---------------------------------------------------------------- documents folder
+
+// The client's scanned documents are the firm's data: their folders are the user's alone, whatever
+// the umask, as the rest of the data folder.
+TEST_F(Clients, DocumentsFoldersAreMadeForTheUserAloneWhateverTheUmask) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    showWindow();
+    search("XPText4", QStringLiteral("pér"));
+    clickRow("DataGrid2", 0);
+    const mode_t before = ::umask(0);
+    click("XPButton33"); // "Documentos digitalizados del cliente"
+    ::umask(before);
+    const QString folder = firm.dir.filePath(QStringLiteral("Documentos/%1").arg(ana));
+    ASSERT_EQ(host::Launcher::openedUrls().size(), 1);
+    EXPECT_EQ(host::Launcher::openedUrls().first(), QUrl::fromLocalFile(folder));
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                           QFile::WriteUser | QFile::ExeUser;
+    for (const QString& path : {firm.dir.filePath(QStringLiteral("Documentos")), folder}) {
+        ASSERT_TRUE(QFileInfo(path).isDir()) << qPrintable(path);
+        EXPECT_EQ(QFile::permissions(path), ownerOnly) << qPrintable(path);
+    }
+}
 
 TEST_F(Clients, DocumentsFolderIsMadeOnDemandAndAFailureIsTold) {
     window->openDocuments();
@@ -800,6 +1179,65 @@ TEST_F(Clients, TheRealCaseFolderOpensOnThePickedCaseAndGivesTheWindowBack) {
 }
 #endif
 
+#ifdef CLIENTS_COPY_PROGRAM
+// Two copies of the program on one data folder add the same client numbers at once, each through
+// its client window: every number is stored once, the copy that comes second to a number is told
+// that it is taken, and neither sees a database error.
+TEST(TwoCopies, AddingTheSameClientNumbersAtOnceStoresEachNumberOnce) {
+    qapp();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quarnel.db"));
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(env.open(path).ok());
+    }
+    constexpr int kNumbers = 200;
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (const char* name : {"PRIMERA", "SEGUNDA"}) {
+        auto copy = std::make_unique<QProcess>();
+        copy->setProgram(QStringLiteral(CLIENTS_COPY_PROGRAM));
+        copy->setArguments({path, QStringLiteral("1"), QString::number(kNumbers), QString::fromLatin1(name)});
+        copies.push_back(std::move(copy));
+    }
+    // Both copies up with their windows, then they begin together.
+    for (auto& copy : copies) {
+        copy->start();
+        ASSERT_TRUE(copy->waitForStarted(60000));
+    }
+    for (auto& copy : copies) {
+        while (!copy->canReadLine())
+            ASSERT_TRUE(copy->waitForReadyRead(120000)) << qPrintable(copy->readAllStandardError());
+        ASSERT_EQ(copy->readLine().trimmed(), QByteArray("listo"));
+    }
+    QFile go(path + QStringLiteral(".go"));
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    int added = 0;
+    for (auto& copy : copies) {
+        ASSERT_TRUE(copy->waitForFinished(550000));
+        const QString err = QString::fromLocal8Bit(copy->readAllStandardError());
+        ASSERT_EQ(copy->exitStatus(), QProcess::NormalExit) << qPrintable(err);
+        ASSERT_EQ(copy->exitCode(), 0) << qPrintable(err);
+        const QString out = QString::fromLocal8Bit(copy->readAllStandardOutput()).trimmed();
+        const QStringList words = out.split(QLatin1Char(' '));
+        ASSERT_EQ(words.size(), 6) << qPrintable(out);
+        const int a = words[1].toInt(), refused = words[3].toInt(), errors = words[5].toInt();
+        EXPECT_EQ(errors, 0) << qPrintable(err);
+        EXPECT_EQ(a + refused, kNumbers) << qPrintable(out);
+        added += a;
+    }
+    EXPECT_EQ(added, kNumbers);
+    data::DataEnvironment env;
+    ASSERT_TRUE(env.open(path).ok());
+    QVariant rows, numbers;
+    ASSERT_TRUE(env.queryValue(QStringLiteral("select count(*) from clientes"), {}, &rows).ok());
+    ASSERT_TRUE(
+        env.queryValue(QStringLiteral("select count(distinct inscrip) from clientes"), {}, &numbers).ok());
+    EXPECT_EQ(rows.toInt(), kNumbers);
+    EXPECT_EQ(numbers.toInt(), kNumbers);
+}
+#endif
+
 TEST(ClientStore, PrefixPatternsKeepWildcardsAsText) {
     EXPECT_EQ(app::clients::prefixPattern(QStringLiteral("o'bri")), QStringLiteral("O'BRI%"));
     EXPECT_EQ(app::clients::prefixPattern(QStringLiteral("50%_a!")), QStringLiteral("50!%!_A!!%"));
@@ -808,3 +1246,9 @@ TEST(ClientStore, PrefixPatternsKeepWildcardsAsText) {
 }
 
 } // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
