@@ -440,6 +440,70 @@ void firmWideWritingForThePickedCase(app::form1* main) {
     reportWindows(QStringLiteral("case folder closed"));
 }
 
+// ------------------------------------------------------------------ the clients window's sequence
+
+// One client's case picked, then another client searched and picked, that client's case changed and
+// saved: the change lands on that case alone, and the first client's case stays as it was.
+void clientThenAnotherClientsCase(app::form1* main) {
+    data::DataEnvironment& env = data::DataEnvironment::current();
+    const QDate today = host::Clock::today();
+    (void)env.execute(
+        QStringLiteral("insert into expediente (APELLNOM, descripcion, numexpediente, fechainicio, "
+                       "carpetaid, jusgado, retirado, terminado, fechadevuelve) select 'GÓMEZ JUAN "
+                       "CARLOS', 'Gómez s/ sucesión', 777, ?, autoinscrip, 'Civil y Comercial 2', "
+                       "-1, 0, ? from clientes where inscrip = '20112'"),
+        {today.addDays(-30), today.addDays(10)});
+    auto caseText = [&env](int number) {
+        QVariant v;
+        (void)env.queryValue(
+            QStringLiteral("select numexpediente || ' \"' || descripcion || '\" ' || jusgado || "
+                           "' retirado ' || retirado || ' cliente ' || carpetaid from expediente "
+                           "where numexpediente = ?"),
+            {number}, &v);
+        return v.toString();
+    };
+    const QString firstBefore = caseText(1234), otherBefore = caseText(777);
+    say(QStringLiteral("cases before: %1 | %2").arg(firstBefore, otherBefore));
+
+    userClick(main, "Image2", 0); // "Clientes"
+    QTest::qWait(200);
+    QWidget* clients = app::Modules::openWindow(QStringLiteral("Form2"));
+    if (!clients) return say(QStringLiteral("  (no clients window)"));
+    // The search runs one second after the first letter typed.
+    userType(clients, "XPText4", QStringLiteral("gonz"));
+    QTest::qWait(1300);
+    userClickRow(clients, "DataGrid2", "apellido", QStringLiteral("GONZÁLEZ"));
+    userClick(clients, "XPButton10", 0); // "Carpeta del Cliente"
+    userClickRow(clients, "DataGrid1", "numexpediente", 1234);
+    save(clients, QStringLiteral("40_first_clients_case"));
+    userClick(clients, "XPButton14", 0); // "Salir" of the case panel
+
+    userType(clients, "XPText4", QStringLiteral("góm"));
+    QTest::qWait(1300);
+    save(clients, QStringLiteral("41_other_client_found"));
+    userClickRow(clients, "DataGrid2", "apellido", QStringLiteral("GÓMEZ"));
+    userClick(clients, "XPButton10", 0);
+    save(clients, QStringLiteral("42_other_clients_cases"));
+    userClickRow(clients, "DataGrid1", "numexpediente", 777);
+    userType(clients, "Text2", QStringLiteral("Gómez s/ sucesión ab intestato"));
+    save(clients, QStringLiteral("43_other_case_changed"));
+    userClick(clients, "XPButton6", 0); // "Guardar los Datos", answered "Sí"
+    reportWindows(QStringLiteral("other client's case saved"));
+
+    const QString firstAfter = caseText(1234), otherAfter = caseText(777);
+    say(QStringLiteral("cases after: %1 | %2").arg(firstAfter, otherAfter));
+    QString expected = otherBefore;
+    expected.replace(QStringLiteral("\"Gómez s/ sucesión\""),
+                     QStringLiteral("\"Gómez s/ sucesión ab intestato\""));
+    say(firstAfter == firstBefore && otherAfter == expected
+            ? QStringLiteral("check: the change went to the case picked, and to it alone")
+            : QStringLiteral("CHECK FAILED: the wrong case was written"));
+    userClick(clients, "XPButton14", 0);
+    userClick(clients, "XPButton9", 0); // "Salir"
+    QTest::qWait(150);
+    reportWindows(QStringLiteral("clients closed"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -590,6 +654,7 @@ int main(int argc, char** argv) {
 
     firmWideWritingForThePickedCase(main.get());
     newCaseFirstCedulaThenRestart(main.get(), dir.path());
+    clientThenAnotherClientsCase(main.get());
 
     report::Reports::reset();
     main.reset();
