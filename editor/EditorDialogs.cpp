@@ -1,6 +1,7 @@
 #include "EditorDialogs.h"
 
 #include "forms/Modules.h"
+#include "host/Services.h"
 #include "wordproc/WpTextControl.h"
 
 #include <QCheckBox>
@@ -84,10 +85,18 @@ frmTableDlg::frmTableDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void frmTableDlg::accept() {
-    const int rows = roundHalfEven(leadingNumber(rows_->currentText()));
-    const int columns = roundHalfEven(leadingNumber(columns_->currentText()));
-    // A table needs at least one row and one column; a count of 0 inserts nothing.
-    if (control_ && rows > 0 && columns > 0) {
+    // Compared as read, before any conversion to int: a typed 1e12 must not wrap into range.
+    const double rows = std::nearbyint(leadingNumber(rows_->currentText()));
+    const double columns = std::nearbyint(leadingNumber(columns_->currentText()));
+    if (!(rows >= 1 && rows <= kMaxTableRows && columns >= 1 && columns <= kMaxTableColumns)) {
+        host::MessageBoxes::show(QStringLiteral("La tabla debe tener de 1 a %1 filas y de 1 a %2 columnas.")
+                                     .arg(kMaxTableRows)
+                                     .arg(kMaxTableColumns),
+                                 host::vbExclamation, QStringLiteral("Editor QK"), this);
+        (rows >= 1 && rows <= kMaxTableRows ? columns_ : rows_)->setFocus();
+        return;
+    }
+    if (control_) {
         QTextCursor cursor = control_->textCursor();
         QTextTableFormat format;
         format.setBorder(1);
@@ -95,7 +104,7 @@ void frmTableDlg::accept() {
         format.setCellSpacing(0);
         format.setBorderCollapse(true);
         format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        cursor.insertTable(rows, columns, format);
+        cursor.insertTable(int(rows), int(columns), format);
         control_->setTextCursor(cursor);
     }
     QDialog::accept();
@@ -269,6 +278,12 @@ void registerEditorDialogs() {
                                  dialog.setEditorControl(controlOf(args));
                                  return dialog.exec();
                              });
+    app::Modules::addCommand(
+        QStringLiteral("editor.headerPropertiesDialog"), [controlOf](const QVariantList& args) -> QVariant {
+            frmHeaderProperties dialog(controlOf(args) ? controlOf(args)->window() : nullptr);
+            dialog.setEditorControl(controlOf(args));
+            return dialog.exec();
+        });
 }
 
 } // namespace editor

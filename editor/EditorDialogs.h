@@ -22,6 +22,11 @@ namespace editor {
 // Rounded to a whole number, halves to the even neighbour.
 [[nodiscard]] int roundHalfEven(double value);
 
+// The largest table the dialog inserts: a firm's tables run to a few dozen rows, and a table of
+// thousands of rows stalls the editor for as long as it takes to lay it out.
+inline constexpr int kMaxTableRows = 1000;
+inline constexpr int kMaxTableColumns = 63;
+
 class frmTableDlg : public QDialog {
     Q_OBJECT
 public:
@@ -29,7 +34,8 @@ public:
     void setEditorControl(wordproc::WpTextControl* control) { control_ = control; }
     [[nodiscard]] QComboBox* cboRows() const { return rows_; }
     [[nodiscard]] QComboBox* cboColumns() const { return columns_; }
-    // OK: a table of the typed size at the insertion point.
+    // OK: a table of the typed size at the insertion point; a size outside 1 to kMaxTableRows
+    // rows or 1 to kMaxTableColumns columns is refused with a message and the dialog stays open.
     void accept() override;
 
 private:

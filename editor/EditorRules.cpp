@@ -80,6 +80,10 @@ int formatOfPath(const QString& path) {
     return wordproc::WpFormatText;
 }
 
+bool formatOpensAgain(int format) {
+    return format != wordproc::WpFormatPdf && format != wordproc::WpFormatCss;
+}
+
 QByteArray txmHeader(const wordproc::WpPageSetup& page) {
     QByteArray header;
     auto put32 = [&header](qint32 v) {

@@ -43,6 +43,9 @@ struct TemplateList {
 // Document format code of a file name by its last letters, no dot needed: TXM 3, RTF 5, HTML or
 // HTM 4, DOC 9, XML 10, CSS 11, PDF 12, DOCX 13, anything else 1 (plain text).
 [[nodiscard]] int formatOfPath(const QString& path);
+// Whether the editor can open a file of that format again (PDF and CSS it only writes): a save in
+// a format it cannot open keeps the document's changes counted as unsaved.
+[[nodiscard]] bool formatOpensAgain(int format);
 
 // The 30 bytes before the body of a txm file: 23, the four margins, the page height and width
 // (32-bit little-endian twips) and a 16-bit 0.

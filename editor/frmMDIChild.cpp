@@ -1,6 +1,7 @@
 #include "frmMDIChild.h"
 
 #include "EditorRules.h"
+#include "PanelScroller.h"
 #include "frmMDIParent.h"
 
 #include "context/Context.h"
@@ -223,6 +224,10 @@ void frmMDIChild::buildPanels() {
     click("XPButton14", [carta] {
         if (carta) carta->hide();
     });
+
+    // On a small screen the panels are kept within the text area, scrolling when they must.
+    for (QWidget* panel : {frame2, frame1, browser, carta})
+        if (panel && text_) new PanelScroller(panel, text_);
 }
 
 void frmMDIChild::bounceRuler() {
@@ -235,7 +240,11 @@ void frmMDIChild::bounceRuler() {
 
 void frmMDIChild::placePanel(QWidget* panel, int divisor) {
     if (!panel || !text_ || divisor == 0) return;
-    panel->move(panel->x(), text_->height() / divisor);
+    // Moved up, or scrolled, as far as needed for all of the panel to be within reach.
+    if (auto* scroller = panel->findChild<PanelScroller*>(QString(), Qt::FindDirectChildrenOnly))
+        scroller->place(text_->height() / divisor);
+    else
+        panel->move(panel->x(), text_->height() / divisor);
 }
 
 void frmMDIChild::bindTemplateGrid(widgets::DataGrid* grid, bool captionLastColumn) {
@@ -501,7 +510,15 @@ void frmMDIChild::SaveTemplate() {
         }
         return;
     }
-    if (!rs.isOpen() || rs.currentRow() < 0) return; // nothing to change
+    if (!rs.isOpen() || rs.currentRow() < 0) {
+        // No template is current (an empty list, or the browser moved past either end): said, as
+        // the writings panel says it, and nothing is written.
+        host::MessageBoxes::show(
+            QStringLiteral("No hay plantilla para modificar: seleccione una en la lista o "
+                           "haga clic en Nuevo Plantilla"),
+            host::vbOKOnly, QString(), this);
+        return;
+    }
     data::DbResult r = rs.setValue(QStringLiteral("nombre"), boxText(this, "XPText1"));
     if (r.ok())
         r = rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
@@ -524,16 +541,15 @@ void frmMDIChild::PrintCartaDocumento() {
     auto& env = data::DataEnvironment::current();
     auto& ctx = app::context();
     auto& rs = env.rsdeudacartadoc();
-    if (ctx.ContextoCliente == 0 || ctx.ClienteActual.isEmpty()) {
-        // Without a client the letter has nobody to go to: ask for one rather than print another's.
-        host::MessageBoxes::show(
-            QStringLiteral("Para imprimir la carta documento deberá acceder al editor por el "
-                           "modulo clientes, con el cliente seleccionado."),
-            host::vbCritical, QStringLiteral("Informe del sistema"), this);
-        return;
+    if (ctx.ContextoCliente != 0 && !ctx.ClienteActual.isEmpty()) {
+        (void)data::ReopenRecordset(rs, QStringLiteral("select * from clientes where autoinscrip = ?"),
+                                    {ctx.ClienteActual.toLongLong()});
+    } else {
+        // Opened without a client: the letter goes to whoever the user typed in the boxes. One row
+        // with every client field empty prints the letter once and no client's data with it.
+        (void)data::ReopenRecordset(
+            rs, QStringLiteral("select clientes.* from (select 1 as uno) una left join clientes on 1 = 0"));
     }
-    (void)data::ReopenRecordset(rs, QStringLiteral("select * from clientes where autoinscrip = ?"),
-                                {ctx.ClienteActual.toLongLong()});
     report::ReportLayout* layout = report::Reports::layout(QStringLiteral("cartadocumento"));
     if (layout) {
         const QString tenBlanks(10, QLatin1Char(' '));
@@ -587,17 +603,21 @@ void frmMDIChild::activated() {
 }
 
 bool frmMDIChild::queryUnload() {
-    if (!DirtyFlag) return true;
     const QString title = frmMDIParent::caption();
-    const int answer = host::MessageBoxes::show(closeQuestion(windowTitle()),
-                                                host::vbYesNoCancel | host::vbExclamation, title, this);
-    if (answer == host::vbCancel) return false;
-    if (answer == host::vbNo) return true;
-    if (!frame_) return false;
-    const QString path = frame_->AskSaveAsPath(this);
-    if (path.isEmpty()) return false;
-    // A save that fails keeps the window open with its text (the failure was told).
-    return frame_->SaveDocument(this, path);
+    // Asked again after a save in a format the editor cannot open (a PDF): the text is still only
+    // in this window.
+    while (DirtyFlag) {
+        const int answer = host::MessageBoxes::show(closeQuestion(windowTitle()),
+                                                    host::vbYesNoCancel | host::vbExclamation, title, this);
+        if (answer == host::vbCancel) return false;
+        if (answer == host::vbNo) return true;
+        if (!frame_) return false;
+        const QString path = frame_->AskSaveAsPath(this);
+        if (path.isEmpty()) return false;
+        // A save that fails keeps the window open with its text (the failure was told).
+        if (!frame_->SaveDocument(this, path)) return false;
+    }
+    return true;
 }
 
 void frmMDIChild::closeEvent(QCloseEvent* event) {

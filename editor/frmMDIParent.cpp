@@ -478,9 +478,14 @@ bool frmMDIParent::SaveDocument(frmMDIChild* child, const QString& path) {
                                  QString(), this);
         return false;
     }
-    child->DirtyFlag = false;
+    // A PDF or a stylesheet cannot be opened again: the editable text is not in it, so changes
+    // still count as unsaved and closing asks for an editable format (nor is it offered among the
+    // recent documents). The window takes the file's name all the same, and a later Save writes
+    // that file again.
+    const bool editable = formatOpensAgain(formatOfPath(path));
+    if (editable) child->DirtyFlag = false;
     child->setFilePath(QFileInfo(path).absoluteFilePath());
-    RecentFiles::add(QFileInfo(path).absoluteFilePath());
+    if (editable) RecentFiles::add(QFileInfo(path).absoluteFilePath());
     UpdateToolbar();
     return true;
 }
@@ -576,7 +581,34 @@ bool frmMDIParent::IsChildVisible() const {
     return child && child->isVisible();
 }
 
+void frmMDIParent::followBars() {
+    // The formatting bar and the status bar serve the document window that loaded last. Once that
+    // window has closed they serve the active document, or with none open they are emptied: they
+    // never go on showing the page and line of a closed document.
+    auto closed = [](wordproc::WpTextControl* t) {
+        if (!t) return true;
+        for (QWidget* w = t->parentWidget(); w; w = w->parentWidget())
+            if (auto* child = qobject_cast<frmMDIChild*>(w)) return child->isHidden();
+        return false;
+    };
+    if (!closed(statusBar_->control()) && !closed(buttonBar_->control())) return;
+    wordproc::WpTextControl* active = IsChildVisible() ? activeControl() : nullptr;
+    if (closed(statusBar_->control())) {
+        if (active)
+            active->setStatusBarWindow(statusBar_);
+        else
+            statusBar_->setControl(nullptr);
+    }
+    if (closed(buttonBar_->control())) {
+        if (active)
+            active->setButtonBarWindow(buttonBar_);
+        else
+            buttonBar_->setControl(nullptr);
+    }
+}
+
 void frmMDIParent::UpdateToolbar() {
+    followBars();
     const bool visible = IsChildVisible();
     wordproc::WpTextControl* t = visible ? activeControl() : nullptr;
     auto set = [this](const char* key, bool on) {

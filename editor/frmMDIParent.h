@@ -124,6 +124,7 @@ private:
     void buildFileMenu();
     void childActivated(QMdiSubWindow* window);
     void showMenusOf(frmMDIChild* child);
+    void followBars();
     frmMDIChild* addDocument();
     [[nodiscard]] wordproc::WpTextControl* activeControl() const;
 

@@ -13,6 +13,7 @@
 #include "XPButton.h"
 #include "XPText.h"
 #include "forms/Modules.h"
+#include "report/ReportPreview.h"
 #include "report/Reports.h"
 #include "uicontrols/ribbon/RibbonBar.h"
 #include "widgets/DataControls.h"
@@ -40,6 +41,7 @@
 #include <QTextBlock>
 #include <QTextTable>
 #include <QToolBar>
+#include <algorithm>
 
 using app::testing::TestFirm;
 using editor::frmMDIChild;
@@ -453,6 +455,7 @@ TEST(EditorDialogs, TableDialogReadsLeadingNumbers) {
     EXPECT_EQ(editor::roundHalfEven(2.5), 2);
     EXPECT_EQ(editor::roundHalfEven(3.5), 4);
 
+    TestFirm firm; // the refusal of a bad size is a message box
     wordproc::WpTextControl control;
     editor::frmTableDlg dialog;
     dialog.setEditorControl(&control);
@@ -688,7 +691,11 @@ TEST(RibbonCommands, WritingsPanelNeedsAClientCase) {
     EXPECT_EQ(e.find<QLabel>("Label3")->text(), QStringLiteral("Autos: Pérez c/ Gómez s/ daños"));
     EXPECT_TRUE(e.shown("XPButton3"));
     EXPECT_EQ(ctx.ModoGrillaEscritos, 1);
-    EXPECT_EQ(e.find<QWidget>("Frame2")->y(), e.doc()->WpTextControl1()->height() / 4);
+    // A quarter of the way down the text area, moved up as far as the whole panel needs to show.
+    const int room = e.doc()->WpTextControl1()->viewport()->geometry().bottom() + 1;
+    const int designHeight = 9135 / 15;
+    EXPECT_EQ(e.find<QWidget>("Frame2")->y(),
+              std::clamp(e.doc()->WpTextControl1()->height() / 4, 0, std::max(0, room - designHeight)));
     auto* grid = e.find<widgets::DataGrid>("DataGrid1");
     EXPECT_EQ(grid->recordset(), &firm.env->rsescrito());
     e.frame->ribbonCommand(QStringLiteral("8"));
@@ -995,10 +1002,13 @@ TEST(CartaDocumento, PrintsTheBlocksOnLegalPaperForItsClientOnly) {
     Editor e;
     e.frame->ribbonCommand(QStringLiteral("9"));
     e.doc()->WpTextControl1()->setText(QStringLiteral("Intimo a usted…"));
-    // Without a client: asked for, nothing printed.
+    // Without a client: the letter as typed, with no client's data.
     e.click("XPButton7");
-    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(report::Reports::openPreview(QStringLiteral("cartadocumento")), nullptr);
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_NE(report::Reports::openPreview(QStringLiteral("cartadocumento")), nullptr);
+    EXPECT_EQ(firm.env->rsdeudacartadoc().recordCount(), 1);
+    EXPECT_TRUE(firm.env->rsdeudacartadoc().value(QStringLiteral("apellido")).isNull());
+    report::Reports::openPreview(QStringLiteral("cartadocumento"))->close();
 
     auto& ctx = app::context();
     ctx.ContextoCliente = 1;

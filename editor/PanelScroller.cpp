@@ -1,0 +1,96 @@
+#include "PanelScroller.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+#include <QWidget>
+#include <algorithm>
+
+namespace editor {
+
+PanelScroller::PanelScroller(QWidget* panel, QWidget* area)
+    : QObject(panel), panel_(panel), area_(area), design_(panel->size()) {
+    for (QObject* o : panel->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) children_.append({w, w->pos()});
+    bar_ = new QScrollBar(Qt::Vertical, panel);
+    bar_->setObjectName(panel->objectName() + QStringLiteral("_scroll"));
+    bar_->hide();
+    connect(bar_, &QScrollBar::valueChanged, this, &PanelScroller::scrollTo);
+    panel->installEventFilter(this);
+    area->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && panel_->isVisible() && panel_->isAncestorOf(now)) reveal(now);
+    });
+}
+
+QSize PanelScroller::room() const {
+    // A scroll area's own scroll bars are not room for the panel.
+    if (auto* scroll = qobject_cast<QAbstractScrollArea*>(area_)) {
+        const QRect view = scroll->viewport()->geometry();
+        return {view.right() + 1, view.bottom() + 1};
+    }
+    return area_->size();
+}
+
+void PanelScroller::place(int top) {
+    panel_->move(panel_->x(), top);
+    fit();
+}
+
+void PanelScroller::fit() {
+    if (fitting_) return;
+    fitting_ = true;
+    const QSize space = room();
+    const bool scrolls = design_.height() > space.height() && space.height() > 0;
+    const int barWidth = scrolls ? panel_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    const int width = design_.width() + barWidth;
+    const int height = scrolls ? space.height() : design_.height();
+    const int left = std::clamp(panel_->x(), 0, std::max(0, space.width() - width));
+    const int top = std::clamp(panel_->y(), 0, std::max(0, space.height() - height));
+    panel_->setGeometry(left, top, width, height);
+    bar_->setVisible(scrolls);
+    if (scrolls) {
+        bar_->setGeometry(design_.width(), 0, barWidth, height);
+        bar_->setRange(0, design_.height() - height);
+        bar_->setPageStep(height);
+        bar_->setSingleStep(20);
+        bar_->raise();
+    } else {
+        bar_->setValue(0);
+    }
+    scrollTo(bar_->value());
+    fitting_ = false;
+}
+
+void PanelScroller::scrollTo(int offset) {
+    const int shift = bar_->isHidden() ? 0 : offset;
+    for (const Placed& p : children_)
+        if (p.widget) p.widget->move(p.at.x(), p.at.y() - shift);
+}
+
+void PanelScroller::reveal(QWidget* focused) {
+    if (bar_->isHidden()) return;
+    const QRect r(focused->mapTo(panel_, QPoint(0, 0)), focused->size());
+    if (r.top() < 0)
+        bar_->setValue(bar_->value() + r.top());
+    else if (r.bottom() >= panel_->height())
+        bar_->setValue(bar_->value() + r.bottom() - panel_->height() + 1);
+}
+
+bool PanelScroller::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_ && event->type() == QEvent::Resize && panel_->isVisibleTo(area_)) fit();
+    if (watched == panel_) {
+        if (event->type() == QEvent::Show) fit();
+        if (event->type() == QEvent::Wheel && !bar_->isHidden()) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            bar_->setValue(bar_->value() - wheel->angleDelta().y() / 120 * bar_->singleStep() * 3);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace editor

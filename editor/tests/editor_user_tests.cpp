@@ -1,0 +1,596 @@
+// The editor as a new user meets it, through real clicks and keys: the header and footer button
+// of the toolbar, a document saved as PDF and then closed, every shortcut shown in the menus, the
+// table dialog's bounds, saving a template with none current, the carta documento without a
+// client, the status bar once the last document closes, and the panels on a small screen.
+
+#include "../../app/testsupport/TestFirm.h"
+
+#include "editor/EditorDialogs.h"
+#include "editor/EditorRules.h"
+#include "editor/frmMDIChild.h"
+#include "editor/frmMDIParent.h"
+#include "editor/frmPrintPreview.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "report/ReportDocument.h"
+#include "report/ReportLayout.h"
+#include "report/ReportPreview.h"
+#include "report/Reports.h"
+#include "uicontrols/ribbon/RibbonBar.h"
+#include "wordproc/WpButtonBar.h"
+#include "wordproc/WpStatusBar.h"
+#include "wordproc/WpTextControl.h"
+
+#include "EditorFrame.h"
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QTimer>
+#include <QToolBar>
+#include <functional>
+
+using app::testing::TestFirm;
+using editor::frmMDIChild;
+using editor::frmMDIParent;
+
+namespace {
+
+const QString kNotAvailable =
+    QStringLiteral("Este módulo todavía no está disponible en esta versión de Torvane.");
+
+// Keys typed one after the other; a letter beyond ASCII (é, ñ, º) comes as the keyboard sends it,
+// a key event carrying the letter.
+void typeKeys(QWidget* w, const QString& letters) {
+    for (const QChar ch : letters) {
+        if (ch.unicode() < 128)
+            QTest::keyClick(w, char(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+// The editor opened as the program opens it, its commands registered, the frame the active window
+// and the caret in the document.
+struct Editor : edtest::EditorFrame {
+    Editor() : EditorFrame(Options{.registerCommands = true}) {
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        focusText();
+    }
+    void focusText() {
+        if (!frame->isActiveWindow()) {
+            frame->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        }
+        text()->setFocus();
+        QApplication::processEvents();
+    }
+    // Letters typed into the document, one key after the other.
+    void type(const QString& letters) {
+        focusText();
+        ASSERT_TRUE(QApplication::focusWidget());
+        typeKeys(QApplication::focusWidget(), letters);
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+        QApplication::processEvents();
+    }
+    template <typename T> T* in(const char* name) const {
+        T* w = doc() ? doc()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    // A click on a button of one of the document window's panels.
+    void press(const char* button) {
+        auto* b = in<QWidget>(button);
+        ASSERT_TRUE(b);
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        QApplication::processEvents();
+    }
+    // Picks menu items as the user does: the top menu on the menu bar, then each item in turn.
+    void menu(std::initializer_list<const char*> path) {
+        QMenuBar* bar = frame->menuBar();
+        QMenu* open = nullptr;
+        for (const char* name : path) {
+            QAction* a = doc()->item(QString::fromLatin1(name));
+            ASSERT_TRUE(a) << name;
+            if (!open) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
+            } else {
+                ASSERT_TRUE(QTest::qWaitFor([open] { return open->isVisible(); })) << name;
+                QTest::mouseMove(open, open->actionGeometry(a).center());
+                QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(a).center());
+            }
+            open = a->menu();
+        }
+        QApplication::processEvents();
+    }
+    // A click on a ribbon button ("1" to "10"), on its tab first when that tab is not shown.
+    void ribbon(const char* id) {
+        uicontrols::RibbonBar* bar = frame->RibbonBar1();
+        const QString button = QString::fromLatin1(id);
+        QString tab;
+        for (const auto& b : bar->buttonTable())
+            if (b.ID == button)
+                for (const auto& c : bar->catTable())
+                    if (c.ID == b.SubCat) tab = c.Tab;
+        if (bar->currentTab() != tab) {
+            for (int i = 0; i < int(bar->tabTable().size()); ++i)
+                if (bar->tabTable()[size_t(i)].ID == tab) {
+                    const QPoint at = bar->centreOf(QStringLiteral("TabMouse"), i);
+                    QTest::mouseMove(bar, at);
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+                }
+        }
+        const int member = bar->buttonMember(button);
+        ASSERT_GE(member, 0) << id;
+        const QPoint at = bar->centreOf(QStringLiteral("ButMouse"), member);
+        QTest::mouseMove(bar, at);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    }
+};
+
+// Runs `work` on the modal dialog of class T once it is up (from inside its own event loop).
+template <typename T> void whenModal(std::function<void(T*)> work) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, work] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            work(d);
+        }
+    });
+    timer->start();
+    // Nothing comes up: the timer goes with the test's events.
+    QTimer::singleShot(5000, timer, [timer] { timer->deleteLater(); });
+}
+
+void typeInto(QWidget* widget, const QString& letters) {
+    // A themed text box or an editable combo box takes its keys in its inner edit.
+    auto* inner = widget->findChild<QLineEdit*>();
+    QWidget* box = inner ? inner : widget;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    typeKeys(box, letters);
+}
+
+QStringList shownTexts() {
+    QStringList texts;
+    for (const auto& m : host::MessageBoxes::shown())
+        texts << m.text;
+    return texts;
+}
+
+} // namespace
+
+// ---- the toolbar's header and footer button -----------------------------------------------------
+
+TEST(EditorUser, TheHeaderButtonOpensTheHeaderAndFooterDialog) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Cuerpo"));
+    e.menu({"mnuView", "mnuView_HeadersAndFooters"});
+    QAction* headerButton = e.frame->toolbarButton(QStringLiteral("HeaderProperties"));
+    ASSERT_TRUE(headerButton->isEnabled());
+    bool shown = false;
+    whenModal<editor::frmHeaderProperties>([&shown](editor::frmHeaderProperties* d) {
+        shown = true;
+        typeInto(d->txtHeader(), QStringLiteral("20"));
+        QTest::mouseClick(d->chkFirstPageDifferent(), Qt::LeftButton);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    QTest::mouseClick(e.frame->Toolbar1()->widgetForAction(headerButton), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(shownTexts().contains(kNotAvailable));
+    EXPECT_EQ(e.text()->headerFooterOffset(1), 1134); // 20 mm
+    EXPECT_EQ(e.text()->headerFooterParts(), 15);
+}
+
+// ---- a document saved as PDF ---------------------------------------------------------------------
+
+TEST(EditorUser, APdfSaveLeavesTheDocumentUnsavedUntilItIsSavedInAnEditableFormat) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Intimo a usted"));
+    const QString pdf = firm.dir.filePath(QStringLiteral("carta.pdf"));
+    host::FileDialogs::scriptAnswers({pdf});
+    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(4).startsWith("%PDF"));
+    EXPECT_EQ(e.doc()->windowTitle(), pdf.toUpper()); // the window takes the PDF's name
+
+    // Closing asks; a second PDF leaves the text only in the window, so it asks again; an RTF
+    // keeps it, and the window closes.
+    const QString rtf = firm.dir.filePath(QStringLiteral("carta.rtf"));
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes, host::vbYes});
+    host::FileDialogs::scriptAnswers({firm.dir.filePath(QStringLiteral("otra.pdf")), rtf});
+    e.menu({"mnuFile", "mnuFile_Close"});
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(pdf.toUpper()));
+    EXPECT_TRUE(host::MessageBoxes::shown()[1].text.contains(QStringLiteral("OTRA.PDF")));
+    EXPECT_TRUE(e.frame->documents().isEmpty());
+    frmMDIChild* again = e.frame->FileOpen(rtf);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->WpTextControl1()->text(), QStringLiteral("Intimo a usted"));
+    EXPECT_FALSE(again->DirtyFlag);
+
+    // An unchanged document saved as PDF has lost nothing: its file still holds it.
+    host::MessageBoxes::clearShown();
+    host::FileDialogs::scriptAnswers({firm.dir.filePath(QStringLiteral("copia.pdf"))});
+    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    e.menu({"mnuFile", "mnuFile_Close"});
+    QApplication::processEvents();
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_TRUE(e.frame->documents().isEmpty());
+}
+
+// ---- shortcuts -------------------------------------------------------------------------------------
+
+TEST(EditorUser, EveryShortcutShownInTheMenusWorksWhileTheTextHasTheFocus) {
+    TestFirm firm;
+    Editor e;
+    const QString letter = firm.dir.filePath(QStringLiteral("carta.rtf"));
+    {
+        wordproc::WpTextControl source;
+        source.setText(QStringLiteral("Carta guardada"));
+        QFile f(letter);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(source.saveToBytes(wordproc::WpFormatRtf));
+    }
+    auto findDialogUp = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("wordproc::WpFindDialog") && w->isVisible()) return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    struct Row {
+        const char* item;
+        std::function<void()> before;
+        std::function<void()> check;
+    };
+    const QString saved = firm.dir.filePath(QStringLiteral("guardado.txm"));
+    int documents = 0;
+    const std::vector<Row> rows = {
+        {"mnuFile_New", [&] { documents = int(e.frame->documents().size()); },
+         [&] {
+             EXPECT_EQ(int(e.frame->documents().size()), documents + 1);
+             e.doc()->parentWidget()->close();
+         }},
+        {"mnuFile_Open", [&] { host::FileDialogs::scriptAnswers({letter}); },
+         [&] {
+             EXPECT_EQ(e.doc()->windowTitle(), letter.toUpper());
+             e.doc()->parentWidget()->close();
+         }},
+        {"mnuFileSave", [&] { host::FileDialogs::scriptAnswers({saved}); },
+         [&] {
+             EXPECT_TRUE(QFile::exists(saved));
+             EXPECT_EQ(e.doc()->windowTitle(), saved.toUpper());
+         }},
+        {"mnuFile_Print", [] { editor::scriptPrinterAnswers({std::nullopt}); }, [] {}},
+        {"mnuEdit_SelectAll", [&] { e.key(Qt::Key_End, Qt::ControlModifier); },
+         [&] { EXPECT_EQ(e.text()->selectedText(), e.text()->text()); }},
+        {"mnuEdit_Copy", [&] { QApplication::clipboard()->clear(); },
+         [&] { EXPECT_EQ(QApplication::clipboard()->text(), e.text()->text()); }},
+        {"mnuEdit_Cut", [] {}, [&] { EXPECT_EQ(e.text()->text(), QString()); }},
+        {"mnuEdit_Undo", [] {}, [&] { EXPECT_EQ(e.text()->text(), QStringLiteral("Hola")); }},
+        {"mnuEdit_Redo", [] {}, [&] { EXPECT_EQ(e.text()->text(), QString()); }},
+        {"mnuEdit_Paste", [] {}, [&] { EXPECT_EQ(e.text()->text(), QStringLiteral("Hola")); }},
+        {"mnuEdit_Find", [] {},
+         [&] {
+             QWidget* d = findDialogUp();
+             ASSERT_TRUE(d);
+             d->close();
+         }},
+        {"mnuEdit_Replace", [] {},
+         [&] {
+             QWidget* d = findDialogUp();
+             ASSERT_TRUE(d);
+             d->close();
+         }},
+    };
+    e.type(QStringLiteral("Hola"));
+
+    // Every item of every menu of the document window that shows a shortcut is in the table.
+    QStringList shown;
+    std::function<void(QMenu*)> collect = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->menu()) collect(a->menu());
+            if (!a->shortcut().isEmpty()) shown << a->objectName();
+        }
+    };
+    for (QMenu* m : e.doc()->menus())
+        collect(m);
+    QStringList covered;
+    for (const Row& r : rows)
+        covered << QString::fromLatin1(r.item);
+    shown.sort();
+    covered.sort();
+    EXPECT_EQ(shown, covered);
+
+    const QStringList throughTheMenu{QStringLiteral("mnuFile_New"),  QStringLiteral("mnuFile_Open"),
+                                     QStringLiteral("mnuFileSave"),  QStringLiteral("mnuFile_Print"),
+                                     QStringLiteral("mnuEdit_Find"), QStringLiteral("mnuEdit_Replace")};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.item);
+        e.focusText();
+        QAction* a = e.doc()->item(QString::fromLatin1(r.item));
+        ASSERT_TRUE(a);
+        r.before();
+        e.focusText();
+        const QKeyCombination k = a->shortcut()[0];
+        frmMDIChild* before = e.doc();
+        const QString letter = QString(QChar(k.key())).toLower();
+        const qsizetype typedBefore = e.text()->text().count(letter);
+        QSignalSpy reached(a, &QAction::triggered);
+        e.key(k.key(), k.keyboardModifiers());
+        // The key never types its letter into the document.
+        if (e.doc() == before)
+            EXPECT_LE(e.text()->text().count(letter), typedBefore) << qPrintable(e.text()->text());
+        // The key reached its item (the clipboard, undo and select-all keys may be done by the
+        // text control itself, which does what the item does: the check says so).
+        if (throughTheMenu.contains(QString::fromLatin1(r.item))) EXPECT_EQ(reached.count(), 1);
+        r.check();
+        QApplication::processEvents();
+    }
+    // The frame's own menu, shown once no document is open, shows no shortcut of its own.
+    for (frmMDIChild* d : e.frame->documents()) {
+        d->DirtyFlag = false;
+        d->parentWidget()->close();
+    }
+    QApplication::processEvents();
+    for (QAction* top : e.frame->menuBar()->actions())
+        if (top->menu())
+            for (QAction* a : top->menu()->actions())
+                EXPECT_TRUE(a->shortcut().isEmpty() || !a->isVisible()) << qPrintable(a->objectName());
+}
+
+// ---- the table dialog's bounds --------------------------------------------------------------------
+
+TEST(EditorUser, TheTableDialogRefusesSizesBeyondItsBoundsAndInsertsNothing) {
+    TestFirm firm;
+    Editor e;
+    struct Case {
+        const char* rows;
+        const char* columns;
+        bool inserted;
+    } cases[] = {{"100000", "2", false},
+                 {"1001", "2", false},
+                 {"2", "64", false},
+                 {"0", "3", false},
+                 {"-4", "3", false},
+                 {"3", "letras", false},
+                 {"99999999999999999999", "2", false},
+                 {"150", "3", true},
+                 {"1000", "2", true},
+                 {"2", "63", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rows) + " x " + c.columns);
+        e.text()->setText(QString());
+        host::MessageBoxes::clearShown();
+        bool refusedAndCancelled = false;
+        whenModal<editor::frmTableDlg>([&](editor::frmTableDlg* d) {
+            typeInto(d->cboRows(), QString::fromLatin1(c.rows));
+            typeInto(d->cboColumns(), QString::fromLatin1(c.columns));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+            if (d->isVisible()) {
+                // Refused: the dialog stays for a correction; Cancel leaves the document as it was.
+                refusedAndCancelled = true;
+                QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            }
+        });
+        e.focusText();
+        e.menu({"mnuTable", "mnuTable_Insert", "mnuTable_Insert_Table"});
+        QTextTable* table = nullptr;
+        for (QTextBlock b = e.text()->editingDocument()->begin(); b.isValid() && !table; b = b.next())
+            table = QTextCursor(b).currentTable();
+        if (c.inserted) {
+            ASSERT_TRUE(table);
+            EXPECT_EQ(table->rows(), QString::fromLatin1(c.rows).toInt());
+            EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+        } else {
+            EXPECT_FALSE(table);
+            EXPECT_TRUE(refusedAndCancelled);
+            EXPECT_EQ(shownTexts(), QStringList{QStringLiteral(
+                                        "La tabla debe tener de 1 a 1000 filas y de 1 a 63 columnas.")});
+        }
+    }
+    e.doc()->DirtyFlag = false;
+}
+
+// ---- a template saved with none current ------------------------------------------------------------
+
+TEST(EditorUser, SavingOverATemplateWhenNoneIsCurrentIsSaidAndWritesNothing) {
+    TestFirm firm;
+    firm.exec(QStringLiteral("insert into Plantilla (nombre, tipoescrito, fechacreacion, fechamodificacion) "
+                             "values ('Intimación', 'Carta Documento', '2024-01-02', '2024-01-02')"));
+    Editor e;
+    e.type(QStringLiteral("Modelo de cédula"));
+    e.ribbon("10");
+    ASSERT_TRUE(e.in<QWidget>("Frame1")->isVisible());
+    // The type "Cedula" has no templates: the list is empty and no template is current.
+    auto* type = e.in<QComboBox>("Combo2");
+    QTest::mouseClick(type, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([type] { return type->view()->isVisible(); }));
+    QTest::qWait(QApplication::doubleClickInterval() + 50); // a release right after opening is not a pick
+    const QModelIndex cedula = type->model()->index(type->findText(QStringLiteral("Cedula")), 0);
+    QTest::mouseClick(type->view()->viewport(), Qt::LeftButton, {},
+                      type->view()->visualRect(cedula).center());
+    ASSERT_TRUE(QTest::qWaitFor([type] { return !type->view()->isVisible(); }));
+    ASSERT_EQ(type->currentText(), QStringLiteral("Cedula"));
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    e.press("XPButton4"); // "Guardar Plantilla"
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
+              QStringLiteral("Esta por modificar el escrito ¿Continua?"));
+    EXPECT_EQ(host::MessageBoxes::shown()[1].text,
+              QStringLiteral("No hay plantilla para modificar: seleccione una en la lista o haga clic en "
+                             "Nuevo Plantilla"));
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Plantilla")).toInt(), 1);
+    EXPECT_TRUE(firm.value(QStringLiteral("select detalle from Plantilla")).isNull());
+    e.doc()->DirtyFlag = false;
+}
+
+// ---- the carta documento without a client -----------------------------------------------------------
+
+TEST(EditorUser, TheCartaDocumentoFromTheMainWindowPrintsWhatWasTypedAndNoClientsData) {
+    TestFirm firm;
+    // Client 10 exists; the letter must not go out with its data.
+    firm.exec(QStringLiteral("insert into clientes (autoinscrip, inscrip, apellido, nombre) values "
+                             "(10, 'C-10', 'Diez', 'Cliente')"));
+    app::context().ContextoCliente = 0;
+    Editor e;
+    e.type(QStringLiteral("Intimo a usted a pagar"));
+    e.ribbon("9");
+    ASSERT_TRUE(e.in<QWidget>("xpFrame2")->isVisible());
+    typeInto(e.in<QWidget>("XPText3"), QStringLiteral("Juan Pérez"));
+    typeInto(e.in<QWidget>("XPText5"), QStringLiteral("Calle 7 nº 1234"));
+    host::MessageBoxes::clearShown();
+    e.press("XPButton7"); // "Imprimir"
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(shownTexts().join(QLatin1Char('\n')));
+    report::ReportPreview* preview = report::Reports::openPreview(QStringLiteral("cartadocumento"));
+    ASSERT_TRUE(preview);
+    report::ReportLayout* layout = report::Reports::layout(QStringLiteral("cartadocumento"));
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta2"))->caption,
+              QStringLiteral("Juan Pérez"));
+    EXPECT_EQ(layout->control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta21"))->caption,
+              QStringLiteral("Calle 7 nº 1234"));
+    // One letter, with no client's fields.
+    auto& rs = firm.env->rsdeudacartadoc();
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_TRUE(rs.value(QStringLiteral("apellido")).isNull());
+    EXPECT_TRUE(rs.value(QStringLiteral("inscrip")).isNull());
+    report::ReportDocument* document = preview->document();
+    ASSERT_TRUE(document);
+    ASSERT_GE(document->pageCount(), 1);
+    int detail = -1;
+    for (size_t i = 0; i < layout->sections.size(); ++i)
+        if (layout->sections[i].name == QLatin1String("deudacartadoc_Detail")) detail = int(i);
+    int letters = 0;
+    for (int p = 0; p < document->pageCount(); ++p)
+        for (const auto& band : document->page(p)->bands)
+            letters += band.section == detail && band.sliceTop == 0;
+    EXPECT_EQ(letters, 1);
+    preview->close();
+    e.doc()->DirtyFlag = false;
+}
+
+// ---- the status bar -----------------------------------------------------------------------------------
+
+TEST(EditorUser, TheStatusBarFollowsTheOpenDocumentAndIsEmptiedWhenTheLastCloses) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Uno"));
+    e.key(Qt::Key_Return);
+    e.type(QStringLiteral("Dos"));
+    wordproc::WpStatusBar* bar = e.frame->WpStatusBar1();
+    EXPECT_EQ(bar->texts().value(0), QStringLiteral("Página 1 de 1"));
+    EXPECT_EQ(bar->texts().value(1), QStringLiteral("Línea 2"));
+    frmMDIChild* first = e.doc();
+    // A second document, loaded last, then closed: the bar serves the one left open.
+    host::MessageBoxes::scriptAnswers({host::vbNo, host::vbNo});
+    e.key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_NE(e.doc(), first);
+    e.menu({"mnuFile", "mnuFile_Close"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.doc() == first; }));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->control(), first->WpTextControl1());
+    EXPECT_EQ(bar->texts().value(1), QStringLiteral("Línea 2"));
+    // The last one closed: nothing of it stays on the bar.
+    e.menu({"mnuFile", "mnuFile_Close"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.frame->documents().isEmpty(); }));
+    QApplication::processEvents();
+    for (const QString& t : bar->texts())
+        EXPECT_EQ(t, QString());
+    EXPECT_FALSE(e.frame->WpButtonBar1()->isEnabled());
+}
+
+// ---- the panels on a small screen ------------------------------------------------------------------
+
+TEST(EditorUser, EveryButtonOfThePanelsCanBeReachedAndPressedOnASmallScreen) {
+    TestFirm firm;
+    auto& ctx = app::context();
+    ctx.ContextoCliente = 1;
+    ctx.NumExpedienteActual = QStringLiteral("1234");
+    ctx.AutosActual = QStringLiteral("González c/ Metalúrgica SA s/ despido");
+    (void)firm.env->rsescrito().open();
+    Editor e;
+    struct Panel {
+        const char* ribbonButton;
+        const char* panel;
+        std::vector<const char*> buttons; // the last one closes the panel
+    } panels[] = {
+        {"1", "Frame2", {"XPButton3", "XPButton1", "XPButton2"}},
+        {"6", "xpFrame1", {"XPButton9", "XPButton11", "XPButton12", "XPButton10", "XPButton13", "XPButton8"}},
+        {"10", "Frame1", {"XPButton6", "XPButton4", "XPButton5"}},
+        {"9", "xpFrame2", {"XPButton14"}}};
+    for (const QSize screen : {QSize(1280, 800), QSize(1200, 860), QSize(1024, 700)}) {
+        e.frame->showNormal();
+        e.frame->setGeometry(QRect(QPoint(0, 0), screen));
+        QApplication::processEvents();
+        for (const Panel& p : panels) {
+            SCOPED_TRACE(std::string(p.panel) + " at " + std::to_string(screen.width()) + "x" +
+                         std::to_string(screen.height()));
+            e.ribbon(p.ribbonButton);
+            QWidget* panel = e.in<QWidget>(p.panel);
+            ASSERT_TRUE(panel->isVisible());
+            const QRect area = e.text()->viewport()->geometry();
+            for (const char* name : p.buttons) {
+                auto* button = e.in<QWidget>(name);
+                auto inView = [&] {
+                    const QRect r(button->mapTo(e.text(), QPoint(0, 0)), button->size());
+                    const QRect inPanel(button->mapTo(panel, QPoint(0, 0)), button->size());
+                    return area.contains(r) && panel->rect().contains(inPanel);
+                };
+                // Out of sight: the panel's scroll bar brings it in, page by page.
+                auto* scroll = panel->findChild<QScrollBar*>();
+                for (int page = 0; page < 10 && !inView() && scroll && scroll->isVisible(); ++page)
+                    QTest::mouseClick(scroll, Qt::LeftButton, {},
+                                      QPoint(scroll->width() / 2, scroll->height() - 25));
+                EXPECT_TRUE(inView())
+                    << name << " text " << e.text()->width() << "x" << e.text()->height() << " view "
+                    << area.y() << "+" << area.height() << " panel " << panel->y() << "+" << panel->height()
+                    << " bar " << (scroll ? scroll->isVisible() : -1) << " frame " << e.frame->width() << "x"
+                    << e.frame->height();
+                if (!inView()) continue;
+                QSignalSpy clicked(qobject_cast<qkxp::XPButton*>(button), &qkxp::XPButton::Click);
+                e.press(name);
+                EXPECT_EQ(clicked.count(), 1) << name;
+            }
+            EXPECT_FALSE(panel->isVisible()); // its "Salir" closed it
+        }
+    }
+    e.doc()->DirtyFlag = false;
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
