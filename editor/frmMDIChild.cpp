@@ -699,6 +699,10 @@ bool frmMDIChild::eventFilter(QObject* watched, QEvent* event) {
             text_->setOverwriteMode(!text_->overwriteMode());
             return true;
         }
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0 &&
+            moveToNextCell(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)))
+            return true;
     }
     if (event->type() == QEvent::MouseButtonRelease && watched == text_->viewport()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -719,6 +723,29 @@ bool frmMDIChild::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ContextMenu && watched == text_->viewport())
         return true; // handled on release
     return app::DesignedWindow::eventFilter(watched, event);
+}
+
+bool frmMDIChild::moveToNextCell(bool forward) {
+    // In a table, Tab goes to the next cell and Shift+Tab to the previous one, as in any word
+    // processor; Tab in the last cell adds a row. The cell's text is selected, so typing replaces it.
+    QTextCursor c = text_->textCursor();
+    QTextTable* table = c.currentTable();
+    if (!table) return false;
+    const QTextTableCell from = table->cellAt(c);
+    const int columns = table->columns();
+    int index = from.row() * columns + from.column();
+    QTextTableCell to = from;
+    // Cells spanning several places are passed over as one.
+    while (to == from) {
+        index += forward ? 1 : -1;
+        if (index < 0) return true; // the first cell: nowhere to go
+        if (index >= table->rows() * columns) table->appendRows(1);
+        to = table->cellAt(index / columns, index % columns);
+    }
+    QTextCursor cell = to.firstCursorPosition();
+    cell.setPosition(to.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    text_->setTextCursor(cell);
+    return true;
 }
 
 QMenu* frmMDIChild::popupFor() const {

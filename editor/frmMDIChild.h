@@ -122,6 +122,8 @@ private:
     void listLevel(int delta);
     void selectTable(int what); // 0 table, 1 row, 2 cell
     void headersAndFooters();
+    // Tab and Shift+Tab in a table: the next or previous cell; false outside a table.
+    bool moveToNextCell(bool forward);
     void runDialog(const QString& command);
 
     frmMDIParent* frame_;

@@ -30,6 +30,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -879,8 +880,11 @@ void frmMDIParent::ribbonCommand(const QString& id) {
         }
         auto box = [&](const char* name, const QVariant& value) {
             if (!child || value.isNull()) return; // a field that cannot be read leaves the box
-            if (auto* b = child->findChild<qkxp::XPText*>(QString::fromLatin1(name)))
+            if (auto* b = child->findChild<qkxp::XPText*>(QString::fromLatin1(name))) {
                 b->setText(value.toString());
+                // A text longer than its box shows from its start ("Buenos Aires", not "uenos Aires").
+                if (QLineEdit* edit = b->innerEdit()) edit->setCursorPosition(0);
+            }
         };
         firm.moveFirst();
         box("XPText2", firm.value(QStringLiteral("nombginmasio")));

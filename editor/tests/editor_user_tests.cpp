@@ -23,6 +23,7 @@
 #include "wordproc/WpTextControl.h"
 
 #include "EditorFrame.h"
+#include "UserActions.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -51,22 +52,14 @@
 using app::testing::TestFirm;
 using editor::frmMDIChild;
 using editor::frmMDIParent;
+using edtest::typeInto;
+using edtest::typeKeys;
+using edtest::whenModal;
 
 namespace {
 
 const QString kNotAvailable =
     QStringLiteral("Este módulo todavía no está disponible en esta versión de Torvane.");
-
-// Keys typed one after the other; a letter beyond ASCII (é, ñ, º) comes as the keyboard sends it,
-// a key event carrying the letter.
-void typeKeys(QWidget* w, const QString& letters) {
-    for (const QChar ch : letters) {
-        if (ch.unicode() < 128)
-            QTest::keyClick(w, char(ch.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
 
 // The editor opened as the program opens it, its commands registered, the frame the active window
 // and the caret in the document.
@@ -109,73 +102,14 @@ struct Editor : edtest::EditorFrame {
     }
     // Picks menu items as the user does: the top menu on the menu bar, then each item in turn.
     void menu(std::initializer_list<const char*> path) {
-        QMenuBar* bar = frame->menuBar();
-        QMenu* open = nullptr;
-        for (const char* name : path) {
-            QAction* a = doc()->item(QString::fromLatin1(name));
-            ASSERT_TRUE(a) << name;
-            if (!open) {
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
-            } else {
-                ASSERT_TRUE(QTest::qWaitFor([open] { return open->isVisible(); })) << name;
-                QTest::mouseMove(open, open->actionGeometry(a).center());
-                QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(a).center());
-            }
-            open = a->menu();
-        }
-        QApplication::processEvents();
+        ASSERT_TRUE(edtest::clickMenu(
+            frame->menuBar(), [this](const QString& n) { return doc()->item(n); }, path));
     }
     // A click on a ribbon button ("1" to "10"), on its tab first when that tab is not shown.
     void ribbon(const char* id) {
-        uicontrols::RibbonBar* bar = frame->RibbonBar1();
-        const QString button = QString::fromLatin1(id);
-        QString tab;
-        for (const auto& b : bar->buttonTable())
-            if (b.ID == button)
-                for (const auto& c : bar->catTable())
-                    if (c.ID == b.SubCat) tab = c.Tab;
-        if (bar->currentTab() != tab) {
-            for (int i = 0; i < int(bar->tabTable().size()); ++i)
-                if (bar->tabTable()[size_t(i)].ID == tab) {
-                    const QPoint at = bar->centreOf(QStringLiteral("TabMouse"), i);
-                    QTest::mouseMove(bar, at);
-                    QTest::mouseClick(bar, Qt::LeftButton, {}, at);
-                }
-        }
-        const int member = bar->buttonMember(button);
-        ASSERT_GE(member, 0) << id;
-        const QPoint at = bar->centreOf(QStringLiteral("ButMouse"), member);
-        QTest::mouseMove(bar, at);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
-        QApplication::processEvents();
+        ASSERT_TRUE(edtest::clickRibbon(frame->RibbonBar1(), QString::fromLatin1(id))) << id;
     }
 };
-
-// Runs `work` on the modal dialog of class T once it is up (from inside its own event loop).
-template <typename T> void whenModal(std::function<void(T*)> work) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, work] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            work(d);
-        }
-    });
-    timer->start();
-    // Nothing comes up: the timer goes with the test's events.
-    QTimer::singleShot(5000, timer, [timer] { timer->deleteLater(); });
-}
-
-void typeInto(QWidget* widget, const QString& letters) {
-    // A themed text box or an editable combo box takes its keys in its inner edit.
-    auto* inner = widget->findChild<QLineEdit*>();
-    QWidget* box = inner ? inner : widget;
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-    typeKeys(box, letters);
-}
 
 QStringList shownTexts() {
     QStringList texts;
@@ -344,16 +278,19 @@ TEST(EditorUser, EveryShortcutShownInTheMenusWorksWhileTheTextHasTheFocus) {
         e.focusText();
         const QKeyCombination k = a->shortcut()[0];
         frmMDIChild* before = e.doc();
-        const QString letter = QString(QChar(k.key())).toLower();
-        const qsizetype typedBefore = e.text()->text().count(letter);
+        const QString keyLetter = QString(QChar(k.key())).toLower();
+        const qsizetype typedBefore = e.text()->text().count(keyLetter);
         QSignalSpy reached(a, &QAction::triggered);
         e.key(k.key(), k.keyboardModifiers());
         // The key never types its letter into the document.
-        if (e.doc() == before)
-            EXPECT_LE(e.text()->text().count(letter), typedBefore) << qPrintable(e.text()->text());
+        if (e.doc() == before) {
+            EXPECT_LE(e.text()->text().count(keyLetter), typedBefore) << qPrintable(e.text()->text());
+        }
         // The key reached its item (the clipboard, undo and select-all keys may be done by the
         // text control itself, which does what the item does: the check says so).
-        if (throughTheMenu.contains(QString::fromLatin1(r.item))) EXPECT_EQ(reached.count(), 1);
+        if (throughTheMenu.contains(QString::fromLatin1(r.item))) {
+            EXPECT_EQ(reached.count(), 1);
+        }
         r.check();
         QApplication::processEvents();
     }
@@ -363,10 +300,12 @@ TEST(EditorUser, EveryShortcutShownInTheMenusWorksWhileTheTextHasTheFocus) {
         d->parentWidget()->close();
     }
     QApplication::processEvents();
-    for (QAction* top : e.frame->menuBar()->actions())
-        if (top->menu())
-            for (QAction* a : top->menu()->actions())
-                EXPECT_TRUE(a->shortcut().isEmpty() || !a->isVisible()) << qPrintable(a->objectName());
+    for (QAction* top : e.frame->menuBar()->actions()) {
+        if (!top->menu()) continue;
+        for (QAction* a : top->menu()->actions()) {
+            EXPECT_TRUE(a->shortcut().isEmpty() || !a->isVisible()) << qPrintable(a->objectName());
+        }
+    }
 }
 
 // ---- the table dialog's bounds --------------------------------------------------------------------
@@ -422,6 +361,41 @@ TEST(EditorUser, TheTableDialogRefusesSizesBeyondItsBoundsAndInsertsNothing) {
     e.doc()->DirtyFlag = false;
 }
 
+// ---- tables ------------------------------------------------------------------------------------------
+
+TEST(EditorUser, TabMovesThroughTheCellsOfATableAndAddsARowAtTheEnd) {
+    TestFirm firm;
+    Editor e;
+    whenModal<editor::frmTableDlg>([](editor::frmTableDlg* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton); // 2 x 2
+    });
+    e.menu({"mnuTable", "mnuTable_Insert", "mnuTable_Insert_Table"});
+    e.focusText();
+    for (const char* cell : {"Concepto", "Importe", "Preaviso", "350000", "Total"}) {
+        e.type(QString::fromLatin1(cell));
+        e.key(Qt::Key_Tab);
+    }
+    QTextTable* table = e.text()->textCursor().currentTable();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rows(), 3); // a Tab in the last cell added a row
+    const char* expected[] = {"Concepto", "Importe", "Preaviso", "350000", "Total", ""};
+    for (int i = 0; i < 6; ++i) {
+        const QTextTableCell cell = table->cellAt(i / 2, i % 2);
+        QTextCursor c = cell.firstCursorPosition();
+        c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        EXPECT_EQ(c.selectedText(), QString::fromLatin1(expected[i])) << i;
+    }
+    EXPECT_FALSE(e.text()->text().contains(QLatin1Char('\t')));
+    // Shift+Tab goes back a cell, its text selected: typing replaces it.
+    e.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    e.type(QStringLiteral("Suma"));
+    const QTextTableCell total = table->cellAt(2, 0);
+    QTextCursor c = total.firstCursorPosition();
+    c.setPosition(total.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    EXPECT_EQ(c.selectedText(), QStringLiteral("Suma"));
+    e.doc()->DirtyFlag = false;
+}
+
 // ---- a template saved with none current ------------------------------------------------------------
 
 TEST(EditorUser, SavingOverATemplateWhenNoneIsCurrentIsSaidAndWritesNothing) {
@@ -463,11 +437,14 @@ TEST(EditorUser, TheCartaDocumentoFromTheMainWindowPrintsWhatWasTypedAndNoClient
     // Client 10 exists; the letter must not go out with its data.
     firm.exec(QStringLiteral("insert into clientes (autoinscrip, inscrip, apellido, nombre) values "
                              "(10, 'C-10', 'Diez', 'Cliente')"));
+    firm.exec(QStringLiteral("update DatosGim set provincia = 'Buenos Aires'"));
     app::context().ContextoCliente = 0;
     Editor e;
     e.type(QStringLiteral("Intimo a usted a pagar"));
     e.ribbon("9");
     ASSERT_TRUE(e.in<QWidget>("xpFrame2")->isVisible());
+    // The firm's province, longer than its box, shows from its start.
+    EXPECT_EQ(e.in<qkxp::XPText>("XPText9")->innerEdit()->cursorPosition(), 0);
     typeInto(e.in<QWidget>("XPText3"), QStringLiteral("Juan Pérez"));
     typeInto(e.in<QWidget>("XPText5"), QStringLiteral("Calle 7 nº 1234"));
     host::MessageBoxes::clearShown();
@@ -529,6 +506,10 @@ TEST(EditorUser, TheStatusBarFollowsTheOpenDocumentAndIsEmptiedWhenTheLastCloses
     for (const QString& t : bar->texts())
         EXPECT_EQ(t, QString());
     EXPECT_FALSE(e.frame->WpButtonBar1()->isEnabled());
+    // Nor do the toolbar's document buttons act on it.
+    for (const char* key :
+         {"Save", "Cut", "Copy", "Paste", "Delete", "Print", "PrintPreview", "Find", "Undo", "Redo"})
+        EXPECT_FALSE(e.frame->toolbarButton(QString::fromLatin1(key))->isEnabled()) << key;
 }
 
 // ---- the panels on a small screen ------------------------------------------------------------------
