@@ -228,11 +228,7 @@ Form5::Form5(QWidget* parent)
             connect(b, &qkxp::XPButton::Click, this, [this, kind] { printListing(kind); });
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.searchBox)))
             connect(box, &qkxp::XPText::Change, this, [this, kind] { searchByNumber(kind); });
-        // A typed comma becomes the decimal point.
-        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.amountBox)))
-            connect(box, &qkxp::XPText::KeyPress, this, [](host::KeyAsciiArg& key) {
-                if (key == 44) key = 46;
-            });
+        // The amount boxes take the keys as typed: "1.234,50" reaches the program's amount reader.
     }
 
     const std::pair<const char*, void (Form5::*)()> buttons[] = {
@@ -618,12 +614,12 @@ void Form5::saveNotice(Kind kind) {
     const QString amountTyped = control<qkxp::XPText>(QString::fromLatin1(k.amountBox))->text().trimmed();
     double amount = 0;
     if (!amountTyped.isEmpty()) {
-        const std::optional<double> parsed = host::parseAmount(amountTyped);
-        if (!parsed) {
-            say(QStringLiteral("El monto \"%1\" no es un número válido.").arg(amountTyped), host::vbCritical);
+        const host::AmountReading parsed = host::readAmount(amountTyped);
+        if (!parsed.value) {
+            say(QStringLiteral("Costo de la diligencia: ") + parsed.problem, host::vbCritical);
             return;
         }
-        amount = *parsed;
+        amount = *parsed.value;
     }
     QDate dates[3];
     for (int i = 0; i < 3; ++i)

@@ -224,7 +224,7 @@ void Form6::writeFirmField(const QString& box, const QString& field, const QStri
             value = *days;
         } else if (text.trimmed().isEmpty()) {
             value = QVariant();
-        } else if (const auto n = host::parseAmount(text)) {
+        } else if (const auto n = host::readAmount(text, host::AmountKind::Rate).value) {
             value = *n;
         } else {
             return;

@@ -1,5 +1,9 @@
 #include "SeveranceComputation.h"
 
+#include "host/Locale.h"
+
+#include <QRegularExpression>
+
 #include <array>
 #include <cfenv>
 #include <cmath>
@@ -157,19 +161,13 @@ QString numberText(double value) {
 }
 
 std::optional<double> readNumber(const QString& text) {
-    QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    for (QChar c : t)
-        if (!(c.isDigit() || c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char('-') ||
-              c == QLatin1Char('+') || c == QLatin1Char('E') || c == QLatin1Char('e')))
-            return std::nullopt;
-    if (t.contains(QLatin1Char(',')) && t.contains(QLatin1Char('.'))) {
-        // "1.234,50": the points group thousands.
-        t.remove(QLatin1Char('.'));
-    }
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (const host::AmountReading typed = host::readAmount(text); typed.value) return typed.value;
+    // The calculator's own figures past fifteen digits, as numberText writes them.
+    static const QRegularExpression written(QStringLiteral("^-?\\d+(,\\d+)?E[+-]\\d+$"));
+    const QString t = text.trimmed();
+    if (!written.match(t).hasMatch()) return std::nullopt;
     bool ok = false;
-    const double v = t.toDouble(&ok);
+    const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }
@@ -190,7 +188,12 @@ std::optional<QString> SeveranceCalculator::validate() const {
     if (sheet_.date(QStringLiteral("DTPicker3")) < hire) return kOwedBeforeHire;
     const QString salaryText = sheet_.text(kSalaryBox);
     if (salaryText.isEmpty() || salaryText == QLatin1String("0")) return kSalaryEmpty;
-    if (!readNumber(salaryText)) return kSalaryNotNumber;
+    // A salary is a sum of money a firm can pay: nothing negative, nothing past the largest amount.
+    if (const host::AmountReading salary =
+            host::readAmount(salaryText, host::AmountKind::Money, host::AmountSign::NotNegative);
+        !salary.value)
+        return salary.reason == host::AmountProblem::NotANumber ? kSalaryNotNumber
+                                                                : QStringLiteral("Sueldo: ") + salary.problem;
     if (dismissal < hire) return kDismissalBeforeHire;
     // A month box counts only when its law item applies.
     const std::pair<const char*, const char*> monthBoxes[] = {{"XPText6", "xpCheckBox2"},

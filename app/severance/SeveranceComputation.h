@@ -51,8 +51,8 @@ void MonthInfo(int monthNumber, int year, qint32& length, QString& name);
 // The general decimal text of a double: up to 15 significant digits, decimal comma, no grouping,
 // no trailing zeros ("4500", "1234,5", "1E+16").
 [[nodiscard]] QString numberText(double value);
-// Reads a number text with a decimal comma or point ("1234,5", "1.234,5", "1234.5"); nullopt for
-// anything that is not a finite number.
+// Reads a box as the program reads every typed amount ("1.500", "1234,5", "1.234,5", "1234.5"),
+// and the figures numberText writes ("1E+16"); nullopt for anything else.
 [[nodiscard]] std::optional<double> readNumber(const QString& text);
 
 // The length of a period as whole years, months beyond them and days beyond those.

@@ -48,10 +48,7 @@ proboga::proboga(QWidget* parent) : DesignedWindow(designResource(), parent) {
     click("XPButton3", &proboga::informe);
     click("XPButton2", &proboga::salir);
 
-    if (auto* salary = control<qkxp::XPText>(QStringLiteral("XPText1")))
-        connect(salary, &qkxp::XPText::KeyPress, this, [](host::KeyAsciiArg& key) {
-            if (key.value() == 46) key = 44; // a point typed is the decimal comma
-        });
+    // The salary box takes the keys as typed: "1.500" is fifteen hundred, "1500,50" has cents.
 
     // Law 25561: "No corresponde" and "100%" recompute the item a second later; the two
     // percentages exclude each other.

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace host {
 
 const QLocale& uiLocale() {
@@ -42,20 +44,148 @@ std::optional<QDate> parseDate(const QString& text) {
     return std::nullopt;
 }
 
-std::optional<double> parseAmount(const QString& text) {
-    QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    // "1.234,50" (thousands point, decimal comma) or "1234.50" or "1234,50"
-    if (t.contains(QLatin1Char(',')) && t.contains(QLatin1Char('.'))) {
-        t.remove(QLatin1Char('.'));
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-    } else {
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
+namespace {
+
+bool allDigits(QStringView s) {
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+// "1", "12", "123" then groups of three, each after the mark: the whole number part of "1.234.567".
+// A leading zero never starts a thousands group ("0.500" is a half).
+bool groupsThousands(QStringView whole, QChar mark) {
+    const auto groups = whole.split(mark);
+    if (groups.size() < 2) return false;
+    const QStringView head = groups.front();
+    if (head.isEmpty() || head.size() > 3 || head.front() == QLatin1Char('0') || !allDigits(head))
+        return false;
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        if (groups[i].size() != 3 || !allDigits(groups[i])) return false;
+    return true;
+}
+
+QString notANumber(const QString& text, AmountKind kind) {
+    if (kind == AmountKind::Rate)
+        return QStringLiteral("«%1» no es una tasa: escríbala con cifras y la coma decimal, por ejemplo 0,5.")
+            .arg(text);
+    return QStringLiteral("«%1» no es un monto: escríbalo con cifras, el punto de los miles y la coma "
+                          "decimal, por ejemplo 1.234,50.")
+        .arg(text);
+}
+
+} // namespace
+
+AmountReading readAmount(const QString& text, AmountKind kind, AmountSign sign) {
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) return {};
+    QStringView body(typed);
+    bool negative = false;
+    if (body.front() == QLatin1Char('-') || body.front() == QLatin1Char('+')) {
+        negative = body.front() == QLatin1Char('-');
+        body = body.mid(1);
     }
+    const qsizetype points = body.count(QLatin1Char('.'));
+    const qsizetype commas = body.count(QLatin1Char(','));
+    for (QChar c : body)
+        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char(','))
+            return {std::nullopt, notANumber(typed, kind), AmountProblem::NotANumber};
+
+    // The number split into its whole part and its decimals, both plain digits.
+    QString whole, decimals;
+    if (points > 0 && commas > 0) {
+        // Both marks: the last one is the decimal mark and comes once; the other groups thousands.
+        const QChar decimalMark = body.lastIndexOf(QLatin1Char('.')) > body.lastIndexOf(QLatin1Char(','))
+                                      ? QLatin1Char('.')
+                                      : QLatin1Char(',');
+        const QChar thousandsMark = decimalMark == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+        const qsizetype at = body.indexOf(decimalMark);
+        if (kind == AmountKind::Rate || body.count(decimalMark) != 1 ||
+            !groupsThousands(body.left(at), thousandsMark))
+            return {std::nullopt, notANumber(typed, kind), AmountProblem::NotANumber};
+        whole = body.left(at).toString().remove(thousandsMark);
+        decimals = body.mid(at + 1).toString();
+    } else if (points + commas > 1) {
+        // One mark several times: thousands only ("1.234.567").
+        const QChar mark = points > 0 ? QLatin1Char('.') : QLatin1Char(',');
+        if (kind == AmountKind::Rate || !groupsThousands(body, mark))
+            return {std::nullopt, notANumber(typed, kind), AmountProblem::NotANumber};
+        whole = body.toString().remove(mark);
+    } else if (points + commas == 1) {
+        const QChar mark = points > 0 ? QLatin1Char('.') : QLatin1Char(',');
+        const qsizetype at = body.indexOf(mark);
+        const QStringView left = body.left(at), right = body.mid(at + 1);
+        const bool couldGroup = kind == AmountKind::Money && groupsThousands(body, mark);
+        if (couldGroup && mark == QLatin1Char('.')) {
+            whole = left.toString() + right.toString(); // "1.500": fifteen hundred
+        } else if (couldGroup) {
+            // "1,500": fifteen hundred with a thousands comma, or one and a half with three
+            // decimals. Both typeable forms are offered.
+            QString cents = right.toString();
+            while (cents.endsWith(QLatin1Char('0')))
+                cents.chop(1);
+            while (cents.size() < 2)
+                cents += QLatin1Char('0');
+            if (cents.size() == 3) cents += QLatin1Char('0');
+            const QString minus = negative ? QStringLiteral("-") : QString();
+            const QString asThousands = minus + left.toString() + QLatin1Char('.') + right.toString();
+            const QString asDecimals = minus + left.toString() + QLatin1Char(',') + cents;
+            return {std::nullopt,
+                    QStringLiteral("«%1» puede leerse de dos maneras: escriba %2 si el punto separa los "
+                                   "miles, o %3 si la coma separa los decimales.")
+                        .arg(typed, asThousands, asDecimals),
+                    AmountProblem::Ambiguous};
+        } else {
+            whole = left.toString();
+            decimals = right.toString();
+        }
+    } else {
+        whole = body.toString();
+    }
+    if (whole.isEmpty() && decimals.isEmpty())
+        return {std::nullopt, notANumber(typed, kind), AmountProblem::NotANumber};
+
     bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
+    const QString plain = (whole.isEmpty() ? QStringLiteral("0") : whole) +
+                          (decimals.isEmpty() ? QString() : QLatin1Char('.') + decimals);
+    double value = plain.toDouble(&ok);
+    if (!ok) value = HUGE_VAL; // only digits are left: too many of them
+    if (negative) value = -value;
+    if (value == 0) value = 0; // no "-0"
+    if (kind == AmountKind::Rate) {
+        if (!std::isfinite(value) || value < 0 || value > 100)
+            return {std::nullopt,
+                    QStringLiteral("«%1» no es una tasa posible: la tasa va de 0 a 100.").arg(typed),
+                    value < 0 ? AmountProblem::Negative : AmountProblem::TooLarge};
+    } else if (!std::isfinite(value) || std::fabs(value) > kLargestAmount) {
+        return {std::nullopt,
+                QStringLiteral("«%1» es demasiado grande para un monto: el mayor es %2.")
+                    .arg(typed, formatAmount(kLargestAmount)),
+                AmountProblem::TooLarge};
+    }
+    if (sign == AmountSign::NotNegative && value < 0)
+        return {std::nullopt, QStringLiteral("«%1» no sirve: el monto no puede ser negativo.").arg(typed),
+                AmountProblem::Negative};
+    return {value, QString()};
+}
+
+std::optional<double> parseAmount(const QString& text) {
+    return readAmount(text).value;
+}
+
+QString formatAmountShortest(double v) {
+    // Fifteen significant digits: the binary remainder of a sum or product ("1,5005000000000002")
+    // is not shown.
+    const double shown = QString::number(v, 'g', 15).toDouble();
+    QLocale loc = uiLocale();
+    loc.setNumberOptions(QLocale::DefaultNumberOptions);
+    QString text = loc.toString(shown == 0 ? 0.0 : shown, 'f', QLocale::FloatingPointShortest);
+    // "1,125" would read back as ambiguous (a thousands comma?): "1,1250" cannot be mistaken.
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma >= 0 && text.size() - comma - 1 == 3 && !text.contains(QLatin1Char('.')) &&
+        readAmount(text).problem.size() > 0)
+        text += QLatin1Char('0');
+    return text;
 }
 
 } // namespace host

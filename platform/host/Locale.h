@@ -18,7 +18,42 @@ formatDate(const QDate& d); // "05/03/2026"; empty for an invalid date
 [[nodiscard]] TORVANE_HOST_EXPORT QString formatAmount(double v, int decimals = 2); // "1.234,50"
 [[nodiscard]] TORVANE_HOST_EXPORT std::optional<QDate>
 parseDate(const QString& text); // dd/mm/yyyy, d/m/yy, yyyy-mm-dd
-// Accepts a decimal comma or point ("12,5", "12.5"); nullopt when not a number.
+
+// What an amount box holds, which decides how its marks are read.
+enum class AmountKind {
+    Money, // pesos: a point groups thousands, a comma starts the cents ("1.234,50")
+    Rate,  // a percentage: never thousands, its one point or comma is the decimal mark ("0,125")
+};
+enum class AmountSign { Any, NotNegative };
+
+// The largest sum of money a box takes: its cents are still exact in a double.
+inline constexpr double kLargestAmount = 999999999999.99;
+
+enum class AmountProblem { None, NotANumber, Ambiguous, TooLarge, Negative };
+
+struct AmountReading {
+    std::optional<double> value; // empty when the text is empty or refused
+    QString problem;             // why it was refused, in Spanish, with an example the box takes
+    AmountProblem reason = AmountProblem::None;
+};
+
+// The one reader of every amount the user types, as an Argentine user writes it:
+//   "1.500" and "1.234.567" group thousands; "1.234,50", "1500,5", "1500.5", "0.5", ",5" carry
+//   decimals; "1,234.50" (both marks: the last one is the decimal mark) is read too.
+//   A lone comma before exactly three digits ("1,500") is refused as ambiguous in a sum of money:
+//   it may be a thousands comma or three decimals; the message offers both typeable forms.
+//   Only digits, the two marks and one leading sign: "NaN", "inf", "1E+5", "$ 5" are refused, as
+//   is anything beyond kLargestAmount (a rate lies between 0 and 100) and, for
+//   AmountSign::NotNegative, anything below zero.
+[[nodiscard]] TORVANE_HOST_EXPORT AmountReading readAmount(const QString& text,
+                                                           AmountKind kind = AmountKind::Money,
+                                                           AmountSign sign = AmountSign::Any);
+// readAmount's value for a sum of money: nullopt when empty or refused.
 [[nodiscard]] TORVANE_HOST_EXPORT std::optional<double> parseAmount(const QString& text);
+// An amount as the windows show it back: es-AR marks, as many decimals as it has within fifteen
+// significant digits (no binary remainder of a sum), "1.500", "1.234,5", "-0,25", "0", and
+// "1,1250" for 1.125 so that it cannot be taken for thousands. What it writes reads back as the
+// same value.
+[[nodiscard]] TORVANE_HOST_EXPORT QString formatAmountShortest(double v);
 
 } // namespace host

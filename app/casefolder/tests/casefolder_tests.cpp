@@ -386,10 +386,10 @@ TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
         EXPECT_EQ(w->ModoCedula, 1);
     }
     EXPECT_EQ(firm.value("select count(*) from cedula").toInt(), before);
-    // A comma typed in an amount box becomes the point; in a number box it stays.
+    // The amount and number boxes keep the keys as typed; the amount reader takes the comma.
     setText(*w, "XPText2", "");
     QTest::keyClicks(find<qkxp::XPText>(*w, "XPText2")->innerEdit(), "12,5");
-    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText2")->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText2")->text(), QStringLiteral("12,5"));
     setText(*w, "XPText1", "");
     QTest::keyClicks(find<qkxp::XPText>(*w, "XPText1")->innerEdit(), "1,2");
     EXPECT_EQ(find<qkxp::XPText>(*w, "XPText1")->text(), QStringLiteral("1,2"));
@@ -399,6 +399,13 @@ TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
     setText(*w, "XPText2", "1.234,50");
     w->saveNotice(Kind::Cedula);
     EXPECT_DOUBLE_EQ(firm.value("select monto from cedula where cedulaid = 0").toDouble(), 1234.5);
+    // "1.500" typed is fifteen hundred, as in every amount box of the program.
+    w->newNotice(Kind::Cedula);
+    setText(*w, "XPText1", "77");
+    setText(*w, "XPText2", "");
+    QTest::keyClicks(find<qkxp::XPText>(*w, "XPText2")->innerEdit(), "1.500");
+    w->saveNotice(Kind::Cedula);
+    EXPECT_DOUBLE_EQ(firm.value("select monto from cedula where cedulaid = 77").toDouble(), 1500);
 }
 
 TEST(CaseFolder, ANewNoticeTakesTheClientOfItsCase) {

@@ -291,6 +291,16 @@ TEST(SeveranceComputation, RefusedInputsChangeNothing) {
         {"0", hire, dismissal, hire, "0", SeveranceCalculator::kSalaryEmpty},
         {"15000", hire, dismissal, hire.addDays(-1), "0", SeveranceCalculator::kOwedBeforeHire},
         {"quince mil", hire, dismissal, hire, "0", SeveranceCalculator::kSalaryNotNumber},
+        // Only a sum of money a firm can pay is a salary.
+        {"1,8E+308", hire, dismissal, hire, "0", SeveranceCalculator::kSalaryNotNumber},
+        {"1e308", hire, dismissal, hire, "0", SeveranceCalculator::kSalaryNotNumber},
+        {"NaN", hire, dismissal, hire, "0", SeveranceCalculator::kSalaryNotNumber},
+        {"inf", hire, dismissal, hire, "0", SeveranceCalculator::kSalaryNotNumber},
+        {"-15000", hire, dismissal, hire, "0",
+         QStringLiteral("Sueldo: «-15000» no sirve: el monto no puede ser negativo.")},
+        {"1.000.000.000.000", hire, dismissal, hire, "0",
+         QStringLiteral("Sueldo: «1.000.000.000.000» es demasiado grande para un monto: el mayor es "
+                        "999.999.999.999,99.")},
         {"15000", hire, hire.addDays(-1), hire, "0", SeveranceCalculator::kDismissalBeforeHire},
         {"15000", hire, dismissal, hire, "", SeveranceCalculator::kMonthsNotNumber},
         {"15000", hire, dismissal, hire, "2 meses", SeveranceCalculator::kMonthsNotNumber},
@@ -306,6 +316,13 @@ TEST(SeveranceComputation, RefusedInputsChangeNothing) {
         ASSERT_TRUE(refusal) << c.salary;
         EXPECT_EQ(*refusal, c.message) << c.salary;
         EXPECT_EQ(sheet.texts, before.texts) << c.salary;
+    }
+    // The thousands point as the user writes it: five salaries of fifteen hundred, not of 1.5.
+    {
+        Sheet thousands = sheetFor(QStringLiteral("1.500"), QDate(2010, 3, 15), QDate(2015, 3, 10));
+        SeveranceCalculator calc(thousands);
+        ASSERT_FALSE(calc.calcular());
+        EXPECT_EQ(thousands.text(QStringLiteral("XPText3")), QStringLiteral("7500"));
     }
     // A zero written with decimals passes and computes zeros.
     Sheet sheet = sheetFor(QStringLiteral("0,0"), hire, dismissal);

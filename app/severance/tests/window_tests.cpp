@@ -117,8 +117,8 @@ TEST_F(ProbogaTest, CalculateAndReport) {
     auto* edit = salary->findChild<QLineEdit*>();
     ASSERT_TRUE(edit);
     edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("1500.5"));
-    EXPECT_EQ(salary->text(), QStringLiteral("1500,5")); // the point typed is a comma
+    QTest::keyClicks(edit, QStringLiteral("1500,5"));
+    EXPECT_EQ(salary->text(), QStringLiteral("1500,5")); // the keys as typed
     setDate(w, 1, QDate(2010, 3, 15));
     setDate(w, 3, QDate(2010, 3, 15));
     setDate(w, 4, QDate(2010, 3, 15));
