@@ -2,6 +2,7 @@
 
 #include "context/Context.h"
 #include "host/Locale.h"
+#include "host/Services.h"
 
 #include <algorithm>
 
@@ -36,19 +37,6 @@ QString currentHolder(Ledger ledger) {
     return ledger == Ledger::Client ? context().ClienteActual : QString::number(context().DeudorActual);
 }
 
-std::optional<double> readAmount(const QString& text) {
-    return host::parseAmount(text);
-}
-
-QString plainNumber(double value) {
-    // Fifteen significant digits, as a number is turned into text for the user: the binary
-    // remainder of a sum or product ("1,5005000000000002") is not shown.
-    const double shown = QString::number(value, 'g', 15).toDouble();
-    QLocale locale = host::uiLocale();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(shown == 0 ? 0.0 : shown, 'f', QLocale::FloatingPointShortest);
-}
-
 double lateInterest(double amount, double dailyRatePercent, const QDate& dueDate, const QDate& paymentDate) {
     if (!dueDate.isValid() || !paymentDate.isValid()) return 0;
     const qint64 days = dueDate.daysTo(paymentDate);
@@ -81,14 +69,70 @@ data::DbResult refreshReceiptCounter(data::DataEnvironment& env, qint64& counter
     return r;
 }
 
-data::DbResult recomputeDebtFlags(data::DataEnvironment& env, Ledger ledger) {
+data::DbResult addDebt(data::DataEnvironment& env, Ledger ledger, const NewDebt& debt, qint64 counter,
+                       qint64* receipt) {
     const LedgerInfo& info = ledgerInfo(ledger);
-    // One statement over every holder: the ledger's holder id is the holder's key as text.
-    const QString sql =
-        QStringLiteral("update %1 set deuda = case when exists (select 1 from %2 l where l.inscrip "
-                       "= cast(%1.%3 as text) and l.Estado = 'I') then -1 else 0 end")
-            .arg(QLatin1String(info.holdersTable), QLatin1String(info.table), QLatin1String(info.holderKey));
-    return env.transaction([&] { return env.execute(sql); });
+    const QDate today = host::Clock::today();
+    qint64 issued = 0;
+    const data::DbResult r = env.transaction([&]() -> data::DbResult {
+        if (ledger == Ledger::Debtor)
+            return env.execute(QStringLiteral("insert into %1 (inscrip, anno, detalle, monto, fecha, Estado) "
+                                              "values (?, ?, ?, ?, ?, 'I')")
+                                   .arg(QLatin1String(info.table)),
+                               {debt.holder, today.year(), debt.detail, debt.amount, debt.date});
+        // The number is taken under the write lock that the insert keeps until the commit: no other
+        // copy can store a receipt between the two.
+        QVariant highest;
+        if (auto q = env.queryValue(QStringLiteral("select max(emision) from cuentacorr"), {}, &highest);
+            !q.ok())
+            return q;
+        issued = std::max(counter, highest.toLongLong()) + 1;
+        return env.execute(QStringLiteral("insert into cuentacorr (inscrip, anno, detalle, monto, fecha, "
+                                          "emision, Estado) values (?, ?, ?, ?, ?, ?, 'I')"),
+                           {debt.holder, today.year(), debt.detail, debt.amount, debt.date, issued});
+    });
+    if (r.ok() && receipt) *receipt = issued;
+    return r;
+}
+
+data::DbResult recomputeDebtFlags(data::DataEnvironment& env, Ledger ledger,
+                                  const std::function<void(int done, int total)>& progress) {
+    const LedgerInfo& info = ledgerInfo(ledger);
+    const QString holders = QLatin1String(info.holdersTable), key = QLatin1String(info.holderKey);
+    // The ledger's holder id is the holder's key as text.
+    const QString flagStep =
+        QStringLiteral("update %1 set deuda = case when exists (select 1 from %2 l where l.inscrip = "
+                       "cast(%1.%3 as text) and l.Estado = 'I') then -1 else 0 end where %3 > ? and %3 <= ?")
+            .arg(holders, QLatin1String(info.table), key);
+    const QString stepEnd =
+        QStringLiteral("select max(k) from (select %2 as k from %1 where %2 > ? order by %2 limit ?)")
+            .arg(holders, key);
+    return env.transaction([&]() -> data::DbResult {
+        QVariant count, first;
+        if (auto q = env.queryValue(QStringLiteral("select count(*) from %1").arg(holders), {}, &count);
+            !q.ok())
+            return q;
+        if (auto q = env.queryValue(QStringLiteral("select min(%2) from %1").arg(holders, key), {}, &first);
+            !q.ok())
+            return q;
+        const int total = count.toInt();
+        // A hundred steps or so, one holder a step in a small firm: each step is one statement over a
+        // range of keys, so the whole takes hardly longer than one statement over every holder.
+        const int stepSize = std::max(1, total / 100);
+        qint64 after = first.toLongLong() - 1;
+        int done = 0;
+        while (done < total) {
+            QVariant last;
+            if (auto q = env.queryValue(stepEnd, {after, stepSize}, &last); !q.ok()) return q;
+            if (last.isNull()) break;
+            qint64 changed = 0;
+            if (auto w = env.execute(flagStep, {after, last.toLongLong()}, &changed); !w.ok()) return w;
+            after = last.toLongLong();
+            done = std::min(total, done + int(changed));
+            if (progress) progress(done, total);
+        }
+        return data::DbResult{};
+    });
 }
 
 int paymentCount(data::DataEnvironment& env, Ledger ledger, const QString& holder, qint64 receipt) {

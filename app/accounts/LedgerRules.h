@@ -7,7 +7,7 @@
 
 #include <QDate>
 #include <QString>
-#include <optional>
+#include <functional>
 
 namespace app::accounts {
 
@@ -38,14 +38,6 @@ struct LedgerInfo {
 // The holder whose ledger the windows show: ClienteActual, or DeudorActual as decimal text.
 [[nodiscard]] QString currentHolder(Ledger ledger);
 
-// The amount the user typed: es-AR ("1.234,50", "12,5") or with a point ("12.5"). An empty box is
-// nullopt, as is any text that is not a number.
-[[nodiscard]] std::optional<double> readAmount(const QString& text);
-
-// A number as the windows show it: every decimal of its fifteen significant digits, the user's
-// decimal comma, no thousands marks ("199,5", "-1", "1500", "1,5005").
-[[nodiscard]] QString plainNumber(double value);
-
 // Late interest: amount × daily rate (percent) × (days from the due date to the payment, plus the
 // day of payment itself) / 100. A payment made before the due date owes nothing.
 [[nodiscard]] double lateInterest(double amount, double dailyRatePercent, const QDate& dueDate,
@@ -57,9 +49,28 @@ struct LedgerInfo {
 // A missing registro row is created with 0. On failure the counter is left as it was.
 [[nodiscard]] data::DbResult refreshReceiptCounter(data::DataEnvironment& env, qint64& counter);
 
+// A new unpaid debt of one holder.
+struct NewDebt {
+    QString holder;
+    QString detail;
+    double amount = 0;
+    QDate date;
+};
+
+// Stores an unpaid debt in the ledger in one write transaction. A client debt takes the next
+// receipt number inside it: one more than the highest of the counter given and every receipt
+// stored, so that two copies of the program loading debts at once never issue the same number;
+// the number is returned in receipt. A debtor debt is numbered by the database.
+[[nodiscard]] data::DbResult addDebt(data::DataEnvironment& env, Ledger ledger, const NewDebt& debt,
+                                     qint64 counter, qint64* receipt = nullptr);
+
 // Sets the deuda flag of every client (or debtor) from its unpaid ledger rows, in one
-// transaction: true when it has at least one, false otherwise.
-[[nodiscard]] data::DbResult recomputeDebtFlags(data::DataEnvironment& env, Ledger ledger);
+// transaction: true when it has at least one, false otherwise. The holders are done a step at a
+// time in the order of their keys; after each step progress(done, total) tells how many holders
+// are done.
+[[nodiscard]] data::DbResult
+recomputeDebtFlags(data::DataEnvironment& env, Ledger ledger,
+                   const std::function<void(int done, int total)>& progress = {});
 
 // The partial payments recorded against one debt of a ledger.
 [[nodiscard]] int paymentCount(data::DataEnvironment& env, Ledger ledger, const QString& holder,

@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
+#include <cmath>
+
 namespace app::accounts {
 
 namespace {
@@ -77,16 +79,8 @@ LedgerWindow::LedgerWindow(Ledger ledger, QWidget* parent)
     click("XPButton9", [this] { close(); });
     if (grid_) connect(grid_, &widgets::DataGrid::RowSelected, this, [this] { selectRow(); });
 
-    // The debt amount goes to the database with a decimal point; the calculator's amount is
-    // written with the decimal comma.
-    if (auto* amount = control<qkxp::XPText>(QStringLiteral("XPText3")))
-        connect(amount, &qkxp::XPText::KeyPress, this, [](host::KeyAsciiArg& key) {
-            if (key.value() == 44) key = 46;
-        });
-    if (auto* amount = control<widgets::TextBox>(QStringLiteral("Text1")))
-        connect(amount, &widgets::TextBox::KeyPress, this, [](host::KeyAsciiArg& key) {
-            if (key.value() == 46) key = 44;
-        });
+    // The amount boxes take the keys as typed: the thousands point and the decimal comma both
+    // reach the amount reader ("1.234,50"); no key is turned into the other.
     load();
 }
 
@@ -121,6 +115,12 @@ void LedgerWindow::reopenFull() {
 }
 
 void LedgerWindow::bindGrid(data::Recordset& rs) {
+    // Paying and deleting act on a view of one row: that row shows highlighted. In a view of
+    // several rows none is current until the user picks one, so no row looks picked.
+    if (rs.isOpen() && rs.recordCount() > 1 && !rs.bof()) {
+        rs.moveFirst();
+        rs.movePrevious();
+    }
     if (grid_) grid_->bind(&rs);
 }
 
@@ -156,6 +156,9 @@ void LedgerWindow::load() {
 void LedgerWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     centreOnScreen();
+    // Shown again after the partial payments, which share the ledger rows: the grid shows them as
+    // they were left, picked only when there is one.
+    if (grid_ && grid_->recordset()) bindGrid(*grid_->recordset());
 }
 
 void LedgerWindow::changeEvent(QEvent* event) {
@@ -166,39 +169,33 @@ void LedgerWindow::changeEvent(QEvent* event) {
 // ---------------------------------------------------------------- debts
 
 void LedgerWindow::loadDebt() {
-    reopenUnpaid();
     auto* amountBox = control<qkxp::XPText>(QStringLiteral("XPText3"));
     const QString amountText = amountBox ? amountBox->text() : QString();
     const QString detailText = detail_ ? detail_->toPlainText() : QString();
     if (amountText.isEmpty() || detailText.isEmpty()) {
         host::MessageBoxes::show(QStringLiteral("Los campos detalle y monto no pueden estar vacios"),
                                  host::vbCritical, kReportTitle, this);
-    } else if (const auto amount = readAmount(amountText); !amount) {
-        host::MessageBoxes::show(
-            QStringLiteral("El monto de la deuda debe ser un número (por ejemplo 1.234,50)"),
-            host::vbCritical, kReportTitle, this);
+    } else if (const host::AmountReading amount = host::readAmount(amountText); !amount.value) {
+        host::MessageBoxes::show(QStringLiteral("Monto de la deuda: ") + amount.problem, host::vbCritical,
+                                 kReportTitle, this);
     } else {
-        data::Recordset& rs = ledgerRows();
-        const qint64 receipt = context().UltimaEmision + 1;
-        const QDate date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))
-                               ? control<widgets::DatePicker>(QStringLiteral("DTPicker1"))->date()
-                               : host::Clock::today();
-        bool stored = rs.isOpen() && rs.addNew().ok() &&
-                      rs.setValue(QStringLiteral("inscrip"), holder()).ok() &&
-                      rs.setValue(QStringLiteral("anno"), host::Clock::today().year()).ok() &&
-                      rs.setValue(QStringLiteral("detalle"), detailText).ok() &&
-                      rs.setValue(QStringLiteral("monto"), *amount).ok() &&
-                      rs.setValue(QStringLiteral("fecha"), date).ok() &&
-                      rs.setValue(QStringLiteral("Estado"), QStringLiteral("I")).ok();
-        // Only the client ledger numbers its receipts; the debtor ledger's number is the database's.
-        if (stored && ledger_ == Ledger::Client)
-            stored = rs.setValue(QStringLiteral("emision"), receipt).ok();
-        if (stored) stored = rs.update().ok();
-        if (stored)
+        auto* picker = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
+        const NewDebt debt{holder(), detailText, *amount.value,
+                           picker ? picker->date() : host::Clock::today()};
+        qint64 receipt = 0;
+        const data::DbResult stored =
+            addDebt(data::DataEnvironment::current(), ledger_, debt, context().UltimaEmision, &receipt);
+        if (!stored.ok()) {
+            host::MessageBoxes::show(QStringLiteral("No se pudo cargar la deuda.\n\n") + stored.message(),
+                                     host::vbCritical, kReportTitle, this);
+        } else if (ledger_ == Ledger::Client) {
             context().UltimaEmision = receipt;
-        else if (rs.isEditing())
-            rs.cancelUpdate();
+        } else {
+            // The debtor ledger's number is the database's; the program-wide counter moves on anyway.
+            ++context().UltimaEmision;
+        }
     }
+    reopenUnpaid();
     bindGrid(ledgerRows());
 }
 
@@ -240,6 +237,7 @@ void LedgerWindow::deleteSelectedDebt() {
     data::Recordset& rs = ledgerRows();
     QString question = QStringLiteral("Esta por eliminar una de las deudas ¿Continua?");
     const bool one = rs.isOpen() && rs.recordCount() == 1;
+    int style = host::vbYesNo;
     if (one) {
         rs.moveFirst();
         const int payments = paymentCount(data::DataEnvironment::current(), ledger_,
@@ -252,8 +250,10 @@ void LedgerWindow::deleteSelectedDebt() {
             question += QStringLiteral(
                             "\n\nSe eliminarán también los %1 pagos parciales registrados sobre esta deuda.")
                             .arg(payments);
+        // Payments go with the debt: Enter must not take them.
+        if (payments > 0) style |= host::vbDefaultButton2;
     }
-    if (host::MessageBoxes::show(question, host::vbYesNo, QStringLiteral("Eliminacion de Registro"), this) !=
+    if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
         host::vbYes)
         return;
     if (rs.isOpen()) {
@@ -376,12 +376,18 @@ void LedgerWindow::listHoldersInDebt() {
                          &count);
     lastProgress_ = 0;
     if (progress_) {
+        progress_->show();
         progress_->setRange(1, count.toInt() + 1);
         progress_->setValue(1);
-        progress_->show();
         progress_->repaint();
     }
-    const data::DbResult flags = recomputeDebtFlags(env, ledger_);
+    // The bar moves as the holders are done; the window takes no input meanwhile.
+    const data::DbResult flags = recomputeDebtFlags(env, ledger_, [this](int done, int) {
+        if (!progress_) return;
+        progress_->setValue(1 + done);
+        progress_->repaint();
+        lastProgress_ = progress_->value();
+    });
     if (!flags.ok()) {
         if (progress_) progress_->hide();
         host::MessageBoxes::show(
@@ -390,10 +396,6 @@ void LedgerWindow::listHoldersInDebt() {
                      flags.message()),
             host::vbCritical, kReportTitle, this);
         return;
-    }
-    if (progress_) {
-        progress_->setValue(progress_->maximum());
-        lastProgress_ = progress_->value();
     }
     if (reopen(holders, QStringLiteral("select * from %1 where deuda = -1 order by inscrip")
                             .arg(QLatin1String(info_.holdersTable))))
@@ -421,23 +423,27 @@ void LedgerWindow::computeInterest() {
     auto* paid = control<widgets::DatePicker>(QStringLiteral("DTPicker5"));
     if (!amountBox || !resultBox || !due || !paid) return;
     if (amountBox->text().isEmpty()) amountBox->setText(QStringLiteral("0"));
-    const auto amount = readAmount(amountBox->text());
-    if (!amount) {
-        host::MessageBoxes::show(QStringLiteral("El monto debe ser un número (por ejemplo 1.234,50)"),
-                                 host::vbCritical, kReportTitle, this);
+    const host::AmountReading amount = host::readAmount(amountBox->text());
+    if (!amount.value) {
+        host::MessageBoxes::show(QStringLiteral("Monto: ") + amount.problem, host::vbCritical, kReportTitle,
+                                 this);
         return;
     }
     data::Recordset& firm = data::DataEnvironment::current().rsdatosgim();
     if (!reopen(firm, {})) return;
-    const QVariant rate = firm.value(QStringLiteral("interes"));
-    if (rate.isNull()) {
+    // A firm that never set its rate holds none, or the 0 the new file starts with: no interest is
+    // computed from it.
+    bool isNumber = false;
+    const double rate = firm.value(QStringLiteral("interes")).toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(rate) || rate <= 0) {
         host::MessageBoxes::show(
             QStringLiteral(
                 "El estudio no tiene cargado el interés diario (Panel de Control, Datos del Estudio)."),
             host::vbCritical, kReportTitle, this);
         return;
     }
-    resultBox->setText(plainNumber(lateInterest(*amount, rate.toDouble(), due->date(), paid->date())));
+    resultBox->setText(
+        host::formatAmountShortest(lateInterest(*amount.value, rate, due->date(), paid->date())));
 }
 
 } // namespace app::accounts

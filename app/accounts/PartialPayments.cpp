@@ -72,6 +72,9 @@ void PartialPayments::load() {
             .arg(QLatin1String(info_.table)),
         {currentHolder(ledger_)});
     if (debts_) debts_->bind(&rs);
+    // The first unpaid debt is the one a payment goes to until the user picks another: it shows
+    // highlighted with its panel filled, so that the row that looks picked is the picked one.
+    if (rs.isOpen() && rs.recordCount() > 0 && rs.moveFirst()) selectDebt();
 }
 
 void PartialPayments::placeOnTop() {
@@ -115,12 +118,12 @@ void PartialPayments::refresh() {
         pay, QStringLiteral("select * from pagosparcial where libro = ? and inscrip = ? and emision = ?"),
         {QLatin1String(info_.paymentsBook), debt_->holder, debt_->receipt});
     if (auto* amount = control<qkxp::XPText>(QStringLiteral("XPText3")))
-        amount->setText(plainNumber(debt_->amount));
+        amount->setText(host::formatAmountShortest(debt_->amount));
     for (pay.moveFirst(); !pay.eof(); pay.moveNext())
         paid_ += pay.value(QStringLiteral("monto")).toDouble();
     // The walk leaves no payment current until the user clicks one.
     if (auto* owed = control<qkxp::XPText>(QStringLiteral("XPText1")))
-        owed->setText(plainNumber(debt_->amount - paid_));
+        owed->setText(host::formatAmountShortest(debt_->amount - paid_));
     if (paymentsGrid_) {
         paymentsGrid_->bind(&pay);
         paymentsGrid_->setColumnCaption(0, QStringLiteral("Inscripcion"));
@@ -139,14 +142,13 @@ void PartialPayments::recordPayment() {
     const QString amountText = amountBox ? amountBox->text().trimmed() : QString();
     double amount = 0; // an empty box records a payment of 0
     if (!amountText.isEmpty()) {
-        const auto typed = readAmount(amountText);
-        if (!typed) {
-            host::MessageBoxes::show(
-                QStringLiteral("El monto pagado debe ser un número (por ejemplo 1.234,50)"), host::vbCritical,
-                QStringLiteral("   Informe del sistema"), this);
+        const host::AmountReading typed = host::readAmount(amountText);
+        if (!typed.value) {
+            host::MessageBoxes::show(QStringLiteral("Monto Pagado: ") + typed.problem, host::vbCritical,
+                                     QStringLiteral("   Informe del sistema"), this);
             return;
         }
-        amount = *typed;
+        amount = *typed.value;
     }
     auto* date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
     data::Recordset& pay = payments();
@@ -172,9 +174,10 @@ void PartialPayments::deletePayment() {
                                  host::vbOKOnly, QString(), this);
         return;
     }
-    const QString question = QStringLiteral("Esta por eliminar el pago parcial de %1 del %2 ¿Continua?")
-                                 .arg(plainNumber(pay.value(QStringLiteral("monto")).toDouble()),
-                                      host::formatDate(pay.value(QStringLiteral("fecha")).toDate()));
+    const QString question =
+        QStringLiteral("Esta por eliminar el pago parcial de %1 del %2 ¿Continua?")
+            .arg(host::formatAmountShortest(pay.value(QStringLiteral("monto")).toDouble()),
+                 host::formatDate(pay.value(QStringLiteral("fecha")).toDate()));
     if (host::MessageBoxes::show(question, host::vbYesNo, QStringLiteral("Eliminacion de Registro"), this) !=
         host::vbYes)
         return;

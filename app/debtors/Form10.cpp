@@ -157,7 +157,14 @@ bool Form10::reopen(const QString& sql, const QVariantList& params) {
 
 void Form10::showInGrid(bool captionsAlways, const QString& title) {
     if (!grid_) return;
-    grid_->bind(&debtors());
+    // A list of one debtor is the one that delete, mail and the ledger act on and shows
+    // highlighted; in a longer list none is current until the user picks one.
+    data::Recordset& rs = debtors();
+    if (rs.isOpen() && rs.recordCount() > 1 && !rs.bof()) {
+        rs.moveFirst();
+        rs.movePrevious();
+    }
+    grid_->bind(&rs);
     // An empty result keeps the grid's title as it was and its columns' own names.
     if (captionsAlways || debtors().recordCount() > 0) {
         grid_->setCaption(title);
@@ -379,6 +386,7 @@ void Form10::deleteDebtor() {
     const bool one = rs.isOpen() && rs.recordCount() == 1;
     qint64 key = 0;
     QString question = QStringLiteral("Esta por eliminar una cuenta ¿Continua?");
+    int style = host::vbYesNo;
     data::DataEnvironment& env = data::DataEnvironment::current();
     if (one) {
         rs.moveFirst();
@@ -389,13 +397,16 @@ void Form10::deleteDebtor() {
         (void)env.queryValue(
             QStringLiteral("select count(*) from pagosparcial where libro = 'D' and inscrip = ?"),
             {QString::number(key)}, &payments);
-        if (rows.toInt() + payments.toInt() > 0)
+        if (rows.toInt() + payments.toInt() > 0) {
+            // The ledger goes with the debtor: Enter must not take it.
+            style |= host::vbDefaultButton2;
             question += QStringLiteral(
                             "\n\nSe eliminarán también su cuenta corriente (%1 deudas) y %2 pagos parciales.")
                             .arg(rows.toInt())
                             .arg(payments.toInt());
+        }
     }
-    if (host::MessageBoxes::show(question, host::vbYesNo, QStringLiteral("Eliminacion de Registro"), this) !=
+    if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
         host::vbYes)
         return;
     if (!one) {

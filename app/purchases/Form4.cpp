@@ -52,10 +52,8 @@ Form4::Form4(QWidget* parent) : DesignedWindow(design(), parent) {
     click("XPButton12", [this] { searchPeriod(); });
     click("XPButton9", [this] { close(); });
     if (grid_) connect(grid_, &widgets::DataGrid::RowSelected, this, [this] { selectPurchase(); });
-    if (auto* amount = control<qkxp::XPText>(QStringLiteral("XPText3")))
-        connect(amount, &qkxp::XPText::KeyPress, this, [](host::KeyAsciiArg& key) {
-            if (key.value() == 44) key = 46;
-        });
+    // The amount box takes the keys as typed: the thousands point and the decimal comma both reach
+    // the amount reader ("1.234,50").
 
     if (!data::DataEnvironment::hasCurrent()) return;
     const QDate today = host::Clock::today();
@@ -87,7 +85,14 @@ bool Form4::list(const QString& sql, const QVariantList& params) {
 }
 
 void Form4::bindGrid() {
-    if (grid_) grid_->bind(&purchases());
+    // A list of one purchase is the selection and shows highlighted; in a longer list none is
+    // current until the user picks one, so no row looks picked.
+    data::Recordset& rs = purchases();
+    if (rs.isOpen() && rs.recordCount() > 1 && !rs.bof()) {
+        rs.moveFirst();
+        rs.movePrevious();
+    }
+    if (grid_) grid_->bind(&rs);
 }
 
 void Form4::listToday() {
@@ -115,10 +120,17 @@ void Form4::recordPurchase() {
         return;
     }
     // An amount that is no number never reaches the database; a write it refuses leaves no row.
-    const auto amount = host::parseAmount(amountText);
+    const host::AmountReading reading = host::readAmount(amountText);
+    if (!reading.value) {
+        host::MessageBoxes::show(QStringLiteral("Monto de la Compra: ") + reading.problem, host::vbCritical,
+                                 failureTitle, this);
+        bindGrid();
+        return;
+    }
+    const std::optional<double> amount = reading.value;
     auto* date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
     const bool stored =
-        amount && rs.addNew().ok() && rs.setValue(QStringLiteral("anno"), host::Clock::today().year()).ok() &&
+        rs.addNew().ok() && rs.setValue(QStringLiteral("anno"), host::Clock::today().year()).ok() &&
         rs.setValue(QStringLiteral("detalle"), detail.left(kDetailLength)).ok() &&
         rs.setValue(QStringLiteral("monto"), *amount).ok() &&
         rs.setValue(QStringLiteral("fecha"), date ? date->date() : host::Clock::today()).ok() &&
@@ -126,6 +138,7 @@ void Form4::recordPurchase() {
     if (!stored) {
         if (rs.isEditing()) rs.cancelUpdate();
         host::MessageBoxes::show(failure, host::vbCritical, failureTitle, this);
+        bindGrid();
         return;
     }
     // The program-wide receipt counter moves on, as for a debt; the number is stored nowhere.

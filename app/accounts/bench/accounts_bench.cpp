@@ -1,7 +1,7 @@
 // The figures the current accounts depend on, on a firm of 50,000 clients with 500,000 client
 // ledger rows (ten a client, a third paid) and 100,000 partial payments:
 //   - opening a client's ledger (the window, its counter update and its unpaid view);
-//   - recomputing every client's debt flag;
+//   - recomputing every client's debt flag, alone and as the listing's button does it;
 //   - a period search of a month's unpaid debts.
 // Run: QT_QPA_PLATFORM=offscreen build/app/accounts/app_accounts_bench
 
@@ -10,8 +10,10 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
+#include "report/Reports.h"
 
 #include <QApplication>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -178,6 +180,26 @@ void BM_RecomputeDebtFlags(benchmark::State& state) {
     state.counters["clients_in_debt"] = inDebt.toDouble();
 }
 BENCHMARK(BM_RecomputeDebtFlags)->Unit(benchmark::kMillisecond);
+
+// The user's path of "Listado de Clientes con Deuda": the button in the firm-wide ledger, the flags
+// recomputed a step at a time with the bar moving, the holders in debt listed and the report's
+// preview shown.
+void BM_ListClientsInDebt(benchmark::State& state) {
+    (void)firm();
+    app::context().CuentaCorrDesdePrincipal = 1;
+    app::accounts::LedgerWindow w(app::accounts::Ledger::Client);
+    w.show();
+    int steps = 0;
+    QObject::connect(w.progressBar(), &QProgressBar::valueChanged, &w, [&](int) { ++steps; });
+    for (auto _ : state) {
+        steps = 0;
+        w.listHoldersInDebt();
+        report::Reports::reset();
+    }
+    state.counters["bar_steps"] = steps;
+    state.counters["listed"] = firm().env.rsCommand1().recordCount();
+}
+BENCHMARK(BM_ListClientsInDebt)->Unit(benchmark::kMillisecond);
 
 void BM_PeriodSearch(benchmark::State& state) {
     auto& env = firm().env;

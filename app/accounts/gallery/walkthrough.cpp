@@ -80,14 +80,24 @@ void click(QWidget* w, const char* name) {
     }
 }
 
+// Typed key by key over what the box held, as the user types.
 void type(QWidget* w, const char* name, const QString& text) {
     if (!w) return;
+    QWidget* target = nullptr;
     if (auto* t = w->findChild<qkxp::XPText*>(QString::fromLatin1(name)))
-        t->setText(text);
+        target = t->innerEdit();
     else if (auto* e = w->findChild<QLineEdit*>(QString::fromLatin1(name)))
-        e->setText(text);
+        target = e;
     else if (auto* p = w->findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
-        p->setPlainText(text);
+        target = p;
+    if (!target) {
+        std::printf("   (no hay caja %s)\n", name);
+        return;
+    }
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Delete);
+    QTest::keyClicks(target, text);
 }
 
 void pickRow(QWidget* w, const char* grid, int row) {
@@ -295,13 +305,21 @@ int main(int argc, char** argv) {
     if (auto* c = qobject_cast<app::Form2*>(f2)) c->openLedger();
     snap("cliente-cc");
     f3 = top("Form3");
+    type(f3, "XPText2", QStringLiteral("Honorarios de mediacion"));
+    type(f3, "XPText3", QStringLiteral("1.500"));
+    click(f3, "XPButton1");
+    snap("cliente-cc-cargada");
+    type(f3, "XPText3", QStringLiteral("1,500"));
+    click(f3, "XPButton1");
+    snap("cliente-cc-ambiguo");
     pickRow(f3, "DataGrid1", 0);
     snap("cliente-cc-elegida");
     click(f3, "XPButton15");
     snap("cliente-parciales");
     if (QWidget* f9 = top("Form9")) {
+        snap("cliente-parciales-primera");
         pickRow(f9, "DataGrid1", 0);
-        type(f9, "XPText1", QStringLiteral("500"));
+        type(f9, "XPText2", QStringLiteral("1.000,50"));
         click(f9, "XPButton12");
         snap("cliente-parciales-pago");
         f9->close();

@@ -1,4 +1,5 @@
 #include "../../testsupport/TestFirm.h"
+#include "../../testsupport/UserHand.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -17,6 +18,8 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <cstdio>
+
 namespace app {
 void registerAccounts();
 }
@@ -24,7 +27,12 @@ void registerAccounts();
 using app::accounts::Ledger;
 using app::accounts::LedgerWindow;
 using app::accounts::PartialPayments;
+using app::testing::clickRow;
+using app::testing::highlightedRows;
+using app::testing::press;
 using app::testing::TestFirm;
+using app::testing::typeOver;
+using app::testing::typingLine;
 
 namespace {
 
@@ -71,6 +79,11 @@ QStringList column(data::Recordset& rs, const char* field) {
     return out;
 }
 
+void showAndWait(QWidget& w) {
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+}
+
 std::unique_ptr<LedgerWindow> clientLedger(const QString& client) {
     app::context().CuentaCorrDesdePrincipal = 0;
     app::context().ClienteActual = client;
@@ -113,7 +126,7 @@ TEST(LateInterest, CalculatorReadsTheFirmRateAndTheRegionalAmount) {
     amount->setText(QString());
     amount->setFocus();
     QTest::keyClicks(amount, QStringLiteral("12.5"));
-    EXPECT_EQ(amount->text(), QStringLiteral("12,5")); // a typed point becomes a comma
+    EXPECT_EQ(amount->text(), QStringLiteral("12.5")); // the keys as typed: the reader takes either mark
     amount->setText(QStringLiteral("1.000,00"));
     click(*w, "XPButton17");
     EXPECT_EQ(result->text(), QStringLiteral("11"));
@@ -134,19 +147,39 @@ TEST(LateInterest, CalculatorReadsTheFirmRateAndTheRegionalAmount) {
     EXPECT_FALSE(find<QWidget>(*w, "Calculo")->isVisibleTo(w.get()));
 }
 
-TEST(PlainNumber, ShowsEveryDecimalButNoBinaryRemainder) {
-    const std::pair<double, const char*> cases[] = {
-        {1500.5 * 0.1 * 1 / 100, "1,5005"},
-        {1500.1 - 500.03, "1000,07"},
-        {0.1 + 0.2, "0,3"},
-        {199.5, "199,5"},
-        {-1, "-1"},
-        {1500, "1500"},
-        {1234567.891, "1234567,891"},
-        {-0.0, "0"},
-    };
-    for (const auto& [value, text] : cases)
-        EXPECT_EQ(app::accounts::plainNumber(value), QString::fromLatin1(text)) << value;
+// A firm that never set its daily rate holds none, or the 0 of a new file: the calculator says so
+// and computes nothing; once the rate is set the typed amount is read as written.
+TEST(LateInterest, NoRateSetIsToldAndNothingIsComputed) {
+    Firm firm;
+    auto w = clientLedger(QStringLiteral("1"));
+    showAndWait(*w);
+    press(*w, "XPButton16");
+    auto* amount = find<widgets::TextBox>(*w, "Text1");
+    auto* result = find<widgets::TextBox>(*w, "Text2");
+    typeOver(amount, QStringLiteral("1.000"));
+    for (const QVariant& rate : {QVariant(), QVariant(0)}) {
+        firm.exec(QStringLiteral("update DatosGim set interes = ?"), {rate});
+        result->setText(QStringLiteral("sin calcular"));
+        host::MessageBoxes::clearShown();
+        press(*w, "XPButton17");
+        EXPECT_EQ(
+            TestFirm::shownTexts(),
+            QStringList{QStringLiteral(
+                "El estudio no tiene cargado el interés diario (Panel de Control, Datos del Estudio).")})
+            << rate.toString().toStdString();
+        EXPECT_EQ(result->text(), QStringLiteral("sin calcular"));
+    }
+    firm.exec(QStringLiteral("update DatosGim set interes = 0.1"));
+    host::MessageBoxes::clearShown();
+    press(*w, "XPButton17"); // due and paid today: one day of interest on a thousand
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+    EXPECT_EQ(result->text(), QStringLiteral("1"));
+    typeOver(amount, QStringLiteral("NaN"));
+    press(*w, "XPButton17");
+    EXPECT_EQ(result->text(), QStringLiteral("1"));
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(
+        host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Monto: «NaN» no es un monto")));
 }
 
 TEST(ReceiptCounter, FollowsTheHighestStoredReceiptWithinFive) {
@@ -208,21 +241,23 @@ TEST(ClientLedger, LoadsDebtsNumberedFromTheCounter) {
     w = clientLedger(QStringLiteral("7"));
     EXPECT_EQ(app::context().UltimaEmision, 10);
 
-    // Typed amounts: a comma becomes a point; empty boxes and non-numbers write nothing.
+    // Typed amounts keep their keys; empty boxes and non-numbers write nothing.
     auto* amount = find<qkxp::XPText>(*w, "XPText3");
     amount->setText(QString());
     amount->Focus();
     QTest::keyClicks(amount->findChild<QLineEdit*>(), QStringLiteral("12,50"));
-    EXPECT_EQ(amount->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(amount->text(), QStringLiteral("12,50"));
     const struct {
         QString detail, amount, message;
     } refusals[] = {
         {QString(), QStringLiteral("5"), QStringLiteral("Los campos detalle y monto no pueden estar vacios")},
         {QStringLiteral("x"), QString(), QStringLiteral("Los campos detalle y monto no pueden estar vacios")},
         {QStringLiteral("x"), QStringLiteral("doce"),
-         QStringLiteral("El monto de la deuda debe ser un número (por ejemplo 1.234,50)")},
+         QStringLiteral("Monto de la deuda: «doce» no es un monto: escríbalo con cifras, el punto de los "
+                        "miles y la coma decimal, por ejemplo 1.234,50.")},
         {QStringLiteral("x"), QStringLiteral("1,2,3"),
-         QStringLiteral("El monto de la deuda debe ser un número (por ejemplo 1.234,50)")},
+         QStringLiteral("Monto de la deuda: «1,2,3» no es un monto: escríbalo con cifras, el punto de los "
+                        "miles y la coma decimal, por ejemplo 1.234,50.")},
     };
     for (const auto& r : refusals) {
         host::MessageBoxes::clearShown();
@@ -234,6 +269,123 @@ TEST(ClientLedger, LoadsDebtsNumberedFromTheCounter) {
         EXPECT_EQ(app::context().UltimaEmision, 10);
     }
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr where inscrip = '7'")), 2);
+}
+
+// Amounts typed key by key as an Argentine user writes them: stored as meant, or refused with a
+// message whose example the box takes; nothing is ever stored a thousand times off.
+TEST(ClientLedger, AmountsAreReadAsTheUserWritesThem) {
+    Firm firm;
+    auto w = clientLedger(QStringLiteral("7"));
+    showAndWait(*w);
+    typeOver(w->detailBox(), QStringLiteral("Honorarios"));
+    const auto lastAmount = [&] {
+        return firm.value(QStringLiteral("select monto from cuentacorr where inscrip = '7' order by emision "
+                                         "desc limit 1"));
+    };
+    const std::pair<const char*, double> accepted[] = {
+        {"1.500", 1500}, {"1.234,50", 1234.5}, {"1500,5", 1500.5}, {"1500.5", 1500.5},
+        {"12,5", 12.5},  {"1.500,00", 1500},   {"0,50", 0.5},
+    };
+    for (const auto& [typed, stored] : accepted) {
+        host::MessageBoxes::clearShown();
+        typeOver(typingLine(*w, "XPText3"), QString::fromUtf8(typed));
+        EXPECT_EQ(find<qkxp::XPText>(*w, "XPText3")->text(), QString::fromUtf8(typed)) << "no key is changed";
+        press(*w, "XPButton1");
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList()) << typed;
+        EXPECT_DOUBLE_EQ(lastAmount().toDouble(), stored) << typed;
+    }
+    const int rows = firm.count(QStringLiteral("select count(*) from cuentacorr"));
+    const qint64 counter = app::context().UltimaEmision;
+    const char* const refused[] = {"1,500", "NaN", "inf", "-inf", "1,8E+308", "1e308", "1.000.000.000.000"};
+    for (const char* typed : refused) {
+        host::MessageBoxes::clearShown();
+        typeOver(typingLine(*w, "XPText3"), QString::fromUtf8(typed));
+        press(*w, "XPButton1");
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << typed;
+        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Monto de la deuda: «") +
+                                                                   QString::fromUtf8(typed)))
+            << qPrintable(host::MessageBoxes::shown()[0].text);
+        EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("   Informe del sistema"));
+    }
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr")), rows);
+    EXPECT_EQ(app::context().UltimaEmision, counter);
+    EXPECT_EQ(
+        firm.count(QStringLiteral("select count(*) from cuentacorr where monto is null or monto > 1e12")), 0);
+
+    // "1,500" is offered both ways; the form the user then types is taken as written.
+    host::MessageBoxes::clearShown();
+    typeOver(typingLine(*w, "XPText3"), QStringLiteral("1,500"));
+    press(*w, "XPButton1");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    const QString offer = host::MessageBoxes::shown()[0].text;
+    EXPECT_TRUE(offer.contains(QStringLiteral(" 1.500 ")) && offer.contains(QStringLiteral(" 1,50 ")))
+        << qPrintable(offer);
+    typeOver(typingLine(*w, "XPText3"), QStringLiteral("1,50"));
+    press(*w, "XPButton1");
+    EXPECT_DOUBLE_EQ(lastAmount().toDouble(), 1.5);
+}
+
+// The grid highlights a row only when it is the one that paying and deleting act on.
+TEST(ClientLedger, NoRowLooksPickedUntilTheUserPicksOne) {
+    Firm firm;
+    firm.debt("cuentacorr", QStringLiteral("7"), 1, 100, QDate(2026, 1, 5));
+    firm.debt("cuentacorr", QStringLiteral("7"), 2, 200, QDate(2026, 2, 5));
+    firm.debt("cuentacorr", QStringLiteral("7"), 3, 50, QDate(2026, 2, 6), "P", QDate(2026, 2, 7));
+    auto w = clientLedger(QStringLiteral("7"));
+    showAndWait(*w);
+    auto* grid = find<widgets::DataGrid>(*w, "DataGrid1");
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(highlightedRows(grid), 0) << "two unpaid debts and none picked";
+    press(*w, "XPButton4");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{QStringLiteral("Debe seleccionar un registro")});
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(highlightedRows(grid), 0);
+
+    clickRow(grid, 1);
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(highlightedRows(grid), 1) << "the picked debt, alone";
+    host::MessageBoxes::clearShown();
+    press(*w, "XPButton4");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+    EXPECT_EQ(firm.value(QStringLiteral("select Estado from cuentacorr where emision = 2")).toString(),
+              QStringLiteral("P"));
+
+    // A view of one row is the selection and shows it.
+    press(*w, "XPButton7");
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(highlightedRows(grid), 1);
+    press(*w, "XPButton5");
+    EXPECT_EQ(highlightedRows(grid), 0);
+}
+
+// A debt that has partial payments is deleted only by a "Sí" the user chooses: Enter keeps it.
+TEST(ClientLedger, EnterKeepsADebtThatHasPayments) {
+    Firm firm;
+    firm.debt("cuentacorr", QStringLiteral("7"), 1, 100, QDate(2026, 1, 5));
+    firm.debt("cuentacorr", QStringLiteral("7"), 2, 200, QDate(2026, 2, 5));
+    firm.exec(QStringLiteral("insert into pagosparcial (inscrip, anno, monto, emision, Estado, libro) values "
+                             "('7', 2026, 10, 2, 'P', 'C')"));
+    auto w = clientLedger(QStringLiteral("7"));
+    showAndWait(*w);
+    auto* grid = find<widgets::DataGrid>(*w, "DataGrid1");
+    clickRow(grid, 1);
+    press(*w, "XPButton2"); // the question answered with Enter: its default button
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, host::vbDefaultButton2);
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr")), 2);
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial")), 1);
+
+    // A debt with no payments asks the plain question.
+    host::MessageBoxes::clearShown();
+    clickRow(grid, 0);
+    press(*w, "XPButton5");
+    clickRow(grid, 0);
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    press(*w, "XPButton2");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
+              QStringLiteral("Esta por eliminar una de las deudas ¿Continua?"));
+    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, 0);
 }
 
 TEST(ClientLedger, PaySelectAndViews) {
@@ -405,7 +557,17 @@ TEST(DebtFlags, RecomputedFromUnpaidRowsThenPrinted) {
     firm.debt("deudacuentacorriente", QStringLiteral("3"), 1, 100, kToday); // a debtor's, not Castro's
     app::context().CuentaCorrDesdePrincipal = 1;
     LedgerWindow w(Ledger::Client);
-    click(w, "XPButton8");
+    showAndWait(w);
+    // The bar steps holder by holder while the flags are written, from 1 to the number of holders
+    // plus one.
+    QList<int> steps;
+    QObject::connect(w.progressBar(), &QProgressBar::valueChanged, &w, [&](int value) {
+        EXPECT_TRUE(w.progressBar()->isVisible()) << value;
+        steps << value;
+    });
+    press(w, "XPButton8");
+    EXPECT_EQ(steps, QList<int>({1, 2, 3, 4}));
+    EXPECT_EQ(w.progressBar()->maximum(), 4);
     EXPECT_EQ(
         firm.value(QStringLiteral("select group_concat(deuda) from (select deuda from clientes order by "
                                   "autoinscrip)"))
@@ -438,6 +600,43 @@ TEST(DebtFlags, RecomputedFromUnpaidRowsThenPrinted) {
         QStringLiteral("No se pudo actualizar la deuda de los clientes; el listado no se imprime.")));
     EXPECT_EQ(firm.value(QStringLiteral("select deuda from clientes where apellido = 'Benitez'")).toInt(),
               -1);
+    EXPECT_FALSE(w.progressBar()->isVisible());
+}
+
+// A firm of some hundreds of clients: the bar moves on in steps of a few holders, all inside the one
+// transaction, so a failure on a late holder leaves every flag as it was.
+TEST(DebtFlags, TheBarStepsThroughALargerFirmInOneTransaction) {
+    Firm firm;
+    constexpr int kClients = 250;
+    for (int c = 1; c <= kClients; ++c)
+        firm.exec(QStringLiteral("insert into clientes (inscrip, apellido, deuda) values (?, ?, -1)"),
+                  {QString::number(c), QStringLiteral("Cliente %1").arg(c)});
+    for (int c = 2; c <= kClients; c += 2)
+        firm.debt("cuentacorr", QString::number(c), c, 100, kToday);
+    app::context().CuentaCorrDesdePrincipal = 1;
+    LedgerWindow w(Ledger::Client);
+    showAndWait(w);
+    QList<int> steps;
+    QObject::connect(w.progressBar(), &QProgressBar::valueChanged, &w, [&](int value) { steps << value; });
+    press(w, "XPButton8");
+    ASSERT_GE(steps.size(), 50) << "the bar steps many times, not from the start to the end";
+    EXPECT_EQ(steps.front(), 1);
+    EXPECT_EQ(steps.back(), kClients + 1);
+    for (qsizetype i = 1; i < steps.size(); ++i)
+        EXPECT_LT(steps[i - 1], steps[i]) << i;
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from clientes where deuda = -1")), kClients / 2);
+    EXPECT_EQ(firm.env->rsCommand1().recordCount(), kClients / 2);
+
+    // A holder late in the list that cannot be written: nothing written, earlier steps included.
+    firm.exec(QStringLiteral("update clientes set deuda = -1"));
+    firm.exec(QStringLiteral("create trigger refuse before update on clientes when new.autoinscrip = 240 "
+                             "begin select raise(abort, 'no'); end"));
+    steps.clear();
+    host::MessageBoxes::clearShown();
+    press(w, "XPButton8");
+    EXPECT_GE(steps.size(), 40) << "the steps before the failure were shown";
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from clientes where deuda = -1")), kClients);
     EXPECT_FALSE(w.progressBar()->isVisible());
 }
 
@@ -502,15 +701,10 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     auto* grid = find<widgets::DataGrid>(w, "DataGrid1");
     EXPECT_EQ(grid->model()->rowCount(), 2);
 
-    // Nothing selected yet: the message, nothing stored, whatever the shared recordsets hold.
-    ASSERT_TRUE(
-        data::ReopenRecordset(firm.env->rspagoparcial(), QStringLiteral("select * from pagosparcial")).ok());
-    paid->setText(QStringLiteral("10"));
-    click(w, "XPButton12");
-    EXPECT_EQ(TestFirm::shownTexts(),
-              QStringList{QStringLiteral("Debe haber seleccionado un trabajo impago")});
-    EXPECT_EQ(host::MessageBoxes::shown()[0].title, host::MessageBoxes::defaultTitle());
-    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial")), 2);
+    // At the opening the first unpaid debt is the picked one: its amount and balance show.
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(owed->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(w.detailBox()->toPlainText(), QStringLiteral("Honorarios 1"));
 
     grid->clickRow(1);
     EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("300"));
@@ -524,8 +718,8 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
         {QStringLiteral("100,50"), QStringLiteral("199,5")},
         {QString(), QStringLiteral("199,5")}, // an empty box records 0
         {QStringLiteral("199.5"), QStringLiteral("0")},
-        {QStringLiteral("1.000"), QStringLiteral("-1")}, // a point alone is the decimal mark
-        {QStringLiteral("50"), QStringLiteral("-51")},
+        {QStringLiteral("1.000"), QStringLiteral("-1.000")}, // the thousands point
+        {QStringLiteral("50"), QStringLiteral("-1.050")},
     };
     w.detailBox()->setPlainText(QStringLiteral("Pago en efectivo"));
     find<widgets::DatePicker>(w, "DTPicker1")->setDate(QDate(2026, 3, 2));
@@ -546,8 +740,10 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     host::MessageBoxes::clearShown();
     paid->setText(QStringLiteral("cien"));
     click(w, "XPButton12");
-    EXPECT_EQ(TestFirm::shownTexts(),
-              QStringList{QStringLiteral("El monto pagado debe ser un número (por ejemplo 1.234,50)")});
+    EXPECT_EQ(
+        TestFirm::shownTexts(),
+        QStringList{QStringLiteral("Monto Pagado: «cien» no es un monto: escríbalo con cifras, el punto "
+                                   "de los miles y la coma decimal, por ejemplo 1.234,50.")});
     EXPECT_EQ(
         firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'C' and emision = 2")), 5);
 
@@ -562,7 +758,7 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     payments->clickRow(4); // the payment of 50
     host::MessageBoxes::scriptAnswers({host::vbNo});
     click(w, "XPButton1");
-    EXPECT_EQ(owed->text(), QStringLiteral("-51"));
+    EXPECT_EQ(owed->text(), QStringLiteral("-1.050"));
     payments->clickRow(4);
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
@@ -570,7 +766,7 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     EXPECT_EQ(
         TestFirm::shownTexts(),
         QStringList{QStringLiteral("Esta por eliminar el pago parcial de 50 del 02/03/2026 ¿Continua?")});
-    EXPECT_EQ(owed->text(), QStringLiteral("-1"));
+    EXPECT_EQ(owed->text(), QStringLiteral("-1.000"));
 
     // Prints: the selected debt, then every payment of the client (a paid debt's too).
     click(w, "XPButton2");
@@ -584,6 +780,70 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
               QStringLiteral("Informe realizado sobre todos los pagos parciales del cliente"));
     EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("DataReport5")))->rowCount(),
               5);
+}
+
+// The user's way through "Pagos Parciales": no debt looks picked until one is clicked; amounts are
+// typed and shown back in es-AR form; a payment is deleted only once clicked.
+TEST(PartialPayments, PickTypeAndDeleteAsTheUserDoes) {
+    Firm firm;
+    firm.debt("cuentacorr", QStringLiteral("5"), 1, 1000, QDate(2026, 1, 5));
+    firm.debt("cuentacorr", QStringLiteral("5"), 2, 1500, QDate(2026, 2, 5));
+    app::context().ClienteActual = QStringLiteral("5");
+    PartialPayments w(Ledger::Client);
+    showAndWait(w);
+    auto* debts = find<widgets::DataGrid>(w, "DataGrid1");
+    auto* payments = find<widgets::DataGrid>(w, "DataGrid2");
+    auto* owed = find<qkxp::XPText>(w, "XPText1");
+    EXPECT_EQ(debts->model()->rowCount(), 2);
+    // The debt that looks picked is the one a payment goes to: the first, until the user picks.
+    EXPECT_EQ(highlightedRows(debts), 1);
+    EXPECT_EQ(debts->selectionModel()->selectedRows().value(0).row(), 0);
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000"));
+    typeOver(typingLine(w, "XPText2"), QStringLiteral("10"));
+    press(w, "XPButton12");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+    EXPECT_EQ(owed->text(), QStringLiteral("990"));
+    EXPECT_EQ(
+        firm.count(QStringLiteral("select count(*) from pagosparcial where emision = 1 and monto = 10")), 1);
+
+    clickRow(debts, 1);
+    EXPECT_EQ(highlightedRows(debts), 1);
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.500"));
+    EXPECT_EQ(owed->text(), QStringLiteral("1.500"));
+    const std::pair<const char*, const char*> typed[] = {
+        {"1.000", "500"}, {"250,5", "249,5"}, {"0.25", "249,25"}};
+    for (const auto& [amount, left] : typed) {
+        host::MessageBoxes::clearShown();
+        typeOver(typingLine(w, "XPText2"), QString::fromLatin1(amount));
+        press(w, "XPButton12");
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList()) << amount;
+        EXPECT_EQ(owed->text(), QString::fromLatin1(left)) << amount;
+    }
+    EXPECT_EQ(payments->model()->rowCount(), 3);
+    EXPECT_EQ(highlightedRows(payments), 0) << "no payment looks picked after recording";
+    host::MessageBoxes::clearShown();
+    typeOver(typingLine(w, "XPText2"), QStringLiteral("-inf"));
+    press(w, "XPButton12");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Monto Pagado: «-inf»")));
+    EXPECT_EQ(payments->model()->rowCount(), 3);
+
+    host::MessageBoxes::clearShown();
+    press(w, "XPButton1");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{QStringLiteral("Debe seleccionar el pago parcial que desea eliminar")});
+    clickRow(payments, 0);
+    EXPECT_EQ(highlightedRows(payments), 1);
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    press(w, "XPButton1");
+    EXPECT_EQ(
+        TestFirm::shownTexts(),
+        QStringList{QStringLiteral("Esta por eliminar el pago parcial de 1.000 del 10/03/2026 ¿Continua?")});
+    EXPECT_EQ(owed->text(), QStringLiteral("1.249,25"));
+    EXPECT_DOUBLE_EQ(
+        firm.value(QStringLiteral("select total(monto) from pagosparcial where emision = 2")).toDouble(),
+        250.75);
 }
 
 TEST(PartialPayments, DebtorWindowKeepsToTheDebtorLedger) {
@@ -640,7 +900,65 @@ TEST(AccountsModule, LedgersAndPaymentsOpenThroughTheRegistry) {
     app::Modules::clear();
 }
 
+namespace {
+
+// Another copy of the program on the same data folder: it opens a client's ledger and loads the same
+// debt count times with the user's clicks. Exit status 0 when every debt was loaded without a message.
+int loadDebtsAsAnotherCopy(const QString& database, const QString& client, int count) {
+    data::DataEnvironment env;
+    if (!env.open(database).ok()) return 2;
+    data::DataEnvironment::setCurrent(&env);
+    host::MessageBoxes::setScripted(true);
+    app::context().CuentaCorrDesdePrincipal = 0;
+    app::context().ClienteActual = client;
+    int status = 0;
+    {
+        LedgerWindow w(Ledger::Client);
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w)) return 3;
+        w.detailBox()->setFocus();
+        QTest::keyClicks(w.detailBox(), QStringLiteral("Cuota"));
+        auto* amount = w.findChild<qkxp::XPText*>(QStringLiteral("XPText3"));
+        auto* load = w.findChild<qkxp::XPButton*>(QStringLiteral("XPButton1"));
+        if (!amount || !load) return 4;
+        amount->innerEdit()->setFocus();
+        QTest::keyClicks(amount->innerEdit(), QStringLiteral("1.500"));
+        for (int i = 0; i < count; ++i)
+            QTest::mouseClick(load, Qt::LeftButton, {}, load->rect().center());
+        if (!host::MessageBoxes::shown().isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(host::MessageBoxes::shown()[0].text));
+            status = 5;
+        }
+    }
+    data::DataEnvironment::setCurrent(nullptr);
+    return status;
+}
+
+} // namespace
+
+// Two copies of the program loading debts at once on one data folder: every receipt number is taken
+// from the file inside the write that stores it, so no two debts share one.
+TEST(ReceiptCounter, TwoCopiesLoadingDebtsAtOnceNeverShareANumber) {
+    Firm firm;
+    firm.exec(QStringLiteral("update registro set Registro = 10"));
+    constexpr int kEach = 40;
+    const QString database = firm.dir.filePath(QStringLiteral("quarnel.db"));
+    const std::vector<int> statuses = app::testing::runCopiesAtOnce(
+        {{QStringLiteral("--load-debts"), database, QStringLiteral("7"), QString::number(kEach)},
+         {QStringLiteral("--load-debts"), database, QStringLiteral("8"), QString::number(kEach)}});
+    EXPECT_EQ(statuses, std::vector<int>({0, 0}));
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr")), 2 * kEach);
+    EXPECT_EQ(firm.count(QStringLiteral("select count(distinct emision) from cuentacorr")), 2 * kEach);
+    EXPECT_EQ(firm.count(QStringLiteral("select min(emision) from cuentacorr")), 11);
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr where monto = 1500")), 2 * kEach);
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && qstrcmp(argv[1], "--load-debts") == 0) {
+        QApplication application(argc, argv);
+        return loadDebtsAsAnotherCopy(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                      QByteArray(argv[4]).toInt());
+    }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();

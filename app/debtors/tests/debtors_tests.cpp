@@ -1,4 +1,5 @@
 #include "../../testsupport/TestFirm.h"
+#include "../../testsupport/UserHand.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -14,12 +15,17 @@
 #include <QApplication>
 #include <QTest>
 
+#include <cstdio>
+
 namespace app {
 void registerDebtors();
 void registerAccounts();
 } // namespace app
 
 using app::debtors::Form10;
+using app::testing::clickRow;
+using app::testing::highlightedRows;
+using app::testing::press;
 using app::testing::TestFirm;
 
 namespace {
@@ -378,6 +384,124 @@ TEST(Debtors, FourListsMailAndLedger) {
     app::Modules::clear();
 }
 
+// The grid highlights a debtor only when it is the one that delete, mail and the ledger act on.
+TEST(Debtors, NoDebtorLooksPickedUntilTheUserPicksOne) {
+    Firm firm;
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Zapata"), QStringLiteral("Luis"));
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    auto w = fromClient(QStringLiteral("3"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(highlightedRows(grid), 0) << "a list of two with none picked";
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    press(*w, "XPButton8");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList({QStringLiteral("Esta por eliminar una cuenta ¿Continua?"),
+                           QStringLiteral("Debe haber seleccionada una cuenta para eliminar")}));
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
+
+    clickRow(grid, 1);
+    EXPECT_EQ(highlightedRows(grid), 1);
+    EXPECT_EQ(text(*w, "XPText1"), QStringLiteral("Acosta")) << "the highlighted debtor is the one shown";
+    press(*w, "XPButton11");
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(highlightedRows(grid), 0);
+}
+
+// A debtor with a ledger goes only on a "Sí" the user chooses: Enter keeps it.
+TEST(Debtors, EnterKeepsADebtorThatHasALedger) {
+    Firm firm;
+    const qint64 a = firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Benitez"), QStringLiteral("Juan"));
+    firm.exec(QStringLiteral("insert into deudacuentacorriente (inscrip, monto, Estado) values (?, 10, 'I')"),
+              {QString::number(a)});
+    auto w = fromClient(QStringLiteral("3"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
+    clickRow(grid, 0);
+    press(*w, "XPButton8"); // answered with Enter: the default button
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, host::vbDefaultButton2);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudacuentacorriente")).toInt(), 1);
+
+    // A debtor with nothing that goes along: the plain question, "Sí" first.
+    press(*w, "XPButton6");
+    clickRow(grid, 1);
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    press(*w, "XPButton8");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, 0);
+}
+
+namespace {
+
+// Another copy of the program on the same data folder: it adds count debtors to a client with the
+// user's clicks and checks after each save that the panel holds the debtor it typed. Exit status 0
+// when every one was stored and shown as typed.
+int addDebtorsAsAnotherCopy(const QString& database, const QString& client, int count) {
+    data::DataEnvironment env;
+    if (!env.open(database).ok()) return 2;
+    data::DataEnvironment::setCurrent(&env);
+    host::MessageBoxes::setScripted(true);
+    app::context().DeudoresDesdePrincipal = 0;
+    app::context().ClienteActual = client;
+    int status = 0;
+    {
+        Form10 w;
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w)) return 3;
+        auto* fresh = w.findChild<qkxp::XPButton*>(QStringLiteral("XPButton3"));
+        auto* save = w.findChild<qkxp::XPButton*>(QStringLiteral("XPButton4"));
+        auto* surname = w.findChild<qkxp::XPText*>(QStringLiteral("XPText1"));
+        if (!fresh || !save || !surname) return 4;
+        for (int i = 0; i < count && status == 0; ++i) {
+            QTest::mouseClick(fresh, Qt::LeftButton, {}, fresh->rect().center());
+            const QString typed = QStringLiteral("Copia%1-%2").arg(client).arg(i);
+            surname->innerEdit()->setFocus();
+            QTest::keyClicks(surname->innerEdit(), typed);
+            QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+            QVariant stored;
+            if (!w.shownDebtor() ||
+                !env.queryValue(QStringLiteral("select apellido from deudaclientes where inscrip = ?"),
+                                {*w.shownDebtor()}, &stored)
+                     .ok() ||
+                stored.toString() != typed)
+                status = 5;
+        }
+        if (!host::MessageBoxes::shown().isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(host::MessageBoxes::shown()[0].text));
+            status = 6;
+        }
+    }
+    data::DataEnvironment::setCurrent(nullptr);
+    return status;
+}
+
+} // namespace
+
+// Two copies adding debtors at once: each new debtor is the one its copy shows and saves again.
+TEST(Debtors, TwoCopiesAddingDebtorsAtOnceEachKeepTheirOwn) {
+    Firm firm;
+    constexpr int kEach = 25;
+    const QString database = firm.dir.filePath(QStringLiteral("quarnel.db"));
+    const std::vector<int> statuses = app::testing::runCopiesAtOnce(
+        {{QStringLiteral("--add-debtors"), database, QStringLiteral("3"), QString::number(kEach)},
+         {QStringLiteral("--add-debtors"), database, QStringLiteral("4"), QString::number(kEach)}});
+    EXPECT_EQ(statuses, std::vector<int>({0, 0}));
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2 * kEach);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(distinct apellido) from deudaclientes")).toInt(),
+              2 * kEach);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes where apellido like 'Copia' || "
+                                        "autocliente || '-%'"))
+                  .toInt(),
+              2 * kEach);
+}
+
 // The window's skin adjusts its height for the caption when it binds on showing: once, not once
 // more each time the window is shown again.
 TEST(Debtors, ShownAgainKeepsItsSize) {
@@ -396,6 +520,11 @@ TEST(Debtors, ShownAgainKeepsItsSize) {
 }
 
 int main(int argc, char** argv) {
+    if (argc == 5 && qstrcmp(argv[1], "--add-debtors") == 0) {
+        QApplication application(argc, argv);
+        return addDebtorsAsAnotherCopy(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                       QByteArray(argv[4]).toInt());
+    }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();

@@ -1,4 +1,5 @@
 #include "../../testsupport/TestFirm.h"
+#include "../../testsupport/UserHand.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -17,7 +18,11 @@ void registerPurchases();
 }
 
 using app::purchases::Form4;
+using app::testing::clickRow;
+using app::testing::highlightedRows;
+using app::testing::press;
 using app::testing::TestFirm;
+using app::testing::typeOver;
 
 namespace {
 
@@ -60,6 +65,65 @@ void typeInto(qkxp::XPText* box, const QString& text) {
 
 } // namespace
 
+// Amounts typed key by key as an Argentine user writes them: stored as meant, or refused with a
+// message whose example the box takes.
+TEST(Purchases, AmountsAreReadAsTheUserWritesThem) {
+    Firm firm;
+    Form4 w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* amount = find<qkxp::XPText>(w, "XPText3");
+    typeOver(find<qkxp::XPText>(w, "XPText2")->innerEdit(), QStringLiteral("Resmas"));
+    const std::pair<const char*, double> accepted[] = {
+        {"1.500", 1500}, {"1.234,50", 1234.5}, {"1500,5", 1500.5}, {"1500.5", 1500.5}, {"12.500", 12500}};
+    for (const auto& [typed, stored] : accepted) {
+        host::MessageBoxes::clearShown();
+        typeOver(amount->innerEdit(), QString::fromLatin1(typed));
+        EXPECT_EQ(amount->text(), QString::fromLatin1(typed)) << "no key is changed";
+        press(w, "XPButton1");
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList()) << typed;
+        EXPECT_DOUBLE_EQ(
+            firm.value(QStringLiteral("select monto from gastos order by compran desc limit 1")).toDouble(),
+            stored)
+            << typed;
+    }
+    for (const char* typed : {"1,500", "NaN", "inf", "-inf", "1,8E+308", "cinco"}) {
+        host::MessageBoxes::clearShown();
+        typeOver(amount->innerEdit(), QString::fromLatin1(typed));
+        press(w, "XPButton1");
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << typed;
+        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Monto de la Compra: «") +
+                                                                   QString::fromLatin1(typed)))
+            << qPrintable(host::MessageBoxes::shown()[0].text);
+        EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("   Informe del Sistema"));
+    }
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos")).toInt(), 5);
+    EXPECT_FALSE(w.purchases().isEditing());
+}
+
+// The grid highlights a purchase only when it is the one that delete and print act on.
+TEST(Purchases, NoPurchaseLooksPickedUntilTheUserPicksOne) {
+    Firm firm;
+    firm.purchase(QStringLiteral("Cafe"), 5, kToday);
+    firm.purchase(QStringLiteral("Resmas"), 10, kToday);
+    Form4 w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* grid = find<widgets::DataGrid>(w, "DataGrid1");
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(highlightedRows(grid), 0);
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    press(w, "XPButton2");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList({QStringLiteral("Esta por eliminar una compra ¿Continua?"),
+                                                   QStringLiteral("Debe seleccionar un registro")}));
+    EXPECT_EQ(highlightedRows(grid), 0);
+    clickRow(grid, 1);
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(highlightedRows(grid), 1);
+    press(w, "XPButton5");
+    EXPECT_EQ(highlightedRows(grid), 0);
+}
+
 TEST(Purchases, RecordsWhatIsTypedWithTheYearOfEntry) {
     Firm firm;
     firm.purchase(QStringLiteral("Resmas"), 10, kToday);
@@ -73,7 +137,7 @@ TEST(Purchases, RecordsWhatIsTypedWithTheYearOfEntry) {
     typeInto(detail, QStringLiteral("Toner para impresora laser"));
     EXPECT_EQ(detail->text(), QStringLiteral("Toner para impr")) << "at most 15 characters";
     typeInto(amount, QStringLiteral("1234,5"));
-    EXPECT_EQ(amount->text(), QStringLiteral("1234.5")) << "a typed comma becomes a point";
+    EXPECT_EQ(amount->text(), QStringLiteral("1234,5")) << "the keys as typed";
     find<widgets::DatePicker>(w, "DTPicker1")->setDate(QDate(2025, 12, 30)); // last year's invoice
     const qint64 counter = app::context().UltimaEmision;
     click(w, "XPButton1");
@@ -99,7 +163,9 @@ TEST(Purchases, RecordsWhatIsTypedWithTheYearOfEntry) {
          QStringLiteral("Los campos detalle y monto no pueden estar vacios"),
          QStringLiteral("   Informe del sistema")},
         {QStringLiteral("Sellos"), QStringLiteral("cinco"),
-         QStringLiteral("Controle los campos de la compra"), QStringLiteral("   Informe del Sistema")},
+         QStringLiteral("Monto de la Compra: «cinco» no es un monto: escríbalo con cifras, el punto de los "
+                        "miles y la coma decimal, por ejemplo 1.234,50."),
+         QStringLiteral("   Informe del Sistema")},
     };
     for (const auto& r : refusals) {
         host::MessageBoxes::clearShown();
