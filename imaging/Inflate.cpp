@@ -188,20 +188,70 @@ inline uint64_t load64(const uint8_t* p) {
 #endif
     return v;
 }
-// Eight bytes through a register: the load is done before the store, whatever the overlap.
-inline void copyWord(uint8_t* dst, const uint8_t* src) {
-    uint64_t v;
-    std::memcpy(&v, src, 8);
-    std::memcpy(dst, &v, 8);
-}
 inline uint64_t lowBits(uint64_t v, uint32_t n) {
     return v & ((uint64_t{1} << n) - 1);
 }
 
+// Copies of a fixed size through registers: one 16- or 32-byte move where the loop is compiled for
+// AVX2, 16-byte moves on other x86-64 processors. The load is done before the store, whatever the
+// overlap.
+typedef uint8_t Chunk16 __attribute__((vector_size(16), aligned(1), may_alias));
+typedef uint8_t Chunk32 __attribute__((vector_size(32), aligned(1), may_alias));
+[[gnu::always_inline]] inline void copy16(uint8_t* dst, const uint8_t* src) {
+    *reinterpret_cast<Chunk16*>(dst) = *reinterpret_cast<const Chunk16*>(src);
+}
+[[gnu::always_inline]] inline void copy32(uint8_t* dst, const uint8_t* src) {
+    *reinterpret_cast<Chunk32*>(dst) = *reinterpret_cast<const Chunk32*>(src);
+}
+
+// Copies a match of length bytes from distance bytes back (RFC 1951's overlapping copy: a short
+// distance repeats the last bytes), writing up to 31 bytes past its end. Runs of one byte and short
+// periods are written from a register holding the repeating pattern, so that no load has to wait
+// for a store still on its way to the cache, which is where a byte-exact copy of a long match at a
+// short distance spends its time.
+[[gnu::always_inline]] inline void copyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
+    const uint8_t* src = dst - distance;
+    uint8_t* const end = dst + length;
+    if (distance >= 32) {
+        // The first 32 bytes whatever the length (most matches are shorter): no loop to leave.
+        copy32(dst, src);
+        for (dst += 32, src += 32; dst < end; dst += 32, src += 32)
+            copy32(dst, src);
+    } else if (distance >= 16) {
+        // Two 16-byte copies make the first 32 bytes of the pattern whole; then it is stored from a
+        // register, a distance apart.
+        copy16(dst, src);
+        copy16(dst + 16, src + 16);
+        if (length <= 32) return;
+        const Chunk32 v = *reinterpret_cast<const Chunk32*>(src);
+        for (dst += distance; dst < end; dst += distance)
+            *reinterpret_cast<Chunk32*>(dst) = v;
+    } else if (distance == 1) {
+        const Chunk32 v = Chunk32{} + *src;
+        *reinterpret_cast<Chunk32*>(dst) = v;
+        for (dst += 32; dst < end; dst += 32)
+            *reinterpret_cast<Chunk32*>(dst) = v;
+    } else {
+        // Each copy doubles the stretch that repeats the distance's bytes, until it spans 16 bytes;
+        // from there 16 bytes of it are stored at the largest multiple of the distance within 16.
+        while (dst - src < 16) {
+            copy16(dst, src);
+            dst += dst - src;
+        }
+        const Chunk16 v = *reinterpret_cast<const Chunk16*>(src);
+        const uint32_t step = 16 - 16 % distance;
+        while (dst < end) {
+            *reinterpret_cast<Chunk16*>(dst) = v;
+            dst += step;
+        }
+    }
+}
+
 // The main loop, run while at least 16 input bytes and 290 output bytes remain: no bounds checks
 // but the loop's own. One refill (a word load, branch-free) gives at least 56 bits: enough for three
-// literals, or two and a length with its extra bits; the distance takes a second refill. Matches are
-// copied a word at a time and may write up to 32 bytes past their end, inside the margin. Stops at
+// literals, or for a whole match (a length and a distance with their extra bits, 48 bits at most),
+// so a match never waits on a refill between its length and its distance. Matches are copied in
+// blocks of 16 or 32 bytes and may write up to 31 bytes past their end, inside the margin. Stops at
 // the end of the block (End), on a fault (Fail), or when the margins run out (More, the careful
 // loop takes over).
 template <class Lit, class Dist>
@@ -246,9 +296,10 @@ template <class Lit, class Dist>
                     value = e >> 16;
                     e = lit.e[bits & litMask];
                     *op++ = static_cast<uint8_t>(value);
-                    continue;
                 }
             }
+            // Whatever follows is taken after the next refill: a match then finds all its bits.
+            continue;
         }
         if (e & kExceptional) {
             if (entryKind(e) == kSub) {
@@ -278,9 +329,6 @@ template <class Lit, class Dist>
         bits >>= e & 63;
         count -= e & 63;
         const uint32_t length = (e >> 16) + static_cast<uint32_t>(lowBits(saved, e & 63) >> entryLen(e));
-        bits |= load64(ip) << count;
-        ip += (63 - count) >> 3;
-        count |= 56;
         uint32_t d = dist.e[bits & distMask];
         if (entryKind(d) == kSub) d = dist.e[(d >> 16) + lowBits(bits >> Dist::kRootBits, entryLen(d))];
         if (entryKind(d) != kDistance) {
@@ -296,34 +344,8 @@ template <class Lit, class Dist>
             break;
         }
         e = lit.e[bits & litMask];
-        uint8_t* dst = op;
-        const uint8_t* src = op - distance;
+        copyMatch(op, distance, length);
         op += length;
-        if (distance >= 16) {
-            do {
-                std::memcpy(dst, src, 16);
-                dst += 16;
-                src += 16;
-            } while (dst < op);
-        } else if (distance == 1) {
-            const uint64_t v = uint64_t{*src} * 0x0101010101010101u;
-            do {
-                std::memcpy(dst, &v, 8);
-                dst += 8;
-            } while (dst < op);
-        } else {
-            // Short distances: each word copy makes the distance to the unchanged source twice as
-            // long (the bytes repeat with the distance's period), until it spans a word.
-            while (dst - src < 8) {
-                copyWord(dst, src);
-                dst += dst - src;
-            }
-            do {
-                copyWord(dst, src);
-                dst += 8;
-                src += 8;
-            } while (dst < op);
-        }
     }
     s.inPos = static_cast<size_t>(ip - s.in);
     s.bits = bits;
@@ -340,11 +362,18 @@ Fast fastLoopPlain(Stream& s, const LitTable& lit, const DistTable& dist) {
 __attribute__((target("bmi2"))) Fast fastLoopBmi2(Stream& s, const LitTable& lit, const DistTable& dist) {
     return fastLoopBody(s, lit, dist);
 }
+// And with AVX2's 32-byte moves for the match copies.
+__attribute__((target("bmi2,avx2"))) Fast fastLoopAvx2(Stream& s, const LitTable& lit,
+                                                       const DistTable& dist) {
+    return fastLoopBody(s, lit, dist);
+}
 const bool kHaveBmi2 = __builtin_cpu_supports("bmi2");
+const bool kHaveAvx2 = kHaveBmi2 && __builtin_cpu_supports("avx2");
 #endif
 
 inline Fast fastLoop(Stream& s, const LitTable& lit, const DistTable& dist) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (kHaveAvx2) return fastLoopAvx2(s, lit, dist);
     if (kHaveBmi2) return fastLoopBmi2(s, lit, dist);
 #endif
     return fastLoopPlain(s, lit, dist);

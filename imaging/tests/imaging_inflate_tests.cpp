@@ -178,6 +178,61 @@ TEST(Inflate, StreamDecisions) {
     }
 }
 
+// Matches of every short distance and of lengths around the copy's steps, at every alignment of the
+// output, each after enough bytes for its distance: the output repeats the bytes a distance back one
+// by one, as RFC 1951 defines the copy, also where the copy overlaps its own output.
+TEST(Inflate, MatchesAtEveryShortDistanceRepeatTheirBytes) {
+    static const uint16_t lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                            31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const uint16_t distBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                          33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                          1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    static const uint8_t distExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+    BitWriter w;
+    w.bits(1, 1), w.bits(1, 2); // one final fixed-Huffman block
+    Bytes expected;
+    uint32_t seed = 17;
+    auto literal = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        const auto b = static_cast<uint8_t>(seed >> 24);
+        w.fixedSymbol(b);
+        expected.push_back(b);
+    };
+    for (int i = 0; i < 100; ++i)
+        literal();
+    for (uint32_t distance = 1; distance <= 80; ++distance)
+        for (uint32_t length : {3u, 4u, 7u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 64u, 100u, 257u, 258u}) {
+            for (uint32_t i = 0; i < (distance + length) % 7; ++i) // shift the alignment
+                literal();
+            int ls = 28;
+            while (lengthBase[ls] > length)
+                --ls;
+            w.fixedSymbol(257 + ls);
+            w.bits(length - lengthBase[ls], lengthExtra[ls]);
+            int ds = 29;
+            while (distBase[ds] > distance)
+                --ds;
+            w.code(static_cast<uint32_t>(ds), 5);
+            w.bits(distance - distBase[ds], distExtra[ds]);
+            for (uint32_t k = 0; k < length; ++k)
+                expected.push_back(expected[expected.size() - distance]);
+        }
+    for (int i = 0; i < 400; ++i) // the main loop leaves the last few hundred bytes to the careful one
+        literal();
+    w.fixedSymbol(256);
+    Bytes out;
+    size_t produced = 0;
+    ASSERT_TRUE(inflate(w.finish(), out, expected.size(), &produced));
+    ASSERT_EQ(produced, expected.size());
+    size_t first = 0;
+    while (first < out.size() && out[first] == expected[first])
+        ++first;
+    EXPECT_EQ(first, expected.size()) << "first wrong byte";
+}
+
 namespace {
 // A dynamic block of literals only: literal/length code 'a' -> 0, 'b' -> 10, end -> 11, and a
 // distance set of one code of length distLen (1), or none (0).
