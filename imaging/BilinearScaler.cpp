@@ -19,10 +19,10 @@ namespace imaging {
 
 namespace {
 
-// Output pixels below which a band of rows is not worth handing to another thread (about a quarter
-// of a millisecond of work): a smaller call stays on the calling thread, where waking helpers would
-// cost more than they save.
-constexpr int32_t kPixelsPerBand = 131072;
+// Output pixels below which a band of rows is not worth handing to another thread (about half a
+// millisecond of work): waking a thread and waiting for its last band costs tens of microseconds,
+// far more on a busy machine, so a smaller call stays on the calling thread.
+constexpr int32_t kPixelsPerBand = 262144;
 // Outputs above this size are written with streaming stores.
 constexpr uint64_t kStreamBytes = 8u << 20;
 std::atomic<bool> gPortableOnly{false};

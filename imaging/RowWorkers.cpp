@@ -22,14 +22,21 @@ int hardwareThreads() {
 
 struct Job {
     const std::function<void(int32_t, int32_t)>* work = nullptr;
-    int32_t count = 0, band = 1;
+    int32_t count = 0, minBand = 1, maxBand = 1, threads = 1;
     std::atomic<int32_t> next{0};
-    // Take bands until none is left.
+    // Take bands until none is left. A band is a share of what is left, between minBand and
+    // maxBand rows: the last bands are the smallest, so whoever finishes last is not long behind.
     void drain() {
+        int32_t begin = next.load(std::memory_order_relaxed);
         for (;;) {
-            const int32_t begin = next.fetch_add(band, std::memory_order_relaxed);
-            if (begin >= count) return;
-            (*work)(begin, std::min(count, begin + band));
+            int32_t size;
+            do {
+                if (begin >= count) return;
+                size = std::clamp((count - begin) / (2 * threads), minBand, maxBand);
+            } while (!next.compare_exchange_weak(begin, begin + std::min(size, count - begin),
+                                                 std::memory_order_relaxed));
+            (*work)(begin, begin + std::min(size, count - begin));
+            begin = next.load(std::memory_order_relaxed);
         }
     }
 };
@@ -49,13 +56,16 @@ public:
     bool run(Job& job, int helpers) {
         std::unique_lock busy(busy_, std::try_to_lock);
         if (!busy.owns_lock()) return false;
+        int slots;
         {
             std::lock_guard lock(m_);
             job_ = &job;
-            slots_ = std::min(helpers, started_);
+            slots = slots_ = std::min(helpers, started_);
             ++generation_;
         }
-        wake_.notify_all();
+        // One worker is woken here, and each wakes the next while places are left: the caller starts
+        // on the bands at once, and no thread is woken for nothing.
+        if (slots > 0) wake_.notify_one();
         job.drain();
         {
             std::lock_guard lock(m_);
@@ -63,7 +73,7 @@ public:
         }
         // A worker still on a band is about to finish it: the caller watches for that a little while
         // before it sleeps, since on a busy machine a thread that sleeps waits long for a core again.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
         while (running_.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until)
             for (int i = 0; i < 32; ++i)
                 pause();
@@ -81,10 +91,11 @@ private:
         for (;;) {
             wake_.wait(lock, [&] { return slots_ > 0 && generation_ != seen; });
             seen = generation_;
-            --slots_;
+            const bool more = --slots_ > 0;
             running_.fetch_add(1, std::memory_order_relaxed);
             Job* job = job_;
             lock.unlock();
+            if (more) wake_.notify_one();
             job->drain();
             lock.lock();
             // The job is not touched after this: the caller may return as soon as it sees 0.
@@ -133,8 +144,9 @@ void ForEachRowBand(int32_t count, int32_t minRows, const std::function<void(int
     Job job;
     job.work = &work;
     job.count = count;
-    // Bands much smaller than an even share, so a thread slowed by other load holds up little.
-    job.band = std::max<int32_t>(minRows, count / (threads * 8));
+    job.threads = threads;
+    job.minBand = minRows;
+    job.maxBand = std::max<int32_t>(minRows, count / (threads * 4));
     if (!workers->run(job, threads - 1)) job.drain();
 }
 

@@ -20,8 +20,10 @@
 namespace imaging {
 
 namespace {
-// Pixels of work below which a band of rows is not worth handing to another thread.
-constexpr int32_t kPixelsPerBand = 32768;
+// Pixels blended below which a band of rows is not worth handing to another thread (about half a
+// millisecond of work): waking a thread and waiting for its last band costs tens of microseconds,
+// far more on a busy machine, so a picture of a few megapixels or less is blended by the caller.
+constexpr int32_t kBlendPixelsPerBand = 2 << 20;
 
 struct Source {
     const uint8_t* bits;
@@ -32,46 +34,74 @@ struct Source {
 };
 // d = d × (255 − a) ÷ 255 + s for all four bytes of every pixel, a the source alpha; a result above
 // 255 (a source off the premultiplied rule) keeps the old byte. Exact division: for t ≤ 65025,
-// t ÷ 255 = (t + 1 + (t >> 8)) >> 8.
+// t ÷ 255 = (t + 1 + (t >> 8)) >> 8 = (t × 0x8081) >> 23.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // Eight pixels a step where the processor has AVX2 (checked once at run time). The product
-// d × (255 − a) is divided in 16-bit lanes, the sum with the source taken in bytes: it overflowed
-// exactly where the wrapped sum is below the source byte.
-__attribute__((target("avx2"))) inline void blendEight(uint8_t* d, const uint8_t* s) {
-    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
-    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-    // 255 − a of each pixel in the four 16-bit lanes of its unpacked channels.
-    const __m256i k = _mm256_xor_si256(sv, ones);
-    const __m256i kLo =
-        _mm256_shuffle_epi8(k, _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1,
-                                                3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
-    const __m256i kHi = _mm256_shuffle_epi8(k, _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15,
-                                                                -1, 15, -1, 15, -1, 11, -1, 11, -1, 11, -1,
-                                                                11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
+// d × (255 − a) is divided in 16-bit lanes, the even and the odd bytes apart, and added to the source
+// in bytes. A source on the premultiplied rule (no colour byte above its alpha) cannot carry a sum
+// past 255 and leaves a byte under alpha 0 as it was, so only pixels off the rule take the checks for
+// both. blendEight gives the sums, and in above the bytes that pass their pixel's alpha.
+__attribute__((target("avx2"))) inline __m256i blendEight(__m256i sv, __m256i dv, __m256i& above) {
+    // Each pixel's alpha in all four of its bytes.
+    const __m256i a =
+        _mm256_shuffle_epi8(sv, _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3,
+                                                 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15));
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i k = _mm256_andnot_si256(a, low); // 255 − a in every 16-bit lane
     const __m256i divisor = _mm256_set1_epi16(static_cast<short>(0x8081));
-    const __m256i qLo = _mm256_srli_epi16(
-        _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), kLo), divisor), 7);
-    const __m256i qHi = _mm256_srli_epi16(
-        _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), kHi), divisor), 7);
-    const __m256i sum = _mm256_add_epi8(_mm256_packus_epi16(qLo, qHi), sv);
+    // t ÷ 255 = (t × 0x8081) >> 23 for t ≤ 65025: the high half of the product, shifted by 7.
+    const __m256i even =
+        _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_and_si256(dv, low), k), divisor), 7);
+    const __m256i odd = _mm256_andnot_si256(
+        low,
+        _mm256_slli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), k), divisor), 1));
+    above = _mm256_xor_si256(_mm256_max_epu8(sv, a), a);
+    return _mm256_add_epi8(_mm256_or_si256(even, odd), sv);
+}
+
+// Off the premultiplied rule: a sum that passed 255 wrapped below its source byte and keeps the old
+// byte, and pixels of alpha 0 are left alone whatever their colour bytes hold.
+__attribute__((target("avx2"))) inline __m256i offRule(__m256i sv, __m256i dv, __m256i sum) {
     const __m256i fits = _mm256_cmpeq_epi8(_mm256_max_epu8(sum, sv), sum);
-    // Pixels of alpha 0 are left alone whatever their colour bytes hold.
-    const __m256i clear =
-        _mm256_cmpeq_epi32(_mm256_and_si256(sv, _mm256_set1_epi32(static_cast<int>(0xFF000000u))), zero);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                        _mm256_blendv_epi8(dv, sum, _mm256_andnot_si256(clear, fits)));
+    const __m256i clear = _mm256_cmpeq_epi32(
+        _mm256_and_si256(sv, _mm256_set1_epi32(static_cast<int>(0xFF000000u))), _mm256_setzero_si256());
+    return _mm256_blendv_epi8(dv, sum, _mm256_andnot_si256(clear, fits));
 }
 
 __attribute__((target("avx2"))) size_t blendRowOverAvx2(uint8_t* d, const uint8_t* s, size_t n) {
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    auto at = [](const uint8_t* p) { return reinterpret_cast<const __m256i*>(p); };
     size_t i = 0;
-    // Two independent groups a step keep both multipliers busy.
     for (; i + 16 <= n; i += 16) {
-        blendEight(d + 4 * i, s + 4 * i);
-        blendEight(d + 4 * i + 32, s + 4 * i + 32);
+        uint8_t* d0 = d + 4 * i;
+        uint8_t* d1 = d0 + 32;
+        const __m256i s0 = _mm256_loadu_si256(at(s + 4 * i)), s1 = _mm256_loadu_si256(at(s + 4 * i + 32));
+        // Pictures are mostly runs of opaque and of clear pixels: sixteen of either are copied or
+        // left alone, which is what the formula gives them, after one test.
+        if (_mm256_testc_si256(_mm256_and_si256(s0, s1), alphas)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d0), s0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d1), s1);
+            continue;
+        }
+        if (_mm256_testz_si256(_mm256_or_si256(s0, s1), alphas)) continue;
+        const __m256i e0 = _mm256_loadu_si256(at(d0)), e1 = _mm256_loadu_si256(at(d1));
+        __m256i above0, above1;
+        __m256i sum0 = blendEight(s0, e0, above0), sum1 = blendEight(s1, e1, above1);
+        const __m256i above = _mm256_or_si256(above0, above1);
+        if (!_mm256_testz_si256(above, above)) {
+            sum0 = offRule(s0, e0, sum0);
+            sum1 = offRule(s1, e1, sum1);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d0), sum0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d1), sum1);
     }
-    for (; i + 8 <= n; i += 8)
-        blendEight(d + 4 * i, s + 4 * i);
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(at(s + 4 * i)), dv = _mm256_loadu_si256(at(d + 4 * i));
+        __m256i above;
+        __m256i sum = blendEight(sv, dv, above);
+        if (!_mm256_testz_si256(above, above)) sum = offRule(sv, dv, sum);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), sum);
+    }
     return i;
 }
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
@@ -331,7 +361,7 @@ bool BlendToDestination(const cImage32& image, DeviceContext* dc, PixelBlock& bl
         // rows on the worker threads.
         const int32_t i0 = std::max(0, -destX), i1 = std::min(destWidth, host->Width() - destX);
         if (i1 > i0)
-            ForEachRowBand(destHeight, std::max<int32_t>(1, 4 * kPixelsPerBand / (i1 - i0)),
+            ForEachRowBand(destHeight, std::max<int32_t>(1, kBlendPixelsPerBand / (i1 - i0)),
                            [&](int32_t j0, int32_t j1) {
                                // Rows as wide as both images lie end to end in memory (bottom-up in
                                // both): the band is one run.
@@ -345,7 +375,9 @@ bool BlendToDestination(const cImage32& image, DeviceContext* dc, PixelBlock& bl
                                                 static_cast<size_t>(j1 - j0) * static_cast<size_t>(w));
                                    return;
                                }
-                               for (int32_t j = j0; j < j1; ++j) {
+                               // Lowest row first: rows are stored bottom-up, so memory is read
+                               // and written upward, the way the processor fetches ahead.
+                               for (int32_t j = j1 - 1; j >= j0; --j) {
                                    const int32_t hostRow = destY + j;
                                    if (hostRow < 0 || hostRow >= host->Height()) continue;
                                    blendRowOver(host->pixelAt(destX + i0, hostRow),

@@ -481,36 +481,54 @@ TEST(Effects, TransparencyCheckerAndShadow) {
 }
 
 TEST(Software, FullOpacityBlendMatchesTheFormulaForEveryPixel) {
-    // The row blend runs eight or four pixels at a time; every pixel must follow d × k ÷ 255 + s,
-    // and a result above 255 keeps the old byte.
-    const int n = 1000;
+    // The row blend runs sixteen, eight or four pixels at a time and takes shortcuts for eight
+    // opaque or eight clear pixels and for pixels on the premultiplied rule; every pixel must still
+    // follow d × k ÷ 255 + s, alpha 0 leaves the pixel alone, and a result above 255 keeps the old
+    // byte. The source is made of runs of each kind, of every length, at every position.
+    const int n = 6000;
     cImage32 src, host;
     ASSERT_TRUE(src.InitializeDIB(n, 1));
     ASSERT_TRUE(host.InitializeDIB(n, 1));
     uint32_t seed = 5;
     auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
-    for (int i = 0; i < n; ++i) {
-        uint8_t* s = src.pixelAt(i, 0);
-        uint8_t* d = host.pixelAt(i, 0);
-        for (int c = 0; c < 4; ++c)
-            s[c] = static_cast<uint8_t>(next()), d[c] = static_cast<uint8_t>(next());
-        if (i % 3 == 0) s[3] = 255;
-        if (i % 5 == 0) s[3] = 0;
+    for (int i = 0; i < n;) {
+        const int kind = static_cast<int>(next() % 5), run = 1 + static_cast<int>(next() % 40);
+        for (int j = 0; j < run && i < n; ++j, ++i) {
+            uint8_t* s = src.pixelAt(i, 0);
+            uint8_t* d = host.pixelAt(i, 0);
+            for (int c = 0; c < 4; ++c)
+                s[c] = static_cast<uint8_t>(next()), d[c] = static_cast<uint8_t>(next());
+            if (kind == 0) s[3] = 255; // opaque, any colour
+            if (kind == 1) s[3] = 0;   // clear, the colour bytes left over
+            if (kind == 2)             // translucent on the premultiplied rule
+                for (int c = 0; c < 3; ++c)
+                    s[c] = static_cast<uint8_t>(s[c] % (s[3] + 1u));
+            if (kind == 3 && i % 3 == 0) s[3] = 255; // a mix of everything
+            if (kind == 3 && i % 5 == 0) s[3] = 0;
+            // kind 4: random bytes, mostly off the rule
+        }
     }
-    Bytes before(host.BitsPointer(), host.BitsPointer() + n * 4);
-    PixelBlock none;
-    ASSERT_TRUE(BlendToDestination(src, nullptr, none, 0, 0, 0, 0, n, 1, 255, &host, -1, 0));
-    for (int i = 0; i < n; ++i) {
-        const uint8_t* s = src.pixelAt(i, 0);
-        const int a = s[3];
-        for (int c = 0; c < 4; ++c) {
-            const int d = before[static_cast<size_t>(i) * 4 + c];
-            int expect = d;
-            if (a == 255)
-                expect = s[c];
-            else if (a != 0 && d * (255 - a) / 255 + s[c] <= 255)
-                expect = d * (255 - a) / 255 + s[c];
-            ASSERT_EQ(host.pixelAt(i, 0)[c], expect) << i << " " << c;
+    const Bytes before(host.BitsPointer(), host.BitsPointer() + n * 4);
+    for (int offset : {0, 1, 5, 13}) {
+        std::memcpy(host.BitsPointer(), before.data(), before.size());
+        PixelBlock none;
+        ASSERT_TRUE(
+            BlendToDestination(src, nullptr, none, offset, 0, offset, 0, n - offset, 1, 255, &host, -1, 0));
+        for (int i = 0; i < n; ++i) {
+            const uint8_t* s = src.pixelAt(i, 0);
+            const int a = s[3];
+            for (int c = 0; c < 4; ++c) {
+                const int d = before[static_cast<size_t>(i) * 4 + c];
+                int expect = d;
+                if (i < offset)
+                    expect = d;
+                else if (a == 255)
+                    expect = s[c];
+                else if (a != 0 && d * (255 - a) / 255 + s[c] <= 255)
+                    expect = d * (255 - a) / 255 + s[c];
+                ASSERT_EQ(host.pixelAt(i, 0)[c], expect)
+                    << "pixel " << i << " byte " << c << " from " << offset;
+            }
         }
     }
 }
@@ -678,16 +696,18 @@ TEST(RowWorkers, EveryRowOnceWhateverTheCallers) {
 
 // Scaling and blending on the worker threads give the bytes one thread gives.
 TEST(Software, WorkerThreadsGiveTheSameBytes) {
+    // Large enough that both the scaler's output and the blend make several bands of rows.
+    constexpr int kW = 2100, kH = 1000;
     cImage32 src, host;
-    ASSERT_TRUE(src.InitializeDIB(700, 500));
-    ASSERT_TRUE(host.InitializeDIB(700, 500));
+    ASSERT_TRUE(src.InitializeDIB(kW, kH));
+    ASSERT_TRUE(host.InitializeDIB(kW, kH));
     uint32_t seed = 9;
-    for (int y = 0; y < 500; ++y)
-        for (int x = 0; x < 700; ++x) {
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
             seed = seed * 1664525u + 1013904223u;
             const uint8_t a = (x / 50) % 3 == 0 ? 255 : static_cast<uint8_t>(seed >> 24);
             uint8_t* p = src.pixelAt(x, y);
-            p[0] = static_cast<uint8_t>(x * a / 700), p[1] = static_cast<uint8_t>(y * a / 500);
+            p[0] = static_cast<uint8_t>(x * a / kW), p[1] = static_cast<uint8_t>(y * a / kH);
             p[2] = static_cast<uint8_t>((seed >> 8) % (a + 1u)), p[3] = a;
             std::memcpy(host.pixelAt(x, y), &seed, 4);
         }
@@ -696,15 +716,15 @@ TEST(Software, WorkerThreadsGiveTheSameBytes) {
         SetRowWorkerLimit(threads);
         PixelBlock in, out;
         float light = 0;
-        int32_t dw = 333, dh = 611;
-        ASSERT_TRUE(ResamplePixels(src, true, out, in, nullptr, 3, 5, 690, 480, 0, 0, dw, dh, light));
+        int32_t dw = 1000, dh = 700;
+        ASSERT_TRUE(ResamplePixels(src, true, out, in, nullptr, 3, 5, kW - 10, kH - 20, 0, 0, dw, dh, light));
         scaled = out.bytes;
         cImage32 target;
         ASSERT_TRUE(target.InitializeDIB(host.Width(), host.Height()));
-        std::memcpy(target.BitsPointer(), host.BitsPointer(), size_t{700} * 500 * 4);
+        std::memcpy(target.BitsPointer(), host.BitsPointer(), size_t{kW} * kH * 4);
         PixelBlock none;
-        ASSERT_TRUE(BlendToDestination(src, nullptr, none, 0, 0, 0, 0, 700, 500, 255, &target, -1, 0));
-        blended.assign(target.BitsPointer(), target.BitsPointer() + size_t{700} * 500 * 4);
+        ASSERT_TRUE(BlendToDestination(src, nullptr, none, 0, 0, 0, 0, kW, kH, 255, &target, -1, 0));
+        blended.assign(target.BitsPointer(), target.BitsPointer() + size_t{kW} * kH * 4);
         SetRowWorkerLimit(0);
     };
     Bytes scaledOne, blendedOne, scaledAll, blendedAll;
@@ -714,12 +734,13 @@ TEST(Software, WorkerThreadsGiveTheSameBytes) {
     EXPECT_EQ(blendedOne, blendedAll);
     // Whole rows go as one run; two halves, row by row, give the same bytes.
     cImage32 halves;
-    ASSERT_TRUE(halves.InitializeDIB(700, 500));
-    std::memcpy(halves.BitsPointer(), host.BitsPointer(), size_t{700} * 500 * 4);
+    ASSERT_TRUE(halves.InitializeDIB(kW, kH));
+    std::memcpy(halves.BitsPointer(), host.BitsPointer(), size_t{kW} * kH * 4);
     PixelBlock none;
-    ASSERT_TRUE(BlendToDestination(src, nullptr, none, 0, 0, 0, 0, 350, 500, 255, &halves, -1, 0));
-    ASSERT_TRUE(BlendToDestination(src, nullptr, none, 350, 0, 350, 0, 350, 500, 255, &halves, -1, 0));
-    EXPECT_EQ(Bytes(halves.BitsPointer(), halves.BitsPointer() + size_t{700} * 500 * 4), blendedOne);
+    ASSERT_TRUE(BlendToDestination(src, nullptr, none, 0, 0, 0, 0, kW / 2, kH, 255, &halves, -1, 0));
+    ASSERT_TRUE(
+        BlendToDestination(src, nullptr, none, kW / 2, 0, kW / 2, 0, kW / 2, kH, 255, &halves, -1, 0));
+    EXPECT_EQ(Bytes(halves.BitsPointer(), halves.BitsPointer() + size_t{kW} * kH * 4), blendedOne);
 }
 
 TEST(Extremes, ArgumentsOutOfRangeFailCleanly) {
