@@ -52,6 +52,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -445,6 +446,24 @@ int main(int argc, char** argv) {
     ribbon("8");
     shot(frame, QStringLiteral("13_case_writings"));
     press(doc, "XPButton2");
+    // On a lower screen the panel scrolls: its scroll bar brings "Guardar" into reach.
+    frame->setGeometry(QRect(screen.topLeft(), QSize(1024, 600)));
+    QTest::qWait(200);
+    ribbon("1");
+    auto* save = child(doc, "XPButton1");
+    auto* panel = child(doc, "Frame2");
+    auto* scroll = panel ? panel->findChild<QScrollBar*>() : nullptr;
+    expect(scroll && scroll->isVisible(), QStringLiteral("the writings panel does not scroll at 1024x600"));
+    for (int page = 0; scroll && scroll->isVisible() && page < 5 && save &&
+                       save->mapTo(panel, QPoint(0, save->height())).y() > panel->height();
+         ++page)
+        click(scroll, QPoint(scroll->width() / 2, scroll->height() - 20));
+    expect(save && save->mapTo(panel, QPoint(0, save->height())).y() <= panel->height(),
+           QStringLiteral("\"Guardar\" cannot be reached at 1024x600"));
+    shot(frame, QStringLiteral("13b_writings_panel_scrolled"));
+    press(doc, "XPButton2");
+    frame->setGeometry(screen);
+    QTest::qWait(200);
 
     // ---- files ---------------------------------------------------------------------------------------
     for (const char* name : {"carta.txm", "carta.rtf", "carta.docx"}) {
@@ -609,6 +628,20 @@ int main(int argc, char** argv) {
     reportMessages();
     expect(main->isVisible(), QStringLiteral("the main window did not come back at the end"));
     shot(main.get(), QStringLiteral("30_main_again"));
+    // What was stored is there for the next start of the program.
+    {
+        data::DataEnvironment again;
+        QVariant storedWritings, templates;
+        expect(again.open(dir.filePath(QStringLiteral("quarnel.db"))).ok(),
+               QStringLiteral("the data file does not open again"));
+        (void)again.queryValue(QStringLiteral("select count(*) from Escritos"), {}, &storedWritings);
+        (void)again.queryValue(QStringLiteral("select count(*) from Plantilla where nombre = ?"),
+                               {QStringLiteral("Pide intimación")}, &templates);
+        expect(storedWritings.toInt() == 1 && templates.toInt() == 1,
+               QStringLiteral("after a restart: %1 writings, %2 templates")
+                   .arg(storedWritings.toInt())
+                   .arg(templates.toInt()));
+    }
     say(QStringLiteral("problems: %1").arg(problems));
     report::Reports::reset();
     main.reset();
