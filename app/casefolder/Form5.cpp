@@ -264,7 +264,7 @@ Form5::Form5(QWidget* parent)
         connect(title, &widgets::MultiLineTextBox::Change, this,
                 [this, title] { caseSearch(CaseCriterion::Title, title->text()); });
     if (auto* started = control<widgets::DatePicker>(QStringLiteral("DTPicker10")))
-        connect(started, &QDateEdit::dateChanged, this, &Form5::caseDateSearch);
+        connect(started, &widgets::DatePicker::Change, this, &Form5::caseDateSearch);
     if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4")))
         connect(courts, &QComboBox::activated, this, &Form5::caseCourtSearch);
     if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5")))

@@ -6,7 +6,6 @@
 #include "host/Services.h"
 #include "host/Twips.h"
 
-#include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -225,31 +224,6 @@ void TimerControl::readProperties(const host::PropertyBag& bag, const host::Ambi
 void TimerControl::writeProperties(host::PropertyBag& bag) const {
     bag.write(QStringLiteral("Interval"), timer_.interval(), 0);
     bag.write(QStringLiteral("Enabled"), enabled_, true);
-}
-
-// ---------------------------------------------------------------- DatePicker
-
-DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent) {
-    setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    setDate(host::Clock::today());
-    calendarWidget()->setLocale(QLocale(QLocale::Spanish, QLocale::Argentina));
-    calendarWidget()->setFirstDayOfWeek(Qt::Monday);
-    connect(this, &QDateEdit::dateChanged, this, [this] { emit Change(); });
-    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { emit Click(); });
-}
-
-void DatePicker::readProperties(const host::PropertyBag& bag, const host::Ambient&) {
-    setFont(host::toQFont(bag.readFont(QStringLiteral("Font"), host::OleFont{})));
-    const QString v = bag.readString(QStringLiteral("Value"));
-    if (const auto d = host::parseDate(v))
-        setDate(*d);
-    else
-        setDate(host::Clock::today());
-}
-
-void DatePicker::writeProperties(host::PropertyBag& bag) const {
-    bag.write(QStringLiteral("Value"), date().toString(Qt::ISODate));
 }
 
 } // namespace widgets

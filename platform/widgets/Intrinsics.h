@@ -1,13 +1,14 @@
 #pragma once
 // The plain controls every window design uses besides the themed ones: label, text box,
-// picture box, timer and date picker. Created by their design class names (VB.Label,
-// VB.TextBox, VB.PictureBox, VB.Image, VB.Timer, MSComCtl2.DTPicker).
+// picture box, timer and date picker (its own header, included here for the windows). Created
+// by their design class names (VB.Label, VB.TextBox, VB.PictureBox, VB.Image, VB.Timer,
+// MSComCtl2.DTPicker).
 
+#include "DatePicker.h"
 #include "host/ControlHost.h"
 #include "host/EventArg.h"
 #include "host/OleColor.h"
 
-#include <QDateEdit>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,21 +122,6 @@ private:
     void apply();
     QTimer timer_;
     bool enabled_ = true;
-};
-
-// Date picker: shows dd/mm/yyyy with a drop-down calendar. Value is the picked date.
-class DatePicker : public QDateEdit, public host::HostedControl {
-    Q_OBJECT
-public:
-    explicit DatePicker(QWidget* parent = nullptr);
-    QDate value() const { return date(); }
-    void setValue(const QDate& d) { setDate(d); }
-    void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
-    void writeProperties(host::PropertyBag& bag) const override;
-
-signals:
-    void Change();
-    void Click();
 };
 
 } // namespace widgets

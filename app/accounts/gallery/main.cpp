@@ -6,12 +6,12 @@
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
 #include "widgets/DataControls.h"
+#include "widgets/DatePicker.h"
 
 #include "XPButton.h"
 #include "XPText.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
             if (auto* c = w.findChild<QWidget*>(QString::fromLatin1(b))) c->hide();
         w.show();
         click(w, "XPButton10");
-        if (auto* p = w.findChild<QDateEdit*>(QStringLiteral("DTPicker2")))
+        if (auto* p = w.findChild<widgets::DatePicker*>(QStringLiteral("DTPicker2")))
             p->setDate(QDate::currentDate().addDays(-200));
         click(w, "XPButton12");
         save(w, out, "ledger-period.png");

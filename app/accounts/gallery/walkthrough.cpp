@@ -12,13 +12,13 @@
 #include "mainwindow/form1.h"
 #include "purchases/Form4.h"
 #include "widgets/DataControls.h"
+#include "widgets/DatePicker.h"
 #include "widgets/WndShow.h"
 
 #include "XPButton.h"
 #include "XPText.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     QWidget* f3 = top("Form3");
     click(f3, "XPButton10");
     if (f3)
-        if (auto* p = f3->findChild<QDateEdit*>(QStringLiteral("DTPicker2")))
+        if (auto* p = f3->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker2")))
             p->setDate(QDate::currentDate().addDays(-200));
     click(f3, "XPButton12");
     snap("cc-deuda-periodo");
@@ -284,7 +284,7 @@ int main(int argc, char** argv) {
     snap("compras-cargada");
     click(f4, "XPButton10");
     if (f4)
-        if (auto* p = f4->findChild<QDateEdit*>(QStringLiteral("DTPicker2")))
+        if (auto* p = f4->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker2")))
             p->setDate(QDate::currentDate().addDays(-10));
     click(f4, "XPButton12");
     snap("compras-periodo");

@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
     auto* d = new DatePicker(&sheet);
     d->setGeometry(270, 90, 130, 24);
     d->setValue(QDate(2026, 12, 13));
+    auto* empty = new DatePicker(&sheet); // a date not given yet shows an empty box
+    empty->setGeometry(410, 90, 100, 24);
+    empty->setEmptyAllowed(true);
+    empty->setValue(QDate());
     auto* l = new XpLabel(&sheet);
     l->setGeometry(270, 130, 220, 40);
     l->setText(QStringLiteral("Etiqueta con texto largo que se parte en dos líneas"));

@@ -1,0 +1,312 @@
+// The date picker as a user meets it: a small window with a box before it and a box after it,
+// reached with Tab, typed into, stepped with the arrows, picked from its calendar.
+#include "host/Services.h"
+#include "widgets/DatePicker.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using widgets::DatePicker;
+
+namespace {
+
+const QDate kHeld(2026, 3, 5);
+const QDate kToday(2026, 6, 18);
+
+// "Compras" in small: a box, the picker, the detail box.
+class PickerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::Clock::set(QDateTime(kToday, QTime(10, 0)));
+        host::MessageBoxes::setScripted(true);
+        host::MessageBoxes::clearShown();
+        auto* layout = new QVBoxLayout(&window);
+        before = new QLineEdit(&window);
+        before->setObjectName(QStringLiteral("Text1"));
+        picker = new DatePicker(&window);
+        picker->setObjectName(QStringLiteral("DTPicker1"));
+        after = new QLineEdit(&window);
+        after->setObjectName(QStringLiteral("Text2"));
+        layout->addWidget(before);
+        layout->addWidget(picker);
+        layout->addWidget(after);
+        window.resize(260, 120);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        picker->setValue(kHeld);
+    }
+    void TearDown() override { host::Clock::set({}); }
+
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    // Clicks into the box before the picker and tabs into the picker, as a user does.
+    void tabIntoPicker() {
+        QTest::mouseClick(before, Qt::LeftButton);
+        ASSERT_EQ(focused(), before);
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        ASSERT_EQ(focused(), picker);
+    }
+    void type(const QString& text) { QTest::keyClicks(focused(), text); }
+    void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(focused(), key, mods);
+    }
+    [[nodiscard]] QStringList shownMessages() const {
+        QStringList texts;
+        for (const auto& m : host::MessageBoxes::shown())
+            texts << m.text;
+        return texts;
+    }
+
+    QWidget window;
+    QLineEdit* before = nullptr;
+    DatePicker* picker = nullptr;
+    QLineEdit* after = nullptr;
+};
+
+} // namespace
+
+TEST_F(PickerWindow, TabAndShiftTabLeaveThePickerForTheNeighbouringBoxes) {
+    tabIntoPicker();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), after) << "Tab goes on to the next box, not to the month";
+    type(QStringLiteral("Resmas A4"));
+    EXPECT_EQ(after->text(), QStringLiteral("Resmas A4"));
+    EXPECT_EQ(picker->value(), kHeld) << "the detail typed after Tab does not reach the date";
+
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), picker);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), before);
+    EXPECT_TRUE(shownMessages().isEmpty());
+}
+
+TEST_F(PickerWindow, TypedDatesAreTakenAndImpossibleOnesRefused) {
+    struct Case {
+        const char* typed;
+        bool home; // typed after Home, over the shown date, instead of over the selected text
+        QDate expected;
+        const char* shown;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"15/12/2026", false, {2026, 12, 15}, "15/12/2026", false},
+        {"1/2/2026", false, {2026, 2, 1}, "01/02/2026", false},
+        {"7-3-2027", false, {2027, 3, 7}, "07/03/2027", false},
+        {"29/02/2028", false, {2028, 2, 29}, "29/02/2028", false},
+        {"31/02/2026", false, kHeld, "05/03/2026", true},
+        {"29/02/2026", false, kHeld, "05/03/2026", true},
+        {"99/99/9999", false, kHeld, "05/03/2026", true},
+        {"ab/cd/efgh", false, kHeld, "05/03/2026", true},
+        {"15/12/26", false, kHeld, "05/03/2026", true},
+        {"15/12/2026x", false, kHeld, "05/03/2026", true},
+        {"15122026", true, {2026, 12, 15}, "15/12/2026", false},
+        {"15/12/2026", true, {2026, 12, 15}, "15/12/2026", false},
+        {"28", true, {2026, 3, 28}, "28/03/2026", false},
+        {"1/7/2027", true, {2027, 7, 1}, "01/07/2027", false},
+        {"31/02/2026", true, kHeld, "05/03/2026", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1%2").arg(c.home ? "Home, " : "", c.typed).toStdString());
+        picker->setValue(kHeld);
+        host::MessageBoxes::clearShown();
+        QSignalSpy changes(picker, &DatePicker::Change);
+        tabIntoPicker();
+        if (c.home) press(Qt::Key_Home);
+        type(QString::fromLatin1(c.typed));
+        press(Qt::Key_Tab);
+
+        EXPECT_EQ(focused(), after);
+        EXPECT_EQ(picker->value(), c.expected);
+        EXPECT_EQ(picker->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(changes.count(), c.refused ? 0 : 1);
+        if (c.refused) {
+            ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+            EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Aviso del sistema"));
+            EXPECT_TRUE(shownMessages()[0].contains(QStringLiteral("no es una fecha válida")));
+            EXPECT_TRUE(shownMessages()[0].contains(QStringLiteral("15/12/2026")))
+                << "the example can be typed";
+        } else {
+            EXPECT_TRUE(shownMessages().isEmpty());
+        }
+    }
+}
+
+TEST_F(PickerWindow, EnterTakesTheTypedDateAndAWindowReadsACompleteDateBeforeItIsConfirmed) {
+    tabIntoPicker();
+    type(QStringLiteral("3/4/2026"));
+    // A toolbar key takes no focus: the window reads the box while the caret is still in it.
+    EXPECT_EQ(picker->value(), QDate(2026, 4, 3));
+    press(Qt::Key_Return);
+    EXPECT_EQ(focused(), picker);
+    EXPECT_EQ(picker->text(), QStringLiteral("03/04/2026"));
+
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("31/04/2026"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(picker->value(), QDate(2026, 4, 3));
+    EXPECT_EQ(picker->text(), QStringLiteral("03/04/2026"));
+    EXPECT_EQ(shownMessages().size(), 1);
+
+    // Escape gives back the date held, without a message.
+    press(Qt::Key_End);
+    press(Qt::Key_Backspace);
+    type(QStringLiteral("9"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(picker->text(), QStringLiteral("03/04/2026"));
+    EXPECT_EQ(shownMessages().size(), 1);
+}
+
+TEST_F(PickerWindow, AnEmptyPickerShowsNothingAndReadsBackNoDate) {
+    QSignalSpy changes(picker, &DatePicker::Change);
+    picker->setValue(QDate());
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(picker->isEmpty());
+    EXPECT_TRUE(picker->text().isEmpty());
+    EXPECT_TRUE(picker->value().isNull());
+
+    // Passing through the box changes nothing and invents no date.
+    tabIntoPicker();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), after);
+    EXPECT_TRUE(picker->value().isNull());
+    EXPECT_TRUE(picker->text().isEmpty());
+    EXPECT_TRUE(shownMessages().isEmpty());
+
+    // A date typed into the empty box is taken.
+    tabIntoPicker();
+    type(QStringLiteral("15/12/2026"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(picker->value(), QDate(2026, 12, 15));
+
+    // clear() empties it again; a window's design value "no date" too.
+    picker->clear();
+    EXPECT_TRUE(picker->value().isNull());
+    host::PropertyBag bag;
+    picker->writeProperties(bag);
+    EXPECT_TRUE(bag.readString(QStringLiteral("Value")).isEmpty());
+}
+
+TEST_F(PickerWindow, ErasingTheDateEmptiesThePickerOnlyWhereTheWindowAllowsIt) {
+    // Not allowed: the erased box is refused and the date comes back.
+    tabIntoPicker();
+    press(Qt::Key_Delete);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(picker->value(), kHeld);
+    EXPECT_EQ(picker->text(), QStringLiteral("05/03/2026"));
+    ASSERT_EQ(shownMessages().size(), 1);
+    EXPECT_TRUE(shownMessages()[0].startsWith(QStringLiteral("La fecha no puede quedar vacía")));
+
+    // Allowed (an optional date, such as a notice not yet delivered).
+    host::MessageBoxes::clearShown();
+    picker->setEmptyAllowed(true);
+    QSignalSpy changes(picker, &DatePicker::Change);
+    tabIntoPicker();
+    press(Qt::Key_Backspace);
+    EXPECT_TRUE(picker->value().isNull()) << "an erased box reads as no date while the caret is in it";
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(picker->value().isNull());
+    EXPECT_TRUE(picker->text().isEmpty());
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(shownMessages().isEmpty());
+}
+
+TEST_F(PickerWindow, UpAndDownStepTheFieldUnderTheCaret) {
+    tabIntoPicker();
+    press(Qt::Key_Home); // day
+    press(Qt::Key_Up);
+    EXPECT_EQ(picker->value(), QDate(2026, 3, 6));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(picker->value(), QDate(2026, 3, 4));
+    press(Qt::Key_Home);
+    for (int i = 0; i < 4; ++i)
+        press(Qt::Key_Right); // into the month
+    press(Qt::Key_Up);
+    EXPECT_EQ(picker->value(), QDate(2026, 4, 4));
+    press(Qt::Key_Up); // the caret stays in the month
+    EXPECT_EQ(picker->value(), QDate(2026, 5, 4));
+    press(Qt::Key_End); // year
+    press(Qt::Key_Down);
+    EXPECT_EQ(picker->value(), QDate(2025, 5, 4));
+    EXPECT_EQ(picker->text(), QStringLiteral("04/05/2025"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), after);
+    EXPECT_EQ(picker->value(), QDate(2025, 5, 4));
+
+    // On an empty picker the arrows start from today.
+    picker->setValue(QDate());
+    tabIntoPicker();
+    press(Qt::Key_Up);
+    EXPECT_EQ(picker->value(), kToday);
+    EXPECT_TRUE(shownMessages().isEmpty());
+}
+
+TEST_F(PickerWindow, TheCalendarDropsDownAndAPickedDayBecomesTheDate) {
+    QSignalSpy clicks(picker, &DatePicker::Click);
+    tabIntoPicker();
+    // The button at the picker's right opens the calendar on the date shown.
+    auto* button = picker->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->calendarShown(); }));
+    EXPECT_EQ(picker->calendarWidget()->selectedDate(), kHeld);
+
+    // A day clicked with the mouse.
+    auto* view = picker->calendarWidget()->findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    QModelIndex day20;
+    for (int r = 0; r < view->model()->rowCount() && !day20.isValid(); ++r)
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            const QModelIndex i = view->model()->index(r, c);
+            if (i.data().toString() == QStringLiteral("20")) {
+                day20 = i;
+                break;
+            }
+        }
+    ASSERT_TRUE(day20.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(day20).center());
+    EXPECT_FALSE(picker->calendarShown());
+    EXPECT_EQ(picker->value(), QDate(2026, 3, 20));
+    EXPECT_EQ(picker->text(), QStringLiteral("20/03/2026"));
+    EXPECT_EQ(clicks.count(), 1);
+
+    // From the keyboard: F4 opens, the arrows move, Enter picks; Escape closes and keeps the date.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == picker; }));
+    press(Qt::Key_F4);
+    ASSERT_TRUE(picker->calendarShown());
+    press(Qt::Key_Right);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(picker->calendarShown());
+    EXPECT_EQ(picker->value(), QDate(2026, 3, 28));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == picker; }));
+    press(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(picker->calendarShown());
+    press(Qt::Key_Right);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(picker->calendarShown());
+    EXPECT_EQ(picker->value(), QDate(2026, 3, 28));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == picker; }));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), after);
+    EXPECT_TRUE(shownMessages().isEmpty());
+}
+
+TEST_F(PickerWindow, ADisabledPickerTakesNoTypingAndOpensNoCalendar) {
+    picker->setEnabled(false);
+    QTest::mouseClick(before, Qt::LeftButton);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), after) << "a disabled picker is passed over";
+    auto* button = picker->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(picker->calendarShown());
+    EXPECT_EQ(picker->value(), kHeld);
+}
