@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include "EngineErrors.h"
 #include "FolderLock.h"
 #include "PrivateFiles.h"
 #include "Schema.h"
@@ -106,9 +107,10 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     auto failWith = [&](int code) {
         const QString engine =
             db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+        logEngineFailure(db ? sqlite3_extended_errcode(db) : code, engine, QStringLiteral("Abrir ") + native);
         if (db) sqlite3_close_v2(db);
         db_ = nullptr;
-        return DbResult::failure(prefixFor(code, path) + QStringLiteral("\n\n") + engine);
+        return DbResult::failure(prefixFor(code, path));
     };
     if (rc != SQLITE_OK) return failWith(rc);
     sqlite3_extended_result_codes(db, 1);
@@ -154,7 +156,14 @@ QString Connection::engineMessage() const {
 }
 
 QString Connection::failureMessage() const {
-    return QStringLiteral("No se pudo completar la operación en la base de datos.\n\n") + engineMessage();
+    const QString failed = QStringLiteral("No se pudo completar la operación en la base de datos.\n\n");
+    if (!db_) return failed + QStringLiteral("La base de datos no está abierta.");
+    // The engine's text names tables and columns in English: it is for the log.
+    const int code = sqlite3_extended_errcode(db_);
+    logEngineFailure(code, engineMessage(), QDir::toNativeSeparators(path_));
+    // A rule of our own schema that refuses a change says why in its own (Spanish) words.
+    if (code == SQLITE_CONSTRAINT_TRIGGER) return failed + engineMessage();
+    return failed + engineFailureText(code) + QStringLiteral(" Los datos quedaron como estaban.");
 }
 
 DbResult Connection::prepare(const QString& sql, sqlite3_stmt** statement) {

@@ -34,7 +34,7 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens the file; on failure the connection stays closed and the message says, in Spanish,
-    // what was wrong (missing, unreadable, not a database, locked) with the engine's text.
+    // what was wrong (missing, unreadable, not a database, locked); the engine's text is logged.
     DbResult open(const QString& path, OpenMode mode = OpenMode::CreateIfMissing);
     void close();
     [[nodiscard]] bool isOpen() const { return db_ != nullptr; }
@@ -65,7 +65,8 @@ public:
     DbResult prepare(const QString& sql, sqlite3_stmt** statement);
     DbResult bind(sqlite3_stmt* statement, const QVariantList& params);
     [[nodiscard]] QString engineMessage() const;
-    // The user's message for a failed statement: Spanish text and the engine's message.
+    // The user's message for the statement that just failed: what went wrong, in Spanish (busy,
+    // read-only, disk full, damaged, a rule of the data broken …). The engine's text is logged.
     [[nodiscard]] QString failureMessage() const;
 
     // Readers that keep a statement open to read its rows on demand (the recordsets) register

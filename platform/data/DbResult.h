@@ -1,6 +1,6 @@
 #pragma once
 // The outcome of a database operation. A failed operation leaves the data as it was and carries
-// the message for the user: Spanish text followed by the engine's own message.
+// the message for the user, in Spanish.
 
 #include <QString>
 

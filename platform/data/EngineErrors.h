@@ -1,0 +1,21 @@
+#pragma once
+// What the database engine's failures mean to the user. The engine's own text (English, with
+// table and column names) goes to the program's log; the user reads, in Spanish, what happened
+// and what to do.
+
+#include <QLoggingCategory>
+#include <QString>
+
+namespace data {
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
+// The Spanish sentence for a failure with the engine's result code (extended codes are read
+// by their kind: busy or locked, read-only, disk full, damaged, a unique, foreign-key or
+// not-null rule broken, and so on).
+[[nodiscard]] QString engineFailureText(int extendedCode);
+
+// Writes the engine's own account of a failure to the log, with what was being done.
+void logEngineFailure(int extendedCode, const QString& engineText, const QString& doing = {});
+
+} // namespace data
