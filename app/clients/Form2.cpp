@@ -1291,10 +1291,12 @@ void Form2::openDocuments() {
         tell(*failure, host::vbCritical, kInforme, this);
         return;
     }
-    if (!host::Launcher::openUrl(QUrl::fromLocalFile(folder)))
-        tell(QStringLiteral("No se pudo abrir la carpeta del cliente en el explorador de archivos:\n%1")
-                 .arg(QDir::toNativeSeparators(folder)),
-             host::vbCritical, kInforme, this);
+    // The launcher tells the user when the file manager cannot be started or fails.
+    (void)host::Launcher::openUrl(
+        QUrl::fromLocalFile(folder), this,
+        QStringLiteral("No se pudo abrir la carpeta del cliente en el explorador de archivos:\n%1")
+            .arg(QDir::toNativeSeparators(folder)),
+        kInforme);
 }
 
 // ---------------------------------------------------------------- registration

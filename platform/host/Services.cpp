@@ -1,14 +1,18 @@
 #include "Services.h"
+#include "BoxPlacement.h"
 #include "RunProgram.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
 
@@ -90,7 +94,48 @@ MsgResult defaultAnswer(int style) {
     return set.value(defaultIndex, set[0]);
 }
 
+// Keeps a message box centred on the window that asked: placed before it is mapped, and again
+// once mapped, as some window managers put a new window by their own rule (the screen's top-left
+// corner among them) whatever the program asked for.
+class BoxPlacer : public QObject {
+public:
+    BoxPlacer(QWidget* box, QWidget* asker) : QObject(box), box_(box), asker_(asker) {
+        box->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == box_ && e->type() == QEvent::Show) {
+            place();
+            QTimer::singleShot(0, this, &BoxPlacer::place);
+        }
+        return false;
+    }
+
+private:
+    void place() {
+        const QScreen* screen = asker_ && asker_->isVisible() ? asker_->screen() : box_->screen();
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        const QRect asker = asker_ && asker_->isVisible() ? asker_->frameGeometry() : area;
+        const QPoint at = centredOn(asker, box_->frameGeometry().size(), area);
+        if (box_->pos() != at) box_->move(at);
+    }
+
+    QWidget* box_;
+    QPointer<QWidget> asker_;
+};
+
 } // namespace
+
+QPoint centredOn(const QRect& asker, const QSize& box, const QRect& area) {
+    QPoint at(asker.x() + (asker.width() - box.width()) / 2, asker.y() + (asker.height() - box.height()) / 2);
+    if (at.x() + box.width() > area.right() + 1) at.setX(area.right() + 1 - box.width());
+    if (at.y() + box.height() > area.bottom() + 1) at.setY(area.bottom() + 1 - box.height());
+    at.setX(std::max(at.x(), area.left()));
+    at.setY(std::max(at.y(), area.top()));
+    return at;
+}
 
 bool underTest() {
     return qEnvironmentVariableIsSet("TORVANE_TESTING");
@@ -106,6 +151,7 @@ MsgResult MessageBoxes::show(const QString& text, int style, const QString& titl
     }
 
     QMessageBox box(parent);
+    (void)new BoxPlacer(&box, parent ? parent->window() : QApplication::activeWindow());
     box.setWindowTitle(shownTitle);
     box.setText(text);
     switch (style & 0x70) {
@@ -278,14 +324,42 @@ int runProgram(const QString& program, const QStringList& arguments, int timeout
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-bool Launcher::openUrl(const QUrl& url) {
+QString Launcher::openFailure(const QUrl& url) {
+    QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile())
+                                      : url.toDisplayString(QUrl::RemovePassword);
+    if (shown.size() > 120) shown = shown.left(120) + QStringLiteral("…");
+    return QStringLiteral("No se pudo abrir \"%1\": el escritorio no tiene un programa preparado para "
+                          "abrirlo, o el programa falló.")
+        .arg(shown);
+}
+
+bool Launcher::openUrl(const QUrl& url, QWidget* parent, const QString& failure, const QString& title) {
+    const QString text = failure.isEmpty() ? openFailure(url) : failure;
+    const QString shownTitle = title.isEmpty() ? QStringLiteral("Aviso del sistema") : title;
+    QPointer<QWidget> asker(parent);
+    auto tell = [text, shownTitle, asker] {
+        (void)MessageBoxes::show(text, vbExclamation, shownTitle, asker.data());
+    };
     LaunchState& st = launches();
     if (st.recording) {
         st.urls.append(url);
+        if (!st.result) tell();
         return st.result;
     }
-    if (!url.isValid()) return false;
-    return QDesktopServices::openUrl(url);
+    // The desktop's handler script starts even where nothing is set up to open the link; only its
+    // exit status tells, so it is awaited rather than started and forgotten.
+    const QString handler = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!url.isValid() || url.isEmpty() || handler.isEmpty()) {
+        tell();
+        return false;
+    }
+    // A path is handed as a path; anything that could read as an option is handed as a URL.
+    const bool asPath = url.isLocalFile() && !url.toLocalFile().startsWith(QLatin1Char('-'));
+    const QString argument = asPath ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    startWatched(handler, {argument}, [tell](bool opened) {
+        if (!opened) tell();
+    });
+    return true;
 }
 
 void Launcher::setRecording(bool recording, bool result) {

@@ -90,15 +90,24 @@ public:
     // Starts a program detached; false when it could not be started.
     [[nodiscard]] static bool start(const QString& program, const QStringList& arguments = {},
                                     const QString& workingDir = {});
-    // Hands a URL (mailto:, http:, file:) to the desktop's handler.
-    [[nodiscard]] static bool openUrl(const QUrl& url);
+    // Hands a URL (mailto:, http:, file:) to the desktop's handler (xdg-open), which starts the
+    // program set up for that kind of link. The handler's exit status is awaited from the event
+    // loop: when it cannot be started, or starts and fails (no program set up for the link), the
+    // user is told in Spanish, with `failure` and `title` when the caller gives them, else with a
+    // sentence naming the link. Returns false when the failure is known at once (and told then);
+    // true means handed over, not yet opened.
+    static bool openUrl(const QUrl& url, QWidget* parent = nullptr, const QString& failure = {},
+                        const QString& title = {});
+    // The sentence that tells the user a link could not be opened.
+    [[nodiscard]] static QString openFailure(const QUrl& url);
     // Starts a program and, once it has ended, tells `done` whether it ran and exited with
     // status 0 (false as well when it could not be started). Returns at once: `done` runs from
     // the event loop, so a window stays responsive while a launcher script works.
     static void startWatched(const QString& program, const QStringList& arguments,
                              std::function<void(bool succeeded)> done);
 
-    // Tests: nothing is started, every request is recorded and answered with `result`.
+    // Tests: nothing is started, every request is recorded and answered with `result` (a URL
+    // answered with false is told to the user as a failed handler would be).
     static void setRecording(bool recording, bool result = true);
     [[nodiscard]] static const QList<StartedProgram>& started();
     [[nodiscard]] static const QList<QUrl>& openedUrls();
