@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -232,6 +233,16 @@ void ReportPreview::updateControls() {
 
 void ReportPreview::printWithDialog() {
     if (!m_document) return;
+    // With no printer installed the print dialog could only write a file, and a printing that
+    // cannot start ends in errors of its own: one message says so and points to the PDF.
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        host::MessageBoxes::show(QStringLiteral("No hay ninguna impresora instalada en esta computadora.\n\n"
+                                                "Para guardar el informe y enviarlo o imprimirlo en otra, "
+                                                "use \"Exportar a PDF...\". Para imprimir aquí, instale una "
+                                                "impresora en el sistema."),
+                                 host::vbInformation, QStringLiteral("Informe del sistema"), this);
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(m_document->pageSize());
     printer.setDocName(m_document->layout().caption.trimmed());
@@ -241,8 +252,12 @@ void ReportPreview::printWithDialog() {
     dialog.setMinMax(1, m_document->isComplete() ? m_document->pagesLaidOut() : 9999);
     if (dialog.exec() != QDialog::Accepted) return;
     if (!printTo(printer))
-        host::MessageBoxes::show(QStringLiteral("No se pudo imprimir el informe."), host::vbCritical,
-                                 QStringLiteral("Informe del sistema"), this);
+        host::MessageBoxes::show(
+            QStringLiteral("No se pudo imprimir el informe en \"%1\". Revise que la impresora esté "
+                           "encendida y conectada, o guarde el informe con \"Exportar a PDF...\".")
+                .arg(printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
+                                                                   : printer.printerName()),
+            host::vbCritical, QStringLiteral("Informe del sistema"), this);
 }
 
 bool ReportPreview::printTo(QPrinter& printer) {
