@@ -1,9 +1,16 @@
 #include "Startup.h"
 
+#include "data/Integrity.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace app {
+
+namespace {
+constexpr qsizetype kShownFindings = 10;
+} // namespace
 
 void nameApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Torvane"));
@@ -15,6 +22,26 @@ void nameApplication() {
 // without one.
 int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
     nameApplication();
+    // An existing file is checked page by page before anything is written to it: a damaged file
+    // is told, and left as it is for the backup or the repair.
+    QStringList folderArgs;
+    if (!options.dataDir.isEmpty()) folderArgs << QStringLiteral("--data-dir") << options.dataDir;
+    const QString databasePath = data::DataFolder::resolve(folderArgs).databasePath();
+    if (QFileInfo(databasePath).isFile()) {
+        const data::IntegrityReport report =
+            data::checkFileIntegrity(databasePath, data::IntegrityDepth::Full);
+        // A file that cannot be read as a database at all is left to the start below to explain.
+        if (report.checked && !report.whole) {
+            std::fprintf(stderr, "Torvane: %s\n", qPrintable(report.message));
+            std::fprintf(stderr, "Torvane: detalle de la revisión (para quien repare el archivo):\n");
+            for (qsizetype i = 0; i < report.findings.size() && i < kShownFindings; ++i)
+                std::fprintf(stderr, "  %s\n", qPrintable(report.findings[i]));
+            if (report.findings.size() > kShownFindings)
+                std::fprintf(stderr, "  … y %lld más\n",
+                             static_cast<long long>(report.findings.size() - kShownFindings));
+            return StartDamagedDatabase;
+        }
+    }
     data::DataEnvironment environment;
     QObject::connect(&environment, &data::DataEnvironment::errorOccurred, [](const QString& message) {
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(message));

@@ -25,6 +25,7 @@ enum StartExit : int {
     StartBadDatabase = 3,
     StartBadPasswordFile = 4,
     StartNoAdministrator = 5,
+    StartDamagedDatabase = 6, // --check: the database's own check found damage
 };
 
 struct StartOptions {

@@ -2,6 +2,7 @@
 
 #include "startup/Startup.h"
 
+#include "data/DataEnvironment.h"
 #include "data/Passwords.h"
 #include "data/Settings.h"
 #include "host/Services.h"
@@ -241,6 +242,65 @@ TEST(Program, StartsChecksAndReportsBadDatabase) {
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), int(app::StartBadDatabase));
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("no es una base de datos válida"));
+}
+
+// A database with a damaged page is not "lista": --check runs the database's own check, says in
+// Spanish what is wrong and in which table, ends with its own exit code, and writes nothing to
+// the damaged file.
+TEST(Program, CheckFindsADamagedPageAndLeavesTheFileAsItIs) {
+    QTemporaryDir dir;
+    QFile pw(dir.filePath("clave"));
+    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write("secreta");
+    pw.close();
+    const QString folder = dir.filePath("d");
+    const QStringList args{"--data-dir", folder, "--admin-password-file", pw.fileName(), "--check"};
+    QProcess p;
+    p.start(QStringLiteral(TORVANE_BINARY), args);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    // A firm with enough courts to fill many pages; one page in the middle of them is damaged.
+    int page = 0, pageSize = 0;
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(env.open(folder + "/quarnel.db", data::OpenMode::ExistingOnly).ok());
+        ASSERT_TRUE(
+            env.execute("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                        "insert into jusgado (juzgado) select 'Juzgado Civil y Comercial número ' || i || "
+                        "' del Departamento Judicial de La Plata, secretaría única' from n")
+                .ok());
+        QVariant v;
+        ASSERT_TRUE(env.queryValue("pragma page_size", {}, &v).ok());
+        pageSize = v.toInt();
+        ASSERT_TRUE(env.queryValue("select max(rowid) from jusgado", {}, &v).ok());
+        ASSERT_GT(v.toInt(), 3000);
+        ASSERT_TRUE(env.queryValue("pragma page_count", {}, &v).ok());
+        page = v.toInt() - 5; // among the last leaves of the courts (the index pages come later)
+    }
+    p.start(QStringLiteral(TORVANE_BINARY), args);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << "whole before the damage: " << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("La base de datos está lista"));
+
+    QFile db(folder + "/quarnel.db");
+    ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(db.seek(qint64(page - 1) * pageSize));
+    db.write(QByteArray(pageSize, '\x5a'));
+    db.close();
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const QByteArray damaged = db.readAll();
+    db.close();
+
+    p.start(QStringLiteral(TORVANE_BINARY), args);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString told = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), int(app::StartDamagedDatabase)) << told.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(p.readAllStandardOutput()).contains("lista"));
+    EXPECT_TRUE(told.contains("está dañada")) << told.toStdString();
+    EXPECT_TRUE(told.contains("jusgado")) << told.toStdString();
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(db.readAll() == damaged) << "nothing written to the damaged file";
 }
 
 // Copies started together on a new folder wait for the one that creates it, then open normally:

@@ -9,6 +9,7 @@
 
 #include "BenchFirm.h"
 #include "data/DataEnvironment.h"
+#include "data/Integrity.h"
 #include "data/RecordsetModels.h"
 
 #include <QDate>
@@ -302,6 +303,26 @@ void BM_OpenDatabaseAndEnvironment(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenDatabaseAndEnvironment)->Unit(benchmark::kMillisecond);
+
+// torvane --check: the database's own check of the whole file, read through a connection of its
+// own as the command does (quick: pages and records; full: besides, every index entry matched).
+void BM_CheckFileQuick(benchmark::State& state) {
+    (void)firm();
+    for (auto _ : state) {
+        const auto r = data::checkFileIntegrity(firm().path, data::IntegrityDepth::Quick);
+        if (!r.whole) std::abort();
+    }
+}
+BENCHMARK(BM_CheckFileQuick)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CheckFileFull(benchmark::State& state) {
+    (void)firm();
+    for (auto _ : state) {
+        const auto r = data::checkFileIntegrity(firm().path, data::IntegrityDepth::Full);
+        if (!r.whole) std::abort();
+    }
+}
+BENCHMARK(BM_CheckFileFull)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,0 +1,132 @@
+#include "Integrity.h"
+
+#include "EngineErrors.h"
+#include "SpanishText.h"
+
+#include <QDir>
+#include <QFile>
+#include <sqlite3.h>
+
+namespace data {
+
+namespace {
+
+struct Handle {
+    sqlite3* db = nullptr;
+    ~Handle() {
+        if (db) sqlite3_close_v2(db);
+    }
+};
+
+QString engineText(sqlite3* db, int rc) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+// Runs a check and gathers what it finds: rows other than "ok", split into lines, and the
+// engine's error where the check itself could not go on.
+QStringList runCheck(sqlite3* db, const QByteArray& sql, int maxFindings) {
+    QStringList findings;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+    if (rc == SQLITE_OK) {
+        while (findings.size() < maxFindings && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const QString row = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            if (row == QLatin1String("ok")) continue;
+            for (const QString& line : row.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                if (!line.startsWith(QLatin1String("*** in database"))) findings << line;
+        }
+    }
+    // A page so damaged that the check cannot go on is a finding too.
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) findings << engineText(db, rc);
+    sqlite3_finalize(st);
+    return findings;
+}
+
+// The tables whose own check fails: the engine's findings name pages, not tables.
+QStringList damagedTables(sqlite3* db) {
+    QStringList tables;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "select name from sqlite_master where type = 'table' and name not like 'sqlite%'",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    QStringList damaged;
+    for (const QString& table : tables) {
+        QString quoted = table;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        const QByteArray sql = "PRAGMA quick_check(\"" + quoted.toUtf8() + "\")";
+        if (!runCheck(db, sql, 1).isEmpty()) damaged << table;
+    }
+    return damaged;
+}
+
+QString damagedMessage(const QString& native, const IntegrityReport& r, bool limitReached) {
+    const int n = int(r.findings.size());
+    const QString count = limitReached ? QStringLiteral("al menos %1 problemas").arg(n)
+                          : n == 1     ? QStringLiteral("un problema")
+                                       : QStringLiteral("%1 problemas").arg(n);
+    QString message =
+        QStringLiteral("La base de datos %1 está dañada: la revisión encontró %2").arg(native, count);
+    if (!r.damagedTables.isEmpty())
+        message += QStringLiteral(" (tablas afectadas: %1)").arg(r.damagedTables.join(QStringLiteral(", ")));
+    message +=
+        QStringLiteral(". Los datos de esas partes pueden leerse mal o perderse: no use el programa con "
+                       "este archivo hasta recuperar la última copia de seguridad o hacerlo reparar.");
+    return message;
+}
+
+} // namespace
+
+IntegrityReport checkFileIntegrity(const QString& path, IntegrityDepth depth, int maxFindings) {
+    IntegrityReport report;
+    const QString native = QDir::toNativeSeparators(path);
+    Handle h;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(h.db, 1);
+        sqlite3_busy_timeout(h.db, 5000);
+        // Indexes are checked in their own order, which may use the Spanish text rules.
+        rc = spanish::registerOn(h.db);
+    }
+    if (rc != SQLITE_OK) {
+        const int code = h.db ? sqlite3_extended_errcode(h.db) : rc;
+        logEngineFailure(code, engineText(h.db, rc), QStringLiteral("Revisar ") + native);
+        report.findings << engineText(h.db, rc);
+        report.message =
+            QStringLiteral("No se pudo revisar la base de datos %1. %2").arg(native, engineFailureText(code));
+        return report;
+    }
+
+    // A file whose header or table list cannot be read is no database to check: the open says why.
+    sqlite3_stmt* header = nullptr;
+    rc = sqlite3_prepare_v2(h.db, "select count(*) from sqlite_master", -1, &header, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(header);
+    sqlite3_finalize(header);
+    if (rc != SQLITE_ROW) {
+        const int code = sqlite3_extended_errcode(h.db);
+        logEngineFailure(code, engineText(h.db, rc), QStringLiteral("Revisar ") + native);
+        report.findings << engineText(h.db, rc);
+        report.message =
+            QStringLiteral("No se pudo revisar la base de datos %1. %2").arg(native, engineFailureText(code));
+        return report;
+    }
+    report.checked = true;
+
+    const QByteArray sql =
+        QByteArray(depth == IntegrityDepth::Quick ? "PRAGMA quick_check(" : "PRAGMA integrity_check(") +
+        QByteArray::number(std::max(1, maxFindings)) + ")";
+    report.findings = runCheck(h.db, sql, std::max(1, maxFindings));
+    if (report.findings.isEmpty()) {
+        report.whole = true;
+        return report;
+    }
+    report.damagedTables = damagedTables(h.db);
+    report.message = damagedMessage(native, report, report.findings.size() >= maxFindings);
+    return report;
+}
+
+} // namespace data

@@ -1,0 +1,28 @@
+#pragma once
+// The database's own check of its file: every page is read and the structure of every table and
+// index verified, so a damaged page is found before the program works on it.
+
+#include <QString>
+#include <QStringList>
+
+namespace data {
+
+enum class IntegrityDepth {
+    Quick, // pages, cells, and the order and form of every record: reads the file once
+    Full,  // besides, every index entry is matched with its row
+};
+
+struct IntegrityReport {
+    bool checked = false;      // the file could be read as a database and checked
+    bool whole = false;        // the check ran and found nothing wrong
+    QStringList findings;      // what the engine found, line by line (its own words)
+    QStringList damagedTables; // the tables the findings name, where they can be told
+    QString message;           // for the user, in Spanish; empty when whole
+};
+
+// Checks the file at `path` through a connection of its own that only reads (and does not follow
+// a symbolic link), so nothing is written to a damaged file. At most `maxFindings` are kept.
+[[nodiscard]] IntegrityReport checkFileIntegrity(const QString& path, IntegrityDepth depth,
+                                                 int maxFindings = 100);
+
+} // namespace data
