@@ -144,11 +144,17 @@ bool DatePicker::finishTyping() {
 }
 
 bool DatePicker::typeOver(QChar c) {
-    // Only over a whole shown date and with nothing selected: a selection is replaced, and a
-    // box being typed afresh takes the text as it comes.
-    if (hasSelectedText()) return false;
+    // Only over a whole shown date: a box being typed afresh takes the text as it comes, and a
+    // box whose whole text is selected (reached with Tab) has it replaced. A field picked out
+    // (a double-click on the day) is typed over from its start.
     QString t = text();
     if (!hasShownShape(t)) return false;
+    if (hasSelectedText()) {
+        if (selectedText().size() >= t.size()) return false;
+        const int start = selectionStart();
+        deselect();
+        setCursorPosition(start);
+    }
     int caret = cursorPosition();
     if (caret >= kShownLength) return false;
 

@@ -623,8 +623,7 @@ TEST_F(AgendaWindowTest, PrintedListingsGoInTheOrderOfTheDay) {
                            QStringLiteral("tarde"), QStringLiteral("noche")}));
     // The period's start typed over the day of its picker.
     auto* from = window->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker4"));
-    auto* field = from->findChild<QLineEdit*>();
-    ASSERT_NE(field, nullptr);
+    QLineEdit* field = from; // the picker is the box
     QTest::mouseDClick(field, Qt::LeftButton, {}, QPoint(6, field->height() / 2));
     QTest::keyClicks(from, QStringLiteral("09052024"));
     ASSERT_EQ(from->value(), QDate(2024, 5, 9));

@@ -138,6 +138,19 @@ TEST_F(PickerWindow, TypedDatesAreTakenAndImpossibleOnesRefused) {
     }
 }
 
+TEST_F(PickerWindow, ADoubleClickedDayIsTypedOverFieldByField) {
+    tabIntoPicker();
+    QTest::mouseDClick(picker, Qt::LeftButton, {}, QPoint(6, picker->height() / 2));
+    EXPECT_EQ(picker->selectedText(), QStringLiteral("05"));
+    type(QStringLiteral("09052024"));
+    EXPECT_EQ(picker->text(), QStringLiteral("09/05/2024"));
+    EXPECT_EQ(picker->value(), QDate(2024, 5, 9));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), after);
+    EXPECT_EQ(picker->value(), QDate(2024, 5, 9));
+    EXPECT_TRUE(shownMessages().isEmpty());
+}
+
 TEST_F(PickerWindow, EnterTakesTheTypedDateAndAWindowReadsACompleteDateBeforeItIsConfirmed) {
     tabIntoPicker();
     type(QStringLiteral("3/4/2026"));
