@@ -161,9 +161,12 @@ QString Connection::failureMessage() const {
     // The engine's text names tables and columns in English: it is for the log.
     const int code = sqlite3_extended_errcode(db_);
     logEngineFailure(code, engineMessage(), QDir::toNativeSeparators(path_));
-    // A rule of our own schema that refuses a change says why in its own (Spanish) words.
-    if (code == SQLITE_CONSTRAINT_TRIGGER) return failed + engineMessage();
-    return failed + engineFailureText(code) + QStringLiteral(" Los datos quedaron como estaban.");
+    // A rule of our own schema that refuses a change says why in its own (Spanish) words; a
+    // statement the engine cannot run at all (the program's fault, not the user's) keeps the
+    // engine's words for whoever reads the report.
+    const QString told = engineFailureText(code);
+    if (code == SQLITE_CONSTRAINT_TRIGGER || told.isEmpty()) return failed + engineMessage();
+    return failed + told + QStringLiteral(" Los datos quedaron como estaban.");
 }
 
 DbResult Connection::prepare(const QString& sql, sqlite3_stmt** statement) {

@@ -66,7 +66,8 @@ public:
     DbResult bind(sqlite3_stmt* statement, const QVariantList& params);
     [[nodiscard]] QString engineMessage() const;
     // The user's message for the statement that just failed: what went wrong, in Spanish (busy,
-    // read-only, disk full, damaged, a rule of the data broken …). The engine's text is logged.
+    // read-only, disk full, damaged, a rule of the data broken …). The engine's text is logged;
+    // only a statement the engine cannot run at all keeps it in the message.
     [[nodiscard]] QString failureMessage() const;
 
     // Readers that keep a statement open to read its rows on demand (the recordsets) register

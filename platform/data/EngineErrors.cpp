@@ -55,7 +55,7 @@ QString engineFailureText(int code) {
     case SQLITE_INTERRUPT:
         return QStringLiteral("La operación fue interrumpida.");
     default:
-        return QStringLiteral("Ocurrió un error interno de la base de datos.");
+        return {};
     }
 }
 

@@ -12,7 +12,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 // The Spanish sentence for a failure with the engine's result code (extended codes are read
 // by their kind: busy or locked, read-only, disk full, damaged, a unique, foreign-key or
-// not-null rule broken, and so on).
+// not-null rule broken, and so on). Empty for a failure that is no such common case (a
+// statement the engine cannot run, which is the program's own fault).
 [[nodiscard]] QString engineFailureText(int extendedCode);
 
 // Writes the engine's own account of a failure to the log, with what was being done.

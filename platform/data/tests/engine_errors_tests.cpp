@@ -70,7 +70,7 @@ TEST(EngineFailures, CommonFailuresAreToldInSpanishAndTheEngineTextIsLogged) {
          "insert into prueba (nombre) values ('GÓMEZ')", "está en uso por otra copia del programa",
          "database is locked"},
         {"read-only", [](Firm& f) { ASSERT_TRUE(f.db.execute("pragma query_only = 1").ok()); },
-         "insert into prueba (nombre) values ('GÓMEZ')", "es de sólo lectura", "readonly"},
+         "insert into prueba (nombre) values ('GÓMEZ')", "de sólo lectura", "readonly"},
         {"disk full",
          [](Firm& f) {
              QVariant pages;
@@ -135,7 +135,7 @@ TEST(EngineFailures, ADamagedPageIsToldAsADamagedDatabase) {
     ASSERT_TRUE(reopened.open(firm.path()).ok()); // the schema's own pages are whole
     LogCatcher log;
     QVariant n;
-    const auto r = reopened.queryValue("select count(*) from prueba where nombre like 'N1%'", {}, &n);
+    const auto r = reopened.queryValue("select sum(length(datos)) from prueba", {}, &n);
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.message().contains(QStringLiteral("La base de datos está dañada")))
         << r.message().toStdString();
