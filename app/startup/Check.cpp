@@ -23,13 +23,15 @@ void nameApplication() {
 int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
     nameApplication();
     // An existing file is checked page by page before anything is written to it: a damaged file
-    // is told, and left as it is for the backup or the repair.
+    // is told, and left as it is for the backup or the repair. The quick check reads every page
+    // and record once (a few seconds on a firm of 300,000 notices); the full one also matches
+    // every index entry with its row, which takes close to a minute there.
     QStringList folderArgs;
     if (!options.dataDir.isEmpty()) folderArgs << QStringLiteral("--data-dir") << options.dataDir;
     const QString databasePath = data::DataFolder::resolve(folderArgs).databasePath();
     if (QFileInfo(databasePath).isFile()) {
         const data::IntegrityReport report =
-            data::checkFileIntegrity(databasePath, data::IntegrityDepth::Full);
+            data::checkFileIntegrity(databasePath, data::IntegrityDepth::Quick);
         // A file that cannot be read as a database at all is left to the start below to explain.
         if (report.checked && !report.whole) {
             std::fprintf(stderr, "Torvane: %s\n", qPrintable(report.message));
