@@ -471,52 +471,95 @@ int addSortKeys(sqlite3* db) {
     return SQLITE_OK;
 }
 
-// A client number belongs to one client: the database refuses a second row with a number already
-// stored, whichever copy of the program writes it. A firm's file that already holds repeated
-// numbers keeps its plain index and opens as before; the unique one is made at the first open after
-// the repeats are gone (see ensureUniqueClientNumbers).
-const char* const kUniqueClientNumbers = "CREATE UNIQUE INDEX ux_clientes_inscrip ON clientes(inscrip)";
+// Numbers that name one row each: the database refuses a second row with a number already stored,
+// whichever copy of the program writes it. A firm's file that already holds repeated numbers keeps
+// its plain index and opens as before (the user is told once); the unique index is made at the
+// first open after the repeats are gone (see createOrMigrate).
+struct UniqueNumbers {
+    const char* index; // the unique index
+    const char* table;
+    const char* column;
+    const char* plainIndex; // the plain index it replaces
+    int version;            // the schema version that asks for it
+    const char* notice;     // what the user is told, %1 the repeated numbers
+};
 
-// Numbers held by more than one client, in the column's own comparison (the unique index's).
-QStringList repeatedClientNumbers(sqlite3* db) {
+const UniqueNumbers kClientNumbers = {
+    "ux_clientes_inscrip",
+    "clientes",
+    "inscrip",
+    "ix_clientes_inscrip",
+    6,
+    "La base de datos tiene números de cliente repetidos (%1). Se abrió igual y no se modificó ningún "
+    "cliente; el programa no permite guardar nuevos números repetidos. Corrija los números repetidos en "
+    "la ventana de clientes."};
+// A receipt number of the client ledgers names one debt of the whole firm.
+const UniqueNumbers kReceiptNumbers = {
+    "ux_cuentacorr_emision",
+    "cuentacorr",
+    "emision",
+    "ix_cuentacorr_emision",
+    7,
+    "La base de datos tiene números de recibo repetidos en las cuentas corrientes de los clientes (%1). "
+    "Se abrió igual y no se modificó ninguna deuda; las deudas nuevas reciben números que no se "
+    "repiten. Para corregirlo, elimine la deuda repetida en la cuenta corriente del cliente y vuelva a "
+    "cargarla."};
+const UniqueNumbers* const kUniqueNumbers[] = {&kClientNumbers, &kReceiptNumbers};
+
+// Numbers held by more than one row, in the column's own comparison (the unique index's).
+QStringList repeatedNumbers(sqlite3* db, const UniqueNumbers& u) {
     QStringList out;
-    Query q(db, "SELECT inscrip FROM clientes WHERE inscrip IS NOT NULL GROUP BY inscrip "
-                "HAVING count(*) > 1 ORDER BY inscrip");
+    const QByteArray sql =
+        QStringLiteral("SELECT %2 FROM %1 WHERE %2 IS NOT NULL GROUP BY %2 HAVING count(*) > "
+                       "1 ORDER BY %2")
+            .arg(QLatin1String(u.table), QLatin1String(u.column))
+            .toUtf8();
+    Query q(db, sql.constData());
     while (q.row())
         out << q.text(0);
     return out;
 }
 
-bool hasUniqueClientNumbers(sqlite3* db) {
-    Query q(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'ux_clientes_inscrip'");
+bool hasUniqueIndex(sqlite3* db, const UniqueNumbers& u) {
+    Query q(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    if (!q.st) return false;
+    sqlite3_bind_text(q.st, 1, u.index, -1, SQLITE_STATIC);
     return q.row();
 }
 
-int makeClientNumbersUnique(sqlite3* db) {
-    if (hasUniqueClientNumbers(db) || !repeatedClientNumbers(db).isEmpty()) return SQLITE_OK;
-    if (int rc = exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_clientes_inscrip")); rc != SQLITE_OK)
+int makeNumbersUnique(sqlite3* db, const UniqueNumbers& u) {
+    if (hasUniqueIndex(db, u) || !repeatedNumbers(db, u).isEmpty()) return SQLITE_OK;
+    if (int rc = exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(u.plainIndex)));
+        rc != SQLITE_OK)
         return rc;
-    return exec(db, QString::fromLatin1(kUniqueClientNumbers));
+    return exec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2(%3)")
+                        .arg(QLatin1String(u.index), QLatin1String(u.table), QLatin1String(u.column)));
 }
 
-QString repeatedClientNumbersNotice(const QStringList& numbers) {
+int makeClientNumbersUnique(sqlite3* db) {
+    return makeNumbersUnique(db, kClientNumbers);
+}
+
+int makeReceiptNumbersUnique(sqlite3* db) {
+    return makeNumbersUnique(db, kReceiptNumbers);
+}
+
+QString repeatedNumbersNotice(const UniqueNumbers& u, const QStringList& numbers) {
     constexpr int kListed = 10;
     QStringList shown = numbers.mid(0, kListed);
     if (numbers.size() > kListed) shown << QStringLiteral("y %1 más").arg(numbers.size() - kListed);
-    return QStringLiteral("La base de datos tiene números de cliente repetidos (%1). Se abrió igual y no "
-                          "se modificó ningún cliente; el programa no permite guardar nuevos números "
-                          "repetidos. Corrija los números repetidos en la ventana de clientes.")
-        .arg(shown.join(QStringLiteral(", ")));
+    return QString::fromUtf8(u.notice).arg(shown.join(QStringLiteral(", ")));
 }
 
 // Step i turns version i into version i + 1. Append steps here; never change a released one.
 const std::vector<std::function<int(sqlite3*)>> kSteps = {
-    createVersion1,          // 0 -> 1: the first schema, from an empty file
-    addPaymentLedger,        // 1 -> 2: the ledger of each partial payment
-    addNoticeNumberIndexes,  // 2 -> 3: indexes on the notice numbers
-    addSearchKeys,           // 3 -> 4: search keys of the names; no collation of our own in the file
-    addSortKeys,             // 4 -> 5: sort keys of the courts of the case files
-    makeClientNumbersUnique, // 5 -> 6: one client per client number, where the file allows it
+    createVersion1,           // 0 -> 1: the first schema, from an empty file
+    addPaymentLedger,         // 1 -> 2: the ledger of each partial payment
+    addNoticeNumberIndexes,   // 2 -> 3: indexes on the notice numbers
+    addSearchKeys,            // 3 -> 4: search keys of the names; no collation of our own in the file
+    addSortKeys,              // 4 -> 5: sort keys of the courts of the case files
+    makeClientNumbersUnique,  // 5 -> 6: one client per client number, where the file allows it
+    makeReceiptNumbersUnique, // 6 -> 7: one debt per client receipt number, where the file allows it
 };
 
 QString engineText(sqlite3* db) {
@@ -684,18 +727,17 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices) {
         }
         ++version;
     }
-    // One client per client number: a file that still holds repeated numbers is told once, at the
-    // open that brings it to the version that asks for it; once the repeats are gone the unique
-    // index is made at the next open. Nothing here fails the open.
-    constexpr int kUniqueNumbersVersion = 6;
-    if (std::min(targetVersion, kSchemaVersion) >= kUniqueNumbersVersion && !hasUniqueClientNumbers(db)) {
-        const QStringList repeated = repeatedClientNumbers(db);
+    // One row per number: a file that still holds repeated numbers is told once, at the open that
+    // brings it to the version that asks for it; once the repeats are gone the unique index is made
+    // at the next open. Nothing here fails the open.
+    for (const UniqueNumbers* u : kUniqueNumbers) {
+        if (std::min(targetVersion, kSchemaVersion) < u->version || hasUniqueIndex(db, *u)) continue;
+        const QStringList repeated = repeatedNumbers(db, *u);
         if (!repeated.isEmpty()) {
-            if (notices && versionBefore > 0 && versionBefore < kUniqueNumbersVersion)
-                notices->append(repeatedClientNumbersNotice(repeated));
+            if (notices && versionBefore > 0 && versionBefore < u->version)
+                notices->append(repeatedNumbersNotice(*u, repeated));
         } else if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
-            if (makeClientNumbersUnique(db) == SQLITE_OK)
-                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (makeNumbersUnique(db, *u) == SQLITE_OK) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }

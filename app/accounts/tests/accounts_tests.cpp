@@ -393,7 +393,9 @@ TEST(ClientLedger, PaySelectAndViews) {
     firm.debt("cuentacorr", QStringLiteral("7"), 1, 100, QDate(2026, 1, 5));
     firm.debt("cuentacorr", QStringLiteral("7"), 2, 200, QDate(2026, 2, 5));
     firm.debt("cuentacorr", QStringLiteral("7"), 3, 50, QDate(2026, 2, 6), "P", QDate(2026, 2, 7));
-    firm.debt("cuentacorr", QStringLiteral("8"), 2, 999, QDate(2026, 2, 5)); // same receipt, other client
+    // A firm's file from before receipts were unique: the same receipt given to another client.
+    firm.exec(QStringLiteral("drop index ux_cuentacorr_emision"));
+    firm.debt("cuentacorr", QStringLiteral("8"), 2, 999, QDate(2026, 2, 5));
     auto w = clientLedger(QStringLiteral("7"));
     data::Recordset& rs = w->ledgerRows();
     EXPECT_EQ(column(rs, "emision"), QStringList({"1", "2"}));

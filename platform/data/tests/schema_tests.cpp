@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <map>
 #include <sqlite3.h>
+#include <vector>
 
 using data::ReopenRecordset;
 
@@ -691,67 +692,97 @@ TEST(DatabaseFile, ATransactionHoldsTheWriteLockFromItsStart) {
     EXPECT_TRUE(sqlite3_get_autocommit(mine.Connection1().handle()) != 0);
 }
 
-// One client per client number: the database refuses a repeated number. A firm's file that already
-// holds repeated numbers opens as before, the user is told once, and the rule takes hold at the
-// first open after the repeats are corrected.
-TEST(DatabaseFile, ClientNumbersAreUniqueWhereTheFileAllowsIt) {
-    QTemporaryDir dir;
-    {
-        data::DataEnvironment fresh;
-        ASSERT_TRUE(fresh.open(dir.filePath("fresh.db")).ok());
-        EXPECT_TRUE(fresh.Connection1().openNotices().isEmpty());
-        ASSERT_TRUE(fresh.execute("insert into clientes (inscrip, apellido) values ('20111', 'A')").ok());
-        EXPECT_FALSE(fresh.execute("insert into clientes (inscrip, apellido) values ('20111', 'B')").ok());
-        // Clients without a number yet are not repeats of one another.
-        EXPECT_TRUE(fresh.execute("insert into clientes (apellido) values ('C'), ('D')").ok());
-    }
-
-    const QString path = dir.filePath("quarnel.db");
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
-        ASSERT_TRUE(data::schema::createOrMigrate(db, 5).ok());
-        ASSERT_EQ(sqlite3_exec(db,
-                               "INSERT INTO clientes (inscrip, apellido) VALUES ('7', 'A'), ('7', 'B'), "
-                               "('8', 'C'), ('9', 'D'), ('9', 'E'), ('9', 'F');",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
-    auto uniqueIndex = [](data::DataEnvironment& env) {
-        QVariant n;
-        EXPECT_TRUE(
-            env.queryValue("select count(*) from sqlite_master where name = 'ux_clientes_inscrip'", {}, &n)
-                .ok());
-        return n.toInt() == 1;
+// One row per number: the database refuses a repeated client number, and a repeated receipt
+// number of the client ledgers. A firm's file that already holds repeated numbers opens as before,
+// the user is told once, and the rule takes hold at the first open after the repeats are corrected.
+TEST(DatabaseFile, NumbersAreUniqueWhereTheFileAllowsIt) {
+    const struct {
+        const char* index;
+        int versionBefore; // the version whose step makes the index
+        const char* firstRow;
+        const char* repeat;
+        const char* withoutNumber; // rows without a number yet are not repeats of one another
+        const char* repeatsBefore; // written into a file of the version before
+        const char* told;          // the repeated numbers in the notice
+        std::vector<const char*> corrections;
+        const char* repeatAfter;
+    } cases[] = {
+        {"ux_clientes_inscrip",
+         5,
+         "insert into clientes (inscrip, apellido) values ('20111', 'A')",
+         "insert into clientes (inscrip, apellido) values ('20111', 'B')",
+         "insert into clientes (apellido) values ('C'), ('D')",
+         "INSERT INTO clientes (inscrip, apellido) VALUES ('7', 'A'), ('7', 'B'), ('8', 'C'), ('9', 'D'), "
+         "('9', 'E'), ('9', 'F');",
+         "(7, 9)",
+         {"update clientes set inscrip = '10' where apellido = 'B'",
+          "update clientes set inscrip = null where apellido in ('E', 'F')"},
+         "insert into clientes (inscrip, apellido) values ('8', 'G')"},
+        {"ux_cuentacorr_emision",
+         6,
+         "insert into cuentacorr (inscrip, emision, monto) values ('1', 41, 10)",
+         "insert into cuentacorr (inscrip, emision, monto) values ('2', 41, 20)",
+         "insert into cuentacorr (inscrip, monto) values ('1', 5), ('2', 6)",
+         "INSERT INTO cuentacorr (inscrip, emision, detalle) VALUES ('1', 3, 'A'), ('2', 3, 'B'), ('1', 4, "
+         "'C'), ('5', 12, 'D'), ('6', 12, 'E'), ('1', 12, 'F');",
+         "(3, 12)",
+         {"update cuentacorr set emision = 13 where detalle = 'B'",
+          "delete from cuentacorr where detalle in ('E', 'F')"},
+         "insert into cuentacorr (inscrip, emision) values ('9', 4)"},
     };
-    {
-        data::DataEnvironment env;
-        auto r = env.open(path, data::OpenMode::ExistingOnly);
-        ASSERT_TRUE(r.ok()) << r.message().toStdString();
-        ASSERT_EQ(env.Connection1().openNotices().size(), 1);
-        const QString notice = env.Connection1().openNotices().first();
-        EXPECT_TRUE(notice.contains(QStringLiteral("(7, 9)"))) << notice.toStdString();
-        EXPECT_FALSE(uniqueIndex(env));
-        QVariant rows, version;
-        ASSERT_TRUE(env.queryValue("select count(*) from clientes", {}, &rows).ok());
-        EXPECT_EQ(rows.toInt(), 6);
-        ASSERT_TRUE(env.queryValue("PRAGMA user_version", {}, &version).ok());
-        EXPECT_EQ(version.toInt(), data::schema::kSchemaVersion);
-    }
-    {
-        // Told once: the next open says nothing, and the repeats are corrected.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        QTemporaryDir dir;
+        {
+            data::DataEnvironment fresh;
+            ASSERT_TRUE(fresh.open(dir.filePath("fresh.db")).ok());
+            EXPECT_TRUE(fresh.Connection1().openNotices().isEmpty());
+            ASSERT_TRUE(fresh.execute(QString::fromUtf8(c.firstRow)).ok());
+            EXPECT_FALSE(fresh.execute(QString::fromUtf8(c.repeat)).ok());
+            EXPECT_TRUE(fresh.execute(QString::fromUtf8(c.withoutNumber)).ok());
+        }
+
+        const QString path = dir.filePath("quarnel.db");
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+            ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
+            ASSERT_TRUE(data::schema::createOrMigrate(db, c.versionBefore).ok());
+            ASSERT_EQ(sqlite3_exec(db, c.repeatsBefore, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        auto uniqueIndex = [&](data::DataEnvironment& env) {
+            QVariant n;
+            EXPECT_TRUE(env.queryValue("select count(*) from sqlite_master where name = ?",
+                                       {QString::fromLatin1(c.index)}, &n)
+                            .ok());
+            return n.toInt() == 1;
+        };
+        {
+            data::DataEnvironment env;
+            auto r = env.open(path, data::OpenMode::ExistingOnly);
+            ASSERT_TRUE(r.ok()) << r.message().toStdString();
+            ASSERT_EQ(env.Connection1().openNotices().size(), 1);
+            const QString notice = env.Connection1().openNotices().first();
+            EXPECT_TRUE(notice.contains(QString::fromLatin1(c.told))) << notice.toStdString();
+            EXPECT_FALSE(uniqueIndex(env));
+            QVariant version;
+            ASSERT_TRUE(env.queryValue("PRAGMA user_version", {}, &version).ok());
+            EXPECT_EQ(version.toInt(), data::schema::kSchemaVersion);
+        }
+        {
+            // Told once: the next open says nothing, and the repeats are corrected.
+            data::DataEnvironment env;
+            ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
+            EXPECT_TRUE(env.Connection1().openNotices().isEmpty());
+            EXPECT_FALSE(uniqueIndex(env));
+            for (const char* sql : c.corrections)
+                ASSERT_TRUE(env.execute(QString::fromUtf8(sql)).ok()) << sql;
+        }
         data::DataEnvironment env;
         ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
         EXPECT_TRUE(env.Connection1().openNotices().isEmpty());
-        EXPECT_FALSE(uniqueIndex(env));
-        ASSERT_TRUE(env.execute("update clientes set inscrip = '10' where apellido = 'B'").ok());
-        ASSERT_TRUE(env.execute("update clientes set inscrip = null where apellido in ('E', 'F')").ok());
+        EXPECT_TRUE(uniqueIndex(env));
+        EXPECT_FALSE(env.execute(QString::fromUtf8(c.repeatAfter)).ok());
     }
-    data::DataEnvironment env;
-    ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
-    EXPECT_TRUE(env.Connection1().openNotices().isEmpty());
-    EXPECT_TRUE(uniqueIndex(env));
-    EXPECT_FALSE(env.execute("insert into clientes (inscrip, apellido) values ('8', 'G')").ok());
 }
