@@ -507,7 +507,10 @@ void Form10::mailDebtor() {
     c.MailAsunto = QStringLiteral("              Comunicado de ") +
                    firm.value(QStringLiteral("nombginmasio")).toString();
     c.MailCuerpo = QStringLiteral(" Estimado cliente:");
-    if (!EnviarMail()) host::MessageBoxes::show(retry, host::vbOKOnly, QString(), this);
+    // A message the sender refuses (an address that is not plain) is told by the sender itself,
+    // with the reason; the retry message is for a mail program that could not be started.
+    const bool refused = !mailRefusal(contextMail()).isEmpty();
+    if (!EnviarMail() && !refused) host::MessageBoxes::show(retry, host::vbOKOnly, QString(), this);
 }
 
 void Form10::openLedger() {

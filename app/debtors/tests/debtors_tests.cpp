@@ -384,6 +384,37 @@ TEST(Debtors, FourListsMailAndLedger) {
     app::Modules::clear();
 }
 
+// A mail the sender refuses is told once, with the sender's reason; a mail program that cannot be
+// started is told with the window's own words, once too.
+TEST(Debtors, AMailThatCannotGoIsToldOnce) {
+    Firm firm;
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"), 0,
+                QStringLiteral("Eva Acosta <eva@correo.ar>"));
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Benitez"), QStringLiteral("Juan"), 0,
+                QStringLiteral("juan@correo.ar"));
+    auto w = fromClient(QStringLiteral("3"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
+    clickRow(grid, 0);
+    ASSERT_EQ(text(*w, "XPText1"), QStringLiteral("Acosta"));
+    host::MessageBoxes::clearShown();
+    press(*w, "XPButton13");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << qPrintable(TestFirm::shownTexts().join(" | "));
+    EXPECT_TRUE(TestFirm::shownTexts()[0].contains(QStringLiteral("Eva Acosta <eva@correo.ar>")))
+        << qPrintable(TestFirm::shownTexts()[0]);
+    EXPECT_TRUE(host::Launcher::started().isEmpty());
+
+    press(*w, "XPButton6"); // the client's debtors again
+    clickRow(grid, 1);
+    ASSERT_EQ(text(*w, "XPText1"), QStringLiteral("Benitez"));
+    host::Launcher::setRecording(true, false); // no mail program
+    host::MessageBoxes::clearShown();
+    press(*w, "XPButton13");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{QStringLiteral("Vuelva a seleccionar el cliente e intentelo de nuevo")});
+}
+
 // The grid highlights a debtor only when it is the one that delete, mail and the ledger act on.
 TEST(Debtors, NoDebtorLooksPickedUntilTheUserPicksOne) {
     Firm firm;

@@ -124,6 +124,36 @@ TEST(Purchases, NoPurchaseLooksPickedUntilTheUserPicksOne) {
     EXPECT_EQ(highlightedRows(grid), 0);
 }
 
+// A user goes through "Compras" with the keyboard: the date typed, Tab, the detail, Tab, the
+// amount. The detail goes to its box and the date stays as typed.
+TEST(Purchases, TabbingThroughTheBoxesKeepsTheDateAsTyped) {
+    Firm firm;
+    Form4 w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* date = find<widgets::DatePicker>(w, "DTPicker1");
+    QWidget* detail = find<qkxp::XPText>(w, "XPText2")->innerEdit();
+    QWidget* amount = find<qkxp::XPText>(w, "XPText3")->innerEdit();
+    QTest::mouseClick(detail, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), detail);
+    QTest::keyClick(detail, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), date);
+    QTest::keyClicks(date, QStringLiteral("30/12/2025"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), detail) << "Tab leaves the date for the detail";
+    QTest::keyClicks(detail, QStringLiteral("Resmas 2024"));
+    QTest::keyClick(detail, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), amount);
+    QTest::keyClicks(amount, QStringLiteral("1.500"));
+    EXPECT_EQ(date->date(), QDate(2025, 12, 30)) << qPrintable(date->text());
+    press(w, "XPButton1");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select detalle || ' ' || fecha || ' ' || monto from gastos")).toString(),
+        QStringLiteral("Resmas 2024 2025-12-30 1500.0"));
+}
+
 TEST(Purchases, RecordsWhatIsTypedWithTheYearOfEntry) {
     Firm firm;
     firm.purchase(QStringLiteral("Resmas"), 10, kToday);
