@@ -229,6 +229,10 @@ Form5::Form5(QWidget* parent)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.searchBox)))
             connect(box, &qkxp::XPText::Change, this, [this, kind] { searchByNumber(kind); });
         // The amount boxes take the keys as typed: "1.234,50" reaches the program's amount reader.
+        // A notice may lack a date (a delivery not made yet): the user may erase one.
+        for (const char* name : k.dates)
+            if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(name)))
+                picker->setEmptyAllowed(true);
     }
 
     const std::pair<const char*, void (Form5::*)()> buttons[] = {
@@ -269,6 +273,9 @@ Form5::Form5(QWidget* parent)
         connect(courts, &QComboBox::activated, this, &Form5::caseCourtSearch);
     if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5")))
         connect(courts, &widgets::DataCombo::Change, this, &Form5::courtPicked);
+    // The start date searches as the text boxes do: erased, it lists every case file.
+    if (auto* started = control<widgets::DatePicker>(QStringLiteral("DTPicker10")))
+        started->setEmptyAllowed(true);
     // "Nº de Expediente en informe:" stands on two lines.
     if (auto* label = control<widgets::Label>(QStringLiteral("Label31"))) label->setWordWrap(true);
     if (auto* bar = control<uicontrols::SkinTitleBar>(QStringLiteral("SkinTitleBar1")))
@@ -527,12 +534,10 @@ void Form5::fillNoticePanel(Kind kind, data::Recordset& rs) {
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.amountBox)))
         box->setText(amountText(rs.value(QStringLiteral("monto"))));
     const char* const dateColumns[] = {"fechaentrega", "fechadiligencia", "fechadevolucion"};
-    for (int i = 0; i < 3; ++i) {
-        const QDate d = rs.value(QString::fromLatin1(dateColumns[i])).toDate();
-        if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(k.dates[i]));
-            picker && d.isValid())
-            picker->setValue(d);
-    }
+    // A date the notice does not have shows empty, so that a save keeps it empty.
+    for (int i = 0; i < 3; ++i)
+        if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(k.dates[i])))
+            picker->setValue(rs.value(QString::fromLatin1(dateColumns[i])).toDate());
     if (auto* court = control<widgets::DataCombo>(QString::fromLatin1(k.court)))
         court->setText(text(rs.value(QStringLiteral("jusgado"))));
     for (const auto& [box, column] : k.checks) {
@@ -621,9 +626,11 @@ void Form5::saveNotice(Kind kind) {
         }
         amount = *parsed.value;
     }
-    QDate dates[3];
+    // An empty date is stored as no date.
+    QVariant dates[3];
     for (int i = 0; i < 3; ++i)
-        if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(k.dates[i])))
+        if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(k.dates[i]));
+            picker && !picker->isEmpty())
             dates[i] = picker->value();
     auto* courtBox = control<widgets::DataCombo>(QString::fromLatin1(k.court));
     const QString court = courtBox ? courtBox->text() : QString();
@@ -775,7 +782,9 @@ void Form5::caseDateSearch() {
     const auto client = clientOfMode();
     auto* picker = control<widgets::DatePicker>(QStringLiteral("DTPicker10"));
     if (!client || !picker) return;
-    reopenCases(casefolder::casesStartedOn(picker->value(), *client));
+    // An erased date, as an emptied text box, lists every case file of the mode.
+    reopenCases(picker->isEmpty() ? casefolder::allCases(*client)
+                                  : casefolder::casesStartedOn(picker->value(), *client));
 }
 
 void Form5::caseCourtSearch() {
@@ -846,8 +855,7 @@ void Form5::caseSelected() {
         } lower{CargandoExpediente};
         if (auto* box = control<qkxp::XPText>(QStringLiteral("XPText13")))
             box->setText(text(rs.value("APELLNOM")));
-        if (auto* picker = control<widgets::DatePicker>(QStringLiteral("DTPicker10"));
-            picker && rs.value("fechainicio").toDate().isValid())
+        if (auto* picker = control<widgets::DatePicker>(QStringLiteral("DTPicker10")))
             picker->setValue(rs.value("fechainicio").toDate());
         if (auto* box = control<qkxp::XPText>(QStringLiteral("XPText12")))
             box->setText(text(rs.value("autoexpediente")));

@@ -1131,6 +1131,106 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
     QTest::qWait(5);
 }
 
+TEST(CaseFolderByHand, EmptyDatesStayEmptyAndTypedDatesAreTaken) {
+    struct Case {
+        const char* grid;
+        const char* table;
+        const char* number;
+        int notice;
+        const char* pickers[3];
+        const char* saveButton;
+    };
+    // Each of these notices was stored with no delivery and no diligence date.
+    const Case cases[] = {
+        {"DataGrid1", "cedula", "cedulaid", 12, {"DTPicker1", "DTPicker2", "DTPicker3"}, "XPButton13"},
+        {"DataGrid2",
+         "mandamiento",
+         "mandamientosid",
+         5,
+         {"DTPicker4", "DTPicker5", "DTPicker6"},
+         "XPButton14"},
+        {"DataGrid3", "oficios", "oficiosid", 40, {"DTPicker7", "DTPicker8", "DTPicker9"}, "XPButton15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        Firm firm;
+        firm.caseMode();
+        Desk d(firm);
+        QApplication::setActiveWindow(d.w.get());
+        const QString where = QStringLiteral(" from %1 where %2 = %3").arg(c.table, c.number).arg(c.notice);
+        auto stored = [&](const char* column) {
+            return firm.value(QStringLiteral("select %1").arg(column) + where);
+        };
+        auto save = [&] {
+            host::MessageBoxes::scriptAnswers({host::vbYes});
+            d.click(c.saveButton);
+        };
+        d.clickRow(c.grid, c.number, c.notice);
+        // The empty dates show empty, the return date as stored.
+        EXPECT_TRUE(d.get<widgets::DatePicker>(c.pickers[0])->isEmpty());
+        EXPECT_TRUE(d.get<widgets::DatePicker>(c.pickers[1])->isEmpty());
+        EXPECT_TRUE(d.get<QLineEdit>(c.pickers[1])->text().isEmpty());
+        EXPECT_FALSE(d.get<widgets::DatePicker>(c.pickers[2])->isEmpty());
+        // Saved again, they stay empty.
+        save();
+        EXPECT_TRUE(stored("fechaentrega").isNull()) << qPrintable(stored("fechaentrega").toString());
+        EXPECT_TRUE(stored("fechadiligencia").isNull()) << qPrintable(stored("fechadiligencia").toString());
+
+        // A diligence date typed in, the return date erased; Tab leaves each box, with nothing said.
+        host::MessageBoxes::clearShown();
+        auto* diligence = d.get<QLineEdit>(c.pickers[1]);
+        QTest::mouseClick(diligence, Qt::LeftButton, {}, diligence->rect().center());
+        QTest::keyClick(diligence, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(diligence, "15/12/2026");
+        QTest::keyClick(diligence, Qt::Key_Tab);
+        auto* returned = d.get<QLineEdit>(c.pickers[2]);
+        QTest::mouseClick(returned, Qt::LeftButton, {}, returned->rect().center());
+        QTest::keyClick(returned, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(returned, Qt::Key_Delete);
+        QTest::keyClick(returned, Qt::Key_Tab);
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+        save();
+        EXPECT_TRUE(stored("fechaentrega").isNull());
+        EXPECT_EQ(stored("fechadiligencia").toString(), QStringLiteral("2026-12-15"));
+        EXPECT_TRUE(stored("fechadevolucion").isNull());
+        // Picked again after another notice, the panel shows what was stored.
+        d.click("XPButton1"); // " Ver expedientes"
+        d.clickRow(c.grid, c.number, c.notice);
+        EXPECT_TRUE(d.get<widgets::DatePicker>(c.pickers[0])->isEmpty());
+        EXPECT_EQ(d.get<widgets::DatePicker>(c.pickers[1])->value(), QDate(2026, 12, 15));
+        EXPECT_TRUE(d.get<widgets::DatePicker>(c.pickers[2])->isEmpty());
+    }
+}
+
+TEST(CaseFolderByHand, TheCasePanelsStartDateIsTypedAndErased) {
+    Firm firm;
+    firm.exec("insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado) values "
+              "('PEÑA ANA', 'Peña s/ amparo', 999, 7, 'Juzgado 1')"); // no start date
+    firm.caseMode();
+    Desk d(firm);
+    QApplication::setActiveWindow(d.w.get());
+    d.click("XPButton1"); // " Ver expedientes"
+    auto& cases = firm.env->rsexpediente();
+    ASSERT_EQ(cases.recordCount(), 3);
+    auto* started = d.get<QLineEdit>("DTPicker10");
+    QTest::mouseClick(started, Qt::LeftButton, {}, started->rect().center());
+    QTest::keyClick(started, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(started, "10/01/2026");
+    QTest::keyClick(started, Qt::Key_Return);
+    EXPECT_EQ(column(cases, "autoexpediente"), QStringList{"1"});
+    QTest::keyClick(started, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(started, Qt::Key_Delete);
+    QTest::keyClick(started, Qt::Key_Return);
+    EXPECT_EQ(cases.recordCount(), 3);
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+    // The case with no start date shows none, and the next search still runs.
+    d.clickRow("DataGrid4", "numexpediente", 999);
+    EXPECT_TRUE(d.get<widgets::DatePicker>("DTPicker10")->isEmpty());
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText16")->text(), QStringLiteral("999"));
+    d.type("XPText16", "55");
+    EXPECT_EQ(column(cases, "autoexpediente"), QStringList{"2"});
+}
+
 TEST(CaseFolderQueries, LikePatternsEscapeWhatTheUserTypes) {
     using namespace app::casefolder;
     EXPECT_EQ(likeContaining("a%b_c\\"), QStringLiteral("%a\\%b\\_c\\\\%"));
