@@ -282,6 +282,21 @@ int main(int argc, char** argv) {
     type(f4, "XPText3", QStringLiteral("1.234,5"));
     click(f4, "XPButton1");
     snap("compras-cargada");
+    // Yesterday's invoice, all by keyboard: the date typed, Tab to the detail, Tab to the amount.
+    if (f4)
+        if (auto* p = f4->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker1"))) {
+            f4->activateWindow();
+            p->setFocus(Qt::TabFocusReason);
+            p->selectAll();
+            QTest::keyClicks(p, QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy")));
+            QTest::keyClick(p, Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Sellos 2025"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12.500"));
+            click(f4, "XPButton1");
+            std::printf("   fecha de la compra: %s\n", qPrintable(p->text()));
+        }
+    snap("compras-por-teclado");
     click(f4, "XPButton10");
     if (f4)
         if (auto* p = f4->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker2")))
