@@ -1268,7 +1268,10 @@ void Form2::mailClient() {
     c.MailAsunto = QStringLiteral("              Comunicado de ") +
                    firm.value(QStringLiteral("nombginmasio")).toString();
     c.MailCuerpo = QStringLiteral(" Estimado cliente:");
-    if (!EnviarMail()) tell(again, host::vbOKOnly, QString(), this);
+    // An address the sender refuses is told by the sender itself, with the reason; the retry
+    // message is for a mail program that could not be started.
+    const bool refused = !mailRefusal(contextMail()).isEmpty();
+    if (!EnviarMail() && !refused) tell(again, host::vbOKOnly, QString(), this);
 }
 
 void Form2::openDocuments() {

@@ -1124,6 +1124,20 @@ TEST_F(Clients, MailGoesToTheClientsAddressOrTellsWhyNot) {
               QStringLiteral("Vuelva a seleccionar el cliente e intentelo de nuevo"));
 }
 
+// An address the mail sender refuses is told once, by the sender, with the address.
+TEST_F(Clients, AnAddressTheSenderRefusesIsToldOnce) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"), -1,
+                                 QStringLiteral("Ana Pérez <ana@x.ar>"));
+    showWindow();
+    pick(ana);
+    host::MessageBoxes::clearShown();
+    click("XPButton13");
+    ASSERT_EQ(TestFirm::shownTexts().size(), 1) << qPrintable(TestFirm::shownTexts().join(" | "));
+    EXPECT_TRUE(TestFirm::shownTexts()[0].contains(QStringLiteral("Ana Pérez <ana@x.ar>")))
+        << qPrintable(TestFirm::shownTexts()[0]);
+    EXPECT_TRUE(host::Launcher::started().isEmpty());
+}
+
 #ifdef TORVANE_WITH_ACCOUNTS
 TEST_F(Clients, TheRealLedgerOpensForTheClientAndGivesTheWindowBack) {
     app::registerAccounts();
