@@ -40,7 +40,8 @@ struct Source {
 // d × (255 − a) is divided in 16-bit lanes, the even and the odd bytes apart, and added to the source
 // in bytes. A source on the premultiplied rule (no colour byte above its alpha) cannot carry a sum
 // past 255 and leaves a byte under alpha 0 as it was, so only pixels off the rule take the checks for
-// both. blendEight gives the sums, and in above the bytes that pass their pixel's alpha.
+// both. blendEight gives the sums, and in above how far each byte passes its pixel's alpha (0 where
+// it does not): one saturating subtraction.
 __attribute__((target("avx2"))) inline __m256i blendEight(__m256i sv, __m256i dv, __m256i& above) {
     // Each pixel's alpha in all four of its bytes.
     const __m256i a =
@@ -55,7 +56,7 @@ __attribute__((target("avx2"))) inline __m256i blendEight(__m256i sv, __m256i dv
     const __m256i odd = _mm256_andnot_si256(
         low,
         _mm256_slli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), k), divisor), 1));
-    above = _mm256_xor_si256(_mm256_max_epu8(sv, a), a);
+    above = _mm256_subs_epu8(sv, a);
     return _mm256_add_epi8(_mm256_or_si256(even, odd), sv);
 }
 
