@@ -4,7 +4,6 @@
 
 #include "startup/Startup.h"
 
-#include <QStringList>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -26,20 +25,8 @@ std::string windowsProgram() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    QString error;
-    const auto options = app::parseArguments(arguments, &error);
-    if (!options) {
-        std::fprintf(stderr, "%s\n\n%s", qPrintable(error), qPrintable(app::usageText()));
-        return app::StartBadArguments;
-    }
-    if (options->help) {
-        std::fputs(qPrintable(app::usageText()), stdout);
-        return app::StartOk;
-    }
-    if (options->check) return app::runCheck(argc, argv, *options);
+    app::StartOptions options;
+    if (const auto answered = app::answerCommandLine(argc, argv, &options)) return *answered;
 
     const std::string program = windowsProgram();
     ::execv(program.c_str(), argv);

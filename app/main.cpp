@@ -19,21 +19,9 @@
 #include <optional>
 
 int main(int argc, char** argv) {
-    // The arguments are read before any application object: --help and --check need no display.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    QString error;
-    const auto options = app::parseArguments(arguments, &error);
-    if (!options) {
-        std::fprintf(stderr, "%s\n\n%s", qPrintable(error), qPrintable(app::usageText()));
-        return app::StartBadArguments;
-    }
-    if (options->help) {
-        std::fputs(qPrintable(app::usageText()), stdout);
-        return app::StartOk;
-    }
-    if (options->check) return app::runCheck(argc, argv, *options);
+    // The arguments are answered before any application object: --help and --check need no display.
+    app::StartOptions options;
+    if (const auto answered = app::answerCommandLine(argc, argv, &options)) return *answered;
 
     QApplication application(argc, argv);
     app::nameApplication();
@@ -46,7 +34,7 @@ int main(int argc, char** argv) {
         host::MessageBoxes::show(message, host::vbCritical, QStringLiteral("Aviso del sistema"));
     });
 
-    const app::StartResult started = app::start(environment, *options, app::askAdministratorPassword);
+    const app::StartResult started = app::start(environment, options, app::askAdministratorPassword);
     for (const QString& warning : started.warnings)
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(warning));
     if (started.exitCode != app::StartOk) {
@@ -61,7 +49,7 @@ int main(int argc, char** argv) {
     app::registerModules();
     // A document named on the command line opens in the editor once the user is in.
     const QString document =
-        options->document.isEmpty() ? QString() : QFileInfo(options->document).absoluteFilePath();
+        options.document.isEmpty() ? QString() : QFileInfo(options.document).absoluteFilePath();
     if (!document.isEmpty() && app::Modules::hasCommand(QStringLiteral("editor.setCommandLine")))
         (void)app::Modules::run(QStringLiteral("editor.setCommandLine"), {document});
 

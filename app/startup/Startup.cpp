@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+
 namespace app {
 
 std::optional<StartOptions> parseArguments(const QStringList& arguments, QString* error) {
@@ -56,6 +58,25 @@ QString usageText() {
         "  --admin-password-file ARCHIVO contraseña del administrador para el primer inicio\n"
         "  --check                       prepara la base de datos y termina\n"
         "  DOCUMENTO                     se abre en el editor de escritos al ingresar\n");
+}
+
+std::optional<int> answerCommandLine(int argc, char** argv, StartOptions* options) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const auto parsed = parseArguments(arguments, &error);
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(error), qPrintable(usageText()));
+        return StartBadArguments;
+    }
+    if (parsed->help) {
+        std::fputs(qPrintable(usageText()), stdout);
+        return StartOk;
+    }
+    if (parsed->check) return runCheck(argc, argv, *parsed);
+    *options = *parsed;
+    return std::nullopt;
 }
 
 namespace {

@@ -66,6 +66,12 @@ void nameApplication();
 // the exit code. No window is shown and no display is needed; a new folder needs the password file.
 [[nodiscard]] int runCheck(int argc, char** argv, const StartOptions& options);
 
+// What both programs (torvane and torvane-gui) do first with their command line: a bad argument
+// is told with the usage on stderr, --help prints the usage and --check runs the check; each gives
+// the exit code to end with. Otherwise returns nullopt with options filled in, and the program
+// goes on to its windows.
+[[nodiscard]] std::optional<int> answerCommandLine(int argc, char** argv, StartOptions* options);
+
 // The first-start dialog: asks twice for the administrator's password (not empty, equal).
 [[nodiscard]] std::optional<QString> askAdministratorPassword(const QString& administratorName);
 

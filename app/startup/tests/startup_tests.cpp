@@ -369,6 +369,35 @@ TEST(Program, HelpAndCheckNeedNoDisplay) {
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
+// Both programs answer their command line alike: the usage for --help, and for a bad argument the
+// message, then the usage, on stderr.
+TEST(Program, BothProgramsAnswerHelpAndBadArgumentsAlike) {
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        noDisplay.remove(QString::fromLatin1(name));
+    QByteArray helpOutput;
+    for (const char* program : {TORVANE_BINARY, TORVANE_GUI_BINARY}) {
+        SCOPED_TRACE(program);
+        QProcess p;
+        p.setProcessEnvironment(noDisplay);
+        p.start(QString::fromUtf8(program), {"--help"});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), int(app::StartOk));
+        const QByteArray out = p.readAllStandardOutput();
+        EXPECT_EQ(QString::fromUtf8(out), app::usageText());
+        if (!helpOutput.isEmpty()) EXPECT_EQ(out, helpOutput);
+        helpOutput = out;
+
+        p.start(QString::fromUtf8(program), {"--nada"});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), int(app::StartBadArguments));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.startsWith(QStringLiteral("Opción desconocida"))) << err.toStdString();
+        EXPECT_TRUE(err.endsWith(app::usageText())) << err.toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    }
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
