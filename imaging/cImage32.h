@@ -39,8 +39,8 @@ public:
     static constexpr uint32_t kCapAlphaBlend = 1;        // the platform blend is used for drawing
     static constexpr uint32_t kCapPlatformCodecs = 2;    // the platform codec bridge is used
     static constexpr uint32_t kCapAlphaBlendAllowed = 8; // the platform blend may be switched on
-    static constexpr uint32_t kCapNoScaledBlend = 16;    // old platforms: no blend for scaled copies
-    static constexpr uint32_t kCapTooOld = 32;           // old platforms: no codec bridge
+    static constexpr uint32_t kCapNoScaledBlend = 16;    // the platform cannot blend scaled copies
+    static constexpr uint32_t kCapTooOld = 32;           // the platform has no codec bridge
 
     // --- properties -------------------------------------------------------------------------------
     bool Alpha() const { return alpha_; }

@@ -30,7 +30,7 @@ constexpr int kTipTicks = 5;
 // More buttons than any strip can show: a damaged design or a wild count must not exhaust memory.
 constexpr int kMaxButtons = 4096;
 // The largest side a surface may take: a wild button size in a damaged design must not make the
-// control ask for gigabytes of canvas (a window never grows beyond this on the old platform either).
+// control ask for gigabytes of canvas (32767 is also the largest side a window system gives a window).
 constexpr qint64 kMaxSurfaceSide = 32767;
 
 int surfaceSide(qint64 pixels) {

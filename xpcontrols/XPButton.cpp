@@ -551,7 +551,7 @@ void XPButton::drawFocus(QPainter& p) {
 
 namespace {
 
-// The looks' drawing steps in the old platform's pixel rules (a line excludes its end point, a
+// The looks' drawing steps in the designs' pixel rules (a line excludes its end point, a
 // frame lies inside its box).
 void fillBox(QPainter& p, int x, int y, int w, int h, Rgb colour) {
     host::gdiFillRect(p, {x, y, x + w, y + h}, qcolor(colour));

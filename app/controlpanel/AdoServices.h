@@ -18,7 +18,7 @@ namespace app {
 // read leaves the field as it was.
 [[nodiscard]] data::DbResult PutImageInField(data::Recordset& recordset, const QString& field,
                                              const QString& fileName);
-// The same; the old program wrote large files in chunks, which ends with the same bytes.
+// The same, for large files: the field ends with the same bytes.
 [[nodiscard]] data::DbResult PutLargeImageInField(data::Recordset& recordset, const QString& field,
                                                   const QString& fileName);
 // The picture held by the field (BMP, GIF, JPEG, PNG); null when empty or no picture.

@@ -64,7 +64,7 @@ DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) :
         if (name == QLatin1String("hand")) return handCursor();
         return std::nullopt;
     };
-    resources.defaultBackColor = 0x8000000Fu; // the button face, as every window of the old program
+    resources.defaultBackColor = 0x8000000Fu; // the button face, every design's default
     const host::FormLoadResult result = host::loadDesign(this, file.readAll(), resources);
     if (!result.ok) {
         loadError_ = result.error;

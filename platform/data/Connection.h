@@ -39,7 +39,7 @@ public:
     void close();
     [[nodiscard]] bool isOpen() const { return db_ != nullptr; }
     [[nodiscard]] const QString& path() const { return path_; }
-    // What the old program called the connection string: the data source it points at.
+    // The connection string the windows ask for: the data source it points at.
     [[nodiscard]] QString connectionString() const;
     // True when this open laid the schema into a new (empty) file: the first start.
     [[nodiscard]] bool createdNew() const { return createdNew_; }

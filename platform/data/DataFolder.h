@@ -1,5 +1,5 @@
 #pragma once
-// The data folder: stands in for the old program folder. It holds quarnel.db, Recursos/,
+// The data folder: everything of the firm in one place. It holds quarnel.db, Recursos/,
 // Documentos/, the agenda file and the INI files.
 //   1. --data-dir DIR on the command line;
 //   2. else the environment variable TORVANE_HOME;

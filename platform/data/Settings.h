@@ -1,6 +1,6 @@
 #pragma once
 // Program settings kept in torvane.ini in the data folder (an INI file, readable and editable by
-// hand). Only what the old program had built in and must now be configurable lives here.
+// hand). Only what would otherwise be built into the program, and must be configurable, lives here.
 //   [administracion]
 //   administrador=Jefeturaprima   ; the user name that may manage users
 

@@ -1,5 +1,5 @@
 #pragma once
-// The old platform's pixel rules for custom painting, in one place for every control:
+// The pixel rules the designs and the controls' looks are drawn by, in one place for every control:
 //  - rectangles are given as left/top/right/bottom with right and bottom excluded;
 //  - a line excludes its end point;
 //  - a frame lies inside its rectangle;
@@ -46,7 +46,7 @@ TORVANE_HOST_EXPORT void gdiFrameRect(QPainter& p, const WinRect& r, const QColo
 TORVANE_HOST_EXPORT void gdiRectangle(QPainter& p, const WinRect& r, const QColor& pen,
                                       const QColor* brush = nullptr);
 
-// Classic text alignment flags (the values of the old platform's DrawText).
+// Classic text alignment flags (the values the controls' looks are written with).
 enum DtFlags : unsigned {
     DT_LEFT = 0x0,
     DT_CENTER = 0x1,

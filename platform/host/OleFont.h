@@ -1,6 +1,6 @@
 #pragma once
 // The font object of the stored designs (name, size in points, styles, weight, character set)
-// and the one map from the old platform's font names to fonts on this machine.
+// and the one map from the font names the designs use to fonts on this machine.
 
 #include "host/HostExport.h"
 

@@ -129,7 +129,7 @@ TEST_F(Models, PictureBindingYieldsTheLogo) {
         EXPECT_EQ(picture.image().size(), QSize(32, 16)) << format;
     }
     EXPECT_GE(changed.count(), 3);
-    // GIF, which Qt reads but does not write: a 1 x 1 picture as stored by the old program.
+    // GIF, which Qt reads but does not write: a 1 x 1 picture as a firm's file may hold.
     ASSERT_TRUE(rs.setValue("logogim", QByteArray::fromBase64(
                                            "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"))
                     .ok());
