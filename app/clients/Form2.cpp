@@ -51,6 +51,11 @@ bool isEmpty(const data::Recordset& rs) {
     return !rs.isOpen() || (rs.bof() && rs.eof());
 }
 
+// A date for a column: a picker left empty stores no date (null), never today.
+QVariant storedDate(const QDate& d) {
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
 // No current row: a grid bound to rs then highlights nothing until the user picks a row.
 void standBeforeFirst(data::Recordset& rs) {
     if (!hasRow(rs)) return;
@@ -183,6 +188,10 @@ Form2::Form2(QWidget* parent) : DesignedWindow(registerOwnControls(), parent) {
     const QDate today = host::Clock::today();
     for (const char* name : {"DTPicker3", "DTPicker2", "DTPicker1", "DTPicker4", "DTPicker5"})
         if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name))) p->setValue(today);
+    // A case's dates and a client's date of birth may be unknown: the user may erase them, and an
+    // empty box stores no date. The period search needs both of its dates.
+    for (const char* name : {"DTPicker3", "DTPicker2", "DTPicker1"})
+        if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name))) p->setEmptyAllowed(true);
     setUpScroll();
     if (auto* box = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) box->setValue(1);
     trabatodo();
@@ -309,7 +318,6 @@ void Form2::placePanel() {
 // ---------------------------------------------------------------- client record
 
 void Form2::limpiatodo() {
-    birthUnknown_ = false;
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box))) box->setText(defaultText(f.box));
     if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
@@ -338,11 +346,9 @@ void Form2::cargadatos() {
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box)))
             box->setText(rs.value(QString::fromLatin1(f.column)).toString());
-    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) {
-        const QDate birth = rs.value(QStringLiteral("fechana")).toDate();
-        p->setValue(birth.isValid() ? birth : host::Clock::today());
-        birthUnknown_ = !birth.isValid();
-    }
+    // A client without a date of birth shows an empty box.
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
+        p->setValue(rs.value(QStringLiteral("fechana")).toDate());
     if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1")))
         c->setValue(rs.value(QStringLiteral("actividad")).toInt() == 0 ? 0 : 1);
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
@@ -353,11 +359,8 @@ void Form2::guardadatos(data::Recordset& rs) {
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box)))
             (void)rs.setValue(QString::fromLatin1(f.column), box->text());
-    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) {
-        // A client stored without a date of birth keeps none unless the user picks one.
-        const bool untouched = birthUnknown_ && p->value() == host::Clock::today();
-        (void)rs.setValue(QStringLiteral("fechana"), untouched ? QVariant() : QVariant(p->value()));
-    }
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
+        (void)rs.setValue(QStringLiteral("fechana"), storedDate(p->value()));
     if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1")))
         (void)rs.setValue(QStringLiteral("actividad"), c->value() != 0 ? -1 : 0);
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
@@ -381,12 +384,10 @@ void Form2::clientSelected() {
 
 void Form2::clearRecordPanel() {
     shownClient_ = 0;
-    birthUnknown_ = false;
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box)))
             box->setText(QLatin1String(f.box) == QLatin1String("XPText7") ? QStringLiteral("@") : QString());
-    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
-        p->setValue(host::Clock::today());
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) p->clear();
     if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) c->setValue(0);
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"))) notes->setText(QString());
     trabatodo();
@@ -685,8 +686,7 @@ void Form2::clearCaseFields() {
     for (const char* name : {"xpCheckBox5", "xpCheckBox2"})
         if (auto* c = control<widgets::XpCheckBox>(QString::fromLatin1(name))) c->setValue(0);
     for (const char* name : {"DTPicker3", "DTPicker2"})
-        if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name)))
-            p->setValue(host::Clock::today());
+        if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name))) p->clear();
     // The relations shown are those of the picked case: none now.
     ReloadCaseRelations();
 }
@@ -706,10 +706,8 @@ void Form2::fillCaseFields() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     const data::Recordset& rs = env->rsexpediente();
-    auto date = [&rs](const char* column) {
-        const QDate d = rs.value(QString::fromLatin1(column)).toDate();
-        return d.isValid() ? d : host::Clock::today();
-    };
+    // A date the case has not got shows as an empty box, never as today.
+    auto date = [&rs](const char* column) { return rs.value(QString::fromLatin1(column)).toDate(); };
     if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker3"))) p->setValue(date("fechainicio"));
     if (auto* t = control<widgets::TextBox>(QStringLiteral("Text9")))
         t->setText(rs.value(QStringLiteral("numexpediente")).toString());
@@ -745,6 +743,10 @@ void Form2::newCase() {
     if (auto* b = control<QWidget>(QStringLiteral("XPButton6"))) b->setEnabled(true);
     for (const char* name : {"xpCheckBox5", "xpCheckBox2"})
         if (auto* c = control<widgets::XpCheckBox>(QString::fromLatin1(name))) c->setValue(0);
+    // A new case begins today unless the user types its start; it has no return date until the
+    // file is withdrawn and one is typed.
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker3")); p && p->isEmpty())
+        p->setValue(host::Clock::today());
 }
 
 void Form2::saveCase() {
@@ -797,14 +799,14 @@ void Form2::saveCase() {
     const QList<std::pair<QString, QVariant>> values = {
         // The panel's client, whatever another button has put into ClienteActual since.
         {QStringLiteral("carpetaid"), panelClient_},
-        {QStringLiteral("fechainicio"), started->value()},
+        {QStringLiteral("fechainicio"), storedDate(started->value())},
         {QStringLiteral("numexpediente"), *number},
         {QStringLiteral("iddepto"), department},
         {QStringLiteral("jusgado"), combo->text()},
         {QStringLiteral("descripcion"), memoText(title)},
         {QStringLiteral("retirado"), withdrawn->value() != 0 ? -1 : 0},
         {QStringLiteral("terminado"), finished->value() != 0 ? -1 : 0},
-        {QStringLiteral("fechadevuelve"), returned->value()},
+        {QStringLiteral("fechadevuelve"), storedDate(returned->value())},
     };
     bool ok = true;
     if (adding) ok = rs.setValue(QStringLiteral("APELLNOM"), apellnom).ok();

@@ -124,10 +124,9 @@ private:
     void clearWritingShown();
     void fillCaseFields();
     void setCaseGridColumns(bool widths);
-    bool birthUnknown_ = false; // the shown client has no date of birth stored
-    qint64 shownClient_ = 0;    // the client loaded into the record panel
-    qint64 panelClient_ = 0;    // the client of the case panel
-    qint64 pickedCase_ = 0;     // the case picked in the case grid
+    qint64 shownClient_ = 0; // the client loaded into the record panel
+    qint64 panelClient_ = 0; // the client of the case panel
+    qint64 pickedCase_ = 0;  // the case picked in the case grid
 };
 
 void registerClients();

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -876,6 +877,51 @@ TEST_F(Clients, EnterOnADeleteQuestionDeletesNothingAndADeletedCaseKeepsItsWriti
     EXPECT_EQ(gridText("DataGrid3", 0, 0), QStringLiteral("Demanda"));
 }
 
+// A client's date of birth and a case's dates: a date not stored shows as an empty box, never as
+// today, and saving keeps it empty; a typed date is stored; an erased one is stored as none.
+TEST_F(Clients, EmptyDatesStayEmptyAndTypedDatesAreStored) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 k = addCase(ana, QStringLiteral("Pérez c/ Fisco")); // begun 02/01/2026, no return date
+    const QString birth =
+        QStringLiteral("select coalesce(fechana, 'ninguna') from clientes where autoinscrip = ?");
+    const QString dates =
+        QStringLiteral("select coalesce(fechainicio, 'ninguna') || ' ' || coalesce(fechadevuelve, "
+                       "'ninguna') from expediente where autoexpediente = ?");
+    auto typeDate = [this](const char* picker, const QString& text) {
+        typeInto(picker, text);
+        QTest::keyClick(c<QWidget>(picker), Qt::Key_Tab); // on to the next box
+    };
+    showWindow();
+    search("XPText4", QStringLiteral("pér"));
+    clickRow("DataGrid2", 0);
+    EXPECT_TRUE(c<widgets::DatePicker>("DTPicker1")->isEmpty());
+    click("XPButton4"); // "Guardar"
+    EXPECT_EQ(firm.value(birth, {ana}).toString(), QStringLiteral("ninguna"));
+    typeDate("DTPicker1", QStringLiteral("20/05/1975"));
+    click("XPButton4");
+    EXPECT_EQ(firm.value(birth, {ana}).toString(), QStringLiteral("1975-05-20"));
+    typeDate("DTPicker1", QString());
+    click("XPButton4");
+    EXPECT_EQ(firm.value(birth, {ana}).toString(), QStringLiteral("ninguna"));
+
+    click("XPButton10");
+    clickRow("DataGrid1", 0);
+    EXPECT_EQ(c<widgets::DatePicker>("DTPicker3")->value(), QDate(2026, 1, 2));
+    EXPECT_TRUE(c<widgets::DatePicker>("DTPicker2")->isEmpty());
+    click("XPButton6"); // "Guardar los Datos", "Sí"
+    EXPECT_EQ(firm.value(dates, {k}).toString(), QStringLiteral("2026-01-02 ninguna"));
+    typeDate("DTPicker2", QStringLiteral("15/12/2026"));
+    typeDate("DTPicker3", QString());
+    click("XPButton6");
+    EXPECT_EQ(firm.value(dates, {k}).toString(), QStringLiteral("ninguna 2026-12-15"));
+
+    // Listed again and picked again: the empty start shows empty.
+    click("XPButton17"); // "Todos los expedientes"
+    clickRow("DataGrid1", 0);
+    EXPECT_TRUE(c<widgets::DatePicker>("DTPicker3")->isEmpty());
+    EXPECT_EQ(c<widgets::DatePicker>("DTPicker2")->value(), QDate(2026, 12, 15));
+}
+
 // The writings grid highlights the first writing of a list, and the viewer shows that writing.
 TEST_F(Clients, TheWritingsViewerShowsTheHighlightedWriting) {
     const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
@@ -958,6 +1004,36 @@ TEST_F(Clients, DocumentsFoldersAreMadeForTheUserAloneWhateverTheUmask) {
         ASSERT_TRUE(QFileInfo(path).isDir()) << qPrintable(path);
         EXPECT_EQ(QFile::permissions(path), ownerOnly) << qPrintable(path);
     }
+}
+
+// The desktop's handler starts even where nothing is set up to open a folder, and then fails
+// ("no method available"): the user is told that the folder could not be opened.
+TEST_F(Clients, ADocumentsFolderTheDesktopCannotOpenIsTold) {
+    addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    QFile handler(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(handler.open(QIODevice::WriteOnly));
+    handler.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    handler.close();
+    handler.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    host::Launcher::setRecording(false);
+
+    showWindow();
+    search("XPText4", QStringLiteral("pér"));
+    clickRow("DataGrid2", 0);
+    const qsizetype before = TestFirm::shownTexts().size();
+    click("XPButton33"); // "Documentos digitalizados del cliente"
+    const bool told = QTest::qWaitFor([&] { return TestFirm::shownTexts().size() > before; }, 20000);
+    host::Launcher::setRecording(true, true);
+    qputenv("PATH", path);
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(TestFirm::shownTexts().value(before).startsWith(
+        QStringLiteral("No se pudo abrir la carpeta del cliente en el explorador de archivos")))
+        << qPrintable(TestFirm::shownTexts().value(before));
+    EXPECT_EQ(TestFirm::shownTexts().size(), before + 1);
 }
 
 TEST_F(Clients, DocumentsFolderIsMadeOnDemandAndAFailureIsTold) {
