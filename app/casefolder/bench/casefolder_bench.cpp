@@ -8,7 +8,7 @@
 #include "../../../platform/data/bench/BenchFirm.h"
 #include "XPText.h"
 #include "casefolder/CaseFolderQueries.h"
-#include "casefolder/Form5.h"
+#include "casefolder/CaseFolderWindow.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
@@ -67,8 +67,8 @@ data::DataEnvironment& bigFirm(qint64* busyCase = nullptr) {
     return env;
 }
 
-std::unique_ptr<app::Form5> openFolder() {
-    auto w = std::make_unique<app::Form5>();
+std::unique_ptr<app::CaseFolderWindow> openFolder() {
+    auto w = std::make_unique<app::CaseFolderWindow>();
     if (auto* effect = w->findChild<widgets::WndShow*>(QStringLiteral("WndShow1"))) effect->stepInterval = 0;
     w->show();
     (void)QTest::qWaitForWindowExposed(w.get());

@@ -1,7 +1,7 @@
 // Renders the case folder on a seeded firm to PNG files, every panel in both modes:
 // app_casefolder_gallery OUT_DIR
 #include "XPButton.h"
-#include "casefolder/Form5.h"
+#include "casefolder/CaseFolderWindow.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
@@ -14,7 +14,7 @@
 #include <QTest>
 #include <cstdio>
 
-using app::Form5;
+using app::CaseFolderWindow;
 
 namespace {
 
@@ -85,7 +85,7 @@ void seed(data::DataEnvironment& env) {
         {rtf});
 }
 
-void shoot(Form5* w, const QString& dir, const char* prefix) {
+void shoot(CaseFolderWindow* w, const QString& dir, const char* prefix) {
     auto name = [prefix](const char* what) { return QByteArray(prefix) + "-" + what + ".png"; };
     save(*w, dir, name("inicio").constData());
     w->findChild<widgets::DataGrid*>("DataGrid1")->clickRow(0);
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     data::DataEnvironment::setCurrent(&env);
     seed(env);
 
-    auto prepare = [](Form5* w) {
+    auto prepare = [](CaseFolderWindow* w) {
         if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 5;
         w->show();
         (void)QTest::qWaitForWindowExposed(w);
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     c.AutosActual = "Peña c/ Gómez s/ daños y perjuicios";
     c.NumExpedienteActual = "1234";
     {
-        Form5 w;
+        CaseFolderWindow w;
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         prepare(&w);
         for (const char* n :
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     }
     c.ContextoCliente = 0;
     {
-        Form5 w;
+        CaseFolderWindow w;
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         prepare(&w);
         for (const char* n :

@@ -6,7 +6,7 @@
 #include "XPButton.h"
 #include "XPText.h"
 #include "casefolder/CaseFolderQueries.h"
-#include "casefolder/Form5.h"
+#include "casefolder/CaseFolderWindow.h"
 #include "editor/frmMDIChild.h"
 #include "editor/frmMDIParent.h"
 #include "forms/Modules.h"
@@ -33,9 +33,9 @@ inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
-using app::Form5;
+using app::CaseFolderWindow;
 using app::testing::TestFirm;
-using Kind = app::Form5::Kind;
+using Kind = app::CaseFolderWindow::Kind;
 
 namespace {
 
@@ -82,8 +82,8 @@ struct Firm : TestFirm {
         app::context().ContextoCliente = 0;
         app::context().CarpetaVuelveAClientes = 0;
     }
-    std::unique_ptr<Form5> open() {
-        auto w = std::make_unique<Form5>();
+    std::unique_ptr<CaseFolderWindow> open() {
+        auto w = std::make_unique<CaseFolderWindow>();
         EXPECT_TRUE(w->loadError().isEmpty()) << qPrintable(w->loadError());
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         // The panels' effect without its pauses.
@@ -178,10 +178,10 @@ TEST(CaseFolder, AnEmptyClientOpensNothingAndSaysWhy) {
     firm.caseMode(QString());
     QWidget opener;
     opener.show();
-    app::Modules::addWindow("Form5", [] { return new Form5(); });
+    app::Modules::addWindow("Form5", [] { return new CaseFolderWindow(); });
     QWidget* w = app::Modules::open("Form5", &opener);
     ASSERT_TRUE(w);
-    EXPECT_FALSE(static_cast<Form5*>(w)->loaded());
+    EXPECT_FALSE(static_cast<CaseFolderWindow*>(w)->loaded());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("   Informe del sistema"));
     QTest::qWait(5);
@@ -694,7 +694,7 @@ TEST(CaseFolder, TheRealEditorTakesTheCaseAndGivesTheFolderBack) {
     app::registerEditor();
     QWidget clients;
     clients.show();
-    auto* w = static_cast<Form5*>(app::Modules::open("Form5", &clients));
+    auto* w = static_cast<CaseFolderWindow*>(app::Modules::open("Form5", &clients));
     ASSERT_TRUE(w);
     if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 0;
     pick(*w, "DataGrid3", "oficiosid", 40);
@@ -723,7 +723,7 @@ TEST(CaseFolder, TheMainWindowsPictureOpensItFirmWide) {
     if (auto* effect = main.findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 0;
     main.show();
     main.pictureClick("Image7"); // "Oficios-Cedulas- Mandamientos"
-    auto* w = static_cast<Form5*>(app::Modules::openWindow("Form5"));
+    auto* w = static_cast<CaseFolderWindow*>(app::Modules::openWindow("Form5"));
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(main.isVisible());
@@ -867,7 +867,7 @@ struct Desk {
     }
 
     Firm& firm;
-    std::unique_ptr<Form5> w;
+    std::unique_ptr<CaseFolderWindow> w;
 };
 
 } // namespace
@@ -1081,7 +1081,7 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
     QWidget main;
     main.setObjectName("form1");
     main.show();
-    auto* w = static_cast<Form5*>(app::Modules::open("Form5", &main));
+    auto* w = static_cast<CaseFolderWindow*>(app::Modules::open("Form5", &main));
     ASSERT_TRUE(w);
     if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) {
         effect->stepInterval = 2;

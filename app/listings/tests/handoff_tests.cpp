@@ -2,7 +2,7 @@
 // pop up the menus of the form mail, whose items print from what the folder shows.
 #include "../../testsupport/TestFirm.h"
 
-#include "casefolder/Form5.h"
+#include "casefolder/CaseFolderWindow.h"
 #include "forms/Modules.h"
 #include "listings/mail.h"
 #include "report/Reports.h"
@@ -42,7 +42,7 @@ struct HandoffFirm : TestFirm {
         app::registerListings();
         app::mail::setShowSpy([this](const QString& layout) { shown << layout; });
         app::context().ContextoCliente = 0;
-        folder = qobject_cast<app::Form5*>(app::Modules::open("Form5"));
+        folder = qobject_cast<app::CaseFolderWindow*>(app::Modules::open("Form5"));
     }
     ~HandoffFirm() {
         app::mail::setShowSpy({});
@@ -64,7 +64,7 @@ struct HandoffFirm : TestFirm {
             if (a->objectName() == QLatin1String(item)) a->trigger();
         m->hide();
     }
-    app::Form5* folder = nullptr;
+    app::CaseFolderWindow* folder = nullptr;
     QStringList shown;
 };
 
@@ -73,7 +73,7 @@ struct HandoffFirm : TestFirm {
 TEST(ListingsFromTheCaseFolder, CedulaMenuAndCourtRoundsPrintWhatTheFolderAsks) {
     HandoffFirm firm;
     ASSERT_NE(firm.folder, nullptr);
-    firm.folder->printListing(app::Form5::Kind::Cedula);
+    firm.folder->printListing(app::CaseFolderWindow::Kind::Cedula);
     firm.click("cedul", "ceduavence");
     EXPECT_EQ(firm.shown, QStringList{"Cedula"});
     EXPECT_EQ(firm.cedulas(), QList<qlonglong>({1, 2, 4}));

@@ -27,12 +27,12 @@ class DataGrid;
 
 namespace app {
 
-class Form5 : public DesignedWindow {
+class CaseFolderWindow : public DesignedWindow {
     Q_OBJECT
 public:
     using Kind = casefolder::Kind;
 
-    explicit Form5(QWidget* parent = nullptr);
+    explicit CaseFolderWindow(QWidget* parent = nullptr);
 
     // The window's load: modes and panel flags to 0, the three notice lists and the writings of
     // the mode. Runs at creation and again on "Ver todo".

@@ -1,4 +1,4 @@
-#include "Form5.h"
+#include "CaseFolderWindow.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -135,17 +135,18 @@ const KindControls kControls[] = {
      -700},
 };
 
-const KindControls& controlsOf(Form5::Kind kind) {
+const KindControls& controlsOf(CaseFolderWindow::Kind kind) {
     return kControls[int(kind)];
 }
 
-constexpr Form5::Kind kKinds[] = {Form5::Kind::Cedula, Form5::Kind::Mandamiento, Form5::Kind::Oficio};
+constexpr CaseFolderWindow::Kind kKinds[] = {
+    CaseFolderWindow::Kind::Cedula, CaseFolderWindow::Kind::Mandamiento, CaseFolderWindow::Kind::Oficio};
 
 data::DataEnvironment* environment() {
     return data::DataEnvironment::hasCurrent() ? &data::DataEnvironment::current() : nullptr;
 }
 
-data::Recordset* recordsetOf(Form5::Kind kind) {
+data::Recordset* recordsetOf(CaseFolderWindow::Kind kind) {
     auto* env = environment();
     return env ? env->recordset(QString::fromLatin1(controlsOf(kind).recordset)) : nullptr;
 }
@@ -173,9 +174,9 @@ QString text(const QVariant& v) {
 
 // Set on the application while a panel slides: the user's clicks, keys and wheel turns aimed at
 // the case folder are dropped, so the running switch ends before anything else is picked.
-class Form5::InputHold : public QObject {
+class CaseFolderWindow::InputHold : public QObject {
 public:
-    explicit InputHold(Form5* window) : QObject(window), window_(window) {}
+    explicit InputHold(CaseFolderWindow* window) : QObject(window), window_(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -201,10 +202,10 @@ protected:
     }
 
 private:
-    Form5* window_;
+    CaseFolderWindow* window_;
 };
 
-Form5::Form5(QWidget* parent)
+CaseFolderWindow::CaseFolderWindow(QWidget* parent)
     : DesignedWindow(designWithOwnControls(), parent), inputHold_(new InputHold(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::FramelessWindowHint);
@@ -235,25 +236,25 @@ Form5::Form5(QWidget* parent)
                 picker->setEmptyAllowed(true);
     }
 
-    const std::pair<const char*, void (Form5::*)()> buttons[] = {
-        {"XPButton1", &Form5::showCaseFiles},
-        {"XPButton2", &Form5::listAllCases},
-        {"XPButton5", &Form5::listCasesToReturn},
-        {"XPButton3", &Form5::printCases},
-        {"XPButton6", &Form5::Load},
-        {"XPButton4", &Form5::openCourtRound},
-        {"XPButton7", &Form5::printCourtRound},
-        {"XPButton9", &Form5::closeCourtRound},
-        {"XPButton21", &Form5::closeWritings},
+    const std::pair<const char*, void (CaseFolderWindow::*)()> buttons[] = {
+        {"XPButton1", &CaseFolderWindow::showCaseFiles},
+        {"XPButton2", &CaseFolderWindow::listAllCases},
+        {"XPButton5", &CaseFolderWindow::listCasesToReturn},
+        {"XPButton3", &CaseFolderWindow::printCases},
+        {"XPButton6", &CaseFolderWindow::Load},
+        {"XPButton4", &CaseFolderWindow::openCourtRound},
+        {"XPButton7", &CaseFolderWindow::printCourtRound},
+        {"XPButton9", &CaseFolderWindow::closeCourtRound},
+        {"XPButton21", &CaseFolderWindow::closeWritings},
     };
     for (const auto& [name, handler] : buttons)
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
             connect(b, &qkxp::XPButton::Click, this, handler);
 
     if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid4")))
-        connect(grid, &widgets::DataGrid::RowSelected, this, &Form5::caseSelected);
+        connect(grid, &widgets::DataGrid::RowSelected, this, &CaseFolderWindow::caseSelected);
     if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"))) {
-        connect(grid, &widgets::DataGrid::RowSelected, this, &Form5::writingSelected);
+        connect(grid, &widgets::DataGrid::RowSelected, this, &CaseFolderWindow::writingSelected);
         grid->viewport()->installEventFilter(this);
     }
     const std::pair<const char*, CaseCriterion> searches[] = {{"XPText12", CaseCriterion::Id},
@@ -268,11 +269,11 @@ Form5::Form5(QWidget* parent)
         connect(title, &widgets::MultiLineTextBox::Change, this,
                 [this, title] { caseSearch(CaseCriterion::Title, title->text()); });
     if (auto* started = control<widgets::DatePicker>(QStringLiteral("DTPicker10")))
-        connect(started, &widgets::DatePicker::Change, this, &Form5::caseDateSearch);
+        connect(started, &widgets::DatePicker::Change, this, &CaseFolderWindow::caseDateSearch);
     if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4")))
-        connect(courts, &QComboBox::activated, this, &Form5::caseCourtSearch);
+        connect(courts, &QComboBox::activated, this, &CaseFolderWindow::caseCourtSearch);
     if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5")))
-        connect(courts, &widgets::DataCombo::Change, this, &Form5::courtPicked);
+        connect(courts, &widgets::DataCombo::Change, this, &CaseFolderWindow::courtPicked);
     // The start date searches as the text boxes do: erased, it lists every case file.
     if (auto* started = control<widgets::DatePicker>(QStringLiteral("DTPicker10")))
         started->setEmptyAllowed(true);
@@ -294,11 +295,11 @@ Form5::Form5(QWidget* parent)
     Load();
 }
 
-qint16 Form5::mode(Kind kind) const {
-    return const_cast<Form5*>(this)->modeOf(kind);
+qint16 CaseFolderWindow::mode(Kind kind) const {
+    return const_cast<CaseFolderWindow*>(this)->modeOf(kind);
 }
 
-qint16& Form5::modeOf(Kind kind) {
+qint16& CaseFolderWindow::modeOf(Kind kind) {
     switch (kind) {
     case Kind::Cedula:
         return ModoCedula;
@@ -310,7 +311,7 @@ qint16& Form5::modeOf(Kind kind) {
     return ModoOficio;
 }
 
-qint16& Form5::flagOf(Panel panel) {
+qint16& CaseFolderWindow::flagOf(Panel panel) {
     switch (panel) {
     case Panel::Cedula:
         return CedulaVisible;
@@ -326,16 +327,16 @@ qint16& Form5::flagOf(Panel panel) {
     return EscritosVisible;
 }
 
-QWidget* Form5::panelWidget(Panel panel) const {
+QWidget* CaseFolderWindow::panelWidget(Panel panel) const {
     static const char* const names[] = {"xpFrame6", "xpFrame4", "xpFrame5", "xpFrame7", "xpFrame10"};
     return control<QWidget>(QString::fromLatin1(names[int(panel)]));
 }
 
-void Form5::say(const QString& message, int style) {
+void CaseFolderWindow::say(const QString& message, int style) {
     (void)host::MessageBoxes::show(message, style, kInforme, this);
 }
 
-QPoint Form5::optionsPoint(int dx, int dy) const {
+QPoint CaseFolderWindow::optionsPoint(int dx, int dy) const {
     QPoint at(host::twipsToPixels(dx), host::twipsToPixels(dy));
     if (auto* options = control<QWidget>(QStringLiteral("xpFrame3"))) at += options->pos();
     return mapToGlobal(at);
@@ -343,7 +344,7 @@ QPoint Form5::optionsPoint(int dx, int dy) const {
 
 // ------------------------------------------------------------------------------------ load
 
-void Form5::Load() {
+void CaseFolderWindow::Load() {
     // A detail panel still on screen goes with its flag, so flags and panels stay in step.
     for (const Panel p : {Panel::Cedula, Panel::Mandamiento, Panel::Oficio, Panel::Expedientes})
         if (QWidget* w = panelWidget(p)) w->setVisible(false);
@@ -393,7 +394,7 @@ void Form5::Load() {
     refreshHighlights();
 }
 
-void Form5::loadCase(qint64 client, qint64 caseId) {
+void CaseFolderWindow::loadCase(qint64 client, qint64 caseId) {
     auto* env = environment();
     if (!env) return;
     listedCase_ = caseId;
@@ -404,7 +405,7 @@ void Form5::loadCase(qint64 client, qint64 caseId) {
     bindWritingsGrid();
 }
 
-bool Form5::reopenNotices(Kind kind, const Query& query, bool withCaptions) {
+bool CaseFolderWindow::reopenNotices(Kind kind, const Query& query, bool withCaptions) {
     data::Recordset* rs = recordsetOf(kind);
     if (!rs) return false;
     const bool ok = data::ReopenRecordset(*rs, query.sql, query.params).ok();
@@ -412,7 +413,7 @@ bool Form5::reopenNotices(Kind kind, const Query& query, bool withCaptions) {
     return ok;
 }
 
-void Form5::bindNoticeGrid(Kind kind, bool withCaptions) {
+void CaseFolderWindow::bindNoticeGrid(Kind kind, bool withCaptions) {
     const auto& k = controlsOf(kind);
     auto* grid = control<widgets::DataGrid>(QString::fromLatin1(k.grid));
     data::Recordset* rs = recordsetOf(kind);
@@ -426,7 +427,7 @@ void Form5::bindNoticeGrid(Kind kind, bool withCaptions) {
     grid->setColumnCaption(10, QStringLiteral("Juzgado"));
 }
 
-void Form5::bindWritingsGrid() {
+void CaseFolderWindow::bindWritingsGrid() {
     auto* env = environment();
     auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"));
     if (!env || !grid) return;
@@ -441,7 +442,7 @@ void Form5::bindWritingsGrid() {
         grid->setColumnVisible(c, false);
 }
 
-void Form5::bindCaseGrid() {
+void CaseFolderWindow::bindCaseGrid() {
     auto* env = environment();
     auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid4"));
     if (!env || !grid) return;
@@ -453,7 +454,7 @@ void Form5::bindCaseGrid() {
     grid->setColumnCaption(5, QStringLiteral("Juzgado"));
 }
 
-void Form5::showEvent(QShowEvent* event) {
+void CaseFolderWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     centreOnScreen();
     // The editor binds the writings grid again after a save, while this window is hidden.
@@ -463,14 +464,14 @@ void Form5::showEvent(QShowEvent* event) {
 
 // ------------------------------------------------------------------------- panel switching
 
-void Form5::hidePanel(Panel panel) {
+void CaseFolderWindow::hidePanel(Panel panel) {
     qint16& flag = flagOf(panel);
     if (flag != 1) return;
     QWidget* w = panelWidget(panel);
     if (panel == Panel::Escritos || !w) {
         if (w) w->setVisible(false);
     } else if (auto* effect = control<widgets::WndShow>(QStringLiteral("WndShow1"))) {
-        const QPointer<Form5> self(this);
+        const QPointer<CaseFolderWindow> self(this);
         effect->setWindowHandle(w);
         effect->Hide();
         if (!self) return;
@@ -481,7 +482,7 @@ void Form5::hidePanel(Panel panel) {
     refreshHighlights();
 }
 
-void Form5::switchTo(Panel panel) {
+void CaseFolderWindow::switchTo(Panel panel) {
     static const std::map<Panel, std::array<Panel, 4>> order = {
         {Panel::Cedula, {Panel::Oficio, Panel::Mandamiento, Panel::Expedientes, Panel::Escritos}},
         {Panel::Mandamiento, {Panel::Oficio, Panel::Cedula, Panel::Expedientes, Panel::Escritos}},
@@ -490,7 +491,7 @@ void Form5::switchTo(Panel panel) {
         {Panel::Escritos, {Panel::Mandamiento, Panel::Cedula, Panel::Expedientes, Panel::Oficio}},
     };
     if (switching_++ == 0) qApp->installEventFilter(inputHold_);
-    const QPointer<Form5> self(this);
+    const QPointer<CaseFolderWindow> self(this);
     const auto release = qScopeGuard([this, self] {
         if (self && --switching_ == 0) qApp->removeEventFilter(inputHold_);
     });
@@ -514,7 +515,7 @@ void Form5::switchTo(Panel panel) {
 
 // ------------------------------------------------------------------------------- notices
 
-void Form5::noticeSelected(Kind kind) {
+void CaseFolderWindow::noticeSelected(Kind kind) {
     ModoMandamiento = ModoOficio = ModoCedula = 0;
     // The panel takes the row before it slides in, so that it comes in showing it; the row is
     // highlighted once the panel is in place. An empty grid leaves the panel as it was, with
@@ -526,7 +527,7 @@ void Form5::noticeSelected(Kind kind) {
     refreshHighlights();
 }
 
-void Form5::fillNoticePanel(Kind kind, data::Recordset& rs) {
+void CaseFolderWindow::fillNoticePanel(Kind kind, data::Recordset& rs) {
     const auto& k = controlsOf(kind);
     const auto& cols = casefolder::columnsOf(kind);
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.numberBox)))
@@ -551,7 +552,7 @@ void Form5::fillNoticePanel(Kind kind, data::Recordset& rs) {
     modeOf(kind) = 2;
 }
 
-void Form5::newNotice(Kind kind) {
+void CaseFolderWindow::newNotice(Kind kind) {
     const auto& k = controlsOf(kind);
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.amountBox)))
         box->setText(QStringLiteral("0.00"));
@@ -567,7 +568,7 @@ void Form5::newNotice(Kind kind) {
     refreshHighlights();
 }
 
-std::optional<qint64> Form5::clientOfCase(qint64 caseId) const {
+std::optional<qint64> CaseFolderWindow::clientOfCase(qint64 caseId) const {
     auto* env = environment();
     if (!env || caseId == 0) return std::nullopt;
     QVariant v;
@@ -579,7 +580,7 @@ std::optional<qint64> Form5::clientOfCase(qint64 caseId) const {
     return v.toLongLong();
 }
 
-qint64 Form5::departmentOfCourt(const QString& court) {
+qint64 CaseFolderWindow::departmentOfCourt(const QString& court) {
     auto* env = environment();
     if (!env) return 0;
     data::Recordset& rs = env->rsjuzgado2();
@@ -588,7 +589,7 @@ qint64 Form5::departmentOfCourt(const QString& court) {
     return rs.recordCount() == 1 ? rs.value(QStringLiteral("deptoid")).toLongLong() : 0;
 }
 
-void Form5::saveNotice(Kind kind) {
+void CaseFolderWindow::saveNotice(Kind kind) {
     const auto& k = controlsOf(kind);
     const auto& cols = casefolder::columnsOf(kind);
     data::Recordset* rs = recordsetOf(kind);
@@ -709,7 +710,7 @@ void Form5::saveNotice(Kind kind) {
     refreshHighlights();
 }
 
-void Form5::openWriting(Kind panel) {
+void CaseFolderWindow::openWriting(Kind panel) {
     auto* env = environment();
     if (!env || !env->rsoficio().isOpen()) return;
     // Only the oficio panel answers an oficio: the one it shows.
@@ -724,7 +725,7 @@ void Form5::openWriting(Kind panel) {
     context().OrigenEditor = 2;
 }
 
-void Form5::makeNoticeCaseCurrent(Kind kind) {
+void CaseFolderWindow::makeNoticeCaseCurrent(Kind kind) {
     // The editor stores the writing under the context's client and case: a panel that shows a
     // notice (of any client, in the firm-wide lists) hands over that notice's own case.
     data::Recordset* rs = recordsetOf(kind);
@@ -752,7 +753,7 @@ void Form5::makeNoticeCaseCurrent(Kind kind) {
 
 // ------------------------------------------------------------------------ case-file panel
 
-std::optional<std::optional<qint64>> Form5::clientOfMode() {
+std::optional<std::optional<qint64>> CaseFolderWindow::clientOfMode() {
     if (context().ContextoCliente != 1) return std::optional<qint64>();
     const std::optional<qint64> client = casefolder::clientNumber(context().ClienteActual);
     if (!client) {
@@ -763,21 +764,21 @@ std::optional<std::optional<qint64>> Form5::clientOfMode() {
     return client;
 }
 
-void Form5::reopenCases(const Query& query) {
+void CaseFolderWindow::reopenCases(const Query& query) {
     auto* env = environment();
     if (!env) return;
     (void)data::ReopenRecordset(env->rsexpediente(), query.sql, query.params);
     bindCaseGrid();
 }
 
-void Form5::caseSearch(CaseCriterion criterion, const QString& typed) {
+void CaseFolderWindow::caseSearch(CaseCriterion criterion, const QString& typed) {
     if (CargandoExpediente == 1) return;
     const auto client = clientOfMode();
     if (!client) return;
     reopenCases(casefolder::casesContaining(criterion, typed, *client));
 }
 
-void Form5::caseDateSearch() {
+void CaseFolderWindow::caseDateSearch() {
     if (CargandoExpediente == 1) return;
     const auto client = clientOfMode();
     auto* picker = control<widgets::DatePicker>(QStringLiteral("DTPicker10"));
@@ -787,7 +788,7 @@ void Form5::caseDateSearch() {
                                   : casefolder::casesStartedOn(picker->value(), *client));
 }
 
-void Form5::caseCourtSearch() {
+void CaseFolderWindow::caseCourtSearch() {
     if (CargandoExpediente == 1) return;
     const auto client = clientOfMode();
     auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4"));
@@ -795,18 +796,18 @@ void Form5::caseCourtSearch() {
     reopenCases(casefolder::casesOfCourt(courts->text(), *client));
 }
 
-void Form5::showCaseFiles() {
+void CaseFolderWindow::showCaseFiles() {
     switchTo(Panel::Expedientes);
     listAllCases();
 }
 
-void Form5::listAllCases() {
+void CaseFolderWindow::listAllCases() {
     const auto client = clientOfMode();
     if (!client) return;
     reopenCases(casefolder::allCases(*client));
 }
 
-void Form5::listCasesToReturn() {
+void CaseFolderWindow::listCasesToReturn() {
     const auto client = clientOfMode();
     if (!client) return;
     auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4"));
@@ -814,13 +815,13 @@ void Form5::listCasesToReturn() {
     reopenCases(casefolder::casesToReturn(court == kAllCourts ? QString() : court, *client));
 }
 
-void Form5::printCases() {
+void CaseFolderWindow::printCases() {
     report::ReportLayout* layout = report::Reports::layout(QStringLiteral("expediente"));
     if (!layout || !stampFirmHeader(*layout, QStringLiteral("reportHeader"))) return;
     report::Reports::show(*layout);
 }
 
-bool Form5::stampFirmHeader(report::ReportLayout& layout, const QString& section) {
+bool CaseFolderWindow::stampFirmHeader(report::ReportLayout& layout, const QString& section) {
     // A print without the firm's record would go out with a blank header: refused, as the
     // listings menus refuse it.
     auto* env = environment();
@@ -841,7 +842,7 @@ bool Form5::stampFirmHeader(report::ReportLayout& layout, const QString& section
     return true;
 }
 
-void Form5::caseSelected() {
+void CaseFolderWindow::caseSelected() {
     auto* env = environment();
     if (!env) return;
     data::Recordset& rs = env->rsexpediente();
@@ -880,13 +881,13 @@ void Form5::caseSelected() {
 
 // --------------------------------------------------------------------------- options panel
 
-void Form5::searchByNumber(Kind kind) {
+void CaseFolderWindow::searchByNumber(Kind kind) {
     auto* box = control<qkxp::XPText>(QString::fromLatin1(controlsOf(kind).searchBox));
     if (!box) return;
     (void)reopenNotices(kind, casefolder::noticesByNumber(kind, box->text()), false);
 }
 
-void Form5::printListing(Kind kind) {
+void CaseFolderWindow::printListing(Kind kind) {
     const auto& k = controlsOf(kind);
     if (context().ContextoCliente == 1) {
         // The notices the grid lists, those of the case.
@@ -899,7 +900,7 @@ void Form5::printListing(Kind kind) {
     (void)Modules::run(QString::fromLatin1(k.menu), {optionsPoint(2220, k.menuDy)}, this);
 }
 
-void Form5::openCourtRound() {
+void CaseFolderWindow::openCourtRound() {
     if (auto* panel = control<QWidget>(QStringLiteral("xpFrame8"))) {
         panel->setVisible(true);
         panel->raise();
@@ -908,7 +909,7 @@ void Form5::openCourtRound() {
         context().JuzgadoListado = courts->text();
 }
 
-void Form5::courtPicked() {
+void CaseFolderWindow::courtPicked() {
     auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5"));
     if (!courts) return;
     const QString court = courts->text();
@@ -918,7 +919,7 @@ void Form5::courtPicked() {
     context().JuzgadoListado = court;
 }
 
-void Form5::printCourtRound() {
+void CaseFolderWindow::printCourtRound() {
     if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5")))
         context().JuzgadoListado = courts->text();
     if (auto* departments = control<widgets::DataCombo>(QStringLiteral("DataCombo6")))
@@ -927,13 +928,13 @@ void Form5::printCourtRound() {
     (void)Modules::run(QStringLiteral("jusga"), {optionsPoint(2000, 680)}, this);
 }
 
-void Form5::closeCourtRound() {
+void CaseFolderWindow::closeCourtRound() {
     if (auto* panel = control<QWidget>(QStringLiteral("xpFrame8"))) panel->setVisible(false);
 }
 
 // -------------------------------------------------------------------------------- writings
 
-void Form5::writingSelected() {
+void CaseFolderWindow::writingSelected() {
     switchTo(Panel::Escritos);
     auto* env = environment();
     if (!env) return;
@@ -949,7 +950,7 @@ void Form5::writingSelected() {
     getrecord2();
 }
 
-void Form5::getrecord2() {
+void CaseFolderWindow::getrecord2() {
     auto* viewer = control<wordproc::WpTextControl>(QStringLiteral("WpTextControl1"));
     auto* env = environment();
     if (!viewer || !env) return;
@@ -970,13 +971,13 @@ void Form5::getrecord2() {
     viewer->refresh();
 }
 
-void Form5::closeWritings() {
+void CaseFolderWindow::closeWritings() {
     if (auto* viewer = control<QWidget>(QStringLiteral("xpFrame10"))) viewer->setVisible(false);
     EscritosVisible = 0;
     refreshHighlights();
 }
 
-bool Form5::eventFilter(QObject* watched, QEvent* event) {
+bool CaseFolderWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* writings = control<widgets::DataGrid>(QStringLiteral("DataGrid5"));
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -1004,7 +1005,7 @@ bool Form5::eventFilter(QObject* watched, QEvent* event) {
 
 // ------------------------------------------------------------------------------ highlights
 
-std::array<widgets::DataGrid*, 5> Form5::grids() const {
+std::array<widgets::DataGrid*, 5> CaseFolderWindow::grids() const {
     return {control<widgets::DataGrid>(QStringLiteral("DataGrid1")),
             control<widgets::DataGrid>(QStringLiteral("DataGrid2")),
             control<widgets::DataGrid>(QStringLiteral("DataGrid3")),
@@ -1012,7 +1013,7 @@ std::array<widgets::DataGrid*, 5> Form5::grids() const {
             control<widgets::DataGrid>(QStringLiteral("DataGrid5"))};
 }
 
-bool Form5::showsCurrentRowOf(const widgets::DataGrid* grid) const {
+bool CaseFolderWindow::showsCurrentRowOf(const widgets::DataGrid* grid) const {
     const data::Recordset* rs = grid ? grid->recordset() : nullptr;
     if (!rs || !rs->isOpen() || rs->currentRow() < 0) return false;
     const auto all = grids();
@@ -1022,15 +1023,15 @@ bool Form5::showsCurrentRowOf(const widgets::DataGrid* grid) const {
             // takes the highlight with it.
             static const Panel panels[] = {Panel::Cedula, Panel::Mandamiento, Panel::Oficio};
             const std::optional<qint64> key = shownKey_[std::size_t(kind)];
-            return const_cast<Form5*>(this)->flagOf(panels[int(kind)]) == 1 && mode(kind) == 2 && key &&
-                   rs->currentKey() == key;
+            return const_cast<CaseFolderWindow*>(this)->flagOf(panels[int(kind)]) == 1 && mode(kind) == 2 &&
+                   key && rs->currentKey() == key;
         }
     if (grid == all[3])
         return listedCase_ && rs->value(QStringLiteral("autoexpediente")).toLongLong() == *listedCase_;
     return EscritosVisible == 1 && shownWriting_ && rs->currentKey() == shownWriting_;
 }
 
-void Form5::refreshHighlight(widgets::DataGrid* grid) {
+void CaseFolderWindow::refreshHighlight(widgets::DataGrid* grid) {
     QItemSelectionModel* selection = grid ? grid->selectionModel() : nullptr;
     if (!selection || !grid->gridModel()) return;
     {
@@ -1050,12 +1051,12 @@ void Form5::refreshHighlight(widgets::DataGrid* grid) {
     grid->viewport()->update();
 }
 
-void Form5::refreshHighlights() {
+void CaseFolderWindow::refreshHighlights() {
     for (widgets::DataGrid* grid : grids())
         refreshHighlight(grid);
 }
 
-void Form5::followGrid(widgets::DataGrid* grid) {
+void CaseFolderWindow::followGrid(widgets::DataGrid* grid) {
     const auto all = grids();
     const auto at = std::find(all.begin(), all.end(), grid);
     if (!grid || at == all.end() || !grid->gridModel()) return;
@@ -1071,7 +1072,7 @@ void Form5::followGrid(widgets::DataGrid* grid) {
     refreshHighlight(grid);
 }
 
-void Form5::followGrids() {
+void CaseFolderWindow::followGrids() {
     for (widgets::DataGrid* grid : grids())
         followGrid(grid);
 }
@@ -1079,7 +1080,7 @@ void Form5::followGrids() {
 // --------------------------------------------------------------------------- registration
 
 void registerCaseFolder() {
-    Modules::addWindow(QStringLiteral("Form5"), [] { return new Form5(); });
+    Modules::addWindow(QStringLiteral("Form5"), [] { return new CaseFolderWindow(); });
 }
 
 } // namespace app
