@@ -1,7 +1,7 @@
 #include "Form99.h"
 
 #include "AgendaSupport.h"
-#include "Form97.h"
+#include "DesktopNote.h"
 #include "Form98.h"
 #include "SysTray.h"
 #include "XPButton.h"
@@ -263,8 +263,8 @@ void Form99::Load() {
     tray_->AgregarIcono(windowIcon(), QStringLiteral("Tareas del Estudio"));
 }
 
-QList<Form97*> Form99::notes() const {
-    QList<Form97*> out;
+QList<DesktopNote*> Form99::notes() const {
+    QList<DesktopNote*> out;
     for (const auto& n : notes_)
         if (n) out << n.data();
     return out;
@@ -413,7 +413,7 @@ void Form99::CheckDueTasks() {
             if (unshowable_.contains(key)) continue;
             NotaActual() = due;
             notes_.removeAll(nullptr);
-            auto* note = new Form97(this);
+            auto* note = new DesktopNote(this);
             if (!note->onScreen()) {
                 // The task stays pending, to show at the next start; it is not tried every second.
                 delete note;
@@ -539,7 +539,7 @@ void Form99::closeEvent(QCloseEvent* event) {
         hideToTray();
         return;
     }
-    for (Form97* note : notes())
+    for (DesktopNote* note : notes())
         note->close();
     for (Form98* picker : findChildren<Form98*>())
         picker->close();

@@ -33,7 +33,7 @@ class XPButton;
 namespace agenda {
 
 class SysTray;
-class Form97;
+class DesktopNote;
 
 // The agenda file as the window lists it: "Fecha Hora", "Nota", "Hora", "Tipo", "Identificador".
 class TaskListModel : public QAbstractTableModel {
@@ -96,7 +96,7 @@ public:
     [[nodiscard]] QMenu* listMenu() const { return menuPopUp_; }
     [[nodiscard]] QMenu* trayMenu() const { return menuSystray_; }
     [[nodiscard]] const QImage& background() const { return background_; }
-    [[nodiscard]] QList<Form97*> notes() const;
+    [[nodiscard]] QList<DesktopNote*> notes() const;
 
     // Tests: the colour dialog's answer (nullopt = cancelled).
     static void setColorChooser(std::function<std::optional<QColor>(const QColor&)> chooser);
@@ -133,7 +133,7 @@ private:
     int currentRecord_ = 0;
     bool editing_ = false;
     QStringList warned_;
-    QList<QPointer<Form97>> notes_;
+    QList<QPointer<DesktopNote>> notes_;
     bool checking_ = false;
     // Due tasks whose note could not show during this run (their records' bytes).
     QSet<QByteArray> unshowable_;

@@ -6,7 +6,7 @@
 
 #include "agenda/AgendaRecord.h"
 #include "agenda/AgendaStore.h"
-#include "agenda/Form97.h"
+#include "agenda/DesktopNote.h"
 #include "agenda/Form99.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"

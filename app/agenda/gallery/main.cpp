@@ -4,7 +4,7 @@
 //   agenda_gallery <output folder>   (run under xvfb-run for real window shapes)
 
 #include "agenda/AgendaSupport.h"
-#include "agenda/Form97.h"
+#include "agenda/DesktopNote.h"
 #include "agenda/Form98.h"
 #include "agenda/Form99.h"
 #include "agenda/cWidget.h"
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     if (auto* f = agenda.findChild<QWidget*>(QStringLiteral("xpFrame2"))) f->hide();
     agenda.CheckDueTasks();
     QTest::qWait(300);
-    const QList<agenda::Form97*> notes = agenda.notes();
+    const QList<agenda::DesktopNote*> notes = agenda.notes();
     for (int i = 0; i < notes.size(); ++i)
         notes[i]->grab().save(
             QDir(out).filePath(QStringLiteral("note-%1.png").arg(i == 0 ? "left" : "right")));

@@ -4,7 +4,7 @@
 #include "TestApp.h"
 #include "XPButton.h"
 #include "agenda/AgendaSupport.h"
-#include "agenda/Form97.h"
+#include "agenda/DesktopNote.h"
 #include "agenda/Form98.h"
 #include "agenda/Form99.h"
 #include "agenda/SysTray.h"
@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override {
         AgendaStore::setFailingStepForTesting(AgendaStore::FailingStep::None);
-        for (Form97* n : window->notes())
+        for (DesktopNote* n : window->notes())
             delete n;
         window.reset();
         report::Reports::reset();
@@ -158,7 +158,7 @@ TEST_F(AgendaWindowTest, PastTaskRaisesItsNoteAtOnceAndIsListedUnderItsColumns) 
     EXPECT_EQ(cell(0, 3), QStringLiteral("Laboral"));
     EXPECT_EQ(cell(0, 4), firm.value(QStringLiteral("select autoid from agenda")).toString());
     ASSERT_EQ(window->notes().size(), 1);
-    Form97* note = window->notes().first();
+    DesktopNote* note = window->notes().first();
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->record().Nota.trimmed(), QStringLiteral("Presentar alegato"));
     EXPECT_EQ(note->size(), QSize(300, 300)) << "Mediano";
@@ -188,7 +188,7 @@ TEST_F(AgendaWindowTest, EditingFromANoteUpdatesThatTaskAndKeepsOnePrefix) {
     type(QStringLiteral("Pedir copias"), now.addSecs(-5));
     window->placeTask();
     ASSERT_EQ(window->notes().size(), 1);
-    Form97* note = window->notes().first();
+    DesktopNote* note = window->notes().first();
     const qint64 key = note->record().autoId();
     EXPECT_EQ(note->record().Nota.trimmed(),
               QStringLiteral("Cliente: PEREZ JUAN, Autos:PEREZ c/ GOMEZ, Tarea: Pedir copias"));
@@ -219,7 +219,7 @@ TEST_F(AgendaWindowTest, NoteMenuCopiesItsTextAndClosesWithItsAnimation) {
     type(QStringLiteral("Llamar al cliente"), now.addSecs(-5));
     window->placeTask();
     ASSERT_EQ(window->notes().size(), 1);
-    QPointer<Form97> note = window->notes().first();
+    QPointer<DesktopNote> note = window->notes().first();
     QStringList items;
     for (QAction* a : note->menu()->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -274,7 +274,7 @@ TEST_F(AgendaWindowTest, NotesSlantAndMirrorByTheSideOfTheScreen) {
     type(QStringLiteral("derecha"), now.addSecs(-5));
     window->placeTask();
     ASSERT_EQ(window->notes().size(), 1);
-    Form97* note = window->notes().first();
+    DesktopNote* note = window->notes().first();
     EXPECT_TRUE(note->rightHalf());
     EXPECT_EQ(note->size(), QSize(200, 200));
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -446,7 +446,7 @@ TEST_F(AgendaWindowTest, TaskTypedOnSeveralLinesShowsThoseLinesOnItsNote) {
     typeAndPlace(QStringLiteral("uno\ndos\nPresentar el escrito de apelacion en el juzgado civil numero "
                                 "cinco antes del viernes"));
     ASSERT_EQ(window->notes().size(), 1);
-    Form97* note = window->notes().first();
+    DesktopNote* note = window->notes().first();
     QStringList drawn = note->lines();
     ASSERT_FALSE(drawn.isEmpty());
     EXPECT_TRUE(drawn.takeLast().isEmpty());

@@ -32,12 +32,12 @@ struct LinePlacement {
 // The note's top-left in twips, moved just inside the work area (twips) for a note of that size.
 [[nodiscard]] QPoint placeNote(QPoint wanted, QSize noteTwips, const QRect& workAreaTwips);
 
-class Form97 : public QWidget {
+class DesktopNote : public QWidget {
     Q_OBJECT
 public:
     // Reads NotaActual; the note shows itself.
-    explicit Form97(Form99* agenda);
-    ~Form97() override;
+    explicit DesktopNote(Form99* agenda);
+    ~DesktopNote() override;
 
     [[nodiscard]] const AgendaRecord& record() const { return record_; }
     [[nodiscard]] const QStringList& lines() const { return lines_; }

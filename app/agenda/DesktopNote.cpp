@@ -1,4 +1,4 @@
-#include "Form97.h"
+#include "DesktopNote.h"
 
 #include "AgendaSupport.h"
 #include "Form99.h"
@@ -43,7 +43,7 @@ QPoint placeNote(QPoint p, QSize note, const QRect& area) {
     return p;
 }
 
-Form97::Form97(Form99* agenda) : QWidget(nullptr), agenda_(agenda) {
+DesktopNote::DesktopNote(Form99* agenda) : QWidget(nullptr), agenda_(agenda) {
     setObjectName(QStringLiteral("Form97"));
     setWindowTitle(QStringLiteral("Nota"));
     // No border and no task-bar button.
@@ -52,13 +52,13 @@ Form97::Form97(Form99* agenda) : QWidget(nullptr), agenda_(agenda) {
     resize(host::twipsToPixels(4875), host::twipsToPixels(4425));
     timer1_.setInterval(100);
     timer2_.setInterval(40);
-    connect(&timer1_, &QTimer::timeout, this, &Form97::hoverEnd);
-    connect(&timer2_, &QTimer::timeout, this, &Form97::closeFrame);
+    connect(&timer1_, &QTimer::timeout, this, &DesktopNote::hoverEnd);
+    connect(&timer2_, &QTimer::timeout, this, &DesktopNote::closeFrame);
 
     menuPopUp_ = new QMenu(this);
     menuPopUp_->setObjectName(QStringLiteral("MenuPopUP"));
-    connect(menuPopUp_->addAction(QStringLiteral("Editar")), &QAction::triggered, this, &Form97::editar);
-    connect(menuPopUp_->addAction(QStringLiteral("Copiar")), &QAction::triggered, this, &Form97::copiar);
+    connect(menuPopUp_->addAction(QStringLiteral("Editar")), &QAction::triggered, this, &DesktopNote::editar);
+    connect(menuPopUp_->addAction(QStringLiteral("Copiar")), &QAction::triggered, this, &DesktopNote::copiar);
     menuPopUp_->addSeparator();
     visibleAction_ = menuPopUp_->addAction(QStringLiteral("Siempre Visible"));
     visibleAction_->setCheckable(true);
@@ -67,7 +67,7 @@ Form97::Form97(Form99* agenda) : QWidget(nullptr), agenda_(agenda) {
         siempreVisible();
     });
     menuPopUp_->addSeparator();
-    connect(menuPopUp_->addAction(QStringLiteral("Cerrar")), &QAction::triggered, this, &Form97::cerrar);
+    connect(menuPopUp_->addAction(QStringLiteral("Cerrar")), &QAction::triggered, this, &DesktopNote::cerrar);
 
     // Every step goes on when one fails: a missing picture leaves its image empty.
     recursos_ = recursos();
@@ -149,13 +149,13 @@ Form97::Form97(Form99* agenda) : QWidget(nullptr), agenda_(agenda) {
     });
 }
 
-Form97::~Form97() = default;
+DesktopNote::~DesktopNote() = default;
 
-void Form97::loadButton(imaging::cImage32& image, const char* file) {
+void DesktopNote::loadButton(imaging::cImage32& image, const char* file) {
     (void)image.LoadPicture_File(recurso(QString::fromLatin1(file)));
 }
 
-void Form97::writeText() {
+void DesktopNote::writeText() {
     if (note_.Width() <= 0 || lines_.isEmpty()) return;
     if (rightHalf_) (void)note_.MirrorImage(true, false);
     QImage canvas = imaging::qt::toQImage(note_);
@@ -179,7 +179,7 @@ void Form97::writeText() {
     (void)imaging::qt::LoadPicture_QImage(note_, canvas);
 }
 
-void Form97::BuildNotePicture() {
+void DesktopNote::BuildNotePicture() {
     if (timer2_.isActive()) return;
     if (!background_.LoadPicture_File(recurso(QStringLiteral("Fondo.png")))) return;
     if (rightHalf_) (void)background_.MirrorImage(true, false);
@@ -201,7 +201,7 @@ void Form97::BuildNotePicture() {
     (void)widget_->ApplySkin(background_, 100);
 }
 
-void Form97::hoverEnd() {
+void DesktopNote::hoverEnd() {
     const QPoint cursor = QCursor::pos();
     if (frameGeometry().contains(cursor)) return;
     hover_ = false;
@@ -209,7 +209,7 @@ void Form97::hoverEnd() {
     timer1_.stop();
 }
 
-void Form97::closeFrame() {
+void DesktopNote::closeFrame() {
     ++frame_;
     const int size = int(record_.number(record_.Size));
     if (note_.LoadPicture_File(recurso(QStringLiteral("Imagen%1.png").arg(frame_)))) {
@@ -225,7 +225,7 @@ void Form97::closeFrame() {
     }
 }
 
-void Form97::editar() {
+void DesktopNote::editar() {
     NotaActual() = record_;
     if (agenda_) {
         agenda_->Editar();
@@ -236,21 +236,21 @@ void Form97::editar() {
     close();
 }
 
-void Form97::copiar() {
+void DesktopNote::copiar() {
     // The note's own text (the task as placed, prefix included).
     QApplication::clipboard()->clear();
     QApplication::clipboard()->setText(record_.Nota.trimmed());
 }
 
-bool Form97::onScreen() const {
+bool DesktopNote::onScreen() const {
     return isVisible() && note_.Width() > 0 && widget_ && !widget_->skin().isNull();
 }
 
-bool Form97::alwaysVisible() const {
+bool DesktopNote::alwaysVisible() const {
     return visibleAction_->isChecked();
 }
 
-void Form97::siempreVisible() {
+void DesktopNote::siempreVisible() {
     const bool onTop = !visibleAction_->isChecked();
     const QPoint at = pos();
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
@@ -260,7 +260,7 @@ void Form97::siempreVisible() {
     visibleAction_->setChecked(onTop);
 }
 
-void Form97::cerrar() {
+void DesktopNote::cerrar() {
     timer2_.start();
 }
 
