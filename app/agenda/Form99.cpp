@@ -2,7 +2,7 @@
 
 #include "AgendaSupport.h"
 #include "DesktopNote.h"
-#include "Form98.h"
+#include "NotePositionPicker.h"
 #include "SysTray.h"
 #include "XPButton.h"
 #include "context/Context.h"
@@ -207,7 +207,7 @@ Form99::Form99(QWidget* parent) : DesignedWindow(design(), parent) {
         {"Button1(1)", [this] { chooseColor(false); }},
         {"Button1(2)",
          [this] {
-             auto* picker = new Form98(this);
+             auto* picker = new NotePositionPicker(this);
              picker->show();
          }},
         {"Button1(3)",
@@ -541,7 +541,7 @@ void Form99::closeEvent(QCloseEvent* event) {
     }
     for (DesktopNote* note : notes())
         note->close();
-    for (Form98* picker : findChildren<Form98*>())
+    for (NotePositionPicker* picker : findChildren<NotePositionPicker*>())
         picker->close();
     QuitarIcono();
     event->accept();

@@ -5,8 +5,8 @@
 
 #include "agenda/AgendaSupport.h"
 #include "agenda/DesktopNote.h"
-#include "agenda/Form98.h"
 #include "agenda/Form99.h"
+#include "agenda/NotePositionPicker.h"
 #include "agenda/cWidget.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         QTest::qWait(100);
         notes[0]->grab().save(QDir(out).filePath(QStringLiteral("note-hover.png")));
     }
-    auto* picker = new agenda::Form98(&agenda);
+    auto* picker = new agenda::NotePositionPicker(&agenda);
     picker->show();
     QTest::qWait(200);
     picker->grab().save(QDir(out).filePath(QStringLiteral("picker.png")));

@@ -5,8 +5,8 @@
 #include "XPButton.h"
 #include "agenda/AgendaSupport.h"
 #include "agenda/DesktopNote.h"
-#include "agenda/Form98.h"
 #include "agenda/Form99.h"
+#include "agenda/NotePositionPicker.h"
 #include "agenda/SysTray.h"
 #include "agenda/WordWrap.h"
 #include "agenda/cWidget.h"
@@ -409,7 +409,7 @@ TEST_F(AgendaWindowTest, UnreadableRecordIsSkippedWithOneMessage) {
 }
 
 TEST_F(AgendaWindowTest, PickerTakesThePositionFromTheLeftButtonAndClosesOnRelease) {
-    QPointer<Form98> picker = new Form98(window.get());
+    QPointer<NotePositionPicker> picker = new NotePositionPicker(window.get());
     picker->show();
     EXPECT_EQ(picker->size(), QSize(270, 266)) << "the monitor's picture";
     auto mouse = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint px) {

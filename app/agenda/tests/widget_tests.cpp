@@ -3,9 +3,9 @@
 // mapping and the tray icon's notifications.
 
 #include "TestApp.h"
-#include "agenda/Form98.h"
 #include "agenda/IniFile.h"
 #include "agenda/MessageHook.h"
+#include "agenda/NotePositionPicker.h"
 #include "agenda/SysTray.h"
 #include "agenda/cWidget.h"
 #include "testsupport/TestFirm.h"

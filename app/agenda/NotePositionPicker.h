@@ -19,11 +19,11 @@ class cWidget;
 // The picked position for a pointer at (x, y) twips of the picker; nullopt outside the screen.
 [[nodiscard]] std::optional<QPoint> pickPosition(int x, int y, const QSize& screenTwips);
 
-class Form98 : public QWidget {
+class NotePositionPicker : public QWidget {
     Q_OBJECT
 public:
-    explicit Form98(QWidget* owner);
-    ~Form98() override;
+    explicit NotePositionPicker(QWidget* owner);
+    ~NotePositionPicker() override;
 
     [[nodiscard]] cWidget* widget() const { return widget_; }
     [[nodiscard]] const imaging::cImage32& monitor() const { return monitor_; }

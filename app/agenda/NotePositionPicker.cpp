@@ -1,4 +1,4 @@
-#include "Form98.h"
+#include "NotePositionPicker.h"
 
 #include "AgendaSupport.h"
 #include "cWidget.h"
@@ -20,7 +20,7 @@ std::optional<QPoint> pickPosition(int x, int y, const QSize& screen) {
     return QPoint(int(std::nearbyint(px)), int(std::nearbyint(py)));
 }
 
-Form98::Form98(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
+NotePositionPicker::NotePositionPicker(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("Form98"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(host::twipsToPixels(4050), host::twipsToPixels(3990));
@@ -39,14 +39,14 @@ Form98::Form98(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHi
     drawIcon(50, 50);
 }
 
-Form98::~Form98() = default;
+NotePositionPicker::~NotePositionPicker() = default;
 
-void Form98::drawIcon(int x, int y) {
+void NotePositionPicker::drawIcon(int x, int y) {
     (void)icon_.Render(nullptr, x, y, 0, 0, 0, 0, 0, 0, 100, true, true, &monitor_);
     (void)widget_->ApplySkin(monitor_, 100);
 }
 
-void Form98::mouseMoveEvent(QMouseEvent* event) {
+void NotePositionPicker::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() != Qt::LeftButton) return;
     const QPoint px = event->position().toPoint();
     const int x = host::pixelsToTwips(px.x());
@@ -61,7 +61,7 @@ void Form98::mouseMoveEvent(QMouseEvent* event) {
     NotaPosY() = picked->y();
 }
 
-void Form98::mouseReleaseEvent(QMouseEvent*) {
+void NotePositionPicker::mouseReleaseEvent(QMouseEvent*) {
     close();
 }
 
