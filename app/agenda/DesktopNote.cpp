@@ -1,7 +1,7 @@
 #include "DesktopNote.h"
 
 #include "AgendaSupport.h"
-#include "Form99.h"
+#include "AgendaWindow.h"
 #include "WordWrap.h"
 #include "cWidget.h"
 #include "host/OleColor.h"
@@ -43,7 +43,7 @@ QPoint placeNote(QPoint p, QSize note, const QRect& area) {
     return p;
 }
 
-DesktopNote::DesktopNote(Form99* agenda) : QWidget(nullptr), agenda_(agenda) {
+DesktopNote::DesktopNote(AgendaWindow* agenda) : QWidget(nullptr), agenda_(agenda) {
     setObjectName(QStringLiteral("Form97"));
     setWindowTitle(QStringLiteral("Nota"));
     // No border and no task-bar button.
@@ -79,7 +79,7 @@ DesktopNote::DesktopNote(Form99* agenda) : QWidget(nullptr), agenda_(agenda) {
         (void)note_.BlendToColor(uint32_t(back), 50);
     const QString text = record_.Nota.trimmed();
     if (agenda_) {
-        QPointer<Form99> a = agenda_;
+        QPointer<AgendaWindow> a = agenda_;
         lines_ = WordWrap([a](const QString& s) { return a ? a->TextWidth(s) : 0; }, text, 3975);
     }
 

@@ -19,7 +19,7 @@ class QAction;
 namespace agenda {
 
 class cWidget;
-class Form99;
+class AgendaWindow;
 
 // Where line i of a note's text starts on the note picture (pixels), and its slant in degrees
 // (counter-clockwise): notes on the left half of the screen slant up by 16°, notes on the right
@@ -36,7 +36,7 @@ class DesktopNote : public QWidget {
     Q_OBJECT
 public:
     // Reads NotaActual; the note shows itself.
-    explicit DesktopNote(Form99* agenda);
+    explicit DesktopNote(AgendaWindow* agenda);
     ~DesktopNote() override;
 
     [[nodiscard]] const AgendaRecord& record() const { return record_; }
@@ -69,7 +69,7 @@ private:
     void writeText();
     void loadButton(imaging::cImage32& image, const char* file);
 
-    QPointer<Form99> agenda_;
+    QPointer<AgendaWindow> agenda_;
     AgendaRecord record_;
     QString recursos_;
     imaging::cImage32 background_, note_, close_, menuButton_, sidebar_;

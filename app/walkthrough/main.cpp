@@ -7,7 +7,7 @@
 // Runs under Xvfb (xvfb-run -a -s '-screen 0 1280x1024x24') or on the offscreen platform.
 
 #include "XPText.h"
-#include "agenda/Form99.h"
+#include "agenda/AgendaWindow.h"
 #include "clients/Form2.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
@@ -586,7 +586,8 @@ int main(int argc, char** argv) {
         save(app::Modules::openWindow(QStringLiteral("Form99")), QStringLiteral("10_agenda"));
         reportWindows(QStringLiteral("agenda from client"));
         // The close box hides the agenda towards the tray.
-        if (auto* agenda = qobject_cast<agenda::Form99*>(app::Modules::openWindow(QStringLiteral("Form99"))))
+        if (auto* agenda =
+                qobject_cast<agenda::AgendaWindow*>(app::Modules::openWindow(QStringLiteral("Form99"))))
             agenda->hideToTray();
         QTest::qWait(100);
         reportWindows(QStringLiteral("agenda closed"));

@@ -6,8 +6,8 @@
 
 #include "agenda/AgendaRecord.h"
 #include "agenda/AgendaStore.h"
+#include "agenda/AgendaWindow.h"
 #include "agenda/DesktopNote.h"
-#include "agenda/Form99.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
 
@@ -58,7 +58,7 @@ struct Seeded {
 void BM_LoadList(benchmark::State& state) {
     Seeded seeded(int(state.range(0)));
     host::Clock::set(kNow);
-    agenda::Form99 window;
+    agenda::AgendaWindow window;
     for (auto _ : state)
         window.LoadTaskList();
     state.counters["tasks"] = window.store().count();
@@ -68,7 +68,7 @@ BENCHMARK(BM_LoadList)->Arg(10000)->Arg(agenda::kMaxTasks)->Unit(benchmark::kMil
 void BM_AlarmTickNothingDue(benchmark::State& state) {
     Seeded seeded(10000);
     host::Clock::set(kNow);
-    agenda::Form99 window;
+    agenda::AgendaWindow window;
     for (auto _ : state)
         window.CheckDueTasks();
 }
@@ -78,7 +78,7 @@ BENCHMARK(BM_AlarmTickNothingDue)->Unit(benchmark::kMicrosecond);
 void BM_NoteAppears(benchmark::State& state) {
     Seeded seeded(10000);
     host::Clock::set(kNow);
-    agenda::Form99 window;
+    agenda::AgendaWindow window;
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -4,8 +4,8 @@
 //   agenda_gallery <output folder>   (run under xvfb-run for real window shapes)
 
 #include "agenda/AgendaSupport.h"
+#include "agenda/AgendaWindow.h"
 #include "agenda/DesktopNote.h"
-#include "agenda/Form99.h"
 #include "agenda/NotePositionPicker.h"
 #include "agenda/cWidget.h"
 #include "data/DataEnvironment.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     app::registerAgenda();
     const QDateTime now = QDateTime::currentDateTime();
 
-    agenda::Form99 agenda;
+    agenda::AgendaWindow agenda;
     agenda.show();
     auto place = [&](const QString& text, int x, int size) {
         agenda::NotaPosX() = x;

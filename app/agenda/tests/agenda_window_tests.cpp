@@ -4,8 +4,8 @@
 #include "TestApp.h"
 #include "XPButton.h"
 #include "agenda/AgendaSupport.h"
+#include "agenda/AgendaWindow.h"
 #include "agenda/DesktopNote.h"
-#include "agenda/Form99.h"
 #include "agenda/NotePositionPicker.h"
 #include "agenda/SysTray.h"
 #include "agenda/WordWrap.h"
@@ -46,7 +46,7 @@ protected:
         NotaPosX() = 0;
         NotaPosY() = 0;
         Sounds::clearPlayed();
-        window = std::make_unique<Form99>();
+        window = std::make_unique<AgendaWindow>();
     }
     void TearDown() override {
         AgendaStore::setFailingStepForTesting(AgendaStore::FailingStep::None);
@@ -54,7 +54,7 @@ protected:
             delete n;
         window.reset();
         report::Reports::reset();
-        Form99::setColorChooser({});
+        AgendaWindow::setColorChooser({});
     }
 
     void type(const QString& text, const QDateTime& when, const QString& tipo = QStringLiteral("Civil")) {
@@ -109,7 +109,7 @@ protected:
 
     app::testing::TestFirm firm;
     const QDateTime now{QDate(2024, 5, 10), QTime(10, 0, 30)};
-    std::unique_ptr<Form99> window;
+    std::unique_ptr<AgendaWindow> window;
 };
 
 } // namespace
@@ -329,11 +329,11 @@ TEST_F(AgendaWindowTest, PrintsChooseTheirRowsAndCaptions) {
 }
 
 TEST_F(AgendaWindowTest, ColoursAndConfiguration) {
-    Form99::setColorChooser([](const QColor&) { return std::optional<QColor>(); });
+    AgendaWindow::setColorChooser([](const QColor&) { return std::optional<QColor>(); });
     window->findChild<qkxp::XPButton*>(QStringLiteral("Button1(0)"))->Click();
     auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
     EXPECT_EQ(text->palette().color(QPalette::Base), QColor(255, 243, 191)) << "a cancel changes nothing";
-    Form99::setColorChooser([](const QColor&) { return std::optional<QColor>(QColor(200, 230, 255)); });
+    AgendaWindow::setColorChooser([](const QColor&) { return std::optional<QColor>(QColor(200, 230, 255)); });
     window->findChild<qkxp::XPButton*>(QStringLiteral("Button1(0)"))->Click();
     EXPECT_EQ(text->palette().color(QPalette::Base), QColor(200, 230, 255));
     type(QStringLiteral("azul"), now.addDays(1));
@@ -379,7 +379,7 @@ TEST_F(AgendaWindowTest, TrayMenuAndClosing) {
     EXPECT_FALSE(window->tray()->hasIcon());
     app::Modules::clear();
     app::registerAgenda();
-    auto* registered = qobject_cast<Form99*>(app::Modules::window(QStringLiteral("Form99")));
+    auto* registered = qobject_cast<AgendaWindow*>(app::Modules::window(QStringLiteral("Form99")));
     ASSERT_NE(registered, nullptr);
     EXPECT_EQ(app::Modules::window(QStringLiteral("Form99")), registered) << "one agenda for the whole run";
     EXPECT_TRUE(registered->tray()->hasIcon());
@@ -530,7 +530,7 @@ TEST_F(AgendaWindowTest, NoteThatCannotShowLeavesItsTaskPendingUntilItCan) {
     // Pictures mended and the program started again: the note shows and only then is marked.
     ASSERT_TRUE(QFile::remove(fondo)); // the program's own copy comes back
     window.reset();
-    window = std::make_unique<Form99>();
+    window = std::make_unique<AgendaWindow>();
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->notes().size() == 1; }, 5000));
     EXPECT_TRUE(window->notes().first()->onScreen());
     EXPECT_EQ(agendaFile().at(20), '1');
@@ -556,7 +556,7 @@ TEST_F(AgendaWindowTest, MarkThatCannotBeWrittenRaisesTheNoteOnceAndSaysSo) {
 TEST_F(AgendaWindowTest, TimesShowOnTwentyFourHours) {
     window.reset();
     host::Clock::set(QDateTime(now.date(), QTime(23, 1, 30)));
-    window = std::make_unique<Form99>();
+    window = std::make_unique<AgendaWindow>();
     auto* picker = window->findChild<QTimeEdit*>(QStringLiteral("DTPicker2"));
     EXPECT_EQ(picker->text(), QStringLiteral("23:01"));
     // The user double-clicks the hour and types another time over it.
@@ -586,7 +586,7 @@ TEST_F(AgendaWindowTest, AgendaFileThatIsALinkIsNeitherReadNorWritten) {
     QFile::remove(agendaFile);
     ASSERT_TRUE(QFile::link(target, agendaFile));
     host::MessageBoxes::clearShown();
-    window = std::make_unique<Form99>();
+    window = std::make_unique<AgendaWindow>();
     ASSERT_FALSE(host::MessageBoxes::shown().isEmpty()) << "told at once";
     EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("enlace")));
     host::MessageBoxes::clearShown();

@@ -56,11 +56,11 @@ private:
     const AgendaStore& store_;
 };
 
-class Form99 : public app::DesignedWindow {
+class AgendaWindow : public app::DesignedWindow {
     Q_OBJECT
 public:
-    explicit Form99(QWidget* parent = nullptr);
-    ~Form99() override;
+    explicit AgendaWindow(QWidget* parent = nullptr);
+    ~AgendaWindow() override;
 
     // The table key of the task under edit (as stored, blanks included); empty before any edit.
     QString regedita;

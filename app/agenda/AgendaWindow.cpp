@@ -1,4 +1,4 @@
-#include "Form99.h"
+#include "AgendaWindow.h"
 
 #include "AgendaSupport.h"
 #include "DesktopNote.h"
@@ -94,13 +94,13 @@ QVariant TaskListModel::headerData(int section, Qt::Orientation orientation, int
     return {};
 }
 
-void Form99::setColorChooser(std::function<std::optional<QColor>(const QColor&)> chooser) {
+void AgendaWindow::setColorChooser(std::function<std::optional<QColor>(const QColor&)> chooser) {
     colorChooser() = std::move(chooser);
 }
 
 // The design's control of that name, put in place by a widget of ours (the libraries have no
 // multi-line note pad, time picker, plain list or list view): same name, place and visibility.
-template <typename T> T* Form99::replace(const QString& name) {
+template <typename T> T* AgendaWindow::replace(const QString& name) {
     QWidget* placeholder = findChild<QWidget*>(name);
     if (auto* same = qobject_cast<T*>(placeholder)) return same;
     QWidget* parent = placeholder ? placeholder->parentWidget() : this;
@@ -131,7 +131,7 @@ QString design() {
 
 } // namespace
 
-Form99::Form99(QWidget* parent) : DesignedWindow(design(), parent) {
+AgendaWindow::AgendaWindow(QWidget* parent) : DesignedWindow(design(), parent) {
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
@@ -192,7 +192,8 @@ Form99::Form99(QWidget* parent) : DesignedWindow(design(), parent) {
     startAction_->setCheckable(true);
     connect(startAction_, &QAction::triggered, this, [](bool checked) { SetStartWithWindows(checked); });
     menuSystray_->addSeparator();
-    connect(menuSystray_->addAction(QStringLiteral("Salir")), &QAction::triggered, this, &Form99::salir);
+    connect(menuSystray_->addAction(QStringLiteral("Salir")), &QAction::triggered, this,
+            &AgendaWindow::salir);
 
     connect(tray_, &SysTray::TrayDblClick, this,
             [this](qint16&) { (void)tray_->ActivateWindows(windowTitle()); });
@@ -201,7 +202,7 @@ Form99::Form99(QWidget* parent) : DesignedWindow(design(), parent) {
     });
 
     if (auto* b = control<qkxp::XPButton>(QStringLiteral("ButtonColocar")))
-        connect(b, &qkxp::XPButton::Click, this, &Form99::placeTask);
+        connect(b, &qkxp::XPButton::Click, this, &AgendaWindow::placeTask);
     const std::pair<const char*, std::function<void()>> buttons[] = {
         {"Button1(0)", [this] { chooseColor(true); }},
         {"Button1(1)", [this] { chooseColor(false); }},
@@ -234,18 +235,18 @@ Form99::Form99(QWidget* parent) : DesignedWindow(design(), parent) {
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
             connect(b, &qkxp::XPButton::Click, this, action);
     if (auto* timer = control<widgets::TimerControl>(QStringLiteral("Timer1")))
-        connect(timer, &widgets::TimerControl::Timer, this, &Form99::CheckDueTasks);
+        connect(timer, &widgets::TimerControl::Timer, this, &AgendaWindow::CheckDueTasks);
     Load();
 }
 
-Form99::~Form99() {
+AgendaWindow::~AgendaWindow() {
     // The list's model reads the store, which goes before the window's children do.
     list_->setModel(nullptr);
     delete model_;
     model_ = nullptr;
 }
 
-void Form99::Load() {
+void AgendaWindow::Load() {
     const QDate today = host::Clock::today();
     for (const char* name : {"DTPicker1", "DTPicker3", "DTPicker4", "DTPicker5"})
         if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name))) p->setValue(today);
@@ -263,21 +264,21 @@ void Form99::Load() {
     tray_->AgregarIcono(windowIcon(), QStringLiteral("Tareas del Estudio"));
 }
 
-QList<DesktopNote*> Form99::notes() const {
+QList<DesktopNote*> AgendaWindow::notes() const {
     QList<DesktopNote*> out;
     for (const auto& n : notes_)
         if (n) out << n.data();
     return out;
 }
 
-int Form99::TextWidth(const QString& text) const {
+int AgendaWindow::TextWidth(const QString& text) const {
     QFont face(handwritingFace());
     face.setPointSizeF(20);
-    const QFontMetrics m(face, const_cast<Form99*>(this));
+    const QFontMetrics m(face, const_cast<AgendaWindow*>(this));
     return host::pixelsToTwips(m.horizontalAdvance(text));
 }
 
-void Form99::DrawBackground(qint64 color) {
+void AgendaWindow::DrawBackground(qint64 color) {
     QImage canvas(size(), QImage::Format_ARGB32_Premultiplied);
     canvas.fill(fromOle(0xFFC0C0));
     auto dc = imaging::qt::imageContext(canvas);
@@ -299,12 +300,12 @@ void Form99::DrawBackground(qint64 color) {
     update();
 }
 
-void Form99::paintEvent(QPaintEvent*) {
+void AgendaWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, background_);
 }
 
-void Form99::showWarnings() {
+void AgendaWindow::showWarnings() {
     for (const QString& w : store_->takeWarnings()) {
         if (warned_.contains(w)) continue;
         warned_ << w;
@@ -312,17 +313,17 @@ void Form99::showWarnings() {
     }
 }
 
-void Form99::report(const StoreResult& r) {
+void AgendaWindow::report(const StoreResult& r) {
     if (!r.ok) (void)host::MessageBoxes::show(r.message, host::vbExclamation, QStringLiteral("Agenda"), this);
 }
 
-void Form99::LoadTaskList() {
+void AgendaWindow::LoadTaskList() {
     report(store_->open());
     showWarnings();
     model_->refresh();
 }
 
-TaskInput Form99::taskFromEditor() const {
+TaskInput AgendaWindow::taskFromEditor() const {
     TaskInput t;
     if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) t.fecha = p->value();
     t.hora = QTime(time_->time().hour(), time_->time().minute());
@@ -341,7 +342,7 @@ TaskInput Form99::taskFromEditor() const {
     return t;
 }
 
-void Form99::placeTask() {
+void AgendaWindow::placeTask() {
     if (text1_->toPlainText().isEmpty()) {
         (void)host::MessageBoxes::show(QStringLiteral("No puso ninguna Tarea"), host::vbOKOnly, {}, this);
         return;
@@ -362,7 +363,7 @@ void Form99::placeTask() {
     CheckDueTasks();
 }
 
-void Form99::loadIntoEditor(const AgendaRecord& r) {
+void AgendaWindow::loadIntoEditor(const AgendaRecord& r) {
     const qint64 back = r.number(r.BackColor);
     DrawBackground(back);
     text1_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; }")
@@ -382,23 +383,23 @@ void Form99::loadIntoEditor(const AgendaRecord& r) {
     if (currentRecord_ == 0) currentRecord_ = int(r.number(r.Id));
 }
 
-void Form99::editFromList(int position) {
+void AgendaWindow::editFromList(int position) {
     if (position < 1 || position > store_->count()) return;
     loadIntoEditor(store_->record(position));
 }
 
-void Form99::Editar() {
+void AgendaWindow::Editar() {
     loadIntoEditor(NotaActual());
 }
 
-void Form99::EliminarNota(int position) {
+void AgendaWindow::EliminarNota(int position) {
     if (position < 1 || position > store_->count()) return;
     report(store_->remove(position));
     showWarnings();
     model_->refresh();
 }
 
-void Form99::CheckDueTasks() {
+void AgendaWindow::CheckDueTasks() {
     // A second running copy only reads: the first one raises the notes.
     if (store_->readOnly() || checking_) return;
     // A message box below runs its own event loop, whose timer ticks must not check again
@@ -439,7 +440,7 @@ void Form99::CheckDueTasks() {
     }
 }
 
-void Form99::chooseColor(bool noteColour) {
+void AgendaWindow::chooseColor(bool noteColour) {
     const QColor current = text1_->palette().color(noteColour ? QPalette::Base : QPalette::Text);
     std::optional<QColor> picked;
     if (colorChooser()) {
@@ -456,7 +457,7 @@ void Form99::chooseColor(bool noteColour) {
     if (noteColour) DrawBackground(toOle(*picked));
 }
 
-void Form99::printListing(const QString& sql, const QVariantList& params, const QString& caption) {
+void AgendaWindow::printListing(const QString& sql, const QVariantList& params, const QString& caption) {
     if (!data::DataEnvironment::hasCurrent()) return;
     report::ReportLayout* layout = report::Reports::layout(QStringLiteral("Tarea"));
     if (!layout) return;
@@ -468,7 +469,7 @@ void Form99::printListing(const QString& sql, const QVariantList& params, const 
     report::Reports::show(*layout);
 }
 
-void Form99::printPeriod() {
+void AgendaWindow::printPeriod() {
     const QDate from = control<widgets::DatePicker>(QStringLiteral("DTPicker4"))->value();
     const QDate to = control<widgets::DatePicker>(QStringLiteral("DTPicker5"))->value();
     printListing(QStringLiteral("select * from agenda where fecha >= ? and fecha <= ?") + kInTimeOrder,
@@ -477,13 +478,13 @@ void Form99::printPeriod() {
                      QStringLiteral(" y el ") + dateText(to));
 }
 
-void Form99::printToday() {
+void AgendaWindow::printToday() {
     const QDate today = host::Clock::today();
     printListing(QStringLiteral("select * from agenda where fecha = ? and tipo = ?") + kInTimeOrder,
                  {today, combo3_->currentText()}, QStringLiteral("Tareas del dia ") + dateText(today));
 }
 
-void Form99::printDay() {
+void AgendaWindow::printDay() {
     const QDate day = control<widgets::DatePicker>(QStringLiteral("DTPicker3"))->value();
     printListing(QStringLiteral("select * from agenda where fecha = ? and tipo = ?") + kInTimeOrder,
                  {day, combo3_->currentText()},
@@ -491,7 +492,7 @@ void Form99::printDay() {
                      combo3_->currentText());
 }
 
-bool Form99::eventFilter(QObject* watched, QEvent* event) {
+bool AgendaWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() == Qt::RightButton) {
@@ -506,16 +507,16 @@ bool Form99::eventFilter(QObject* watched, QEvent* event) {
     return DesignedWindow::eventFilter(watched, event);
 }
 
-void Form99::showTrayMenu() {
+void AgendaWindow::showTrayMenu() {
     startAction_->setChecked(IsStartWithWindows());
     menuSystray_->popup(QCursor::pos());
 }
 
-void Form99::QuitarIcono() {
+void AgendaWindow::QuitarIcono() {
     tray_->QuitarIcono();
 }
 
-void Form99::hideToTray() {
+void AgendaWindow::hideToTray() {
     tray_->AnimateWindow(this);
     if (app::context().AgendaDesdeCliente == 1) {
         if (QWidget* clients = app::Modules::openWindow(QStringLiteral("Form2"))) clients->show();
@@ -525,14 +526,14 @@ void Form99::hideToTray() {
         if (w->objectName() == QLatin1String("form1")) w->show();
 }
 
-void Form99::salir() {
+void AgendaWindow::salir() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible()) w->close();
     close();
     host::AppExit::quit(0);
 }
 
-void Form99::closeEvent(QCloseEvent* event) {
+void AgendaWindow::closeEvent(QCloseEvent* event) {
     if (event->spontaneous()) {
         // The close box only hides the agenda: its alarm keeps running in the tray.
         event->ignore();
