@@ -2,8 +2,8 @@
 
 #include "AgendaSupport.h"
 #include "AgendaWindow.h"
+#include "DesktopWidget.h"
 #include "WordWrap.h"
-#include "cWidget.h"
 #include "host/OleColor.h"
 #include "host/Twips.h"
 #include "imaging/qt/QtBridge.h"
@@ -72,7 +72,7 @@ DesktopNote::DesktopNote(AgendaWindow* agenda) : QWidget(nullptr), agenda_(agend
     // Every step goes on when one fails: a missing picture leaves its image empty.
     recursos_ = recursos();
     record_ = NotaActual();
-    widget_ = new cWidget(dataFolder(), this);
+    widget_ = new DesktopWidget(dataFolder(), this);
     (void)widget_->Client(this, QStringLiteral("LIB_TEST"));
     const qint64 back = record_.number(record_.BackColor);
     if (note_.LoadPicture_File(recurso(QStringLiteral("Imagen.png"))) && back != kDefaultNoteColor)
@@ -110,7 +110,7 @@ DesktopNote::DesktopNote(AgendaWindow* agenda) : QWidget(nullptr), agenda_(agend
         imaging::qt::toQRegion(menuButton_.CreateRegion(2, w - 2 * menuButton_.Width() - 5, 3)),
         QStringLiteral("Button2"));
 
-    connect(widget_, &cWidget::MouseEnter, this, [this](int, int, int, const QVariant& region) {
+    connect(widget_, &DesktopWidget::MouseEnter, this, [this](int, int, int, const QVariant& region) {
         const QString d = region.toString();
         if (d == kMainData)
             hover_ = true;
@@ -120,7 +120,7 @@ DesktopNote::DesktopNote(AgendaWindow* agenda) : QWidget(nullptr), agenda_(agend
             loadButton(menuButton_, "Menu_hov.png");
         BuildNotePicture();
     });
-    connect(widget_, &cWidget::MouseLeave, this, [this](int, const QVariant& region) {
+    connect(widget_, &DesktopWidget::MouseLeave, this, [this](int, const QVariant& region) {
         const QString d = region.toString();
         if (d == kMainData) {
             timer1_.start();
@@ -132,13 +132,16 @@ DesktopNote::DesktopNote(AgendaWindow* agenda) : QWidget(nullptr), agenda_(agend
             loadButton(menuButton_, "Menu_rest.png");
         BuildNotePicture();
     });
-    connect(widget_, &cWidget::MouseDown, this, [this](int button, int, int, int, const QVariant& region) {
-        if (button == 1 && region.toString() == kMainData) widget_->DragMe();
-    });
-    connect(widget_, &cWidget::MouseUp, this, [this](int button, int x, int y, int, const QVariant& region) {
-        if (button == 2 && region.toString() == kMainData) menuPopUp_->popup(mapToGlobal(QPoint(x, y)));
-    });
-    connect(widget_, &cWidget::MouseClick, this, [this](int, int, int, int, const QVariant& region) {
+    connect(widget_, &DesktopWidget::MouseDown, this,
+            [this](int button, int, int, int, const QVariant& region) {
+                if (button == 1 && region.toString() == kMainData) widget_->DragMe();
+            });
+    connect(widget_, &DesktopWidget::MouseUp, this,
+            [this](int button, int x, int y, int, const QVariant& region) {
+                if (button == 2 && region.toString() == kMainData)
+                    menuPopUp_->popup(mapToGlobal(QPoint(x, y)));
+            });
+    connect(widget_, &DesktopWidget::MouseClick, this, [this](int, int, int, int, const QVariant& region) {
         const QString d = region.toString();
         if (d == QLatin1String("Button1")) {
             Sounds::play(recursos_ + QStringLiteral("Reciclaje de Windows XP.wav"));

@@ -18,7 +18,7 @@ class QAction;
 
 namespace agenda {
 
-class cWidget;
+class DesktopWidget;
 class AgendaWindow;
 
 // Where line i of a note's text starts on the note picture (pixels), and its slant in degrees
@@ -41,7 +41,7 @@ public:
 
     [[nodiscard]] const AgendaRecord& record() const { return record_; }
     [[nodiscard]] const QStringList& lines() const { return lines_; }
-    [[nodiscard]] cWidget* widget() const { return widget_; }
+    [[nodiscard]] DesktopWidget* widget() const { return widget_; }
     [[nodiscard]] QMenu* menu() const { return menuPopUp_; }
     [[nodiscard]] bool hovering() const { return hover_; }
     [[nodiscard]] bool rightHalf() const { return rightHalf_; }
@@ -73,7 +73,7 @@ private:
     AgendaRecord record_;
     QString recursos_;
     imaging::cImage32 background_, note_, close_, menuButton_, sidebar_;
-    cWidget* widget_ = nullptr;
+    DesktopWidget* widget_ = nullptr;
     QStringList lines_;
     bool hover_ = false;
     bool rightHalf_ = false;

@@ -1,7 +1,7 @@
 #include "NotePositionPicker.h"
 
 #include "AgendaSupport.h"
-#include "cWidget.h"
+#include "DesktopWidget.h"
 #include "host/Twips.h"
 
 #include <QGuiApplication>
@@ -25,7 +25,7 @@ NotePositionPicker::NotePositionPicker(QWidget* owner) : QWidget(owner, Qt::Tool
     setAttribute(Qt::WA_DeleteOnClose);
     resize(host::twipsToPixels(4050), host::twipsToPixels(3990));
     setMouseTracking(false);
-    widget_ = new cWidget(dataFolder(), this);
+    widget_ = new DesktopWidget(dataFolder(), this);
     // Centred on its owner; the widget's stored position, when there is one, wins.
     if (owner) move(owner->frameGeometry().center() - rect().center());
     const QPoint centred = pos();

@@ -13,7 +13,7 @@
 
 namespace agenda {
 
-class cWidget;
+class DesktopWidget;
 
 // The monitor's screen in the picker's twips: 195 ≤ x ≤ 3375, 465 ≤ y ≤ 2325.
 // The picked position for a pointer at (x, y) twips of the picker; nullopt outside the screen.
@@ -25,7 +25,7 @@ public:
     explicit NotePositionPicker(QWidget* owner);
     ~NotePositionPicker() override;
 
-    [[nodiscard]] cWidget* widget() const { return widget_; }
+    [[nodiscard]] DesktopWidget* widget() const { return widget_; }
     [[nodiscard]] const imaging::cImage32& monitor() const { return monitor_; }
 
 protected:
@@ -37,7 +37,7 @@ private:
 
     imaging::cImage32 monitor_;
     imaging::cImage32 icon_;
-    cWidget* widget_ = nullptr;
+    DesktopWidget* widget_ = nullptr;
 };
 
 } // namespace agenda

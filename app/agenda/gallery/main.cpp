@@ -6,8 +6,8 @@
 #include "agenda/AgendaSupport.h"
 #include "agenda/AgendaWindow.h"
 #include "agenda/DesktopNote.h"
+#include "agenda/DesktopWidget.h"
 #include "agenda/NotePositionPicker.h"
-#include "agenda/cWidget.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
 

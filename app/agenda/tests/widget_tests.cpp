@@ -3,11 +3,11 @@
 // mapping and the tray icon's notifications.
 
 #include "TestApp.h"
+#include "agenda/DesktopWidget.h"
 #include "agenda/IniFile.h"
 #include "agenda/MessageHook.h"
 #include "agenda/NotePositionPicker.h"
 #include "agenda/SysTray.h"
-#include "agenda/cWidget.h"
 #include "testsupport/TestFirm.h"
 
 #include <QApplication>
@@ -35,9 +35,9 @@ class WidgetTest : public ::testing::Test {
 protected:
     void SetUp() override { (void)agenda::testing::app(); }
     void TearDown() override {
-        cWidget::setCursorProbe({});
-        cWidget::setWindowAtProbe({});
-        cWidget::setMenuChooser({});
+        DesktopWidget::setCursorProbe({});
+        DesktopWidget::setWindowAtProbe({});
+        DesktopWidget::setMenuChooser({});
     }
     app::testing::TestFirm firm;
 };
@@ -144,7 +144,7 @@ TEST_F(WidgetTest, IniFileRules) {
 }
 
 TEST_F(WidgetTest, ClientRefusesAndPlacesAndFallsBackToNormalOrder) {
-    cWidget widget(firm.dir.path());
+    DesktopWidget widget(firm.dir.path());
     QWidget w;
     EXPECT_FALSE(widget.Client(&w, QString()));
     EXPECT_FALSE(widget.Client(nullptr, QStringLiteral("LIB_TEST")));
@@ -163,7 +163,7 @@ TEST_F(WidgetTest, ClientRefusesAndPlacesAndFallsBackToNormalOrder) {
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(w.pos(), QPoint(30, 0));
     // Each widget writes into its own file.
-    cWidget other(firm.dir.path());
+    DesktopWidget other(firm.dir.path());
     QWidget picker;
     ASSERT_TRUE(other.Client(&picker, QStringLiteral("Sticky")));
     w.move(44, 55);
@@ -175,11 +175,11 @@ TEST_F(WidgetTest, ClientRefusesAndPlacesAndFallsBackToNormalOrder) {
     EXPECT_TRUE(sticky.IniReadValue(QStringLiteral("WIDGET"), QStringLiteral("POSX"), {}).isEmpty());
 
     // The options menu: "Always on Top" is applied and stored; "Close" without applying only answers.
-    cWidget::setMenuChooser([](QMenu&) { return 3; });
+    DesktopWidget::setMenuChooser([](QMenu&) { return 3; });
     EXPECT_EQ(widget.PopUpOptions(true), 3);
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(ini.IniReadValue(QStringLiteral("WIDGET"), QStringLiteral("Z-ORDER"), {}), QStringLiteral("2"));
-    cWidget::setMenuChooser([](QMenu& m) {
+    DesktopWidget::setMenuChooser([](QMenu& m) {
         QStringList items;
         for (QAction* a : m.actions())
             if (!a->isSeparator()) items << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
@@ -192,7 +192,7 @@ TEST_F(WidgetTest, ClientRefusesAndPlacesAndFallsBackToNormalOrder) {
 }
 
 TEST_F(WidgetTest, SkinOpacityIsClamped) {
-    cWidget widget(firm.dir.path());
+    DesktopWidget widget(firm.dir.path());
     QWidget w;
     ASSERT_TRUE(widget.Client(&w, QStringLiteral("LIB_TEST")));
     QImage pic(20, 10, QImage::Format_ARGB32);
@@ -206,7 +206,7 @@ TEST_F(WidgetTest, SkinOpacityIsClamped) {
 }
 
 TEST_F(WidgetTest, MouseEventsByRegion) {
-    cWidget widget(firm.dir.path());
+    DesktopWidget widget(firm.dir.path());
     QWidget w;
     w.resize(200, 200);
     ASSERT_TRUE(widget.Client(&w, QStringLiteral("LIB_TEST")));
@@ -219,26 +219,26 @@ TEST_F(WidgetTest, MouseEventsByRegion) {
 
     QStringList log;
     auto name = [](const QVariant& d) { return d.toString(); };
-    QObject::connect(&widget, &cWidget::MouseEnter, [&](int, int, int r, const QVariant& d) {
+    QObject::connect(&widget, &DesktopWidget::MouseEnter, [&](int, int, int r, const QVariant& d) {
         log << QStringLiteral("Enter %1 %2").arg(r).arg(name(d));
     });
-    QObject::connect(&widget, &cWidget::MouseLeave, [&](int r, const QVariant& d) {
+    QObject::connect(&widget, &DesktopWidget::MouseLeave, [&](int r, const QVariant& d) {
         log << QStringLiteral("Leave %1 %2").arg(r).arg(name(d));
     });
-    QObject::connect(&widget, &cWidget::MouseDown, [&](int b, int, int, int r, const QVariant& d) {
+    QObject::connect(&widget, &DesktopWidget::MouseDown, [&](int b, int, int, int r, const QVariant& d) {
         log << QStringLiteral("Down %1 %2 %3").arg(b).arg(r).arg(name(d));
     });
-    QObject::connect(&widget, &cWidget::MouseUp, [&](int b, int, int, int r, const QVariant& d) {
+    QObject::connect(&widget, &DesktopWidget::MouseUp, [&](int b, int, int, int r, const QVariant& d) {
         log << QStringLiteral("Up %1 %2 %3").arg(b).arg(r).arg(name(d));
     });
-    QObject::connect(&widget, &cWidget::MouseClick, [&](int b, int, int, int r, const QVariant& d) {
+    QObject::connect(&widget, &DesktopWidget::MouseClick, [&](int b, int, int, int r, const QVariant& d) {
         log << QStringLiteral("Click %1 %2 %3").arg(b).arg(r).arg(name(d));
     });
-    QObject::connect(&widget, &cWidget::MouseDblClick, [&](int b, int, int, int r, const QVariant& d) {
+    QObject::connect(&widget, &DesktopWidget::MouseDblClick, [&](int b, int, int, int r, const QVariant& d) {
         log << QStringLiteral("Dbl %1 %2 %3").arg(b).arg(r).arg(name(d));
     });
     int hides = 0;
-    QObject::connect(&widget, &cWidget::HideMenu, [&] { ++hides; });
+    QObject::connect(&widget, &DesktopWidget::HideMenu, [&] { ++hides; });
 
     move(&w, {120, 5});
     move(&w, {20, 20});
@@ -259,9 +259,9 @@ TEST_F(WidgetTest, MouseEventsByRegion) {
     // Leaving: MouseLeave on the first tick with another window under the cursor; HideMenu once,
     // about a second (100 ticks) later, unless the cursor comes back.
     QPoint cursor(5000, 5000);
-    cWidget::setCursorProbe([&] { return cursor; });
+    DesktopWidget::setCursorProbe([&] { return cursor; });
     QWidget* under = nullptr;
-    cWidget::setWindowAtProbe([&](const QPoint&) { return under; });
+    DesktopWidget::setWindowAtProbe([&](const QPoint&) { return under; });
     log.clear();
     widget.hoverTick();
     EXPECT_EQ(log, QStringList{QStringLiteral("Leave 0 MAIN")});
@@ -288,7 +288,7 @@ TEST_F(WidgetTest, ClipKeepsTheWindowInsideItsBound) {
     EXPECT_EQ(clipToBound(QRect(900, 700, 200, 100), work), QRect(800, 630, 200, 100));
     EXPECT_EQ(clipToBound(QRect(-10, 0, 1200, 800), work), QRect(-200, -70, 1200, 800))
         << "wider and taller than the bound: flush with its right and bottom edges";
-    cWidget widget(firm.dir.path());
+    DesktopWidget widget(firm.dir.path());
     QWidget w;
     ASSERT_TRUE(widget.Client(&w, QStringLiteral("LIB_TEST")));
     widget.setLockInPlace(true);

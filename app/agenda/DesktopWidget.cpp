@@ -1,4 +1,4 @@
-#include "cWidget.h"
+#include "DesktopWidget.h"
 
 #include "imaging/cImage32.h"
 #include "imaging/qt/QtBridge.h"
@@ -55,17 +55,17 @@ QRect clipToBound(QRect r, const QRect& bound) {
     return r;
 }
 
-void cWidget::setCursorProbe(std::function<QPoint()> probe) {
+void DesktopWidget::setCursorProbe(std::function<QPoint()> probe) {
     cursorProbe() = std::move(probe);
 }
-void cWidget::setWindowAtProbe(std::function<QWidget*(const QPoint&)> probe) {
+void DesktopWidget::setWindowAtProbe(std::function<QWidget*(const QPoint&)> probe) {
     windowAtProbe() = std::move(probe);
 }
-void cWidget::setMenuChooser(std::function<int(QMenu&)> chooser) {
+void DesktopWidget::setMenuChooser(std::function<int(QMenu&)> chooser) {
     menuChooser() = std::move(chooser);
 }
 
-cWidget::cWidget(const QString& folder, QObject* parent) : QObject(parent), ini_(folder) {
+DesktopWidget::DesktopWidget(const QString& folder, QObject* parent) : QObject(parent), ini_(folder) {
     hook_.setWindowHandler(1, [this](HookMessage& m) { WidgetWindowProc(m); });
     hook_.setCallbackHandler(2, [this](const QVector<qintptr>& args) { return HoverTimerProc(args); });
     hoverTimer_.setInterval(10);
@@ -77,7 +77,7 @@ cWidget::cWidget(const QString& folder, QObject* parent) : QObject(parent), ini_
     });
 }
 
-cWidget::~cWidget() {
+DesktopWidget::~DesktopWidget() {
     if (window_) window_->removeEventFilter(this);
     hook_.ReleaseAllSubclasses();
     hoverTimer_.stop();
@@ -85,24 +85,24 @@ cWidget::~cWidget() {
     regions_.clear();
 }
 
-bool cWidget::IsLayeredSupported() const {
+bool DesktopWidget::IsLayeredSupported() const {
     const QScreen* screen = window_ ? window_->screen() : QGuiApplication::primaryScreen();
     return screen && screen->depth() >= 16;
 }
 
-bool cWidget::SetLayeredStyle() {
+bool DesktopWidget::SetLayeredStyle() {
     if (!window_ || !IsLayeredSupported()) return false;
     window_->setAttribute(Qt::WA_TranslucentBackground);
     window_->setAttribute(Qt::WA_NoSystemBackground);
     return true;
 }
 
-int cWidget::storedZOrder() const {
+int DesktopWidget::storedZOrder() const {
     return int(
         std::nearbyint(leadingNumber(ini_.IniReadValue(kSection, QStringLiteral("Z-ORDER"), QString()))));
 }
 
-void cWidget::applyZOrder(int zorder) {
+void DesktopWidget::applyZOrder(int zorder) {
     if (!window_) return;
     Qt::WindowFlags flags =
         window_->windowFlags() & ~(Qt::WindowStaysOnTopHint | Qt::WindowStaysOnBottomHint);
@@ -115,7 +115,7 @@ void cWidget::applyZOrder(int zorder) {
     window_->show();
 }
 
-bool cWidget::Client(QWidget* window, const QString& appId) {
+bool DesktopWidget::Client(QWidget* window, const QString& appId) {
     if (appId.isEmpty() || !window) return false;
     if (window_) window_->removeEventFilter(this);
     window_ = window;
@@ -142,7 +142,7 @@ bool cWidget::Client(QWidget* window, const QString& appId) {
     return true;
 }
 
-bool cWidget::ApplySkin(const imaging::cImage32& picture, int opacity) {
+bool DesktopWidget::ApplySkin(const imaging::cImage32& picture, int opacity) {
     if (!window_) return false;
     QImage image = imaging::qt::toQImage(picture);
     const bool ok = ApplySkin(image, opacity);
@@ -152,7 +152,7 @@ bool cWidget::ApplySkin(const imaging::cImage32& picture, int opacity) {
     return ok;
 }
 
-bool cWidget::ApplySkin(const QImage& picture, int opacity) {
+bool DesktopWidget::ApplySkin(const QImage& picture, int opacity) {
     if (!window_) return false;
     alpha_ = std::clamp(opacity, 0, 100) * 255 / 100;
     skin_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -161,7 +161,7 @@ bool cWidget::ApplySkin(const QImage& picture, int opacity) {
     return true;
 }
 
-bool cWidget::eventFilter(QObject* watched, QEvent* event) {
+bool DesktopWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Paint) {
         QPainter p(window_);
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -174,26 +174,26 @@ bool cWidget::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-int cWidget::HitTest(int x, int y) const {
+int DesktopWidget::HitTest(int x, int y) const {
     for (int i = 0; i < regions_.size(); ++i)
         if (regions_[i].region.contains(QPoint(x, y))) return i + 1;
     return 0;
 }
 
-void cWidget::AddRegion(const QRegion& region, const QVariant& data) {
+void DesktopWidget::AddRegion(const QRegion& region, const QVariant& data) {
     regions_.append({region, data});
 }
 
-void cWidget::regionAt(const QPoint& p, int* index, QVariant* data) const {
+void DesktopWidget::regionAt(const QPoint& p, int* index, QVariant* data) const {
     *index = HitTest(p.x(), p.y());
     *data = *index > 0 ? regions_[*index - 1].data : kMain;
 }
 
-QPoint cWidget::cursorInClient() const {
+QPoint DesktopWidget::cursorInClient() const {
     return window_ ? window_->mapFromGlobal(globalCursor()) : QPoint();
 }
 
-void cWidget::DragMe() {
+void DesktopWidget::DragMe() {
     if (!window_ || lockInPlace_) return;
     if (QWindow* handle = window_->windowHandle(); handle && handle->startSystemMove()) return;
     // Without a system move (some platforms), the widget moves the window itself until the
@@ -202,14 +202,14 @@ void cWidget::DragMe() {
     dragOffset_ = globalCursor() - window_->pos();
 }
 
-void cWidget::savePosition() {
+void DesktopWidget::savePosition() {
     if (!window_) return;
     const QRect r = window_->frameGeometry();
     (void)ini_.IniWriteValue(kSection, QStringLiteral("POSX"), QString::number(r.left()));
     (void)ini_.IniWriteValue(kSection, QStringLiteral("POSY"), QString::number(r.top()));
 }
 
-void cWidget::WidgetWindowProc(HookMessage& m) {
+void DesktopWidget::WidgetWindowProc(HookMessage& m) {
     // Mouse messages carry where they happened; others take the cursor.
     QPoint at = cursorInClient();
     if (m.event) {
@@ -299,13 +299,13 @@ void cWidget::WidgetWindowProc(HookMessage& m) {
     }
 }
 
-void cWidget::hoverTick() {
+void DesktopWidget::hoverTick() {
     if (hoverEntry_ == 0) hoverEntry_ = hook_.SetCallbackAddress(4, 2);
     (void)hook_.invokeCallback(hoverEntry_, {reinterpret_cast<qintptr>(window_.data()), WM_TIMER,
                                              reinterpret_cast<qintptr>(this) + 1, 0});
 }
 
-qint32 cWidget::HoverTimerProc(const QVector<qintptr>&) {
+qint32 DesktopWidget::HoverTimerProc(const QVector<qintptr>&) {
     if (!window_) return 0;
     const QPoint cursor = globalCursor();
     if (windowAt(cursor) == window_) {
@@ -333,7 +333,7 @@ qint32 cWidget::HoverTimerProc(const QVector<qintptr>&) {
     return 0;
 }
 
-int cWidget::PopUpOptions(bool applySettings) {
+int DesktopWidget::PopUpOptions(bool applySettings) {
     if (!window_) return 0;
     const int z = storedZOrder();
     QMenu menu(window_);

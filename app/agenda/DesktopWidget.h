@@ -31,12 +31,12 @@ namespace agenda {
 // bound ends flush with its right (bottom) edge.
 [[nodiscard]] QRect clipToBound(QRect proposed, const QRect& bound);
 
-class cWidget : public QObject {
+class DesktopWidget : public QObject {
     Q_OBJECT
 public:
     // folder: where the settings file goes (the data folder).
-    explicit cWidget(const QString& folder, QObject* parent = nullptr);
-    ~cWidget() override;
+    explicit DesktopWidget(const QString& folder, QObject* parent = nullptr);
+    ~DesktopWidget() override;
 
     bool LockInPlace() const { return lockInPlace_; }
     void setLockInPlace(bool v) { lockInPlace_ = v; }
