@@ -5,7 +5,7 @@
 #include "GradToolBar.h"
 #include "XPButton.h"
 #include "context/Context.h"
-#include "controlpanel/Form6.h"
+#include "controlpanel/ControlPanelWindow.h"
 #include "data/DataEnvironment.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
@@ -303,9 +303,9 @@ void form1::popUpMailings() {
 }
 
 QWidget* form1::openControlPanel() {
-    auto* panel = new Form6();
+    auto* panel = new ControlPanelWindow();
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &Form6::unloaded, this, [this] { show(); });
+    connect(panel, &ControlPanelWindow::unloaded, this, [this] { show(); });
     panel->show();
     return panel;
 }

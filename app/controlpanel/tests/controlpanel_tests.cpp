@@ -3,7 +3,7 @@
 #include "XPButton.h"
 #include "XPText.h"
 #include "controlpanel/AdoServices.h"
-#include "controlpanel/Form6.h"
+#include "controlpanel/ControlPanelWindow.h"
 #include "controlpanel/UserPasswords.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
@@ -14,7 +14,7 @@
 #include <QTest>
 #include <functional>
 
-using app::Form6;
+using app::ControlPanelWindow;
 using app::testing::TestFirm;
 
 namespace {
@@ -22,13 +22,13 @@ namespace {
 const QString kRefusal = QStringLiteral("Este registro es el unico que no se debe modificar ya que el "
                                         "sistema lo utiliza para las busquedas totales");
 
-template <typename T> T* find(Form6& w, const char* name) {
+template <typename T> T* find(ControlPanelWindow& w, const char* name) {
     T* c = w.findChild<T*>(QString::fromLatin1(name));
     EXPECT_TRUE(c) << name;
     return c;
 }
 
-bool panelShown(Form6& w, const char* name) {
+bool panelShown(ControlPanelWindow& w, const char* name) {
     return find<QWidget>(w, name)->isVisibleTo(&w);
 }
 
@@ -39,7 +39,7 @@ void type(widgets::TextBox* box, const QString& text) {
 }
 
 // What the user does: a click on a button, a click on a grid's row, text typed over a box's text.
-void click(Form6& w, const char* button) {
+void click(ControlPanelWindow& w, const char* button) {
     auto* b = find<qkxp::XPButton>(w, button);
     ASSERT_TRUE(b && b->isVisible()) << button;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
@@ -96,7 +96,7 @@ QStringList names(TestFirm& firm, const char* column, const char* table) {
 
 TEST(ControlPanel, DesignAndPanelSwitching) {
     TestFirm firm;
-    Form6 w;
+    ControlPanelWindow w;
     ASSERT_TRUE(w.loadError().isEmpty()) << qPrintable(w.loadError());
     EXPECT_EQ(w.size(), QSize(963, 806));
     EXPECT_EQ(find<qkxp::XPButton>(w, "XPButton2")->caption(),
@@ -116,7 +116,7 @@ TEST(ControlPanel, DesignAndPanelSwitching) {
 
 TEST(ControlPanel, FirmRecordEditsReachTheDatabaseOnlyWhenStored) {
     TestFirm firm;
-    Form6 w;
+    ControlPanelWindow w;
     w.show();
     click(w, "XPButton1");
     auto* name = find<widgets::TextBox>(w, "txtNombGinmasio");
@@ -164,7 +164,7 @@ TEST(ControlPanel, FirmRecordEditsReachTheDatabaseOnlyWhenStored) {
 // what it shows is what "Modificar los Datos" stores.
 TEST(ControlPanel, NoticeDaysAreWholeDaysAndTheBoxShowsWhatIsStored) {
     TestFirm firm;
-    Form6 w;
+    ControlPanelWindow w;
     w.show();
     click(w, "XPButton1");
     auto* days = find<widgets::TextBox>(w, "Text1");
@@ -204,7 +204,7 @@ TEST(ControlPanel, NoticeDaysAreWholeDaysAndTheBoxShowsWhatIsStored) {
 
 TEST(ControlPanel, LogoLoadsValidPicturesOnlyAndACancelledDialogStillStores) {
     TestFirm firm;
-    Form6 w;
+    ControlPanelWindow w;
     w.showFirmPanel();
     QImage logo(24, 16, QImage::Format_RGB32);
     logo.fill(QColor(10, 120, 200));
@@ -241,7 +241,7 @@ TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     TestFirm firm;
     for (const char* court : {"Civil 1", "Civil 2", "Civil 3"})
         firm.exec("insert into jusgado (juzgado) values (?)", {QString::fromLatin1(court)});
-    Form6 w;
+    ControlPanelWindow w;
     w.show();
     click(w, "XPButton2");
     auto* courts = find<widgets::DataGrid>(w, "DataGrid1");
@@ -333,7 +333,7 @@ TEST(ControlPanel, DepartmentsShowWhatTheirSaveWritesAndAskBeforeTakingTheirCour
         firm.exec("insert into jusgado (juzgado) values (?)", {QString::fromLatin1(court)});
     for (const char* department : {"Azul", "La Plata", "Mar del Plata"})
         firm.exec("insert into deptojudi (departamento) values (?)", {QString::fromLatin1(department)});
-    Form6 w;
+    ControlPanelWindow w;
     w.show();
     click(w, "XPButton2");
     auto* courts = find<widgets::DataGrid>(w, "DataGrid1");
@@ -428,7 +428,7 @@ TEST(ControlPanel, UsersAreManagedByTheAdministratorOnlyAndPasswordsAreHashes) {
     TestFirm firm;
     firm.addUser("Jefeturaprima", data::passwords::hashForStorage("jefe"));
     firm.addUser("ana", data::passwords::hashForStorage("a1"));
-    Form6 w;
+    ControlPanelWindow w;
     w.show();
 
     // Someone else: only their own row, no buttons that change anything.
@@ -500,7 +500,7 @@ TEST(ControlPanel, AUserSeesExactlyTheirOwnRow) {
     TestFirm firm;
     for (const char* name : {"Jefeturaprima", "ana", "ANA", "Ana", "ana ", "Ána"})
         firm.addUser(QString::fromUtf8(name), data::passwords::hashForStorage("x"));
-    Form6 w;
+    ControlPanelWindow w;
     w.show();
     auto* grid = find<widgets::DataGrid>(w, "DataGrid5");
     for (const char* name : {"ana", "ANA", "ana "}) {

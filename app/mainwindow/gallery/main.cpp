@@ -1,7 +1,7 @@
 // Renders the login, the main window with its alerts and the control panel's three panels to PNG
 // files on a seeded firm: app_gallery OUT_DIR
 #include "context/Context.h"
-#include "controlpanel/Form6.h"
+#include "controlpanel/ControlPanelWindow.h"
 #include "data/DataEnvironment.h"
 #include "data/Passwords.h"
 #include "host/Services.h"
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     }
     save(main, out, "main-hover.png");
 
-    app::Form6 panel;
+    app::ControlPanelWindow panel;
     panel.show();
     save(panel, out, "panel.png");
     panel.showFirmPanel();

@@ -2,7 +2,7 @@
 
 #include "GradToolBar.h"
 #include "XPButton.h"
-#include "controlpanel/Form6.h"
+#include "controlpanel/ControlPanelWindow.h"
 #include "forms/Modules.h"
 #include "mail/MailSender.h"
 #include "mainwindow/DueDateAlerts.h"

@@ -8,10 +8,10 @@
 
 namespace app {
 
-class Form6 : public DesignedWindow {
+class ControlPanelWindow : public DesignedWindow {
     Q_OBJECT
 public:
-    explicit Form6(QWidget* parent = nullptr);
+    explicit ControlPanelWindow(QWidget* parent = nullptr);
 
     // The switch buttons.
     void showUsersPanel();  // XPButton33

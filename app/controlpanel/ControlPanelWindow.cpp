@@ -1,4 +1,4 @@
-#include "Form6.h"
+#include "ControlPanelWindow.h"
 
 #include "AdoServices.h"
 #include "UserPasswords.h"
@@ -89,31 +89,32 @@ bool hasCurrent(const data::Recordset& rs) {
 
 } // namespace
 
-Form6::Form6(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/Form6.json"), parent) {
-    auto click = [this](const char* name, void (Form6::*handler)()) {
+ControlPanelWindow::ControlPanelWindow(QWidget* parent)
+    : DesignedWindow(QStringLiteral(":/forms/Form6.json"), parent) {
+    auto click = [this](const char* name, void (ControlPanelWindow::*handler)()) {
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
             connect(b, &qkxp::XPButton::Click, this, handler);
     };
-    click("XPButton33", &Form6::showUsersPanel);
-    click("XPButton1", &Form6::showFirmPanel);
-    click("XPButton2", &Form6::showCourtsPanel);
-    click("XPButton5", &Form6::storeFirm);
-    click("XPButton4", &Form6::loadLogo);
-    click("XPButton6", &Form6::newCourt);
-    click("XPButton3", &Form6::saveCourt);
-    click("XPButton7", &Form6::deleteCourt);
-    click("XPButton10", &Form6::newDepartment);
-    click("XPButton9", &Form6::saveDepartment);
-    click("XPButton8", &Form6::deleteDepartment);
-    click("XPButton11", &Form6::linkCourt);
-    click("XPButton35", &Form6::newUser);
-    click("XPButton34", &Form6::saveUser);
-    click("XPButton31", &Form6::deleteUser);
-    click("XPButton32", &Form6::changePassword);
+    click("XPButton33", &ControlPanelWindow::showUsersPanel);
+    click("XPButton1", &ControlPanelWindow::showFirmPanel);
+    click("XPButton2", &ControlPanelWindow::showCourtsPanel);
+    click("XPButton5", &ControlPanelWindow::storeFirm);
+    click("XPButton4", &ControlPanelWindow::loadLogo);
+    click("XPButton6", &ControlPanelWindow::newCourt);
+    click("XPButton3", &ControlPanelWindow::saveCourt);
+    click("XPButton7", &ControlPanelWindow::deleteCourt);
+    click("XPButton10", &ControlPanelWindow::newDepartment);
+    click("XPButton9", &ControlPanelWindow::saveDepartment);
+    click("XPButton8", &ControlPanelWindow::deleteDepartment);
+    click("XPButton11", &ControlPanelWindow::linkCourt);
+    click("XPButton35", &ControlPanelWindow::newUser);
+    click("XPButton34", &ControlPanelWindow::saveUser);
+    click("XPButton31", &ControlPanelWindow::deleteUser);
+    click("XPButton32", &ControlPanelWindow::changePassword);
     if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid1")))
-        connect(g, &widgets::DataGrid::RowSelected, this, &Form6::courtSelected);
+        connect(g, &widgets::DataGrid::RowSelected, this, &ControlPanelWindow::courtSelected);
     if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid2")))
-        connect(g, &widgets::DataGrid::RowSelected, this, &Form6::departmentSelected);
+        connect(g, &widgets::DataGrid::RowSelected, this, &ControlPanelWindow::departmentSelected);
 
     // Notice days: a point typed becomes a comma, and then, as a number of days is a whole number,
     // it is refused with the rest: anything but a whole number is refused with the panel's message
@@ -144,35 +145,35 @@ Form6::Form6(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/Form6.jso
 
 // ---------------------------------------------------------------- window
 
-void Form6::showEvent(QShowEvent* event) {
+void ControlPanelWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     centreOnScreen();
     placeCorner();
 }
 
-void Form6::resizeEvent(QResizeEvent* event) {
+void ControlPanelWindow::resizeEvent(QResizeEvent* event) {
     DesignedWindow::resizeEvent(event);
     placeCorner();
 }
 
-void Form6::placeCorner() {
+void ControlPanelWindow::placeCorner() {
     if (auto* corner = control<QWidget>(QStringLiteral("Image10")))
         corner->move(width() - corner->width(), height() - corner->height());
 }
 
-void Form6::closeEvent(QCloseEvent* event) {
+void ControlPanelWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     emit unloaded();
 }
 
-void Form6::showOnly(const char* panel) {
+void ControlPanelWindow::showOnly(const char* panel) {
     for (const char* name : {"xpBarElement1", "xpBarElement2", "xpBarElement8"})
         if (auto* p = control<QWidget>(QString::fromLatin1(name))) p->setVisible(qstrcmp(name, panel) == 0);
 }
 
 // ---------------------------------------------------------------- firm record
 
-void Form6::bindFirmBoxes() {
+void ControlPanelWindow::bindFirmBoxes() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& firm = env->rsdatosgim();
@@ -186,12 +187,12 @@ void Form6::bindFirmBoxes() {
             if (!filling_) writeFirmField(boxName, field, box->text());
         });
     }
-    connect(&firm, &data::Recordset::reset, this, &Form6::fillFirmBoxes);
-    connect(&firm, &data::Recordset::currentRowChanged, this, &Form6::fillFirmBoxes);
+    connect(&firm, &data::Recordset::reset, this, &ControlPanelWindow::fillFirmBoxes);
+    connect(&firm, &data::Recordset::currentRowChanged, this, &ControlPanelWindow::fillFirmBoxes);
     fillFirmBoxes();
 }
 
-void Form6::fillFirmBoxes() {
+void ControlPanelWindow::fillFirmBoxes() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     const data::Recordset& firm = env->rsdatosgim();
@@ -209,7 +210,7 @@ void Form6::fillFirmBoxes() {
     filling_ = false;
 }
 
-void Form6::writeFirmField(const QString& box, const QString& field, const QString& text) {
+void ControlPanelWindow::writeFirmField(const QString& box, const QString& field, const QString& text) {
     data::DataEnvironment* env = environment();
     if (!env || !hasCurrent(env->rsdatosgim())) return;
     const bool numeric = box == QLatin1String("Text1") || box == QLatin1String("txtinteres");
@@ -235,7 +236,7 @@ void Form6::writeFirmField(const QString& box, const QString& field, const QStri
     (void)env->rsdatosgim().setValue(field, value);
 }
 
-void Form6::showFirmPanel() {
+void ControlPanelWindow::showFirmPanel() {
     showOnly("xpBarElement1");
     data::DataEnvironment* env = environment();
     if (!env) return;
@@ -247,13 +248,13 @@ void Form6::showFirmPanel() {
     if (auto* image = control<widgets::PictureBox>(QStringLiteral("Image2"))) image->setPicture(logo);
 }
 
-void Form6::storeFirm() {
+void ControlPanelWindow::storeFirm() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     if (env->rsdatosgim().isEditing()) (void)env->rsdatosgim().update();
 }
 
-void Form6::loadLogo() {
+void ControlPanelWindow::loadLogo() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& firm = env->rsdatosgim();
@@ -281,7 +282,7 @@ void Form6::loadLogo() {
 
 // ---------------------------------------------------------------- courts and departments
 
-void Form6::showCourtsPanel() {
+void ControlPanelWindow::showCourtsPanel() {
     showOnly("xpBarElement2");
     data::DataEnvironment* env = environment();
     if (!env) return;
@@ -303,7 +304,7 @@ void Form6::showCourtsPanel() {
     departmentSelected();
 }
 
-void Form6::showCurrentCourt() {
+void ControlPanelWindow::showCurrentCourt() {
     data::DataEnvironment* env = environment();
     auto* box = control<widgets::TextBox>(QStringLiteral("Text9"));
     if (!env || !box) return;
@@ -311,7 +312,7 @@ void Form6::showCurrentCourt() {
     box->setText(hasCurrent(courts) ? courts.value(QStringLiteral("juzgado")).toString() : QString());
 }
 
-void Form6::showCurrentDepartment() {
+void ControlPanelWindow::showCurrentDepartment() {
     data::DataEnvironment* env = environment();
     auto* box = control<widgets::TextBox>(QStringLiteral("Text2"));
     if (!env || !box) return;
@@ -320,7 +321,7 @@ void Form6::showCurrentDepartment() {
                                          : QString());
 }
 
-void Form6::courtSelected() {
+void ControlPanelWindow::courtSelected() {
     data::DataEnvironment* env = environment();
     if (!env || !hasCurrent(env->rsjusgado())) return;
     // The box now shows the picked court, and its "Guardar" renames that court: a new court that
@@ -329,7 +330,7 @@ void Form6::courtSelected() {
     showCurrentCourt();
 }
 
-void Form6::departmentSelected() {
+void ControlPanelWindow::departmentSelected() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     if (!hasCurrent(env->rsdeptojudi())) {
@@ -353,11 +354,11 @@ void Form6::departmentSelected() {
     }
 }
 
-void Form6::newCourt() {
+void ControlPanelWindow::newCourt() {
     JuzgadoNuevo = 1;
 }
 
-void Form6::saveCourt() {
+void ControlPanelWindow::saveCourt() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& courts = env->rsjusgado();
@@ -384,7 +385,7 @@ void Form6::saveCourt() {
     (void)storeName(courts, QStringLiteral("juzgado"), name, false);
 }
 
-void Form6::deleteCourt() {
+void ControlPanelWindow::deleteCourt() {
     data::DataEnvironment* env = environment();
     if (!env || !hasCurrent(env->rsjusgado())) return;
     data::Recordset& courts = env->rsjusgado();
@@ -400,11 +401,11 @@ void Form6::deleteCourt() {
     showCurrentCourt();
 }
 
-void Form6::newDepartment() {
+void ControlPanelWindow::newDepartment() {
     DepartamentoNuevo = 1;
 }
 
-void Form6::saveDepartment() {
+void ControlPanelWindow::saveDepartment() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& departments = env->rsdeptojudi();
@@ -422,7 +423,7 @@ void Form6::saveDepartment() {
     (void)storeName(departments, QStringLiteral("departamento"), name, false);
 }
 
-void Form6::deleteDepartment() {
+void ControlPanelWindow::deleteDepartment() {
     data::DataEnvironment* env = environment();
     if (!env || !hasCurrent(env->rsdeptojudi())) return;
     data::Recordset& departments = env->rsdeptojudi();
@@ -466,7 +467,7 @@ void Form6::deleteDepartment() {
     departmentSelected();
 }
 
-void Form6::linkCourt() {
+void ControlPanelWindow::linkCourt() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     if (host::MessageBoxes::show(
@@ -492,7 +493,7 @@ void Form6::linkCourt() {
 
 // ---------------------------------------------------------------- users
 
-void Form6::showUsersPanel() {
+void ControlPanelWindow::showUsersPanel() {
     data::DataEnvironment* env = environment();
     const bool administrator = isAdministrator(context().UsuarioActual, context().NombreAdministrador);
     if (env) {
@@ -515,7 +516,7 @@ void Form6::showUsersPanel() {
     showOnly("xpBarElement8");
 }
 
-void Form6::newUser() {
+void ControlPanelWindow::newUser() {
     AgregaUsuario = 1;
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText25"))) t->setText(QStringLiteral("Sin Cargar"));
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText22"))) t->setText(QStringLiteral("Sin Cargar"));
@@ -523,7 +524,7 @@ void Form6::newUser() {
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText24"))) t->setText(QString());
 }
 
-void Form6::saveUser() {
+void ControlPanelWindow::saveUser() {
     if (!isAdministrator(context().UsuarioActual, context().NombreAdministrador)) {
         host::MessageBoxes::show(QStringLiteral("Solo el administrador podra acceder a esta funcion"),
                                  host::vbOKOnly, QString(), this);
@@ -577,7 +578,7 @@ void Form6::saveUser() {
         if (auto* t = control<qkxp::XPText>(QString::fromLatin1(name))) t->setText(QString());
 }
 
-void Form6::deleteUser() {
+void ControlPanelWindow::deleteUser() {
     if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar un usuario¿Continua?"), host::vbYesNo,
                                  QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
         return;
@@ -590,7 +591,7 @@ void Form6::deleteUser() {
     (void)env->rsusuario().remove();
 }
 
-void Form6::changePassword() {
+void ControlPanelWindow::changePassword() {
     data::DataEnvironment* env = environment();
     if (!env || !hasCurrent(env->rsusuario())) {
         host::MessageBoxes::show(QStringLiteral("Debe haber seleccionado un usuario"), host::vbOKOnly,
