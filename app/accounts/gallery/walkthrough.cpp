@@ -6,7 +6,7 @@
 #include "clients/Form2.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
-#include "debtors/Form10.h"
+#include "debtors/DebtorsWindow.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "mainwindow/form1.h"

@@ -2,7 +2,7 @@
 // debtors_gallery OUT_DIR
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
-#include "debtors/Form10.h"
+#include "debtors/DebtorsWindow.h"
 #include "host/Services.h"
 #include "purchases/Form4.h"
 #include "widgets/DataControls.h"
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     seed(env);
     app::context().ClienteActual = QStringLiteral("1");
     {
-        app::debtors::Form10 w;
+        app::debtors::DebtorsWindow w;
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
         save(w, out, "debtors-list.png");

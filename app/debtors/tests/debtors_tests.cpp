@@ -3,7 +3,7 @@
 
 #include "XPButton.h"
 #include "XPText.h"
-#include "debtors/Form10.h"
+#include "debtors/DebtorsWindow.h"
 #include "forms/Modules.h"
 #include "mail/MailSender.h"
 #include "report/Reports.h"
@@ -22,7 +22,7 @@ void registerDebtors();
 void registerAccounts();
 } // namespace app
 
-using app::debtors::Form10;
+using app::debtors::DebtorsWindow;
 using app::testing::clickRow;
 using app::testing::highlightedRows;
 using app::testing::press;
@@ -68,10 +68,10 @@ QStringList surnames(data::Recordset& rs) {
     return out;
 }
 
-std::unique_ptr<Form10> fromClient(const QString& client) {
+std::unique_ptr<DebtorsWindow> fromClient(const QString& client) {
     app::context().DeudoresDesdePrincipal = 0;
     app::context().ClienteActual = client;
-    return std::make_unique<Form10>();
+    return std::make_unique<DebtorsWindow>();
 }
 
 } // namespace
@@ -167,7 +167,7 @@ TEST(Debtors, NewAndSaveWriteTheShownDebtor) {
     {
         app::context().DeudoresDesdePrincipal = 1;
         app::context().ClienteActual.clear();
-        Form10 bare;
+        DebtorsWindow bare;
         EXPECT_EQ(bare.debtors().recordCount(), 0);
         click(bare, "XPButton4");
         EXPECT_EQ(
@@ -355,7 +355,7 @@ TEST(Debtors, FourListsMailAndLedger) {
     app::registerDebtors();
     w.reset();
     app::context().DeudorActual = 0;
-    auto* form = qobject_cast<Form10*>(app::Modules::open(QStringLiteral("Form10")));
+    auto* form = qobject_cast<DebtorsWindow*>(app::Modules::open(QStringLiteral("Form10")));
     ASSERT_TRUE(form);
     host::MessageBoxes::clearShown();
     click(*form, "XPButton12");
@@ -483,7 +483,7 @@ int addDebtorsAsAnotherCopy(const QString& database, const QString& client, int 
     app::context().ClienteActual = client;
     int status = 0;
     {
-        Form10 w;
+        DebtorsWindow w;
         w.show();
         if (!QTest::qWaitForWindowExposed(&w)) return 3;
         auto* fresh = w.findChild<qkxp::XPButton*>(QStringLiteral("XPButton3"));

@@ -1,4 +1,4 @@
-#include "Form10.h"
+#include "DebtorsWindow.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -55,7 +55,7 @@ QString prefixPattern(const QString& typed) {
 
 } // namespace
 
-Form10::Form10(QWidget* parent) : DesignedWindow(design(), parent) {
+DebtorsWindow::DebtorsWindow(QWidget* parent) : DesignedWindow(design(), parent) {
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid2"));
@@ -128,34 +128,34 @@ Form10::Form10(QWidget* parent) : DesignedWindow(design(), parent) {
     if (data::DataEnvironment::hasCurrent()) listClientDebtors();
 }
 
-data::Recordset& Form10::debtors() const {
+data::Recordset& DebtorsWindow::debtors() const {
     return data::DataEnvironment::current().rsdeudores();
 }
 
-void Form10::showEvent(QShowEvent* event) {
+void DebtorsWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     centreOnScreen();
 }
 
-void Form10::changeEvent(QEvent* event) {
+void DebtorsWindow::changeEvent(QEvent* event) {
     DesignedWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) centreOnScreen();
 }
 
-QString Form10::boxText(const char* name) const {
+QString DebtorsWindow::boxText(const char* name) const {
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(name))) return box->text();
     return {};
 }
 
-void Form10::setBoxText(const char* name, const QString& text) {
+void DebtorsWindow::setBoxText(const char* name, const QString& text) {
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(name))) box->setText(text);
 }
 
-bool Form10::reopen(const QString& sql, const QVariantList& params) {
+bool DebtorsWindow::reopen(const QString& sql, const QVariantList& params) {
     return data::ReopenRecordset(debtors(), sql, params).ok();
 }
 
-void Form10::showInGrid(bool captionsAlways, const QString& title) {
+void DebtorsWindow::showInGrid(bool captionsAlways, const QString& title) {
     if (!grid_) return;
     // A list of one debtor is the one that delete, mail and the ledger act on and shows
     // highlighted; in a longer list none is current until the user picks one.
@@ -176,23 +176,23 @@ void Form10::showInGrid(bool captionsAlways, const QString& title) {
 
 // ---------------------------------------------------------------- the record panel
 
-void Form10::setPanelEnabled(bool enabled) {
+void DebtorsWindow::setPanelEnabled(bool enabled) {
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box))) box->setEnabledProperty(enabled);
     if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) birth->setEnabled(enabled);
     if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) check->setEnabled(enabled);
 }
 
-void Form10::trabatodo() {
+void DebtorsWindow::trabatodo() {
     if (auto* client = control<qkxp::XPText>(QStringLiteral("XPText13"))) client->setEnabledProperty(false);
     setPanelEnabled(false);
 }
 
-void Form10::destrabatodo() {
+void DebtorsWindow::destrabatodo() {
     setPanelEnabled(true);
 }
 
-void Form10::limpiatodo() {
+void DebtorsWindow::limpiatodo() {
     for (const char* name : {"XPText15", "XPText1", "XPText2", "XPText3", "XPText8", "XPText5", "XPText11",
                              "XPText6", "XPText19"})
         setBoxText(name, QString());
@@ -206,7 +206,7 @@ void Form10::limpiatodo() {
     if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) check->setValue(0);
 }
 
-void Form10::cargadatos() {
+void DebtorsWindow::cargadatos() {
     const data::Recordset& rs = debtors();
     setBoxText("XPText15", rs.value(QStringLiteral("inscrip")).toString());
     setBoxText("XPText13", rs.value(QStringLiteral("autocliente")).toString());
@@ -223,7 +223,7 @@ void Form10::cargadatos() {
         notes->setText(rs.value(QStringLiteral("trabajo")).toString());
 }
 
-void Form10::SetUpPanelScroll() {
+void DebtorsWindow::SetUpPanelScroll() {
     auto* viewport = control<QWidget>(QStringLiteral("Picture1"));
     auto* panel = control<QWidget>(QStringLiteral("Picture2"));
     auto* scroll = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"));
@@ -242,7 +242,7 @@ void Form10::SetUpPanelScroll() {
     }
 }
 
-void Form10::scrollPanel() {
+void DebtorsWindow::scrollPanel() {
     auto* panel = control<QWidget>(QStringLiteral("Picture2"));
     auto* scroll = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"));
     if (panel && scroll) panel->move(0, -scroll->Value());
@@ -250,7 +250,7 @@ void Form10::scrollPanel() {
 
 // ---------------------------------------------------------------- lists and searches
 
-void Form10::selectRow() {
+void DebtorsWindow::selectRow() {
     data::Recordset& rs = debtors();
     if (!rs.isOpen() || (rs.bof() && rs.eof())) return;
     if (rs.bof() || rs.eof()) rs.moveFirst();
@@ -265,7 +265,7 @@ void Form10::selectRow() {
     cargadatos();
 }
 
-void Form10::searchByName() {
+void DebtorsWindow::searchByName() {
     if (timer_) timer_->setTimerEnabled(false);
     // Surname and name prefixes over every client's debtors; what is typed is only text.
     (void)reopen(
@@ -275,7 +275,7 @@ void Form10::searchByName() {
     showInGrid();
 }
 
-void Form10::searchByAccount() {
+void DebtorsWindow::searchByAccount() {
     const QString account = boxText("XPText14").toUpper();
     (void)reopen(QStringLiteral("select * from deudaclientes where autocliente = ?"), {account});
     showInGrid();
@@ -286,20 +286,20 @@ void Form10::searchByAccount() {
     }
 }
 
-void Form10::listClientDebtors() {
+void DebtorsWindow::listClientDebtors() {
     (void)reopen(QStringLiteral("select * from deudaclientes where autocliente = ? order by inscrip"),
                  {context().ClienteActual});
     showInGrid();
 }
 
-void Form10::listAllDebtors() {
+void DebtorsWindow::listAllDebtors() {
     (void)reopen(QStringLiteral("select * from deudaclientes order by inscrip"));
     showInGrid(true);
 }
 
 // ---------------------------------------------------------------- new, save, delete
 
-void Form10::newDebtor() {
+void DebtorsWindow::newDebtor() {
     context().CuentaNueva = 1;
     shown_.reset();
     limpiatodo();
@@ -308,7 +308,7 @@ void Form10::newDebtor() {
     destrabatodo();
 }
 
-void Form10::save() {
+void DebtorsWindow::save() {
     const QString client = boxText("XPText13");
     if (client == QLatin1String("0") || client.isEmpty()) {
         host::MessageBoxes::show(
@@ -381,7 +381,7 @@ void Form10::save() {
     showInGrid();
 }
 
-void Form10::deleteDebtor() {
+void DebtorsWindow::deleteDebtor() {
     data::Recordset& rs = debtors();
     const bool one = rs.isOpen() && rs.recordCount() == 1;
     qint64 key = 0;
@@ -445,7 +445,7 @@ void Form10::deleteDebtor() {
 
 // ---------------------------------------------------------------- lists, mail, ledger
 
-void Form10::printList(int button) {
+void DebtorsWindow::printList(int button) {
     QString sql;
     QVariantList params;
     switch (button) {
@@ -476,7 +476,7 @@ void Form10::printList(int button) {
     report::Reports::show(*layout);
 }
 
-void Form10::mailDebtor() {
+void DebtorsWindow::mailDebtor() {
     Context& c = context();
     c.MailCCO.clear();
     c.MailPara.clear();
@@ -513,7 +513,7 @@ void Form10::mailDebtor() {
     if (!EnviarMail() && !refused) host::MessageBoxes::show(retry, host::vbOKOnly, QString(), this);
 }
 
-void Form10::openLedger() {
+void DebtorsWindow::openLedger() {
     context().CCDeudorDesdePrincipal = 0;
     (void)reopen(QStringLiteral("select * from deudaclientes where inscrip = ?"), {context().DeudorActual});
     showInGrid(false, QStringLiteral("Clientes"));
@@ -539,7 +539,7 @@ void Form10::openLedger() {
 namespace app {
 
 void registerDebtors() {
-    Modules::addWindow(QStringLiteral("Form10"), [] { return new debtors::Form10; });
+    Modules::addWindow(QStringLiteral("Form10"), [] { return new debtors::DebtorsWindow; });
 }
 
 } // namespace app

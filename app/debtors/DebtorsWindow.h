@@ -18,10 +18,10 @@ class Recordset;
 
 namespace app::debtors {
 
-class Form10 : public DesignedWindow {
+class DebtorsWindow : public DesignedWindow {
     Q_OBJECT
 public:
-    explicit Form10(QWidget* parent = nullptr);
+    explicit DebtorsWindow(QWidget* parent = nullptr);
 
     // The window's procedures.
     void trabatodo();    // lock the record panel
