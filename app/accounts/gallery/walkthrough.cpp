@@ -10,7 +10,7 @@
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "mainwindow/form1.h"
-#include "purchases/Form4.h"
+#include "purchases/PurchasesWindow.h"
 #include "widgets/DataControls.h"
 #include "widgets/DatePicker.h"
 #include "widgets/WndShow.h"

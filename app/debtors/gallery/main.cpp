@@ -4,7 +4,7 @@
 #include "data/DataEnvironment.h"
 #include "debtors/DebtorsWindow.h"
 #include "host/Services.h"
-#include "purchases/Form4.h"
+#include "purchases/PurchasesWindow.h"
 #include "widgets/DataControls.h"
 
 #include <QApplication>
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         save(w, out, "debtors-selected.png");
     }
     {
-        app::purchases::Form4 w;
+        app::purchases::PurchasesWindow w;
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
         save(w, out, "purchases.png");

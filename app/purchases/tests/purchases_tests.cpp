@@ -4,7 +4,7 @@
 #include "XPButton.h"
 #include "XPText.h"
 #include "forms/Modules.h"
-#include "purchases/Form4.h"
+#include "purchases/PurchasesWindow.h"
 #include "report/Reports.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
@@ -17,7 +17,7 @@ namespace app {
 void registerPurchases();
 }
 
-using app::purchases::Form4;
+using app::purchases::PurchasesWindow;
 using app::testing::clickRow;
 using app::testing::highlightedRows;
 using app::testing::press;
@@ -69,7 +69,7 @@ void typeInto(qkxp::XPText* box, const QString& text) {
 // message whose example the box takes.
 TEST(Purchases, AmountsAreReadAsTheUserWritesThem) {
     Firm firm;
-    Form4 w;
+    PurchasesWindow w;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     auto* amount = find<qkxp::XPText>(w, "XPText3");
@@ -106,7 +106,7 @@ TEST(Purchases, NoPurchaseLooksPickedUntilTheUserPicksOne) {
     Firm firm;
     firm.purchase(QStringLiteral("Cafe"), 5, kToday);
     firm.purchase(QStringLiteral("Resmas"), 10, kToday);
-    Form4 w;
+    PurchasesWindow w;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     auto* grid = find<widgets::DataGrid>(w, "DataGrid1");
@@ -128,7 +128,7 @@ TEST(Purchases, NoPurchaseLooksPickedUntilTheUserPicksOne) {
 // amount. The detail goes to its box and the date stays as typed.
 TEST(Purchases, TabbingThroughTheBoxesKeepsTheDateAsTyped) {
     Firm firm;
-    Form4 w;
+    PurchasesWindow w;
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -158,7 +158,7 @@ TEST(Purchases, RecordsWhatIsTypedWithTheYearOfEntry) {
     Firm firm;
     firm.purchase(QStringLiteral("Resmas"), 10, kToday);
     firm.purchase(QStringLiteral("Ayer"), 10, kToday.addDays(-1));
-    Form4 w;
+    PurchasesWindow w;
     EXPECT_EQ(details(w.purchases()), QStringList{QStringLiteral("Resmas")});
     EXPECT_EQ(find<widgets::DataGrid>(w, "DataGrid1")->recordset(), &w.purchases());
 
@@ -227,7 +227,7 @@ TEST(Purchases, SelectDeleteAndPeriods) {
     firm.purchase(QStringLiteral("Primero"), 1, QDate(2025, 12, 1));
     firm.purchase(QStringLiteral("Ultimo"), 1, QDate(2025, 12, 31));
     firm.purchase(QStringLiteral("Fuera"), 1, QDate(2025, 11, 30));
-    Form4 w;
+    PurchasesWindow w;
 
     // Several purchases listed and none picked: nothing goes.
     host::MessageBoxes::scriptAnswers({host::vbYes});

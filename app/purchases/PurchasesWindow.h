@@ -14,10 +14,10 @@ class Recordset;
 
 namespace app::purchases {
 
-class Form4 : public DesignedWindow {
+class PurchasesWindow : public DesignedWindow {
     Q_OBJECT
 public:
-    explicit Form4(QWidget* parent = nullptr);
+    explicit PurchasesWindow(QWidget* parent = nullptr);
 
     void recordPurchase();  // XPButton1 "Cargar Compra"
     void selectPurchase();  // RowSelected of DataGrid1

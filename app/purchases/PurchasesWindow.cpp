@@ -1,4 +1,4 @@
-#include "Form4.h"
+#include "PurchasesWindow.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -34,7 +34,7 @@ QString design() {
 
 } // namespace
 
-Form4::Form4(QWidget* parent) : DesignedWindow(design(), parent) {
+PurchasesWindow::PurchasesWindow(QWidget* parent) : DesignedWindow(design(), parent) {
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
@@ -64,27 +64,27 @@ Form4::Form4(QWidget* parent) : DesignedWindow(design(), parent) {
         if (auto* f = control<widgets::XpFrame>(QString::fromLatin1(name))) f->setBackColor(0x00D8E9ECu);
 }
 
-data::Recordset& Form4::purchases() const {
+data::Recordset& PurchasesWindow::purchases() const {
     return data::DataEnvironment::current().rscompras();
 }
 
-void Form4::showEvent(QShowEvent* event) {
+void PurchasesWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     centreOnScreen();
 }
 
-void Form4::changeEvent(QEvent* event) {
+void PurchasesWindow::changeEvent(QEvent* event) {
     DesignedWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) centreOnScreen();
 }
 
-bool Form4::list(const QString& sql, const QVariantList& params) {
+bool PurchasesWindow::list(const QString& sql, const QVariantList& params) {
     const bool ok = data::ReopenRecordset(purchases(), sql, params).ok();
     bindGrid();
     return ok;
 }
 
-void Form4::bindGrid() {
+void PurchasesWindow::bindGrid() {
     // A list of one purchase is the selection and shows highlighted; in a longer list none is
     // current until the user picks one, so no row looks picked.
     data::Recordset& rs = purchases();
@@ -95,11 +95,11 @@ void Form4::bindGrid() {
     if (grid_) grid_->bind(&rs);
 }
 
-void Form4::listToday() {
+void PurchasesWindow::listToday() {
     (void)list(kTodaySql, {host::Clock::today()});
 }
 
-void Form4::recordPurchase() {
+void PurchasesWindow::recordPurchase() {
     const QString failureTitle = QStringLiteral("   Informe del Sistema");
     const QString failure = QStringLiteral("Controle los campos de la compra");
     data::Recordset& rs = purchases();
@@ -146,7 +146,7 @@ void Form4::recordPurchase() {
     bindGrid();
 }
 
-void Form4::selectPurchase() {
+void PurchasesWindow::selectPurchase() {
     data::Recordset& rs = purchases();
     if (!rs.isOpen()) {
         bindGrid();
@@ -158,7 +158,7 @@ void Form4::selectPurchase() {
                {rs.value(QStringLiteral("compran"))});
 }
 
-void Form4::deletePurchase() {
+void PurchasesWindow::deletePurchase() {
     if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar una compra ¿Continua?"), host::vbYesNo,
                                  QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
         return;
@@ -175,15 +175,15 @@ void Form4::deletePurchase() {
     listToday();
 }
 
-void Form4::showPeriodPanel() {
+void PurchasesWindow::showPeriodPanel() {
     if (auto* panel = control<QWidget>(QStringLiteral("xpFrame3"))) panel->setVisible(true);
 }
 
-void Form4::hidePeriodPanel() {
+void PurchasesWindow::hidePeriodPanel() {
     if (auto* panel = control<QWidget>(QStringLiteral("xpFrame3"))) panel->setVisible(false);
 }
 
-void Form4::searchPeriod() {
+void PurchasesWindow::searchPeriod() {
     auto* first = control<widgets::DatePicker>(QStringLiteral("DTPicker2"));
     auto* last = control<widgets::DatePicker>(QStringLiteral("DTPicker3"));
     if (!first || !last) return;
@@ -191,7 +191,7 @@ void Form4::searchPeriod() {
                {first->date(), last->date()});
 }
 
-void Form4::print() {
+void PurchasesWindow::print() {
     report::ReportLayout* layout = report::Reports::layout(QStringLiteral("DataReport3"));
     if (!layout) return;
     if (!report::StampFirmHeader(*layout, QStringLiteral("PageHeader"))) {
@@ -207,7 +207,7 @@ void Form4::print() {
 namespace app {
 
 void registerPurchases() {
-    Modules::addWindow(QStringLiteral("Form4"), [] { return new purchases::Form4; });
+    Modules::addWindow(QStringLiteral("Form4"), [] { return new purchases::PurchasesWindow; });
 }
 
 } // namespace app
