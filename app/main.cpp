@@ -7,7 +7,7 @@
 #include "host/Services.h"
 #include "host/Translations.h"
 #include "login/frmLogin.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/MainWindow.h"
 #include "startup/Startup.h"
 
 #include <QApplication>
@@ -54,11 +54,11 @@ int main(int argc, char** argv) {
         (void)app::Modules::run(QStringLiteral("editor.setCommandLine"), {document});
 
     // The main window lives from a good login to the end of the program.
-    std::unique_ptr<app::form1> mainWindow;
+    std::unique_ptr<app::MainWindow> mainWindow;
     auto* login = new app::frmLogin();
     login->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(login, &app::frmLogin::loggedIn, [&mainWindow, login, document] {
-        mainWindow = std::make_unique<app::form1>();
+        mainWindow = std::make_unique<app::MainWindow>();
         mainWindow->show();
         login->close();
         if (!document.isEmpty() && app::Modules::hasWindow(QStringLiteral("frmMDIParent")))

@@ -17,7 +17,7 @@
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "mainwindow/CaseSearch.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/MainWindow.h"
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
 #include "uicontrols/ribbon/RibbonBar.h"
@@ -244,7 +244,7 @@ int restartCheck(const QString& dataDir) {
     host::Launcher::setRecording(true, true);
     app::registerModules();
     app::context().UsuarioActual = QStringLiteral("ana");
-    auto main = std::make_unique<app::form1>();
+    auto main = std::make_unique<app::MainWindow>();
     if (auto* effect = main->findChild<widgets::WndShow*>(QStringLiteral("WndShow1")))
         effect->stepInterval = 1;
     main->show();
@@ -260,7 +260,7 @@ int restartCheck(const QString& dataDir) {
 
 // A new case of a client, its first cédula typed with its dates in the case folder, then the
 // program started again on the same data folder: the main window's alert count includes it.
-void newCaseFirstCedulaThenRestart(app::form1* main, const QString& dataDir) {
+void newCaseFirstCedulaThenRestart(app::MainWindow* main, const QString& dataDir) {
     const QDate today = host::Clock::today();
     const QString before = countOf(main, "Label11");
     userClick(main, "Image2", 0); // "Clientes"
@@ -344,7 +344,7 @@ void newCaseFirstCedulaThenRestart(app::form1* main, const QString& dataDir) {
 
 // A writing made from the firm-wide case folder for the case picked there, which is not the
 // one another window left current: it is stored under the picked case's own client.
-void firmWideWritingForThePickedCase(app::form1* main) {
+void firmWideWritingForThePickedCase(app::MainWindow* main) {
     auto& env = data::DataEnvironment::current();
     const QDate today = host::Clock::today();
     // Gómez has a case of his own with an oficio pending; González has a writing on file.
@@ -444,7 +444,7 @@ void firmWideWritingForThePickedCase(app::form1* main) {
 
 // One client's case picked, then another client searched and picked, that client's case changed and
 // saved: the change lands on that case alone, and the first client's case stays as it was.
-void clientThenAnotherClientsCase(app::form1* main) {
+void clientThenAnotherClientsCase(app::MainWindow* main) {
     data::DataEnvironment& env = data::DataEnvironment::current();
     const QDate today = host::Clock::today();
     (void)env.execute(
@@ -524,7 +524,7 @@ int main(int argc, char** argv) {
     app::registerModules();
     app::context().UsuarioActual = QStringLiteral("ana");
 
-    auto main = std::make_unique<app::form1>();
+    auto main = std::make_unique<app::MainWindow>();
     if (auto* effect = main->findChild<widgets::WndShow*>(QStringLiteral("WndShow1")))
         effect->stepInterval = 1;
     main->show();

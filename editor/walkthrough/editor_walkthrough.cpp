@@ -23,7 +23,7 @@
 #include "editor/frmPrintPreview.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/MainWindow.h"
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
 #include "uicontrols/ribbon/RibbonBar.h"
@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     say(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()));
 
-    auto main = std::make_unique<app::form1>();
+    auto main = std::make_unique<app::MainWindow>();
     if (auto* effect = main->findChild<widgets::WndShow*>(QStringLiteral("WndShow1")))
         effect->stepInterval = 1;
     main->show();

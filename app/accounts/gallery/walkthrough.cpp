@@ -9,7 +9,7 @@
 #include "debtors/DebtorsWindow.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/MainWindow.h"
 #include "purchases/PurchasesWindow.h"
 #include "widgets/DataControls.h"
 #include "widgets/DatePicker.h"
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     app::registerClients();
 
     app::context().UsuarioActual = QStringLiteral("Jefeturaprima");
-    app::form1 main;
+    app::MainWindow main;
     if (auto* effect = main.findChild<widgets::WndShow*>(QStringLiteral("WndShow1")))
         effect->stepInterval = 1;
     main.show();

@@ -10,7 +10,7 @@
 #include "editor/frmMDIChild.h"
 #include "editor/frmMDIParent.h"
 #include "forms/Modules.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/MainWindow.h"
 #include "uicontrols/ribbon/RibbonBar.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
@@ -719,7 +719,7 @@ TEST(CaseFolder, TheMainWindowsPictureOpensItFirmWide) {
     Firm firm;
     firm.caseMode(); // a visit for one case came first
     app::registerCaseFolder();
-    app::form1 main;
+    app::MainWindow main;
     if (auto* effect = main.findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 0;
     main.show();
     main.pictureClick("Image7"); // "Oficios-Cedulas- Mandamientos"

@@ -8,7 +8,7 @@
 #include "forms/Modules.h"
 #include "listings/mail.h"
 #include "mail/MailSender.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/MainWindow.h"
 #include "report/Reports.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
@@ -29,7 +29,7 @@ struct MainWindowFirm : TestFirm {
     MainWindowFirm() {
         app::Modules::clear();
         app::registerModules();
-        window = std::make_unique<app::form1>();
+        window = std::make_unique<app::MainWindow>();
         if (auto* effect = window->findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 1;
         window->show();
         QTest::qWait(1);
@@ -67,7 +67,7 @@ struct MainWindowFirm : TestFirm {
                     QUrl::fromPercentEncoding(field.section('=', 1).toUtf8());
         return fields;
     }
-    std::unique_ptr<app::form1> window;
+    std::unique_ptr<app::MainWindow> window;
 };
 
 } // namespace

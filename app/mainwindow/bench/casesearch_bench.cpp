@@ -7,7 +7,7 @@
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
 #include "mainwindow/CaseSearch.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/MainWindow.h"
 #include "widgets/Intrinsics.h"
 
 #include <QApplication>
@@ -27,18 +27,18 @@ struct OpenFirm {
 
 // Made on first use; destroyed before the application object.
 std::unique_ptr<OpenFirm> openFirm;
-std::unique_ptr<app::form1> mainWindow;
+std::unique_ptr<app::MainWindow> mainWindow;
 
-app::form1& window() {
+app::MainWindow& window() {
     if (!mainWindow) {
         openFirm = std::make_unique<OpenFirm>();
-        mainWindow = std::make_unique<app::form1>();
+        mainWindow = std::make_unique<app::MainWindow>();
     }
     return *mainWindow;
 }
 
 void typeInto(benchmark::State& state, const char* box, const QString& text) {
-    app::form1& w = window();
+    app::MainWindow& w = window();
     w.toolbarClick(11);
     for (auto _ : state) {
         for (int n = 1; n <= text.size(); ++n) {
@@ -67,7 +67,7 @@ void BM_TitleKeystrokeCommonLetters(benchmark::State& state) {
 }
 // A title typed on from a first word: only the keystrokes after "GONZ".
 void BM_TitleKeystrokeAfterFourLetters(benchmark::State& state) {
-    app::form1& w = window();
+    app::MainWindow& w = window();
     w.toolbarClick(11);
     auto* memo = w.findChild<widgets::MultiLineTextBox*>("Text3");
     const QString text = QStringLiteral("GONZÁLEZ c/ PÉREZ");

@@ -10,7 +10,7 @@
 #include "data/Passwords.h"
 #include "host/Services.h"
 #include "login/frmLogin.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/MainWindow.h"
 #include "startup/Startup.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/WndShow.h"
@@ -101,9 +101,9 @@ void BM_GoodLoginToMainWindowWithCounts(benchmark::State& state) {
         login->findChild<widgets::XpTextBox*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("jefe"));
         login->show();
         (void)QTest::qWaitForWindowExposed(login.get());
-        std::unique_ptr<app::form1> main;
+        std::unique_ptr<app::MainWindow> main;
         QObject::connect(login.get(), &app::frmLogin::loggedIn, [&] {
-            main = std::make_unique<app::form1>();
+            main = std::make_unique<app::MainWindow>();
             // The alert panel's 20-step slide (one second by design) follows; it is not timed here.
             if (auto* effect = main->findChild<widgets::WndShow*>(QStringLiteral("WndShow1")))
                 effect->stepInterval = 0;
@@ -128,7 +128,7 @@ void BM_MainWindowWithCountsOnScreen(benchmark::State& state) {
     data::DataEnvironment& env = bigFirm();
     data::DataEnvironment::setCurrent(&env);
     for (auto _ : state) {
-        auto main = std::make_unique<app::form1>();
+        auto main = std::make_unique<app::MainWindow>();
         if (auto* effect = main->findChild<widgets::WndShow*>(QStringLiteral("WndShow1")))
             effect->stepInterval = 0;
         main->show();

@@ -3,7 +3,7 @@
 #include "mainwindow/CaseSearch.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/MainWindow.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
              QStringLiteral("%1 s/ daños y perjuicios").arg(QString::fromUtf8(parties[i % 5])), 4500 + i,
              today.addDays(-400 + 20 * i), 100 + i, QString::fromLatin1(courts[i % 3]), i % 2 ? -1 : 0,
              i % 4 ? 0 : -1, today.addDays(i)});
-    app::form1 w;
+    app::MainWindow w;
     w.show();
     QTest::qWait(300);
     w.toolbarClick(11);

@@ -6,7 +6,7 @@
 #include "data/Passwords.h"
 #include "host/Services.h"
 #include "login/frmLogin.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/MainWindow.h"
 #include "widgets/WndShow.h"
 
 #include <QApplication>
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     save(login, out, "login.png");
 
     app::context().UsuarioActual = QStringLiteral("Jefeturaprima");
-    app::form1 main;
+    app::MainWindow main;
     if (auto* effect = main.findChild<widgets::WndShow*>(QStringLiteral("WndShow1")))
         effect->stepInterval = 1;
     main.show();

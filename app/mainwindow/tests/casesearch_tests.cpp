@@ -3,7 +3,7 @@
 #include "XPButton.h"
 #include "forms/Modules.h"
 #include "mainwindow/CaseSearch.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/MainWindow.h"
 #include "report/Reports.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
@@ -34,7 +34,7 @@ struct SearchFirm : TestFirm {
                  "retirado, "
                  "terminado) values (?, ?, ?, ?, ?, ?, ?)",
                  {title, court, number, start, client, withdrawn, finished});
-        window = std::make_unique<app::form1>();
+        window = std::make_unique<app::MainWindow>();
         search = window->caseSearch();
     }
     ~SearchFirm() {
@@ -51,7 +51,7 @@ struct SearchFirm : TestFirm {
     }
     template <typename T> T* find(const char* name) { return window->findChild<T*>(name); }
 
-    std::unique_ptr<app::form1> window;
+    std::unique_ptr<app::MainWindow> window;
     app::CaseSearch* search = nullptr;
 };
 

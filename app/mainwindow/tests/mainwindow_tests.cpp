@@ -6,7 +6,7 @@
 #include "forms/Modules.h"
 #include "mail/MailSender.h"
 #include "mainwindow/DueDateAlerts.h"
-#include "mainwindow/form1.h"
+#include "mainwindow/MainWindow.h"
 #include "report/Reports.h"
 #include "report/RowSource.h"
 #include "widgets/DataControls.h"
@@ -63,13 +63,13 @@ struct AlertFirm : TestFirm {
     }
 };
 
-std::unique_ptr<app::form1> openMainWindow() {
-    auto w = std::make_unique<app::form1>();
+std::unique_ptr<app::MainWindow> openMainWindow() {
+    auto w = std::make_unique<app::MainWindow>();
     if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 1;
     return w;
 }
 
-QString caption(app::form1& w, const char* label) {
+QString caption(app::MainWindow& w, const char* label) {
     return w.findChild<widgets::Label*>(label)->text();
 }
 
@@ -83,11 +83,11 @@ void clickWidget(QWidget* target) {
     QTest::mouseClick(target, Qt::LeftButton, {}, centre);
 }
 
-void clickPicture(app::form1& w, const char* picture) {
+void clickPicture(app::MainWindow& w, const char* picture) {
     clickWidget(w.findChild<QWidget*>(picture));
 }
 
-void clickToolbar(app::form1& w, int button) {
+void clickToolbar(app::MainWindow& w, int button) {
     auto* toolbar = w.findChild<qktoolbar::GradToolBar*>("GradToolBar1");
     ASSERT_TRUE(toolbar);
     QWidget* strip = toolbar->mainSurface();

@@ -14,10 +14,10 @@ namespace app {
 
 class CaseSearch;
 
-class form1 : public DesignedWindow {
+class MainWindow : public DesignedWindow {
     Q_OBJECT
 public:
-    explicit form1(QWidget* parent = nullptr);
+    explicit MainWindow(QWidget* parent = nullptr);
 
     // Handlers of the window's controls, callable from tests as the user's clicks are.
     void pictureClick(const QString& picture);

@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "MainWindow.h"
 
 #include "CaseSearch.h"
 
@@ -55,7 +55,7 @@ const PictureButton* buttonOf(const QString& picture) {
 
 } // namespace
 
-const QStringList& form1::pictureNames() {
+const QStringList& MainWindow::pictureNames() {
     static const QStringList names = [] {
         QStringList n;
         for (const auto& b : kPictureButtons)
@@ -65,7 +65,7 @@ const QStringList& form1::pictureNames() {
     return names;
 }
 
-form1::form1(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/form1.json"), parent) {
+MainWindow::MainWindow(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/form1.json"), parent) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     for (const auto& b : kPictureButtons) {
         if (auto* picture = control<widgets::PictureBox>(QString::fromLatin1(b.picture))) {
@@ -93,7 +93,7 @@ form1::form1(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/form1.jso
         }
     }
     if (auto* toolbar = control<qktoolbar::GradToolBar>(QStringLiteral("GradToolBar1")))
-        connect(toolbar, &qktoolbar::GradToolBar::Click, this, &form1::toolbarClick);
+        connect(toolbar, &qktoolbar::GradToolBar::Click, this, &MainWindow::toolbarClick);
     const std::pair<const char*, DueList> prints[] = {{"XPButton1", DueList::Cedulas},
                                                       {"XPButton2", DueList::Mandamientos},
                                                       {"XPButton3", DueList::Oficios},
@@ -105,12 +105,12 @@ form1::form1(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/form1.jso
         }
     }
     if (auto* b = control<qkxp::XPButton>(QStringLiteral("XPButton4")))
-        connect(b, &qkxp::XPButton::Click, this, &form1::closeAlerts);
+        connect(b, &qkxp::XPButton::Click, this, &MainWindow::closeAlerts);
     caseSearch_ = new CaseSearch(this);
     Load();
 }
 
-void form1::Load() {
+void MainWindow::Load() {
     if (auto* panel = control<widgets::XpFrame>(QStringLiteral("xpFrame1"))) panel->setBackColor(kAlertBack);
     context().CuentaCorrDesdePrincipal = 0;
     context().DeudoresDesdePrincipal = 0;
@@ -131,13 +131,13 @@ void form1::Load() {
     }
 }
 
-void form1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     placeControls();
     activateSoon();
 }
 
-void form1::setVisible(bool visible) {
+void MainWindow::setVisible(bool visible) {
     const bool returning = visible && isVisible();
     DesignedWindow::setVisible(visible);
     if (!returning) return; // a hidden window is activated by its show event
@@ -148,7 +148,7 @@ void form1::setVisible(bool visible) {
     activateSoon();
 }
 
-void form1::activateSoon() {
+void MainWindow::activateSoon() {
     // Activation runs once the window is on screen, outside the show itself.
     if (activationPending_) return;
     activationPending_ = true;
@@ -158,7 +158,7 @@ void form1::activateSoon() {
     });
 }
 
-void form1::Activate() {
+void MainWindow::Activate() {
     if (activating_) return; // the panel's effect is still running from an earlier activation
     activating_ = true;
     centreOnScreen();
@@ -177,12 +177,12 @@ void form1::Activate() {
     activating_ = false;
 }
 
-void form1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     DesignedWindow::resizeEvent(event);
     placeControls();
 }
 
-void form1::placeControls() {
+void MainWindow::placeControls() {
     if (auto* backdrop = control<QWidget>(QStringLiteral("Image10"))) {
         backdrop->move(width() - (backdrop->width() + host::twipsToPixels(60)),
                        height() - (backdrop->height() + host::twipsToPixels(60)));
@@ -191,7 +191,7 @@ void form1::placeControls() {
         panel->move(width() / 2 - panel->width() / 2, height() - panel->height() - host::twipsToPixels(80));
 }
 
-void form1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     // The agenda's tray icon goes, then the agenda itself.
     if (Modules::hasCommand(QStringLiteral("agenda.quit"))) (void)Modules::run(QStringLiteral("agenda.quit"));
@@ -200,7 +200,7 @@ void form1::closeEvent(QCloseEvent* event) {
     host::AppExit::quit(0);
 }
 
-bool form1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
         const QString name = watched->objectName();
         if (name == QLatin1String("Image1") || name == QLatin1String("Image10"))
@@ -211,7 +211,7 @@ bool form1::eventFilter(QObject* watched, QEvent* event) {
     return DesignedWindow::eventFilter(watched, event);
 }
 
-void form1::hover(const QString& picture) {
+void MainWindow::hover(const QString& picture) {
     const PictureButton* b = buttonOf(picture);
     if (!b) return;
     if (auto* label = control<widgets::Label>(QString::fromLatin1(b->label)))
@@ -219,7 +219,7 @@ void form1::hover(const QString& picture) {
     if (auto* mark = control<QWidget>(QString::fromLatin1(b->mark))) mark->setVisible(true);
 }
 
-void form1::clearHover() {
+void MainWindow::clearHover() {
     for (const auto& b : kPictureButtons) {
         if (auto* label = control<widgets::Label>(QString::fromLatin1(b.label)))
             label->setForeColor(kCaptionRest);
@@ -227,13 +227,13 @@ void form1::clearHover() {
     }
 }
 
-void form1::setControlsVisible(QWidget* window, std::initializer_list<const char*> names, bool visible) {
+void MainWindow::setControlsVisible(QWidget* window, std::initializer_list<const char*> names, bool visible) {
     if (!window) return;
     for (const char* name : names)
         if (auto* c = window->findChild<QWidget*>(QString::fromLatin1(name))) c->setVisible(visible);
 }
 
-QWidget* form1::openClientAccounts(bool withPartialListing) {
+QWidget* MainWindow::openClientAccounts(bool withPartialListing) {
     context().CuentaCorrDesdePrincipal = 1;
     QWidget* w = Modules::window(QStringLiteral("Form3"), this);
     if (!w) return nullptr;
@@ -248,7 +248,7 @@ QWidget* form1::openClientAccounts(bool withPartialListing) {
     return w;
 }
 
-QWidget* form1::openDebtorAccounts() {
+QWidget* MainWindow::openDebtorAccounts() {
     context().CCDeudorDesdePrincipal = 1;
     QWidget* w = Modules::window(QStringLiteral("Form11"), this);
     if (!w) return nullptr;
@@ -261,14 +261,14 @@ QWidget* form1::openDebtorAccounts() {
     return w;
 }
 
-QWidget* form1::openDebtors() {
+QWidget* MainWindow::openDebtors() {
     context().DeudoresDesdePrincipal = 1;
     QWidget* w = Modules::open(QStringLiteral("Form10"), this);
     setControlsVisible(w, {"XPButton3", "XPButton8", "XPButton6", "XPButton10"}, false);
     return w;
 }
 
-QWidget* form1::openCaseFolderFirmWide() {
+QWidget* MainWindow::openCaseFolderFirmWide() {
     context().CarpetaVuelveAClientes = 0;
     context().ContextoCliente = 0;
     QWidget* w = Modules::open(QStringLiteral("Form5"), this);
@@ -280,7 +280,7 @@ QWidget* form1::openCaseFolderFirmWide() {
     return w;
 }
 
-QWidget* form1::openAgenda() {
+QWidget* MainWindow::openAgenda() {
     context().AgendaDesdeCliente = 0;
     context().PrefijoTarea.clear();
     QWidget* w = Modules::window(QStringLiteral("Form99"), this);
@@ -295,14 +295,14 @@ QWidget* form1::openAgenda() {
     return w;
 }
 
-void form1::popUpMailings() {
+void MainWindow::popUpMailings() {
     context().MailDesdeEditor = 0;
     QPoint at(host::twipsToPixels(2500), host::twipsToPixels(1000));
     if (auto* toolbar = control<QWidget>(QStringLiteral("GradToolBar1"))) at += toolbar->pos();
     (void)Modules::run(QStringLiteral("inser"), {mapToGlobal(at)}, this);
 }
 
-QWidget* form1::openControlPanel() {
+QWidget* MainWindow::openControlPanel() {
     auto* panel = new ControlPanelWindow();
     panel->setAttribute(Qt::WA_DeleteOnClose);
     connect(panel, &ControlPanelWindow::unloaded, this, [this] { show(); });
@@ -310,7 +310,7 @@ QWidget* form1::openControlPanel() {
     return panel;
 }
 
-void form1::pictureClick(const QString& picture) {
+void MainWindow::pictureClick(const QString& picture) {
     if (picture == QLatin1String("Image5")) {
         (void)openMailProgram();
     } else if (picture == QLatin1String("Image8")) {
@@ -334,7 +334,7 @@ void form1::pictureClick(const QString& picture) {
     }
 }
 
-void form1::toolbarClick(int buttonIndex) {
+void MainWindow::toolbarClick(int buttonIndex) {
     switch (buttonIndex) {
     case 1:
         (void)Modules::open(QStringLiteral("Form2"), this);
@@ -375,11 +375,11 @@ void form1::toolbarClick(int buttonIndex) {
     }
 }
 
-QString form1::backupProgram() {
+QString MainWindow::backupProgram() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zelmrig"));
 }
 
-void form1::Backup() {
+void MainWindow::Backup() {
     QStringList arguments;
     if (data::DataEnvironment::hasCurrent()) {
         const QString database = data::DataEnvironment::current().Connection1().path();
@@ -396,7 +396,7 @@ void form1::Backup() {
     close();
 }
 
-void form1::printDue(DueList list) {
+void MainWindow::printDue(DueList list) {
     if (!data::DataEnvironment::hasCurrent()) return;
     auto& env = data::DataEnvironment::current();
     report::ReportLayout* layout = report::Reports::layout(dueLayout(list));
@@ -415,7 +415,7 @@ void form1::printDue(DueList list) {
     report::Reports::show(*layout);
 }
 
-void form1::closeAlerts() {
+void MainWindow::closeAlerts() {
     auto* panel = control<widgets::XpFrame>(QStringLiteral("xpFrame1"));
     auto* effect = control<widgets::WndShow>(QStringLiteral("WndShow1"));
     if (!panel || !effect) return;
