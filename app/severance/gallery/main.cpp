@@ -2,7 +2,7 @@
 //   severance_gallery <folder>
 #include "XPButton.h"
 #include "XPText.h"
-#include "severance/proboga.h"
+#include "severance/SeveranceWindow.h"
 #include "uicontrols/scrollbar/XPVScroll.h"
 #include "widgets/Intrinsics.h"
 
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(folder);
-    app::proboga w;
+    app::SeveranceWindow w;
     w.findChild<qkxp::XPText*>(QStringLiteral("XPText1"))->setText(QStringLiteral("15000"));
     w.findChild<widgets::DatePicker*>(QStringLiteral("DTPicker1"))->setValue(QDate(2012, 2, 10));
     w.findChild<widgets::DatePicker*>(QStringLiteral("DTPicker2"))->setValue(QDate(2015, 3, 20));

@@ -1,5 +1,5 @@
+#include "severance/SeveranceWindow.h"
 #include "severance/WheelHook.h"
-#include "severance/proboga.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -15,7 +15,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-using app::proboga;
+using app::SeveranceWindow;
 
 namespace {
 
@@ -35,25 +35,25 @@ protected:
         EXPECT_TRUE(c) << qPrintable(name);
         return c;
     }
-    static QString text(const proboga& w, const char* box) {
+    static QString text(const SeveranceWindow& w, const char* box) {
         return find<qkxp::XPText>(w, QString::fromLatin1(box))->text();
     }
-    static void setText(const proboga& w, const char* box, const QString& t) {
+    static void setText(const SeveranceWindow& w, const char* box, const QString& t) {
         find<qkxp::XPText>(w, QString::fromLatin1(box))->setText(t);
     }
-    static void setDate(const proboga& w, int picker, QDate d) {
+    static void setDate(const SeveranceWindow& w, int picker, QDate d) {
         find<widgets::DatePicker>(w, QStringLiteral("DTPicker%1").arg(picker))->setValue(d);
     }
-    static widgets::XpCheckBox* check(const proboga& w, int n) {
+    static widgets::XpCheckBox* check(const SeveranceWindow& w, int n) {
         return find<widgets::XpCheckBox>(w, QStringLiteral("xpCheckBox%1").arg(n));
     }
-    static widgets::TimerControl* timer(const proboga& w) {
+    static widgets::TimerControl* timer(const SeveranceWindow& w) {
         return find<widgets::TimerControl>(w, QStringLiteral("Timer1"));
     }
-    static uicontrols::XPVScroll* bar(const proboga& w) {
+    static uicontrols::XPVScroll* bar(const SeveranceWindow& w) {
         return find<uicontrols::XPVScroll>(w, QStringLiteral("VScroll1"));
     }
-    static void click(const proboga& w, const char* button) {
+    static void click(const SeveranceWindow& w, const char* button) {
         emit find<qkxp::XPButton>(w, QString::fromLatin1(button))->Click();
     }
     static void wheel(QWidget* target, int delta) {
@@ -66,7 +66,7 @@ protected:
 } // namespace
 
 TEST_F(ProbogaTest, OpensFromItsDesign) {
-    proboga w;
+    SeveranceWindow w;
     ASSERT_TRUE(w.loadError().isEmpty()) << qPrintable(w.loadError());
     EXPECT_EQ(w.objectName(), QStringLiteral("proboga"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Liquidacion"));
@@ -112,7 +112,7 @@ TEST_F(ProbogaTest, OpensFromItsDesign) {
 }
 
 TEST_F(ProbogaTest, CalculateAndReport) {
-    proboga w;
+    SeveranceWindow w;
     auto* salary = find<qkxp::XPText>(w, QStringLiteral("XPText1"));
     auto* edit = salary->findChild<QLineEdit*>();
     ASSERT_TRUE(edit);
@@ -150,7 +150,7 @@ TEST_F(ProbogaTest, CalculateAndReport) {
 }
 
 TEST_F(ProbogaTest, Law25561TimerAndOptions) {
-    proboga w;
+    SeveranceWindow w;
     // The tick a second after opening: empty inputs leave the box empty; the timer stops.
     emit timer(w)->Timer();
     EXPECT_EQ(text(w, "XPText15"), QString());
@@ -189,7 +189,7 @@ TEST_F(ProbogaTest, Law25561TimerAndOptions) {
 }
 
 TEST_F(ProbogaTest, WheelMovesThePanel) {
-    proboga w;
+    SeveranceWindow w;
     uicontrols::XPVScroll* scroll = bar(w);
     wheel(scroll, 120); // away from the user at the top
     EXPECT_EQ(scroll->Value(), 0);
@@ -230,7 +230,7 @@ TEST_F(ProbogaTest, OneHookAtATime) {
     app::DesactivarRueda(other); // never hooked: nothing happens
     EXPECT_FALSE(app::ruedaActiva());
     {
-        proboga w;
+        SeveranceWindow w;
         EXPECT_TRUE(app::ruedaActiva());
         app::ActivarRueda(other); // a second hook is not installed
         app::DesactivarRueda(other);
@@ -254,7 +254,7 @@ TEST_F(ProbogaTest, ClosingShowsTheOpenerAgain) {
     opener.show();
     QPointer<QWidget> w = app::Modules::open(QStringLiteral("proboga"), &opener);
     ASSERT_TRUE(w);
-    EXPECT_TRUE(qobject_cast<proboga*>(w.data()));
+    EXPECT_TRUE(qobject_cast<SeveranceWindow*>(w.data()));
     EXPECT_FALSE(opener.isVisible());
     EXPECT_TRUE(app::ruedaActiva());
     w->close();

@@ -8,7 +8,7 @@
 #include "XPButton.h"
 #include "host/Services.h"
 #include "host/Twips.h"
-#include "severance/proboga.h"
+#include "severance/SeveranceWindow.h"
 #include "uicontrols/scrollbar/XPVScroll.h"
 #include "widgets/Intrinsics.h"
 
@@ -17,7 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using app::proboga;
+using app::SeveranceWindow;
 using namespace severance_test;
 
 namespace {
@@ -40,10 +40,10 @@ protected:
     }
     void TearDown() override { host::Clock::set(QDateTime()); }
 
-    static uicontrols::XPVScroll* bar(proboga& w) {
+    static uicontrols::XPVScroll* bar(SeveranceWindow& w) {
         return w.findChild<uicontrols::XPVScroll*>(QStringLiteral("VScroll1"));
     }
-    static QWidget* panel(proboga& w) { return w.findChild<QWidget*>(QStringLiteral("Picture2")); }
+    static QWidget* panel(SeveranceWindow& w) { return w.findChild<QWidget*>(QStringLiteral("Picture2")); }
     // One notch, handled once the bar has moved (the X server keeps the order of the pointer's
     // moves and buttons; all the steps of one notch are taken while its one event is handled).
     static void notch(uicontrols::XPVScroll* scroll, bool towardsUser) {
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(RealWheel, OneNotchIsOneStepWhereverOverThePanelAndAfterTheReport) {
     if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension";
-    proboga w;
+    SeveranceWindow w;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();

@@ -13,11 +13,11 @@ class XPVScroll;
 
 namespace app {
 
-class proboga : public DesignedWindow {
+class SeveranceWindow : public DesignedWindow {
     Q_OBJECT
 public:
-    explicit proboga(QWidget* parent = nullptr);
-    ~proboga() override;
+    explicit SeveranceWindow(QWidget* parent = nullptr);
+    ~SeveranceWindow() override;
 
     void calcular();  // XPButton1 "Calcular"
     void informe();   // XPButton3 "Informe"

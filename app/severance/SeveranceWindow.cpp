@@ -1,4 +1,4 @@
-#include "proboga.h"
+#include "SeveranceWindow.h"
 
 #include "WheelHook.h"
 
@@ -36,17 +36,17 @@ QString designResource() {
 
 } // namespace
 
-proboga::proboga(QWidget* parent) : DesignedWindow(designResource(), parent) {
+SeveranceWindow::SeveranceWindow(QWidget* parent) : DesignedWindow(designResource(), parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setMouseTracking(true);
 
-    auto click = [this](const char* name, void (proboga::*handler)()) {
+    auto click = [this](const char* name, void (SeveranceWindow::*handler)()) {
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
             connect(b, &qkxp::XPButton::Click, this, handler);
     };
-    click("XPButton1", &proboga::calcular);
-    click("XPButton3", &proboga::informe);
-    click("XPButton2", &proboga::salir);
+    click("XPButton1", &SeveranceWindow::calcular);
+    click("XPButton3", &SeveranceWindow::informe);
+    click("XPButton2", &SeveranceWindow::salir);
 
     // The salary box takes the keys as typed: "1.500" is fifteen hundred, "1500,50" has cents.
 
@@ -67,7 +67,7 @@ proboga::proboga(QWidget* parent) : DesignedWindow(designResource(), parent) {
         });
     }
     if (auto* timer = control<widgets::TimerControl>(QStringLiteral("Timer1")))
-        connect(timer, &widgets::TimerControl::Timer, this, &proboga::timerTick);
+        connect(timer, &widgets::TimerControl::Timer, this, &SeveranceWindow::timerTick);
 
     // Load: today's dates, the frames in the highlight colour, the scroll bar and its wheel.
     const QDate today = host::Clock::today();
@@ -78,8 +78,8 @@ proboga::proboga(QWidget* parent) : DesignedWindow(designResource(), parent) {
         if (auto* f = control<widgets::XpFrame>(QString::fromLatin1(frame))) f->setBackColor(kHighlightColor);
     if (auto* bar = scrollBar()) {
         bar->setFocusPolicy(Qt::ClickFocus);
-        connect(bar, &uicontrols::XPVScroll::Change, this, &proboga::movePanel);
-        connect(bar, &uicontrols::XPVScroll::Scroll, this, &proboga::movePanel);
+        connect(bar, &uicontrols::XPVScroll::Change, this, &SeveranceWindow::movePanel);
+        connect(bar, &uicontrols::XPVScroll::Scroll, this, &SeveranceWindow::movePanel);
     }
     setUpScrollBar();
     if (auto* bar = scrollBar()) ActivarRueda(*bar);
@@ -97,21 +97,21 @@ proboga::proboga(QWidget* parent) : DesignedWindow(designResource(), parent) {
     sheet_ = readSheet();
 }
 
-proboga::~proboga() {
+SeveranceWindow::~SeveranceWindow() {
     if (auto* bar = scrollBar()) DesactivarRueda(*bar);
 }
 
-uicontrols::XPVScroll* proboga::scrollBar() const {
+uicontrols::XPVScroll* SeveranceWindow::scrollBar() const {
     return control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"));
 }
 
-void proboga::setTimerEnabled(bool on) {
+void SeveranceWindow::setTimerEnabled(bool on) {
     if (auto* timer = control<widgets::TimerControl>(QStringLiteral("Timer1"))) timer->setTimerEnabled(on);
 }
 
 // ---------------------------------------------------------------- the boxes
 
-severance::Sheet proboga::readSheet() const {
+severance::Sheet SeveranceWindow::readSheet() const {
     severance::Sheet sheet;
     for (const qkxp::XPText* box : findChildren<qkxp::XPText*>())
         sheet.texts.insert(box->objectName(), box->text());
@@ -128,7 +128,7 @@ severance::Sheet proboga::readSheet() const {
     return sheet;
 }
 
-void proboga::writeSheet(const severance::Sheet& sheet) {
+void SeveranceWindow::writeSheet(const severance::Sheet& sheet) {
     for (auto it = sheet.texts.begin(); it != sheet.texts.end(); ++it) {
         if (auto* box = control<qkxp::XPText>(it.key())) {
             if (box->text() != it.value()) box->setText(it.value());
@@ -142,7 +142,7 @@ void proboga::writeSheet(const severance::Sheet& sheet) {
 
 // ---------------------------------------------------------------- buttons and timer
 
-void proboga::calcular() {
+void SeveranceWindow::calcular() {
     sheet_ = readSheet();
     if (const auto refusal = calculator_.calcular()) {
         host::MessageBoxes::show(*refusal, host::vbOKOnly, host::MessageBoxes::defaultTitle(), this);
@@ -151,27 +151,27 @@ void proboga::calcular() {
     writeSheet(sheet_);
 }
 
-void proboga::timerTick() {
+void SeveranceWindow::timerTick() {
     sheet_ = readSheet();
     calculator_.ley25561();
     writeSheet(sheet_);
     setTimerEnabled(false);
 }
 
-void proboga::informe() {
+void SeveranceWindow::informe() {
     if (auto* frame = control<QWidget>(QStringLiteral("xpFrame5"))) {
         frame->raise();
         frame->setVisible(true);
     }
 }
 
-void proboga::salir() {
+void SeveranceWindow::salir() {
     if (auto* frame = control<QWidget>(QStringLiteral("xpFrame5"))) frame->setVisible(false);
 }
 
 // ---------------------------------------------------------------- scrolled panel
 
-void proboga::setUpScrollBar() {
+void SeveranceWindow::setUpScrollBar() {
     auto* viewport = control<QWidget>(QStringLiteral("Picture1"));
     auto* panel = control<QWidget>(QStringLiteral("Picture2"));
     auto* bar = scrollBar();
@@ -191,7 +191,7 @@ void proboga::setUpScrollBar() {
     }
 }
 
-void proboga::movePanel() {
+void SeveranceWindow::movePanel() {
     auto* panel = control<QWidget>(QStringLiteral("Picture2"));
     auto* bar = scrollBar();
     if (!panel || !bar) return;
@@ -199,13 +199,13 @@ void proboga::movePanel() {
     panel->move(panel->x(), host::twipsToPixels(panelTop_));
 }
 
-bool proboga::overPanel(const QObject* watched) const {
+bool SeveranceWindow::overPanel(const QObject* watched) const {
     const auto* viewport = control<QWidget>(QStringLiteral("Picture1"));
     const auto* w = qobject_cast<const QWidget*>(watched);
     return viewport && w && (w == viewport || viewport->isAncestorOf(w));
 }
 
-bool proboga::forwardWheel(QWheelEvent* event, bool overThePanel) {
+bool SeveranceWindow::forwardWheel(QWheelEvent* event, bool overThePanel) {
     auto* bar = scrollBar();
     if (!bar || !bar->isVisible()) return false;
     if (!overThePanel && QApplication::focusWidget() != bar) return false;
@@ -216,11 +216,11 @@ bool proboga::forwardWheel(QWheelEvent* event, bool overThePanel) {
     return true;
 }
 
-void proboga::wheelEvent(QWheelEvent* event) {
+void SeveranceWindow::wheelEvent(QWheelEvent* event) {
     if (!forwardWheel(event, false)) DesignedWindow::wheelEvent(event);
 }
 
-bool proboga::eventFilter(QObject* watched, QEvent* event) {
+bool SeveranceWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel && watched != scrollBar()) {
         // Over the panel the wheel scrolls the panel, wherever the focus is and whatever box or
         // date picker is under the pointer (a turn meant for the panel never changes a date);
@@ -236,34 +236,34 @@ bool proboga::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- window
 
-void proboga::lightCheckCaptions() {
+void SeveranceWindow::lightCheckCaptions() {
     for (int i = 1; i <= 11; ++i)
         if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox%1").arg(i)))
             check->setForeColor(kWhite);
 }
 
-void proboga::mouseMoveEvent(QMouseEvent* event) {
+void SeveranceWindow::mouseMoveEvent(QMouseEvent* event) {
     lightCheckCaptions();
     DesignedWindow::mouseMoveEvent(event);
 }
 
-void proboga::showEvent(QShowEvent* event) {
+void SeveranceWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     centreOnScreen();
 }
 
-void proboga::changeEvent(QEvent* event) {
+void SeveranceWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) centreOnScreen();
     DesignedWindow::changeEvent(event);
 }
 
-void proboga::closeEvent(QCloseEvent* event) {
+void SeveranceWindow::closeEvent(QCloseEvent* event) {
     if (auto* bar = scrollBar()) DesactivarRueda(*bar);
     event->accept();
 }
 
 void registerSeverance() {
-    Modules::addWindow(QStringLiteral("proboga"), [] { return new proboga; });
+    Modules::addWindow(QStringLiteral("proboga"), [] { return new SeveranceWindow; });
 }
 
 } // namespace app
