@@ -6,7 +6,7 @@
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "host/Translations.h"
-#include "login/frmLogin.h"
+#include "login/LoginWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "startup/Startup.h"
 
@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
 
     // The main window lives from a good login to the end of the program.
     std::unique_ptr<app::MainWindow> mainWindow;
-    auto* login = new app::frmLogin();
+    auto* login = new app::LoginWindow();
     login->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(login, &app::frmLogin::loggedIn, [&mainWindow, login, document] {
+    QObject::connect(login, &app::LoginWindow::loggedIn, [&mainWindow, login, document] {
         mainWindow = std::make_unique<app::MainWindow>();
         mainWindow->show();
         login->close();

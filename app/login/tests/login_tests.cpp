@@ -3,7 +3,7 @@
 #include "XPButton.h"
 #include "host/ControlHost.h"
 #include "login/LoginRules.h"
-#include "login/frmLogin.h"
+#include "login/LoginWindow.h"
 #include "widgets/XpPanels.h"
 
 #include <QApplication>
@@ -138,7 +138,7 @@ TEST(LoginRules, AttemptsCountMessagesAndTheThirdFailureEnds) {
 
 TEST(LoginWindow, DesignEnterKeyGoodLoginAndCancel) {
     LoginFirm firm;
-    app::frmLogin login;
+    app::LoginWindow login;
     ASSERT_TRUE(login.loadError().isEmpty()) << qPrintable(login.loadError());
     EXPECT_EQ(login.objectName(), QStringLiteral("frmLogin"));
     EXPECT_EQ(login.size(), QSize(312, 161)); // 4680 x 2415 twips
@@ -165,7 +165,7 @@ TEST(LoginWindow, DesignEnterKeyGoodLoginAndCancel) {
     EXPECT_EQ(host::MessageBoxes::shown().first().style, host::vbCritical);
 
     // A good login keeps the typed blanks in UsuarioActual.
-    QSignalSpy loggedIn(&login, &app::frmLogin::loggedIn);
+    QSignalSpy loggedIn(&login, &app::LoginWindow::loggedIn);
     password->setText(QString());
     QTest::keyClick(user->editor(), Qt::Key_Enter);
     EXPECT_EQ(loggedIn.count(), 1);
@@ -179,7 +179,7 @@ TEST(LoginWindow, DesignEnterKeyGoodLoginAndCancel) {
 
 TEST(LoginWindow, ThirdWrongPasswordEndsTheProgram) {
     LoginFirm firm;
-    app::frmLogin login;
+    app::LoginWindow login;
     login.findChild<widgets::XpTextBox*>("txtUserName")->setText("Bruno");
     login.findChild<widgets::XpTextBox*>("txtPassword")->setText("mal");
     auto* accept = login.findChild<qkxp::XPButton*>("XPButton1");

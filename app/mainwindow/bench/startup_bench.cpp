@@ -9,7 +9,7 @@
 #include "data/DataEnvironment.h"
 #include "data/Passwords.h"
 #include "host/Services.h"
-#include "login/frmLogin.h"
+#include "login/LoginWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "startup/Startup.h"
 #include "widgets/Intrinsics.h"
@@ -63,7 +63,7 @@ void BM_StartStepsToLoginOnScreen(benchmark::State& state) {
         app::StartOptions options;
         options.dataDir = folder;
         if (app::start(env, options, nullptr).exitCode != app::StartOk) state.SkipWithError("start failed");
-        auto login = std::make_unique<app::frmLogin>();
+        auto login = std::make_unique<app::LoginWindow>();
         login->show();
         if (!QTest::qWaitForWindowExposed(login.get())) state.SkipWithError("not exposed");
         state.PauseTiming();
@@ -95,14 +95,14 @@ void BM_GoodLoginToMainWindowWithCounts(benchmark::State& state) {
     int cedulas = -1;
     for (auto _ : state) {
         state.PauseTiming();
-        auto login = std::make_unique<app::frmLogin>();
+        auto login = std::make_unique<app::LoginWindow>();
         login->findChild<widgets::XpTextBox*>(QStringLiteral("txtUserName"))
             ->setText(QStringLiteral("Jefeturaprima"));
         login->findChild<widgets::XpTextBox*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("jefe"));
         login->show();
         (void)QTest::qWaitForWindowExposed(login.get());
         std::unique_ptr<app::MainWindow> main;
-        QObject::connect(login.get(), &app::frmLogin::loggedIn, [&] {
+        QObject::connect(login.get(), &app::LoginWindow::loggedIn, [&] {
             main = std::make_unique<app::MainWindow>();
             // The alert panel's 20-step slide (one second by design) follows; it is not timed here.
             if (auto* effect = main->findChild<widgets::WndShow*>(QStringLiteral("WndShow1")))

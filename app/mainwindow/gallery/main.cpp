@@ -5,7 +5,7 @@
 #include "data/DataEnvironment.h"
 #include "data/Passwords.h"
 #include "host/Services.h"
-#include "login/frmLogin.h"
+#include "login/LoginWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/WndShow.h"
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     host::MessageBoxes::setScripted(true);
     host::Launcher::setRecording(true);
 
-    app::frmLogin login;
+    app::LoginWindow login;
     login.show();
     save(login, out, "login.png");
 

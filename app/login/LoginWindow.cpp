@@ -1,4 +1,4 @@
-#include "frmLogin.h"
+#include "LoginWindow.h"
 
 #include "XPButton.h"
 #include "context/Context.h"
@@ -10,7 +10,7 @@
 
 namespace app {
 
-frmLogin::frmLogin(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/frmLogin.json"), parent) {
+LoginWindow::LoginWindow(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/frmLogin.json"), parent) {
     // A borderless tool window: window managers give it no task-bar button, and it still takes the
     // keyboard focus when shown.
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
@@ -26,9 +26,9 @@ frmLogin::frmLogin(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/frm
         });
     }
     if (auto* b = control<qkxp::XPButton>(QStringLiteral("XPButton1")))
-        connect(b, &qkxp::XPButton::Click, this, &frmLogin::Aceptar);
+        connect(b, &qkxp::XPButton::Click, this, &LoginWindow::Aceptar);
     if (auto* b = control<qkxp::XPButton>(QStringLiteral("XPButton2")))
-        connect(b, &qkxp::XPButton::Click, this, &frmLogin::Cancelar);
+        connect(b, &qkxp::XPButton::Click, this, &LoginWindow::Cancelar);
 
     // Load: the logged-on user's name is offered, and the user list is opened.
     if (user) user->setText(host::osUserName());
@@ -37,7 +37,7 @@ frmLogin::frmLogin(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/frm
                                     QStringLiteral("select * from usuario"));
 }
 
-void frmLogin::showEvent(QShowEvent* event) {
+void LoginWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     centreOnScreen();
     // The window opens alone, before any other of the program: it asks for the focus itself.
@@ -47,7 +47,7 @@ void frmLogin::showEvent(QShowEvent* event) {
         password->editor()->setFocus();
 }
 
-void frmLogin::Aceptar() {
+void LoginWindow::Aceptar() {
     if (!data::DataEnvironment::hasCurrent()) return;
     auto* user = control<widgets::XpTextBox>(QStringLiteral("txtUserName"));
     auto* password = control<widgets::XpTextBox>(QStringLiteral("txtPassword"));
@@ -67,7 +67,7 @@ void frmLogin::Aceptar() {
     }
 }
 
-void frmLogin::Cancelar() {
+void LoginWindow::Cancelar() {
     if (auto* user = control<widgets::XpTextBox>(QStringLiteral("txtUserName"))) user->setText(QString());
     if (auto* password = control<widgets::XpTextBox>(QStringLiteral("txtPassword")))
         password->setText(QString());

@@ -7,10 +7,10 @@
 
 namespace app {
 
-class frmLogin : public DesignedWindow {
+class LoginWindow : public DesignedWindow {
     Q_OBJECT
 public:
-    explicit frmLogin(QWidget* parent = nullptr);
+    explicit LoginWindow(QWidget* parent = nullptr);
 
     // The two buttons.
     void Aceptar();
