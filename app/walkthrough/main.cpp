@@ -8,7 +8,7 @@
 
 #include "XPText.h"
 #include "agenda/AgendaWindow.h"
-#include "clients/Form2.h"
+#include "clients/ClientsWindow.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "data/Passwords.h"
@@ -540,10 +540,10 @@ int main(int argc, char** argv) {
     // Clients, a client's case, the case folder in case mode, and back.
     main->pictureClick(QStringLiteral("Image2"));
     QTest::qWait(200);
-    auto* clients = qobject_cast<app::Form2*>(app::Modules::openWindow(QStringLiteral("Form2")));
+    auto* clients = qobject_cast<app::ClientsWindow*>(app::Modules::openWindow(QStringLiteral("Form2")));
     reportWindows(QStringLiteral("clients"));
     if (clients) {
-        app::Form2::setMemoriainscrip(0);
+        app::ClientsWindow::setMemoriainscrip(0);
         clients->leergrid3();
         if (auto* g = clients->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2"))) g->clickRow(0);
         save(clients, QStringLiteral("03_clients"));

@@ -12,7 +12,7 @@
 // Runs under Xvfb (xvfb-run -a -s '-screen 0 1280x800x24'), where the editor fills the screen, or
 // on the offscreen platform.
 
-#include "clients/Form2.h"
+#include "clients/ClientsWindow.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "editor/EditorDialogs.h"
@@ -386,7 +386,7 @@ int main(int argc, char** argv) {
     // ---- the client, the case, the case folder, the editor ----------------------------------------
     click(child(main.get(), "Image2"));
     QTest::qWait(300);
-    auto* clients = qobject_cast<app::Form2*>(app::Modules::openWindow(QStringLiteral("Form2")));
+    auto* clients = qobject_cast<app::ClientsWindow*>(app::Modules::openWindow(QStringLiteral("Form2")));
     expect(clients && clients->isVisible(), QStringLiteral("the clients window did not open"));
     if (!clients) return 2;
     typeInto(child(clients, "XPText4"), QStringLiteral("GONZ"));

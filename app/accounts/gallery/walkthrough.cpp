@@ -3,7 +3,7 @@
 // messages shown: accounts_walkthrough OUT_DIR
 #include "accounts/LedgerWindow.h"
 #include "accounts/PartialPayments.h"
-#include "clients/Form2.h"
+#include "clients/ClientsWindow.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "debtors/DebtorsWindow.h"
@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
     QTest::qWait(30);
     pickRow(f2, "DataGrid2", 0);
     snap("cliente");
-    if (auto* c = qobject_cast<app::Form2*>(f2)) c->openLedger();
+    if (auto* c = qobject_cast<app::ClientsWindow*>(f2)) c->openLedger();
     snap("cliente-cc");
     f3 = top("Form3");
     type(f3, "XPText2", QStringLiteral("Honorarios de mediacion"));
@@ -342,7 +342,7 @@ int main(int argc, char** argv) {
     snap("cliente-parciales-vuelve");
     click(top("Form3"), "XPButton9");
     snap("cliente-cc-vuelve");
-    if (auto* c = qobject_cast<app::Form2*>(top("Form2"))) c->openDebtors();
+    if (auto* c = qobject_cast<app::ClientsWindow*>(top("Form2"))) c->openDebtors();
     snap("cliente-deudores");
     if (QWidget* w = top("Form10")) w->close();
     snap("cliente-deudores-vuelve");

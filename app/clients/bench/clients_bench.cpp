@@ -5,7 +5,7 @@
 #include "../../../platform/data/bench/BenchFirm.h"
 
 #include "XPText.h"
-#include "clients/Form2.h"
+#include "clients/ClientsWindow.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
@@ -33,7 +33,7 @@ data::DataEnvironment& bigFirm() {
 void BM_OpenClientWindow(benchmark::State& state) {
     bigFirm();
     for (auto _ : state) {
-        auto w = std::make_unique<app::Form2>();
+        auto w = std::make_unique<app::ClientsWindow>();
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get())) state.SkipWithError("not exposed");
         state.PauseTiming();
@@ -46,7 +46,7 @@ BENCHMARK(BM_OpenClientWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 // A surname being typed: each keystroke's search, as the timer's tick runs it.
 void BM_SurnameSearchKeystroke(benchmark::State& state) {
     bigFirm();
-    app::Form2 w;
+    app::ClientsWindow w;
     w.show();
     (void)QTest::qWaitForWindowExposed(&w);
     auto* surname = w.findChild<qkxp::XPText*>(QStringLiteral("XPText4"));
@@ -66,7 +66,7 @@ BENCHMARK(BM_SurnameSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_SaveClient(benchmark::State& state) {
     data::DataEnvironment& env = bigFirm();
-    app::Form2 w;
+    app::ClientsWindow w;
     auto* number = w.findChild<qkxp::XPText*>(QStringLiteral("XPText14"));
     // Pick the client numbered like the firm's 25,000th client.
     QVariant inscrip;

@@ -1,7 +1,7 @@
 // Renders the client window on a seeded firm to PNG files: the register with a client picked, the
 // record panel scrolled, the case panel, the writings panel and the client list's preview.
 //   app_clients_gallery OUT_DIR
-#include "clients/Form2.h"
+#include "clients/ClientsWindow.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
@@ -78,11 +78,11 @@ int main(int argc, char** argv) {
     host::Launcher::setRecording(true, true);
     seed(env);
 
-    app::Form2 w;
+    app::ClientsWindow w;
     w.show();
     save(w, out, "clients-open.png");
     w.findChild<QWidget*>(QStringLiteral("XPText14")); // number search
-    app::Form2::setMemoriainscrip(0);
+    app::ClientsWindow::setMemoriainscrip(0);
     w.leergrid3(); // every client
     w.findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2"))->clickRow(0);
     save(w, out, "clients-picked.png");

@@ -2,7 +2,7 @@
 // writings, lists, the documents folder and the hand-offs to other windows.
 
 #include "clients/ClientStore.h"
-#include "clients/Form2.h"
+#include "clients/ClientsWindow.h"
 
 #include "XPText.h"
 #include "forms/Modules.h"
@@ -29,7 +29,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-using app::Form2;
+using app::ClientsWindow;
 using app::Modules;
 using app::testing::TestFirm;
 
@@ -55,8 +55,8 @@ protected:
         host::Clock::set(QDateTime(kToday, QTime(10, 0)));
         Modules::clear();
         app::registerClients();
-        Form2::setMemoriainscrip(0);
-        window = std::make_unique<Form2>();
+        ClientsWindow::setMemoriainscrip(0);
+        window = std::make_unique<ClientsWindow>();
     }
     void TearDown() override {
         window.reset();
@@ -180,7 +180,7 @@ protected:
     }
 
     TestFirm firm;
-    std::unique_ptr<Form2> window;
+    std::unique_ptr<ClientsWindow> window;
 };
 
 // ---------------------------------------------------------------- window and record panel
@@ -223,7 +223,7 @@ TEST_F(Clients, SalirAndTheTitleBarsCloseBothGiveTheMainWindowBack) {
         EXPECT_TRUE(main.isHidden());
         app::context().CuentaNueva = 1;
         if (bySalir)
-            static_cast<Form2*>(clients.data())->salir();
+            static_cast<ClientsWindow*>(clients.data())->salir();
         else
             clients->close(); // what the skin's close button does
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -241,7 +241,7 @@ TEST_F(Clients, NewClientStartsWithDefaultsAndEmptyNotesAndIsStored) {
 
     window->newClient();
     EXPECT_EQ(app::context().CuentaNueva, 1);
-    EXPECT_EQ(Form2::memoriainscrip(), 0);
+    EXPECT_EQ(ClientsWindow::memoriainscrip(), 0);
     EXPECT_TRUE(c<widgets::MultiLineTextBox>("Text1")->text().isEmpty());
     EXPECT_EQ(text("XPText7"), QStringLiteral("@"));
     EXPECT_EQ(text("XPText20"), QStringLiteral("0"));
@@ -360,7 +360,7 @@ TEST_F(Clients, DeletingAClientAsksWhatGoesWithItAndRemovesItAllInOneStep) {
     host::MessageBoxes::scriptAnswers({host::vbNo});
     window->deleteClient();
     EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 2);
-    EXPECT_EQ(Form2::memoriainscrip(), ana);
+    EXPECT_EQ(ClientsWindow::memoriainscrip(), ana);
     const QString question = TestFirm::shownTexts().last();
     for (const char* part :
          {"1 expediente", "2 cédulas, mandamientos y oficios", "1 movimiento de cuenta corriente",
@@ -372,7 +372,7 @@ TEST_F(Clients, DeletingAClientAsksWhatGoesWithItAndRemovesItAllInOneStep) {
 
     host::MessageBoxes::scriptAnswers({host::vbYes});
     window->deleteClient();
-    EXPECT_EQ(Form2::memoriainscrip(), 0);
+    EXPECT_EQ(ClientsWindow::memoriainscrip(), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where autoinscrip = ?"), {ana}), 0);
     for (const char* table : {"expediente", "cedula", "oficios", "cuentacorr", "deudaclientes",
                               "deudacuentacorriente", "relacionacliente"}) {
@@ -411,7 +411,7 @@ TEST_F(Clients, SearchesWaitForTheTimerAndTakeTypedTextAsText) {
     window->searchTick();
     EXPECT_FALSE(timer->timerEnabled());
     EXPECT_EQ(gridRows("DataGrid2"), 2);
-    EXPECT_EQ(Form2::memoriainscrip(), gonzalez);
+    EXPECT_EQ(ClientsWindow::memoriainscrip(), gonzalez);
     EXPECT_EQ(c<widgets::DataGrid>("DataGrid2")->gridModel()->columnCaption(0),
               QStringLiteral("Inscripcion"));
 
@@ -435,7 +435,7 @@ TEST_F(Clients, SearchesWaitForTheTimerAndTakeTypedTextAsText) {
     type("XPText42", QStringLiteral("zz"));
     window->searchTick();
     EXPECT_EQ(gridRows("DataGrid2"), 0);
-    EXPECT_EQ(Form2::memoriainscrip(), obrien);
+    EXPECT_EQ(ClientsWindow::memoriainscrip(), obrien);
 
     // The number search, typed: a number nobody has (the beginning of none, an apostrophe) finds
     // nothing and keeps the selected client; another client's number selects that client.
@@ -444,11 +444,11 @@ TEST_F(Clients, SearchesWaitForTheTimerAndTakeTypedTextAsText) {
     for (const char* nobody : {"9", "'"}) {
         typeInto("XPText14", QString::fromLatin1(nobody));
         EXPECT_EQ(gridRows("DataGrid2"), 0) << nobody;
-        EXPECT_EQ(Form2::memoriainscrip(), obrien) << nobody;
+        EXPECT_EQ(ClientsWindow::memoriainscrip(), obrien) << nobody;
     }
     typeInto("XPText14", QStringLiteral("1"));
     EXPECT_EQ(gridRows("DataGrid2"), 1);
-    EXPECT_EQ(Form2::memoriainscrip(), gonzalez);
+    EXPECT_EQ(ClientsWindow::memoriainscrip(), gonzalez);
 }
 
 // ---------------------------------------------------------------- case files
@@ -776,7 +776,7 @@ TEST_F(Clients, TheRecordPanelShowsTheClientTheGridHighlights) {
     search("XPText4", QStringLiteral("gó"));
     ASSERT_EQ(gridRows("DataGrid2"), 1);
     EXPECT_EQ(highlighted("DataGrid2"), QList<int>{0});
-    EXPECT_EQ(Form2::memoriainscrip(), luis);
+    EXPECT_EQ(ClientsWindow::memoriainscrip(), luis);
     EXPECT_EQ(text("XPText1"), QStringLiteral("GÓMEZ"));
     EXPECT_EQ(text("XPText20"), QStringLiteral("222"));
     typeInto("XPText3", QStringLiteral("Mitre 10"));
@@ -792,14 +792,14 @@ TEST_F(Clients, TheRecordPanelShowsTheClientTheGridHighlights) {
     typeText(c<qkxp::XPText>("XPText14")->innerEdit(), QStringLiteral("1"));
     EXPECT_EQ(highlighted("DataGrid2"), QList<int>{0});
     EXPECT_EQ(text("XPText1"), QStringLiteral("PÉREZ"));
-    EXPECT_EQ(Form2::memoriainscrip(), ana);
+    EXPECT_EQ(ClientsWindow::memoriainscrip(), ana);
 
     // A list selects nobody: no row highlighted, the panel empty and locked, and "Guardar" writes
     // nothing.
     click("XPButton7"); // "Listado de Clientes"
     EXPECT_EQ(gridRows("DataGrid2"), 2);
     EXPECT_TRUE(highlighted("DataGrid2").isEmpty());
-    EXPECT_EQ(Form2::memoriainscrip(), 0);
+    EXPECT_EQ(ClientsWindow::memoriainscrip(), 0);
     EXPECT_EQ(text("XPText1"), QString());
     EXPECT_FALSE(c<qkxp::XPText>("XPText1")->enabledProperty());
     click("XPButton4");
@@ -821,7 +821,7 @@ TEST_F(Clients, TheRecordPanelShowsTheClientTheGridHighlights) {
     ASSERT_NE(nunez, 0);
     EXPECT_EQ(gridRows("DataGrid2"), 1);
     EXPECT_EQ(highlighted("DataGrid2"), QList<int>{0});
-    EXPECT_EQ(Form2::memoriainscrip(), nunez);
+    EXPECT_EQ(ClientsWindow::memoriainscrip(), nunez);
     EXPECT_EQ(text("XPText13"), QStringLiteral("333"));
 }
 
@@ -849,7 +849,7 @@ TEST_F(Clients, EnterOnADeleteQuestionDeletesNothingAndADeletedCaseKeepsItsWriti
     EXPECT_EQ(rows("clientes"), 1);
     EXPECT_EQ(rows("expediente"), 1);
     EXPECT_EQ(rows("cedula"), 1);
-    EXPECT_EQ(Form2::memoriainscrip(), ana);
+    EXPECT_EQ(ClientsWindow::memoriainscrip(), ana);
 
     click("XPButton10");
     clickRow("DataGrid1", 0);
@@ -966,7 +966,7 @@ TEST_F(Clients, ClientListsHoldTheirRowsInNumberOrderAndClearTheSelection) {
     addClient(QStringLiteral("C"), QStringLiteral("x"), QStringLiteral("3"), -1);
     const qint64 b = addClient(QStringLiteral("B"), QStringLiteral("x"), QStringLiteral("2"), 0);
     addClient(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1"), -1);
-    Form2::setMemoriainscrip(b);
+    ClientsWindow::setMemoriainscrip(b);
     data::Recordset& rs = firm.env->rsCommand1();
     struct Case {
         int which;
@@ -978,7 +978,7 @@ TEST_F(Clients, ClientListsHoldTheirRowsInNumberOrderAndClearTheSelection) {
         for (int r = 0; r < rs.recordCount(); ++r)
             got << rs.valueAt(r, QStringLiteral("inscrip")).toString();
         EXPECT_EQ(got, k.numbers) << k.which;
-        EXPECT_EQ(Form2::memoriainscrip(), 0);
+        EXPECT_EQ(ClientsWindow::memoriainscrip(), 0);
     }
     EXPECT_NE(report::Reports::openPreview(QStringLiteral("DataReport2")), nullptr);
 }
@@ -1043,7 +1043,7 @@ TEST_F(Clients, DocumentsFolderIsMadeOnDemandAndAFailureIsTold) {
         QStringLiteral("Se debe seleccionar un cliente para poder acceder a la carpeta de documentos de un "
                        "cliente"));
     const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
-    Form2::setMemoriainscrip(ana);
+    ClientsWindow::setMemoriainscrip(ana);
     window->openDocuments();
     const QString folder = firm.dir.filePath(QStringLiteral("Documentos/%1").arg(ana));
     EXPECT_TRUE(QFileInfo(folder).isDir());
@@ -1056,7 +1056,7 @@ TEST_F(Clients, DocumentsFolderIsMadeOnDemandAndAFailureIsTold) {
     QFile blocker(firm.dir.filePath(QStringLiteral("Documentos/%1").arg(luis)));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    Form2::setMemoriainscrip(luis);
+    ClientsWindow::setMemoriainscrip(luis);
     window->openDocuments();
     EXPECT_TRUE(TestFirm::shownTexts().last().startsWith(QStringLiteral("No se pudo crear la carpeta")));
     EXPECT_EQ(host::Launcher::openedUrls().size(), 1);
@@ -1163,7 +1163,7 @@ TEST_F(Clients, SelectedClientOutlivesTheWindowAndTheLedgerRefusesWithoutOne) {
     const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
     pick(ana);
     window.reset();
-    window = std::make_unique<Form2>();
+    window = std::make_unique<ClientsWindow>();
     EXPECT_EQ(gridRows("DataGrid2"), 0);
     window->openLedger();
     EXPECT_NE(Modules::openWindow(QStringLiteral("Form3")), nullptr);

@@ -5,7 +5,7 @@
 // test begin together. Prints what it saw: "added A refused R errors E" (R the numbers the window found
 // taken, E the database errors shown).
 
-#include "clients/Form2.h"
+#include "clients/ClientsWindow.h"
 
 #include "XPText.h"
 #include "data/DataEnvironment.h"
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     const QString surname = QString::fromLocal8Bit(argv[4]);
     int added = 0, refused = 0;
     {
-        app::Form2 window;
+        app::ClientsWindow window;
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) return 2;
         std::printf("listo\n");

@@ -18,10 +18,10 @@ class Recordset;
 
 namespace app {
 
-class Form2 : public DesignedWindow {
+class ClientsWindow : public DesignedWindow {
     Q_OBJECT
 public:
-    explicit Form2(QWidget* parent = nullptr);
+    explicit ClientsWindow(QWidget* parent = nullptr);
 
     // The selected client (clientes.autoinscrip; 0 = none). It outlives the window: opening the
     // window again still knows the client picked before.

@@ -1,4 +1,4 @@
-#include "Form2.h"
+#include "ClientsWindow.h"
 
 #include "ClientStore.h"
 
@@ -168,19 +168,19 @@ void setMemoText(widgets::MultiLineTextBox* box, QString text) {
 
 } // namespace
 
-qint64 Form2::memoriainscrip() {
+qint64 ClientsWindow::memoriainscrip() {
     return selectedClient();
 }
 
-void Form2::setMemoriainscrip(qint64 id) {
+void ClientsWindow::setMemoriainscrip(qint64 id) {
     selectedClient() = id;
 }
 
-int Form2::panelTopTwips(int value) {
+int ClientsWindow::panelTopTwips(int value) {
     return int(std::lround(-double(value) / 2.5));
 }
 
-Form2::Form2(QWidget* parent) : DesignedWindow(registerOwnControls(), parent) {
+ClientsWindow::ClientsWindow(QWidget* parent) : DesignedWindow(registerOwnControls(), parent) {
     connectControls();
     // The load.
     expedientenuevo = 0;
@@ -197,51 +197,51 @@ Form2::Form2(QWidget* parent) : DesignedWindow(registerOwnControls(), parent) {
     trabatodo();
 }
 
-void Form2::connectControls() {
+void ClientsWindow::connectControls() {
     auto click = [this](const char* name, auto handler) {
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
             connect(b, &qkxp::XPButton::Click, this, handler);
     };
-    click("XPButton3", &Form2::newClient);
-    click("XPButton4", &Form2::saveClient);
-    click("XPButton8", &Form2::deleteClient);
-    click("XPButton9", &Form2::salir);
-    click("XPButton10", &Form2::openCasePanel);
-    click("XPButton11", &Form2::newCase);
-    click("XPButton6", &Form2::saveCase);
-    click("XPButton16", &Form2::deleteCase);
-    click("XPButton17", &Form2::allCases);
-    click("XPButton14", &Form2::closeCasePanel);
-    click("XPButton31", &Form2::addRelation);
-    click("XPButton32", &Form2::deleteRelation);
-    click("XPButton19", &Form2::clientWritings);
+    click("XPButton3", &ClientsWindow::newClient);
+    click("XPButton4", &ClientsWindow::saveClient);
+    click("XPButton8", &ClientsWindow::deleteClient);
+    click("XPButton9", &ClientsWindow::salir);
+    click("XPButton10", &ClientsWindow::openCasePanel);
+    click("XPButton11", &ClientsWindow::newCase);
+    click("XPButton6", &ClientsWindow::saveCase);
+    click("XPButton16", &ClientsWindow::deleteCase);
+    click("XPButton17", &ClientsWindow::allCases);
+    click("XPButton14", &ClientsWindow::closeCasePanel);
+    click("XPButton31", &ClientsWindow::addRelation);
+    click("XPButton32", &ClientsWindow::deleteRelation);
+    click("XPButton19", &ClientsWindow::clientWritings);
     click("XPButton20", [this] { moveWriting(0); });
     click("XPButton23", [this] { moveWriting(1); });
     click("XPButton24", [this] { moveWriting(2); });
     click("XPButton22", [this] { moveWriting(3); });
-    click("XPButton25", &Form2::printWriting);
-    click("XPButton21", &Form2::closeWritings);
-    click("XPButton26", &Form2::showPeriodPanel);
+    click("XPButton25", &ClientsWindow::printWriting);
+    click("XPButton21", &ClientsWindow::closeWritings);
+    click("XPButton26", &ClientsWindow::showPeriodPanel);
     click("XPButton27", [this] { periodSearch(false); });
     click("XPButton28", [this] { periodSearch(true); });
     click("XPButton7", [this] { clientListing(0); });
     click("XPButton1", [this] { clientListing(1); });
     click("XPButton2", [this] { clientListing(2); });
-    click("XPButton15", &Form2::printCases);
-    click("XPButton12", &Form2::openCaseFolder);
-    click("XPButton5", &Form2::openLedger);
-    click("XPButton18", &Form2::openDebtors);
-    click("XPButton30", &Form2::openAgenda);
-    click("XPButton13", &Form2::mailClient);
-    click("XPButton33", &Form2::openDocuments);
+    click("XPButton15", &ClientsWindow::printCases);
+    click("XPButton12", &ClientsWindow::openCaseFolder);
+    click("XPButton5", &ClientsWindow::openLedger);
+    click("XPButton18", &ClientsWindow::openDebtors);
+    click("XPButton30", &ClientsWindow::openAgenda);
+    click("XPButton13", &ClientsWindow::mailClient);
+    click("XPButton33", &ClientsWindow::openDocuments);
 
-    auto rowSelected = [this](const char* name, void (Form2::*handler)()) {
+    auto rowSelected = [this](const char* name, void (ClientsWindow::*handler)()) {
         if (auto* g = control<widgets::DataGrid>(QString::fromLatin1(name)))
             connect(g, &widgets::DataGrid::RowSelected, this, handler);
     };
-    rowSelected("DataGrid2", &Form2::clientSelected);
-    rowSelected("DataGrid1", &Form2::caseSelected);
-    rowSelected("DataGrid3", &Form2::writingSelected);
+    rowSelected("DataGrid2", &ClientsWindow::clientSelected);
+    rowSelected("DataGrid1", &ClientsWindow::caseSelected);
+    rowSelected("DataGrid3", &ClientsWindow::writingSelected);
 
     // The delayed searches: a change arms the timer unless it is armed already, so the second
     // runs from the first change; the tick reads the boxes as they then stand.
@@ -258,35 +258,35 @@ void Form2::connectControls() {
     arm("XPText18", "Timer1");
     arm("XPText17", "Timer1");
     if (auto* t = control<widgets::TimerControl>(QStringLiteral("Timer2")))
-        connect(t, &widgets::TimerControl::Timer, this, &Form2::searchTick);
+        connect(t, &widgets::TimerControl::Timer, this, &ClientsWindow::searchTick);
     if (auto* t = control<widgets::TimerControl>(QStringLiteral("Timer1")))
-        connect(t, &widgets::TimerControl::Timer, this, &Form2::relatedSearchTick);
+        connect(t, &widgets::TimerControl::Timer, this, &ClientsWindow::relatedSearchTick);
     if (auto* number = control<qkxp::XPText>(QStringLiteral("XPText14")))
-        connect(number, &qkxp::XPText::Change, this, &Form2::numberSearch);
+        connect(number, &qkxp::XPText::Change, this, &ClientsWindow::numberSearch);
 
     if (auto* bar = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"))) {
-        connect(bar, &uicontrols::XPVScroll::Change, this, &Form2::placePanel);
-        connect(bar, &uicontrols::XPVScroll::Scroll, this, &Form2::placePanel);
+        connect(bar, &uicontrols::XPVScroll::Change, this, &ClientsWindow::placePanel);
+        connect(bar, &uicontrols::XPVScroll::Scroll, this, &ClientsWindow::placePanel);
     }
 }
 
 // ---------------------------------------------------------------- window
 
-void Form2::showEvent(QShowEvent* event) {
+void ClientsWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     centreOnScreen();
 }
 
-void Form2::closeEvent(QCloseEvent* event) {
+void ClientsWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void Form2::salir() {
+void ClientsWindow::salir() {
     close();
     context().CuentaNueva = 0;
 }
 
-void Form2::setUpScroll() {
+void ClientsWindow::setUpScroll() {
     auto* viewport = control<QWidget>(QStringLiteral("Picture1"));
     auto* panel = control<QWidget>(QStringLiteral("Picture2"));
     auto* bar = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"));
@@ -308,7 +308,7 @@ void Form2::setUpScroll() {
     placePanel();
 }
 
-void Form2::placePanel() {
+void ClientsWindow::placePanel() {
     auto* panel = control<QWidget>(QStringLiteral("Picture2"));
     auto* bar = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"));
     if (!panel || !bar) return;
@@ -317,7 +317,7 @@ void Form2::placePanel() {
 
 // ---------------------------------------------------------------- client record
 
-void Form2::limpiatodo() {
+void ClientsWindow::limpiatodo() {
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box))) box->setText(defaultText(f.box));
     if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
@@ -325,21 +325,21 @@ void Form2::limpiatodo() {
     if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) c->setValue(0);
 }
 
-void Form2::trabatodo() {
+void ClientsWindow::trabatodo() {
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box))) box->setEnabledProperty(false);
     if (auto* p = control<QWidget>(QStringLiteral("DTPicker1"))) p->setEnabled(false);
     if (auto* c = control<QWidget>(QStringLiteral("xpCheckBox1"))) c->setEnabled(false);
 }
 
-void Form2::destrabatodo() {
+void ClientsWindow::destrabatodo() {
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box))) box->setEnabledProperty(true);
     if (auto* p = control<QWidget>(QStringLiteral("DTPicker1"))) p->setEnabled(true);
     if (auto* c = control<QWidget>(QStringLiteral("xpCheckBox1"))) c->setEnabled(true);
 }
 
-void Form2::cargadatos() {
+void ClientsWindow::cargadatos() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     const data::Recordset& rs = env->rsCommand1();
@@ -355,7 +355,7 @@ void Form2::cargadatos() {
         setMemoText(notes, rs.value(QStringLiteral("trabajo")).toString());
 }
 
-void Form2::guardadatos(data::Recordset& rs) {
+void ClientsWindow::guardadatos(data::Recordset& rs) {
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box)))
             (void)rs.setValue(QString::fromLatin1(f.column), box->text());
@@ -367,7 +367,7 @@ void Form2::guardadatos(data::Recordset& rs) {
         (void)rs.setValue(QStringLiteral("trabajo"), memoText(notes));
 }
 
-void Form2::clientSelected() {
+void ClientsWindow::clientSelected() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& rs = env->rsCommand1();
@@ -382,7 +382,7 @@ void Form2::clientSelected() {
     followSelectedClient();
 }
 
-void Form2::clearRecordPanel() {
+void ClientsWindow::clearRecordPanel() {
     shownClient_ = 0;
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box)))
@@ -393,7 +393,7 @@ void Form2::clearRecordPanel() {
     trabatodo();
 }
 
-void Form2::followSelectedClient() {
+void ClientsWindow::followSelectedClient() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     const qint64 selected = memoriainscrip();
@@ -421,7 +421,7 @@ void Form2::followSelectedClient() {
     if (shownClient_ != 0 && shownClient_ != selected) clearRecordPanel();
 }
 
-void Form2::newClient() {
+void ClientsWindow::newClient() {
     setMemoriainscrip(0);
     context().CuentaNueva = 1;
     limpiatodo();
@@ -435,7 +435,8 @@ void Form2::newClient() {
     followSelectedClient();
 }
 
-bool Form2::standOn(data::Recordset& rs, const QString& keyColumn, qint64 id, const QString& reopenSql) {
+bool ClientsWindow::standOn(data::Recordset& rs, const QString& keyColumn, qint64 id,
+                            const QString& reopenSql) {
     if (hasRow(rs) && rs.value(keyColumn).toLongLong() == id) return true;
     if (rs.isOpen()) {
         const int column = rs.fieldIndex(keyColumn);
@@ -446,7 +447,7 @@ bool Form2::standOn(data::Recordset& rs, const QString& keyColumn, qint64 id, co
     return hasRow(rs) && rs.value(keyColumn).toLongLong() == id;
 }
 
-void Form2::saveClient() {
+void ClientsWindow::saveClient() {
     data::DataEnvironment* env = environment();
     auto* numberBox = control<qkxp::XPText>(QStringLiteral("XPText13"));
     auto* docBox = control<qkxp::XPText>(QStringLiteral("XPText20"));
@@ -523,7 +524,7 @@ void Form2::saveClient() {
     followSelectedClient();
 }
 
-void Form2::deleteClient() {
+void ClientsWindow::deleteClient() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     QString question = QStringLiteral("Esta por eliminar una cuenta ¿Continua?");
@@ -561,7 +562,7 @@ void Form2::deleteClient() {
 
 // ---------------------------------------------------------------- searches
 
-void Form2::bindClientGrid() {
+void ClientsWindow::bindClientGrid() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& rs = env->rsCommand1();
@@ -570,7 +571,7 @@ void Form2::bindClientGrid() {
     followSelectedClient();
 }
 
-void Form2::leergrid3() {
+void ClientsWindow::leergrid3() {
     data::DataEnvironment* env = environment();
     auto* surname = control<qkxp::XPText>(QStringLiteral("XPText4"));
     if (!env || !surname) return;
@@ -578,7 +579,7 @@ void Form2::leergrid3() {
     bindClientGrid();
 }
 
-void Form2::leergrid4() {
+void ClientsWindow::leergrid4() {
     data::DataEnvironment* env = environment();
     auto* surname = control<qkxp::XPText>(QStringLiteral("XPText4"));
     auto* name = control<qkxp::XPText>(QStringLiteral("XPText42"));
@@ -587,7 +588,7 @@ void Form2::leergrid4() {
     bindClientGrid();
 }
 
-void Form2::searchTick() {
+void ClientsWindow::searchTick() {
     // leergrid3 then leergrid4: the grid ends up with leergrid4's clients, and the selected client
     // is its first one, or leergrid3's first when leergrid4 finds none. The surname-only result is
     // read into the grid only in that case, which keeps each tick to one listing.
@@ -607,7 +608,7 @@ void Form2::searchTick() {
     if (auto* t = control<widgets::TimerControl>(QStringLiteral("Timer2"))) t->setTimerEnabled(false);
 }
 
-void Form2::numberSearch() {
+void ClientsWindow::numberSearch() {
     data::DataEnvironment* env = environment();
     auto* number = control<qkxp::XPText>(QStringLiteral("XPText14"));
     if (!env || !number) return;
@@ -617,7 +618,7 @@ void Form2::numberSearch() {
 
 // ---------------------------------------------------------------- case files
 
-void Form2::setCaseGridColumns(bool widths) {
+void ClientsWindow::setCaseGridColumns(bool widths) {
     auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
     if (!grid) return;
     grid->setColumnCaption(0, QStringLiteral("Cliente"));
@@ -629,7 +630,7 @@ void Form2::setCaseGridColumns(bool widths) {
     }
 }
 
-void Form2::openCasePanel() {
+void ClientsWindow::openCasePanel() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     context().ContextoCliente = 1;
@@ -656,7 +657,7 @@ void Form2::openCasePanel() {
     }
 }
 
-void Form2::listCasesOf(qint64 clientId) {
+void ClientsWindow::listCasesOf(qint64 clientId) {
     data::DataEnvironment* env = environment();
     if (!env) return;
     // A new case being typed for the same client keeps what was typed; anything else shown in the
@@ -677,7 +678,7 @@ void Form2::listCasesOf(qint64 clientId) {
     standBeforeFirst(cases);
 }
 
-void Form2::clearCaseFields() {
+void ClientsWindow::clearCaseFields() {
     pickedCase_ = 0;
     context().ExpedienteActual = 0;
     if (auto* t = control<widgets::TextBox>(QStringLiteral("Text9"))) t->setText(QString());
@@ -691,7 +692,7 @@ void Form2::clearCaseFields() {
     ReloadCaseRelations();
 }
 
-bool Form2::standOnPickedCase() {
+bool ClientsWindow::standOnPickedCase() {
     data::DataEnvironment* env = environment();
     if (!env || pickedCase_ == 0) return false;
     data::Recordset& rs = env->rsexpediente();
@@ -702,7 +703,7 @@ bool Form2::standOnPickedCase() {
     return rs.setFilter(QStringLiteral("autoexpediente=%1").arg(pickedCase_)).ok() && hasRow(rs);
 }
 
-void Form2::fillCaseFields() {
+void ClientsWindow::fillCaseFields() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     const data::Recordset& rs = env->rsexpediente();
@@ -723,7 +724,7 @@ void Form2::fillCaseFields() {
         p->setValue(date("fechadevuelve"));
 }
 
-void Form2::caseSelected() {
+void ClientsWindow::caseSelected() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& rs = env->rsexpediente();
@@ -738,7 +739,7 @@ void Form2::caseSelected() {
     ReloadCaseRelations();
 }
 
-void Form2::newCase() {
+void ClientsWindow::newCase() {
     expedientenuevo = 1;
     if (auto* b = control<QWidget>(QStringLiteral("XPButton6"))) b->setEnabled(true);
     for (const char* name : {"xpCheckBox5", "xpCheckBox2"})
@@ -749,7 +750,7 @@ void Form2::newCase() {
         p->setValue(host::Clock::today());
 }
 
-void Form2::saveCase() {
+void ClientsWindow::saveCase() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& rs = env->rsexpediente();
@@ -823,7 +824,7 @@ void Form2::saveCase() {
     }
 }
 
-void Form2::deleteCase() {
+void ClientsWindow::deleteCase() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     if (!askBeforeDeleting(
@@ -844,7 +845,7 @@ void Form2::deleteCase() {
     listCasesOf(panelClient_);
 }
 
-void Form2::allCases() {
+void ClientsWindow::allCases() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& cases = env->rsexpediente();
@@ -858,12 +859,12 @@ void Form2::allCases() {
     standBeforeFirst(cases);
 }
 
-void Form2::closeCasePanel() {
+void ClientsWindow::closeCasePanel() {
     expedientenuevo = 0;
     if (auto* panel = control<QWidget>(QStringLiteral("xpBarElement2"))) panel->hide();
 }
 
-void Form2::ReloadCaseRelations() {
+void ClientsWindow::ReloadCaseRelations() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     (void)reopen(env->rsrelacli(), clients::relationsOfCase(context().ExpedienteActual));
@@ -872,7 +873,7 @@ void Form2::ReloadCaseRelations() {
 
 // ---------------------------------------------------------------- related clients
 
-void Form2::leergrid8() {
+void ClientsWindow::leergrid8() {
     data::DataEnvironment* env = environment();
     auto* surname = control<qkxp::XPText>(QStringLiteral("XPText18"));
     if (!env || !surname) return;
@@ -880,7 +881,7 @@ void Form2::leergrid8() {
     bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid4")), env->rsCommand2());
 }
 
-void Form2::leergrid9() {
+void ClientsWindow::leergrid9() {
     data::DataEnvironment* env = environment();
     auto* surname = control<qkxp::XPText>(QStringLiteral("XPText18"));
     auto* name = control<qkxp::XPText>(QStringLiteral("XPText17"));
@@ -889,13 +890,13 @@ void Form2::leergrid9() {
     bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid4")), env->rsCommand2());
 }
 
-void Form2::relatedSearchTick() {
+void ClientsWindow::relatedSearchTick() {
     leergrid8();
     leergrid9();
     if (auto* t = control<widgets::TimerControl>(QStringLiteral("Timer1"))) t->setTimerEnabled(false);
 }
 
-void Form2::addRelation() {
+void ClientsWindow::addRelation() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& relations = env->rsrelacli();
@@ -925,7 +926,7 @@ void Form2::addRelation() {
     rebind();
 }
 
-void Form2::deleteRelation() {
+void ClientsWindow::deleteRelation() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& relations = env->rsrelacli();
@@ -949,7 +950,7 @@ void setWritingContext() {
 
 } // namespace
 
-void Form2::showWritingsList() {
+void ClientsWindow::showWritingsList() {
     data::DataEnvironment* env = environment();
     auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid3"));
     if (!env || !grid) return;
@@ -964,13 +965,13 @@ void Form2::showWritingsList() {
     writingSelected();
 }
 
-void Form2::clearWritingShown() {
+void ClientsWindow::clearWritingShown() {
     if (auto* viewer = control<wordproc::WpTextControl>(QStringLiteral("WpTextControl1")))
         viewer->setValue(QString());
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text3"))) notes->setText(QString());
 }
 
-void Form2::clientWritings() {
+void ClientsWindow::clientWritings() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     setWritingContext();
@@ -1001,7 +1002,7 @@ void Form2::clientWritings() {
     }
 }
 
-void Form2::getrecord2() {
+void ClientsWindow::getrecord2() {
     data::DataEnvironment* env = environment();
     auto* viewer = control<wordproc::WpTextControl>(QStringLiteral("WpTextControl1"));
     if (!env || !viewer) return;
@@ -1017,7 +1018,7 @@ void Form2::getrecord2() {
         viewer->refresh();
 }
 
-void Form2::writingSelected() {
+void ClientsWindow::writingSelected() {
     data::DataEnvironment* env = environment();
     if (!env || !hasRow(env->rsescrito())) return;
     getrecord2();
@@ -1025,7 +1026,7 @@ void Form2::writingSelected() {
         setMemoText(notes, env->rsescrito().value(QStringLiteral("notasalmargen")).toString());
 }
 
-void Form2::moveWriting(int where) {
+void ClientsWindow::moveWriting(int where) {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& rs = env->rsescrito();
@@ -1047,7 +1048,7 @@ void Form2::moveWriting(int where) {
     writingSelected();
 }
 
-void Form2::printWriting() {
+void ClientsWindow::printWriting() {
     auto* viewer = control<wordproc::WpTextControl>(QStringLiteral("WpTextControl1"));
     if (!viewer) return;
     const int pages = viewer->pageCount();
@@ -1056,11 +1057,11 @@ void Form2::printWriting() {
              host::vbCritical, kInforme, this);
 }
 
-void Form2::closeWritings() {
+void ClientsWindow::closeWritings() {
     if (auto* panel = control<QWidget>(QStringLiteral("xpFrame10"))) panel->hide();
 }
 
-void Form2::showPeriodPanel() {
+void ClientsWindow::showPeriodPanel() {
     // The panel lies over "Nueva Cuenta" and its neighbours and has no close box: a second press
     // of its button puts it away.
     if (auto* panel = control<QWidget>(QStringLiteral("xpFrame3"))) {
@@ -1073,7 +1074,7 @@ void Form2::showPeriodPanel() {
     }
 }
 
-void Form2::periodSearch(bool byModification) {
+void ClientsWindow::periodSearch(bool byModification) {
     data::DataEnvironment* env = environment();
     auto* first = control<widgets::DatePicker>(QStringLiteral("DTPicker4"));
     auto* last = control<widgets::DatePicker>(QStringLiteral("DTPicker5"));
@@ -1098,7 +1099,7 @@ void Form2::periodSearch(bool byModification) {
 
 // ---------------------------------------------------------------- lists and printouts
 
-void Form2::clientListing(int which) {
+void ClientsWindow::clientListing(int which) {
     data::DataEnvironment* env = environment();
     if (!env) return;
     setMemoriainscrip(0);
@@ -1118,7 +1119,7 @@ void Form2::clientListing(int which) {
     followSelectedClient();
 }
 
-void Form2::printCases() {
+void ClientsWindow::printCases() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     report::ReportLayout* layout = report::Reports::layout(QStringLiteral("expediente"));
@@ -1137,7 +1138,7 @@ void Form2::printCases() {
 
 // ---------------------------------------------------------------- other windows
 
-bool Form2::rereadSelectedClient(const QString& refusal) {
+bool ClientsWindow::rereadSelectedClient(const QString& refusal) {
     data::DataEnvironment* env = environment();
     if (!env) return false;
     data::Recordset& clients = env->rsCommand1();
@@ -1152,7 +1153,7 @@ bool Form2::rereadSelectedClient(const QString& refusal) {
     return true;
 }
 
-void Form2::openCaseFolder() {
+void ClientsWindow::openCaseFolder() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& cases = env->rsexpediente();
@@ -1182,7 +1183,7 @@ void Form2::openCaseFolder() {
         setVisibleOn(folder, name, false);
 }
 
-void Form2::openLedger() {
+void ClientsWindow::openLedger() {
     context().CuentaCorrDesdePrincipal = 0;
     if (!rereadSelectedClient(
             QStringLiteral("Se debe seleccionar un cliente para poder acceder a Cuenta Corriente")))
@@ -1200,7 +1201,7 @@ void Form2::openLedger() {
     Modules::show(ledger, this);
 }
 
-void Form2::openDebtors() {
+void ClientsWindow::openDebtors() {
     context().DeudoresDesdePrincipal = 0;
     if (!rereadSelectedClient(
             QStringLiteral("Se debe seleccionar un cliente para poder acceder a la Recuperacion de deuda")))
@@ -1218,7 +1219,7 @@ void Form2::openDebtors() {
         setVisibleOn(debtors, button, true);
 }
 
-void Form2::openAgenda() {
+void ClientsWindow::openAgenda() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& cases = env->rsexpediente();
@@ -1239,7 +1240,7 @@ void Form2::openAgenda() {
     hide();
 }
 
-void Form2::mailClient() {
+void ClientsWindow::mailClient() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     Context& c = context();
@@ -1276,7 +1277,7 @@ void Form2::mailClient() {
     if (!EnviarMail() && !refused) tell(again, host::vbOKOnly, QString(), this);
 }
 
-void Form2::openDocuments() {
+void ClientsWindow::openDocuments() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& clients = env->rsCommand1();
@@ -1308,7 +1309,7 @@ void Form2::openDocuments() {
 
 void registerClients() {
     Modules::addWindow(QStringLiteral("Form2"), [] {
-        auto* w = new Form2();
+        auto* w = new ClientsWindow();
         w->setAttribute(Qt::WA_DeleteOnClose);
         return w;
     });
