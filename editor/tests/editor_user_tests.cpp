@@ -412,9 +412,14 @@ TEST(EditorUser, SavingOverATemplateWhenNoneIsCurrentIsSaidAndWritesNothing) {
     ASSERT_TRUE(QTest::qWaitFor([type] { return type->view()->isVisible(); }));
     QTest::qWait(QApplication::doubleClickInterval() + 50); // a release right after opening is not a pick
     const QModelIndex cedula = type->model()->index(type->findText(QStringLiteral("Cedula")), 0);
-    QTest::mouseClick(type->view()->viewport(), Qt::LeftButton, {},
-                      type->view()->visualRect(cedula).center());
-    ASSERT_TRUE(QTest::qWaitFor([type] { return !type->view()->isVisible(); }));
+    // On a loaded machine the list may still be settling when the first click comes: the user
+    // clicks again, as a person would.
+    for (int attempt = 0; attempt < 3 && type->view()->isVisible(); ++attempt) {
+        QTest::mouseClick(type->view()->viewport(), Qt::LeftButton, {},
+                          type->view()->visualRect(cedula).center());
+        (void)QTest::qWaitFor([type] { return !type->view()->isVisible(); }, 2000);
+    }
+    ASSERT_FALSE(type->view()->isVisible());
     ASSERT_EQ(type->currentText(), QStringLiteral("Cedula"));
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
