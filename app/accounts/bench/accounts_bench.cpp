@@ -1,5 +1,5 @@
-// The figures the current accounts depend on, on a firm of 50,000 clients with 500,000 client
-// ledger rows (ten a client, a third paid) and 100,000 partial payments:
+// The figures the current accounts depend on, on the benchmark firm (50,000 clients) with 500,000
+// client ledger rows (ten a client, a third paid) and 100,000 partial payments:
 //   - opening a client's ledger (the window, its counter update and its unpaid view);
 //   - recomputing every client's debt flag, alone and as the listing's button does it;
 //   - a period search of a month's unpaid debts.
@@ -12,6 +12,8 @@
 #include "host/Services.h"
 #include "report/Reports.h"
 
+#include "../../../platform/data/bench/BenchFirm.h"
+
 #include <QApplication>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -23,35 +25,23 @@
 
 namespace {
 
-constexpr int kClients = 50000;
+using bench::bindText;
+using bench::check;
+
+constexpr int kClients = bench::kClients;
 constexpr int kRowsPerClient = 10;
 const QDate kToday(2026, 6, 15);
 
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
-void bindText(sqlite3_stmt* st, int i, const QString& s) {
-    const QByteArray u = s.toUtf8();
-    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-}
-
+// The shared benchmark firm, with every client's ledger added.
 struct Firm {
-    QTemporaryDir dir;
+    bench::Firm& base = bench::firm();
     data::DataEnvironment env;
     Firm() {
-        if (!env.open(dir.filePath(QStringLiteral("quarnel.db"))).ok()) std::abort();
+        if (!env.open(base.path).ok()) std::abort();
         sqlite3* db = env.Connection1().handle();
         check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-        sqlite3_stmt* client = nullptr;
         sqlite3_stmt* row = nullptr;
         sqlite3_stmt* payment = nullptr;
-        check(sqlite3_prepare_v2(db, "insert into clientes (inscrip, apellido, nombre) values (?, ?, 'JUAN')",
-                                 -1, &client, nullptr),
-              db);
         check(sqlite3_prepare_v2(
                   db,
                   "insert into cuentacorr (inscrip, anno, detalle, monto, fecha, emision, Estado, "
@@ -67,10 +57,6 @@ struct Firm {
         std::mt19937 random(7);
         qint64 receipt = 0;
         for (int c = 1; c <= kClients; ++c) {
-            bindText(client, 1, QString::number(c));
-            bindText(client, 2, QStringLiteral("APELLIDO%1").arg(c % 997));
-            check(sqlite3_step(client), db);
-            sqlite3_reset(client);
             for (int r = 0; r < kRowsPerClient; ++r) {
                 const QDate date = kToday.addDays(-int(random() % 1500));
                 const bool paid = random() % 3 == 0;
@@ -98,7 +84,6 @@ struct Firm {
                 }
             }
         }
-        sqlite3_finalize(client);
         sqlite3_finalize(row);
         sqlite3_finalize(payment);
         check(sqlite3_exec(db, "update registro set Registro = (select max(emision) from cuentacorr)",

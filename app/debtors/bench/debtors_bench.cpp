@@ -1,10 +1,12 @@
-// The figures the purchases and debtors windows depend on, on a firm with 100,000 purchases (over
-// the last three years) and 50,000 debtors:
+// The figures the purchases and debtors windows depend on, on the benchmark firm with 100,000
+// purchases (over the last three years) and 50,000 debtors added:
 //   - the day's purchases (Form4's list at opening and after every purchase);
 //   - the debtor searches after the pause: surname and name prefixes, and the account search.
 // Run: QT_QPA_PLATFORM=offscreen build/app/debtors/app_debtors_bench
 
 #include "data/DataEnvironment.h"
+
+#include "../../../platform/data/bench/BenchFirm.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -16,34 +18,19 @@
 
 namespace {
 
+using bench::bindText;
+using bench::check;
+
 constexpr int kPurchases = 100000;
 constexpr int kDebtors = 50000;
 const QDate kToday(2026, 6, 15);
 
-const char* const kSurnames[] = {"GONZÁLEZ", "RODRÍGUEZ", "GÓMEZ",   "FERNÁNDEZ", "LÓPEZ",  "DÍAZ",
-                                 "MARTÍNEZ", "PÉREZ",     "GARCÍA",  "SÁNCHEZ",   "ROMERO", "SOSA",
-                                 "ÁLVAREZ",  "TORRES",    "RUIZ",    "RAMÍREZ",   "FLORES", "BENÍTEZ",
-                                 "ACOSTA",   "MEDINA",    "O'BRIEN", "HERRERA",   "SUÁREZ", "AGUIRRE",
-                                 "GIMÉNEZ",  "CASTRO",    "ORTIZ",   "NÚÑEZ"};
-const char* const kNames[] = {"JUAN", "MARÍA", "CARLOS", "ANA", "JORGE", "LAURA", "LUIS", "SILVIA", "PABLO"};
-
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
-void bindText(sqlite3_stmt* st, int i, const QString& s) {
-    const QByteArray u = s.toUtf8();
-    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-}
-
+// The shared benchmark firm, with the purchases and the debtors added.
 struct Firm {
-    QTemporaryDir dir;
+    bench::Firm& base = bench::firm();
     data::DataEnvironment env;
     Firm() {
-        if (!env.open(dir.filePath(QStringLiteral("quarnel.db"))).ok()) std::abort();
+        if (!env.open(base.path).ok()) std::abort();
         sqlite3* db = env.Connection1().handle();
         check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
         sqlite3_stmt* purchase = nullptr;
@@ -69,8 +56,8 @@ struct Firm {
         }
         for (int i = 0; i < kDebtors; ++i) {
             bindText(debtor, 1, QString::number(1 + int(random() % 20000)));
-            bindText(debtor, 2, QString::fromUtf8(kSurnames[random() % std::size(kSurnames)]));
-            bindText(debtor, 3, QString::fromUtf8(kNames[random() % std::size(kNames)]));
+            bindText(debtor, 2, QString::fromUtf8(bench::kSurnames[random() % std::size(bench::kSurnames)]));
+            bindText(debtor, 3, QString::fromUtf8(bench::kNames[random() % std::size(bench::kNames)]));
             sqlite3_bind_int(debtor, 4, random() % 2 ? -1 : 0);
             check(sqlite3_step(debtor), db);
             sqlite3_reset(debtor);
