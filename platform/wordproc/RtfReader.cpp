@@ -1861,6 +1861,12 @@ RtfReadResult Reader::run() {
     }
     for (int kind : {0, 1, 2, 4, 8})
         if (targets_[kind].doc) targets_[kind].doc->setUndoRedoEnabled(true);
+    // Refused before it is ever laid out when that would take too long.
+    for (int kind : {0, 1, 2, 4, 8})
+        if (targets_[kind].doc && !budget_.layout(targets_[kind].doc)) {
+            result.error = budget_.error();
+            return result;
+        }
 
     WpPageSetup& pg = parts_.page;
     if (pg.landscape && pg.width < pg.height) std::swap(pg.width, pg.height);

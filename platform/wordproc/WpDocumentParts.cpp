@@ -26,7 +26,13 @@ QPaintDevice* layoutDevice() {
 
 class WpTextDocument : public QTextDocument {
 public:
-    using QTextDocument::QTextDocument;
+    WpTextDocument() {
+        // Qt lays a document out as soon as it gets its layout, and a measuring device given to the
+        // layout afterwards is used only from the next change on: the device is given as the
+        // layout is made, before that first pass.
+        connect(this, &QTextDocument::documentLayoutChanged, this,
+                [this] { documentLayout()->setPaintDevice(layoutDevice()); });
+    }
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override {
@@ -82,11 +88,13 @@ double textWidthPx(const WpPageSetup& page) {
 
 void ensureLayoutDevice(QTextDocument* doc) {
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
-    if (layout->paintDevice() != layoutDevice()) layout->setPaintDevice(layoutDevice());
+    if (layout->paintDevice() == layoutDevice()) return;
+    // A document made elsewhere, already laid out on another device: laid out again on ours.
+    layout->setPaintDevice(layoutDevice());
+    doc->markContentsDirty(0, doc->characterCount());
 }
 
-void applyPageLayout(QTextDocument* doc, const WpPageSetup& page) {
-    ensureLayoutDevice(doc);
+void applyPageSetup(QTextDocument* doc, const WpPageSetup& page) {
     QTextFrameFormat ff = doc->rootFrame()->frameFormat();
     ff.setLeftMargin(twipsToLayout(page.marginL));
     ff.setRightMargin(twipsToLayout(page.marginR));
@@ -97,6 +105,11 @@ void applyPageLayout(QTextDocument* doc, const WpPageSetup& page) {
     if (ff != doc->rootFrame()->frameFormat()) doc->rootFrame()->setFrameFormat(ff);
     const QSizeF size(twipsToLayout(page.width), twipsToLayout(page.height));
     if (doc->pageSize() != size) doc->setPageSize(size);
+}
+
+void applyPageLayout(QTextDocument* doc, const WpPageSetup& page) {
+    applyPageSetup(doc, page);
+    ensureLayoutDevice(doc);
 }
 
 } // namespace wordproc

@@ -64,11 +64,17 @@ inline constexpr double kTwipsPerLayoutPixel = 15.0;
 // font, list indent, image resources from the formats' own bytes.
 [[nodiscard]] std::unique_ptr<QTextDocument> newWpDocument();
 
-// Makes the document measure on the fixed 96-dpi device (before its first layout).
+// Gives the document its layout, measuring on the fixed 96-dpi device (documents of
+// newWpDocument() are laid out on it from the first pass; others are laid out again).
 void ensureLayoutDevice(QTextDocument* doc);
 
+// Gives a document the page size and margins without laying it out: a reader's document is
+// checked for what its layout will cost before it gets a layout.
+void applyPageSetup(QTextDocument* doc, const WpPageSetup& page);
+
 // Applies the page size and margins to a document's layout (pages are laid out one below the
-// other, each page's height apart).
+// other, each page's height apart). Everything the layout depends on is set before the layout
+// device, so a document that has no layout yet is laid out once.
 void applyPageLayout(QTextDocument* doc, const WpPageSetup& page);
 
 // Width available to the text between the side margins, in layout pixels.

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -172,7 +173,8 @@ void PartWriter::runProperties(const QTextCharFormat& f) {
     xml_.writeStartElement(kW, QStringLiteral("rPr"));
     QString family;
     if (f.hasProperty(QTextFormat::FontFamilies)) family = f.fontFamilies().toStringList().value(0);
-    if (family.isEmpty() && f.hasProperty(QTextFormat::FontFamily)) family = f.property(QTextFormat::FontFamily).toString();
+    if (family.isEmpty() && f.hasProperty(QTextFormat::FontFamily))
+        family = f.property(QTextFormat::FontFamily).toString();
     if (!family.isEmpty()) {
         xml_.writeEmptyElement(kW, QStringLiteral("rFonts"));
         for (const char* a : {"ascii", "hAnsi", "cs"})
@@ -919,6 +921,7 @@ public:
 private:
     QMap<QString, QByteArray> parts_;
     WpReadBudget budget_; // in proportion to the file as it came, packed
+    int tables_ = 0;      // tables around the one being read
     QString error_;
     QHash<QString, Style> styles_;
     QTextCharFormat defaultChar_;
@@ -1451,6 +1454,9 @@ bool PackageReader::readParagraph(QXmlStreamReader& x, const PartContext& ctx, R
 
 bool PackageReader::readTable(QXmlStreamReader& x, const PartContext& ctx, RTable& t, int depth) {
     if (depth > kMaxDepth) return fail(kTooDeep);
+    // Known to be too deep before the tables inside are read.
+    if (!budget_.nesting(++tables_)) return fail(budget_.error());
+    const auto leave = qScopeGuard([this] { --tables_; });
     while (x.readNextStartElement()) {
         const QStringView n = x.name();
         if (n == QLatin1String("tblPr")) {
@@ -1912,7 +1918,15 @@ DocxReadResult PackageReader::read() {
         }
         if (part) out.parts.slot(kind) = std::move(part);
     }
-    if (out.parts.hasPageSetup) applyPageLayout(out.parts.body.get(), out.parts.page);
+    // Refused before it is ever laid out when that would take too long.
+    for (int kind : {0, int(HfHeader), int(HfFirstHeader), int(HfFooter), int(HfFirstFooter)}) {
+        const QTextDocument* doc = kind == 0 ? out.parts.body.get() : out.parts.slot(kind).get();
+        if (!budget_.layout(doc)) {
+            out.error = budget_.error();
+            return out;
+        }
+    }
+    if (out.parts.hasPageSetup) applyPageSetup(out.parts.body.get(), out.parts.page);
     out.ok = true;
     return out;
 }

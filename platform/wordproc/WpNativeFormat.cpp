@@ -565,6 +565,7 @@ public:
 private:
     In& in_;
     std::map<int, QTextList*> lists_;
+    int tables_ = 0; // tables around the content being read (frames nest too, but cost nothing)
 
     bool block(QTextDocument* doc, QTextCursor& cursor, bool& fresh) {
         const QTextBlockFormat bf = in_.format(QTextFormat::BlockFormat).toBlockFormat();
@@ -643,7 +644,8 @@ private:
         const qint32 cols = in_.i32();
         if (!in_.ok || rows < 1 || cols < 1 || rows > 100000 || cols > 256) return false;
         // A few bytes may declare any size; the cells are made only when the file can hold them.
-        if (!in_.within(in_.budget.nesting(depth + 1)) || !in_.within(in_.budget.cells(qint64(rows) * cols)))
+        if (!in_.within(in_.budget.nesting(tables_ + 1)) ||
+            !in_.within(in_.budget.cells(qint64(rows) * cols)))
             return false;
         QTextTableFormat format = tf;
         if (format.headerRowCount() >= rows) format.setHeaderRowCount(0); // a header of every row
@@ -665,7 +667,10 @@ private:
             cell.setFormat(cellFormat);
             QTextCursor cc = cell.firstCursorPosition();
             bool cellFresh = true;
-            if (!content(doc, cc, cellFresh, depth + 1)) return false;
+            ++tables_;
+            const bool read = content(doc, cc, cellFresh, depth + 1);
+            --tables_;
+            if (!read) return false;
         }
         cursor = t->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
@@ -691,7 +696,9 @@ std::unique_ptr<QTextDocument> readDocument(In& in) {
     QTextCursor cursor(doc.get());
     bool fresh = true;
     NativeReader reader(in);
-    if (!reader.content(doc.get(), cursor, fresh, 0)) {
+    // What the document will cost to lay out is known only once it is read, and it is refused
+    // before it is ever laid out.
+    if (!reader.content(doc.get(), cursor, fresh, 0) || !in.within(in.budget.layout(doc.get()))) {
         in.ok = false;
         return nullptr;
     }

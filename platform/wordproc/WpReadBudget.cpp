@@ -2,7 +2,11 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QHash>
 #include <QImageReader>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <algorithm>
 #include <limits>
@@ -26,11 +30,22 @@ const QString kErrParagraphs =
     QStringLiteral("El documento declara más párrafos de los que su archivo puede contener; no se abre.");
 const QString kErrNesting =
     QStringLiteral("El documento tiene tablas anidadas demasiado profundas; no se abre.");
+const QString kErrLayout =
+    QStringLiteral("El documento tiene demasiado contenido dentro de tablas anidadas; no se abre.");
+const QString kErrElements = QStringLiteral(
+    "El documento tiene elementos anidados unos dentro de otros demasiadas veces; no se abre.");
 const QString kErrPictures =
     QStringLiteral("El documento tiene demasiadas imágenes o imágenes demasiado grandes; no se abre.");
 const QString kErrText =
     QStringLiteral("El documento declara más texto del que su archivo puede contener; no se abre.");
 const QString kErrMemory = QStringLiteral("El documento es demasiado grande; no se abre.");
+
+// Tables inside table cells, at most. Each level doubles the work of laying out what lies inside
+// it, on opening and again at every key typed there; at eight levels a key typed in the deepest
+// cell is laid out in about ten milliseconds, at twelve in some two hundred, at sixteen in seconds.
+constexpr int kMaxTableNesting = 8;
+// One unit of layout work: a short paragraph laid out once, as long as this many characters.
+constexpr qint64 kCharactersPerLayoutUnit = 32;
 
 qint64 saturatingAdd(qint64 a, qint64 b) {
     return b > 0 && a > std::numeric_limits<qint64>::max() - b ? std::numeric_limits<qint64>::max() : a + b;
@@ -48,7 +63,16 @@ WpReadBudget::Limits WpReadBudget::limitsFor(qint64 inputBytes) {
     Limits l;
     l.cells = std::min<qint64>(5000 + n / 2, 2000000);
     l.paragraphs = std::min<qint64>(100000 + n / 2, 10000000);
-    l.nesting = 32;
+    l.nesting = kMaxTableNesting;
+    // Qt's HTML importer looks through the open elements for each element it reads, so a page
+    // of elements inside one another costs the square of its depth; pages nest some dozens.
+    l.elementNesting = 256;
+    // Pictures side by side in one paragraph of a page also cost the importer the square of
+    // their number.
+    l.picturesInParagraph = 1000;
+    // About a second of layout on a busy machine for a small file, and in proportion to the file
+    // beyond: a document without tables inside tables stays far below it.
+    l.layoutWork = std::min<qint64>(250000 + 2 * n, qint64(1) << 40);
     l.pictures = std::min<qint64>(1000 + n / 256, 100000);
     // Pictures compress: a scanned page in JPEG holds some twenty times its bytes in pixels.
     l.pixelBytes = std::min<qint64>((qint64(128) << 20) + 64 * n, qint64(4) << 30);
@@ -88,6 +112,81 @@ bool WpReadBudget::paragraphs(qint64 count) {
 bool WpReadBudget::nesting(int depth) {
     if (exceeded()) return false;
     return depth <= limits_.nesting || refuse(kErrNesting);
+}
+
+namespace {
+
+qint64 saturatingShift(qint64 units, int depth) {
+    if (depth <= 0) return units;
+    if (depth >= 62 || units > (std::numeric_limits<qint64>::max() >> depth))
+        return std::numeric_limits<qint64>::max();
+    return units << depth;
+}
+
+// Calls `block(block, depth)` for every paragraph of the document and `table(depth)` for every
+// table, with the table depth of each; frames are walked with a list of their own, not recursion.
+template <typename Block, typename Table>
+void walkFrames(const QTextDocument* doc, int atDepth, Block&& block, Table&& table) {
+    std::vector<std::pair<const QTextFrame*, int>> pending{{doc->rootFrame(), atDepth}};
+    while (!pending.empty()) {
+        const auto [frame, depth] = pending.back();
+        pending.pop_back();
+        for (auto it = frame->begin(); !it.atEnd(); ++it) {
+            if (const QTextFrame* child = it.currentFrame()) {
+                const bool isTable = qobject_cast<const QTextTable*>(child) != nullptr;
+                if (isTable) table(depth + 1);
+                pending.emplace_back(child, depth + (isTable ? 1 : 0));
+            } else {
+                block(it.currentBlock(), depth);
+            }
+        }
+    }
+}
+
+} // namespace
+
+qint64 WpReadBudget::layoutWork(const QTextDocument* doc, int atDepth) {
+    qint64 work = 0;
+    if (!doc) return work;
+    walkFrames(
+        doc, atDepth,
+        [&](const QTextBlock& b, int depth) {
+            const qint64 units = 1 + b.length() / kCharactersPerLayoutUnit;
+            work = saturatingAdd(work, saturatingShift(units, depth));
+        },
+        [](int) {});
+    return work;
+}
+
+int WpReadBudget::tableNesting(const QTextDocument* doc) {
+    int deepest = 0;
+    if (doc)
+        walkFrames(
+            doc, 0, [](const QTextBlock&, int) {}, [&](int depth) { deepest = std::max(deepest, depth); });
+    return deepest;
+}
+
+bool WpReadBudget::layout(const QTextDocument* doc, int atDepth) {
+    if (exceeded()) return false;
+    if (!doc) return true;
+    const int deepest = tableNesting(doc);
+    if (deepest > 0 && !nesting(atDepth + deepest)) return false;
+    layoutWork_ = saturatingAdd(layoutWork_, layoutWork(doc, atDepth));
+    return layoutWork_ <= limits_.layoutWork || refuse(kErrLayout);
+}
+
+bool WpReadBudget::isRefusal(const QString& message) {
+    for (const QString* m : {&kErrCells, &kErrParagraphs, &kErrNesting, &kErrLayout, &kErrElements,
+                             &kErrPictures, &kErrText, &kErrMemory})
+        if (message == *m) return true;
+    return false;
+}
+
+QString WpReadBudget::asPasteRefusal(const QString& message) {
+    QString pasted = message;
+    pasted.replace(QStringLiteral("El documento"), QStringLiteral("El texto copiado"));
+    pasted.replace(QStringLiteral("; no se abre."), QStringLiteral("; no se pega."));
+    return pasted;
 }
 
 bool WpReadBudget::picture(const QByteArray& encoded) {
@@ -166,6 +265,7 @@ QByteArray dataUrlPicture(QStringView tag) {
 // One table while the page is read: its rows and widest row, and the columns that cells spanning
 // down from earlier rows take in the row being read (freed at the row where their span ends).
 struct HtmlTable {
+    bool nests = true; // false for the frames Qt writes as tables, which it reads back as frames
     qint64 rows = 0;
     qint64 lastRow = 0; // rows reached by spans
     qint64 columns = 0;
@@ -202,10 +302,106 @@ bool isBlockTag(QStringView name) {
     return false;
 }
 
+// The elements of a page open at one point of reading it, as Qt's HTML importer keeps them: an
+// element stays open until its end tag (which closes whatever was opened inside it) or until an
+// element that ends it implicitly comes. The rules below are the importer's as far as a page's
+// cost goes; where unsure they keep an element open, so the depth is never taken for less.
+class HtmlOpenElements {
+public:
+    [[nodiscard]] qsizetype depth() const { return open_.size(); }
+
+    void open(QStringView tagName, bool selfClosing) {
+        const Element e = element(tagName);
+        // Elements with no content, and any element written closed (<b/>), stay out. (Pictures
+        // side by side are counted apart: they cost the importer the square of their number.)
+        if (selfClosing || e.kind == Empty) return;
+        switch (e.kind) {
+        case Paragraph:
+            // A paragraph ends the open one, through the text-level elements inside it.
+            closeNearest(bit(Paragraph),
+                         bit(Block) | bit(Item) | bit(Term) | bit(List) | bit(Cell) | bit(Row) | bit(Table));
+            break;
+        case Item:
+            // An item ends the item before it only when nothing else is open inside that one.
+            if (!open_.empty() && open_.back().kind == Item) open_.pop_back();
+            break;
+        case Term:
+            closeNearest(bit(Term), bit(List) | bit(Table));
+            break;
+        case Cell:
+            closeNearest(bit(Cell), bit(Table));
+            break;
+        case Row:
+            closeNearest(bit(Row), bit(Table));
+            break;
+        default:
+            break;
+        }
+        open_.push_back(e);
+    }
+
+    // An end tag closes its element and everything open inside it; one that closes nothing open
+    // is ignored.
+    void close(QStringView tagName) {
+        const int id = element(tagName).id;
+        for (qsizetype k = open_.size() - 1; k >= 0; --k)
+            if (open_[k].id == id) {
+                open_.resize(k);
+                return;
+            }
+    }
+
+private:
+    enum Kind { Other, Empty, Paragraph, Item, Term, List, Cell, Row, Table, Block };
+    struct Element {
+        int id;
+        Kind kind;
+    };
+    static constexpr unsigned bit(Kind k) { return 1u << k; }
+
+    // Each name once as a number, so that looking through the open elements compares numbers.
+    Element element(QStringView tagName) {
+        const QString name = tagName.toString().toLower();
+        const auto known = ids_.constFind(name);
+        if (known != ids_.cend()) return *known;
+        static const std::pair<const char*, Kind> kKinds[] = {
+            {"br", Empty},    {"hr", Empty},         {"meta", Empty},  {"img", Empty},     {"p", Paragraph},
+            {"li", Item},     {"dt", Term},          {"dd", Term},     {"dl", List},       {"td", Cell},
+            {"th", Cell},     {"tr", Row},           {"table", Table}, {"div", Block},     {"h1", Block},
+            {"h2", Block},    {"h3", Block},         {"h4", Block},    {"h5", Block},      {"h6", Block},
+            {"pre", Block},   {"blockquote", Block}, {"ol", Block},    {"ul", Block},      {"center", Block},
+            {"thead", Block}, {"tbody", Block},      {"tfoot", Block}, {"caption", Block}, {"body", Block},
+            {"html", Block}};
+        Kind kind = Other;
+        for (const auto& [knownName, k] : kKinds)
+            if (name == QLatin1String(knownName)) kind = k;
+        const Element e{int(ids_.size()), kind};
+        ids_.insert(name, e);
+        return e;
+    }
+
+    // Closes the nearest open element of a kind in `ends`, with all inside it, unless an element
+    // of a kind in `stops` comes first.
+    void closeNearest(unsigned ends, unsigned stops) {
+        for (qsizetype k = open_.size() - 1; k >= 0; --k) {
+            if (ends & bit(open_[k].kind)) {
+                open_.resize(k);
+                return;
+            }
+            if (stops & bit(open_[k].kind)) return;
+        }
+    }
+
+    QHash<QString, Element> ids_;
+    QList<Element> open_;
+};
+
 } // namespace
 
 bool WpReadBudget::html(QStringView page) {
     std::vector<HtmlTable> open;
+    HtmlOpenElements elements;
+    qint64 picturesInParagraph = 0;
     qint64 text = 0;
     qsizetype i = 0;
     const qsizetype n = page.size();
@@ -236,12 +432,27 @@ bool WpReadBudget::html(QStringView page) {
         while (nameEnd < tag.size() && isNameChar(tag[nameEnd]))
             ++nameEnd;
         const QStringView name = tag.mid(closing ? 1 : 0, nameEnd - (closing ? 1 : 0));
+        if (!name.isEmpty()) {
+            if (closing) {
+                elements.close(name);
+            } else {
+                QStringView inside = tag;
+                if (inside.endsWith(QLatin1Char('>'))) inside.chop(1);
+                elements.open(name, inside.trimmed().endsWith(QLatin1Char('/')));
+                if (elements.depth() > limits_.elementNesting) return refuse(kErrElements);
+            }
+        }
         if (name.compare(QLatin1String("table"), Qt::CaseInsensitive) == 0) {
             if (closing) {
                 if (!open.empty() && !closeTable()) return false;
             } else {
+                // The document's own page frame and its text frames, as Qt writes them, come back
+                // as frames, not tables; what the page really makes is measured once it is read.
                 open.emplace_back();
-                if (!nesting(int(std::min<size_t>(open.size(), 1 << 20)))) return false;
+                open.back().nests = !tag.contains(QLatin1String("-qt-table-type"), Qt::CaseInsensitive);
+                const auto nested =
+                    std::count_if(open.begin(), open.end(), [](const HtmlTable& t) { return t.nests; });
+                if (!nesting(int(std::min<qint64>(nested, 1 << 20)))) return false;
             }
             continue;
         }
@@ -256,6 +467,7 @@ bool WpReadBudget::html(QStringView page) {
             // Known as soon as it passes the budget, not only at the table's end.
             if (open.back().cells() > limits_.cells) return cells(open.back().cells());
         } else if (name.compare(QLatin1String("img"), Qt::CaseInsensitive) == 0) {
+            if (++picturesInParagraph > limits_.picturesInParagraph) return refuse(kErrPictures);
             const QByteArray bytes = dataUrlPicture(tag);
             if (bytes.isEmpty()) {
                 if (++pictures_ > limits_.pictures) return refuse(kErrPictures);
@@ -263,6 +475,9 @@ bool WpReadBudget::html(QStringView page) {
                 return false;
             }
         }
+        if (isBlockTag(name) || name.compare(QLatin1String("td"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("th"), Qt::CaseInsensitive) == 0)
+            picturesInParagraph = 0;
         if (isBlockTag(name) && !paragraphs()) return false;
     }
     while (!open.empty() && !exceeded())

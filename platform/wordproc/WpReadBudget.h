@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QString>
 
+class QTextDocument;
+
 namespace wordproc {
 
 class WpReadBudget {
@@ -21,6 +23,10 @@ public:
     [[nodiscard]] bool paragraphs(qint64 count = 1);
     // A table inside a table cell `depth` levels deep (1: a table in the body).
     [[nodiscard]] bool nesting(int depth);
+    // A document as read, before it is laid out: its table nesting and what laying it out costs.
+    // `atDepth` is the table depth of the place it goes to (0: opened as a document; pasted into a
+    // cell of a table in the body, 1). Charges add up over the documents of one file.
+    [[nodiscard]] bool layout(const QTextDocument* doc, int atDepth = 0);
     // One picture from its encoded bytes; its pixels are counted from its header, before decoding.
     // The same bytes again (a logo repeated) cost nothing more.
     [[nodiscard]] bool picture(const QByteArray& encoded);
@@ -30,6 +36,19 @@ public:
     // included), block elements, pictures carried in the page, table nesting and text.
     [[nodiscard]] bool html(QStringView page);
 
+    // Qt's layout measures the content of every table cell before it places it, so whatever lies
+    // n tables deep is laid out 2^n times. The work of laying a document out, in units of one
+    // short paragraph laid out once (a paragraph counts once more for every 32 characters).
+    [[nodiscard]] static qint64 layoutWork(const QTextDocument* doc, int atDepth = 0);
+    // The depth of the deepest table of the document (0: none; 1: a table in the body).
+    [[nodiscard]] static int tableNesting(const QTextDocument* doc);
+
+    // Whether a message is one of the budget's refusals (a hostile document) rather than a file
+    // that is damaged.
+    [[nodiscard]] static bool isRefusal(const QString& message);
+    // The refusal as said when the document was being pasted rather than opened.
+    [[nodiscard]] static QString asPasteRefusal(const QString& message);
+
     [[nodiscard]] bool exceeded() const { return !error_.isEmpty(); }
     // Why the document is refused, in Spanish; empty while within the budget.
     [[nodiscard]] const QString& error() const { return error_; }
@@ -38,7 +57,10 @@ public:
     struct Limits {
         qint64 cells;
         qint64 paragraphs;
-        int nesting;
+        int nesting;                // tables inside table cells
+        int elementNesting;         // elements of an HTML page inside one another
+        qint64 picturesInParagraph; // pictures of an HTML page side by side in one paragraph
+        qint64 layoutWork;          // as layoutWork() counts it
         qint64 pictures;
         qint64 pixelBytes;
         qint64 textCharacters;
@@ -57,6 +79,7 @@ private:
     qint64 pixelBytes_ = 0;
     qint64 text_ = 0;
     qint64 memory_ = 0;
+    qint64 layoutWork_ = 0;
     QSet<QByteArray> seenPictures_;
     QString error_;
 };

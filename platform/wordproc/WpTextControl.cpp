@@ -298,7 +298,14 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     const bool wasLoading = loading_;
     loading_ = true;
     QTextDocument* doc = body.get();
-    // Page size and measuring device first, so the document is laid out once.
+    // Everything the layout depends on is set before the document has a layout: each change of
+    // them to a laid-out document lays all of it out again.
+    QTextOption opt = doc->defaultTextOption();
+    QTextOption::Flags flags = opt.flags();
+    flags.setFlag(QTextOption::ShowTabsAndSpaces, showControlChars_);
+    flags.setFlag(QTextOption::ShowLineAndParagraphSeparators, showControlChars_);
+    opt.setFlags(flags);
+    doc->setDefaultTextOption(opt);
     applyPageLayout(doc, page_);
     doc->clearUndoRedoStacks();
     item_->setDocument(doc);
@@ -310,12 +317,6 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     });
     connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateSceneRect(); });
-    QTextOption opt = doc->defaultTextOption();
-    QTextOption::Flags flags = opt.flags();
-    flags.setFlag(QTextOption::ShowTabsAndSpaces, showControlChars_);
-    flags.setFlag(QTextOption::ShowLineAndParagraphSeparators, showControlChars_);
-    opt.setFlags(flags);
-    doc->setDefaultTextOption(opt);
     loading_ = wasLoading;
 }
 
@@ -448,6 +449,26 @@ void WpTextControl::refresh() {
     if (buttonBar_) buttonBar_->refresh();
 }
 
+bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts* out, QString* error) {
+    // Qt's importer has no limits of its own: the page is measured before it reads it, and what
+    // it made is measured again before it is laid out.
+    WpReadBudget budget(bytes);
+    if (!budget.html(page)) {
+        *error = budget.error();
+        return false;
+    }
+    out->body = newWpDocument();
+    out->body->setHtml(page);
+    dropOutsidePictures(out->body.get());
+    out->body->setDocumentMargin(0);
+    if (!budget.layout(out->body.get())) {
+        *error = budget.error();
+        out->body.reset();
+        return false;
+    }
+    return true;
+}
+
 bool WpTextControl::parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error) const {
     switch (format) {
     case WpFormatText: {
@@ -492,17 +513,7 @@ bool WpTextControl::parse(const QByteArray& bytes, int format, WpDocumentParts* 
             *error = QStringLiteral("El documento es demasiado grande; no se abre.");
             return false;
         }
-        const QString page = decodeText(bytes);
-        WpReadBudget budget(bytes.size());
-        if (!budget.html(page)) {
-            *error = budget.error();
-            return false;
-        }
-        out->body = newWpDocument();
-        out->body->setHtml(page);
-        dropOutsidePictures(out->body.get());
-        out->body->setDocumentMargin(0);
-        return true;
+        return parseHtml(decodeText(bytes), bytes.size(), out, error);
     }
     case WpFormatRtf: {
         RtfReadResult r = readRtf(bytes);
@@ -519,6 +530,18 @@ bool WpTextControl::parse(const QByteArray& bytes, int format, WpDocumentParts* 
     }
 }
 
+bool WpTextControl::fitsAtCursor(const WpDocumentParts& parts, qint64 bytes, QString* error) const {
+    // Inside a table cell the inserted tables are that much deeper, and every level doubles what
+    // laying them out costs.
+    int depth = 0;
+    for (const QTextFrame* f = item_->textCursor().currentFrame(); f; f = f->parentFrame())
+        if (qobject_cast<const QTextTable*>(f)) ++depth;
+    WpReadBudget budget(bytes);
+    if (budget.layout(parts.body.get(), depth)) return true;
+    *error = budget.error();
+    return false;
+}
+
 void WpTextControl::insertParts(WpDocumentParts& parts) {
     QTextCursor c = item_->textCursor();
     c.beginEditBlock();
@@ -533,6 +556,7 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
     QString err;
     if (!parse(bytes, format, &parts, &err)) return fail(1001, err);
     lastError_.clear();
+    if (insert && !fitsAtCursor(parts, bytes.size(), &err)) return fail(1001, err);
     // Links and bookmarks of the file become fields; inserted ones are numbered after ours.
     normalizeFields(parts.body.get(), insert ? maxFieldId(parts_.body.get()) + 1 : 1);
     if (insert) {
@@ -1053,24 +1077,34 @@ void WpTextControl::clip(int code) {
     case WpClipPaste: {
         const QMimeData* mime = QApplication::clipboard()->mimeData();
         if (!mime) return;
+        lastError_.clear(); // the error of this paste, if any
         WpDocumentParts parts;
         QString err;
         bool ok = false;
-        if (mime->hasFormat(QString::fromLatin1(kNativeMime)))
-            ok = parse(mime->data(QString::fromLatin1(kNativeMime)), WpFormatNative, &parts, &err);
-        if (!ok && mime->hasFormat(QString::fromLatin1(kRtfMime)))
-            ok = parse(mime->data(QString::fromLatin1(kRtfMime)), WpFormatRtf, &parts, &err);
-        if (!ok && mime->hasFormat(QString::fromLatin1(kRtfMime2)))
-            ok = parse(mime->data(QString::fromLatin1(kRtfMime2)), WpFormatRtf, &parts, &err);
-        if (!ok && mime->hasHtml()) {
+        qint64 bytes = 0;
+        // A damaged format gives way to the next one the clipboard holds; a document refused as
+        // too costly is refused whole, with its reason, since the other formats hold the same.
+        auto tryFormat = [&](const char* type, int format) {
+            if (ok || WpReadBudget::isRefusal(err) || !mime->hasFormat(QString::fromLatin1(type))) return;
+            const QByteArray held = mime->data(QString::fromLatin1(type));
+            bytes = held.size();
+            ok = parse(held, format, &parts, &err);
+        };
+        tryFormat(kNativeMime, WpFormatNative);
+        tryFormat(kRtfMime, WpFormatRtf);
+        tryFormat(kRtfMime2, WpFormatRtf);
+        if (!ok && !WpReadBudget::isRefusal(err) && mime->hasHtml()) {
             const QString page = mime->html();
-            WpReadBudget budget(page.size());
-            if (budget.html(page)) {
-                parts.body = newWpDocument();
-                parts.body->setHtml(page);
-                dropOutsidePictures(parts.body.get());
-                ok = true;
-            }
+            bytes = page.size();
+            ok = parseHtml(page, bytes, &parts, &err);
+        }
+        if (!ok && WpReadBudget::isRefusal(err)) {
+            fail(1001, WpReadBudget::asPasteRefusal(err));
+            break;
+        }
+        if (ok && !fitsAtCursor(parts, bytes, &err)) {
+            fail(1001, WpReadBudget::asPasteRefusal(err));
+            break;
         }
         if (!ok && mime->hasText()) {
             c.beginEditBlock();

@@ -390,6 +390,12 @@ private:
     void checkPosition();
     bool fail(int number, const QString& description);
     bool parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error) const;
+    // An HTML page of `bytes` bytes, measured before Qt's importer reads it and again before it
+    // is laid out.
+    static bool parseHtml(const QString& page, qint64 bytes, WpDocumentParts* out, QString* error);
+    // Whether a read document may go in at the cursor: placed inside a table, its tables nest
+    // deeper.
+    bool fitsAtCursor(const WpDocumentParts& parts, qint64 bytes, QString* error) const;
     [[nodiscard]] std::unique_ptr<QTextDocument> selectionDocument() const;
     void insertParts(WpDocumentParts& parts);
     void insertPlainText(QTextCursor& cursor, const QString& text);

@@ -13,15 +13,21 @@
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextObjectInterface>
 #include <QTextTable>
 #include <gtest/gtest.h>
 
@@ -392,56 +398,108 @@ TEST(Docx, DeclaredTablesBeyondThePackageAreRefused) {
     EXPECT_LT(t.elapsed(), kQuickly);
 }
 
-// Inputs that once crashed a reader, hung it or ran it out of memory under the fuzzers, kept in
-// fuzz/regressions/<reader>/: each is now read or refused with a message, without fault.
+// What reading a kept input gave: the refusal, or the work its documents take to lay out and the
+// depth of their tables.
+struct KeptRead {
+    QString error;
+    qint64 work = 0;
+    int nesting = 0;
+};
+
+KeptRead measured(const QList<const QTextDocument*>& docs) {
+    KeptRead r;
+    for (const QTextDocument* d : docs) {
+        r.work += WpReadBudget::layoutWork(d);
+        r.nesting = std::max(r.nesting, WpReadBudget::tableNesting(d));
+    }
+    return r;
+}
+
+KeptRead measured(const WpDocumentParts& parts) {
+    return measured({parts.body.get(), parts.header.get(), parts.footer.get(), parts.firstHeader.get(),
+                     parts.firstFooter.get()});
+}
+
+// Inputs that once crashed a reader, hung it or ran it out of memory under the fuzzers, or froze
+// the editor, kept in fuzz/regressions/<reader>/: each is now read or refused with a message,
+// without fault, quickly; and, in a measure that does not depend on the clock, what is read stays
+// within the layout work and table depth that a file of its size may have, and makes few pages.
 TEST(FuzzRegressions, EveryKeptInputIsReadOrRefused) {
     const QDir root(QStringLiteral(TORVANE_FUZZ_DIR "/regressions"));
-    const std::map<QString, std::function<QString(const QByteArray&)>> readers = {
+    auto controlRead = [](WpTextControl& control, bool ok) {
+        EXPECT_LT(control.pageCount(), kFewPages);
+        if (!ok) return KeptRead{control.lastError()};
+        return measured({control.document()});
+    };
+    const std::map<QString, std::function<KeptRead(const QByteArray&)>> readers = {
         {QStringLiteral("native"),
          [](const QByteArray& b) {
              const NativeReadResult r = readNative(b);
-             if (r.ok) (void)writeRtf(refsOf(r.parts));
-             return r.ok ? QString() : r.error;
+             if (!r.ok) return KeptRead{r.error};
+             (void)writeRtf(refsOf(r.parts));
+             return measured(r.parts);
          }},
         {QStringLiteral("rtf"),
          [](const QByteArray& b) {
              const RtfReadResult r = readRtf(b);
-             if (r.ok) (void)writeNative(refsOf(r.parts));
-             return r.ok ? QString() : r.error;
+             if (!r.ok) return KeptRead{r.error};
+             (void)writeNative(refsOf(r.parts));
+             return measured(r.parts);
          }},
         {QStringLiteral("docx"),
          [](const QByteArray& b) {
              const DocxReadResult r = b.startsWith('<') ? readFlatXml(b) : readDocx(b);
-             return r.ok ? QString() : r.error;
+             return r.ok ? measured(r.parts) : KeptRead{r.error};
          }},
         {QStringLiteral("html"),
-         [](const QByteArray& b) {
+         [&](const QByteArray& b) {
              WpTextControl control;
-             const bool ok = control.loadFromBytes(b, WpFormatHtml);
-             EXPECT_LT(control.pageCount(), kFewPages);
-             return ok ? QString() : control.lastError();
+             return controlRead(control, control.loadFromBytes(b, WpFormatHtml));
          }},
         {QStringLiteral("txm"),
-         [](const QByteArray& b) {
+         [&](const QByteArray& b) {
              WpTextControl control;
-             const bool ok = control.loadFromBytes(b.mid(30), WpFormatNative);
-             EXPECT_LT(control.pageCount(), kFewPages);
-             return ok ? QString() : control.lastError();
+             return controlRead(control, control.loadFromBytes(b.mid(30), WpFormatNative));
+         }},
+        // What another program (a page, with .htm) or another Torvane put on the clipboard, pasted
+        // into a writing.
+        {QStringLiteral("paste"),
+         [&](const QByteArray& b) {
+             WpTextControl control;
+             control.setText(QStringLiteral("Escrito abierto"));
+             auto* mime = new QMimeData;
+             if (b.trimmed().startsWith('<'))
+                 mime->setHtml(QString::fromUtf8(b));
+             else
+                 mime->setData(QStringLiteral("application/x-torvane-wp"), b);
+             QApplication::clipboard()->setMimeData(mime);
+             control.clip(WpClipPaste);
+             const KeptRead r = controlRead(control, control.lastError().isEmpty());
+             if (!r.error.isEmpty()) {
+                 EXPECT_EQ(control.text(), QStringLiteral("Escrito abierto"));
+             }
+             return r;
          }},
     };
     int count = 0;
     for (const auto& [reader, read] : readers) {
         const QDir dir(root.filePath(reader));
         for (const QString& name : dir.entryList(QDir::Files)) {
+            const std::string what = reader.toStdString() + "/" + name.toStdString();
             QFile f(dir.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << what;
+            const QByteArray bytes = f.readAll();
             QElapsedTimer t;
             t.start();
-            const QString error = read(f.readAll());
+            const KeptRead r = read(bytes);
             // Refused or read; a refusal says why. Either quickly.
-            EXPECT_LT(t.elapsed(), kQuickly) << reader.toStdString() << "/" << name.toStdString();
-            if (!error.isEmpty()) {
-                EXPECT_GT(error.size(), 10) << name.toStdString();
+            EXPECT_LT(t.elapsed(), kQuickly) << what;
+            if (!r.error.isEmpty()) {
+                EXPECT_GT(r.error.size(), 10) << what;
+            } else {
+                const auto limits = WpReadBudget::limitsFor(bytes.size());
+                EXPECT_LE(r.work, limits.layoutWork) << what;
+                EXPECT_LE(r.nesting, limits.nesting) << what;
             }
             host::MessageBoxes::clearShown();
             ++count;
@@ -450,9 +508,338 @@ TEST(FuzzRegressions, EveryKeptInputIsReadOrRefused) {
     EXPECT_GT(count, 0) << "no inputs in " << root.path().toStdString();
 }
 
+namespace {
+
+// Tables inside table cells, `depth` deep, as a writing might hold them: each level a table of two
+// rows and two columns with text in three cells and the next table in the fourth (or one cell
+// alone when not `wide`); a text frame before the next table when `framed`; `paragraphs`
+// paragraphs in the deepest cell.
+std::unique_ptr<QTextDocument> nestedTables(int depth, bool wide = true, bool framed = false,
+                                            int paragraphs = 1) {
+    auto doc = newWpDocument();
+    QTextCursor c(doc.get());
+    c.insertText(QStringLiteral("Autos caratulados"));
+    for (int level = 1; level <= depth; ++level) {
+        QTextTableFormat f;
+        f.setBorder(1);
+        QTextTable* t = c.insertTable(wide ? 2 : 1, wide ? 2 : 1, f);
+        if (wide) {
+            t->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Nivel %1").arg(level));
+            t->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("Actor"));
+            t->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("Demandado"));
+        }
+        c = t->cellAt(0, 0).firstCursorPosition();
+        if (framed) {
+            QTextFrameFormat ff;
+            ff.setBorder(1);
+            c.insertFrame(ff)->firstCursorPosition().insertText(QStringLiteral("Nota %1").arg(level));
+        }
+    }
+    for (int i = 0; i < paragraphs; ++i) {
+        if (i) c.insertBlock();
+        c.insertText(QStringLiteral("En lo más hondo %1").arg(i));
+    }
+    return doc;
+}
+
+// Counts how often Qt lays out each paragraph that holds one of its objects, and on which device.
+class LayoutCounter : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    static constexpr int kType = QTextFormat::UserObject + 7;
+    qint64 layouts = 0;
+    qint64 offDevice = 0; // passes made without the 96-dpi device
+
+    // Puts one counted object at the start of every paragraph of `doc`, and counts from the
+    // document's first layout pass on (Qt lays a document out as soon as it gets its layout).
+    void watch(QTextDocument* doc) {
+        QTextCharFormat counted;
+        counted.setObjectType(kType);
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            QTextCursor(b).insertText(QString(QChar::ObjectReplacementCharacter), counted);
+        connect(doc, &QTextDocument::documentLayoutChanged, this,
+                [this, doc] { doc->documentLayout()->registerHandler(kType, this); });
+    }
+
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat&) override {
+        ++layouts;
+        const QPaintDevice* device = doc->documentLayout()->paintDevice();
+        if (!device || device->logicalDpiY() != 96) ++offDevice;
+        return {8, 8};
+    }
+    void drawObject(QPainter*, const QRectF&, QTextDocument*, int, const QTextFormat&) override {}
+};
+
+// The depth of the cell the cursor is in, as the user sees it: tables around the caret.
+int tablesAroundCaret(const WpTextControl& control) {
+    int depth = 0;
+    for (const QTextFrame* f = control.textCursor().currentFrame(); f; f = f->parentFrame())
+        if (qobject_cast<const QTextTable*>(f)) ++depth;
+    return depth;
+}
+
+// A caret just before the first place the text is found.
+QTextCursor cursorAtText(QTextDocument* doc, const QString& text) {
+    QTextCursor found = doc->find(text);
+    if (!found.isNull()) found.setPosition(found.selectionStart());
+    return found;
+}
+
+} // namespace
+
+TEST(ReadBudget, LayoutWorkFollowsWhatQtLaysOut) {
+    // Qt measures each table cell's content before it places it, so a paragraph is laid out once
+    // more for every table around it. The measure of a document's layout work has to follow what
+    // Qt really does, within a small factor at every depth, or a document it calls cheap freezes
+    // the editor (a measure that left the depth out would be off a thousandfold at ten levels).
+    struct Shape {
+        const char* what;
+        bool wide;
+        bool framed;
+        int paragraphs;
+    };
+    for (const Shape& shape :
+         {Shape{"one cell a level", false, false, 1}, Shape{"two by two", true, false, 1},
+          Shape{"a frame in every cell", true, true, 1},
+          Shape{"forty paragraphs inside", false, false, 40}}) {
+        for (int depth = 0; depth <= 10; ++depth) {
+            auto doc = nestedTables(depth, shape.wide, shape.framed, shape.paragraphs);
+            LayoutCounter counter;
+            counter.watch(doc.get());
+            ASSERT_EQ(WpReadBudget::tableNesting(doc.get()), depth) << shape.what;
+            const qint64 work = WpReadBudget::layoutWork(doc.get());
+            // Laid out once, as the control lays out a document it opens.
+            applyPageLayout(doc.get(), WpPageSetup{});
+            (void)doc->pageCount();
+            EXPECT_LE(counter.layouts, 2 * work) << shape.what << ", " << depth << " deep";
+            EXPECT_GE(2 * counter.layouts, work) << shape.what << ", " << depth << " deep";
+        }
+    }
+    // Long paragraphs cost more; nothing costs less than a paragraph.
+    auto doc = newWpDocument();
+    QTextCursor(doc.get()).insertText(QString(3200, QLatin1Char('a')));
+    EXPECT_EQ(WpReadBudget::layoutWork(doc.get()), 101);
+    EXPECT_EQ(WpReadBudget::layoutWork(newWpDocument().get()), 1);
+    EXPECT_EQ(WpReadBudget::layoutWork(newWpDocument().get(), 3), 8);
+}
+
+TEST(ReadBudget, ADocumentIsLaidOutOnceAndOnItsDevice) {
+    // Page size, margins and the measuring device are the layout's before its first pass; each
+    // set on a laid-out document lays all of it out again (three passes, the first on the
+    // screen's device, made every document take three times as long to open).
+    for (const int depth : {0, 3}) {
+        auto doc = nestedTables(depth, true, false, 20);
+        LayoutCounter counter;
+        counter.watch(doc.get());
+        const qint64 paragraphs = doc->blockCount(); // each laid out once at least
+        WpPageSetup page;
+        page.marginL = page.marginR = 1701;
+        applyPageLayout(doc.get(), page);
+        EXPECT_EQ(doc->pageCount(), 1);
+        EXPECT_EQ(counter.offDevice, 0) << depth;
+        EXPECT_LE(counter.layouts, 2 * WpReadBudget::layoutWork(doc.get())) << depth;
+        EXPECT_GE(counter.layouts, paragraphs) << depth;
+        // A change of the page set-up afterwards is laid out.
+        const qint64 before = counter.layouts;
+        page.marginL = 1134;
+        applyPageLayout(doc.get(), page);
+        (void)doc->pageCount();
+        EXPECT_GT(counter.layouts, before) << depth;
+    }
+}
+
+TEST(Nesting, DeepestAcceptedTablesOpenInEveryFormatAndOneMoreIsRefused) {
+    const int deepest = WpReadBudget::limitsFor(0).nesting;
+    ASSERT_GE(deepest, 4); // writings do hold tables in tables
+    for (const int depth : {deepest, deepest + 1}) {
+        // The writing, written in every format the editor opens (as the control saves it).
+        WpDocumentParts parts;
+        parts.body = nestedTables(depth);
+        applyPageSetup(parts.body.get(), parts.page);
+        const WpDocumentRefs refs = refsOf(parts);
+        const std::map<int, QByteArray> written = {{WpFormatNative, writeNative(refs)},
+                                                   {WpFormatRtf, writeRtf(refs)},
+                                                   {WpFormatDocx, writeDocx(refs)},
+                                                   {WpFormatXml, writeFlatXml(refs)},
+                                                   {WpFormatHtml, parts.body->toHtml().toUtf8()}};
+        for (const auto& [what, format] :
+             {std::pair{"own format", WpFormatNative}, std::pair{"RTF", WpFormatRtf},
+              std::pair{"DOCX", WpFormatDocx}, std::pair{"flat XML", WpFormatXml},
+              std::pair{"HTML", WpFormatHtml}}) {
+            const QByteArray bytes = written.at(format);
+            ASSERT_FALSE(bytes.isEmpty()) << what;
+            host::MessageBoxes::clearShown();
+            WpTextControl control;
+            control.show();
+            const bool ok = control.loadFromBytes(bytes, format);
+            if (depth == deepest) {
+                // Opens whole, and the user types in the deepest cell.
+                ASSERT_TRUE(ok) << what << ": " << control.lastError().toStdString();
+                EXPECT_EQ(WpReadBudget::tableNesting(control.document()), deepest) << what;
+                QTextCursor deepestCell = cursorAtText(control.document(), QStringLiteral("En lo más hondo"));
+                ASSERT_FALSE(deepestCell.isNull()) << what;
+                control.setTextCursor(deepestCell);
+                control.setFocus();
+                QTest::keyClicks(control.viewport(), QStringLiteral("Si"));
+                EXPECT_TRUE(control.text().contains(QStringLiteral("SiEn lo más hondo"))) << what;
+                EXPECT_GE(control.pageCount(), 1) << what;
+            } else if (format == WpFormatRtf) {
+                // RTF keeps tables up to the deepest level; deeper rows are read into that level.
+                ASSERT_TRUE(ok) << control.lastError().toStdString();
+                EXPECT_LE(WpReadBudget::tableNesting(control.document()), deepest);
+                EXPECT_TRUE(control.text().contains(QStringLiteral("En lo más hondo")));
+            } else {
+                EXPECT_FALSE(ok) << what;
+                EXPECT_TRUE(
+                    control.lastError().contains(QStringLiteral("tablas anidadas demasiado profundas")))
+                    << what << ": " << control.lastError().toStdString();
+                ASSERT_FALSE(host::MessageBoxes::shown().isEmpty()) << what;
+            }
+        }
+    }
+}
+
+TEST(Nesting, TooMuchInsideNestedTablesIsRefusedBeforeLayout) {
+    // Within the depth, a few thousand paragraphs eight tables deep take a layout of hundreds of
+    // thousands of paragraphs, on opening and at every key typed there.
+    const int deepest = WpReadBudget::limitsFor(0).nesting;
+    WpDocumentParts heavy;
+    heavy.body = nestedTables(deepest, false, false, 4000);
+    const QByteArray bytes = writeNative(refsOf(heavy));
+    EXPECT_GT(WpReadBudget::layoutWork(heavy.body.get()), WpReadBudget::limitsFor(bytes.size()).layoutWork);
+    const NativeReadResult r = readNative(bytes);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("demasiado contenido dentro de tablas anidadas")))
+        << r.error.toStdString();
+    // The same as a page, and in the control over an open writing.
+    WpTextControl source;
+    ASSERT_TRUE(source.loadFromBytes(writeNative(refsOf(heavy)), WpFormatNative) == false);
+    QString page = QStringLiteral("<html><body>");
+    for (int i = 0; i < deepest; ++i)
+        page += QStringLiteral("<table><tr><td>");
+    for (int i = 0; i < 4000; ++i)
+        page += QStringLiteral("<p>En lo más hondo %1</p>").arg(i);
+    expectRefusedByControl(
+        {{"4000 paragraphs eight tables deep", page.toUtf8(), WpFormatHtml, "demasiado contenido"}});
+
+    // The same paragraphs one table deep, or outside tables, open.
+    for (const int depth : {0, 1}) {
+        WpDocumentParts fine;
+        fine.body = nestedTables(depth, false, false, 4000);
+        const NativeReadResult ok = readNative(writeNative(refsOf(fine)));
+        EXPECT_TRUE(ok.ok) << depth << ": " << ok.error.toStdString();
+    }
+}
+
+TEST(Nesting, PastedTablesCountFromTheCellTheyGoInto) {
+    const int deepest = WpReadBudget::limitsFor(0).nesting;
+    // The user copies a writing whose tables are as deep as they may be.
+    WpTextControl source;
+    source.show();
+    WpDocumentParts parts;
+    parts.body = nestedTables(deepest);
+    ASSERT_TRUE(source.loadFromBytes(writeNative(refsOf(parts)), WpFormatNative));
+    source.setFocus();
+    QTest::keyClick(source.viewport(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(source.viewport(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("application/x-torvane-wp")));
+
+    // In a writing that has a table of its own, pasted into its cell the tables would be one
+    // level too deep: refused with the reason, and the writing stays as it was.
+    WpTextControl control;
+    control.show();
+    WpDocumentParts own;
+    own.body = nestedTables(1, true);
+    ASSERT_TRUE(control.loadFromBytes(writeNative(refsOf(own)), WpFormatNative));
+    const QString before = control.text();
+    QTextCursor inCell = cursorAtText(control.document(), QStringLiteral("Demandado"));
+    ASSERT_FALSE(inCell.isNull());
+    control.setTextCursor(inCell);
+    ASSERT_EQ(tablesAroundCaret(control), 1);
+    control.setFocus();
+    host::MessageBoxes::clearShown();
+    QTest::keyClick(control.viewport(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(control.text(), before);
+    ASSERT_FALSE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_TRUE(host::MessageBoxes::shown().last().text.contains(QStringLiteral("no se pega")))
+        << host::MessageBoxes::shown().last().text.toStdString();
+    EXPECT_TRUE(control.lastError().contains(QStringLiteral("tablas anidadas")));
+
+    // Outside the table it goes in whole.
+    QTest::keyClick(control.viewport(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(tablesAroundCaret(control), 0);
+    QTest::keyClick(control.viewport(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(control.lastError().isEmpty()) << control.lastError().toStdString();
+    EXPECT_TRUE(control.text().contains(QStringLiteral("En lo más hondo")));
+    EXPECT_EQ(WpReadBudget::tableNesting(control.document()), deepest);
+
+    // A page copied from a browser, pasted into the cell, counts the same way.
+    auto* mime = new QMimeData;
+    QString page;
+    for (int i = 0; i < deepest; ++i)
+        page += QStringLiteral("<table><tr><td>");
+    page += QStringLiteral("Copiado de la web");
+    mime->setHtml(page);
+    QApplication::clipboard()->setMimeData(mime);
+    inCell = cursorAtText(control.document(), QStringLiteral("Actor"));
+    control.setTextCursor(inCell);
+    host::MessageBoxes::clearShown();
+    QTest::keyClick(control.viewport(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(control.text().contains(QStringLiteral("Copiado de la web")));
+    EXPECT_TRUE(control.lastError().contains(QStringLiteral("no se pega")));
+}
+
+TEST(Html, ElementsInsideOneAnotherBeyondAPageAreRefused) {
+    // Qt's importer looks through the open elements for every element it reads: 100,000 <div>
+    // inside one another took minutes. Any element counts, not only blocks.
+    const auto deep = [](const char* open, int count) {
+        QByteArray page;
+        for (int i = 0; i < count; ++i)
+            page += open;
+        return page + "Autos";
+    };
+    expectRefusedByControl({
+        {"3000 divs", deep("<div>", 3000), WpFormatHtml, "anidados"},
+        {"300 spans", deep("<span>", 300), WpFormatHtml, "anidados"},
+        {"300 unknown elements", deep("<zz>", 300), WpFormatHtml, "anidados"},
+        {"list items with bold inside", deep("<li><b>x", 200), WpFormatHtml, "anidados"},
+        {"paragraphs inside divs", deep("<p><div>x", 200), WpFormatHtml, "anidados"},
+        {"1500 pictures side by side", "<p>" + deep("<img>", 1500), WpFormatHtml, "imágenes"},
+    });
+
+    // Pages that close their elements, or leave them to be closed as HTML does, open however long
+    // they are; so does a page nested as deep as real pages go.
+    const auto repeated = [](const char* before, const char* each, int count) {
+        QByteArray page = before;
+        for (int i = 0; i < count; ++i)
+            page += each;
+        return page;
+    };
+    for (const auto& [what, page] : {
+             std::pair{"closed divs", repeated("", "<div>Autos</div>", 5000)},
+             std::pair{"paragraphs left open", repeated("", "<p><font face=Arial><b>Autos", 5000)},
+             std::pair{"list items left open", repeated("<ul>", "<li>Autos", 3000)},
+             std::pair{"cells and rows left open",
+                       repeated("<table>", "<tr><td><font size=2>Autos<td>x", 2000)},
+             std::pair{"terms left open", repeated("<dl>", "<dt><b>Autos<dd><div>x", 2000)},
+             std::pair{"empty and closed elements", repeated("<p>", "a<br>b<hr><meta x=1><b/><span/>", 5000)},
+             std::pair{"a page 200 deep", deep("<div>", 200)},
+             std::pair{"pictures one to a paragraph", repeated("", "<p><img src=\"logo.png\">", 900)},
+         }) {
+        WpTextControl control;
+        EXPECT_TRUE(control.loadFromBytes(page, WpFormatHtml))
+            << what << ": " << control.lastError().toStdString();
+        host::MessageBoxes::clearShown();
+    }
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     host::MessageBoxes::setScripted(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+#include "hostile_input_tests.moc"
