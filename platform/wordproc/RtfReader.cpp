@@ -958,6 +958,7 @@ void Reader::emitPara(Target& t, QTextCursor& cursor, bool& fresh, const Para& p
         const auto key = std::make_pair(p.para.listKey, p.para.ilvl);
         auto it = t.lists.find(key);
         if (it != t.lists.end() && it->second) {
+            if (!within(budget_.listItem(it->second->count() + 1))) return;
             it->second->add(cursor.block());
         } else {
             t.lists[key] = cursor.createList(listFormat(p.para.listKey, p.para.ilvl));

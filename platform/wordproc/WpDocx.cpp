@@ -1681,6 +1681,10 @@ void PackageReader::emitPara(QTextCursor& cursor, bool& fresh, RPara& p,
     if (p.numId > 0) {
         const auto key = qMakePair(p.numId, p.ilvl);
         if (QTextList* list = lists.value(key)) {
+            if (!budget_.listItem(list->count() + 1)) {
+                fail(budget_.error());
+                return;
+            }
             list->add(cursor.block());
         } else {
             QTextListFormat lf;

@@ -616,10 +616,12 @@ private:
         if (!in_.ok) return false;
         if (list != 0 && lf.isListFormat()) {
             auto it = lists_.find(list);
-            if (it != lists_.end() && it->second)
+            if (it != lists_.end() && it->second) {
+                if (!in_.within(in_.budget.listItem(it->second->count() + 1))) return false;
                 it->second->add(cursor.block());
-            else
+            } else {
                 lists_[list] = cursor.createList(lf);
+            }
         }
         return true;
     }

@@ -39,6 +39,7 @@ const QString kErrPictures =
 const QString kErrText =
     QStringLiteral("El documento declara más texto del que su archivo puede contener; no se abre.");
 const QString kErrMemory = QStringLiteral("El documento es demasiado grande; no se abre.");
+const QString kErrList = QStringLiteral("El documento tiene una lista demasiado larga; no se abre.");
 
 // Tables inside table cells, at most. Each level doubles the work of laying out what lies inside
 // it, on opening and again at every key typed there; at eight levels a key typed in the deepest
@@ -73,6 +74,9 @@ WpReadBudget::Limits WpReadBudget::limitsFor(qint64 inputBytes) {
     // About a second of layout on a busy machine for a small file, and in proportion to the file
     // beyond: a document without tables inside tables stays far below it.
     l.layoutWork = std::min<qint64>(250000 + 2 * n, qint64(1) << 40);
+    // Qt takes each item into its list by going over all the items before it: a list of 5,000
+    // items is made in about a second on a busy machine, one of 16,000 took twelve.
+    l.listItems = 5000;
     l.pictures = std::min<qint64>(1000 + n / 256, 100000);
     // Pictures compress: a scanned page in JPEG holds some twenty times its bytes in pixels.
     l.pixelBytes = std::min<qint64>((qint64(128) << 20) + 64 * n, qint64(4) << 30);
@@ -107,6 +111,11 @@ bool WpReadBudget::paragraphs(qint64 count) {
     paragraphs_ = saturatingAdd(paragraphs_, count);
     if (paragraphs_ > limits_.paragraphs) return refuse(kErrParagraphs);
     return charge(saturatingMul(count, kParagraphCost));
+}
+
+bool WpReadBudget::listItem(qint64 position) {
+    if (exceeded()) return false;
+    return position <= limits_.listItems || refuse(kErrList);
 }
 
 bool WpReadBudget::nesting(int depth) {
@@ -177,7 +186,7 @@ bool WpReadBudget::layout(const QTextDocument* doc, int atDepth) {
 
 bool WpReadBudget::isRefusal(const QString& message) {
     for (const QString* m : {&kErrCells, &kErrParagraphs, &kErrNesting, &kErrLayout, &kErrElements,
-                             &kErrPictures, &kErrText, &kErrMemory})
+                             &kErrPictures, &kErrText, &kErrMemory, &kErrList})
         if (message == *m) return true;
     return false;
 }
@@ -310,20 +319,25 @@ class HtmlOpenElements {
 public:
     [[nodiscard]] qsizetype depth() const { return open_.size(); }
 
-    void open(QStringView tagName, bool selfClosing) {
-        const Element e = element(tagName);
+    // Opens an element; for a list item, gives its place in the list it is an item of (0 when
+    // none is open).
+    qint64 open(QStringView tagName, bool selfClosing) {
+        Element e = element(tagName);
+        qint64 itemOfList = 0;
         // Elements with no content, and any element written closed (<b/>), stay out. (Pictures
         // side by side are counted apart: they cost the importer the square of their number.)
-        if (selfClosing || e.kind == Empty) return;
+        if (selfClosing || e.kind == Empty) return 0;
         switch (e.kind) {
         case Paragraph:
             // A paragraph ends the open one, through the text-level elements inside it.
-            closeNearest(bit(Paragraph),
-                         bit(Block) | bit(Item) | bit(Term) | bit(List) | bit(Cell) | bit(Row) | bit(Table));
+            closeNearest(bit(Paragraph), bit(Block) | bit(ListBlock) | bit(Item) | bit(Term) | bit(List) |
+                                             bit(Cell) | bit(Row) | bit(Table));
             break;
         case Item:
             // An item ends the item before it only when nothing else is open inside that one.
             if (!open_.empty() && open_.back().kind == Item) open_.pop_back();
+            for (qsizetype k = open_.size() - 1; k >= 0 && !itemOfList; --k)
+                if (open_[k].kind == ListBlock) itemOfList = ++open_[k].items;
             break;
         case Term:
             closeNearest(bit(Term), bit(List) | bit(Table));
@@ -337,7 +351,9 @@ public:
         default:
             break;
         }
+        e.items = 0;
         open_.push_back(e);
+        return itemOfList;
     }
 
     // An end tag closes its element and everything open inside it; one that closes nothing open
@@ -352,10 +368,11 @@ public:
     }
 
 private:
-    enum Kind { Other, Empty, Paragraph, Item, Term, List, Cell, Row, Table, Block };
+    enum Kind { Other, Empty, Paragraph, Item, Term, List, Cell, Row, Table, Block, ListBlock };
     struct Element {
         int id;
         Kind kind;
+        qint64 items = 0; // of an open list
     };
     static constexpr unsigned bit(Kind k) { return 1u << k; }
 
@@ -365,17 +382,17 @@ private:
         const auto known = ids_.constFind(name);
         if (known != ids_.cend()) return *known;
         static const std::pair<const char*, Kind> kKinds[] = {
-            {"br", Empty},    {"hr", Empty},         {"meta", Empty},  {"img", Empty},     {"p", Paragraph},
-            {"li", Item},     {"dt", Term},          {"dd", Term},     {"dl", List},       {"td", Cell},
-            {"th", Cell},     {"tr", Row},           {"table", Table}, {"div", Block},     {"h1", Block},
-            {"h2", Block},    {"h3", Block},         {"h4", Block},    {"h5", Block},      {"h6", Block},
-            {"pre", Block},   {"blockquote", Block}, {"ol", Block},    {"ul", Block},      {"center", Block},
-            {"thead", Block}, {"tbody", Block},      {"tfoot", Block}, {"caption", Block}, {"body", Block},
+            {"br", Empty},    {"hr", Empty},         {"meta", Empty},   {"img", Empty},     {"p", Paragraph},
+            {"li", Item},     {"dt", Term},          {"dd", Term},      {"dl", List},       {"td", Cell},
+            {"th", Cell},     {"tr", Row},           {"table", Table},  {"div", Block},     {"h1", Block},
+            {"h2", Block},    {"h3", Block},         {"h4", Block},     {"h5", Block},      {"h6", Block},
+            {"pre", Block},   {"blockquote", Block}, {"ol", ListBlock}, {"ul", ListBlock},  {"center", Block},
+            {"thead", Block}, {"tbody", Block},      {"tfoot", Block},  {"caption", Block}, {"body", Block},
             {"html", Block}};
         Kind kind = Other;
         for (const auto& [knownName, k] : kKinds)
             if (name == QLatin1String(knownName)) kind = k;
-        const Element e{int(ids_.size()), kind};
+        const Element e{int(ids_.size()), kind, 0};
         ids_.insert(name, e);
         return e;
     }
@@ -438,8 +455,9 @@ bool WpReadBudget::html(QStringView page) {
             } else {
                 QStringView inside = tag;
                 if (inside.endsWith(QLatin1Char('>'))) inside.chop(1);
-                elements.open(name, inside.trimmed().endsWith(QLatin1Char('/')));
+                const qint64 item = elements.open(name, inside.trimmed().endsWith(QLatin1Char('/')));
                 if (elements.depth() > limits_.elementNesting) return refuse(kErrElements);
+                if (item > 0 && !listItem(item)) return false;
             }
         }
         if (name.compare(QLatin1String("table"), Qt::CaseInsensitive) == 0) {

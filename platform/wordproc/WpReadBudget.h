@@ -23,6 +23,8 @@ public:
     [[nodiscard]] bool paragraphs(qint64 count = 1);
     // A table inside a table cell `depth` levels deep (1: a table in the body).
     [[nodiscard]] bool nesting(int depth);
+    // The item `position` (from 1) of one list.
+    [[nodiscard]] bool listItem(qint64 position);
     // A document as read, before it is laid out: its table nesting and what laying it out costs.
     // `atDepth` is the table depth of the place it goes to (0: opened as a document; pasted into a
     // cell of a table in the body, 1). Charges add up over the documents of one file.
@@ -61,6 +63,7 @@ public:
         int elementNesting;         // elements of an HTML page inside one another
         qint64 picturesInParagraph; // pictures of an HTML page side by side in one paragraph
         qint64 layoutWork;          // as layoutWork() counts it
+        qint64 listItems;           // items of one list
         qint64 pictures;
         qint64 pixelBytes;
         qint64 textCharacters;

@@ -835,6 +835,49 @@ TEST(Html, ElementsInsideOneAnotherBeyondAPageAreRefused) {
     }
 }
 
+TEST(Lists, LongerThanQtMakesQuicklyAreRefusedInEveryReader) {
+    // Qt takes each item into its list by going over the items before it: one list of 16,000
+    // items took twelve seconds, and a few hundred bytes of a packed DOCX hold many more.
+    const int items = int(WpReadBudget::limitsFor(0).listItems) + 1000;
+    NativeBytes native;
+    native.page().documentStart();
+    for (int i = 0; i < items; ++i)
+        native.block({}, 1);
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    QByteArray html = "<ul>";
+    QByteArray body;
+    for (int i = 0; i < items; ++i) {
+        rtf += "\\pard\\ls1 punto\\par\n";
+        html += "<li>punto";
+        body += "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+                "<w:r><w:t>punto</w:t></w:r></w:p>";
+    }
+    rtf += "}";
+    const QByteArray docx =
+        writeZip({{QStringLiteral("word/document.xml"),
+                   "<?xml version=\"1.0\"?><w:document "
+                   "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                       body + "</w:body></w:document>",
+                   true}});
+    EXPECT_LT(docx.size(), 8192); // packed, it is small
+    expectRefusedByControl({{"own format", native.finished(), WpFormatNative, "lista demasiado larga"},
+                            {"RTF", rtf, WpFormatRtf, "lista demasiado larga"},
+                            {"DOCX", docx, WpFormatDocx, "lista demasiado larga"},
+                            {"HTML", html, WpFormatHtml, "lista demasiado larga"}});
+
+    // Lists as long as writings have, and many lists, open; items of lists inside one another
+    // count for their own list.
+    ASSERT_GE(WpReadBudget::limitsFor(0).listItems, 2000);
+    QByteArray many = "<ol>";
+    for (int i = 0; i < 2000; ++i)
+        many += "<li>Punto<ul><li>uno<li>dos</ul>";
+    many += "</ol>";
+    for (int i = 0; i < 10; ++i)
+        many += "<ul><li>a<li>b<li>c<li>d<li>e</ul>" + QByteArray(1000 - 1, ' ');
+    WpTextControl control;
+    EXPECT_TRUE(control.loadFromBytes(many, WpFormatHtml)) << control.lastError().toStdString();
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     host::MessageBoxes::setScripted(true);
