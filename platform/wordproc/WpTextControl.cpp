@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
@@ -189,6 +190,22 @@ protected:
         QGraphicsTextItem::mouseDoubleClickEvent(e);
         owner_->checkPosition();
     }
+    void dropEvent(QGraphicsSceneDragDropEvent* e) override {
+        // A drag within the writing moves its own text; one from another program goes in as a
+        // paste does, measured first (Qt's own drop would read any page without limits).
+        if (e->source() == owner_->viewport()) {
+            QGraphicsTextItem::dropEvent(e);
+            owner_->checkPosition();
+            return;
+        }
+        QGraphicsSceneDragDropEvent leave(QEvent::GraphicsSceneDragLeave);
+        QGraphicsTextItem::dragLeaveEvent(&leave); // Qt's drop caret goes
+        placeCaretAt(e->pos());
+        owner_->pasteMime(e->mimeData());
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        owner_->checkPosition();
+    }
     void contextMenuEvent(QGraphicsSceneContextMenuEvent* e) override {
         e->accept();
         emit owner_->contextMenuRequest(0);
@@ -210,6 +227,14 @@ protected:
     }
 
 private:
+    void placeCaretAt(const QPointF& pos) {
+        const int at = document()->documentLayout()->hitTest(pos, Qt::FuzzyHit);
+        if (at < 0) return;
+        QTextCursor c(document());
+        c.setPosition(at);
+        setTextCursor(c);
+    }
+
     WpTextControl* owner_;
 };
 
@@ -1047,6 +1072,53 @@ void WpTextControl::setHeaderFooterOffset(int kind, int twips) {
     emit changed();
 }
 
+void WpTextControl::pasteMime(const QMimeData* mime) {
+    if (!mime) return;
+    lastError_.clear(); // the error of this paste, if any
+    WpDocumentParts parts;
+    QString err;
+    bool ok = false;
+    qint64 bytes = 0;
+    // A damaged format gives way to the next one the clipboard holds; a document refused as
+    // too costly is refused whole, with its reason, since the other formats hold the same.
+    auto tryFormat = [&](const char* type, int format) {
+        if (ok || WpReadBudget::isRefusal(err) || !mime->hasFormat(QString::fromLatin1(type))) return;
+        const QByteArray held = mime->data(QString::fromLatin1(type));
+        bytes = held.size();
+        ok = parse(held, format, &parts, &err);
+    };
+    tryFormat(kNativeMime, WpFormatNative);
+    tryFormat(kRtfMime, WpFormatRtf);
+    tryFormat(kRtfMime2, WpFormatRtf);
+    if (!ok && !WpReadBudget::isRefusal(err) && mime->hasHtml()) {
+        const QString page = mime->html();
+        bytes = page.size();
+        ok = parseHtml(page, bytes, &parts, &err);
+    }
+    if (!ok && WpReadBudget::isRefusal(err)) {
+        fail(1001, WpReadBudget::asPasteRefusal(err));
+        return;
+    }
+    if (ok && !fitsAtCursor(parts, bytes, &err)) {
+        fail(1001, WpReadBudget::asPasteRefusal(err));
+        return;
+    }
+    if (!ok && mime->hasText()) {
+        QTextCursor c = item_->textCursor();
+        c.beginEditBlock();
+        c.removeSelectedText();
+        insertPlainText(c, mime->text());
+        c.endEditBlock();
+        item_->setTextCursor(c);
+        return;
+    }
+    if (ok) {
+        // Pasted links and targets are fields of their own, numbered after ours.
+        normalizeFields(parts.body.get(), maxFieldId(parts_.body.get()) + 1);
+        insertParts(parts);
+    }
+}
+
 void WpTextControl::clip(int code) {
     QTextCursor c = item_->textCursor();
     switch (code) {
@@ -1074,53 +1146,9 @@ void WpTextControl::clip(int code) {
         }
         break;
     }
-    case WpClipPaste: {
-        const QMimeData* mime = QApplication::clipboard()->mimeData();
-        if (!mime) return;
-        lastError_.clear(); // the error of this paste, if any
-        WpDocumentParts parts;
-        QString err;
-        bool ok = false;
-        qint64 bytes = 0;
-        // A damaged format gives way to the next one the clipboard holds; a document refused as
-        // too costly is refused whole, with its reason, since the other formats hold the same.
-        auto tryFormat = [&](const char* type, int format) {
-            if (ok || WpReadBudget::isRefusal(err) || !mime->hasFormat(QString::fromLatin1(type))) return;
-            const QByteArray held = mime->data(QString::fromLatin1(type));
-            bytes = held.size();
-            ok = parse(held, format, &parts, &err);
-        };
-        tryFormat(kNativeMime, WpFormatNative);
-        tryFormat(kRtfMime, WpFormatRtf);
-        tryFormat(kRtfMime2, WpFormatRtf);
-        if (!ok && !WpReadBudget::isRefusal(err) && mime->hasHtml()) {
-            const QString page = mime->html();
-            bytes = page.size();
-            ok = parseHtml(page, bytes, &parts, &err);
-        }
-        if (!ok && WpReadBudget::isRefusal(err)) {
-            fail(1001, WpReadBudget::asPasteRefusal(err));
-            break;
-        }
-        if (ok && !fitsAtCursor(parts, bytes, &err)) {
-            fail(1001, WpReadBudget::asPasteRefusal(err));
-            break;
-        }
-        if (!ok && mime->hasText()) {
-            c.beginEditBlock();
-            c.removeSelectedText();
-            insertPlainText(c, mime->text());
-            c.endEditBlock();
-            item_->setTextCursor(c);
-            break;
-        }
-        if (ok) {
-            // Pasted links and targets are fields of their own, numbered after ours.
-            normalizeFields(parts.body.get(), maxFieldId(parts_.body.get()) + 1);
-            insertParts(parts);
-        }
+    case WpClipPaste:
+        pasteMime(QApplication::clipboard()->mimeData());
         break;
-    }
     case WpClipDelete:
         if (c.hasSelection())
             c.removeSelectedText();

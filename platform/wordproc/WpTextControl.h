@@ -22,6 +22,7 @@ class QGraphicsItem;
 class QGraphicsTextItem;
 class QTextCursor;
 class QPaintDevice;
+class QMimeData;
 
 namespace wordproc {
 
@@ -396,6 +397,9 @@ private:
     // Whether a read document may go in at the cursor: placed inside a table, its tables nest
     // deeper.
     bool fitsAtCursor(const WpDocumentParts& parts, qint64 bytes, QString* error) const;
+    // Pastes what the clipboard or a drop from another program holds at the caret:
+    // the richest format that reads, measured before it goes in.
+    void pasteMime(const QMimeData* mime);
     [[nodiscard]] std::unique_ptr<QTextDocument> selectionDocument() const;
     void insertParts(WpDocumentParts& parts);
     void insertPlainText(QTextCursor& cursor, const QString& text);

@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -833,6 +834,45 @@ TEST(Html, ElementsInsideOneAnotherBeyondAPageAreRefused) {
             << what << ": " << control.lastError().toStdString();
         host::MessageBoxes::clearShown();
     }
+}
+
+TEST(Nesting, DroppedPagesAreMeasuredAsPastesAre) {
+    // A page dragged from a browser onto the writing went through Qt's own importer, past every
+    // limit of the readers.
+    WpTextControl control;
+    control.resize(800, 600);
+    control.show();
+    control.setText(QStringLiteral("Escrito abierto"));
+    const QTextBlock first = control.document()->begin();
+    const QRectF line = control.document()->documentLayout()->blockBoundingRect(first);
+    const QPoint onText(int(control.viewXOfLayout(line.left() + 2)),
+                        int(control.viewYOfLayout(line.center().y())));
+    auto dropPage = [&](const QString& page) {
+        QMimeData mime;
+        mime.setHtml(page);
+        QDragEnterEvent enter(onText, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(control.viewport(), &enter);
+        QDragMoveEvent move(onText, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(control.viewport(), &move);
+        QDropEvent drop(onText, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(control.viewport(), &drop);
+    };
+    QString deep;
+    for (int i = 0; i < WpReadBudget::limitsFor(0).nesting + 4; ++i)
+        deep += QStringLiteral("<table border=1><tr><td>");
+    host::MessageBoxes::clearShown();
+    dropPage(deep + QStringLiteral("Arrastrado"));
+    EXPECT_EQ(control.text(), QStringLiteral("Escrito abierto"));
+    EXPECT_EQ(WpReadBudget::tableNesting(control.document()), 0);
+    ASSERT_FALSE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_TRUE(host::MessageBoxes::shown().last().text.contains(QStringLiteral("tablas anidadas")));
+
+    // A page as pages are goes in where it is dropped.
+    dropPage(QStringLiteral("<table border=1><tr><td>Autos</td><td>Juzgado</td></tr></table>"));
+    EXPECT_TRUE(control.lastError().isEmpty()) << control.lastError().toStdString();
+    EXPECT_EQ(WpReadBudget::tableNesting(control.document()), 1);
+    EXPECT_TRUE(control.text().contains(QStringLiteral("Juzgado")));
+    EXPECT_TRUE(control.text().contains(QStringLiteral("abierto")));
 }
 
 TEST(Lists, LongerThanQtMakesQuicklyAreRefusedInEveryReader) {
