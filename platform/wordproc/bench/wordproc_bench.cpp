@@ -5,9 +5,14 @@
 #include "host/Services.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/WpExportFormats.h"
+#include "wordproc/WpNativeFormat.h"
+#include "wordproc/WpReadBudget.h"
 #include "wordproc/WpTextControl.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextFormat>
+#include <QTextTable>
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -157,6 +162,56 @@ void BM_LoadLargestTableOfASmallFile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadLargestTableOfASmallFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A writing with tables inside table cells, `depth` deep: each level a table of two rows and two
+// columns, text in three cells and the next table in the fourth.
+QByteArray nestedTables(int depth) {
+    WpDocumentParts parts;
+    parts.body = newWpDocument();
+    QTextCursor c(parts.body.get());
+    c.insertText(QStringLiteral("Autos caratulados"));
+    for (int level = 1; level <= depth; ++level) {
+        QTextTableFormat f;
+        f.setBorder(1);
+        QTextTable* t = c.insertTable(2, 2, f);
+        t->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Nivel %1").arg(level));
+        t->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("Actor"));
+        t->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("Demandado"));
+        c = t->cellAt(0, 0).firstCursorPosition();
+    }
+    c.insertText(QStringLiteral("En lo más hondo"));
+    return writeNative(refsOf(parts));
+}
+
+// Opening a writing whose tables nest `depth` deep (every level doubles the layout; the readers
+// refuse more than eight), then a key typed in the deepest cell, which lays out the tables around
+// it again.
+void BM_OpenNestedTables(benchmark::State& state) {
+    const QByteArray file = nestedTables(int(state.range(0)));
+    qint64 work = 0;
+    for (auto _ : state) {
+        WpTextControl control;
+        if (!control.loadFromBytes(file, WpFormatNative))
+            state.SkipWithError(qPrintable(control.lastError()));
+        benchmark::DoNotOptimize(control.pageCount());
+        work = WpReadBudget::layoutWork(control.document());
+    }
+    state.counters["layout_work"] = double(work);
+}
+BENCHMARK(BM_OpenNestedTables)->DenseRange(0, 8, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_KeyInDeepestCell(benchmark::State& state) {
+    WpTextControl control;
+    if (!control.loadFromBytes(nestedTables(int(state.range(0))), WpFormatNative))
+        state.SkipWithError(qPrintable(control.lastError()));
+    QTextCursor deepest = control.document()->find(QStringLiteral("En lo más hondo"));
+    deepest.setPosition(deepest.selectionStart());
+    for (auto _ : state) {
+        deepest.insertText(QStringLiteral("x"));
+        benchmark::DoNotOptimize(control.pageCount());
+    }
+}
+BENCHMARK(BM_KeyInDeepestCell)->DenseRange(0, 8, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
