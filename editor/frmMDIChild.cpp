@@ -707,10 +707,12 @@ bool frmMDIChild::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && watched == text_->viewport()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && !text_->textCursor().hasSelection()) {
-            // The control has placed the caret where the user clicked.
-            const int at = text_->textCursor().position();
-            QMetaObject::invokeMethod(
-                this, [this, at] { (void)followLink(at); }, Qt::QueuedConnection);
+            // Only a click on a link's own letters follows it: one in the margin or past the end
+            // of a line only places the caret, even when the caret goes beside a link.
+            const int at = text_->characterAt(mouse->position().toPoint());
+            if (at >= 0)
+                QMetaObject::invokeMethod(
+                    this, [this, at] { (void)followLink(at); }, Qt::QueuedConnection);
         }
         if (mouse->button() == Qt::RightButton) {
             if (QMenu* popup = popupFor()) {

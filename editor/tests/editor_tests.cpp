@@ -22,6 +22,7 @@
 #include "wordproc/WpTextControl.h"
 
 #include "EditorFrame.h"
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -925,6 +926,61 @@ TEST(EditorFrame, LinksOpenOnlyWebAndMailAddressesThroughTheLauncher) {
     EXPECT_FALSE(e.doc()->followLink(plain.indexOf(QStringLiteral("texto")) + 1));
     EXPECT_EQ(host::Launcher::openedUrls().size(), 1);
     EXPECT_TRUE(host::Launcher::started().isEmpty());
+    e.doc()->DirtyFlag = false;
+}
+
+TEST(EditorFrame, AClickBesideTheTextPlacesTheCaretAtTheNearestTextAndFollowsNoLink) {
+    // A writing that starts with a link: a click in the margin once put the caret at its start
+    // and opened the court's site.
+    TestFirm firm;
+    Editor e;
+    auto* t = e.doc()->WpTextControl1();
+    const QByteArray rtf =
+        "{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"https://www.pjba.gov.ar/\"}{\\fldrslt Poder "
+        "Judicial}} de la Provincia\\par Segundo p\\'e1rrafo\\par}";
+    ASSERT_TRUE(t->loadFromBytes(rtf, wordproc::WpFormatRtf));
+    QApplication::processEvents();
+    QTextDocument* doc = t->document();
+    const QTextFrameFormat page = doc->rootFrame()->frameFormat();
+    const QTextBlock first = doc->firstBlock();
+    const QPointF origin = doc->documentLayout()->blockBoundingRect(first).topLeft();
+    const QTextLine line = first.layout()->lineAt(0);
+    const double middle = origin.y() + line.y() + line.height() / 2;
+    // On the left of the "d" of Poder, nearer the caret place before it.
+    const double onLink = origin.x() + line.cursorToX(2) + (line.cursorToX(3) - line.cursorToX(2)) / 4;
+    const int lineEnd = first.length() - 1;
+    auto clickAt = [&](const QPointF& layoutPoint) {
+        t->centerOn(layoutPoint);
+        QApplication::processEvents();
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->mapFromScene(layoutPoint));
+        QApplication::processEvents(); // a link is followed once the click is over
+        QApplication::processEvents();
+    };
+    struct Case {
+        const char* what;
+        QPointF at;
+        int caret;
+    };
+    const Case cases[] = {
+        {"top margin above the link", {onLink, page.topMargin() / 2}, 2},
+        {"left margin beside the link", {page.leftMargin() / 2, middle}, 0},
+        {"workspace left of the page", {-10, middle}, 0},
+        {"past the end of the line", {origin.x() + line.naturalTextWidth() + 30, middle}, lineEnd},
+    };
+    host::Launcher::clearRecord();
+    for (const Case& c : cases) {
+        QTextCursor away(doc);
+        away.setPosition(doc->lastBlock().position() + 4);
+        t->setTextCursor(away);
+        clickAt(c.at);
+        EXPECT_EQ(t->textCursor().position(), c.caret) << c.what;
+        EXPECT_TRUE(host::Launcher::openedUrls().isEmpty()) << c.what;
+    }
+    // On the link's letters, the link is followed.
+    clickAt({onLink, middle});
+    EXPECT_EQ(t->textCursor().position(), 2);
+    ASSERT_EQ(host::Launcher::openedUrls().size(), 1);
+    EXPECT_EQ(host::Launcher::openedUrls()[0], QUrl(QStringLiteral("https://www.pjba.gov.ar/")));
     e.doc()->DirtyFlag = false;
 }
 

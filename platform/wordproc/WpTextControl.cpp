@@ -49,6 +49,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <optional>
 
 namespace wordproc {
 
@@ -1440,12 +1441,118 @@ void WpTextControl::focusInEvent(QFocusEvent* event) {
     emit controlActivated();
 }
 
+namespace {
+
+// The line holding `position`, in the document's coordinates; empty when it has no layout.
+QRectF lineRectAt(const QTextDocument* doc, int position) {
+    const QTextBlock block = doc->findBlock(position);
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) return {};
+    const QTextLine line = layout->lineForTextPosition(position - block.position());
+    if (!line.isValid()) return {};
+    // The block's rectangle starts at its layout's origin, where its lines are measured from.
+    return line.rect().translated(doc->documentLayout()->blockBoundingRect(block).topLeft());
+}
+
+} // namespace
+
+QPointF WpTextControl::textPointForClick(const QPointF& scenePos) const {
+    const QTextDocument* doc = item_->document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const QPointF p = item_->mapFromScene(scenePos);
+    const double pageH = twipsToLayout(page_.height);
+    const int page = std::clamp(int(std::floor(p.y() / pageH)), 0, std::max(1, pageCount()) - 1);
+    const double left = twipsToLayout(page_.marginL);
+    const double right = std::max(left, twipsToLayout(page_.width - page_.marginR));
+    const double top = page * pageH + twipsToLayout(page_.marginT);
+    const double bottom = std::max(top, (page + 1) * pageH - twipsToLayout(page_.marginB));
+    if (p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom) return scenePos;
+    // What reaches into the margin (a wide table, a frame, a line with a hanging indent) takes
+    // its own clicks.
+    const int hit = layout->hitTest(p, Qt::FuzzyHit);
+    if (hit < 0) return scenePos;
+    if (lineRectAt(doc, hit).contains(p)) return scenePos;
+    for (QTextFrame* f = doc->frameAt(hit); f && f != doc->rootFrame(); f = f->parentFrame())
+        if (layout->frameBoundingRect(f).contains(p)) return scenePos;
+
+    // Taken into the page's text area, a little inside so that the click stays there whatever
+    // the zoom rounds it to.
+    constexpr double inset = 2;
+    const QPointF q(std::clamp(p.x(), left + inset, std::max(left + inset, right - inset)),
+                    std::clamp(p.y(), top + inset, std::max(top + inset, bottom - inset)));
+    int at = layout->hitTest(q, Qt::FuzzyHit);
+    if (at < 0) return scenePos;
+    QRectF line = lineRectAt(doc, at);
+    if (line.isNull()) return scenePos;
+    // A line that did not fit at the foot of a page went to the next one, and a paragraph's space
+    // may lie above the page's first line: the line found is then the one of the neighbouring
+    // page, and the page's own last or first line is the one beside it.
+    QTextCursor c(const_cast<QTextDocument*>(doc));
+    if (line.top() >= bottom) {
+        c.setPosition(at);
+        c.movePosition(QTextCursor::StartOfLine);
+        if (c.position() > 0) {
+            const QRectF before = lineRectAt(doc, c.position() - 1);
+            if (!before.isNull() && before.bottom() > top) line = before;
+        }
+    } else if (line.bottom() <= top) {
+        c.setPosition(at);
+        c.movePosition(QTextCursor::EndOfLine);
+        if (c.position() + 1 < doc->characterCount()) {
+            const QRectF after = lineRectAt(doc, c.position() + 1);
+            if (!after.isNull() && after.top() < bottom) line = after;
+        }
+    }
+    return item_->mapToScene(QPointF(q.x(), line.center().y()));
+}
+
+int WpTextControl::characterAt(const QPoint& viewportPos) const {
+    const QTextDocument* doc = item_->document();
+    const QPointF p = item_->mapFromScene(mapToScene(viewportPos));
+    const int hit = doc->documentLayout()->hitTest(p, Qt::ExactHit);
+    if (hit < 0) return -1;
+    // The hit is the caret place nearest to the point: the character under the point is the one
+    // after it or the one before it, whichever spans the point's place on the line.
+    for (int at : {hit, hit - 1}) {
+        if (at < 0 || at + 1 >= doc->characterCount()) continue;
+        const QTextBlock block = doc->findBlock(at);
+        if (at >= block.position() + block.length() - 1) continue; // the paragraph's end
+        const QTextLayout* layout = block.layout();
+        if (!layout) continue;
+        const QTextLine line = layout->lineForTextPosition(at - block.position());
+        if (!line.isValid()) continue;
+        const QPointF origin = doc->documentLayout()->blockBoundingRect(block).topLeft();
+        const double x1 = origin.x() + line.cursorToX(at - block.position());
+        const double x2 = origin.x() + line.cursorToX(at + 1 - block.position());
+        const QRectF span(std::min(x1, x2), origin.y() + line.y(), std::abs(x2 - x1), line.height());
+        if (span.contains(p)) return at;
+    }
+    return -1;
+}
+
 void WpTextControl::mousePressEvent(QMouseEvent* event) {
     if (bandMousePress(event)) return;
-    QGraphicsView::mousePressEvent(event);
+    // A left click beside the text goes to the nearest text, as if the user had clicked there.
+    QMouseEvent* press = event;
+    std::optional<QMouseEvent> moved;
+    if (event->button() == Qt::LeftButton && band_.kind == 0) {
+        const QPointF scenePos = mapToScene(event->position().toPoint());
+        const QPointF target = textPointForClick(scenePos);
+        if (target != scenePos) {
+            // The scene finds the item under a press by its screen position: both move.
+            const QPointF local(mapFromScene(target));
+            const QPointF shift = local - event->position();
+            moved.emplace(event->type(), local, event->scenePosition() + shift,
+                          event->globalPosition() + shift, event->button(), event->buttons(),
+                          event->modifiers(), event->pointingDevice());
+            press = &*moved;
+        }
+    }
+    QGraphicsView::mousePressEvent(press);
+    event->setAccepted(press->isAccepted());
     // A click on the workspace around the pages must not leave the text without the caret.
     if (scene_->focusItem() != item_) scene_->setFocusItem(item_);
-    selectClickedObject(event);
+    selectClickedObject(press);
 }
 
 void WpTextControl::scrollContentsBy(int dx, int dy) {

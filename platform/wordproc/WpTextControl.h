@@ -247,6 +247,9 @@ public:
     // The caret's document: the body, or the header or footer being edited.
     [[nodiscard]] QTextDocument* editingDocument() const;
     [[nodiscard]] QTextCursor textCursor() const;
+    // The document position of the character under a point of the viewport, -1 when the point is
+    // on no character (a margin, the space after a line's end, the workspace).
+    [[nodiscard]] int characterAt(const QPoint& viewportPos) const;
     void setTextCursor(const QTextCursor& cursor);
     // Horizontal position of a page x (layout pixels) in this widget's coordinates.
     [[nodiscard]] double viewXOfLayout(double x) const;
@@ -369,6 +372,10 @@ private:
     QGraphicsItem* frameLines_ = nullptr;
     // A click on a picture selects it, as word processors do.
     void selectClickedObject(QMouseEvent* event);
+    // Where a click at `scenePos` goes in the text: the point itself when it lies on the text, a
+    // table or a frame; else, for a click in a page margin or on the workspace beside the pages,
+    // a point on the nearest line (the line at that height, or the page's first or last line).
+    [[nodiscard]] QPointF textPointForClick(const QPointF& scenePos) const;
     // After Enter: a page or section break stays before the first of the two paragraphs.
     void keepBreakWithFirstParagraph();
     [[nodiscard]] QGraphicsTextItem* textItem() const;

@@ -20,17 +20,17 @@ QByteArray documentWithLink(const char* href) {
 }
 
 // The user clicks on the link's words: the first point of the page, from its top left corner, that
-// puts the caret within the link (a click elsewhere only moves the caret).
+// lies on one of the link's letters (a click elsewhere, even one that puts the caret at the link,
+// only moves the caret).
 bool clickOnTheLink(wordproc::WpTextControl* text, int linkLength) {
     QWidget* page = text->viewport();
     for (int y = 2; y < page->height() / 2; y += 3) {
         for (int x = 2; x < page->width() / 2; x += 6) {
+            const int at = text->characterAt(QPoint(x, y));
+            if (at < 0 || at >= linkLength) continue;
             QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(x, y));
-            const int at = text->textCursor().position();
-            if (at >= 0 && at < linkLength) {
-                QTest::qWait(20); // the link is followed once the click has placed the caret
-                return true;
-            }
+            QTest::qWait(20); // the link is followed once the click is over
+            return true;
         }
     }
     return false;

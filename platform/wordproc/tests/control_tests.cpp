@@ -8,6 +8,7 @@
 #include "wordproc/Registration.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/WpButtonBar.h"
+#include "wordproc/WpDocumentParts.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
@@ -364,6 +365,55 @@ TEST_F(ControlTest, ClicksFindTheTextAtEveryZoom) {
         QTest::mouseClick(control.viewport(), Qt::LeftButton, {}, at);
         EXPECT_EQ(control.textCursor().block().blockNumber(), 4) << zoom;
         EXPECT_EQ(control.caretLocation()[1], 5) << zoom;
+    }
+}
+
+TEST_F(ControlTest, ClicksInTheMarginsPutTheCaretAtTheNearestText) {
+    // As in word processors, a click beside, above or below the text goes to the text nearest to
+    // it: the line at that height, or the nearest line of the page where none is at that height.
+    control.show();
+    ASSERT_TRUE(control.loadFromBytes(fixedLinesRtf(50), WpFormatRtf));
+    QApplication::processEvents();
+    const double pageW = twipsToLayout(12240);
+    const double pageH = twipsToLayout(15840);
+    const double margin = twipsToLayout(1440);
+    const double lineH = twipsToLayout(360);
+    auto lineMiddle = [&](int line) { return margin + (line - 1) * lineH + lineH / 2; };
+    QTextDocument* doc = control.document();
+    struct Case {
+        const char* what;
+        QPointF at; // layout pixels
+        int block;
+        bool atEnd;
+    };
+    const Case cases[] = {
+        {"left margin beside line 5", {margin / 4, lineMiddle(5)}, 4, false},
+        {"right margin beside line 7", {pageW - margin / 4, lineMiddle(7)}, 6, true},
+        {"top margin, right of the first line", {pageW - margin, margin / 4}, 0, true},
+        {"left margin beside line 12", {margin / 2, lineMiddle(12)}, 11, false},
+        {"bottom margin of the first page", {margin / 4, pageH - margin / 4}, 35, false},
+        {"top margin of the second page", {pageW - margin / 4, pageH + margin / 4}, 36, true},
+        {"workspace left of the page beside line 3", {-10, lineMiddle(3)}, 2, false},
+        {"workspace right of the page beside line 9", {pageW + 10, lineMiddle(9)}, 8, true},
+    };
+    for (const Case& c : cases) {
+        // The caret starts elsewhere, so a click that does not move it is seen.
+        QTextCursor away(doc);
+        away.setPosition(doc->findBlockByNumber(20).position() + 3);
+        control.setTextCursor(away);
+        control.centerOn(c.at);
+        QApplication::processEvents();
+        QTest::mouseClick(control.viewport(), Qt::LeftButton, {}, control.mapFromScene(c.at));
+        const QTextCursor caret = control.textCursor();
+        EXPECT_FALSE(caret.hasSelection()) << c.what;
+        EXPECT_EQ(caret.blockNumber(), c.block) << c.what;
+        EXPECT_EQ(caret.positionInBlock(), c.atEnd ? caret.block().length() - 1 : 0) << c.what;
+        // Typing goes where the caret went.
+        QTest::keyClicks(control.viewport(), QStringLiteral("#"));
+        EXPECT_EQ(doc->findBlockByNumber(c.block).text().indexOf(QLatin1Char('#')),
+                  c.atEnd ? doc->findBlockByNumber(c.block).length() - 2 : 0)
+            << c.what;
+        control.undo();
     }
 }
 
