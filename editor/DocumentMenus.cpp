@@ -1,8 +1,8 @@
 // The document window's menu bar and its two popups: every item with its caption, shortcut and
 // action, and the opening rules that enable and mark items from the control's state.
 
+#include "EditorWindow.h"
 #include "frmMDIChild.h"
-#include "frmMDIParent.h"
 
 #include "forms/Modules.h"
 #include "wordproc/WpTextControl.h"
@@ -43,7 +43,7 @@ QAction* frmMDIChild::addItem(QMenu* menu, const QString& name, const QString& c
 
 void frmMDIChild::buildMenus() {
     auto* t = text_;
-    frmMDIParent* f = frame_;
+    EditorWindow* f = frame_;
     auto none = QKeySequence();
     auto onFrame = [f](auto method) {
         return [f, method] {
@@ -73,11 +73,11 @@ void frmMDIChild::buildMenus() {
             close();
     });
     addItem(file, QStringLiteral("mnuFileSave"), QStringLiteral("&Guardar"),
-            QKeySequence(QStringLiteral("Ctrl+S")), onFrame(&frmMDIParent::FileSave));
+            QKeySequence(QStringLiteral("Ctrl+S")), onFrame(&EditorWindow::FileSave));
     addItem(file, QStringLiteral("mnuFile_SaveAs"), QStringLiteral("Gu&ardar como..."), none,
-            onFrame(&frmMDIParent::FileSaveAs));
+            onFrame(&EditorWindow::FileSaveAs));
     addItem(file, QStringLiteral("mnuFile_Export"), QStringLiteral("&Exportar..."), none,
-            onFrame(&frmMDIParent::FileExport));
+            onFrame(&EditorWindow::FileExport));
     addItem(file, QStringLiteral("mnuFiSep1"), QStringLiteral("-"), none, {});
     addItem(file, QStringLiteral("mnuFile_PageSetup"), QStringLiteral("Seteo de pagina..."), none,
             [this] { runDialog(QStringLiteral("editor.pageSetupDialog")); });
@@ -100,17 +100,17 @@ void frmMDIChild::buildMenus() {
             QKeySequence(QStringLiteral("Ctrl+Y")), [t] { t->redo(); });
     addItem(edit, QStringLiteral("mnuEdSep1"), QStringLiteral("-"), none, {});
     addItem(edit, QStringLiteral("mnuEdit_Cut"), QStringLiteral("Cortar"),
-            QKeySequence(QStringLiteral("Ctrl+X")), onFrame(&frmMDIParent::EditCut));
+            QKeySequence(QStringLiteral("Ctrl+X")), onFrame(&EditorWindow::EditCut));
     addItem(edit, QStringLiteral("mnuEdit_Copy"), QStringLiteral("&Copiar"),
-            QKeySequence(QStringLiteral("Ctrl+C")), onFrame(&frmMDIParent::EditCopy));
+            QKeySequence(QStringLiteral("Ctrl+C")), onFrame(&EditorWindow::EditCopy));
     addItem(edit, QStringLiteral("mnuEdit_Paste"), QStringLiteral("&Pegar"),
-            QKeySequence(QStringLiteral("Ctrl+V")), onFrame(&frmMDIParent::EditPaste));
+            QKeySequence(QStringLiteral("Ctrl+V")), onFrame(&EditorWindow::EditPaste));
     addItem(edit, QStringLiteral("mnuEdSep2"), QStringLiteral("-"), none, {});
     // The control's own Delete key deletes as this item does, so the key is not taken from it.
     addItem(edit, QStringLiteral("mnuEdit_Delete"), QStringLiteral("&Borrar"), none,
-            onFrame(&frmMDIParent::EditDelete));
+            onFrame(&EditorWindow::EditDelete));
     addItem(edit, QStringLiteral("mnuEdit_SelectAll"), QStringLiteral("&Selecciónar todo"),
-            QKeySequence(QStringLiteral("Ctrl+A")), onFrame(&frmMDIParent::EditSelectAll));
+            QKeySequence(QStringLiteral("Ctrl+A")), onFrame(&EditorWindow::EditSelectAll));
     addItem(edit, QStringLiteral("mnuEdSep4"), QStringLiteral("-"), none, {});
     addItem(edit, QStringLiteral("mnuEdit_Find"), QStringLiteral("&Buscar"),
             QKeySequence(QStringLiteral("Ctrl+F")), [f] {
@@ -193,7 +193,7 @@ void frmMDIChild::buildMenus() {
     // Insertar
     QMenu* insert = addMenu(nullptr, QStringLiteral("mnuInsert"), QStringLiteral("&Insertar"));
     addItem(insert, QStringLiteral("mnuInsert_Text"), QStringLiteral("&Archivo..."), none,
-            onFrame(&frmMDIParent::InsertTextFile));
+            onFrame(&EditorWindow::InsertTextFile));
     addItem(insert, QStringLiteral("mnuISep1"), QStringLiteral("-"), none, {});
     addItem(insert, QStringLiteral("mnuInsert_Image"), QStringLiteral("&Imagen..."), none, [this, f] {
         if (f) f->InsertImage(this);
@@ -358,11 +358,11 @@ void frmMDIChild::buildMenus() {
     objectRightClick_ =
         addMenu(nullptr, QStringLiteral("mnuObjectRightClick"), QStringLiteral("ObjectRightClick"));
     addItem(objectRightClick_, QStringLiteral("mnuObjectRightClick_Cut"), QStringLiteral("Cortar"), none,
-            onFrame(&frmMDIParent::EditCut));
+            onFrame(&EditorWindow::EditCut));
     addItem(objectRightClick_, QStringLiteral("mnuObjectRightClick_Copy"), QStringLiteral("&Copiar"), none,
-            onFrame(&frmMDIParent::EditCopy));
+            onFrame(&EditorWindow::EditCopy));
     addItem(objectRightClick_, QStringLiteral("mnuObjectRightClick_Paste"), QStringLiteral("&Pegar"), none,
-            onFrame(&frmMDIParent::EditPaste));
+            onFrame(&EditorWindow::EditPaste));
     addItem(objectRightClick_, QStringLiteral("mnuObjectRightClick_Sep1"), QStringLiteral("-"), none, {});
     for (const char* name : {"mnuObjectRightClick_FormatImage", "mnuObjectRightClick_FormatOLEObject",
                              "mnuObjectRightClick_FormatTextframe"}) {
@@ -377,11 +377,11 @@ void frmMDIChild::buildMenus() {
     }
     rightClick_ = addMenu(nullptr, QStringLiteral("mnuRightClick"), QStringLiteral("RightClick"));
     addItem(rightClick_, QStringLiteral("mnuRightClick_Cut"), QStringLiteral("Cortar"), none,
-            onFrame(&frmMDIParent::EditCut));
+            onFrame(&EditorWindow::EditCut));
     addItem(rightClick_, QStringLiteral("mnuRightClick_Copy"), QStringLiteral("Copiar"), none,
-            onFrame(&frmMDIParent::EditCopy));
+            onFrame(&EditorWindow::EditCopy));
     addItem(rightClick_, QStringLiteral("mnuRightClick_Paste"), QStringLiteral("Pegar"), none,
-            onFrame(&frmMDIParent::EditPaste));
+            onFrame(&EditorWindow::EditPaste));
     addItem(rightClick_, QStringLiteral("mnuRightClick_Sep1"), QStringLiteral("-"), none, {});
     addItem(rightClick_, QStringLiteral("mnuRightClick_Character"), QStringLiteral("Caracteres."), none,
             [this] { runDialog(QStringLiteral("editor.fontDialog")); });

@@ -2,13 +2,13 @@
 // "editor.activeText" (the active document's plain text, for mailings sent from the editor).
 
 #include "EditorDialogs.h"
+#include "EditorWindow.h"
 #include "ExportOptions.h"
 #include "SpellCheck.h"
 #include "dialogs/FormatDialogs.h"
 #include "dialogs/FramesDialog.h"
 #include "dialogs/LinkDialogs.h"
 #include "dialogs/ObjectDialog.h"
-#include "frmMDIParent.h"
 #include "frmPrintPreview.h"
 
 #include "forms/Modules.h"
@@ -18,15 +18,15 @@
 namespace app {
 
 void registerEditor() {
-    Modules::addWindow(QStringLiteral("frmMDIParent"), [] { return new editor::frmMDIParent; });
+    Modules::addWindow(QStringLiteral("frmMDIParent"), [] { return new editor::EditorWindow; });
     Modules::addCommand(QStringLiteral("editor.activeText"), [](const QVariantList&) -> QVariant {
         auto* frame =
-            qobject_cast<editor::frmMDIParent*>(Modules::openWindow(QStringLiteral("frmMDIParent")));
+            qobject_cast<editor::EditorWindow*>(Modules::openWindow(QStringLiteral("frmMDIParent")));
         return frame ? frame->activeText() : QVariant();
     });
     // The program's command line: a document the editor opens (with "Sin Titulo" when empty).
     Modules::addCommand(QStringLiteral("editor.setCommandLine"), [](const QVariantList& args) -> QVariant {
-        editor::frmMDIParent::setCommandLine(args.isEmpty() ? QString() : args.first().toString());
+        editor::EditorWindow::setCommandLine(args.isEmpty() ? QString() : args.first().toString());
         return true;
     });
     editor::registerEditorDialogs();

@@ -1,8 +1,8 @@
 #include "frmMDIChild.h"
 
 #include "EditorRules.h"
+#include "EditorWindow.h"
 #include "PanelScroller.h"
-#include "frmMDIParent.h"
 
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
@@ -58,7 +58,7 @@ QString boxText(const QWidget* owner, const char* name) {
 
 } // namespace
 
-frmMDIChild::frmMDIChild(frmMDIParent* frame, QWidget* parent)
+frmMDIChild::frmMDIChild(EditorWindow* frame, QWidget* parent)
     : app::DesignedWindow(
           (wordproc::registerControls(), initEditorDesigns(), QStringLiteral(":/forms/frmMDIChild.json")),
           parent),
@@ -313,7 +313,7 @@ bool frmMDIChild::mayReplaceText() {
                QStringLiteral("El Texto [") + windowTitle() +
                    QStringLiteral("] a cambiado y no fue guardado.\r\n¿Desea reemplazarlo de "
                                   "todos modos?"),
-               host::vbYesNo | host::vbQuestion, frmMDIParent::caption(), this) == host::vbYes;
+               host::vbYesNo | host::vbQuestion, EditorWindow::caption(), this) == host::vbYes;
 }
 
 bool frmMDIChild::followLink(int position) {
@@ -460,7 +460,7 @@ void frmMDIChild::browserMove(int how) {
 
 void frmMDIChild::templateTypePicked(const QString& type) {
     // The type word comes from the fixed list; it is bound all the same.
-    frmMDIParent::reopenTemplates(
+    EditorWindow::reopenTemplates(
         QStringLiteral("select * from plantilla where tipoescrito = ? order by fechacreacion"), {type});
     bindTemplateGrid(findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2")), false);
 }
@@ -603,7 +603,7 @@ void frmMDIChild::activated() {
 }
 
 bool frmMDIChild::queryUnload() {
-    const QString title = frmMDIParent::caption();
+    const QString title = EditorWindow::caption();
     // Asked again after a save in a format the editor cannot open (a PDF): the text is still only
     // in this window.
     while (DirtyFlag) {
@@ -627,12 +627,12 @@ void frmMDIChild::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     hide();
-    if (frame_) QMetaObject::invokeMethod(frame_, &frmMDIParent::UpdateToolbar, Qt::QueuedConnection);
+    if (frame_) QMetaObject::invokeMethod(frame_, &EditorWindow::UpdateToolbar, Qt::QueuedConnection);
 }
 
 void frmMDIChild::resizeEvent(QResizeEvent* event) {
     app::DesignedWindow::resizeEvent(event);
-    frmMDIParent::LayoutChild(this);
+    EditorWindow::LayoutChild(this);
 }
 
 void frmMDIChild::headerFooterEntered(int kind) {

@@ -25,12 +25,12 @@ class WpRuler;
 
 namespace editor {
 
-class frmMDIParent;
+class EditorWindow;
 
 class frmMDIChild : public app::DesignedWindow {
     Q_OBJECT
 public:
-    explicit frmMDIChild(frmMDIParent* frame, QWidget* parent = nullptr);
+    explicit frmMDIChild(EditorWindow* frame, QWidget* parent = nullptr);
     ~frmMDIChild() override;
 
     // The document changed since it was last saved to a file (only a file save clears it).
@@ -45,7 +45,7 @@ public:
     [[nodiscard]] wordproc::WpTextControl* WpTextControl1() const { return text_; }
     [[nodiscard]] wordproc::WpRuler* WpRuler1() const { return ruler_; }
     [[nodiscard]] wordproc::WpRuler* WpRuler2() const { return vruler_; }
-    [[nodiscard]] frmMDIParent* frame() const { return frame_; }
+    [[nodiscard]] EditorWindow* frame() const { return frame_; }
 
     // The file the document came from or was last saved to; empty for "Sin Titulo". The caption
     // shows it in capital letters, but the file is always this path.
@@ -126,7 +126,7 @@ private:
     bool moveToNextCell(bool forward);
     void runDialog(const QString& command);
 
-    frmMDIParent* frame_;
+    EditorWindow* frame_;
     wordproc::WpTextControl* text_ = nullptr;
     wordproc::WpRuler* ruler_ = nullptr;
     wordproc::WpRuler* vruler_ = nullptr;

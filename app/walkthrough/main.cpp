@@ -12,8 +12,8 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "data/Passwords.h"
+#include "editor/EditorWindow.h"
 #include "editor/frmMDIChild.h"
-#include "editor/frmMDIParent.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "mainwindow/CaseSearch.h"
@@ -407,7 +407,7 @@ void firmWideWritingForThePickedCase(app::MainWindow* main) {
     userClick(folder, "XPButton8", 0); // "Ver o crear Escrito"
     QTest::qWait(300);
     auto* frame =
-        qobject_cast<editor::frmMDIParent*>(app::Modules::openWindow(QStringLiteral("frmMDIParent")));
+        qobject_cast<editor::EditorWindow*>(app::Modules::openWindow(QStringLiteral("frmMDIParent")));
     if (!frame) return say(QStringLiteral("  (no editor)"));
     auto* ribbon = frame->RibbonBar1();
     const QPoint saveButton =

@@ -5,9 +5,9 @@
 //   build/editor/editor_bench --benchmark_min_time=1x   (QT_QPA_PLATFORM=offscreen)
 
 #include "editor/EditorRules.h"
+#include "editor/EditorWindow.h"
 #include "editor/SpellCheck.h"
 #include "editor/frmMDIChild.h"
-#include "editor/frmMDIParent.h"
 #include "editor/frmPrintPreview.h"
 
 #include "data/DataEnvironment.h"
@@ -45,7 +45,7 @@ struct Firm {
 void BM_OpenEditorWithNewDocument(benchmark::State& state) {
     Firm firm;
     for (auto _ : state) {
-        QPointer<editor::frmMDIParent> frame = new editor::frmMDIParent;
+        QPointer<editor::EditorWindow> frame = new editor::EditorWindow;
         frame->show();
         QApplication::processEvents();
         state.PauseTiming();
@@ -65,7 +65,7 @@ void BM_OpenStoredHundredPageWriting(benchmark::State& state) {
     (void)firm.env.execute(QStringLiteral("insert into Escritos (tipo, detalle) values ('Escritos', ?)"),
                            {editor::widenRtf(source.saveToBytes(wordproc::WpFormatRtf))});
     (void)data::ReopenRecordset(firm.env.rsescrito());
-    editor::frmMDIParent frame;
+    editor::EditorWindow frame;
     frame.show();
     QApplication::processEvents();
     for (auto _ : state) {
@@ -79,7 +79,7 @@ BENCHMARK(BM_OpenStoredHundredPageWriting)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeInHundredPages(benchmark::State& state) {
     Firm firm;
-    editor::frmMDIParent frame;
+    editor::EditorWindow frame;
     frame.resize(1200, 900);
     frame.show();
     auto* text = frame.ActiveForm()->WpTextControl1();

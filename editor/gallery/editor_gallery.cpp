@@ -3,12 +3,12 @@
 // the folder given as the only argument (default: the current folder).
 
 #include "editor/EditorRules.h"
+#include "editor/EditorWindow.h"
 #include "editor/SpellCheck.h"
 #include "editor/dialogs/FramesDialog.h"
 #include "editor/dialogs/LinkDialogs.h"
 #include "editor/dialogs/ObjectDialog.h"
 #include "editor/frmMDIChild.h"
-#include "editor/frmMDIParent.h"
 #include "editor/frmPrintPreview.h"
 
 #include "context/Context.h"
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
                            "values (%1, '2025-04-01')")
                 .arg(QString::fromLatin1(row)));
 
-    editor::frmMDIParent frame;
+    editor::EditorWindow frame;
     frame.setWindowState(Qt::WindowNoState);
     frame.resize(1200, 860);
     frame.show();

@@ -2,8 +2,8 @@
 // The editor's frame opened for a test with a new document, and closed afterwards without its
 // questions (every document marked unchanged), its deferred deletions run and the reports reset.
 
+#include "editor/EditorWindow.h"
 #include "editor/frmMDIChild.h"
-#include "editor/frmMDIParent.h"
 #include "report/Reports.h"
 #include "wordproc/WpTextControl.h"
 #include <QApplication>
@@ -24,8 +24,8 @@ struct EditorFrame {
     EditorFrame() : EditorFrame(Options{}) {}
     explicit EditorFrame(Options options) : expectFrameGone_(options.expectFrameGone) {
         if (options.registerCommands) app::registerEditor();
-        editor::frmMDIParent::setCommandLine(QString());
-        frame = new editor::frmMDIParent;
+        editor::EditorWindow::setCommandLine(QString());
+        frame = new editor::EditorWindow;
         frame->show();
         QApplication::processEvents();
     }
@@ -48,7 +48,7 @@ struct EditorFrame {
     editor::frmMDIChild* doc() const { return frame->ActiveForm(); }
     wordproc::WpTextControl* text() const { return doc()->WpTextControl1(); }
 
-    QPointer<editor::frmMDIParent> frame;
+    QPointer<editor::EditorWindow> frame;
 
 private:
     bool expectFrameGone_;

@@ -4,9 +4,9 @@
 #include "../../app/testsupport/TestFirm.h"
 
 #include "editor/EditorRules.h"
+#include "editor/EditorWindow.h"
 #include "editor/ExportOptions.h"
 #include "editor/frmMDIChild.h"
-#include "editor/frmMDIParent.h"
 
 #include "forms/Modules.h"
 #include "host/Services.h"
@@ -31,8 +31,8 @@
 #include "EditorFrame.h"
 
 using app::testing::TestFirm;
+using editor::EditorWindow;
 using editor::frmMDIChild;
-using editor::frmMDIParent;
 
 namespace app {
 void registerEditor();

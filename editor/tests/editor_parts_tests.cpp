@@ -5,9 +5,9 @@
 #include "../../app/testsupport/TestFirm.h"
 
 #include "editor/EditorDialogs.h"
+#include "editor/EditorWindow.h"
 #include "editor/dialogs/ObjectDialog.h"
 #include "editor/frmMDIChild.h"
-#include "editor/frmMDIParent.h"
 
 #include "forms/Modules.h"
 #include "host/Services.h"
@@ -30,8 +30,8 @@
 #include "EditorFrame.h"
 
 using app::testing::TestFirm;
+using editor::EditorWindow;
 using editor::frmMDIChild;
-using editor::frmMDIParent;
 
 namespace app {
 void registerEditor();

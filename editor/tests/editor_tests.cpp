@@ -5,9 +5,9 @@
 
 #include "editor/EditorDialogs.h"
 #include "editor/EditorRules.h"
+#include "editor/EditorWindow.h"
 #include "editor/SpellCheck.h"
 #include "editor/frmMDIChild.h"
-#include "editor/frmMDIParent.h"
 #include "editor/frmPrintPreview.h"
 
 #include "XPButton.h"
@@ -45,8 +45,8 @@
 #include <algorithm>
 
 using app::testing::TestFirm;
+using editor::EditorWindow;
 using editor::frmMDIChild;
-using editor::frmMDIParent;
 
 namespace app {
 void registerEditor();
@@ -235,21 +235,21 @@ TEST(EditorFrame, CommandLineFileOpensEachTimeAndABadOneLeavesNoDocument) {
     f.write("linea uno\r\nlinea dos");
     f.close();
     for (const QString& line : {QLatin1Char('"') + path + QLatin1Char('"'), path}) {
-        frmMDIParent::setCommandLine(line);
-        auto* frame = new frmMDIParent;
+        EditorWindow::setCommandLine(line);
+        auto* frame = new EditorWindow;
         ASSERT_EQ(frame->documents().size(), 1);
         EXPECT_EQ(frame->documents().first()->windowTitle(), path.toUpper());
         EXPECT_EQ(frame->documents().first()->filePath(), path);
         EXPECT_TRUE(frame->activeText().toString().startsWith(QStringLiteral("linea uno")));
         frame->close();
     }
-    frmMDIParent::setCommandLine(QLatin1Char('"') + path);
-    auto* frame = new frmMDIParent;
+    EditorWindow::setCommandLine(QLatin1Char('"') + path);
+    auto* frame = new EditorWindow;
     QApplication::processEvents();
     EXPECT_TRUE(frame->documents().isEmpty());
     EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
     frame->close();
-    frmMDIParent::setCommandLine(QString());
+    EditorWindow::setCommandLine(QString());
 }
 
 TEST(EditorFrame, CloseQuestionAnswers) {
@@ -433,13 +433,13 @@ TEST(EditorFrame, InsertImageAndTextColour) {
     t->setSelStart(0);
     t->setSelLength(-1);
     const qint64 before = t->foreColor();
-    frmMDIParent::scriptColour(QColor());
+    EditorWindow::scriptColour(QColor());
     e.frame->ChooseTextColor(1);
     EXPECT_EQ(t->foreColor(), before);
-    frmMDIParent::scriptColour(QColor(0, 0, 255));
+    EditorWindow::scriptColour(QColor(0, 0, 255));
     e.frame->ChooseTextColor(1);
     EXPECT_EQ(t->foreColor(), 0xFF0000); // OLE colours are BGR
-    frmMDIParent::scriptColour(std::nullopt);
+    EditorWindow::scriptColour(std::nullopt);
     e.doc()->DirtyFlag = false;
 }
 
@@ -1110,7 +1110,7 @@ TEST(EditorModule, OpensByNameGivesTheActiveTextAndReturnsToTheCaseFolder) {
     app::Modules::addWindow(QStringLiteral("Form5"), [folder] { return folder; });
     (void)app::Modules::window(QStringLiteral("Form5"));
     folder->hide();
-    auto* frame = qobject_cast<frmMDIParent*>(app::Modules::open(QStringLiteral("frmMDIParent"), &opener));
+    auto* frame = qobject_cast<EditorWindow*>(app::Modules::open(QStringLiteral("frmMDIParent"), &opener));
     ASSERT_TRUE(frame);
     EXPECT_FALSE(opener.isVisible());
     frame->ActiveForm()->WpTextControl1()->setText(QStringLiteral("Estimado cliente"));

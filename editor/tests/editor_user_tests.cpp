@@ -7,8 +7,8 @@
 
 #include "editor/EditorDialogs.h"
 #include "editor/EditorRules.h"
+#include "editor/EditorWindow.h"
 #include "editor/frmMDIChild.h"
-#include "editor/frmMDIParent.h"
 #include "editor/frmPrintPreview.h"
 
 #include "XPButton.h"
@@ -50,8 +50,8 @@
 #include <functional>
 
 using app::testing::TestFirm;
+using editor::EditorWindow;
 using editor::frmMDIChild;
-using editor::frmMDIParent;
 using edtest::typeInto;
 using edtest::typeKeys;
 using edtest::whenModal;

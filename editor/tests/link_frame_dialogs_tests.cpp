@@ -4,11 +4,11 @@
 
 #include "../../app/testsupport/TestFirm.h"
 
+#include "editor/EditorWindow.h"
 #include "editor/RecentFiles.h"
 #include "editor/dialogs/FramesDialog.h"
 #include "editor/dialogs/LinkDialogs.h"
 #include "editor/frmMDIChild.h"
-#include "editor/frmMDIParent.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "report/Reports.h"

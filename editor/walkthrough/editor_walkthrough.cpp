@@ -16,10 +16,10 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "editor/EditorDialogs.h"
+#include "editor/EditorWindow.h"
 #include "editor/ExportOptions.h"
 #include "editor/SpellCheck.h"
 #include "editor/frmMDIChild.h"
-#include "editor/frmMDIParent.h"
 #include "editor/frmPrintPreview.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
@@ -183,12 +183,12 @@ template <typename T> void whenModal(std::function<void(T*)> work) {
         8000);
 }
 
-editor::frmMDIParent* editorFrame() {
-    return qobject_cast<editor::frmMDIParent*>(app::Modules::openWindow(QStringLiteral("frmMDIParent")));
+editor::EditorWindow* editorFrame() {
+    return qobject_cast<editor::EditorWindow*>(app::Modules::openWindow(QStringLiteral("frmMDIParent")));
 }
 
 editor::frmMDIChild* document() {
-    editor::frmMDIParent* f = editorFrame();
+    editor::EditorWindow* f = editorFrame();
     return f ? f->ActiveForm() : nullptr;
 }
 
@@ -199,7 +199,7 @@ wordproc::WpTextControl* text() {
 
 // The caret into the document, as a click on the page does.
 void focusText() {
-    editor::frmMDIParent* f = editorFrame();
+    editor::EditorWindow* f = editorFrame();
     if (!f) return;
     f->activateWindow();
     expect(QTest::qWaitForWindowActive(f), QStringLiteral("the editor is not the active window"));
@@ -219,7 +219,7 @@ void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
 
 // Menu items picked with the mouse: the top menu on the menu bar, then each item.
 void menu(std::initializer_list<const char*> path) {
-    editor::frmMDIParent* f = editorFrame();
+    editor::EditorWindow* f = editorFrame();
     editor::frmMDIChild* d = document();
     QPointer<editor::frmMDIChild> guard(d);
     const bool done =
@@ -231,7 +231,7 @@ void menu(std::initializer_list<const char*> path) {
 }
 
 void toolbar(const char* keyName) {
-    editor::frmMDIParent* f = editorFrame();
+    editor::EditorWindow* f = editorFrame();
     QAction* a = f ? f->toolbarButton(QString::fromLatin1(keyName)) : nullptr;
     if (!a) return;
     expect(a->isEnabled(), QStringLiteral("toolbar button %1 disabled").arg(QString::fromLatin1(keyName)));
@@ -239,7 +239,7 @@ void toolbar(const char* keyName) {
 }
 
 void ribbon(const char* id) {
-    editor::frmMDIParent* f = editorFrame();
+    editor::EditorWindow* f = editorFrame();
     expect(f && edtest::clickRibbon(f->RibbonBar1(), QString::fromLatin1(id)),
            QStringLiteral("ribbon button %1 not shown").arg(QString::fromLatin1(id)));
     QTest::qWait(100);
@@ -287,7 +287,7 @@ void seed(data::DataEnvironment& env) {
 void writeLetter() {
     typeText(QStringLiteral("Señor Juez:\n"));
     // Bold through the formatting bar, on and off again.
-    editor::frmMDIParent* f = editorFrame();
+    editor::EditorWindow* f = editorFrame();
     QWidget* bold = f ? f->WpButtonBar1()->findChild<QWidget*>(QStringLiteral("bold")) : nullptr;
     click(bold);
     typeText(QStringLiteral("MARÍA LAURA GONZÁLEZ"));
@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
     press(folder, "XPButton20"); // "Ver o crear Escrito"
     QTest::qWait(500);
     reportMessages();
-    editor::frmMDIParent* frame = editorFrame();
+    editor::EditorWindow* frame = editorFrame();
     expect(frame && frame->isVisible(), QStringLiteral("the editor did not open from the case folder"));
     if (!frame) return 3;
     // On a screen of 1280 x 800 the editor fills it.

@@ -7,8 +7,8 @@
 #include "XPText.h"
 #include "casefolder/CaseFolderQueries.h"
 #include "casefolder/CaseFolderWindow.h"
+#include "editor/EditorWindow.h"
 #include "editor/frmMDIChild.h"
-#include "editor/frmMDIParent.h"
 #include "forms/Modules.h"
 #include "mainwindow/MainWindow.h"
 #include "uicontrols/ribbon/RibbonBar.h"
@@ -1107,7 +1107,7 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
                       oficios->visualRect(oficios->model()->index(0, 0)).center());
     ASSERT_TRUE(find<QWidget>(*w, "xpFrame5")->isVisible());
     clickIn(find<QWidget>(*w, "XPButton8")); // "Ver o crear Escrito"
-    auto* editor = qobject_cast<editor::frmMDIParent*>(app::Modules::openWindow("frmMDIParent"));
+    auto* editor = qobject_cast<editor::EditorWindow*>(app::Modules::openWindow("frmMDIParent"));
     ASSERT_TRUE(editor);
     ASSERT_TRUE(editor->isVisible());
     auto* ribbon = editor->RibbonBar1();

@@ -1,4 +1,4 @@
-#include "frmMDIParent.h"
+#include "EditorWindow.h"
 
 #include "EditorArtwork.h"
 #include "EditorRules.h"
@@ -93,20 +93,20 @@ const ToolPlace kToolbar[] = {{"New", "New"},
 
 } // namespace
 
-void frmMDIParent::setCommandLine(const QString& text) {
+void EditorWindow::setCommandLine(const QString& text) {
     commandLineText() = text;
 }
 
-QString frmMDIParent::commandLine() {
+QString EditorWindow::commandLine() {
     return commandLineText();
 }
 
-void frmMDIParent::reopenTemplates(const QString& sql, const QVariantList& values) {
+void EditorWindow::reopenTemplates(const QString& sql, const QVariantList& values) {
     lastTemplateQuery() = {sql, values};
     (void)data::ReopenRecordset(data::DataEnvironment::current().rsPlantilla(), sql, values);
 }
 
-void frmMDIParent::reopenTemplates() {
+void EditorWindow::reopenTemplates() {
     auto& rs = data::DataEnvironment::current().rsPlantilla();
     const TemplateQuery& last = lastTemplateQuery();
     // The query last given, with its values; the command's own text before any.
@@ -116,11 +116,11 @@ void frmMDIParent::reopenTemplates() {
         (void)data::ReopenRecordset(rs, rs.source());
 }
 
-void frmMDIParent::scriptColour(std::optional<QColor> colour) {
+void EditorWindow::scriptColour(std::optional<QColor> colour) {
     scriptedColour() = colour;
 }
 
-frmMDIParent::frmMDIParent(QWidget* parent) : QMainWindow(parent) {
+EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMDIParent"));
     setWindowTitle(QStringLiteral("Editor"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -173,7 +173,7 @@ frmMDIParent::frmMDIParent(QWidget* parent) : QMainWindow(parent) {
             [this](const QString& id, const QString&) { tabClicked(id); });
     connect(ribbon_, &uicontrols::RibbonBar::ButtonClick, this,
             [this](const QString& id, const QString&) { ribbonCommand(id); });
-    connect(mdi_, &QMdiArea::subWindowActivated, this, &frmMDIParent::childActivated);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &EditorWindow::childActivated);
 
     const QString command = commandLine();
     if (!command.isEmpty())
@@ -183,7 +183,7 @@ frmMDIParent::frmMDIParent(QWidget* parent) : QMainWindow(parent) {
     UpdateToolbar();
 }
 
-frmMDIParent::~frmMDIParent() {
+EditorWindow::~EditorWindow() {
     // The document windows go with the frame: nothing of theirs reaches it any more.
     setProperty("closing", true);
     disconnect(mdi_, nullptr, this, nullptr);
@@ -193,7 +193,7 @@ frmMDIParent::~frmMDIParent() {
     qDeleteAll(fileMenus_);
 }
 
-void frmMDIParent::buildRibbon() {
+void EditorWindow::buildRibbon() {
     ribbon_->setImageList(ribbonPictures());
     ribbon_->setButtonCenter(false);
     auto tab = [this](const char* id, const char* caption) {
@@ -232,7 +232,7 @@ void frmMDIParent::buildRibbon() {
     ribbon_->refresh();
 }
 
-void frmMDIParent::buildToolbar() {
+void EditorWindow::buildToolbar() {
     toolbar_ = new QToolBar(ribbon_);
     toolbar_->setObjectName(QStringLiteral("Toolbar1"));
     toolbar_->setIconSize(QSize(16, 16));
@@ -267,7 +267,7 @@ void frmMDIParent::buildToolbar() {
         toolbarButton(QString::fromLatin1(key))->setEnabled(false);
 }
 
-void frmMDIParent::buildFileMenu() {
+void EditorWindow::buildFileMenu() {
     auto* file = new QMenu(QStringLiteral("&Archivo"));
     file->setObjectName(QStringLiteral("mnuFile"));
     QAction* fresh = file->addAction(QStringLiteral("&Nuevo"));
@@ -281,7 +281,7 @@ void frmMDIParent::buildFileMenu() {
     menuBar()->addMenu(file);
 }
 
-void frmMDIParent::attachRecentFiles(QMenu* file, QAction* before) {
+void EditorWindow::attachRecentFiles(QMenu* file, QAction* before) {
     const char* recent[] = {"-", "Recientes 1", "Recientes 2", "Recientes 3", "Recientes 4"};
     for (int i = 0; i < 5; ++i) {
         auto* a = new QAction(QString::fromLatin1(recent[i]), file);
@@ -295,7 +295,7 @@ void frmMDIParent::attachRecentFiles(QMenu* file, QAction* before) {
     showRecentFiles(file);
 }
 
-void frmMDIParent::showRecentFiles(QMenu* file) {
+void EditorWindow::showRecentFiles(QMenu* file) {
     const QStringList paths = RecentFiles::list();
     for (QAction* a : file->actions()) {
         const QString name = a->objectName();
@@ -307,7 +307,7 @@ void frmMDIParent::showRecentFiles(QMenu* file) {
     }
 }
 
-frmMDIChild* frmMDIParent::OpenRecentFile(int index) {
+frmMDIChild* EditorWindow::OpenRecentFile(int index) {
     const QStringList paths = RecentFiles::list();
     if (index < 0 || index >= paths.size()) return nullptr;
     const QString path = paths.at(index);
@@ -323,7 +323,7 @@ frmMDIChild* frmMDIParent::OpenRecentFile(int index) {
     return FileOpen(path);
 }
 
-QAction* frmMDIParent::toolbarButton(const QString& key) const {
+QAction* EditorWindow::toolbarButton(const QString& key) const {
     for (QAction* a : toolbar_->actions())
         if (a->objectName() == key) return a;
     return nullptr;
@@ -332,7 +332,7 @@ QAction* frmMDIParent::toolbarButton(const QString& key) const {
 // ---- document windows
 // ------------------------------------------------------------------------------------------
 
-frmMDIChild* frmMDIParent::ActiveForm() const {
+frmMDIChild* EditorWindow::ActiveForm() const {
     QMdiSubWindow* sub = mdi_->activeSubWindow();
     if (!sub && !mdi_->subWindowList().isEmpty() && !isActiveWindow()) sub = mdi_->currentSubWindow();
     auto* child = sub ? qobject_cast<frmMDIChild*>(sub->widget()) : nullptr;
@@ -341,7 +341,7 @@ frmMDIChild* frmMDIParent::ActiveForm() const {
     return child;
 }
 
-QList<frmMDIChild*> frmMDIParent::documents() const {
+QList<frmMDIChild*> EditorWindow::documents() const {
     QList<frmMDIChild*> list;
     for (QMdiSubWindow* sub : mdi_->subWindowList())
         if (auto* child = qobject_cast<frmMDIChild*>(sub->widget()); child && !child->isHidden())
@@ -349,7 +349,7 @@ QList<frmMDIChild*> frmMDIParent::documents() const {
     return list;
 }
 
-frmMDIChild* frmMDIParent::addDocument() {
+frmMDIChild* EditorWindow::addDocument() {
     auto* child = new frmMDIChild(this);
     QMdiSubWindow* sub = mdi_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -363,7 +363,7 @@ frmMDIChild* frmMDIParent::addDocument() {
     return child;
 }
 
-frmMDIChild* frmMDIParent::FileNew() {
+frmMDIChild* EditorWindow::FileNew() {
     frmMDIChild* child = addDocument();
     child->setFilePath(QString());
     child->parentWidget()->showMaximized();
@@ -421,7 +421,7 @@ QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error) {
 
 } // namespace
 
-frmMDIChild* frmMDIParent::FileOpen(const QString& pathIn) {
+frmMDIChild* EditorWindow::FileOpen(const QString& pathIn) {
     QString path = pathIn;
     if (path.isEmpty()) {
         path = host::FileDialogs::openFile(QStringLiteral("Open"), QString(), kDocumentFilter, this);
@@ -458,17 +458,17 @@ frmMDIChild* frmMDIParent::FileOpen(const QString& pathIn) {
     return child;
 }
 
-QString frmMDIParent::AskSaveAsPath(frmMDIChild*) {
+QString EditorWindow::AskSaveAsPath(frmMDIChild*) {
     return withDefaultSuffix(
         host::FileDialogs::saveFile(QStringLiteral("Save As"), QString(), kDocumentFilter, this), "txm");
 }
 
-QString frmMDIParent::AskExportPath() {
+QString EditorWindow::AskExportPath() {
     return withDefaultSuffix(
         host::FileDialogs::saveFile(QStringLiteral("Export"), QString(), kExportFilter, this), "pdf");
 }
 
-bool frmMDIParent::SaveDocument(frmMDIChild* child, const QString& path) {
+bool EditorWindow::SaveDocument(frmMDIChild* child, const QString& path) {
     if (!child) return false;
     QString error;
     const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
@@ -491,7 +491,7 @@ bool frmMDIParent::SaveDocument(frmMDIChild* child, const QString& path) {
     return true;
 }
 
-bool frmMDIParent::ExportDocument(const QString& path) {
+bool EditorWindow::ExportDocument(const QString& path) {
     frmMDIChild* child = ActiveForm();
     if (!child) return false;
     QString error;
@@ -506,13 +506,13 @@ bool frmMDIParent::ExportDocument(const QString& path) {
     return true;
 }
 
-void frmMDIParent::FileExport() {
+void EditorWindow::FileExport() {
     if (!ActiveForm()) return;
     const QString path = AskExportPath();
     if (!path.isEmpty()) (void)ExportDocument(path);
 }
 
-void frmMDIParent::InsertTextFile() {
+void EditorWindow::InsertTextFile() {
     frmMDIChild* child = ActiveForm();
     if (!child) return;
     const QString path =
@@ -535,41 +535,41 @@ void frmMDIParent::InsertTextFile() {
                                  host::vbOKOnly, QString(), this);
 }
 
-void frmMDIParent::FileSave() {
+void EditorWindow::FileSave() {
     frmMDIChild* child = ActiveForm();
     if (!child) return;
     const QString path = child->filePath().isEmpty() ? AskSaveAsPath(child) : child->filePath();
     if (!path.isEmpty()) (void)SaveDocument(child, path);
 }
 
-void frmMDIParent::FileSaveAs() {
+void EditorWindow::FileSaveAs() {
     frmMDIChild* child = ActiveForm();
     if (!child) return;
     const QString path = AskSaveAsPath(child);
     if (!path.isEmpty()) (void)SaveDocument(child, path);
 }
 
-QVariant frmMDIParent::activeText() const {
+QVariant EditorWindow::activeText() const {
     frmMDIChild* child = ActiveForm();
     if (!child) return {};
     return child->WpTextControl1()->text();
 }
 
-void frmMDIParent::childActivated(QMdiSubWindow* window) {
+void EditorWindow::childActivated(QMdiSubWindow* window) {
     auto* child = window ? qobject_cast<frmMDIChild*>(window->widget()) : nullptr;
     if (child) lastActive_ = child;
     showMenusOf(child);
     if (child) child->activated();
 }
 
-void frmMDIParent::showMenusOf(frmMDIChild* child) {
+void EditorWindow::showMenusOf(frmMDIChild* child) {
     menuBar()->clear();
     const QList<QMenu*>& menus = child ? child->menus() : fileMenus_;
     for (QMenu* m : menus)
         menuBar()->addMenu(m);
 }
 
-wordproc::WpTextControl* frmMDIParent::activeControl() const {
+wordproc::WpTextControl* EditorWindow::activeControl() const {
     frmMDIChild* child = ActiveForm();
     return child ? child->WpTextControl1() : nullptr;
 }
@@ -577,12 +577,12 @@ wordproc::WpTextControl* frmMDIParent::activeControl() const {
 // ---- toolbar and command module
 // -----------------------------------------------------------------------------------
 
-bool frmMDIParent::IsChildVisible() const {
+bool EditorWindow::IsChildVisible() const {
     frmMDIChild* child = ActiveForm();
     return child && child->isVisible();
 }
 
-void frmMDIParent::followBars() {
+void EditorWindow::followBars() {
     // The formatting bar and the status bar serve the document window that loaded last. Once that
     // window has closed they serve the active document, or with none open they are emptied: they
     // never go on showing the page and line of a closed document.
@@ -608,7 +608,7 @@ void frmMDIParent::followBars() {
     }
 }
 
-void frmMDIParent::UpdateToolbar() {
+void EditorWindow::UpdateToolbar() {
     followBars();
     const bool visible = IsChildVisible();
     wordproc::WpTextControl* t = visible ? activeControl() : nullptr;
@@ -624,7 +624,7 @@ void frmMDIParent::UpdateToolbar() {
     set("Redo", t && t->canRedo());
 }
 
-void frmMDIParent::toolbarCommand(const QString& key) {
+void EditorWindow::toolbarCommand(const QString& key) {
     wordproc::WpTextControl* t = activeControl();
     frmMDIChild* child = ActiveForm();
     if (key == QLatin1String("New")) {
@@ -669,7 +669,7 @@ void frmMDIParent::toolbarCommand(const QString& key) {
     UpdateToolbar();
 }
 
-void frmMDIParent::tabClicked(const QString& id) {
+void EditorWindow::tabClicked(const QString& id) {
     if (id == QLatin1String("1")) {
         buttonBar_->show();
         toolbar_->show();
@@ -679,27 +679,27 @@ void frmMDIParent::tabClicked(const QString& id) {
     }
 }
 
-void frmMDIParent::EditCut() {
+void EditorWindow::EditCut() {
     if (auto* t = activeControl()) t->clip(wordproc::WpClipCut);
 }
 
-void frmMDIParent::EditCopy() {
+void EditorWindow::EditCopy() {
     if (auto* t = activeControl()) t->clip(wordproc::WpClipCopy);
 }
 
-void frmMDIParent::EditPaste() {
+void EditorWindow::EditPaste() {
     if (auto* t = activeControl()) t->clip(wordproc::WpClipPaste);
 }
 
-void frmMDIParent::EditDelete() {
+void EditorWindow::EditDelete() {
     if (auto* t = activeControl()) t->clip(wordproc::WpClipDelete);
 }
 
-void frmMDIParent::EditFindReplace(int mode) {
+void EditorWindow::EditFindReplace(int mode) {
     if (auto* t = activeControl()) t->findReplace(mode);
 }
 
-void frmMDIParent::EditSelectAll() {
+void EditorWindow::EditSelectAll() {
     auto* t = activeControl();
     if (!t) return;
     const int pointer = t->mousePointer();
@@ -709,7 +709,7 @@ void frmMDIParent::EditSelectAll() {
     t->setMousePointer(pointer);
 }
 
-void frmMDIParent::ChooseTextColor(int which) {
+void EditorWindow::ChooseTextColor(int which) {
     auto* t = activeControl();
     if (!t) return;
     const qint64 current = which == 1 ? t->foreColor() : t->textBkColor();
@@ -730,31 +730,31 @@ void frmMDIParent::ChooseTextColor(int which) {
         t->setTextBkColor(ole);
 }
 
-void frmMDIParent::ToggleButtonBar() {
+void EditorWindow::ToggleButtonBar() {
     buttonBar_->setVisible(buttonBar_->isHidden());
 }
 
-void frmMDIParent::ToggleStatusBar() {
+void EditorWindow::ToggleStatusBar() {
     statusBar_->setVisible(statusBar_->isHidden());
 }
 
-void frmMDIParent::ToggleToolbar() {
+void EditorWindow::ToggleToolbar() {
     toolbar_->setVisible(toolbar_->isHidden());
 }
 
-void frmMDIParent::ToggleRuler(frmMDIChild* child) {
+void EditorWindow::ToggleRuler(frmMDIChild* child) {
     if (!child || !child->WpRuler1()) return;
     child->WpRuler1()->setVisible(child->WpRuler1()->isHidden());
     LayoutChild(child);
 }
 
-void frmMDIParent::ToggleVerticalRuler(frmMDIChild* child) {
+void EditorWindow::ToggleVerticalRuler(frmMDIChild* child) {
     if (!child || !child->WpRuler2()) return;
     child->WpRuler2()->setVisible(child->WpRuler2()->isHidden());
     LayoutChild(child);
 }
 
-void frmMDIParent::LayoutChild(frmMDIChild* child) {
+void EditorWindow::LayoutChild(frmMDIChild* child) {
     if (!child) return;
     auto* t = child->WpTextControl1();
     auto* top = child->WpRuler1();
@@ -788,7 +788,7 @@ void frmMDIParent::LayoutChild(frmMDIChild* child) {
     if (left) left->setGeometry(0, topHeight, left->width(), std::max(0, h - topHeight));
 }
 
-void frmMDIParent::InsertImage(frmMDIChild* child) {
+void EditorWindow::InsertImage(frmMDIChild* child) {
     if (!child) return;
     wordproc::WpTextControl* t = child->WpTextControl1();
     // The control says which pictures it takes.
@@ -804,7 +804,7 @@ void frmMDIParent::InsertImage(frmMDIChild* child) {
 // ---- ribbon commands
 // ----------------------------------------------------------------------------------------------
 
-void frmMDIParent::ribbonCommand(const QString& id) {
+void EditorWindow::ribbonCommand(const QString& id) {
     auto& env = data::DataEnvironment::current();
     auto& ctx = app::context();
     frmMDIChild* child = ActiveForm();
@@ -918,7 +918,7 @@ void frmMDIParent::ribbonCommand(const QString& id) {
 // ---- the frame's own events
 // ----------------------------------------------------------------------------------------
 
-void frmMDIParent::showEvent(QShowEvent* event) {
+void EditorWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The opener may ask for a writing right after showing the frame: the active document looks
     // once its code has run.
@@ -927,13 +927,13 @@ void frmMDIParent::showEvent(QShowEvent* event) {
     });
 }
 
-void frmMDIParent::changeEvent(QEvent* event) {
+void EditorWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         if (frmMDIChild* child = ActiveForm()) child->activated();
 }
 
-void frmMDIParent::closeEvent(QCloseEvent* event) {
+void EditorWindow::closeEvent(QCloseEvent* event) {
     setProperty("closing", true);
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
         if (!sub->close()) {
@@ -949,11 +949,11 @@ void frmMDIParent::closeEvent(QCloseEvent* event) {
         if (QWidget* folder = app::Modules::openWindow(QStringLiteral("Form5"))) folder->show();
 }
 
-void frmMDIParent::dragEnterEvent(QDragEnterEvent* event) {
+void EditorWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
-void frmMDIParent::dropEvent(QDropEvent* event) {
+void EditorWindow::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile()) return; // nothing but files opens
     event->acceptProposedAction();

@@ -27,11 +27,11 @@ namespace editor {
 
 class frmMDIChild;
 
-class frmMDIParent : public QMainWindow {
+class EditorWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit frmMDIParent(QWidget* parent = nullptr);
-    ~frmMDIParent() override;
+    explicit EditorWindow(QWidget* parent = nullptr);
+    ~EditorWindow() override;
 
     // The text after the program's name on its command line (a document to open), the same for
     // every opening of the frame. Empty: a new document.
