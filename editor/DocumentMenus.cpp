@@ -1,8 +1,8 @@
 // The document window's menu bar and its two popups: every item with its caption, shortcut and
 // action, and the opening rules that enable and mark items from the control's state.
 
+#include "DocumentWindow.h"
 #include "EditorWindow.h"
-#include "frmMDIChild.h"
 
 #include "forms/Modules.h"
 #include "wordproc/WpTextControl.h"
@@ -16,7 +16,7 @@
 
 namespace editor {
 
-QMenu* frmMDIChild::addMenu(QMenu* parent, const QString& name, const QString& caption) {
+QMenu* DocumentWindow::addMenu(QMenu* parent, const QString& name, const QString& caption) {
     QMenu* m = parent ? parent->addMenu(caption) : new QMenu(caption, this);
     m->setObjectName(name);
     m->menuAction()->setObjectName(name);
@@ -28,8 +28,8 @@ QMenu* frmMDIChild::addMenu(QMenu* parent, const QString& name, const QString& c
     return m;
 }
 
-QAction* frmMDIChild::addItem(QMenu* menu, const QString& name, const QString& caption,
-                              const QKeySequence& key, std::function<void()> action) {
+QAction* DocumentWindow::addItem(QMenu* menu, const QString& name, const QString& caption,
+                                 const QKeySequence& key, std::function<void()> action) {
     QAction* a = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
     a->setObjectName(name);
     if (!key.isEmpty()) {
@@ -41,7 +41,7 @@ QAction* frmMDIChild::addItem(QMenu* menu, const QString& name, const QString& c
     return a;
 }
 
-void frmMDIChild::buildMenus() {
+void DocumentWindow::buildMenus() {
     auto* t = text_;
     EditorWindow* f = frame_;
     auto none = QKeySequence();
@@ -398,7 +398,7 @@ void frmMDIChild::buildMenus() {
             [this] { runDialog(QStringLiteral("editor.tablePropertiesDialog")); });
 }
 
-void frmMDIChild::openingRule(const QString& menuName) {
+void DocumentWindow::openingRule(const QString& menuName) {
     auto* t = text_;
     auto enable = [this](const char* name, bool on) {
         if (QAction* a = item(QString::fromLatin1(name))) a->setEnabled(on);
@@ -454,7 +454,7 @@ void frmMDIChild::openingRule(const QString& menuName) {
     }
 }
 
-void frmMDIChild::listLevel(int delta) {
+void DocumentWindow::listLevel(int delta) {
     // The list's level follows the paragraph's indent; the level step is one list indent.
     QTextCursor c = text_->textCursor();
     if (!c.currentList()) {
@@ -464,7 +464,7 @@ void frmMDIChild::listLevel(int delta) {
     text_->changeIndent(delta);
 }
 
-void frmMDIChild::selectTable(int what) {
+void DocumentWindow::selectTable(int what) {
     QTextCursor c = text_->textCursor();
     QTextTable* table = c.currentTable();
     if (!table) return;
@@ -486,7 +486,7 @@ void frmMDIChild::selectTable(int what) {
     text_->setTextCursor(sel);
 }
 
-void frmMDIChild::headersAndFooters() {
+void DocumentWindow::headersAndFooters() {
     QAction* a = item(QStringLiteral("mnuView_HeadersAndFooters"));
     if (!a) return;
     // The item has already flipped its mark: unmarked ends header and footer editing.

@@ -1,9 +1,9 @@
 #include "EditorWindow.h"
 
+#include "DocumentWindow.h"
 #include "EditorArtwork.h"
 #include "EditorRules.h"
 #include "RecentFiles.h"
-#include "frmMDIChild.h"
 
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
@@ -307,7 +307,7 @@ void EditorWindow::showRecentFiles(QMenu* file) {
     }
 }
 
-frmMDIChild* EditorWindow::OpenRecentFile(int index) {
+DocumentWindow* EditorWindow::OpenRecentFile(int index) {
     const QStringList paths = RecentFiles::list();
     if (index < 0 || index >= paths.size()) return nullptr;
     const QString path = paths.at(index);
@@ -332,25 +332,25 @@ QAction* EditorWindow::toolbarButton(const QString& key) const {
 // ---- document windows
 // ------------------------------------------------------------------------------------------
 
-frmMDIChild* EditorWindow::ActiveForm() const {
+DocumentWindow* EditorWindow::ActiveForm() const {
     QMdiSubWindow* sub = mdi_->activeSubWindow();
     if (!sub && !mdi_->subWindowList().isEmpty() && !isActiveWindow()) sub = mdi_->currentSubWindow();
-    auto* child = sub ? qobject_cast<frmMDIChild*>(sub->widget()) : nullptr;
+    auto* child = sub ? qobject_cast<DocumentWindow*>(sub->widget()) : nullptr;
     if (child && child->isHidden()) return nullptr;
     if (!child && lastActive_ && !lastActive_->isHidden()) return lastActive_;
     return child;
 }
 
-QList<frmMDIChild*> EditorWindow::documents() const {
-    QList<frmMDIChild*> list;
+QList<DocumentWindow*> EditorWindow::documents() const {
+    QList<DocumentWindow*> list;
     for (QMdiSubWindow* sub : mdi_->subWindowList())
-        if (auto* child = qobject_cast<frmMDIChild*>(sub->widget()); child && !child->isHidden())
+        if (auto* child = qobject_cast<DocumentWindow*>(sub->widget()); child && !child->isHidden())
             list << child;
     return list;
 }
 
-frmMDIChild* EditorWindow::addDocument() {
-    auto* child = new frmMDIChild(this);
+DocumentWindow* EditorWindow::addDocument() {
+    auto* child = new DocumentWindow(this);
     QMdiSubWindow* sub = mdi_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     connect(child, &QObject::destroyed, this, [this] {
@@ -363,8 +363,8 @@ frmMDIChild* EditorWindow::addDocument() {
     return child;
 }
 
-frmMDIChild* EditorWindow::FileNew() {
-    frmMDIChild* child = addDocument();
+DocumentWindow* EditorWindow::FileNew() {
+    DocumentWindow* child = addDocument();
     child->setFilePath(QString());
     child->parentWidget()->showMaximized();
     child->show();
@@ -421,7 +421,7 @@ QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error) {
 
 } // namespace
 
-frmMDIChild* EditorWindow::FileOpen(const QString& pathIn) {
+DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     QString path = pathIn;
     if (path.isEmpty()) {
         path = host::FileDialogs::openFile(QStringLiteral("Open"), QString(), kDocumentFilter, this);
@@ -429,7 +429,7 @@ frmMDIChild* EditorWindow::FileOpen(const QString& pathIn) {
     }
     path = unquotedPath(path);
     const int format = formatOfPath(path);
-    frmMDIChild* child = addDocument();
+    DocumentWindow* child = addDocument();
     child->WpTextControl1()->setExportSetting(37, true);
     QFile file(path);
     bool ok = file.open(QIODevice::ReadOnly);
@@ -458,7 +458,7 @@ frmMDIChild* EditorWindow::FileOpen(const QString& pathIn) {
     return child;
 }
 
-QString EditorWindow::AskSaveAsPath(frmMDIChild*) {
+QString EditorWindow::AskSaveAsPath(DocumentWindow*) {
     return withDefaultSuffix(
         host::FileDialogs::saveFile(QStringLiteral("Save As"), QString(), kDocumentFilter, this), "txm");
 }
@@ -468,7 +468,7 @@ QString EditorWindow::AskExportPath() {
         host::FileDialogs::saveFile(QStringLiteral("Export"), QString(), kExportFilter, this), "pdf");
 }
 
-bool EditorWindow::SaveDocument(frmMDIChild* child, const QString& path) {
+bool EditorWindow::SaveDocument(DocumentWindow* child, const QString& path) {
     if (!child) return false;
     QString error;
     const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
@@ -492,7 +492,7 @@ bool EditorWindow::SaveDocument(frmMDIChild* child, const QString& path) {
 }
 
 bool EditorWindow::ExportDocument(const QString& path) {
-    frmMDIChild* child = ActiveForm();
+    DocumentWindow* child = ActiveForm();
     if (!child) return false;
     QString error;
     const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
@@ -513,7 +513,7 @@ void EditorWindow::FileExport() {
 }
 
 void EditorWindow::InsertTextFile() {
-    frmMDIChild* child = ActiveForm();
+    DocumentWindow* child = ActiveForm();
     if (!child) return;
     const QString path =
         host::FileDialogs::openFile(QStringLiteral("Insert Text"), QString(), kInsertFilter, this);
@@ -536,33 +536,33 @@ void EditorWindow::InsertTextFile() {
 }
 
 void EditorWindow::FileSave() {
-    frmMDIChild* child = ActiveForm();
+    DocumentWindow* child = ActiveForm();
     if (!child) return;
     const QString path = child->filePath().isEmpty() ? AskSaveAsPath(child) : child->filePath();
     if (!path.isEmpty()) (void)SaveDocument(child, path);
 }
 
 void EditorWindow::FileSaveAs() {
-    frmMDIChild* child = ActiveForm();
+    DocumentWindow* child = ActiveForm();
     if (!child) return;
     const QString path = AskSaveAsPath(child);
     if (!path.isEmpty()) (void)SaveDocument(child, path);
 }
 
 QVariant EditorWindow::activeText() const {
-    frmMDIChild* child = ActiveForm();
+    DocumentWindow* child = ActiveForm();
     if (!child) return {};
     return child->WpTextControl1()->text();
 }
 
 void EditorWindow::childActivated(QMdiSubWindow* window) {
-    auto* child = window ? qobject_cast<frmMDIChild*>(window->widget()) : nullptr;
+    auto* child = window ? qobject_cast<DocumentWindow*>(window->widget()) : nullptr;
     if (child) lastActive_ = child;
     showMenusOf(child);
     if (child) child->activated();
 }
 
-void EditorWindow::showMenusOf(frmMDIChild* child) {
+void EditorWindow::showMenusOf(DocumentWindow* child) {
     menuBar()->clear();
     const QList<QMenu*>& menus = child ? child->menus() : fileMenus_;
     for (QMenu* m : menus)
@@ -570,7 +570,7 @@ void EditorWindow::showMenusOf(frmMDIChild* child) {
 }
 
 wordproc::WpTextControl* EditorWindow::activeControl() const {
-    frmMDIChild* child = ActiveForm();
+    DocumentWindow* child = ActiveForm();
     return child ? child->WpTextControl1() : nullptr;
 }
 
@@ -578,7 +578,7 @@ wordproc::WpTextControl* EditorWindow::activeControl() const {
 // -----------------------------------------------------------------------------------
 
 bool EditorWindow::IsChildVisible() const {
-    frmMDIChild* child = ActiveForm();
+    DocumentWindow* child = ActiveForm();
     return child && child->isVisible();
 }
 
@@ -589,7 +589,7 @@ void EditorWindow::followBars() {
     auto closed = [](wordproc::WpTextControl* t) {
         if (!t) return true;
         for (QWidget* w = t->parentWidget(); w; w = w->parentWidget())
-            if (auto* child = qobject_cast<frmMDIChild*>(w)) return child->isHidden();
+            if (auto* child = qobject_cast<DocumentWindow*>(w)) return child->isHidden();
         return false;
     };
     if (!closed(statusBar_->control()) && !closed(buttonBar_->control())) return;
@@ -626,7 +626,7 @@ void EditorWindow::UpdateToolbar() {
 
 void EditorWindow::toolbarCommand(const QString& key) {
     wordproc::WpTextControl* t = activeControl();
-    frmMDIChild* child = ActiveForm();
+    DocumentWindow* child = ActiveForm();
     if (key == QLatin1String("New")) {
         (void)FileNew();
     } else if (key == QLatin1String("Open")) {
@@ -742,19 +742,19 @@ void EditorWindow::ToggleToolbar() {
     toolbar_->setVisible(toolbar_->isHidden());
 }
 
-void EditorWindow::ToggleRuler(frmMDIChild* child) {
+void EditorWindow::ToggleRuler(DocumentWindow* child) {
     if (!child || !child->WpRuler1()) return;
     child->WpRuler1()->setVisible(child->WpRuler1()->isHidden());
     LayoutChild(child);
 }
 
-void EditorWindow::ToggleVerticalRuler(frmMDIChild* child) {
+void EditorWindow::ToggleVerticalRuler(DocumentWindow* child) {
     if (!child || !child->WpRuler2()) return;
     child->WpRuler2()->setVisible(child->WpRuler2()->isHidden());
     LayoutChild(child);
 }
 
-void EditorWindow::LayoutChild(frmMDIChild* child) {
+void EditorWindow::LayoutChild(DocumentWindow* child) {
     if (!child) return;
     auto* t = child->WpTextControl1();
     auto* top = child->WpRuler1();
@@ -788,7 +788,7 @@ void EditorWindow::LayoutChild(frmMDIChild* child) {
     if (left) left->setGeometry(0, topHeight, left->width(), std::max(0, h - topHeight));
 }
 
-void EditorWindow::InsertImage(frmMDIChild* child) {
+void EditorWindow::InsertImage(DocumentWindow* child) {
     if (!child) return;
     wordproc::WpTextControl* t = child->WpTextControl1();
     // The control says which pictures it takes.
@@ -807,7 +807,7 @@ void EditorWindow::InsertImage(frmMDIChild* child) {
 void EditorWindow::ribbonCommand(const QString& id) {
     auto& env = data::DataEnvironment::current();
     auto& ctx = app::context();
-    frmMDIChild* child = ActiveForm();
+    DocumentWindow* child = ActiveForm();
     auto panel = [child](const char* name) -> QWidget* {
         return child ? child->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
     };
@@ -831,7 +831,7 @@ void EditorWindow::ribbonCommand(const QString& id) {
         reopenTemplates(
             QStringLiteral("select * from plantilla where tipoescrito = ? order by fechacreacion"),
             {list->type});
-        frmMDIChild::bindTemplateGrid(grid("DataGrid3"));
+        DocumentWindow::bindTemplateGrid(grid("DataGrid3"));
         return;
     }
     if (id == QLatin1String("1") || id == QLatin1String("8")) {
@@ -860,7 +860,7 @@ void EditorWindow::ribbonCommand(const QString& id) {
         if (child) child->placePanel(panel("Frame2"), 4);
         setLabel("Label2", QStringLiteral("Expediente: ") + ctx.NumExpedienteActual);
         setLabel("Label3", QStringLiteral("Autos: ") + ctx.AutosActual);
-        frmMDIChild::bindWritingsGrid(grid("DataGrid1"));
+        DocumentWindow::bindWritingsGrid(grid("DataGrid1"));
         return;
     }
     if (id == QLatin1String("7")) {
@@ -911,7 +911,7 @@ void EditorWindow::ribbonCommand(const QString& id) {
         showOnly("Frame1");
         if (child) child->placePanel(panel("Frame1"), 4);
         reopenTemplates();
-        frmMDIChild::bindTemplateGrid(grid("DataGrid2"));
+        DocumentWindow::bindTemplateGrid(grid("DataGrid2"));
     }
 }
 
@@ -923,14 +923,14 @@ void EditorWindow::showEvent(QShowEvent* event) {
     // The opener may ask for a writing right after showing the frame: the active document looks
     // once its code has run.
     QTimer::singleShot(0, this, [this] {
-        if (frmMDIChild* child = ActiveForm()) child->activated();
+        if (DocumentWindow* child = ActiveForm()) child->activated();
     });
 }
 
 void EditorWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        if (frmMDIChild* child = ActiveForm()) child->activated();
+        if (DocumentWindow* child = ActiveForm()) child->activated();
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

@@ -25,7 +25,7 @@ class WpTextControl;
 
 namespace editor {
 
-class frmMDIChild;
+class DocumentWindow;
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -54,20 +54,20 @@ public:
     [[nodiscard]] QAction* toolbarButton(const QString& key) const;
 
     // The active document window, nullptr when none is open.
-    [[nodiscard]] frmMDIChild* ActiveForm() const;
-    [[nodiscard]] QList<frmMDIChild*> documents() const;
+    [[nodiscard]] DocumentWindow* ActiveForm() const;
+    [[nodiscard]] QList<DocumentWindow*> documents() const;
 
     // ---- commands ----------------------------------------------------------------------------------
-    frmMDIChild* FileNew();
+    DocumentWindow* FileNew();
     // Opens a file in a new document window; an empty path asks with the open dialog. A file that
     // cannot be read is reported and its window closed again (nullptr).
-    frmMDIChild* FileOpen(const QString& path);
+    DocumentWindow* FileOpen(const QString& path);
     // Saves the window's document to the path in the format its extension names; on success the
     // changed flag is cleared and the caption becomes the path in capital letters. The file is
     // written in full or not at all; a failure is reported and false returned.
-    bool SaveDocument(frmMDIChild* child, const QString& path);
+    bool SaveDocument(DocumentWindow* child, const QString& path);
     // The Save As dialog: the path chosen, empty when cancelled.
-    [[nodiscard]] QString AskSaveAsPath(frmMDIChild* child);
+    [[nodiscard]] QString AskSaveAsPath(DocumentWindow* child);
     void FileSave();
     void FileSaveAs();
     // Export: a copy of the active document in the format its name selects (PDF, CSS ...); the
@@ -82,7 +82,7 @@ public:
     void attachRecentFiles(QMenu* file, QAction* before);
     static void showRecentFiles(QMenu* file);
     // Opens recent document `index` (from 0); one that no longer exists is said and dropped.
-    frmMDIChild* OpenRecentFile(int index);
+    DocumentWindow* OpenRecentFile(int index);
     void UpdateToolbar();
     [[nodiscard]] bool IsChildVisible() const;
     void ribbonCommand(const QString& id);
@@ -102,11 +102,11 @@ public:
     void ToggleButtonBar();
     void ToggleStatusBar();
     void ToggleToolbar();
-    void ToggleRuler(frmMDIChild* child);
-    void ToggleVerticalRuler(frmMDIChild* child);
-    static void LayoutChild(frmMDIChild* child);
+    void ToggleRuler(DocumentWindow* child);
+    void ToggleVerticalRuler(DocumentWindow* child);
+    static void LayoutChild(DocumentWindow* child);
     // Inserts a picture file at the caret of the window's document (the open dialog asks which).
-    void InsertImage(frmMDIChild* child);
+    void InsertImage(DocumentWindow* child);
 
     // The colour dialog's answer, for tests (nullopt: show the dialog).
     static void scriptColour(std::optional<QColor> colour);
@@ -123,9 +123,9 @@ private:
     void buildToolbar();
     void buildFileMenu();
     void childActivated(QMdiSubWindow* window);
-    void showMenusOf(frmMDIChild* child);
+    void showMenusOf(DocumentWindow* child);
     void followBars();
-    frmMDIChild* addDocument();
+    DocumentWindow* addDocument();
     [[nodiscard]] wordproc::WpTextControl* activeControl() const;
 
     uicontrols::RibbonBar* ribbon_ = nullptr;
@@ -134,7 +134,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     QMdiArea* mdi_ = nullptr;
     QList<QMenu*> fileMenus_;
-    QPointer<frmMDIChild> lastActive_;
+    QPointer<DocumentWindow> lastActive_;
     qint16 themeNumber_ = 0;
 };
 

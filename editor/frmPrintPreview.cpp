@@ -1,6 +1,6 @@
 #include "frmPrintPreview.h"
 
-#include "frmMDIChild.h"
+#include "DocumentWindow.h"
 
 #include "forms/Modules.h"
 #include "host/OleColor.h"
@@ -89,7 +89,7 @@ void PrintDocument(wordproc::WpTextControl* control, QWidget* parent) {
     const auto [from, to] = choice->range.value_or(std::make_pair(1, pages));
     QString name = QStringLiteral("Sin Titulo");
     for (QWidget* w = control->parentWidget(); w; w = w->parentWidget())
-        if (auto* child = qobject_cast<frmMDIChild*>(w)) {
+        if (auto* child = qobject_cast<DocumentWindow*>(w)) {
             name = child->windowTitle();
             break;
         }

@@ -12,8 +12,8 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "data/Passwords.h"
+#include "editor/DocumentWindow.h"
 #include "editor/EditorWindow.h"
-#include "editor/frmMDIChild.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "mainwindow/CaseSearch.h"
@@ -415,7 +415,7 @@ void firmWideWritingForThePickedCase(app::MainWindow* main) {
     QTest::mouseMove(ribbon, saveButton);
     QTest::mouseClick(ribbon, Qt::LeftButton, {}, saveButton);
     QTest::qWait(150);
-    if (editor::frmMDIChild* doc = frame->ActiveForm()) {
+    if (editor::DocumentWindow* doc = frame->ActiveForm()) {
         if (auto* text = doc->WpTextControl1()) {
             text->setFocus();
             QTest::keyClicks(text, QStringLiteral("Se contesta el oficio 77."));

@@ -4,10 +4,10 @@
 //
 //   build/editor/editor_bench --benchmark_min_time=1x   (QT_QPA_PLATFORM=offscreen)
 
+#include "editor/DocumentWindow.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
 #include "editor/SpellCheck.h"
-#include "editor/frmMDIChild.h"
 #include "editor/frmPrintPreview.h"
 
 #include "data/DataEnvironment.h"

@@ -2,13 +2,13 @@
 // a list and a header, the template browser, the carta documento panel and the print preview. PNG files go to
 // the folder given as the only argument (default: the current folder).
 
+#include "editor/DocumentWindow.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
 #include "editor/SpellCheck.h"
 #include "editor/dialogs/FramesDialog.h"
 #include "editor/dialogs/LinkDialogs.h"
 #include "editor/dialogs/ObjectDialog.h"
-#include "editor/frmMDIChild.h"
 #include "editor/frmPrintPreview.h"
 
 #include "context/Context.h"

@@ -2,8 +2,8 @@
 // The editor's frame opened for a test with a new document, and closed afterwards without its
 // questions (every document marked unchanged), its deferred deletions run and the reports reset.
 
+#include "editor/DocumentWindow.h"
 #include "editor/EditorWindow.h"
-#include "editor/frmMDIChild.h"
 #include "report/Reports.h"
 #include "wordproc/WpTextControl.h"
 #include <QApplication>
@@ -31,7 +31,7 @@ struct EditorFrame {
     }
     ~EditorFrame() {
         if (frame) {
-            for (editor::frmMDIChild* c : frame->documents())
+            for (editor::DocumentWindow* c : frame->documents())
                 c->DirtyFlag = false;
             frame->close();
         }
@@ -45,7 +45,7 @@ struct EditorFrame {
     EditorFrame(const EditorFrame&) = delete;
     EditorFrame& operator=(const EditorFrame&) = delete;
 
-    editor::frmMDIChild* doc() const { return frame->ActiveForm(); }
+    editor::DocumentWindow* doc() const { return frame->ActiveForm(); }
     wordproc::WpTextControl* text() const { return doc()->WpTextControl1(); }
 
     QPointer<editor::EditorWindow> frame;

@@ -3,10 +3,10 @@
 
 #include "../../app/testsupport/TestFirm.h"
 
+#include "editor/DocumentWindow.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
 #include "editor/ExportOptions.h"
-#include "editor/frmMDIChild.h"
 
 #include "forms/Modules.h"
 #include "host/Services.h"
@@ -31,8 +31,8 @@
 #include "EditorFrame.h"
 
 using app::testing::TestFirm;
+using editor::DocumentWindow;
 using editor::EditorWindow;
-using editor::frmMDIChild;
 
 namespace app {
 void registerEditor();
@@ -55,9 +55,9 @@ TEST(EditorFiles, EveryFormatSavesAndOpensThroughTheFrame) {
     e.text()->setText(QStringLiteral("Señoría: «año» € y tabla"));
     for (const char* name : {"a.txm", "a.rtf", "a.htm", "a.txt", "a.docx", "a.xml"}) {
         const QString path = firm.dir.filePath(QString::fromLatin1(name));
-        frmMDIChild* source = e.doc();
+        DocumentWindow* source = e.doc();
         ASSERT_TRUE(e.frame->SaveDocument(source, path)) << name;
-        frmMDIChild* opened = e.frame->FileOpen(path);
+        DocumentWindow* opened = e.frame->FileOpen(path);
         ASSERT_TRUE(opened) << name;
         EXPECT_TRUE(opened->WpTextControl1()->text().startsWith(QStringLiteral("Señoría: «año» € y tabla")))
             << name;

@@ -4,10 +4,10 @@
 
 #include "../../app/testsupport/TestFirm.h"
 
+#include "editor/DocumentWindow.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
 #include "editor/dialogs/ObjectDialog.h"
-#include "editor/frmMDIChild.h"
 
 #include "forms/Modules.h"
 #include "host/Services.h"
@@ -30,8 +30,8 @@
 #include "EditorFrame.h"
 
 using app::testing::TestFirm;
+using editor::DocumentWindow;
 using editor::EditorWindow;
-using editor::frmMDIChild;
 
 namespace app {
 void registerEditor();
@@ -63,7 +63,7 @@ QString writePng(const QTemporaryDir& dir, int w, int h) {
 TEST(EditorParts, HeaderAndFooterEditingFromTheMenuAndTheButtons) {
     TestFirm firm;
     Editor e;
-    frmMDIChild* d = e.doc();
+    DocumentWindow* d = e.doc();
     e.type(QStringLiteral("Cuerpo"));
     QAction* item = d->item(QStringLiteral("mnuView_HeadersAndFooters"));
     item->trigger();
@@ -103,7 +103,7 @@ TEST(EditorParts, HeaderAndFooterEditingFromTheMenuAndTheButtons) {
 TEST(EditorParts, TextFramesAndPicturesFromTheMenusAndTheObjectDialog) {
     TestFirm firm;
     Editor e;
-    frmMDIChild* d = e.doc();
+    DocumentWindow* d = e.doc();
     QTemporaryDir dir;
     const QString png = writePng(dir, 120, 60);
     e.type(QStringLiteral("Texto "));

@@ -3,11 +3,11 @@
 
 #include "../../app/testsupport/TestFirm.h"
 
+#include "editor/DocumentWindow.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
 #include "editor/SpellCheck.h"
-#include "editor/frmMDIChild.h"
 #include "editor/frmPrintPreview.h"
 
 #include "XPButton.h"
@@ -45,8 +45,8 @@
 #include <algorithm>
 
 using app::testing::TestFirm;
+using editor::DocumentWindow;
 using editor::EditorWindow;
-using editor::frmMDIChild;
 
 namespace app {
 void registerEditor();
@@ -262,13 +262,13 @@ TEST(EditorFrame, CloseQuestionAnswers) {
     EXPECT_TRUE(e.frame->documents().isEmpty());
 
     auto changed = [&] {
-        frmMDIChild* c = e.frame->FileNew();
+        DocumentWindow* c = e.frame->FileNew();
         e.type(QStringLiteral("Texto nuevo"));
         EXPECT_TRUE(c->DirtyFlag);
         return c;
     };
     // Cancel keeps the window.
-    frmMDIChild* c = changed();
+    DocumentWindow* c = changed();
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbCancel});
     EXPECT_FALSE(c->parentWidget()->close());
@@ -292,7 +292,7 @@ TEST(EditorFrame, CloseQuestionAnswers) {
     const QString path = firm.dir.filePath(QStringLiteral("Carta.rtf"));
     host::MessageBoxes::scriptAnswers({host::vbYes});
     host::FileDialogs::scriptAnswers({path});
-    QPointer<frmMDIChild> watched = c;
+    QPointer<DocumentWindow> watched = c;
     EXPECT_TRUE(c->parentWidget()->close());
     QApplication::processEvents();
     EXPECT_TRUE(watched.isNull());
@@ -306,12 +306,12 @@ TEST(EditorFrame, CloseQuestionAnswers) {
     EXPECT_TRUE(c->parentWidget()->close());
 
     // Two changed windows, frame closing: each asks naming itself; one Cancel keeps everything.
-    frmMDIChild* a = changed();
+    DocumentWindow* a = changed();
     const QString first = firm.dir.filePath(QStringLiteral("uno.txt"));
     host::FileDialogs::scriptAnswers({first});
     ASSERT_TRUE(e.frame->SaveDocument(a, first));
     e.type(QStringLiteral(" mas"));
-    frmMDIChild* b = changed();
+    DocumentWindow* b = changed();
     (void)b;
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbNo, host::vbCancel});
@@ -342,7 +342,7 @@ TEST(EditorFrame, HeaderFooterButtonsFollowTheEnteredKind) {
 TEST(EditorFrame, MenusOpeningRules) {
     TestFirm firm;
     Editor e;
-    frmMDIChild* d = e.doc();
+    DocumentWindow* d = e.doc();
     d->openingRule(QStringLiteral("mnuEdit"));
     EXPECT_FALSE(d->item(QStringLiteral("mnuEdit_Copy"))->isEnabled());
     EXPECT_TRUE(d->item(QStringLiteral("mnuEdit_Delete"))->isEnabled());
@@ -380,7 +380,7 @@ TEST(EditorFrame, MenusOpeningRules) {
     d->openingRule(QStringLiteral("mnuTable"));
     EXPECT_FALSE(d->item(QStringLiteral("mnuTable_Select_Table"))->isEnabled());
     // Hiding the toolbar from one window hides it for both; each window keeps its own mark.
-    frmMDIChild* other = e.frame->FileNew();
+    DocumentWindow* other = e.frame->FileNew();
     other->item(QStringLiteral("mnuView_Toolbar"))->trigger();
     EXPECT_TRUE(e.frame->Toolbar1()->isHidden());
     EXPECT_FALSE(other->item(QStringLiteral("mnuView_Toolbar"))->isChecked());
@@ -594,7 +594,7 @@ TEST(EditorFrame, DocumentFilesTxmExportAndInsert) {
     EXPECT_EQ(int32At(20), 15840); // the height before the width
     EXPECT_EQ(int32At(24), 12240);
     EXPECT_EQ(bytes.mid(28, 2), QByteArray(2, '\0'));
-    frmMDIChild* again = e.frame->FileOpen(txm);
+    DocumentWindow* again = e.frame->FileOpen(txm);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->WpTextControl1()->text(), QStringLiteral("Carta de prueba ñ"));
 

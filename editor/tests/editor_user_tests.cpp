@@ -5,10 +5,10 @@
 
 #include "../../app/testsupport/TestFirm.h"
 
+#include "editor/DocumentWindow.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
-#include "editor/frmMDIChild.h"
 #include "editor/frmPrintPreview.h"
 
 #include "XPButton.h"
@@ -50,8 +50,8 @@
 #include <functional>
 
 using app::testing::TestFirm;
+using editor::DocumentWindow;
 using editor::EditorWindow;
-using editor::frmMDIChild;
 using edtest::typeInto;
 using edtest::typeKeys;
 using edtest::whenModal;
@@ -169,7 +169,7 @@ TEST(EditorUser, APdfSaveLeavesTheDocumentUnsavedUntilItIsSavedInAnEditableForma
     EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(pdf.toUpper()));
     EXPECT_TRUE(host::MessageBoxes::shown()[1].text.contains(QStringLiteral("OTRA.PDF")));
     EXPECT_TRUE(e.frame->documents().isEmpty());
-    frmMDIChild* again = e.frame->FileOpen(rtf);
+    DocumentWindow* again = e.frame->FileOpen(rtf);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->WpTextControl1()->text(), QStringLiteral("Intimo a usted"));
     EXPECT_FALSE(again->DirtyFlag);
@@ -277,7 +277,7 @@ TEST(EditorUser, EveryShortcutShownInTheMenusWorksWhileTheTextHasTheFocus) {
         r.before();
         e.focusText();
         const QKeyCombination k = a->shortcut()[0];
-        frmMDIChild* before = e.doc();
+        DocumentWindow* before = e.doc();
         const QString keyLetter = QString(QChar(k.key())).toLower();
         const qsizetype typedBefore = e.text()->text().count(keyLetter);
         QSignalSpy reached(a, &QAction::triggered);
@@ -295,7 +295,7 @@ TEST(EditorUser, EveryShortcutShownInTheMenusWorksWhileTheTextHasTheFocus) {
         QApplication::processEvents();
     }
     // The frame's own menu, shown once no document is open, shows no shortcut of its own.
-    for (frmMDIChild* d : e.frame->documents()) {
+    for (DocumentWindow* d : e.frame->documents()) {
         d->DirtyFlag = false;
         d->parentWidget()->close();
     }
@@ -494,7 +494,7 @@ TEST(EditorUser, TheStatusBarFollowsTheOpenDocumentAndIsEmptiedWhenTheLastCloses
     wordproc::WpStatusBar* bar = e.frame->WpStatusBar1();
     EXPECT_EQ(bar->texts().value(0), QStringLiteral("Página 1 de 1"));
     EXPECT_EQ(bar->texts().value(1), QStringLiteral("Línea 2"));
-    frmMDIChild* first = e.doc();
+    DocumentWindow* first = e.doc();
     // A second document, loaded last, then closed: the bar serves the one left open.
     host::MessageBoxes::scriptAnswers({host::vbNo, host::vbNo});
     e.key(Qt::Key_N, Qt::ControlModifier);

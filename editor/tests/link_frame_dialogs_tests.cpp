@@ -4,11 +4,11 @@
 
 #include "../../app/testsupport/TestFirm.h"
 
+#include "editor/DocumentWindow.h"
 #include "editor/EditorWindow.h"
 #include "editor/RecentFiles.h"
 #include "editor/dialogs/FramesDialog.h"
 #include "editor/dialogs/LinkDialogs.h"
-#include "editor/frmMDIChild.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "report/Reports.h"
@@ -454,7 +454,7 @@ namespace {
 
 using Editor = edtest::EditorFrame;
 
-bool enabledAfterOpening(frmMDIChild* child, const char* menu, const char* item) {
+bool enabledAfterOpening(DocumentWindow* child, const char* menu, const char* item) {
     QMenu* m = child->findChild<QMenu*>(QString::fromLatin1(menu));
     emit m->aboutToShow();
     return child->findChild<QAction*>(QString::fromLatin1(item))->isEnabled();
@@ -474,7 +474,7 @@ TEST(DocumentMenus, FieldItemsFollowTheFieldAtTheCaretAndTargetMarkersFlip) {
     (void)t->addField(QStringLiteral("ir"));
     t->setFieldKind(t->currentFieldId(), wordproc::WpFieldLocalLink);
     t->setFieldTag(t->currentFieldId(), QStringLiteral("Intro"));
-    frmMDIChild* doc = e.doc();
+    DocumentWindow* doc = e.doc();
     struct Case {
         int position;
         bool hyperlink, target, insert;

@@ -15,11 +15,11 @@
 #include "clients/ClientsWindow.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "editor/DocumentWindow.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
 #include "editor/ExportOptions.h"
 #include "editor/SpellCheck.h"
-#include "editor/frmMDIChild.h"
 #include "editor/frmPrintPreview.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
@@ -187,13 +187,13 @@ editor::EditorWindow* editorFrame() {
     return qobject_cast<editor::EditorWindow*>(app::Modules::openWindow(QStringLiteral("frmMDIParent")));
 }
 
-editor::frmMDIChild* document() {
+editor::DocumentWindow* document() {
     editor::EditorWindow* f = editorFrame();
     return f ? f->ActiveForm() : nullptr;
 }
 
 wordproc::WpTextControl* text() {
-    editor::frmMDIChild* d = document();
+    editor::DocumentWindow* d = document();
     return d ? d->WpTextControl1() : nullptr;
 }
 
@@ -220,8 +220,8 @@ void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
 // Menu items picked with the mouse: the top menu on the menu bar, then each item.
 void menu(std::initializer_list<const char*> path) {
     editor::EditorWindow* f = editorFrame();
-    editor::frmMDIChild* d = document();
-    QPointer<editor::frmMDIChild> guard(d);
+    editor::DocumentWindow* d = document();
+    QPointer<editor::DocumentWindow> guard(d);
     const bool done =
         f && d &&
         edtest::clickMenu(
@@ -431,7 +431,7 @@ int main(int argc, char** argv) {
 
     // ---- stored as a writing of the case ------------------------------------------------------------
     ribbon("1");
-    editor::frmMDIChild* doc = document();
+    editor::DocumentWindow* doc = document();
     shot(frame, QStringLiteral("11_writings_panel"));
     pick(child<QComboBox>(doc, "Combo1"), QStringLiteral("Escritos"));
     press(doc, "XPButton3"); // "Nuevo Escrito"
@@ -499,7 +499,7 @@ int main(int argc, char** argv) {
         focusText();
         key(Qt::Key_O, Qt::ControlModifier);
         reportMessages();
-        editor::frmMDIChild* opened = document();
+        editor::DocumentWindow* opened = document();
         expect(opened && opened != doc && opened->windowTitle() == file(name).toUpper(),
                QStringLiteral("%1 did not open with Ctrl+O").arg(QString::fromLatin1(name)));
         if (opened && opened != doc) {
@@ -528,7 +528,7 @@ int main(int argc, char** argv) {
     press(doc, "XPButton5");
     focusText();
     key(Qt::Key_N, Qt::ControlModifier); // a new document, where the template is loaded
-    editor::frmMDIChild* fresh = document();
+    editor::DocumentWindow* fresh = document();
     expect(fresh && fresh != doc, QStringLiteral("Ctrl+N made no new document"));
     ribbon("6");
     shot(frame, QStringLiteral("19_template_list"));
@@ -603,7 +603,7 @@ int main(int argc, char** argv) {
         frame->setGeometry(screen);
         typeText(QStringLiteral("Intimo a usted a devolver la herramienta en 48 horas."));
         ribbon("9");
-        editor::frmMDIChild* d = document();
+        editor::DocumentWindow* d = document();
         typeInto(child(d, "XPText3"), QStringLiteral("Juan Carlos Gómez"));
         typeInto(child(d, "XPText5"), QStringLiteral("Calle 12 nº 345"));
         typeInto(child(d, "XPText10"), QStringLiteral("1900"));

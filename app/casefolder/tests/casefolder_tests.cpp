@@ -7,8 +7,8 @@
 #include "XPText.h"
 #include "casefolder/CaseFolderQueries.h"
 #include "casefolder/CaseFolderWindow.h"
+#include "editor/DocumentWindow.h"
 #include "editor/EditorWindow.h"
-#include "editor/frmMDIChild.h"
 #include "forms/Modules.h"
 #include "mainwindow/MainWindow.h"
 #include "uicontrols/ribbon/RibbonBar.h"
@@ -1114,7 +1114,7 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
     const QPoint save = ribbon->centreOf("ButMouse", ribbon->buttonMember("1"));
     QTest::mouseMove(ribbon, save);
     QTest::mouseClick(ribbon, Qt::LeftButton, {}, save);
-    editor::frmMDIChild* doc = editor->ActiveForm();
+    editor::DocumentWindow* doc = editor->ActiveForm();
     ASSERT_TRUE(doc);
     clickIn(find<QWidget>(*doc, "XPButton3")); // "Nuevo Escrito"
     clickIn(find<QWidget>(*doc, "XPButton1")); // "Guardar"

@@ -27,11 +27,11 @@ namespace editor {
 
 class EditorWindow;
 
-class frmMDIChild : public app::DesignedWindow {
+class DocumentWindow : public app::DesignedWindow {
     Q_OBJECT
 public:
-    explicit frmMDIChild(EditorWindow* frame, QWidget* parent = nullptr);
-    ~frmMDIChild() override;
+    explicit DocumentWindow(EditorWindow* frame, QWidget* parent = nullptr);
+    ~DocumentWindow() override;
 
     // The document changed since it was last saved to a file (only a file save clears it).
     bool DirtyFlag = false;

@@ -1,4 +1,4 @@
-#include "frmMDIChild.h"
+#include "DocumentWindow.h"
 
 #include "EditorRules.h"
 #include "EditorWindow.h"
@@ -58,7 +58,7 @@ QString boxText(const QWidget* owner, const char* name) {
 
 } // namespace
 
-frmMDIChild::frmMDIChild(EditorWindow* frame, QWidget* parent)
+DocumentWindow::DocumentWindow(EditorWindow* frame, QWidget* parent)
     : app::DesignedWindow(
           (wordproc::registerControls(), initEditorDesigns(), QStringLiteral(":/forms/frmMDIChild.json")),
           parent),
@@ -104,21 +104,21 @@ frmMDIChild::frmMDIChild(EditorWindow* frame, QWidget* parent)
     menus->init(this);
 }
 
-frmMDIChild::~frmMDIChild() {
+DocumentWindow::~DocumentWindow() {
     // The menus live in the frame's menu bar while this window is active.
     qDeleteAll(menus_);
     delete rightClick_;
     delete objectRightClick_;
 }
 
-void frmMDIChild::setFilePath(const QString& path) {
+void DocumentWindow::setFilePath(const QString& path) {
     filePath_ = path;
     setWindowTitle(path.isEmpty() ? QStringLiteral("Sin Titulo") : path.toUpper());
 }
 
 // ---- panels -------------------------------------------------------------------------------------------
 
-void frmMDIChild::buildPanels() {
+void DocumentWindow::buildPanels() {
     auto click = [this](const char* name, auto handler) {
         if (auto* b = findChild<qkxp::XPButton*>(QString::fromLatin1(name)))
             connect(b, &qkxp::XPButton::Click, this, handler);
@@ -176,7 +176,7 @@ void frmMDIChild::buildPanels() {
 
     // Writings.
     click("XPButton3", [] { app::context().EscritoNuevo = 1; });
-    click("XPButton1", &frmMDIChild::SaveEscrito);
+    click("XPButton1", &DocumentWindow::SaveEscrito);
     click("XPButton2", [this, frame2] {
         if (frame2) frame2->hide();
         bounceRuler();
@@ -208,7 +208,7 @@ void frmMDIChild::buildPanels() {
 
     // Template store.
     click("XPButton6", [] { app::context().PlantillaNueva = 1; });
-    click("XPButton4", &frmMDIChild::SaveTemplate);
+    click("XPButton4", &DocumentWindow::SaveTemplate);
     click("XPButton5", [this, frame1] {
         if (frame1) frame1->hide();
         bounceRuler();
@@ -220,7 +220,7 @@ void frmMDIChild::buildPanels() {
         });
 
     // Carta documento.
-    click("XPButton7", &frmMDIChild::PrintCartaDocumento);
+    click("XPButton7", &DocumentWindow::PrintCartaDocumento);
     click("XPButton14", [carta] {
         if (carta) carta->hide();
     });
@@ -230,7 +230,7 @@ void frmMDIChild::buildPanels() {
         if (panel && text_) new PanelScroller(panel, text_);
 }
 
-void frmMDIChild::bounceRuler() {
+void DocumentWindow::bounceRuler() {
     // Hiding and showing the ruler repaints the text area the panel covered.
     if (!ruler_) return;
     const bool visible = ruler_->isVisible();
@@ -238,7 +238,7 @@ void frmMDIChild::bounceRuler() {
     if (visible || !ruler_->isHidden()) ruler_->show();
 }
 
-void frmMDIChild::placePanel(QWidget* panel, int divisor) {
+void DocumentWindow::placePanel(QWidget* panel, int divisor) {
     if (!panel || !text_ || divisor == 0) return;
     // Moved up, or scrolled, as far as needed for all of the panel to be within reach.
     if (auto* scroller = panel->findChild<PanelScroller*>(QString(), Qt::FindDirectChildrenOnly))
@@ -247,7 +247,7 @@ void frmMDIChild::placePanel(QWidget* panel, int divisor) {
         panel->move(panel->x(), text_->height() / divisor);
 }
 
-void frmMDIChild::bindTemplateGrid(widgets::DataGrid* grid, bool captionLastColumn) {
+void DocumentWindow::bindTemplateGrid(widgets::DataGrid* grid, bool captionLastColumn) {
     if (!grid) return;
     grid->bind(&data::DataEnvironment::current().rsPlantilla());
     grid->setColumnVisible(0, false);
@@ -258,7 +258,7 @@ void frmMDIChild::bindTemplateGrid(widgets::DataGrid* grid, bool captionLastColu
     if (captionLastColumn) grid->setColumnCaption(5, QStringLiteral("Fecha de Modificacion"));
 }
 
-void frmMDIChild::bindWritingsGrid(widgets::DataGrid* grid) {
+void DocumentWindow::bindWritingsGrid(widgets::DataGrid* grid) {
     if (!grid) return;
     grid->bind(&data::DataEnvironment::current().rsescrito());
     grid->setColumnCaption(0, QStringLiteral("Tipo de Escrito"));
@@ -272,7 +272,7 @@ void frmMDIChild::bindWritingsGrid(widgets::DataGrid* grid) {
 
 // ---- rich text in the database --------------------------------------------------------------------------
 
-void frmMDIChild::loadRtfText(const QVariant& stored, bool emptyWhenNull) {
+void DocumentWindow::loadRtfText(const QVariant& stored, bool emptyWhenNull) {
     if (stored.isNull()) {
         if (emptyWhenNull) text_->setText(QString());
         return;
@@ -281,7 +281,7 @@ void frmMDIChild::loadRtfText(const QVariant& stored, bool emptyWhenNull) {
     text_->refresh();
 }
 
-void frmMDIChild::getrecord2() {
+void DocumentWindow::getrecord2() {
     auto& rs = data::DataEnvironment::current().rsescrito();
     if (!rs.isOpen() || rs.currentRow() < 0) {
         text_->setText(QString());
@@ -290,23 +290,23 @@ void frmMDIChild::getrecord2() {
     loadRtfText(rs.value(QStringLiteral("detalle")), true);
 }
 
-void frmMDIChild::PutRecord2() {
+void DocumentWindow::PutRecord2() {
     auto& rs = data::DataEnvironment::current().rsescrito();
     (void)rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
 }
 
-void frmMDIChild::GetRecord() {
+void DocumentWindow::GetRecord() {
     auto& rs = data::DataEnvironment::current().rsPlantilla();
     if (!rs.isOpen() || rs.currentRow() < 0) return; // no current row: the document stays
     loadRtfText(rs.value(QStringLiteral("detalle")), true);
 }
 
-void frmMDIChild::PutRecord() {
+void DocumentWindow::PutRecord() {
     auto& rs = data::DataEnvironment::current().rsPlantilla();
     (void)rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
 }
 
-bool frmMDIChild::mayReplaceText() {
+bool DocumentWindow::mayReplaceText() {
     // Text changed since it was last saved or stored is not replaced without asking.
     if (!DirtyFlag || storedSinceChange_) return true;
     return host::MessageBoxes::show(
@@ -316,7 +316,7 @@ bool frmMDIChild::mayReplaceText() {
                host::vbYesNo | host::vbQuestion, EditorWindow::caption(), this) == host::vbYes;
 }
 
-bool frmMDIChild::followLink(int position) {
+bool DocumentWindow::followLink(int position) {
     const QTextBlock block = text_->editingDocument()->findBlock(position);
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment f = it.fragment();
@@ -343,7 +343,7 @@ bool frmMDIChild::followLink(int position) {
 // ---- writings
 // ------------------------------------------------------------------------------------------------
 
-void frmMDIChild::SaveEscrito() {
+void DocumentWindow::SaveEscrito() {
     auto& env = data::DataEnvironment::current();
     auto& rs = env.rsescrito();
     auto& ctx = app::context();
@@ -420,7 +420,7 @@ void frmMDIChild::SaveEscrito() {
     rebind();
 }
 
-void frmMDIChild::writingRowSelected() {
+void DocumentWindow::writingRowSelected() {
     auto& ctx = app::context();
     if (ctx.ModoGrillaEscritos == 0) {
         if (!mayReplaceText()) {
@@ -440,7 +440,7 @@ void frmMDIChild::writingRowSelected() {
 
 // ---- templates --------------------------------------------------------------------------------------------
 
-void frmMDIChild::browserMove(int how) {
+void DocumentWindow::browserMove(int how) {
     auto& rs = data::DataEnvironment::current().rsPlantilla();
     switch (how) {
     case 0:
@@ -458,14 +458,14 @@ void frmMDIChild::browserMove(int how) {
     }
 }
 
-void frmMDIChild::templateTypePicked(const QString& type) {
+void DocumentWindow::templateTypePicked(const QString& type) {
     // The type word comes from the fixed list; it is bound all the same.
     EditorWindow::reopenTemplates(
         QStringLiteral("select * from plantilla where tipoescrito = ? order by fechacreacion"), {type});
     bindTemplateGrid(findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2")), false);
 }
 
-void frmMDIChild::SaveTemplate() {
+void DocumentWindow::SaveTemplate() {
     auto& rs = data::DataEnvironment::current().rsPlantilla();
     auto& ctx = app::context();
     auto* grid = findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2"));
@@ -537,7 +537,7 @@ void frmMDIChild::SaveTemplate() {
 // ---- carta documento
 // -----------------------------------------------------------------------------------------
 
-void frmMDIChild::PrintCartaDocumento() {
+void DocumentWindow::PrintCartaDocumento() {
     auto& env = data::DataEnvironment::current();
     auto& ctx = app::context();
     auto& rs = env.rsdeudacartadoc();
@@ -575,7 +575,7 @@ void frmMDIChild::PrintCartaDocumento() {
             if (auto* label = layout->control(QStringLiteral("PageHeader"), QString::fromLatin1(name)))
                 label->caption = caption;
         // The letter: the active document's plain text.
-        frmMDIChild* active = frame_ ? frame_->ActiveForm() : this;
+        DocumentWindow* active = frame_ ? frame_->ActiveForm() : this;
         if (!active) active = this;
         if (auto* letter =
                 layout->control(QStringLiteral("deudacartadoc_Detail"), QStringLiteral("Etiqueta17")))
@@ -592,7 +592,7 @@ void frmMDIChild::PrintCartaDocumento() {
 // ---- the window's handlers
 // -------------------------------------------------------------------------------------
 
-void frmMDIChild::activated() {
+void DocumentWindow::activated() {
     if (frame_) frame_->UpdateToolbar();
     auto& ctx = app::context();
     if (ctx.CargarEscritoActual == 1) {
@@ -602,7 +602,7 @@ void frmMDIChild::activated() {
     emit activatedWindow();
 }
 
-bool frmMDIChild::queryUnload() {
+bool DocumentWindow::queryUnload() {
     const QString title = EditorWindow::caption();
     // Asked again after a save in a format the editor cannot open (a PDF): the text is still only
     // in this window.
@@ -620,7 +620,7 @@ bool frmMDIChild::queryUnload() {
     return true;
 }
 
-void frmMDIChild::closeEvent(QCloseEvent* event) {
+void DocumentWindow::closeEvent(QCloseEvent* event) {
     if (!queryUnload()) {
         event->ignore();
         return;
@@ -630,12 +630,12 @@ void frmMDIChild::closeEvent(QCloseEvent* event) {
     if (frame_) QMetaObject::invokeMethod(frame_, &EditorWindow::UpdateToolbar, Qt::QueuedConnection);
 }
 
-void frmMDIChild::resizeEvent(QResizeEvent* event) {
+void DocumentWindow::resizeEvent(QResizeEvent* event) {
     app::DesignedWindow::resizeEvent(event);
     EditorWindow::LayoutChild(this);
 }
 
-void frmMDIChild::headerFooterEntered(int kind) {
+void DocumentWindow::headerFooterEntered(int kind) {
     if (frame_) {
         auto enable = [this](const char* key, bool on) {
             if (QAction* a = frame_->toolbarButton(QString::fromLatin1(key))) a->setEnabled(on);
@@ -652,14 +652,14 @@ void frmMDIChild::headerFooterEntered(int kind) {
     HeaderFooterActive = qint16(kind);
 }
 
-void frmMDIChild::headerFooterLeft() {
+void DocumentWindow::headerFooterLeft() {
     if (!frame_) return;
     for (const char* key :
          {"HeaderProperties", "SwitchBetweenHeaderAndFooter", "GoToFirstPage", "GoToDefault"})
         if (QAction* a = frame_->toolbarButton(QString::fromLatin1(key))) a->setEnabled(false);
 }
 
-void frmMDIChild::connectControl() {
+void DocumentWindow::connectControl() {
     connect(text_, &wordproc::WpTextControl::changed, this, [this] {
         DirtyFlag = true;
         storedSinceChange_ = false;
@@ -677,7 +677,7 @@ void frmMDIChild::connectControl() {
                 if (QuietControlErrors) return;
                 host::MessageBoxes::show(description, host::vbInformation, QStringLiteral("Editor QK"), this);
             });
-    connect(text_, &wordproc::WpTextControl::headerFooterEntered, this, &frmMDIChild::headerFooterEntered);
+    connect(text_, &wordproc::WpTextControl::headerFooterEntered, this, &DocumentWindow::headerFooterEntered);
     connect(text_, &wordproc::WpTextControl::headerFooterLeft, this, [this](int) {
         headerFooterLeft();
         // Editing left by Esc or a click on the body: the View item's mark goes with it.
@@ -691,7 +691,7 @@ void frmMDIChild::connectControl() {
     if (text_->viewport()) text_->viewport()->installEventFilter(this);
 }
 
-bool frmMDIChild::eventFilter(QObject* watched, QEvent* event) {
+bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == text_ || watched == text_->viewport())) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Insert &&
@@ -727,7 +727,7 @@ bool frmMDIChild::eventFilter(QObject* watched, QEvent* event) {
     return app::DesignedWindow::eventFilter(watched, event);
 }
 
-bool frmMDIChild::moveToNextCell(bool forward) {
+bool DocumentWindow::moveToNextCell(bool forward) {
     // In a table, Tab goes to the next cell and Shift+Tab to the previous one, as in any word
     // processor; Tab in the last cell adds a row. The cell's text is selected, so typing replaces it.
     QTextCursor c = text_->textCursor();
@@ -750,7 +750,7 @@ bool frmMDIChild::moveToNextCell(bool forward) {
     return true;
 }
 
-QMenu* frmMDIChild::popupFor() const {
+QMenu* DocumentWindow::popupFor() const {
     // The object popup with the format item of the selected object, else the text popup.
     const std::pair<const char*, int> formats[] = {
         {"mnuObjectRightClick_FormatImage", wordproc::WpObjectImage},
@@ -766,7 +766,7 @@ QMenu* frmMDIChild::popupFor() const {
     return rightClick_;
 }
 
-void frmMDIChild::runDialog(const QString& command) {
+void DocumentWindow::runDialog(const QString& command) {
     // The editor's dialogs register as commands taking the document's control.
     (void)app::Modules::run(command, {QVariant::fromValue(static_cast<QObject*>(text_))}, this);
 }
