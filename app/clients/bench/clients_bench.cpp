@@ -2,6 +2,9 @@
 //   - opening the window (its design, load and first showing);
 //   - one tick of the surname search (both queries and the grid following them);
 //   - saving a changed client.
+// Every figure is wall time beside the CPU time of the whole process. On the offscreen platform by
+// default; as the user meets it, under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0
+// 1280x1024x24' <this program>.
 #include "../../../platform/data/bench/BenchFirm.h"
 
 #include "XPText.h"
@@ -41,7 +44,11 @@ void BM_OpenClientWindow(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenClientWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenClientWindow)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // A surname being typed: each keystroke's search, as the timer's tick runs it.
 void BM_SurnameSearchKeystroke(benchmark::State& state) {
@@ -62,7 +69,11 @@ void BM_SurnameSearchKeystroke(benchmark::State& state) {
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_SurnameSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_SurnameSearchKeystroke)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 void BM_SaveClient(benchmark::State& state) {
     data::DataEnvironment& env = bigFirm();
@@ -85,12 +96,18 @@ void BM_SaveClient(benchmark::State& state) {
     (void)env.queryValue(QStringLiteral("select Dir from clientes where autoinscrip = 25000"), {}, &stored);
     if (stored.toString() != QStringLiteral("Mitre %1").arg(n)) state.SkipWithError("not saved");
 }
-BENCHMARK(BM_SaveClient)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_SaveClient)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    benchmark::AddCustomContext("qpa_platform", QGuiApplication::platformName().toStdString());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

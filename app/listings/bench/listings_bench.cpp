@@ -1,7 +1,10 @@
 // The listings on the firm of 300,000 notices (100,000 each of cédulas, mandamientos and oficios)
 // and 100,000 case files: the time from the menu click to the first page of the preview, for the
 // largest listing of each notice layout and a dated one, and for whole court rounds (three and
-// four previews).
+// four previews); each listing printed with its preview closed, and printed again while its
+// preview is still open, as a user prints a second listing. The circular to every client.
+// Every figure is wall time beside the CPU time of the whole process. On the offscreen platform by
+// default; under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' <this program>.
 
 #include "BenchFirm.h"
 
@@ -11,9 +14,11 @@
 #include "listings/MassMailing.h"
 #include "listings/mail.h"
 #include "mail/MailSender.h"
+#include "report/ReportPreview.h"
 #include "report/Reports.h"
 
 #include <QApplication>
+#include <QTest>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -42,28 +47,65 @@ app::mail& form() {
     return *menuForm;
 }
 
+void closePreviews() {
+    for (const QString& name : report::storedLayoutNames())
+        if (report::ReportPreview* preview = report::Reports::openPreview(name)) preview->close();
+    QCoreApplication::processEvents();
+}
+
+// A preview shown for the first time is on screen once the platform has exposed it.
+void waitForPreviewsOnScreen() {
+    for (const QString& name : report::storedLayoutNames())
+        if (report::ReportPreview* preview = report::Reports::openPreview(name))
+            (void)QTest::qWaitForWindowExposed(preview);
+}
+
+int rowsOfTheNoticeRecordsets() {
+    auto& env = data::DataEnvironment::current();
+    return env.rsceddula().recordCount() + env.rsmandamiento().recordCount() + env.rsoficio().recordCount();
+}
+
+// From the menu click to the preview's first page laid out and drawn, the preview closed before.
 void BM_Listing(benchmark::State& state, const char* item) {
     app::mail& f = form();
     for (auto _ : state) {
-        f.itemClick(QString::fromLatin1(item)); // returns with the preview's first page laid out and drawn
         state.PauseTiming();
-        QCoreApplication::processEvents(); // the rest of the pages are counted in idle time
+        closePreviews();
         state.ResumeTiming();
+        f.itemClick(QString::fromLatin1(item));
+        waitForPreviewsOnScreen();
     }
-    state.counters["rows"] = double(data::DataEnvironment::current().rsceddula().recordCount() +
-                                    data::DataEnvironment::current().rsmandamiento().recordCount() +
-                                    data::DataEnvironment::current().rsoficio().recordCount());
+    state.counters["rows"] = rowsOfTheNoticeRecordsets();
+}
+
+// The same listing clicked again while its preview is open and has shown its first page only.
+void BM_ListingAgain(benchmark::State& state, const char* item) {
+    app::mail& f = form();
+    f.itemClick(QString::fromLatin1(item));
+    for (auto _ : state)
+        f.itemClick(QString::fromLatin1(item));
+    state.counters["rows"] = rowsOfTheNoticeRecordsets();
 }
 
 void BM_CourtRound(benchmark::State& state, const char* item, const char* court) {
     app::mail& f = form();
     app::context().JuzgadoListado = QString::fromLatin1(court);
     for (auto _ : state) {
-        f.itemClick(QString::fromLatin1(item));
         state.PauseTiming();
-        QCoreApplication::processEvents();
+        closePreviews();
         state.ResumeTiming();
+        f.itemClick(QString::fromLatin1(item));
+        waitForPreviewsOnScreen();
     }
+}
+
+// The round printed again with its previews open.
+void BM_CourtRoundAgain(benchmark::State& state, const char* item, const char* court) {
+    app::mail& f = form();
+    app::context().JuzgadoListado = QString::fromLatin1(court);
+    f.itemClick(QString::fromLatin1(item));
+    for (auto _ : state)
+        f.itemClick(QString::fromLatin1(item));
 }
 
 // 50,000 addressed clients into batches of fifty and their mailto: links.
@@ -95,28 +137,38 @@ void BM_CircularToEveryClient(benchmark::State& state) {
     state.counters["mails"] = double(host::Launcher::started().size());
 }
 
-BENCHMARK(BM_MailBatchesToUrls)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CircularToEveryClient)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Listing, ceduavence, "ceduavence")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Listing, mandaavencer, "mandaavencer")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Listing, todaslascedu, "todaslascedu")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Listing, mandatodo, "mandatodo")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Listing, ofitodos, "ofitodos")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Listing, ceduvence, "ceduvence")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CourtRound, jusgaretira_all, "jusgaretira", "De todos los Juzgados")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CourtRound, jusganoretira_all, "jusganoretira", "De todos los Juzgados")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CourtRound, jusgavencido_all, "jusgavencido", "De todos los Juzgados")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CourtRound, jusganoretira_court, "jusganoretira", "Laboral 1")
-    ->Unit(benchmark::kMillisecond);
+void timing(benchmark::internal::Benchmark* b) {
+    b->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_MailBatchesToUrls)->Apply(timing);
+BENCHMARK(BM_CircularToEveryClient)->Apply(timing);
+BENCHMARK_CAPTURE(BM_Listing, ceduavence, "ceduavence")->Apply(timing);
+BENCHMARK_CAPTURE(BM_Listing, mandaavencer, "mandaavencer")->Apply(timing);
+BENCHMARK_CAPTURE(BM_Listing, todaslascedu, "todaslascedu")->Apply(timing);
+BENCHMARK_CAPTURE(BM_Listing, mandatodo, "mandatodo")->Apply(timing);
+BENCHMARK_CAPTURE(BM_Listing, ofitodos, "ofitodos")->Apply(timing);
+BENCHMARK_CAPTURE(BM_Listing, ceduvence, "ceduvence")->Apply(timing);
+BENCHMARK_CAPTURE(BM_ListingAgain, todaslascedu, "todaslascedu")->Apply(timing);
+BENCHMARK_CAPTURE(BM_ListingAgain, mandatodo, "mandatodo")->Apply(timing);
+BENCHMARK_CAPTURE(BM_ListingAgain, ofitodos, "ofitodos")->Apply(timing);
+BENCHMARK_CAPTURE(BM_ListingAgain, ceduvence, "ceduvence")->Apply(timing);
+BENCHMARK_CAPTURE(BM_CourtRound, jusgaretira_all, "jusgaretira", "De todos los Juzgados")->Apply(timing);
+BENCHMARK_CAPTURE(BM_CourtRound, jusganoretira_all, "jusganoretira", "De todos los Juzgados")->Apply(timing);
+BENCHMARK_CAPTURE(BM_CourtRound, jusgavencido_all, "jusgavencido", "De todos los Juzgados")->Apply(timing);
+BENCHMARK_CAPTURE(BM_CourtRound, jusgavence_all, "jusgavence", "De todos los Juzgados")->Apply(timing);
+BENCHMARK_CAPTURE(BM_CourtRound, jusganoretira_court, "jusganoretira", "Laboral 1")->Apply(timing);
+BENCHMARK_CAPTURE(BM_CourtRoundAgain, jusgavencido_all, "jusgavencido", "De todos los Juzgados")
+    ->Apply(timing);
+BENCHMARK_CAPTURE(BM_CourtRoundAgain, jusganoretira_all, "jusganoretira", "De todos los Juzgados")
+    ->Apply(timing);
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    benchmark::AddCustomContext("qpa_platform", QGuiApplication::platformName().toStdString());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

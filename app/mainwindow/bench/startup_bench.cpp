@@ -2,7 +2,12 @@
 //   - from start to the login window on screen: the program process up to its database check,
 //     and in process the start-up steps, the login window's design and its first showing;
 //   - from a good login to the main window on screen with its four due-date counts, on the
-//     benchmark firm of 50,000 clients, 100,000 case files and 300,000 notices.
+//     benchmark firm of 50,000 clients, 100,000 case files and 300,000 notices; the deliberate
+//     Argon2id check of the password is part of it, and the main window's own share is measured
+//     apart.
+// Every figure is wall time beside the CPU time of the whole process. On the offscreen platform by
+// default; as the user meets it, under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0
+// 1280x1024x24' <this program>.
 #include "../../../platform/data/bench/BenchFirm.h"
 
 #include "context/Context.h"
@@ -54,7 +59,11 @@ void BM_ProgramProcessToDatabaseReady(benchmark::State& state) {
         if (!p.waitForFinished(10000) || p.exitCode() != 0) state.SkipWithError("torvane --check failed");
     }
 }
-BENCHMARK(BM_ProgramProcessToDatabaseReady)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProgramProcessToDatabaseReady)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_StartStepsToLoginOnScreen(benchmark::State& state) {
     const QString folder = smallFirmFolder();
@@ -72,7 +81,11 @@ void BM_StartStepsToLoginOnScreen(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartStepsToLoginOnScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartStepsToLoginOnScreen)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The benchmark firm with its administrator, open as the program's data environment.
 data::DataEnvironment& bigFirm() {
@@ -121,7 +134,11 @@ void BM_GoodLoginToMainWindowWithCounts(benchmark::State& state) {
     }
     state.counters["cedulas"] = cedulas;
 }
-BENCHMARK(BM_GoodLoginToMainWindowWithCounts)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GoodLoginToMainWindowWithCounts)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The window's own share: its design, pictures, counts and first showing, without the password check.
 void BM_MainWindowWithCountsOnScreen(benchmark::State& state) {
@@ -138,13 +155,18 @@ void BM_MainWindowWithCountsOnScreen(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_MainWindowWithCountsOnScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MainWindowWithCountsOnScreen)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    benchmark::AddCustomContext("qpa_platform", QGuiApplication::platformName().toStdString());
     host::MessageBoxes::setScripted(true);
     host::AppExit::setRecording(true);
     benchmark::Initialize(&argc, argv);

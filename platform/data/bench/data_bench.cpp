@@ -8,6 +8,7 @@
 //   - opening the database and the data environment at start.
 
 #include "BenchFirm.h"
+#include "Interleaved.h"
 #include "data/DataEnvironment.h"
 #include "data/Integrity.h"
 #include "data/RecordsetModels.h"
@@ -75,7 +76,7 @@ void BM_DueDateCount(benchmark::State& state) {
     }
     state.counters["rows_due"] = total;
 }
-BENCHMARK(BM_DueDateCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DueDateCount)->Apply(bench::wallAndProcessCpu);
 
 void BM_SurnamePrefixSearch(benchmark::State& state) {
     auto& rs = open().env.rsCommand1();
@@ -83,7 +84,7 @@ void BM_SurnamePrefixSearch(benchmark::State& state) {
         reopen(rs, "select * from clientes where apellido like ?", {QStringLiteral("GONZ%")});
     state.counters["rows"] = rs.recordCount();
 }
-BENCHMARK(BM_SurnamePrefixSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurnamePrefixSearch)->Apply(bench::wallAndProcessCpu);
 
 // The same search with every row found copied into the recordset, as a count or a combo asks.
 void BM_SurnamePrefixSearchAllRows(benchmark::State& state) {
@@ -94,7 +95,7 @@ void BM_SurnamePrefixSearchAllRows(benchmark::State& state) {
     }
     state.counters["rows"] = rs.recordCount();
 }
-BENCHMARK(BM_SurnamePrefixSearchAllRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurnamePrefixSearchAllRows)->Apply(bench::wallAndProcessCpu);
 
 void BM_SurnameContainsSearch(benchmark::State& state) {
     auto& rs = open().env.rsCommand1();
@@ -102,7 +103,7 @@ void BM_SurnameContainsSearch(benchmark::State& state) {
         reopen(rs, "select * from clientes where apellido like ?", {QStringLiteral("%ÑEZ%")});
     state.counters["rows"] = rs.recordCount();
 }
-BENCHMARK(BM_SurnameContainsSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurnameContainsSearch)->Apply(bench::wallAndProcessCpu);
 
 // The case search of the main window: contains over 100,000 case titles.
 void BM_CaseTitleContainsSearch(benchmark::State& state) {
@@ -112,26 +113,76 @@ void BM_CaseTitleContainsSearch(benchmark::State& state) {
                {QStringLiteral("%peña c/ mu%")});
     state.counters["rows"] = rs.recordCount();
 }
-BENCHMARK(BM_CaseTitleContainsSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaseTitleContainsSearch)->Apply(bench::wallAndProcessCpu);
 
 const char* const kTenThousand =
     "select * from cedula where fechadevolucion >= ? order by fechadevolucion limit 10000";
 
-void BM_Reopen10000RowsWithGridModel(benchmark::State& state) {
+void reopen10000RowsWithGridModel() {
     auto& rs = open().env.rsceddula();
-    const QVariantList params{firm().today.addDays(-700)};
-    for (auto _ : state) {
-        reopen(rs, kTenThousand, params);
-        data::RecordsetTableModel grid(&rs);
-        // What a grid asks for its first screen.
-        for (int r = 0; r < 30; ++r)
-            for (int c = 0; c < grid.columnCount(); ++c)
-                benchmark::DoNotOptimize(grid.index(r, c).data());
-        benchmark::DoNotOptimize(grid.rowCount());
+    reopen(rs, kTenThousand, {firm().today.addDays(-700)});
+    data::RecordsetTableModel grid(&rs);
+    // What a grid asks for its first screen.
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < grid.columnCount(); ++c)
+            benchmark::DoNotOptimize(grid.index(r, c).data());
+    benchmark::DoNotOptimize(grid.rowCount());
+}
+
+// The same rows read by hand: prepare, bind, step, and fetch every column's value.
+int bare10000RowsSqliteStep() {
+    sqlite3* db = open().env.Connection1().handle();
+    const QByteArray date = firm().today.addDays(-700).toString(Qt::ISODate).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kTenThousand, -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+    int rows = 0;
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+                break;
+            case SQLITE_FLOAT:
+                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+                break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
+                break;
+            default:
+                break;
+            }
+        }
+        ++rows;
     }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// The recordset reads its first screenful at the reopen and the rest as the grid scrolls; the peer
+// reads every row, so the figure says what reading on demand saves, not what it costs per row.
+void BM_Reopen10000RowsWithGridModel_vs_BareStep(benchmark::State& state) {
+    int rows = 0;
+    bench::interleaved(state, reopen10000RowsWithGridModel, [&] { rows = bare10000RowsSqliteStep(); });
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_Reopen10000RowsWithGridModel_vs_BareStep)->Apply(bench::wallAndProcessCpu);
+
+// Every one of the 10,000 rows read into the recordset, against the bare loop reading the same.
+void BM_Reopen10000RowsAllRead_vs_BareStep(benchmark::State& state) {
+    auto& rs = open().env.rsceddula();
+    bench::interleaved(
+        state,
+        [&] {
+            reopen(rs, kTenThousand, {firm().today.addDays(-700)});
+            rs.fetchAll();
+        },
+        [] { benchmark::DoNotOptimize(bare10000RowsSqliteStep()); });
     state.counters["rows"] = rs.recordCount();
 }
-BENCHMARK(BM_Reopen10000RowsWithGridModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reopen10000RowsAllRead_vs_BareStep)->Apply(bench::wallAndProcessCpu);
 
 // A result of every cédula (100,000 rows): a grid bound to it shows its first screen after the
 // reopen, and the rest of the rows are read only when a caller counts them.
@@ -149,7 +200,7 @@ void BM_ReopenLargeResultFirstScreen(benchmark::State& state) {
     }
     state.counters["rows"] = rs.recordCount();
 }
-BENCHMARK(BM_ReopenLargeResultFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenLargeResultFirstScreen)->Apply(bench::wallAndProcessCpu);
 
 void BM_ReopenLargeResultAllRows(benchmark::State& state) {
     auto& rs = open().env.rsceddula();
@@ -161,47 +212,11 @@ void BM_ReopenLargeResultAllRows(benchmark::State& state) {
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_ReopenLargeResultAllRows)->Unit(benchmark::kMillisecond);
-
-// The same rows read by hand: prepare, bind, step, and fetch every column's value.
-void BM_Bare10000RowsSqliteStep(benchmark::State& state) {
-    sqlite3* db = open().env.Connection1().handle();
-    const QByteArray date = firm().today.addDays(-700).toString(Qt::ISODate).toUtf8();
-    int rows = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, kTenThousand, -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-        rows = 0;
-        const int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER:
-                    benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-                    break;
-                case SQLITE_FLOAT:
-                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                    break;
-                case SQLITE_TEXT:
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                    benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
-                    break;
-                default:
-                    break;
-                }
-            }
-            ++rows;
-        }
-        sqlite3_finalize(st);
-    }
-    state.counters["rows"] = rows;
-}
-BENCHMARK(BM_Bare10000RowsSqliteStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenLargeResultAllRows)->Apply(bench::wallAndProcessCpu);
 
 // Firms of 50,000, 100,000 and 200,000 clients with distinct surnames ("PÉREZ QWERTY"), forty of
-// them "GONZAGA …": a prefix search then finds the same forty rows whatever the size of the firm, so
-// its time shows how the search grows with the firm rather than with the rows it returns.
+// them "GONZAGA …". "GONZ%", as a user starts typing González, finds some 800, 1,600 and 3,200 rows:
+// the first screen of the search must not grow with them.
 struct ClientFirm {
     QTemporaryDir dir;
     data::DataEnvironment env;
@@ -247,49 +262,67 @@ ClientFirm& clientFirm(int clients) {
     return *f;
 }
 
-// The search as the clients window writes it: answered from the surname keys' index.
-void BM_SurnamePrefixByFirmSize(benchmark::State& state) {
+// The search as the clients window writes it, answered from the surname keys' index, up to the
+// first screen the window shows; its peer is like() called as a function, which reads and folds
+// every surname, as every search did before the keys.
+void BM_SurnamePrefixByFirmSize_vs_Scanning(benchmark::State& state) {
     auto& rs = clientFirm(int(state.range(0))).env.rsCommand1();
-    for (auto _ : state)
-        reopen(rs, "select * from clientes where apellido like ? escape '!'", {QStringLiteral("GONZAG%")});
+    const QVariantList typed{QStringLiteral("GONZ%")};
+    bench::interleaved(
+        state, [&] { reopen(rs, "select * from clientes where apellido like ? escape '!'", typed); },
+        [&] { reopen(rs, "select * from clientes where like(?, apellido, '!')", typed); });
+    reopen(rs, "select * from clientes where apellido like ? escape '!'", typed);
     state.counters["rows"] = rs.recordCount();
 }
-BENCHMARK(BM_SurnamePrefixByFirmSize)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
-
-// The same rows through like() called as a function: every surname read and folded, as every
-// search was before the keys (the peer of the search above).
-void BM_SurnamePrefixByFirmSizeScanning(benchmark::State& state) {
-    auto& rs = clientFirm(int(state.range(0))).env.rsCommand1();
-    for (auto _ : state)
-        reopen(rs, "select * from clientes where like(?, apellido, '!')", {QStringLiteral("GONZAG%")});
-    state.counters["rows"] = rs.recordCount();
-}
-BENCHMARK(BM_SurnamePrefixByFirmSizeScanning)
+BENCHMARK(BM_SurnamePrefixByFirmSize_vs_Scanning)
     ->Arg(50000)
     ->Arg(100000)
     ->Arg(200000)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(bench::wallAndProcessCpu);
+
+// Every row of the search read (a count, a combo's list).
+void BM_SurnamePrefixAllRowsByFirmSize_vs_Scanning(benchmark::State& state) {
+    auto& rs = clientFirm(int(state.range(0))).env.rsCommand1();
+    const QVariantList typed{QStringLiteral("GONZ%")};
+    bench::interleaved(
+        state,
+        [&] {
+            reopen(rs, "select * from clientes where apellido like ? escape '!'", typed);
+            rs.fetchAll();
+        },
+        [&] {
+            reopen(rs, "select * from clientes where like(?, apellido, '!')", typed);
+            rs.fetchAll();
+        });
+    state.counters["rows"] = rs.recordCount();
+}
+BENCHMARK(BM_SurnamePrefixAllRowsByFirmSize_vs_Scanning)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Apply(bench::wallAndProcessCpu);
 
 // "Contains": the short keys scanned for the folded text.
-void BM_SurnameContainsByFirmSize(benchmark::State& state) {
+void BM_SurnameContainsByFirmSize_vs_Scanning(benchmark::State& state) {
     auto& rs = clientFirm(int(state.range(0))).env.rsCommand1();
-    for (auto _ : state)
-        reopen(rs, "select * from clientes where apellido like ? escape '!'", {QStringLiteral("%ÑEZ QW%")});
+    const QVariantList typed{QStringLiteral("%ÑEZ QW%")};
+    bench::interleaved(
+        state,
+        [&] {
+            reopen(rs, "select * from clientes where apellido like ? escape '!'", typed);
+            rs.fetchAll();
+        },
+        [&] {
+            reopen(rs, "select * from clientes where like(?, apellido, '!')", typed);
+            rs.fetchAll();
+        });
     state.counters["rows"] = rs.recordCount();
 }
-BENCHMARK(BM_SurnameContainsByFirmSize)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
-
-void BM_SurnameContainsByFirmSizeScanning(benchmark::State& state) {
-    auto& rs = clientFirm(int(state.range(0))).env.rsCommand1();
-    for (auto _ : state)
-        reopen(rs, "select * from clientes where like(?, apellido, '!')", {QStringLiteral("%ÑEZ QW%")});
-    state.counters["rows"] = rs.recordCount();
-}
-BENCHMARK(BM_SurnameContainsByFirmSizeScanning)
+BENCHMARK(BM_SurnameContainsByFirmSize_vs_Scanning)
     ->Arg(50000)
     ->Arg(100000)
     ->Arg(200000)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(bench::wallAndProcessCpu);
 
 // Start: open the file (WAL, Spanish rules, schema check), build the data environment with its 28
 // recordsets, and open the user list as the login does.
@@ -302,7 +335,7 @@ void BM_OpenDatabaseAndEnvironment(benchmark::State& state) {
         benchmark::DoNotOptimize(env.rsusuario().recordCount());
     }
 }
-BENCHMARK(BM_OpenDatabaseAndEnvironment)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDatabaseAndEnvironment)->Apply(bench::wallAndProcessCpu);
 
 // torvane --check: the database's own check of the whole file, read through a connection of its
 // own as the command does (quick: pages and records; full: besides, every index entry matched).
