@@ -348,3 +348,50 @@ TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
     EXPECT_TRUE(plan.contains(QStringLiteral("ix_expediente_claves_jusgado_orden"))) << qPrintable(plan);
     EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY"))) << qPrintable(plan);
 }
+
+// A court round of notices sorts by the courts' names in Spanish order, then by date and number:
+// through each name's sort key, the rows come in exactly the order the Spanish collation gives,
+// ties (rows equal in all three), empty and missing courts and a court that is a number included.
+TEST_F(FreshDatabase, NoticesByCourtSortInTheCollationsOrder) {
+    const QVariant courts[] = {QStringLiteral("Juzgado Civil 2"),
+                               QStringLiteral("JUZGADO CIVIL 2"),
+                               QStringLiteral("Juzgado Cívil 2"),
+                               QStringLiteral("juzgado civil 10"),
+                               QStringLiteral("Ñandú Laboral"),
+                               QStringLiteral("Nandu Laboral"),
+                               QString(),
+                               QVariant(),
+                               QVariant(7),
+                               QStringLiteral("Álamo")};
+    exec("begin");
+    for (int i = 0; i < 400; ++i)
+        exec("insert into cedula (cedulaid, jusgado, fechadevolucion, notas) values (?, ?, ?, ?)",
+             {i % 4, courts[i % 10], QDate(2026, 1, 1).addDays(i % 3), QStringLiteral("n%1").arg(i)});
+    exec("commit");
+    const QString sql =
+        QStringLiteral("select * from cedula where fechadevolucion >= ? order by jusgado, fechadevolucion, "
+                       "cedulaid");
+    const QVariantList params{QDate(2026, 1, 2)};
+    auto notes = [&](const data::BoundStatement& s) {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        auto& c = env.Connection1();
+        EXPECT_TRUE(c.prepare(s.sql, &st).ok()) << qPrintable(s.sql);
+        EXPECT_TRUE(c.bind(st, s.params).ok());
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 9)));
+        sqlite3_finalize(st);
+        return out;
+    };
+    const QStringList collated = notes(
+        {QString(sql).replace(QStringLiteral("jusgado,"), QStringLiteral("jusgado COLLATE ES,")), params});
+    ASSERT_EQ(collated.size(), 400 * 2 / 3);
+    EXPECT_EQ(notes(data::withSpanishRules(sql, params)), collated);
+    // The same in descending order of the courts.
+    const QString descending =
+        QString(sql).replace(QStringLiteral("jusgado,"), QStringLiteral("jusgado desc,"));
+    EXPECT_EQ(notes(data::withSpanishRules(descending, params)),
+              notes({QString(descending)
+                         .replace(QStringLiteral("jusgado desc"), QStringLiteral("jusgado COLLATE ES desc")),
+                     params}));
+}
