@@ -7,10 +7,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QMetaMethod>
 #include <QRegularExpression>
 #include <QTime>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -333,6 +335,7 @@ Recordset::Recordset(Connection& connection, QString name, QString commandText, 
 }
 
 Recordset::~Recordset() {
+    if (open_) releaseRows();
     if (reader_) connection_.removePendingReader(this);
 }
 
@@ -351,6 +354,7 @@ DbResult Recordset::ensureOpen() {
 
 void Recordset::close() {
     const bool wasOpen = open_;
+    if (wasOpen) releaseRows();
     if (wasOpen) emit aboutToReset();
     edit_.reset();
     finishReader();
@@ -545,6 +549,110 @@ void Recordset::finishReader() {
     connection_.removePendingReader(this);
 }
 
+// --- rows kept after the open ---------------------------------------------------------------------
+
+struct KeptRows::Store {
+    explicit Store(Connection& c) : connection(c) {}
+    Connection& connection;
+    std::vector<Recordset::Column> columns;
+    std::vector<Recordset::Cell> cells;
+    std::vector<char> arena;
+    std::vector<int> visible;
+    int storedRows = 0;
+    std::unique_ptr<Recordset::Reader> reader;
+
+    // Reads up to `rows` more rows from the open's statement; every row read is visible (a
+    // filtered recordset has read all its rows before it is kept).
+    void read(int rows) {
+        if (!reader) return;
+        sqlite3_stmt* st = reader->st;
+        const std::size_t columnCount = columns.size();
+        int rc = SQLITE_ROW;
+        for (int n = 0; n < rows; ++n) {
+            rc = sqlite3_step(st);
+            if (rc != SQLITE_ROW) break;
+            const std::size_t base = cells.size();
+            cells.resize(base + columnCount);
+            for (std::size_t c = 0; c < columnCount; ++c)
+                fetchCell(st, int(c) + reader->offset, cells[base + c], arena);
+            visible.push_back(storedRows++);
+        }
+        if (rc != SQLITE_ROW) finish();
+    }
+    void finish() {
+        if (!reader) return;
+        reader.reset();
+        connection.removePendingReader(this);
+    }
+};
+
+KeptRows::KeptRows(std::unique_ptr<Store> store) : store_(std::move(store)) {}
+
+KeptRows::~KeptRows() {
+    store_->finish();
+}
+
+int KeptRows::fieldIndex(const QString& name) const {
+    for (std::size_t i = 0; i < store_->columns.size(); ++i)
+        if (store_->columns[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
+}
+
+bool KeptRows::hasRow(int row) const {
+    if (row < 0) return false;
+    while (row >= int(store_->visible.size()) && store_->reader)
+        store_->read(int(std::clamp<long long>((long long)row - (long long)store_->visible.size() + 1,
+                                               kMoreRows, std::numeric_limits<int>::max())));
+    return row < int(store_->visible.size());
+}
+
+int KeptRows::rowCount() const {
+    store_->read(std::numeric_limits<int>::max());
+    return int(store_->visible.size());
+}
+
+int KeptRows::fetchedCount() const {
+    return int(store_->visible.size());
+}
+
+bool KeptRows::hasMoreRows() const {
+    return store_->reader != nullptr;
+}
+
+QVariant KeptRows::valueAt(int row, int column) const {
+    if (column < 0 || column >= int(store_->columns.size()) || !hasRow(row)) return {};
+    const std::size_t stored = std::size_t(store_->visible[std::size_t(row)]);
+    return Recordset::decodeCell(store_->cells[stored * store_->columns.size() + std::size_t(column)],
+                                 store_->columns[std::size_t(column)].type, store_->arena);
+}
+
+// Hands the rows of the open to whoever keeps them (a preview still showing them): the rows read
+// so far move over as they are, and the statement goes with them to read the rest.
+void Recordset::releaseRows() {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&Recordset::rowsReleased))) return;
+    if (filtered_ && reader_) fetchAll(); // the rows still to read would need the filter
+    auto store = std::make_unique<KeptRows::Store>(connection_);
+    store->columns = columns_;
+    store->cells = std::move(cells_);
+    store->arena = std::move(arena_);
+    store->visible = std::move(visible_);
+    store->storedRows = storedRows_;
+    cells_.clear();
+    arena_.clear();
+    visible_.clear();
+    keys_.clear();
+    deleted_.clear();
+    storedRows_ = 0;
+    if (reader_) {
+        connection_.removePendingReader(this);
+        store->reader = std::move(reader_);
+        KeptRows::Store* kept = store.get();
+        connection_.addPendingReader(kept, [kept] { kept->read(std::numeric_limits<int>::max()); });
+    }
+    const std::shared_ptr<const KeptRows> rows(new KeptRows(std::move(store)));
+    emit rowsReleased(rows);
+}
+
 int Recordset::fetchMore(int rows) {
     if (!reader_ || fetching_ || rows <= 0) return 0;
     fetching_ = true;
@@ -728,6 +836,14 @@ DbResult Recordset::setFilter(const QString& filter) {
     if (edit_) {
         (void)update(); // a failure is reported and cancels the edit; the filter applies all the same
     }
+    if (column < 0 && !filtered_) {
+        // No filter before or after (a reopen clears it first): the rows stay as they are, so
+        // whoever reads them in place goes on reading them; only the current row goes back to the
+        // first.
+        filter_.clear();
+        setCurrent(0);
+        return {};
+    }
     if (column >= 0) fetchAll(); // unfiltered rows still to read stay to be read
     emit aboutToReset();
     filter_ = f;
@@ -797,9 +913,7 @@ FieldType Recordset::fieldType(int column) const {
     return columns_[std::size_t(column)].type;
 }
 
-QVariant Recordset::cellValue(int storeRow, int column) const {
-    const Cell& cell = cells_[std::size_t(storeRow) * columns_.size() + std::size_t(column)];
-    const FieldType type = columns_[std::size_t(column)].type;
+QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const std::vector<char>& arena) {
     switch (cell.kind) {
     case SQLITE_INTEGER:
         if (type == FieldType::YesNo) return int(cell.payload);
@@ -811,7 +925,7 @@ QVariant Recordset::cellValue(int storeRow, int column) const {
         return d;
     }
     case SQLITE_TEXT: {
-        const char* p = arena_.data() + cell.payload;
+        const char* p = arena.data() + cell.payload;
         switch (type) {
         case FieldType::Date:
             if (QDate d = parseIsoDate(p, cell.length); d.isValid()) return d;
@@ -830,10 +944,15 @@ QVariant Recordset::cellValue(int storeRow, int column) const {
         return QString::fromUtf8(p, qsizetype(cell.length));
     }
     case SQLITE_BLOB:
-        return QByteArray(arena_.data() + cell.payload, qsizetype(cell.length));
+        return QByteArray(arena.data() + cell.payload, qsizetype(cell.length));
     default:
         return {};
     }
+}
+
+QVariant Recordset::cellValue(int storeRow, int column) const {
+    return decodeCell(cells_[std::size_t(storeRow) * columns_.size() + std::size_t(column)],
+                      columns_[std::size_t(column)].type, arena_);
 }
 
 QVariant Recordset::value(int column) const {

@@ -73,9 +73,36 @@
 namespace data {
 
 class Connection;
+class Recordset;
 
 // The kind of a column, from its declared type in the schema (Unknown for computed columns).
 enum class FieldType { Unknown, Integer, Real, Text, Date, Time, DateTime, YesNo, Binary };
+
+// The rows of one open of a recordset, taken over by a reader that outlives the open (a report's
+// preview) when the recordset is reopened, closed or destroyed: the rows read so far pass over as
+// they are, without a copy, and the rest are read from the open's own statement as they are asked
+// for. As for the recordset itself, a write on the connection, or its closing, first reads every
+// row still to be read. Visible rows and values answer as the recordset's did at that moment.
+class KeptRows {
+public:
+    ~KeptRows();
+    KeptRows(const KeptRows&) = delete;
+    KeptRows& operator=(const KeptRows&) = delete;
+
+    [[nodiscard]] int fieldIndex(const QString& name) const; // case-insensitive; -1 when absent
+    // Whether the visible row exists, reading no further than that row.
+    [[nodiscard]] bool hasRow(int row) const;
+    [[nodiscard]] int fetchedCount() const;
+    [[nodiscard]] bool hasMoreRows() const;
+    [[nodiscard]] int rowCount() const; // reads every row
+    [[nodiscard]] QVariant valueAt(int row, int column) const;
+
+private:
+    friend class Recordset;
+    struct Store;
+    explicit KeptRows(std::unique_ptr<Store> store);
+    std::unique_ptr<Store> store_;
+};
 
 class Recordset : public QObject {
     Q_OBJECT
@@ -183,8 +210,13 @@ signals:
     void rowsAppended();
     // A failed operation, with the message for the user.
     void errorOccurred(const QString& message);
+    // The rows of the open, just before a reopen, close or the recordset's end lets go of them:
+    // emitted only while something is connected to it, before aboutToReset. A receiver may keep
+    // them as long as it likes; the recordset reads no more of them.
+    void rowsReleased(const std::shared_ptr<const data::KeptRows>& rows);
 
 private:
+    friend class KeptRows;
     struct Cell;
     struct Column;
     struct Edit;
@@ -196,6 +228,10 @@ private:
     [[nodiscard]] bool ensureRow(int visibleRow) const;
     int readRows(int rows);
     void finishReader();
+    void releaseRows();
+    // The value a caller sees of one stored cell.
+    [[nodiscard]] static QVariant decodeCell(const Cell& cell, FieldType type,
+                                             const std::vector<char>& arena);
     DbResult fail(const QString& message);
     DbResult commitPendingBeforeMove();
     void setCurrent(int visibleIndex);

@@ -49,6 +49,11 @@ QVariant RecordsetRowSource::value(int row, int column) const {
 
 namespace {
 
+// The rows of the recordset's open as the report was built on them. While the recordset keeps
+// them they are read in place; a reopen, close or the recordset's end hands them over, read on
+// from the open's own statement (no copy, so a listing reopened with its preview open starts at
+// once); an edit, an added or deleted row or a filter changes them in place, so every row is
+// copied just before.
 class RecordsetSnapshot final : public RowSource {
 public:
     RecordsetSnapshot(const data::Recordset& recordset, QStringList columns)
@@ -56,81 +61,72 @@ public:
         for (const QString& c : m_columns)
             m_from.push_back(m_live ? recordset.fieldIndex(c) : -1);
         if (!m_live) return;
+        QObject::connect(&recordset, &data::Recordset::rowsReleased, &m_watch,
+                         [this](const std::shared_ptr<const data::KeptRows>& rows) { keep(rows); });
         const auto detach = [this] { copyAll(); };
         QObject::connect(&recordset, &data::Recordset::aboutToReset, &m_watch, detach);
         QObject::connect(&recordset, &data::Recordset::aboutToChangeRow, &m_watch, detach);
-        // By the time a QObject announces its end the recordset's rows are gone: what is not copied
-        // yet prints empty.
+        // By the time a QObject announces its end it has handed its rows over; this only lets go.
         QObject::connect(&recordset, &QObject::destroyed, &m_watch, [this] { letGo(); });
-        m_known = recordset.fetchedCount();
-        m_complete = !recordset.hasMoreRows();
     }
 
     [[nodiscard]] QStringList columnNames() const override { return m_columns; }
     [[nodiscard]] int rowCount() const override {
-        if (!m_complete) readUpTo(std::numeric_limits<int>::max());
-        return m_known;
+        if (m_live) {
+            readRowsUpTo(*m_live, std::numeric_limits<int>::max());
+            return m_live->fetchedCount();
+        }
+        if (m_kept) return m_kept->rowCount();
+        return m_copied;
     }
     [[nodiscard]] bool hasRow(int row) const override {
         if (row < 0) return false;
-        if (row >= m_known && !m_complete) readUpTo(row);
-        return row < m_known;
+        if (m_live) {
+            readRowsUpTo(*m_live, row);
+            return row < m_live->fetchedCount();
+        }
+        if (m_kept) return m_kept->hasRow(row);
+        return row < m_copied;
     }
     [[nodiscard]] QVariant value(int row, int column) const override {
         if (column < 0 || column >= int(m_from.size()) || !hasRow(row)) return {};
-        const std::size_t index = std::size_t(row / kChunkRows);
-        const std::size_t at = std::size_t(row % kChunkRows) * m_from.size() + std::size_t(column);
-        if (index >= m_chunks.size() || !m_chunks[index] || (m_live && at >= m_chunks[index]->size()))
-            copyChunk(int(index));
-        const auto& chunk = *m_chunks[index];
-        return at < chunk.size() ? chunk[at] : QVariant();
+        const int from = m_from[std::size_t(column)];
+        if (from < 0) return {};
+        if (m_live) return m_live->valueAt(row, from);
+        if (m_kept) return m_kept->valueAt(row, from);
+        return m_rows[std::size_t(row) * m_from.size() + std::size_t(column)];
     }
 
 private:
-    static constexpr int kChunkRows = 256;
-
-    void readUpTo(int row) const {
-        if (!m_live) return;
-        readRowsUpTo(*m_live, row);
-        m_known = m_live->fetchedCount();
-        m_complete = !m_live->hasMoreRows();
+    void keep(const std::shared_ptr<const data::KeptRows>& rows) const {
+        letGo();
+        m_kept = rows;
     }
-    void copyChunk(int index) const {
-        if (std::size_t(index) >= m_chunks.size()) m_chunks.resize(std::size_t(index) + 1);
-        const int first = index * kChunkRows;
-        (void)hasRow(first + kChunkRows - 1);
-        const int last = std::min(m_known, first + kChunkRows);
-        auto chunk = std::make_unique<std::vector<QVariant>>();
-        chunk->reserve(std::size_t(std::max(0, last - first)) * m_from.size());
-        for (int r = first; r < last; ++r)
-            for (int c : m_from)
-                chunk->push_back(c < 0 || !m_live ? QVariant() : m_live->valueAt(r, c));
-        m_chunks[std::size_t(index)] = std::move(chunk);
-    }
-    // Called just before the recordset changes: every row of the open is read and copied.
+    // Called just before the recordset changes its rows in place: every row of the open is read
+    // and copied.
     void copyAll() const {
         if (!m_live) return;
-        readUpTo(std::numeric_limits<int>::max());
-        const std::size_t chunks = std::size_t((m_known + kChunkRows - 1) / kChunkRows);
-        if (m_chunks.size() < chunks) m_chunks.resize(chunks);
-        for (std::size_t i = 0; i < chunks; ++i)
-            if (!m_chunks[i] || int(m_chunks[i]->size()) <
-                                    std::min(kChunkRows, m_known - int(i) * kChunkRows) * int(m_from.size()))
-                copyChunk(int(i));
+        readRowsUpTo(*m_live, std::numeric_limits<int>::max());
+        const int n = m_live->fetchedCount();
+        m_rows.clear();
+        m_rows.reserve(std::size_t(n) * m_from.size());
+        for (int r = 0; r < n; ++r)
+            for (int c : m_from)
+                m_rows.push_back(c < 0 ? QVariant() : m_live->valueAt(r, c));
+        m_copied = n;
         letGo();
     }
     void letGo() const {
         m_live = nullptr;
-        m_complete = true;
         QObject::disconnect(&m_watch, nullptr, nullptr, nullptr);
     }
 
     QStringList m_columns;
     std::vector<int> m_from;
-    mutable const data::Recordset* m_live; // null once every row is copied
-    mutable int m_known = 0;               // rows the recordset has read so far
-    mutable bool m_complete = true;        // every row of the open is read
-    mutable std::vector<std::unique_ptr<std::vector<QVariant>>> m_chunks;
+    mutable const data::Recordset* m_live;                // null once the rows are kept or copied
+    mutable std::shared_ptr<const data::KeptRows> m_kept; // the open's rows, handed over
+    mutable std::vector<QVariant> m_rows;                 // the copy: m_copied rows of m_from.size()
+    mutable int m_copied = 0;
     mutable QObject m_watch; // the connections to the recordset live as long as the snapshot
 };
 

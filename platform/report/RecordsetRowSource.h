@@ -29,10 +29,11 @@ private:
 // does; nullptr when there is no data environment, no such command, or the open fails.
 [[nodiscard]] std::shared_ptr<const RowSource> recordsetRows(const QString& dataMember);
 
-// The given columns of the recordset's rows as they stand now, for a report: rows are copied as
-// the pages ask for them, and whatever is not copied yet is copied just before the recordset
-// changes (reopen, filter, close, an edit, its end), so the report keeps printing the rows it was
-// built on while its first page costs the same for a hundred rows or a million.
+// The given columns of the recordset's rows as they stand now, for a report: the rows are read in
+// place as the pages ask for them; a reopen or close hands them over to the report, which reads on
+// from the open's own statement, and an edit, added or deleted row or filter has every row copied
+// just before. So the report keeps printing the rows it was built on, while its first page, and a
+// reopen with the report still open, cost the same for a hundred rows or a million.
 [[nodiscard]] std::shared_ptr<const RowSource> recordsetSnapshot(const data::Recordset& recordset,
                                                                  const QStringList& columns);
 // The same for the recordset of command `dataMember`, opened as recordsetRows() opens it.

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace report;
 
@@ -344,4 +345,62 @@ TEST_F(SeededFirm, TheFirstPageOfALongListingComesBeforeItsLastRowIsRead) {
     EXPECT_FALSE(printed.hasRow(kRows));
     const int pages = preview->document()->pageCount();
     EXPECT_GT(pages, 10);
+}
+
+// A listing printed again while its preview is still open (the user's second print): the reopen
+// hands the old rows to the preview without reading the rest of them, and the preview goes on
+// printing them, all of them, read from the old open itself, even after the table is changed.
+TEST_F(SeededFirm, ReopeningAListingWithItsPreviewOpenReadsNoMoreOfTheOldRows) {
+    constexpr int kRows = 4000;
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+         "INSERT INTO cedula (cedulaid, monto, fechadevolucion, jusgado, carpetaid, notas) "
+         "SELECT 10000 + i, i, '2026-04-01', 'Juzgado Civil Nº 1', 1, 'Nota ' || i FROM n",
+         {kRows});
+    // Every row the engine hands out passes through this function: it counts the rows read.
+    static int rowsStepped = 0;
+    rowsStepped = 0;
+    ASSERT_EQ(sqlite3_create_function(
+                  env.Connection1().handle(), "contada", 1, SQLITE_UTF8, nullptr,
+                  [](sqlite3_context* context, int, sqlite3_value** argv) {
+                      ++rowsStepped;
+                      sqlite3_result_value(context, argv[0]);
+                  },
+                  nullptr, nullptr),
+              SQLITE_OK);
+    data::Recordset& cedulas = rs("rsceddula");
+    const QString listing = QStringLiteral(
+        "select cedulaid, contada(notas) as notas, fechadevolucion from cedula where cedulaid > 10000 "
+        "order by cedulaid");
+    ASSERT_TRUE(data::ReopenRecordset(cedulas, listing).ok());
+    ReportLayout* layout = Reports::layout(QStringLiteral("Cedula"));
+    ASSERT_NE(layout, nullptr);
+    ReportPreview* preview = Reports::show(*layout);
+    ASSERT_NE(preview, nullptr);
+    const RowSource& printed = preview->document()->rows();
+    const int id = printed.columnIndex(QStringLiteral("cedulaid"));
+    const int notes = printed.columnIndex(QStringLiteral("notas"));
+    ASSERT_GE(notes, 0);
+    EXPECT_EQ(printed.value(0, notes).toString(), "Nota 1");
+    const int readForTheFirstPage = rowsStepped;
+    EXPECT_LT(readForTheFirstPage, kRows / 4);
+
+    // The same listing again, as its menu item does it, while the preview is open.
+    ASSERT_TRUE(data::ReopenRecordset(cedulas, listing).ok());
+    EXPECT_LT(rowsStepped, readForTheFirstPage + kRows / 4) << "the reopen read the old rows to their end";
+    EXPECT_EQ(printed.value(kRows / 2, notes).toString(), QStringLiteral("Nota %1").arg(kRows / 2 + 1));
+
+    // A write first has the old open read to its end: the preview keeps the rows it was built on.
+    exec("update cedula set notas = 'Cambiada'");
+    ASSERT_EQ(printed.rowCount(), kRows);
+    for (const int r : {0, kRows / 2, kRows / 2 + 600, kRows - 1}) {
+        EXPECT_EQ(printed.value(r, id).toInt(), 10001 + r) << r;
+        EXPECT_EQ(printed.value(r, notes).toString(), QStringLiteral("Nota %1").arg(r + 1)) << r;
+    }
+    EXPECT_FALSE(printed.hasRow(kRows));
+    // The recordset itself holds the new open, and the next showing prints it.
+    ASSERT_TRUE(data::ReopenRecordset(cedulas, listing).ok());
+    EXPECT_EQ(cedulas.valueAt(kRows - 1, QStringLiteral("notas")).toString(), "Cambiada");
+    Reports::show(*layout);
+    const RowSource& again = preview->document()->rows();
+    EXPECT_EQ(again.value(0, again.columnIndex(QStringLiteral("notas"))).toString(), "Cambiada");
 }
