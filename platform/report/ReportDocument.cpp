@@ -84,10 +84,56 @@ struct Measurer {
         lines.insert(text, layout);
         return *layout;
     }
+    // A text wrapped to a width: the lines of a long note or title, laid out once however often
+    // the row is measured for its page and painted.
+    struct Wrapped {
+        std::shared_ptr<const QTextLayout> layout;
+        qreal height = 0;
+        std::vector<std::pair<int, int>> lines; // top and bottom of each line
+    };
+    const Wrapped& wrapped(const QString& text, int width, Alignment align) {
+        const WrapKey key{text, width, int(align)};
+        auto it = wraps.constFind(key);
+        if (it != wraps.constEnd()) return *it;
+        if (wraps.size() > 2000) wraps.clear();
+        auto layout = std::make_shared<QTextLayout>(text, font);
+        QTextOption option(qtAlignment(align));
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        Wrapped w;
+        qreal y = 0;
+        layout->beginLayout();
+        for (;;) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(std::max(1, width));
+            line.setPosition(QPointF(0, y));
+            w.lines.emplace_back(int(std::floor(y)), int(std::ceil(y + line.height())));
+            y += line.height();
+        }
+        layout->endLayout();
+        w.layout = std::move(layout);
+        w.height = y;
+        return *wraps.insert(key, std::move(w));
+    }
+    struct WrapKey {
+        QString text;
+        int width;
+        int align;
+        bool operator==(const WrapKey& o) const {
+            return width == o.width && align == o.align && text == o.text;
+        }
+    };
+    friend size_t qHash(const WrapKey& k, size_t seed = 0) {
+        return qHashMulti(seed, k.text, k.width, k.align);
+    }
+
     QFont font;
     QFontMetricsF metrics;
     QHash<QString, qreal> widths;
     QHash<QString, std::shared_ptr<QTextLayout>> lines;
+    QHash<WrapKey, Wrapped> wraps;
 };
 
 // Text wrapped to a width: either one line drawn directly (the common case, and much cheaper)
@@ -99,15 +145,15 @@ struct TextBlock {
     qreal height = 0;
     qreal ascent = 0;
     qreal condense = 1; // horizontal squeeze of a one-line box whose text is a little too wide
-    std::unique_ptr<QTextLayout> layout; // set when the text needs more than one line
+    std::shared_ptr<const QTextLayout> layout; // set when the text needs more than one line
     std::vector<std::pair<int, int>> lines;
 };
 
 // `boxHeight` is the height of a box that cannot grow (0 for one that can): a box one line high
 // squeezes a text that is a little too wide rather than wrap it out of sight, so that a long
 // court name still prints whole.
-TextBlock layoutText(const QString& raw, const QFont& font, Measurer& measurer, int width, Alignment align,
-                     bool wantLines, int boxHeight = 0) {
+TextBlock layoutText(const QString& raw, Measurer& measurer, int width, Alignment align, bool wantLines,
+                     int boxHeight = 0) {
     const QFontMetricsF& fm = measurer.metrics;
     constexpr qreal kMostSqueeze = 0.6;
     TextBlock b;
@@ -127,23 +173,10 @@ TextBlock layoutText(const QString& raw, const QFont& font, Measurer& measurer, 
             return b;
         }
     }
-    b.layout = std::make_unique<QTextLayout>(b.text, font);
-    QTextOption option(qtAlignment(align));
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    b.layout->setTextOption(option);
-    b.layout->setCacheEnabled(true);
-    qreal y = 0;
-    b.layout->beginLayout();
-    for (;;) {
-        QTextLine line = b.layout->createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(std::max(1, width));
-        line.setPosition(QPointF(0, y));
-        if (wantLines) b.lines.emplace_back(int(std::floor(y)), int(std::ceil(y + line.height())));
-        y += line.height();
-    }
-    b.layout->endLayout();
-    b.height = y;
+    const Measurer::Wrapped& w = measurer.wrapped(b.text, width, align);
+    b.layout = w.layout;
+    b.height = w.height;
+    if (wantLines) b.lines = w.lines;
     return b;
 }
 
@@ -315,8 +348,7 @@ SectionGeometry ReportDocument::measureSection(int sectionIndex, int row, bool w
         if (!c.canGrow || !c.isText()) continue;
         const QString text = textOf(sectionIndex, i, row, 1);
         const TextBlock b =
-            layoutText(text, fontFor(sectionIndex, int(i)), *m_fonts->metrics[size_t(sectionIndex)][i],
-                       c.place.width(), c.alignment, false);
+            layoutText(text, *m_fonts->metrics[size_t(sectionIndex)][i], c.place.width(), c.alignment, false);
         const int needed = int(std::min(std::ceil(b.height), double(c.place.height() + kMaxGrowth)));
         if (needed > c.place.height()) {
             growth[i] = needed - c.place.height();
@@ -360,9 +392,9 @@ SectionGeometry ReportDocument::measureSection(int sectionIndex, int row, bool w
             const ReportControl& c = s.controls[i];
             const QRect& r = g.rects[i];
             if (c.isText()) {
-                const TextBlock b = layoutText(textOf(sectionIndex, i, row, 1), fontFor(sectionIndex, int(i)),
-                                               *m_fonts->metrics[size_t(sectionIndex)][i], r.width(),
-                                               c.alignment, true, c.canGrow ? 0 : r.height());
+                const TextBlock b =
+                    layoutText(textOf(sectionIndex, i, row, 1), *m_fonts->metrics[size_t(sectionIndex)][i],
+                               r.width(), c.alignment, true, c.canGrow ? 0 : r.height());
                 for (const auto& [a, e] : b.lines)
                     if (a < r.height())
                         g.unbreakable.emplace_back(r.top() + a, r.top() + std::min(e, r.height()));
@@ -549,10 +581,9 @@ void ReportDocument::paintBand(QPainter& painter, const PageBand& band, int page
         case ControlKind::Label:
         case ControlKind::TextBox:
         case ControlKind::Function: {
-            const TextBlock b =
-                layoutText(textOf(band.section, i, band.row, pageNumber), fontFor(band.section, int(i)),
-                           *m_fonts->metrics[size_t(band.section)][i], r.width(), c.alignment, false,
-                           c.canGrow ? 0 : r.height());
+            const TextBlock b = layoutText(textOf(band.section, i, band.row, pageNumber),
+                                           *m_fonts->metrics[size_t(band.section)][i], r.width(), c.alignment,
+                                           false, c.canGrow ? 0 : r.height());
             drawText(painter, b, r, c.alignment, color, *m_fonts->metrics[size_t(band.section)][i]);
             break;
         }
