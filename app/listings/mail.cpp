@@ -240,7 +240,10 @@ void mail::openWritingInEditor() {
 // ---------------------------------------------------------------- circulars
 
 void mail::setBuffer(const char* name, const QString& text) {
-    if (auto* box = control<widgets::MultiLineTextBox>(QString::fromLatin1(name))) box->setText(text);
+    // A circular puts the same body in for each of its hundreds of messages: the box lays its text
+    // out again at every change, so an unchanged text is left as it is.
+    if (auto* box = control<widgets::MultiLineTextBox>(QString::fromLatin1(name)); box && box->text() != text)
+        box->setText(text);
 }
 
 void mail::sendCircular(mailing::Circular circular) {
