@@ -186,7 +186,7 @@ ClientsWindow::ClientsWindow(QWidget* parent) : DesignedWindow(registerOwnContro
     expedientenuevo = 0;
     context().CuentaNueva = 0;
     const QDate today = host::Clock::today();
-    for (const char* name : {"DTPicker3", "DTPicker2", "DTPicker1", "DTPicker4", "DTPicker5"})
+    for (const char* name : {"DTPicker3", "DTPicker2", "DTPicker4", "DTPicker5"})
         if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name))) p->setValue(today);
     // A case's dates and a client's date of birth may be unknown: the user may erase them, and an
     // empty box stores no date. The period search needs both of its dates.
@@ -320,8 +320,8 @@ void ClientsWindow::placePanel() {
 void ClientsWindow::limpiatodo() {
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box))) box->setText(defaultText(f.box));
-    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
-        p->setValue(host::Clock::today());
+    // A new client's date of birth is unknown until the user types it: an empty box stores none.
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) p->clear();
     if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) c->setValue(0);
 }
 

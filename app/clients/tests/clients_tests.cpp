@@ -270,7 +270,7 @@ TEST_F(Clients, NewClientStartsWithDefaultsAndEmptyNotesAndIsStored) {
     EXPECT_EQ(app::context().CuentaNueva, 0);
     EXPECT_EQ(
         count(QStringLiteral("select count(*) from clientes where inscrip = '2222' and apellido = 'O''BRIEN' "
-                             "and EMAIL = '@' and cp = '7109' and actividad = 0 and fechana = '2026-12-13'")),
+                             "and EMAIL = '@' and cp = '7109' and actividad = 0 and fechana is null")),
         1);
     EXPECT_EQ(firm.value(QStringLiteral("select trabajo from clientes where inscrip = '2222'")).toString(),
               QStringLiteral("primera línea\r\nsegunda"));
@@ -903,6 +903,20 @@ TEST_F(Clients, EmptyDatesStayEmptyAndTypedDatesAreStored) {
     typeDate("DTPicker1", QString());
     click("XPButton4");
     EXPECT_EQ(firm.value(birth, {ana}).toString(), QStringLiteral("ninguna"));
+
+    // A new client's date of birth is unknown until typed: "Nueva Cuenta" shows it empty, and a
+    // client stored without typing one has none (not the day it was entered).
+    click("XPButton3"); // "Nueva Cuenta"
+    EXPECT_TRUE(c<widgets::DatePicker>("DTPicker1")->isEmpty());
+    typeInto("XPText1", QStringLiteral("NÚÑEZ"));
+    typeInto("XPText20", QStringLiteral("333"));
+    click("XPButton4");
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select coalesce(fechana, 'ninguna') from clientes where inscrip = '333'"))
+            .toString(),
+        QStringLiteral("ninguna"));
+    search("XPText4", QStringLiteral("pér"));
+    clickRow("DataGrid2", 0);
 
     click("XPButton10");
     clickRow("DataGrid1", 0);
