@@ -4,7 +4,6 @@
 #include "SpanishText.h"
 
 #include <QSet>
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -280,9 +279,8 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
     BoundStatement out;
     qsizetype copied = 0;
     int param = 0; // the next input parameter
-    bool inSet = false, inOrder = false, grouping = false;
+    bool inSet = false, inOrder = false;
     int depth = 0, orderDepth = 0;
-    const bool compound = std::any_of(t.begin(), t.end(), [](const Token& x) { return x.is("union"); });
     bool changed = false;
 
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -323,7 +321,6 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
         if (tok.is("where")) inSet = false;
         if ((tok.is("order") || tok.is("group")) && i + 1 < t.size() && t[i + 1].is("by")) {
             inOrder = true;
-            grouping = tok.is("group");
             orderDepth = depth;
             ++i;
             continue;
@@ -342,18 +339,7 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                                   t[i + 1].isPunct(";") || t[i + 1].is("asc") || t[i + 1].is("desc") ||
                                   t[i + 1].is("limit") || t[i + 1].is("nulls");
             if (startsTerm && endsTerm && textColumns.contains(tok.text)) {
-                if (grouping || compound) {
-                    out.sql += sql.mid(copied, tok.end - copied) + QStringLiteral(" COLLATE ES");
-                } else {
-                    // Sorted by the text's sort key, made once a row: its bytes order as the Spanish
-                    // comparison does, so the rows come in the same order, while the sort compares
-                    // bytes instead of calling the comparison for every pair. Values that are not
-                    // text (null, numbers) sort as they are, ahead of every text, as before.
-                    const QString term = sql.mid(t[first].start, tok.end - t[first].start);
-                    out.sql += sql.mid(copied, t[first].start - copied) +
-                               QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN es_orden(%1) ELSE %1 END")
-                                   .arg(term);
-                }
+                out.sql += sql.mid(copied, tok.end - copied) + QStringLiteral(" COLLATE ES");
                 copied = tok.end;
                 changed = true;
             }

@@ -3,8 +3,7 @@
 // collation of the program's own (any SQLite tool must be able to open and check it).
 //
 // Before a statement runs, the data layer rewrites it:
-//   - "order by <text column>" sorts in Spanish order, by the text's sort key (es_orden, registered
-//     on every connection; "group by" and compound statements use COLLATE ES);
+//   - "order by <text column>" sorts in Spanish order (COLLATE ES, registered on every connection);
 //   - on a column with a search key (Schema.h, searchKeyTables()), "column like ?" and
 //     "column = ?" with a bound text are answered from the key table's index: a prefix becomes a
 //     range of keys, a whole text an equal key, "%text%" a scan of the short keys. Other patterns
