@@ -3,7 +3,7 @@
 // "editorlegal"; argument: the global QPoint).
 
 #include "forms/Modules.h"
-#include "listings/mail.h"
+#include "listings/ListingsMenu.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -12,16 +12,16 @@ namespace app {
 
 namespace {
 
-QPointer<mail>& menuForm() {
-    static QPointer<mail> form;
+QPointer<ListingsMenu>& menuForm() {
+    static QPointer<ListingsMenu> form;
     return form;
 }
 
 } // namespace
 
 // The one menu form of the run, made on first use.
-mail& listingsMenuForm() {
-    if (!menuForm()) menuForm() = new mail();
+ListingsMenu& listingsMenuForm() {
+    if (!menuForm()) menuForm() = new ListingsMenu();
     return *menuForm();
 }
 

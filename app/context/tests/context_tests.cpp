@@ -6,7 +6,7 @@
 #include "XPButton.h"
 #include "context/Context.h"
 #include "forms/Modules.h"
-#include "listings/mail.h"
+#include "listings/ListingsMenu.h"
 #include "mail/MailSender.h"
 #include "mainwindow/MainWindow.h"
 #include "report/Reports.h"

@@ -11,8 +11,8 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
+#include "listings/ListingsMenu.h"
 #include "listings/MassMailing.h"
-#include "listings/mail.h"
 #include "mail/MailSender.h"
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
@@ -37,12 +37,12 @@ struct OpenFirm {
 
 // Made on first use; destroyed before the application object.
 std::unique_ptr<OpenFirm> openFirm;
-std::unique_ptr<app::mail> menuForm;
+std::unique_ptr<app::ListingsMenu> menuForm;
 
-app::mail& form() {
+app::ListingsMenu& form() {
     if (!menuForm) {
         openFirm = std::make_unique<OpenFirm>();
-        menuForm = std::make_unique<app::mail>();
+        menuForm = std::make_unique<app::ListingsMenu>();
     }
     return *menuForm;
 }
@@ -67,7 +67,7 @@ int rowsOfTheNoticeRecordsets() {
 
 // From the menu click to the preview's first page laid out and drawn, the preview closed before.
 void BM_Listing(benchmark::State& state, const char* item) {
-    app::mail& f = form();
+    app::ListingsMenu& f = form();
     for (auto _ : state) {
         state.PauseTiming();
         closePreviews();
@@ -80,7 +80,7 @@ void BM_Listing(benchmark::State& state, const char* item) {
 
 // The same listing clicked again while its preview is open and has shown its first page only.
 void BM_ListingAgain(benchmark::State& state, const char* item) {
-    app::mail& f = form();
+    app::ListingsMenu& f = form();
     f.itemClick(QString::fromLatin1(item));
     for (auto _ : state)
         f.itemClick(QString::fromLatin1(item));
@@ -88,7 +88,7 @@ void BM_ListingAgain(benchmark::State& state, const char* item) {
 }
 
 void BM_CourtRound(benchmark::State& state, const char* item, const char* court) {
-    app::mail& f = form();
+    app::ListingsMenu& f = form();
     app::context().JuzgadoListado = QString::fromLatin1(court);
     for (auto _ : state) {
         state.PauseTiming();
@@ -101,7 +101,7 @@ void BM_CourtRound(benchmark::State& state, const char* item, const char* court)
 
 // The round printed again with its previews open.
 void BM_CourtRoundAgain(benchmark::State& state, const char* item, const char* court) {
-    app::mail& f = form();
+    app::ListingsMenu& f = form();
     app::context().JuzgadoListado = QString::fromLatin1(court);
     f.itemClick(QString::fromLatin1(item));
     for (auto _ : state)
@@ -128,7 +128,7 @@ void BM_MailBatchesToUrls(benchmark::State& state) {
 // The whole circular to every client of the firm (50,000, two thirds with an address), the mail
 // program's start recorded instead of done.
 void BM_CircularToEveryClient(benchmark::State& state) {
-    app::mail& f = form();
+    app::ListingsMenu& f = form();
     host::Launcher::setRecording(true, true);
     for (auto _ : state) {
         host::Launcher::clearRecord();

@@ -6,7 +6,7 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
-#include "listings/mail.h"
+#include "listings/ListingsMenu.h"
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     host::MessageBoxes::setScripted(true);
     seed(env);
 
-    app::mail& form = app::listingsMenuForm();
+    app::ListingsMenu& form = app::listingsMenuForm();
     for (QMenu* menu : form.menus()) {
         if (qEnvironmentVariableIsSet("GALLERY_TWICE")) {
             form.popUp(menu->objectName(), QPoint(60, 40));

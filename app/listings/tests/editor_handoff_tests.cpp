@@ -3,7 +3,7 @@
 #include "../../testsupport/TestFirm.h"
 
 #include "forms/Modules.h"
-#include "listings/mail.h"
+#include "listings/ListingsMenu.h"
 
 #include <QApplication>
 #include <QTest>
@@ -32,7 +32,7 @@ TEST(ListingsWithTheEditor, TheWritingOpensInTheEditorAndBecomesTheCircularsBody
     ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito(), "select * from Escritos order by fecha").ok());
     ASSERT_TRUE(firm.env->rsescrito().moveToRow(1)); // the writing picked in the folder
 
-    app::mail form;
+    app::ListingsMenu form;
     form.itemClick("escritoeditor");
     QWidget* editor = app::Modules::openWindow("frmMDIParent");
     ASSERT_NE(editor, nullptr);

@@ -4,7 +4,7 @@
 
 #include "casefolder/CaseFolderWindow.h"
 #include "forms/Modules.h"
-#include "listings/mail.h"
+#include "listings/ListingsMenu.h"
 #include "report/Reports.h"
 #include "widgets/DataControls.h"
 #include "widgets/XpPanels.h"
@@ -40,12 +40,12 @@ struct HandoffFirm : TestFirm {
                  {number, court, dept, withdrawn, QDate(2026, 3, 10).addDays(days)});
         app::registerCaseFolder();
         app::registerListings();
-        app::mail::setShowSpy([this](const QString& layout) { shown << layout; });
+        app::ListingsMenu::setShowSpy([this](const QString& layout) { shown << layout; });
         app::context().ContextoCliente = 0;
         folder = qobject_cast<app::CaseFolderWindow*>(app::Modules::open("Form5"));
     }
     ~HandoffFirm() {
-        app::mail::setShowSpy({});
+        app::ListingsMenu::setShowSpy({});
         app::Modules::clear();
         delete &app::listingsMenuForm();
         report::Reports::reset();

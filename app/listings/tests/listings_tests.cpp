@@ -2,7 +2,7 @@
 
 #include "forms/Modules.h"
 #include "listings/ListingQueries.h"
-#include "listings/mail.h"
+#include "listings/ListingsMenu.h"
 #include "menus/CtxMirthane.h"
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
@@ -76,10 +76,10 @@ struct ListingFirm : TestFirm {
             exec("insert into expediente (descripcion, jusgado, iddepto, retirado, fechadevuelve) values (?, "
                  "?, ?, ?, ?)",
                  {title, court, dept, withdrawn ? -1 : 0, kToday.addDays(days)});
-        app::mail::setShowSpy([this](const QString& layout) { shown << layout; });
+        app::ListingsMenu::setShowSpy([this](const QString& layout) { shown << layout; });
     }
     ~ListingFirm() {
-        app::mail::setShowSpy({});
+        app::ListingsMenu::setShowSpy({});
         app::Modules::clear();
         report::Reports::reset();
     }
@@ -99,7 +99,7 @@ struct ListingFirm : TestFirm {
         return out;
     }
 
-    app::mail form;
+    app::ListingsMenu form;
     QStringList shown;
 };
 

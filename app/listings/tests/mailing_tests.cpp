@@ -1,8 +1,8 @@
 #include "../../testsupport/TestFirm.h"
 
 #include "forms/Modules.h"
+#include "listings/ListingsMenu.h"
 #include "listings/MassMailing.h"
-#include "listings/mail.h"
 #include "mail/MailSender.h"
 #include "widgets/Intrinsics.h"
 
@@ -132,7 +132,7 @@ struct MailingFirm : TestFirm {
         ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
     }
     int count = 0;
-    app::mail form;
+    app::ListingsMenu form;
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "mail.h"
+#include "ListingsMenu.h"
 
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
@@ -31,8 +31,8 @@ namespace {
 
 const QString kReportTitle = QStringLiteral("Informe del Sistema");
 
-mail::ShowSpy& showSpy() {
-    static mail::ShowSpy spy;
+ListingsMenu::ShowSpy& showSpy() {
+    static ListingsMenu::ShowSpy spy;
     return spy;
 }
 
@@ -42,18 +42,18 @@ void tell(const QString& text, const QString& title = kReportTitle, int style = 
 
 } // namespace
 
-void mail::setShowSpy(ShowSpy spy) {
+void ListingsMenu::setShowSpy(ShowSpy spy) {
     showSpy() = std::move(spy);
 }
 
-mail::mail(QWidget* parent)
+ListingsMenu::ListingsMenu(QWidget* parent)
     : DesignedWindow((initListingDesigns(), QStringLiteral(":/forms/mail.json")), parent) {
     // Borderless and never in the task bar; it is never shown anyway.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     buildMenus();
 }
 
-void mail::buildMenus() {
+void ListingsMenu::buildMenus() {
     QFile file(QStringLiteral(":/forms/mail.json"));
     if (!file.open(QIODevice::ReadOnly)) return;
     const QJsonArray menus =
@@ -73,20 +73,20 @@ void mail::buildMenus() {
     }
 }
 
-QMenu* mail::menu(const QString& name) const {
+QMenu* ListingsMenu::menu(const QString& name) const {
     for (QMenu* m : menus_)
         if (m->objectName() == name) return m;
     return nullptr;
 }
 
-bool mail::popUp(const QString& menuName, const QPoint& globalPos) {
+bool ListingsMenu::popUp(const QString& menuName, const QPoint& globalPos) {
     QMenu* m = menu(menuName);
     if (!m) return false;
     m->popup(globalPos);
     return true;
 }
 
-void mail::itemClick(const QString& item) {
+void ListingsMenu::itemClick(const QString& item) {
     if (const auto circular = mailing::circularOfItem(item)) {
         sendCircular(*circular);
     } else if (const auto round = listings::roundOfItem(item)) {
@@ -102,12 +102,12 @@ void mail::itemClick(const QString& item) {
 
 // ---------------------------------------------------------------- listings
 
-void mail::showLayout(report::ReportLayout& layout) {
+void ListingsMenu::showLayout(report::ReportLayout& layout) {
     if (showSpy()) showSpy()(layout.name);
     report::Reports::show(layout);
 }
 
-bool mail::stampHeader(report::ReportLayout& layout, const QString& section) {
+bool ListingsMenu::stampHeader(report::ReportLayout& layout, const QString& section) {
     auto& firm = data::DataEnvironment::current().rsdatosgim();
     if (!data::ReopenRecordset(firm).ok()) return false; // the data environment has told the user
     if (firm.recordCount() == 0) {
@@ -126,7 +126,7 @@ bool mail::stampHeader(report::ReportLayout& layout, const QString& section) {
     return true;
 }
 
-bool mail::print(const listings::ListingQuery& query) {
+bool ListingsMenu::print(const listings::ListingQuery& query) {
     if (!data::DataEnvironment::hasCurrent()) return false;
     auto& env = data::DataEnvironment::current();
     report::ReportLayout* layout = report::Reports::layout(query.layout);
@@ -143,11 +143,11 @@ bool mail::print(const listings::ListingQuery& query) {
     return true;
 }
 
-void mail::printListing(const QString& item) {
+void ListingsMenu::printListing(const QString& item) {
     if (const auto query = listings::oneReportListing(item, host::Clock::today())) (void)print(*query);
 }
 
-std::optional<listings::RoundScope> mail::roundScope() {
+std::optional<listings::RoundScope> ListingsMenu::roundScope() {
     using Way = listings::RoundScope::Way;
     listings::RoundScope scope;
     // The department switch and name are read from the case folder, which pops this menu up.
@@ -197,7 +197,7 @@ std::optional<listings::RoundScope> mail::roundScope() {
     return scope;
 }
 
-void mail::printCourtRound(listings::Round round) {
+void ListingsMenu::printCourtRound(listings::Round round) {
     if (!data::DataEnvironment::hasCurrent()) return;
     const auto scope = roundScope();
     if (!scope) return;
@@ -205,7 +205,7 @@ void mail::printCourtRound(listings::Round round) {
         if (!print(query)) return;
 }
 
-void mail::printAllWritings() {
+void ListingsMenu::printAllWritings() {
     if (!data::DataEnvironment::hasCurrent()) return;
     // The listing prints the writings the case folder's list holds; it does not reopen them.
     if (!data::DataEnvironment::current().rsescrito().isOpen()) {
@@ -219,7 +219,7 @@ void mail::printAllWritings() {
     showLayout(*layout);
 }
 
-void mail::openWritingInEditor() {
+void ListingsMenu::openWritingInEditor() {
     if (!data::DataEnvironment::hasCurrent()) return;
     const data::Recordset& writings = data::DataEnvironment::current().rsescrito();
     if (!writings.isOpen() || writings.currentRow() < 0) return;
@@ -239,14 +239,14 @@ void mail::openWritingInEditor() {
 
 // ---------------------------------------------------------------- circulars
 
-void mail::setBuffer(const char* name, const QString& text) {
+void ListingsMenu::setBuffer(const char* name, const QString& text) {
     // A circular puts the same body in for each of its hundreds of messages: the box lays its text
     // out again at every change, so an unchanged text is left as it is.
     if (auto* box = control<widgets::MultiLineTextBox>(QString::fromLatin1(name)); box && box->text() != text)
         box->setText(text);
 }
 
-void mail::sendCircular(mailing::Circular circular) {
+void ListingsMenu::sendCircular(mailing::Circular circular) {
     if (!data::DataEnvironment::hasCurrent()) return;
     auto& env = data::DataEnvironment::current();
     Context& c = context();

@@ -21,10 +21,10 @@ class ReportLayout;
 
 namespace app {
 
-class mail : public DesignedWindow {
+class ListingsMenu : public DesignedWindow {
     Q_OBJECT
 public:
-    explicit mail(QWidget* parent = nullptr);
+    explicit ListingsMenu(QWidget* parent = nullptr);
 
     // The six menus in their stored order, and one by name (nullptr when unknown).
     [[nodiscard]] QList<QMenu*> menus() const { return menus_; }
@@ -62,7 +62,7 @@ private:
 };
 
 // The one menu form of the run, made on first use (the listings module).
-mail& listingsMenuForm();
+ListingsMenu& listingsMenuForm();
 void registerListings();
 
 } // namespace app
