@@ -336,6 +336,55 @@ TEST(CourtRounds, ScopesRowsAndPreviewOrder) {
     EXPECT_EQ(firm.env->rsdeptojudi2().value("departamento").toString(), "Azul");
 }
 
+// A round of every court lists the notices by court in Spanish order (letter case and accents
+// do not split a court's name, an accent orders after its plain letter, ñ after n, a missing court
+// first), then by date and number, in the overdue round and the due one alike.
+TEST(CourtRounds, EveryCourtComesInSpanishOrderWithAccentsAndLetterCase) {
+    struct Row {
+        int number;
+        const char* court;
+        std::optional<int> days;
+    };
+    const Row rows[] = {
+        {1, "Ñandú Laboral", -5},   {2, "Juzgado Civil 2", -3},
+        {3, "JUZGADO CIVIL 2", -7}, {4, "juzgado civil 10", -2},
+        {5, "Álamo Civil", -1},     {6, "alamo civil", -9},
+        {7, "Nandu Laboral", -4},   {8, "Juzgado Cívil 2", -8},
+        {9, nullptr, -6},           {10, "JUZGADO CIVIL 2", -3},
+        {11, "Oficina Zárate", -1}, {12, "Ñandú Laboral", 3},
+        {13, "alamo civil", 0},     {14, "Juzgado Civil 2", 5},
+        {15, "JUZGADO CIVIL 2", 1}, {16, "Álamo Civil", std::nullopt},
+    };
+    const std::pair<const char*, QList<qlonglong>> rounds[] = {
+        {"jusgavencido", {9, 6, 5, 4, 3, 2, 10, 8, 7, 1, 11}},
+        {"jusgavence", {13, 15, 14, 12}},
+    };
+    const std::tuple<const char*, const char*, data::Recordset& (data::DataEnvironment::*)()> tables[] = {
+        {"cedula", "cedulaid", &data::DataEnvironment::rsceddula},
+        {"mandamiento", "mandamientosid", &data::DataEnvironment::rsmandamiento},
+        {"oficios", "oficiosid", &data::DataEnvironment::rsoficio},
+    };
+    for (const auto& [item, expected] : rounds) {
+        ListingFirm firm;
+        for (const auto& [table, number, recordset] : tables) {
+            firm.exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+            for (const Row& r : rows)
+                firm.exec(QStringLiteral(
+                              "insert into %1 (%2, jusgado, fechadevolucion, iddepto) values (?, ?, ?, 1)")
+                              .arg(QLatin1String(table), QLatin1String(number)),
+                          {r.number, r.court ? QVariant(QString::fromUtf8(r.court)) : QVariant(),
+                           r.days ? QVariant(kToday.addDays(*r.days)) : QVariant()});
+        }
+        openCaseFolder(false, {});
+        app::context().JuzgadoListado = app::listings::kAllCourts;
+        firm.form.itemClick(item);
+        ASSERT_EQ(firm.shown, QStringList({"Oficio", "mandamiento", "Cedula", "expediente"})) << item;
+        for (const auto& [table, number, recordset] : tables)
+            EXPECT_EQ(ListingFirm::numbers(((*firm.env).*recordset)(), number), expected)
+                << item << " " << table;
+    }
+}
+
 TEST(CourtRounds, ADepartmentNotPickedOrNotFoundIsToldAndPrintsNothing) {
     const std::pair<QString, const char*> cases[] = {
         {"Seleccione Departamento", "Debe seleccionar un departamento"},
