@@ -241,9 +241,11 @@ void ListingsMenu::openWritingInEditor() {
 
 void ListingsMenu::setBuffer(const char* name, const QString& text) {
     // A circular puts the same body in for each of its hundreds of messages: the box lays its text
-    // out again at every change, so an unchanged text is left as it is.
-    if (auto* box = control<widgets::MultiLineTextBox>(QString::fromLatin1(name)); box && box->text() != text)
-        box->setText(text);
+    // out again at every change, so an unchanged text is left as it is. The text goes straight into
+    // the box's document: the box's own setter also places the cursor and asks for it to be seen,
+    // which lays the whole text out a second time, for a window that is never shown.
+    auto* box = control<widgets::MultiLineTextBox>(QString::fromLatin1(name));
+    if (box && box->text() != text) box->document()->setPlainText(text);
 }
 
 void ListingsMenu::sendCircular(mailing::Circular circular) {

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QStringTokenizer>
 #include <QTimer>
 #include <QUrl>
 
@@ -92,13 +93,30 @@ QString addressRefusal(const QString& address) {
 
 } // namespace
 
-bool isPlainAddress(const QString& address) {
+bool isPlainAddress(QStringView address) {
     if (address.count(QLatin1Char('@')) != 1) return false;
     const qsizetype at = address.indexOf(QLatin1Char('@'));
     if (at == 0 || at == address.size() - 1) return false;
     for (const QChar ch : address) {
         if (ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch.isSpace()) return false;
-        if (QStringLiteral("\"'`,<>;:()[]\\").contains(ch)) return false;
+        switch (ch.unicode()) {
+        case u'"':
+        case u'\'':
+        case u'`':
+        case u',':
+        case u'<':
+        case u'>':
+        case u';':
+        case u':':
+        case u'(':
+        case u')':
+        case u'[':
+        case u']':
+        case u'\\':
+            return false;
+        default:
+            break;
+        }
     }
     return true;
 }
@@ -106,8 +124,8 @@ bool isPlainAddress(const QString& address) {
 QString invalidAddress(const MailMessage& m) {
     for (const QString* field : {&m.to, &m.cc, &m.bcc}) {
         // Several addresses are joined by ";".
-        for (const QString& part : field->split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            if (!isPlainAddress(part)) return part;
+        for (const QStringView part : QStringTokenizer(*field, u';', Qt::SkipEmptyParts)) {
+            if (!isPlainAddress(part)) return part.toString();
         }
     }
     return {};

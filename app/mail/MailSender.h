@@ -4,6 +4,7 @@
 // with it, which the user sends from there.
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <functional>
@@ -35,7 +36,7 @@ inline constexpr qsizetype kMaxLinkBytes = 126 * 1024;
 
 // One plain address: something before and after one "@", no blanks, quotes, commas, semicolons,
 // angle brackets or control characters.
-[[nodiscard]] bool isPlainAddress(const QString& address);
+[[nodiscard]] bool isPlainAddress(QStringView address);
 
 // The first address of the message that is not one plain address (several are joined by ";"); a
 // null string when every address is plain.
