@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,6 +52,16 @@ ListingsMenu::ListingsMenu(QWidget* parent)
     // Borderless and never in the task bar; it is never shown anyway.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     buildMenus();
+    // The circular's boxes take each message's addresses and body, hundreds of times for a
+    // circular to every client, in a window that is never shown: their Latin text needs no
+    // shaping, which is most of what laying out an address list costs.
+    for (const char* name : {"Text22", "Text23"}) {
+        if (auto* box = control<widgets::MultiLineTextBox>(QString::fromLatin1(name))) {
+            QFont font = box->font();
+            font.setStyleStrategy(QFont::PreferNoShaping);
+            box->setFont(font);
+        }
+    }
 }
 
 void ListingsMenu::buildMenus() {
