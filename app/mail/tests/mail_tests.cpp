@@ -491,7 +491,7 @@ TEST(DesktopMail, OpenMailProgramStartsTheDesktopsMailProgramOrTellsTheUser) {
     EXPECT_EQ(desktop.argumentsOf(QStringLiteral("correo con espacios")), QStringList{"--bandeja"});
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
 
-    // The entry names a program that is not there: the Part's own message.
+    // The entry names a program that is not there: the window's own message for a failed start.
     desktop.entry(QStringLiteral("home"), QStringLiteral("correo.desktop"),
                   QStringLiteral("[Desktop Entry]\nExec=/no/existe/correo %u\n"));
     EXPECT_FALSE(openMailProgram());
