@@ -1273,8 +1273,7 @@ void ClientsWindow::mailClient() {
     c.MailCuerpo = QStringLiteral(" Estimado cliente:");
     // An address the sender refuses is told by the sender itself, with the reason; the retry
     // message is for a mail program that could not be started.
-    const bool refused = !mailRefusal(contextMail()).isEmpty();
-    if (!EnviarMail() && !refused) tell(again, host::vbOKOnly, QString(), this);
+    if (startMail(contextMail()) == MailStart::NotStarted) tell(again, host::vbOKOnly, QString(), this);
 }
 
 void ClientsWindow::openDocuments() {

@@ -509,8 +509,8 @@ void DebtorsWindow::mailDebtor() {
     c.MailCuerpo = QStringLiteral(" Estimado cliente:");
     // A message the sender refuses (an address that is not plain) is told by the sender itself,
     // with the reason; the retry message is for a mail program that could not be started.
-    const bool refused = !mailRefusal(contextMail()).isEmpty();
-    if (!EnviarMail() && !refused) host::MessageBoxes::show(retry, host::vbOKOnly, QString(), this);
+    if (startMail(contextMail()) == MailStart::NotStarted)
+        host::MessageBoxes::show(retry, host::vbOKOnly, QString(), this);
 }
 
 void DebtorsWindow::openLedger() {

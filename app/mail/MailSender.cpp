@@ -169,10 +169,14 @@ MailMessage contextMail() {
 }
 
 bool sendMail(const MailMessage& message, MailOutcome outcome) {
+    return startMail(message, std::move(outcome)) == MailStart::Started;
+}
+
+MailStart startMail(const MailMessage& message, MailOutcome outcome) {
     const QString refusal = mailRefusal(message);
     if (!refusal.isEmpty()) {
         host::MessageBoxes::show(refusal, host::vbExclamation, errorTitle());
-        return false;
+        return MailStart::Refused;
     }
     auto returned = std::make_shared<bool>(false);
     const bool started =
@@ -185,7 +189,7 @@ bool sendMail(const MailMessage& message, MailOutcome outcome) {
             }
         });
     *returned = true;
-    return started;
+    return started ? MailStart::Started : MailStart::NotStarted;
 }
 
 void whenNoBoxIsOpen(std::function<void()> tell) {

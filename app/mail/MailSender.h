@@ -60,6 +60,12 @@ using MailOutcome = std::function<void(bool handedOver)>;
 // at once), and otherwise a failure that becomes known later is told to the user.
 [[nodiscard]] bool sendMail(const MailMessage& message, MailOutcome outcome = {});
 
+// The same, saying what became of the message at once: handed to the launcher; refused, where the
+// user has already been told why; or no program could be started, which the caller tells the user
+// in its own words.
+enum class MailStart { Started, Refused, NotStarted };
+[[nodiscard]] MailStart startMail(const MailMessage& message, MailOutcome outcome = {});
+
 // Runs `tell` (a message to the user about a launcher's late status) once no modal box is open:
 // a message that arrives from the event loop waits for the one the user is reading.
 void whenNoBoxIsOpen(std::function<void()> tell);

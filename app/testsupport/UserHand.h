@@ -40,10 +40,13 @@ inline QWidget* typingLine(QWidget& window, const char* xpText) {
     return box ? box->innerEdit() : nullptr;
 }
 
-// A left click on a row of a grid, scrolled into view first.
+// A left click on a row of a grid, in its first shown column, scrolled into view first.
 inline void clickRow(widgets::DataGrid* grid, int row) {
     ASSERT_TRUE(grid);
-    const QModelIndex index = grid->model()->index(row, 0);
+    int column = 0;
+    while (grid->isColumnHidden(column))
+        ++column;
+    const QModelIndex index = grid->model()->index(row, column);
     ASSERT_TRUE(index.isValid()) << row;
     grid->scrollTo(index);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());

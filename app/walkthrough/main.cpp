@@ -234,12 +234,9 @@ QString countOf(QWidget* main, const char* label) {
     return l ? l->text() : QStringLiteral("?");
 }
 
-// The second run of the program on the data folder the first run left: the main window as it
-// comes up after a login, with its alert counts.
-int restartCheck(const QString& dataDir) {
-    data::DataEnvironment env;
-    if (!env.open(QDir(dataDir).filePath(QStringLiteral("quarnel.db"))).ok()) return 1;
-    data::DataEnvironment::setCurrent(&env);
+// The program as a login leaves it: boxes answered by script, outside programs recorded, every
+// module registered, user "ana", and the main window shown with its effect at full speed.
+std::unique_ptr<app::MainWindow> startMainWindow() {
     host::MessageBoxes::setScripted(true);
     host::Launcher::setRecording(true, true);
     app::registerModules();
@@ -249,6 +246,16 @@ int restartCheck(const QString& dataDir) {
         effect->stepInterval = 1;
     main->show();
     QTest::qWait(300);
+    return main;
+}
+
+// The second run of the program on the data folder the first run left: the main window as it
+// comes up after a login, with its alert counts.
+int restartCheck(const QString& dataDir) {
+    data::DataEnvironment env;
+    if (!env.open(QDir(dataDir).filePath(QStringLiteral("quarnel.db"))).ok()) return 1;
+    data::DataEnvironment::setCurrent(&env);
+    auto main = startMainWindow();
     save(main.get(), QStringLiteral("32_main_after_restart"));
     say(QStringLiteral("alerts: cedulas %1 mandamientos %2 oficios %3 expedientes %4")
             .arg(countOf(main.get(), "Label11"), countOf(main.get(), "Label12"),
@@ -519,16 +526,7 @@ int main(int argc, char** argv) {
     if (!env.open(dir.filePath(QStringLiteral("quarnel.db"))).ok()) return 1;
     data::DataEnvironment::setCurrent(&env);
     seed(env);
-    host::MessageBoxes::setScripted(true);
-    host::Launcher::setRecording(true, true);
-    app::registerModules();
-    app::context().UsuarioActual = QStringLiteral("ana");
-
-    auto main = std::make_unique<app::MainWindow>();
-    if (auto* effect = main->findChild<widgets::WndShow*>(QStringLiteral("WndShow1")))
-        effect->stepInterval = 1;
-    main->show();
-    QTest::qWait(300);
+    auto main = startMainWindow();
     save(main.get(), QStringLiteral("01_main"));
     reportWindows(QStringLiteral("main"));
 

@@ -111,13 +111,6 @@ struct Editor : edtest::EditorFrame {
     }
 };
 
-QStringList shownTexts() {
-    QStringList texts;
-    for (const auto& m : host::MessageBoxes::shown())
-        texts << m.text;
-    return texts;
-}
-
 } // namespace
 
 // ---- the toolbar's header and footer button -----------------------------------------------------
@@ -138,7 +131,7 @@ TEST(EditorUser, TheHeaderButtonOpensTheHeaderAndFooterDialog) {
     });
     QTest::mouseClick(e.frame->Toolbar1()->widgetForAction(headerButton), Qt::LeftButton);
     EXPECT_TRUE(shown);
-    EXPECT_FALSE(shownTexts().contains(kNotAvailable));
+    EXPECT_FALSE(TestFirm::shownTexts().contains(kNotAvailable));
     EXPECT_EQ(e.text()->headerFooterOffset(1), 1134); // 20 mm
     EXPECT_EQ(e.text()->headerFooterParts(), 15);
 }
@@ -354,8 +347,9 @@ TEST(EditorUser, TheTableDialogRefusesSizesBeyondItsBoundsAndInsertsNothing) {
         } else {
             EXPECT_FALSE(table);
             EXPECT_TRUE(refusedAndCancelled);
-            EXPECT_EQ(shownTexts(), QStringList{QStringLiteral(
-                                        "La tabla debe tener de 1 a 1000 filas y de 1 a 63 columnas.")});
+            EXPECT_EQ(
+                TestFirm::shownTexts(),
+                QStringList{QStringLiteral("La tabla debe tener de 1 a 1000 filas y de 1 a 63 columnas.")});
         }
     }
     e.doc()->DirtyFlag = false;
@@ -454,7 +448,8 @@ TEST(EditorUser, TheCartaDocumentoFromTheMainWindowPrintsWhatWasTypedAndNoClient
     typeInto(e.in<QWidget>("XPText5"), QStringLiteral("Calle 7 nº 1234"));
     host::MessageBoxes::clearShown();
     e.press("XPButton7"); // "Imprimir"
-    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(shownTexts().join(QLatin1Char('\n')));
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty())
+        << qPrintable(TestFirm::shownTexts().join(QLatin1Char('\n')));
     report::ReportPreview* preview = report::Reports::openPreview(QStringLiteral("cartadocumento"));
     ASSERT_TRUE(preview);
     report::ReportLayout* layout = report::Reports::layout(QStringLiteral("cartadocumento"));

@@ -2,6 +2,7 @@
 // the case-file panel, the court round, the writings viewer and the hand-offs to other windows.
 
 #include "../../testsupport/TestFirm.h"
+#include "../../testsupport/UserHand.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -791,12 +792,7 @@ struct Desk {
         ASSERT_TRUE(rs);
         for (int r = 0; r < rs->recordCount(); ++r)
             if (rs->valueAt(r, field) == value) {
-                int column = 0;
-                while (g->isColumnHidden(column))
-                    ++column;
-                const QModelIndex index = g->model()->index(r, column);
-                g->scrollTo(index);
-                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
+                app::testing::clickRow(g, r);
                 return;
             }
         FAIL() << grid << " has no row with " << field << " " << qPrintable(value.toString());

@@ -8,6 +8,7 @@
 #include "forms/Modules.h"
 #include "report/Reports.h"
 #include "testsupport/TestFirm.h"
+#include "testsupport/UserHand.h"
 #include "uicontrols/scrollbar/XPVScroll.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
@@ -154,12 +155,7 @@ protected:
     void clickRow(const char* gridName, int row) {
         auto* grid = c<widgets::DataGrid>(gridName);
         ASSERT_TRUE(grid->isVisible());
-        int column = 0;
-        while (grid->isColumnHidden(column))
-            ++column;
-        const QModelIndex index = grid->model()->index(row, column);
-        grid->scrollTo(index);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        app::testing::clickRow(grid, row);
     }
     // The rows a grid shows highlighted.
     QList<int> highlighted(const char* gridName) {

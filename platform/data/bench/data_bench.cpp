@@ -280,10 +280,10 @@ BENCHMARK(BM_SurnamePrefixByFirmSize_vs_Scanning)
     ->Arg(200000)
     ->Apply(bench::wallAndProcessCpu);
 
-// Every row of the search read (a count, a combo's list).
-void BM_SurnamePrefixAllRowsByFirmSize_vs_Scanning(benchmark::State& state) {
+// A surname search read to its last row, through the search keys and by scanning, round by round.
+void surnameSearchAllRowsVsScanning(benchmark::State& state, const QString& pattern) {
     auto& rs = clientFirm(int(state.range(0))).env.rsCommand1();
-    const QVariantList typed{QStringLiteral("GONZ%")};
+    const QVariantList typed{pattern};
     bench::interleaved(
         state,
         [&] {
@@ -296,6 +296,11 @@ void BM_SurnamePrefixAllRowsByFirmSize_vs_Scanning(benchmark::State& state) {
         });
     state.counters["rows"] = rs.recordCount();
 }
+
+// Every row of the search read (a count, a combo's list).
+void BM_SurnamePrefixAllRowsByFirmSize_vs_Scanning(benchmark::State& state) {
+    surnameSearchAllRowsVsScanning(state, QStringLiteral("GONZ%"));
+}
 BENCHMARK(BM_SurnamePrefixAllRowsByFirmSize_vs_Scanning)
     ->Arg(50000)
     ->Arg(100000)
@@ -304,19 +309,7 @@ BENCHMARK(BM_SurnamePrefixAllRowsByFirmSize_vs_Scanning)
 
 // "Contains": the short keys scanned for the folded text.
 void BM_SurnameContainsByFirmSize_vs_Scanning(benchmark::State& state) {
-    auto& rs = clientFirm(int(state.range(0))).env.rsCommand1();
-    const QVariantList typed{QStringLiteral("%ÑEZ QW%")};
-    bench::interleaved(
-        state,
-        [&] {
-            reopen(rs, "select * from clientes where apellido like ? escape '!'", typed);
-            rs.fetchAll();
-        },
-        [&] {
-            reopen(rs, "select * from clientes where like(?, apellido, '!')", typed);
-            rs.fetchAll();
-        });
-    state.counters["rows"] = rs.recordCount();
+    surnameSearchAllRowsVsScanning(state, QStringLiteral("%ÑEZ QW%"));
 }
 BENCHMARK(BM_SurnameContainsByFirmSize_vs_Scanning)
     ->Arg(50000)

@@ -158,6 +158,19 @@ void BM_FirstPageOfListingFromDatabase(benchmark::State& state) {
     report::Reports::reset();
     data::DataEnvironment::setCurrent(nullptr);
 }
+// Cédulas 1001 onwards, `count` of them, over ten a day from March 2026 and nine courts.
+data::DbResult addCedulas(data::DataEnvironment& env, int count) {
+    return env.execute(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO cedula (cedulaid, monto, fechaentrega, fechadevolucion, jusgado, carpetaid, "
+            "expediente, positivo, notas) SELECT 1000 + i, (i % 7) * 1250.5, date('2026-03-02', '+' "
+            "|| (i / 10) || ' days'), date('2026-03-22', '+' || (i / 10) || ' days'), 'Juzgado Civil "
+            "Nº ' || (i % 9), 100 + i % 40, 2000 + i % 300, -(i % 3 = 0), 'Notificada en el "
+            "domicilio ' || i FROM n"),
+        {qlonglong(count)});
+}
+
 // The first preview page of a listing whose recordset already holds 10,000, 80,000 or 320,000
 // cédulas: the preview reads only the rows of the page it shows.
 void BM_FirstPreviewPageOfRecordset(benchmark::State& state) {
@@ -168,15 +181,7 @@ void BM_FirstPreviewPageOfRecordset(benchmark::State& state) {
         return;
     }
     data::DataEnvironment::setCurrent(&env);
-    const data::DbResult filled = env.execute(
-        QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-            "INSERT INTO cedula (cedulaid, monto, fechaentrega, fechadevolucion, jusgado, carpetaid, "
-            "expediente, positivo, notas) SELECT 1000 + i, (i % 7) * 1250.5, date('2026-03-02', '+' "
-            "|| (i / 10) || ' days'), date('2026-03-22', '+' || (i / 10) || ' days'), 'Juzgado Civil "
-            "Nº ' || (i % 9), 100 + i % 40, 2000 + i % 300, -(i % 3 = 0), 'Notificada en el "
-            "domicilio ' || i FROM n"),
-        {qlonglong(state.range(0))});
+    const data::DbResult filled = addCedulas(env, int(state.range(0)));
     if (!filled.ok() ||
         !data::ReopenRecordset(env.rsceddula(), QStringLiteral("select * from cedula")).ok()) {
         state.SkipWithError("no rows");
@@ -217,15 +222,7 @@ void BM_ListingAgainWithPreviewOpen(benchmark::State& state) {
         return;
     }
     data::DataEnvironment::setCurrent(&env);
-    const data::DbResult filled = env.execute(
-        QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-            "INSERT INTO cedula (cedulaid, monto, fechaentrega, fechadevolucion, jusgado, carpetaid, "
-            "expediente, positivo, notas) SELECT 1000 + i, (i % 7) * 1250.5, date('2026-03-02', '+' "
-            "|| (i / 10) || ' days'), date('2026-03-22', '+' || (i / 10) || ' days'), 'Juzgado Civil "
-            "Nº ' || (i % 9), 100 + i % 40, 2000 + i % 300, -(i % 3 = 0), 'Notificada en el "
-            "domicilio ' || i FROM n"),
-        {qlonglong(state.range(0))});
+    const data::DbResult filled = addCedulas(env, int(state.range(0)));
     if (!filled.ok()) {
         state.SkipWithError("no rows");
         return;
