@@ -1,7 +1,7 @@
 // The calculator under a real X server (Xvfb) with the real wheel and the real left button: the
 // X server turns the test extension's button presses into the wheel and click events that Qt
-// receives from it, and delivers them to the window under the pointer. Run through xvfb-run by
-// ctest; skipped on any other platform.
+// receives from it, and delivers them to the window under the pointer. Run by ctest on a display
+// of its own with a window manager; skipped on any other platform.
 
 #include "RealInput.h"
 
@@ -18,12 +18,12 @@
 #include <gtest/gtest.h>
 
 using app::SeveranceWindow;
-using namespace severance_test;
+using namespace realinput;
 
 namespace {
 
 bool onX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") && realInputAvailable();
+    return QGuiApplication::platformName() == QLatin1String("xcb") && available();
 }
 
 // Moves the system pointer there; the X server reports the motion by itself.
