@@ -453,8 +453,10 @@ void ClientsWindow::saveClient() {
     auto* docBox = control<qkxp::XPText>(QStringLiteral("XPText20"));
     if (!env || !numberBox || !docBox) return;
     // The client number is always the document number, kept whole although the number box shows
-    // one character less than the document box takes.
-    const QString number = docBox->text();
+    // one character less than the document box takes. The document number is read as the number
+    // it stands for, and both boxes show what is stored.
+    const QString number = clients::clientNumberOf(docBox->text());
+    if (docBox->text() != number) docBox->setText(number);
     numberBox->setText(number);
     if (number == QLatin1String("0") || number.isEmpty()) {
         tell(QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"),
