@@ -4,6 +4,7 @@
 #include "XPText.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "forms/GridSelection.h"
 #include "forms/Modules.h"
 #include "host/Locale.h"
 #include "host/Services.h"
@@ -767,7 +768,10 @@ std::optional<std::optional<qint64>> CaseFolderWindow::clientOfMode() {
 void CaseFolderWindow::reopenCases(const Query& query) {
     auto* env = environment();
     if (!env) return;
-    (void)data::ReopenRecordset(env->rsexpediente(), query.sql, query.params);
+    // The boxes below the list are its search boxes until a case is picked: the list comes with
+    // none highlighted, so that no row looks picked while they show something else.
+    if (data::ReopenRecordset(env->rsexpediente(), query.sql, query.params).ok())
+        standBeforeFirst(env->rsexpediente());
     bindCaseGrid();
 }
 

@@ -6,6 +6,7 @@
 #include "XPText.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "forms/GridSelection.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "host/Twips.h"
@@ -54,12 +55,6 @@ bool isEmpty(const data::Recordset& rs) {
 // A date for a column: a picker left empty stores no date (null), never today.
 QVariant storedDate(const QDate& d) {
     return d.isValid() ? QVariant(d) : QVariant();
-}
-
-// No current row: a grid bound to rs then highlights nothing until the user picks a row.
-void standBeforeFirst(data::Recordset& rs) {
-    if (!hasRow(rs)) return;
-    if (rs.moveFirst()) (void)rs.movePrevious();
 }
 
 bool isShown(const QWidget* w) {

@@ -914,6 +914,26 @@ TEST(CaseFolderByHand, AHighlightedRowIsAlwaysTheOneItsPanelShows) {
     d.expectHighlightsShown("another case picked");
 }
 
+// The boxes below the case list are its search boxes until a case is picked: the list shows no
+// case highlighted until then, not even the case whose notices are listed.
+TEST(CaseFolderByHand, TheCaseListHighlightsOnlyAPickedCase) {
+    Firm firm;
+    firm.caseMode("7", 1);
+    Desk d(firm);
+    d.click("XPButton1"); // " Ver expedientes"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown("DataGrid4"); }));
+    auto* cases = d.get<widgets::DataGrid>("DataGrid4");
+    ASSERT_EQ(cases->model()->rowCount(), 2);
+    EXPECT_EQ(d.highlighted("DataGrid4"), -1);
+    EXPECT_TRUE(d.get<qkxp::XPText>("XPText16")->text().isEmpty());
+    d.clickRow("DataGrid4", "numexpediente", 555);
+    EXPECT_EQ(d.highlighted("DataGrid4"), cases->recordset()->currentRow());
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText16")->text(), QStringLiteral("555"));
+    // "Ver todos los expedientes" lists them again, none picked.
+    d.click("XPButton2");
+    EXPECT_EQ(d.highlighted("DataGrid4"), -1);
+}
+
 TEST(CaseFolderByHand, FirmWideSearchesLeaveNoHighlightOverAnotherNotice) {
     Firm firm;
     firm.firmWide();
