@@ -293,6 +293,12 @@ CaseFolderWindow::CaseFolderWindow(QWidget* parent)
         if (auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo6")))
             combo->bind(&env->rsdeptojudi(), QStringLiteral("departamento"));
     }
+    // The oficio panel's court box was designed with its caption "Juzgado" as its text, which no
+    // court is named: a new oficio left so would be stored under a court that does not exist. It
+    // starts, as the other two panels' boxes, on every court.
+    if (auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo1"));
+        combo && combo->text() == QLatin1String("Juzgado"))
+        combo->setText(kAllCourts);
     Load();
 }
 
