@@ -105,7 +105,8 @@ CaseSearch::CaseSearch(QWidget* mainWindow) : QObject(mainWindow), window_(mainW
             if (picked_ && data::DataEnvironment::current().rsexpediente().filter() != pickFilter(picked_))
                 setPicked(0);
         });
-    }
+    } // No case is picked yet: the boxes below show none, not the design's sample values.
+    showCase(nullptr);
 }
 
 void CaseSearch::showPanel() {

@@ -612,6 +612,10 @@ TEST(MainWindow, TheCaseSearchHighlightsOnlyThePickedCase) {
     auto* open = w->findChild<QWidget*>("XPButton12");
     auto* title = w->findChild<widgets::MultiLineTextBox*>("Text2");
     ASSERT_TRUE(grid && open && title);
+    // Before any search the boxes below show no case, nor the design's sample number and dates.
+    EXPECT_TRUE(w->findChild<widgets::TextBox*>("Text9")->text().isEmpty());
+    for (const char* picker : {"DTPicker2", "DTPicker3"})
+        EXPECT_TRUE(w->findChild<widgets::DatePicker*>(picker)->isEmpty()) << picker;
     auto highlighted = [&] {
         return grid->selectionModel() ? int(grid->selectionModel()->selectedRows().size()) : 0;
     };
