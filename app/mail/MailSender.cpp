@@ -198,7 +198,7 @@ void whenNoBoxIsOpen(std::function<void()> tell) {
         tell();
         return;
     }
-    QTimer::singleShot(200, QCoreApplication::instance(),
+    QTimer::singleShot(kOpenBoxRetryMs, QCoreApplication::instance(),
                        [tell = std::move(tell)]() mutable { whenNoBoxIsOpen(std::move(tell)); });
 }
 

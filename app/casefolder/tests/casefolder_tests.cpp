@@ -759,7 +759,9 @@ TEST(CaseFolder, TheDesignHoldsThePanelsWhereTheyBelong) {
     EXPECT_EQ(find<widgets::XpCheckBox>(*w, "xpCheckBox8")->caption(),
               QStringLiteral("Imprimir Depàrtamento"));
     EXPECT_EQ(find<widgets::DataCombo>(*w, "DataCombo6")->text(), QStringLiteral("Seleccione Departamento"));
-    EXPECT_EQ(find<widgets::DataCombo>(*w, "DataCombo1")->text(), QStringLiteral("Juzgado"));
+    // The oficio's court box is designed with its caption "Juzgado" as its text; it shows every
+    // court instead, as the other panels' court boxes, since what it shows is stored.
+    EXPECT_EQ(find<widgets::DataCombo>(*w, "DataCombo1")->text(), QStringLiteral("De todos los Juzgados"));
 }
 
 // ------------------------------------------------------------------------ the user's sequences
@@ -914,6 +916,26 @@ TEST(CaseFolderByHand, AHighlightedRowIsAlwaysTheOneItsPanelShows) {
     d.expectHighlightsShown("another case picked");
 }
 
+// The boxes below the case list are its search boxes until a case is picked: the list shows no
+// case highlighted until then, not even the case whose notices are listed.
+TEST(CaseFolderByHand, TheCaseListHighlightsOnlyAPickedCase) {
+    Firm firm;
+    firm.caseMode("7", 1);
+    Desk d(firm);
+    d.click("XPButton1"); // " Ver expedientes"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown("DataGrid4"); }));
+    auto* cases = d.get<widgets::DataGrid>("DataGrid4");
+    ASSERT_EQ(cases->model()->rowCount(), 2);
+    EXPECT_EQ(d.highlighted("DataGrid4"), -1);
+    EXPECT_TRUE(d.get<qkxp::XPText>("XPText16")->text().isEmpty());
+    d.clickRow("DataGrid4", "numexpediente", 555);
+    EXPECT_EQ(d.highlighted("DataGrid4"), cases->recordset()->currentRow());
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText16")->text(), QStringLiteral("555"));
+    // "Ver todos los expedientes" lists them again, none picked.
+    d.click("XPButton2");
+    EXPECT_EQ(d.highlighted("DataGrid4"), -1);
+}
+
 TEST(CaseFolderByHand, FirmWideSearchesLeaveNoHighlightOverAnotherNotice) {
     Firm firm;
     firm.firmWide();
@@ -948,14 +970,15 @@ TEST(CaseFolderByHand, ACaseWithNoNoticesGetsItsFirstOfEachKind) {
         const char* table;
         const char* number;
         const char* client;
+        const char* courtBox;
     };
     const Case cases[] = {
         {Kind::Cedula, "DataGrid1", "xpFrame6", "XPButton17", "XPText1", "XPButton13", "cedula", "cedulaid",
-         "carpetaid"},
+         "carpetaid", "DataCombo3"},
         {Kind::Mandamiento, "DataGrid2", "xpFrame4", "XPButton18", "XPText4", "XPButton14", "mandamiento",
-         "mandamientosid", "carpetaid"},
+         "mandamientosid", "carpetaid", "DataCombo2"},
         {Kind::Oficio, "DataGrid3", "xpFrame5", "XPButton16", "XPText7", "XPButton15", "oficios", "oficiosid",
-         "caarpetaid"},
+         "caarpetaid", "DataCombo1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
@@ -985,6 +1008,12 @@ TEST(CaseFolderByHand, ACaseWithNoNoticesGetsItsFirstOfEachKind) {
         EXPECT_EQ(firm.value("select count(*)" + where, {fresh}).toInt(), 1);
         EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.number) + where, {fresh}).toInt(), 4445);
         EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.client) + where, {fresh}).toInt(), 7);
+        // Its court is one of the firm's courts, as the panel's court box showed it.
+        const QString court = firm.value(QStringLiteral("select jusgado") + where, {fresh}).toString();
+        EXPECT_EQ(court, d.get<widgets::DataCombo>(c.courtBox)->text());
+        EXPECT_GE(
+            firm.value(QStringLiteral("select count(*) from jusgado where juzgado = ?"), {court}).toInt(), 1)
+            << qPrintable(court);
         // The new notice is listed, highlighted, and is what the panel shows.
         EXPECT_EQ(d.get<widgets::DataGrid>(c.grid)->model()->rowCount(), 1);
         EXPECT_EQ(d.highlighted(c.grid), 0);

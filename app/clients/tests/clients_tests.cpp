@@ -286,6 +286,57 @@ TEST_F(Clients, NewClientStartsWithDefaultsAndEmptyNotesAndIsStored) {
               1);
 }
 
+TEST_F(Clients, ADocumentNumberWrittenAnotherWayIsTheSameClient) {
+    addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("777001"));
+    // An older file holds a number as it was typed then.
+    addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("0888001"));
+    showWindow();
+    const QString taken = QStringLiteral("Ya existe en base la ficha de inscripcion");
+    struct Case {
+        const char* typed;
+        const char* stored; // nullptr: refused as another client's number
+    };
+    const Case cases[] = {
+        {"0777001", nullptr},    {" 777001", nullptr}, {"777001 ", nullptr},     {"777.001", nullptr},
+        {"888001", nullptr},     {"888.001", nullptr}, {"7.345.678", "7345678"}, {" 0042 ", "42"},
+        {"AB 12.3 ", "AB 12.3"}, {"7770.01", nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        const int before = count(QStringLiteral("select count(*) from clientes"));
+        host::MessageBoxes::clearShown();
+        click("XPButton3"); // "Nueva Cuenta"
+        typeInto("XPText1", QStringLiteral("NUEVO"));
+        typeInto("XPText20", QString::fromLatin1(k.typed));
+        click("XPButton4"); // "Guardar"
+        if (!k.stored) {
+            EXPECT_EQ(TestFirm::shownTexts().value(0), taken);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), before);
+            continue;
+        }
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where inscrip = ? and docnum = ?"),
+                        {QString::fromLatin1(k.stored), QString::fromLatin1(k.stored)}),
+                  1);
+        // The boxes show what was stored.
+        EXPECT_EQ(text("XPText13"), QString::fromLatin1(k.stored));
+        EXPECT_EQ(text("XPText20"), QString::fromLatin1(k.stored));
+    }
+    // Zeros alone are no number, however many.
+    host::MessageBoxes::clearShown();
+    click("XPButton3");
+    typeInto("XPText20", QStringLiteral(" 00 "));
+    click("XPButton4");
+    EXPECT_EQ(TestFirm::shownTexts().value(0),
+              QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"));
+
+    // The number search finds a client however the number is written, the older one too.
+    for (const char* typed : {"777.001", " 0777001", "888001"}) {
+        typeInto("XPText14", QString::fromLatin1(typed));
+        EXPECT_EQ(gridRows("DataGrid2"), 1) << typed;
+    }
+}
+
 TEST_F(Clients, SaveWritesTheShownClientWhateverRowAnotherWindowLeft) {
     const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
     const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));

@@ -731,6 +731,45 @@ TEST(MainWindow, AnEditLeftInTheControlPanelIsNeverStoredByAnotherWindow) {
     app::Modules::clear();
 }
 
+// "Busqueda": a list comes with no case picked; a click picks one, fills the boxes below with it
+// and wakes the folder button. A highlighted row is always the picked one.
+TEST(MainWindow, TheCaseSearchHighlightsOnlyThePickedCase) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    clickToolbar(*w, 11);
+    auto* grid = w->findChild<widgets::DataGrid*>("DataGrid1");
+    auto* open = w->findChild<QWidget*>("XPButton12");
+    auto* title = w->findChild<widgets::MultiLineTextBox*>("Text2");
+    ASSERT_TRUE(grid && open && title);
+    // Before any search the boxes below show no case, nor the design's sample number and dates.
+    EXPECT_TRUE(w->findChild<widgets::TextBox*>("Text9")->text().isEmpty());
+    for (const char* picker : {"DTPicker2", "DTPicker3"})
+        EXPECT_TRUE(w->findChild<widgets::DatePicker*>(picker)->isEmpty()) << picker;
+    auto highlighted = [&] {
+        return grid->selectionModel() ? int(grid->selectionModel()->selectedRows().size()) : 0;
+    };
+    for (const char* button : {"XPButton6", "XPButton7"}) { // "Buscar en Tramite", "... Terminados"
+        SCOPED_TRACE(button);
+        clickWidget(w->findChild<QWidget*>(button));
+        ASSERT_GT(grid->model()->rowCount(), 0);
+        EXPECT_EQ(highlighted(), 0);
+        EXPECT_FALSE(open->isEnabled());
+        // The boxes below show no case either, the one picked from the list before included.
+        EXPECT_TRUE(title->text().isEmpty()) << qPrintable(title->text());
+        EXPECT_TRUE(w->findChild<widgets::TextBox*>("Text9")->text().isEmpty());
+        // The user picks the second row (or the only one): it is highlighted and shown.
+        const int row = grid->model()->rowCount() > 1 ? 1 : 0;
+        const QString picked = grid->model()->index(row, 1).data().toString();
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(highlighted(), 1);
+        EXPECT_TRUE(open->isEnabled());
+        EXPECT_EQ(title->text(), picked);
+    }
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
