@@ -18,6 +18,7 @@
 #include <QProgressBar>
 
 #include <cmath>
+#include <limits>
 
 namespace app::accounts {
 
@@ -191,8 +192,9 @@ void LedgerWindow::loadDebt() {
         } else if (ledger_ == Ledger::Client) {
             context().UltimaEmision = receipt;
         } else {
-            // The debtor ledger's number is the database's; the program-wide counter moves on anyway.
-            ++context().UltimaEmision;
+            // The debtor ledger's numbers are its own; the program-wide counter moves on anyway, up
+            // to the last number.
+            if (context().UltimaEmision < std::numeric_limits<qint64>::max()) ++context().UltimaEmision;
         }
     }
     reopenUnpaid();

@@ -15,6 +15,8 @@
 
 #include <QEvent>
 
+#include <limits>
+
 static void initPurchaseDesigns() {
     Q_INIT_RESOURCE(purchases);
 }
@@ -141,8 +143,9 @@ void PurchasesWindow::recordPurchase() {
         bindGrid();
         return;
     }
-    // The program-wide receipt counter moves on, as for a debt; the number is stored nowhere.
-    ++context().UltimaEmision;
+    // The program-wide receipt counter moves on, as for a debt; the number is stored nowhere. At
+    // the last number it stays: the next receipt is then found past the numbers in use.
+    if (context().UltimaEmision < std::numeric_limits<qint64>::max()) ++context().UltimaEmision;
     bindGrid();
 }
 
