@@ -1045,6 +1045,7 @@ int loadDebtsAsAnotherCopy(const QString& database, const QString& client, int c
         if (!amount || !load) return 4;
         amount->innerEdit()->setFocus();
         QTest::keyClicks(amount->innerEdit(), QStringLiteral("1.500"));
+        if (!app::testing::waitForCommonStart()) return 6;
         for (int i = 0; i < count; ++i)
             QTest::mouseClick(load, Qt::LeftButton, {}, load->rect().center());
         if (!host::MessageBoxes::shown().isEmpty()) {

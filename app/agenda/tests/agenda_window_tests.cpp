@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTreeView>
@@ -76,6 +77,15 @@ protected:
             QTest::keyClicks(pad, lines[i]);
         }
         clickButton("ButtonColocar");
+    }
+    // Lets the alarm's timer (the design's Timer1, at its own period) tick `ticks` times more, so
+    // that what follows checks what those ticks did.
+    void letTheAlarmTick(int ticks) {
+        auto* timer = window->findChild<widgets::TimerControl*>(QStringLiteral("Timer1"));
+        ASSERT_TRUE(timer && timer->timerEnabled());
+        QSignalSpy ticked(timer, &widgets::TimerControl::Timer);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticked.count() >= ticks; }, (ticks + 2) * timer->interval()))
+            << ticked.count() << " ticks of " << timer->interval() << " ms";
     }
     void clickButton(const char* name) {
         auto* b = window->findChild<qkxp::XPButton*>(QString::fromLatin1(name));
@@ -522,7 +532,7 @@ TEST_F(AgendaWindowTest, NoteThatCannotShowLeavesItsTaskPendingUntilItCan) {
     EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("sigue pendiente")));
     EXPECT_EQ(agendaFile().at(20), '0') << "not marked shown";
     // The next ticks neither raise it nor tell it again.
-    QTest::qWait(2300);
+    letTheAlarmTick(2);
     EXPECT_TRUE(window->notes().isEmpty());
     EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(agendaFile().at(20), '0');
@@ -544,7 +554,7 @@ TEST_F(AgendaWindowTest, MarkThatCannotBeWrittenRaisesTheNoteOnceAndSaysSo) {
     AgendaStore::setFailingStepForTesting(AgendaStore::FailingStep::Write);
     host::Clock::set(now); // the task falls due at the next tick
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->notes().isEmpty(); }, 5000));
-    QTest::qWait(2300);
+    letTheAlarmTick(2);
     EXPECT_EQ(window->notes().size(), 1) << "one note, not one a second";
     EXPECT_TRUE(window->notes().first()->onScreen());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
