@@ -272,22 +272,34 @@ void DocumentWindow::bindWritingsGrid(widgets::DataGrid* grid) {
 
 // ---- rich text in the database --------------------------------------------------------------------------
 
-void DocumentWindow::loadRtfText(const QVariant& stored, bool emptyWhenNull) {
+bool DocumentWindow::loadStoredText(const QVariant& stored) {
+    bool loaded = true;
     if (stored.isNull()) {
-        if (emptyWhenNull) text_->setText(QString());
-        return;
+        text_->setText(QString());
+    } else {
+        loaded = text_->loadFromBytes(narrowRtf(stored.toString()), wordproc::WpFormatRtf);
+        text_->refresh();
     }
-    (void)text_->loadFromBytes(narrowRtf(stored.toString()), wordproc::WpFormatRtf);
-    text_->refresh();
+    // A stored document just put in the window is unchanged until the user changes it: emptying
+    // the text or laying it out is not his change. One that could not be read leaves the text
+    // that was there, changed or not.
+    if (loaded) {
+        DirtyFlag = false;
+        storedSinceChange_ = false;
+    }
+    return loaded;
 }
 
 void DocumentWindow::getrecord2() {
     auto& rs = data::DataEnvironment::current().rsescrito();
-    if (!rs.isOpen() || rs.currentRow() < 0) {
-        text_->setText(QString());
-        return;
-    }
-    loadRtfText(rs.value(QStringLiteral("detalle")), true);
+    const bool current = rs.isOpen() && rs.currentRow() >= 0;
+    if (!loadStoredText(current ? rs.value(QStringLiteral("detalle")) : QVariant())) return;
+    // The window shows the writing, no longer the file it may have shown: a Save asks for a name.
+    setFilePath(QString());
+    if (current)
+        setWindowTitle(writingCaption(textOf(rs.value(QStringLiteral("tipo"))),
+                                      rs.value(QStringLiteral("fecha")).toDate(),
+                                      textOf(rs.value(QStringLiteral("autos")))));
 }
 
 void DocumentWindow::PutRecord2() {
@@ -298,7 +310,8 @@ void DocumentWindow::PutRecord2() {
 void DocumentWindow::GetRecord() {
     auto& rs = data::DataEnvironment::current().rsPlantilla();
     if (!rs.isOpen() || rs.currentRow() < 0) return; // no current row: the document stays
-    loadRtfText(rs.value(QStringLiteral("detalle")), true);
+    // A document made from a template is a new one, whatever file the window showed before.
+    if (loadStoredText(rs.value(QStringLiteral("detalle")))) setFilePath(QString());
 }
 
 void DocumentWindow::PutRecord() {

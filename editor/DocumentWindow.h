@@ -33,7 +33,8 @@ public:
     explicit DocumentWindow(EditorWindow* frame, QWidget* parent = nullptr);
     ~DocumentWindow() override;
 
-    // The document changed since it was last saved to a file (only a file save clears it).
+    // The user changed the document since it was last saved to a file or since a stored writing or
+    // template replaced it (storing it in the database does not clear it).
     bool DirtyFlag = false;
     // The header or footer being edited: 0 none, 1 header, 2 first-page header, 4 footer,
     // 8 first-page footer.
@@ -114,7 +115,9 @@ private:
     void buildMenus();
     void connectControl();
     void bounceRuler();
-    void loadRtfText(const QVariant& stored, bool emptyWhenNull);
+    // The document replaced by a stored one (an empty one for null); false, with the document as
+    // it was, when the stored one cannot be read.
+    bool loadStoredText(const QVariant& stored);
     void writingRowSelected();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key,
                      std::function<void()> action);

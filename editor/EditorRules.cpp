@@ -119,6 +119,20 @@ QByteArray narrowRtf(const QString& text) {
     return out;
 }
 
+QString writingCaption(const QString& type, const QDate& date, const QString& autos) {
+    // The case's title may have been typed on several lines: the caption is one.
+    QString caption = type.simplified();
+    if (date.isValid()) {
+        if (!caption.isEmpty()) caption += QLatin1Char(' ');
+        caption += date.toString(QStringLiteral("dd/MM/yyyy"));
+    }
+    if (const QString title = autos.simplified(); !title.isEmpty()) {
+        if (!caption.isEmpty()) caption += QStringLiteral(" - ");
+        caption += title;
+    }
+    return caption.isEmpty() ? QStringLiteral("Sin Titulo") : caption;
+}
+
 QString closeQuestion(const QString& caption) {
     return QStringLiteral("El Texto [") + caption +
            QStringLiteral("] a cambiado.\r\n¿Desea guardar los cambios?");

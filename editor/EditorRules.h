@@ -6,6 +6,7 @@
 #include "wordproc/WpDocumentParts.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -57,6 +58,10 @@ inline constexpr int kTxmHeaderSize = 30;
 // Unicode escape, so no character is lost.
 [[nodiscard]] QString widenRtf(const QByteArray& bytes);
 [[nodiscard]] QByteArray narrowRtf(const QString& text);
+
+// The caption of a document window showing a stored writing: its type, its date and the case's
+// title, those it has ("Cedula 02/11/2026 - Pérez c/ Gómez s/ daños"); "Sin Titulo" with none.
+[[nodiscard]] QString writingCaption(const QString& type, const QDate& date, const QString& autos);
 
 // "El Texto [<caption>] a cambiado." CR LF "¿Desea guardar los cambios?"
 [[nodiscard]] QString closeQuestion(const QString& caption);

@@ -415,10 +415,11 @@ void firmWideWritingForThePickedCase(app::MainWindow* main) {
     reportWindows(QStringLiteral("writing looked at in the editor"));
     save(app::Modules::openWindow(QStringLiteral("frmMDIParent")),
          QStringLiteral("26_writing_in_the_editor"));
-    // Closed without keeping anything: "No" to saving the document.
-    host::MessageBoxes::scriptAnswers({host::vbNo});
+    // Only looked at: the editor closes without asking whether to keep a change.
     if (QWidget* editor = app::Modules::openWindow(QStringLiteral("frmMDIParent"))) editor->close();
     QTest::qWait(300);
+    expect(host::MessageBoxes::shown().isEmpty(),
+           QStringLiteral("closing the editor after only looking at a writing asked a question"));
     reportWindows(QStringLiteral("editor closed"));
 
     // Gómez's case, its oficio, and a writing for it.

@@ -4,6 +4,7 @@
 // client, the status bar once the last document closes, and the panels on a small screen.
 
 #include "../../app/testsupport/TestFirm.h"
+#include "../../app/testsupport/UserHand.h"
 
 #include "editor/DocumentPreview.h"
 #include "editor/DocumentWindow.h"
@@ -48,6 +49,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <functional>
+
+// Texts in the failures as the user reads them.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 using app::testing::TestFirm;
 using editor::DocumentWindow;
@@ -427,6 +433,69 @@ TEST(EditorUser, SavingOverATemplateWhenNoneIsCurrentIsSaidAndWritesNothing) {
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Plantilla")).toInt(), 1);
     EXPECT_TRUE(firm.value(QStringLiteral("select detalle from Plantilla")).isNull());
     e.doc()->DirtyFlag = false;
+}
+
+// ---- stored documents taken into a window ---------------------------------------------------------------
+
+// A template or a stored writing taken into a window that showed a file makes the window that
+// document: unchanged, so that closing it asks nothing; under the writing's title, or as a new
+// document for a template; and a Save asks for a name instead of writing over the file the window
+// showed before.
+TEST(EditorUser, AStoredDocumentTakenIntoAWindowIsUnchangedAndLeavesTheFileItShowed) {
+    auto rtfOf = [](const QString& text) {
+        wordproc::WpTextControl control;
+        control.setText(text);
+        return editor::widenRtf(control.saveToBytes(wordproc::WpFormatRtf));
+    };
+    auto contents = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* ribbon; // the command that shows the list
+        const char* grid;
+        const char* caption;
+        const char* shows;
+    };
+    const Case cases[] = {{"3", "DataGrid3", "Sin Titulo", "Modelo de cédula"},
+                          {"8", "DataGrid1", "Cedula 02/03/2026 - Peña c/ Gómez", "Cédula a Gómez"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid);
+        TestFirm firm;
+        firm.exec(QStringLiteral("insert into Plantilla (nombre, tipoescrito, detalle, fechacreacion, "
+                                 "fechamodificacion) values ('Notificación', 'Cedula', ?, '2024-01-02', "
+                                 "'2024-01-02')"),
+                  {rtfOf(QStringLiteral("Modelo de cédula"))});
+        firm.exec(QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, autos) "
+                                 "values ('Cedula', '7', '1', '2026-03-02', ?, 'Peña c/ Gómez')"),
+                  {rtfOf(QStringLiteral("Cédula a Gómez"))});
+        ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito()).ok());
+        app::context().ContextoCliente = 1; // the editor works for a client's case
+        Editor e;
+        e.type(QStringLiteral("Borrador propio"));
+        const QString path = firm.dir.filePath(QStringLiteral("borrador.rtf"));
+        host::FileDialogs::scriptAnswers({path});
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        ASSERT_EQ(e.doc()->windowTitle(), path.toUpper());
+        const QByteArray saved = contents(path);
+        ASSERT_FALSE(saved.isEmpty());
+
+        e.ribbon(c.ribbon);
+        auto* grid = e.in<widgets::DataGrid>(c.grid);
+        ASSERT_TRUE(grid->isVisible());
+        app::testing::clickRow(grid, 0);
+        EXPECT_TRUE(e.text()->text().contains(QString::fromUtf8(c.shows))) << qPrintable(e.text()->text());
+        EXPECT_EQ(e.doc()->windowTitle(), QString::fromUtf8(c.caption));
+        host::FileDialogs::scriptAnswers({}); // the name asked for is not given
+        e.focusText();
+        e.key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(contents(path), saved);
+        host::MessageBoxes::clearShown();
+        e.menu({"mnuFile", "mnuFile_Close"});
+        QApplication::processEvents();
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+        EXPECT_TRUE(e.frame->documents().isEmpty());
+    }
 }
 
 // ---- the carta documento without a client -----------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "casefolder/CaseFolderWindow.h"
 #include "editor/DocumentWindow.h"
 #include "editor/EditorWindow.h"
+#include "editor/tests/UserActions.h"
 #include "forms/Modules.h"
 #include "mainwindow/MainWindow.h"
 #include "uicontrols/ribbon/RibbonBar.h"
@@ -306,6 +307,42 @@ editor::DocumentWindow* openSavePanel(editor::EditorWindow& editor) {
 void storeNewWriting(editor::DocumentWindow& doc) {
     clickIn(find<QWidget>(doc, "XPButton3"));
     clickIn(find<QWidget>(doc, "XPButton1"));
+}
+
+// "Ver Escrito en el Editor de Texto" from the menu of the writings list, over the row the user
+// picked; the real editor once it has taken the writing, nullptr when it does not come up.
+editor::EditorWindow* lookAtWritingInEditor(CaseFolderWindow& w) {
+    auto* writings = find<widgets::DataGrid>(w, "DataGrid5");
+    const QModelIndexList picked = writings->selectionModel()->selectedRows();
+    if (picked.size() != 1) return nullptr;
+    QTest::mouseClick(writings->viewport(), Qt::RightButton, {},
+                      writings->visualRect(writings->model()->index(picked.first().row(), 0)).center());
+    QMenu* menu = nullptr;
+    if (!QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
+            return menu != nullptr;
+        }))
+        return nullptr;
+    QAction* look = menu->findChild<QAction*>("escritoeditor");
+    if (!look) return nullptr;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(look).center());
+    if (!QTest::qWaitFor([] {
+            return openEditor() && openEditor()->isVisible() && openEditor()->ActiveForm() &&
+                   app::context().CargarEscritoActual == 0;
+        }))
+        return nullptr;
+    return openEditor();
+}
+
+// A menu item of the editor's active document picked on its menu bar, as the user picks it.
+void editorMenu(editor::EditorWindow& editor, std::initializer_list<const char*> path) {
+    editor::DocumentWindow* doc = editor.ActiveForm();
+    ASSERT_TRUE(doc);
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_TRUE(edtest::clickMenu(
+        editor.menuBar(), [doc](const QString& name) { return doc->item(name); }, path));
 }
 
 } // namespace
@@ -1234,7 +1271,7 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
     QTest::mouseClick(oficios->viewport(), Qt::LeftButton, {},
                       oficios->visualRect(oficios->model()->index(0, 0)).center());
     ASSERT_TRUE(find<QWidget>(*w, "xpFrame5")->isVisible());
-    clickIn(find<QWidget>(*w, "XPButton8")); // "Ver o crear Escrito"
+    clickIn(find<QWidget>(*w, "XPButton8"));                    // "Ver o crear Escrito"
     editor::EditorWindow* editor = openEditor();
     ASSERT_TRUE(editor);
     ASSERT_TRUE(editor->isVisible());
@@ -1250,6 +1287,85 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
               firm.value("select autoofi from oficios where oficiosid = 41").toLongLong());
     editor->close();
     QTest::qWait(5);
+    w->close();
+    QTest::qWait(5);
+}
+
+// A writing picked in the case's list and opened in the editor from the list's menu is only looked
+// at: moving the caret, selecting and zooming change nothing, so closing the editor, by its close
+// box or by "Salir", asks nothing. The window carries the writing's type, date and case title. A
+// letter typed into it is a change, and closing then asks about that writing by its title.
+TEST(CaseFolderByHand, AWritingOnlyLookedAtInTheEditorClosesWithoutAQuestion) {
+    Firm firm;
+    firm.exec("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, detalle2, autos) values "
+              "('Demanda', '7', '1', '2026-03-01', ?, 'Señor juez', 'Peña c/ Gómez'), "
+              "('Cedula', '7', '1', '2026-03-02', null, 'Cédula del sistema anterior', 'Peña c/ Gómez')",
+              {QStringLiteral("{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0 Arial;}}\\f0 Se\\'f1or juez: "
+                              "{\\b Pe\\'f1a} reclama.\\par\\trowd\\cellx2000\\cellx4000 uno\\cell dos"
+                              "\\cell\\row\\pard Sigue.\\par}")});
+    app::registerCaseFolder();
+    app::registerEditor();
+    app::registerListings();
+    firm.caseMode("7", 1);
+    QWidget main;
+    main.setObjectName("form1");
+    main.show();
+    CaseFolderWindow* w = openFolderOver(main);
+    ASSERT_TRUE(w);
+    auto* writings = find<widgets::DataGrid>(*w, "DataGrid5");
+    ASSERT_EQ(writings->model()->rowCount(), 2);
+
+    struct Case {
+        int row;
+        const char* caption;
+        const char* shows;
+        bool bySalir; // else the frame's close box
+    };
+    const Case cases[] = {{0, "Demanda 01/03/2026 - Peña c/ Gómez", "Señor juez: Peña reclama.", false},
+                          {1, "Cedula 02/03/2026 - Peña c/ Gómez", "", true},
+                          {0, "Demanda 01/03/2026 - Peña c/ Gómez", "Sigue.", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        app::testing::clickRow(writings, c.row);
+        editor::EditorWindow* editor = lookAtWritingInEditor(*w);
+        ASSERT_TRUE(editor);
+        editor::DocumentWindow* doc = editor->ActiveForm();
+        auto* text = doc->WpTextControl1();
+        EXPECT_TRUE(text->text().contains(QString::fromUtf8(c.shows))) << qPrintable(text->text());
+        EXPECT_EQ(doc->windowTitle(), QString::fromUtf8(c.caption));
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->viewport()->rect().center());
+        QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(text, Qt::Key_Down);
+        editorMenu(*editor, {"mnuView", "mnuView_Zoom", "mnuView_ZoomItem(7)"});
+        EXPECT_EQ(text->zoomPercent(), 150);
+        editorMenu(*editor, {"mnuEdit", "mnuEdit_SelectAll"});
+        if (c.bySalir)
+            editorMenu(*editor, {"mnuFile", "mnuFile_Exit"});
+        else
+            editor->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+        host::MessageBoxes::clearShown();
+    }
+
+    app::testing::clickRow(writings, 0);
+    editor::EditorWindow* editor = lookAtWritingInEditor(*w);
+    ASSERT_TRUE(editor);
+    auto* text = editor->ActiveForm()->WpTextControl1();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    edtest::typeKeys(text, QStringLiteral("Otrosí digo"));
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    editor->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(
+        host::MessageBoxes::shown().first().text,
+        QStringLiteral("El Texto [Demanda 01/03/2026 - Peña c/ Gómez] a cambiado.\r\n¿Desea guardar los "
+                       "cambios?"));
+    EXPECT_EQ(firm.value("select count(*) from Escritos where detalle2 like '%Otros%'").toInt(), 0);
+    host::MessageBoxes::clearShown();
     w->close();
     QTest::qWait(5);
 }
@@ -1279,24 +1395,13 @@ TEST(CaseFolderByHand, AWritingForANoticeOfTheFirmWideListsGoesToThatNoticesCase
     // "Ver Escrito en el Editor de Texto" from the writings list's menu, and back.
     auto* writings = find<widgets::DataGrid>(*w, "DataGrid5");
     ASSERT_EQ(writings->model()->rowCount(), 1);
-    QTest::mouseClick(writings->viewport(), Qt::RightButton, {},
-                      writings->visualRect(writings->model()->index(0, 0)).center());
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
-        return menu != nullptr;
-    }));
-    QAction* look = menu->findChild<QAction*>("escritoeditor");
-    ASSERT_TRUE(look);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(look).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor() && openEditor()->isVisible(); }));
+    app::testing::clickRow(writings, 0);
+    ASSERT_TRUE(lookAtWritingInEditor(*w));
     EXPECT_FALSE(w->isVisible());
-    // Asked whether to keep the document looked at, the user says no.
-    host::MessageBoxes::scriptAnswers({host::vbNo});
+    // Only looked at: closing asks nothing.
     openEditor()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
-    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
     host::MessageBoxes::clearShown();
 
     struct Case {
