@@ -27,6 +27,8 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -620,6 +622,10 @@ bool DocumentWindow::queryUnload() {
     // Asked again after a save in a format the editor cannot open (a PDF): the text is still only
     // in this window.
     while (DirtyFlag) {
+        // The question names this window's text: that text is on show while it is asked, also
+        // when the frame closes its windows one after the other.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
         const int answer = host::MessageBoxes::show(closeQuestion(windowTitle()),
                                                     host::vbYesNoCancel | host::vbExclamation, title, this);
         if (answer == host::vbCancel) return false;

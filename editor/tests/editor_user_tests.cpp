@@ -498,6 +498,45 @@ TEST(EditorUser, AStoredDocumentTakenIntoAWindowIsUnchangedAndLeavesTheFileItSho
     }
 }
 
+// ---- closing the editor with several changed documents ------------------------------------------------
+
+// "Salir" with two changed documents asks about each in turn, and the document asked about is the
+// one on show, also when another was the active one: a Cancel leaves the user looking at the text
+// that the question named.
+TEST(EditorUser, EachCloseQuestionShowsTheDocumentItNames) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Primer escrito"));
+    const QString first = firm.dir.filePath(QStringLiteral("primero.rtf"));
+    host::FileDialogs::scriptAnswers({first});
+    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    e.type(QStringLiteral(", corregido"));
+    e.menu({"mnuFile", "mnuFile_New"});
+    e.type(QStringLiteral("Segundo escrito"));
+    ASSERT_EQ(e.frame->documents().size(), 2);
+    ASSERT_EQ(e.doc()->windowTitle(), QStringLiteral("Sin Titulo"));
+
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    e.menu({"mnuFile", "mnuFile_Exit"});
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    ASSERT_TRUE(e.frame->isVisible());
+    EXPECT_EQ(e.frame->documents().size(), 2);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(first.toUpper()));
+    EXPECT_EQ(e.doc()->windowTitle(), first.toUpper());
+    EXPECT_EQ(e.frame->mdiArea()->activeSubWindow(), e.doc()->parentWidget());
+
+    // Then both are asked about, each shown while it is.
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbNo, host::vbNo});
+    e.menu({"mnuFile", "mnuFile_Exit"});
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(first.toUpper()));
+    EXPECT_EQ(host::MessageBoxes::shown()[1].text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
+}
+
 // ---- the carta documento without a client -----------------------------------------------------------
 
 TEST(EditorUser, TheCartaDocumentoFromTheMainWindowPrintsWhatWasTypedAndNoClientsData) {
