@@ -268,7 +268,7 @@ void DocumentWindow::bindWritingsGrid(widgets::DataGrid* grid) {
     grid->setColumnVisible(2, false);
     grid->setColumnCaption(3, QStringLiteral("Fecha de Creacion"));
     grid->setColumnCaption(4, QStringLiteral("Fecha de Modificacion"));
-    for (int c = 5; c <= 9; ++c)
+    for (int c = 5; c <= 8; ++c)
         grid->setColumnVisible(c, false);
 }
 

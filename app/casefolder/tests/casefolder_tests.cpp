@@ -1271,6 +1271,14 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
     QTest::mouseClick(oficios->viewport(), Qt::LeftButton, {},
                       oficios->visualRect(oficios->model()->index(0, 0)).center());
     ASSERT_TRUE(find<QWidget>(*w, "xpFrame5")->isVisible());
+    auto* writings = find<widgets::DataGrid>(*w, "DataGrid5");
+    auto hiddenColumns = [writings] {
+        QList<int> hidden;
+        for (int c = 0; writings->model() && c < writings->model()->columnCount(); ++c)
+            if (writings->isColumnHidden(c)) hidden << c;
+        return hidden;
+    };
+    ASSERT_EQ(hiddenColumns(), QList<int>({1, 2, 5, 6, 7, 8})); // the case title shows
     clickIn(find<QWidget>(*w, "XPButton8"));                    // "Ver o crear Escrito"
     editor::EditorWindow* editor = openEditor();
     ASSERT_TRUE(editor);
@@ -1278,6 +1286,9 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
     editor::DocumentWindow* doc = openSavePanel(*editor);
     ASSERT_TRUE(doc);
     storeNewWriting(*doc);
+    // The folder's list shows the new writing with the columns it showed before.
+    EXPECT_EQ(writings->model()->rowCount(), 1);
+    EXPECT_EQ(hiddenColumns(), QList<int>({1, 2, 5, 6, 7, 8}));
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
     ASSERT_EQ(firm.value("select count(*) from Escritos").toInt(), 1);
     EXPECT_EQ(firm.value("select idcuenta from Escritos").toString(), QStringLiteral("9"));
