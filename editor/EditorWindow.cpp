@@ -559,7 +559,10 @@ void EditorWindow::childActivated(QMdiSubWindow* window) {
     auto* child = window ? qobject_cast<DocumentWindow*>(window->widget()) : nullptr;
     if (child) lastActive_ = child;
     showMenusOf(child);
-    if (child) child->activated();
+    // The first document is activated while the frame is still being made: its activation, which
+    // may load the writing the opener asked for and name the window after it, runs once the frame
+    // is on screen (showEvent), where the frame's title follows the document's.
+    if (child && isVisible()) child->activated();
 }
 
 void EditorWindow::showMenusOf(DocumentWindow* child) {

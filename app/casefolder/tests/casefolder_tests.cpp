@@ -1344,6 +1344,8 @@ TEST(CaseFolderByHand, AWritingOnlyLookedAtInTheEditorClosesWithoutAQuestion) {
         auto* text = doc->WpTextControl1();
         EXPECT_TRUE(text->text().contains(QString::fromUtf8(c.shows))) << qPrintable(text->text());
         EXPECT_EQ(doc->windowTitle(), QString::fromUtf8(c.caption));
+        // The maximised document's title shows on the frame's title bar.
+        EXPECT_EQ(editor->windowTitle(), "Editor - [" + QString::fromUtf8(c.caption) + "]");
         QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->viewport()->rect().center());
         QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(text, Qt::Key_End, Qt::ShiftModifier);
