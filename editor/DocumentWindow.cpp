@@ -298,10 +298,12 @@ void DocumentWindow::getrecord2() {
     if (!loadStoredText(current ? rs.value(QStringLiteral("detalle")) : QVariant())) return;
     // The window shows the writing, no longer the file it may have shown: a Save asks for a name.
     setFilePath(QString());
-    if (current)
-        setWindowTitle(writingCaption(textOf(rs.value(QStringLiteral("tipo"))),
-                                      rs.value(QStringLiteral("fecha")).toDate(),
-                                      textOf(rs.value(QStringLiteral("autos")))));
+    if (!current) return;
+    setWindowTitle(writingCaption(textOf(rs.value(QStringLiteral("tipo"))),
+                                  rs.value(QStringLiteral("fecha")).toDate(),
+                                  textOf(rs.value(QStringLiteral("autos")))));
+    // The writings panel shows the note that its "Guardar" writes back with the writing.
+    if (text3_) text3_->setPlainText(textOf(rs.value(QStringLiteral("notasalmargen"))));
 }
 
 void DocumentWindow::PutRecord2() {
@@ -444,9 +446,6 @@ void DocumentWindow::writingRowSelected() {
         }
         ctx.EscritoNuevo = 0;
         getrecord2();
-        const QVariant note =
-            data::DataEnvironment::current().rsescrito().value(QStringLiteral("notasalmargen"));
-        if (text3_) text3_->setPlainText(textOf(note));
         ctx.EscritoNuevo = 0;
     }
     bounceRuler();

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -1378,6 +1379,47 @@ TEST(CaseFolderByHand, AWritingOnlyLookedAtInTheEditorClosesWithoutAQuestion) {
         QStringLiteral("El Texto [Demanda 01/03/2026 - Peña c/ Gómez] a cambiado.\r\n¿Desea guardar los "
                        "cambios?"));
     EXPECT_EQ(firm.value("select count(*) from Escritos where detalle2 like '%Otros%'").toInt(), 0);
+    host::MessageBoxes::clearShown();
+    w->close();
+    QTest::qWait(5);
+}
+
+// A writing opened from the list's menu, changed and stored again over itself ("Guardar" without
+// "Nuevo Escrito"): the save panel shows the writing's own margin note, and the writing keeps it,
+// instead of the panel's "Sin Comentario" that the user never saw replacing it.
+TEST(CaseFolderByHand, AWritingStoredAgainFromTheEditorKeepsItsMarginNote) {
+    Firm firm;
+    firm.exec("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, detalle2, notasalmargen, "
+              "autos) values ('Demanda', '7', '1', '2026-03-01', ?, 'Señor juez', 'Pedir audiencia', "
+              "'Peña c/ Gómez')",
+              {QStringLiteral("{\\rtf1\\ansi Se\\'f1or juez:\\par}")});
+    app::registerCaseFolder();
+    app::registerEditor();
+    app::registerListings();
+    firm.caseMode("7", 1);
+    QWidget main;
+    main.setObjectName("form1");
+    main.show();
+    CaseFolderWindow* w = openFolderOver(main);
+    ASSERT_TRUE(w);
+    app::testing::clickRow(find<widgets::DataGrid>(*w, "DataGrid5"), 0);
+    editor::EditorWindow* editor = lookAtWritingInEditor(*w);
+    ASSERT_TRUE(editor);
+    auto* text = editor->ActiveForm()->WpTextControl1();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, " Pido audiencia.");
+    editor::DocumentWindow* doc = openSavePanel(*editor);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(find<QPlainTextEdit>(*doc, "Text3")->toPlainText(), QStringLiteral("Pedir audiencia"));
+    host::MessageBoxes::scriptAnswers({host::vbYes}); // "Esta por modificar el escrito ¿Continua?"
+    clickIn(find<QWidget>(*doc, "XPButton1"));        // "Guardar"
+    ASSERT_EQ(firm.value("select count(*) from Escritos").toInt(), 1);
+    EXPECT_TRUE(firm.value("select detalle2 from Escritos").toString().contains("Pido audiencia."));
+    EXPECT_EQ(firm.value("select notasalmargen from Escritos").toString(), QStringLiteral("Pedir audiencia"));
+    host::MessageBoxes::scriptAnswers({host::vbNo}); // not kept in a file
+    editor->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
     host::MessageBoxes::clearShown();
     w->close();
     QTest::qWait(5);
