@@ -111,6 +111,11 @@ struct Editor : edtest::EditorFrame {
         ASSERT_TRUE(edtest::clickMenu(
             frame->menuBar(), [this](const QString& n) { return doc()->item(n); }, path));
     }
+    // "Guardar como..." answered with that path.
+    void saveAs(const QString& path) {
+        host::FileDialogs::scriptAnswers({path});
+        menu({"mnuFile", "mnuFile_SaveAs"});
+    }
     // A click on a ribbon button ("1" to "10"), on its tab first when that tab is not shown.
     void ribbon(const char* id) {
         ASSERT_TRUE(edtest::clickRibbon(frame->RibbonBar1(), QString::fromLatin1(id))) << id;
@@ -474,8 +479,7 @@ TEST(EditorUser, AStoredDocumentTakenIntoAWindowIsUnchangedAndLeavesTheFileItSho
         Editor e;
         e.type(QStringLiteral("Borrador propio"));
         const QString path = firm.dir.filePath(QStringLiteral("borrador.rtf"));
-        host::FileDialogs::scriptAnswers({path});
-        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        e.saveAs(path);
         ASSERT_EQ(e.doc()->windowTitle(), path.toUpper());
         const QByteArray saved = contents(path);
         ASSERT_FALSE(saved.isEmpty());
@@ -508,8 +512,7 @@ TEST(EditorUser, EachCloseQuestionShowsTheDocumentItNames) {
     Editor e;
     e.type(QStringLiteral("Primer escrito"));
     const QString first = firm.dir.filePath(QStringLiteral("primero.rtf"));
-    host::FileDialogs::scriptAnswers({first});
-    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    e.saveAs(first);
     e.type(QStringLiteral(", corregido"));
     e.menu({"mnuFile", "mnuFile_New"});
     e.type(QStringLiteral("Segundo escrito"));

@@ -336,6 +336,28 @@ editor::EditorWindow* lookAtWritingInEditor(CaseFolderWindow& w) {
     return openEditor();
 }
 
+// The case folder as the program opens it over its main window, with the real editor and the
+// listings menus of the writings list registered.
+struct FolderWithEditor {
+    FolderWithEditor() {
+        app::registerCaseFolder();
+        app::registerEditor();
+        app::registerListings();
+        main.setObjectName("form1");
+        main.show();
+    }
+    CaseFolderWindow* open() { return openFolderOver(main); }
+    QWidget main;
+};
+
+// Letters typed at the end of the editor's active document.
+void typeAtEnd(editor::EditorWindow& editor, const QString& letters) {
+    auto* text = editor.ActiveForm()->WpTextControl1();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    edtest::typeKeys(text, letters);
+}
+
 // A menu item of the editor's active document picked on its menu bar, as the user picks it.
 void editorMenu(editor::EditorWindow& editor, std::initializer_list<const char*> path) {
     editor::DocumentWindow* doc = editor.ActiveForm();
@@ -1315,14 +1337,9 @@ TEST(CaseFolderByHand, AWritingOnlyLookedAtInTheEditorClosesWithoutAQuestion) {
               {QStringLiteral("{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0 Arial;}}\\f0 Se\\'f1or juez: "
                               "{\\b Pe\\'f1a} reclama.\\par\\trowd\\cellx2000\\cellx4000 uno\\cell dos"
                               "\\cell\\row\\pard Sigue.\\par}")});
-    app::registerCaseFolder();
-    app::registerEditor();
-    app::registerListings();
     firm.caseMode("7", 1);
-    QWidget main;
-    main.setObjectName("form1");
-    main.show();
-    CaseFolderWindow* w = openFolderOver(main);
+    FolderWithEditor desk;
+    CaseFolderWindow* w = desk.open();
     ASSERT_TRUE(w);
     auto* writings = find<widgets::DataGrid>(*w, "DataGrid5");
     ASSERT_EQ(writings->model()->rowCount(), 2);
@@ -1366,10 +1383,7 @@ TEST(CaseFolderByHand, AWritingOnlyLookedAtInTheEditorClosesWithoutAQuestion) {
     app::testing::clickRow(writings, 0);
     editor::EditorWindow* editor = lookAtWritingInEditor(*w);
     ASSERT_TRUE(editor);
-    auto* text = editor->ActiveForm()->WpTextControl1();
-    text->setFocus();
-    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
-    edtest::typeKeys(text, QStringLiteral("Otrosí digo"));
+    typeAtEnd(*editor, QStringLiteral("Otrosí digo"));
     host::MessageBoxes::scriptAnswers({host::vbNo});
     editor->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
@@ -1393,22 +1407,14 @@ TEST(CaseFolderByHand, AWritingStoredAgainFromTheEditorKeepsItsMarginNote) {
               "autos) values ('Demanda', '7', '1', '2026-03-01', ?, 'Señor juez', 'Pedir audiencia', "
               "'Peña c/ Gómez')",
               {QStringLiteral("{\\rtf1\\ansi Se\\'f1or juez:\\par}")});
-    app::registerCaseFolder();
-    app::registerEditor();
-    app::registerListings();
     firm.caseMode("7", 1);
-    QWidget main;
-    main.setObjectName("form1");
-    main.show();
-    CaseFolderWindow* w = openFolderOver(main);
+    FolderWithEditor desk;
+    CaseFolderWindow* w = desk.open();
     ASSERT_TRUE(w);
     app::testing::clickRow(find<widgets::DataGrid>(*w, "DataGrid5"), 0);
     editor::EditorWindow* editor = lookAtWritingInEditor(*w);
     ASSERT_TRUE(editor);
-    auto* text = editor->ActiveForm()->WpTextControl1();
-    text->setFocus();
-    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(text, " Pido audiencia.");
+    typeAtEnd(*editor, QStringLiteral(" Pido audiencia."));
     editor::DocumentWindow* doc = openSavePanel(*editor);
     ASSERT_TRUE(doc);
     EXPECT_EQ(find<QPlainTextEdit>(*doc, "Text3")->toPlainText(), QStringLiteral("Pedir audiencia"));
