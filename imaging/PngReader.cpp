@@ -1,7 +1,6 @@
 #include "imaging/PngReader.h"
 
 #include "imaging/Crc32.h"
-#include "imaging/GdipBridge.h"
 #include "imaging/Inflate.h"
 #include "imaging/cImage32.h"
 
@@ -377,17 +376,16 @@ struct cPngReader::Source {
     }
 };
 
+// The platform's reader is not offered the data first: here it is Qt's, which reads a screenshot
+// two to three times slower than this decoder and premultiplies by rounding where this decoder
+// truncates, so the same file would give other pixels with the bridge installed than without.
+// What this decoder refuses still reaches the platform, as the loader's reader of last resort.
 bool cPngReader::LoadStream(ByteView stream, cImage32& dib, int64_t streamOffset, int64_t streamLength,
-                            uint32_t globalToken) {
+                            uint32_t /*globalToken*/) {
     if (!inRange(stream, streamOffset, streamLength)) return false;
     Source src;
     src.view = stream.subspan(static_cast<size_t>(streamOffset), static_cast<size_t>(streamLength));
     if (src.view.size() < 8 || std::memcmp(src.view.data(), kSignature, 8) != 0) return false;
-    if (LoadWithGDIplus("", src.view, dib, globalToken)) {
-        width_ = dib.Width();
-        height_ = dib.Height();
-        return true;
-    }
     try {
         decode(src, src.view.size(), dib);
     } catch (const std::bad_alloc&) {
@@ -396,18 +394,13 @@ bool cPngReader::LoadStream(ByteView stream, cImage32& dib, int64_t streamOffset
     return true;
 }
 
-bool cPngReader::LoadFile(int fd, const std::string& fileName, cImage32& dib, uint32_t globalToken) {
+bool cPngReader::LoadFile(int fd, const std::string& /*fileName*/, cImage32& dib, uint32_t /*globalToken*/) {
     Source src;
     src.fd = fd;
     const off_t size = ::lseek(fd, 0, SEEK_END);
     if (size < 8) return false;
     const uint8_t* head = src.read(0, static_cast<uint64_t>(std::min<off_t>(size, 58)));
     if (!head || std::memcmp(head, kSignature, 8) != 0) return false;
-    if (LoadWithGDIplus(fileName, {}, dib, globalToken)) {
-        width_ = dib.Width();
-        height_ = dib.Height();
-        return true;
-    }
     if (size > kMaxSourceBytes) return true;
     try {
         decode(src, static_cast<uint64_t>(size), dib);

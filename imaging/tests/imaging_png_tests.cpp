@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace imaging;
 using namespace imaging::test;
@@ -155,6 +158,28 @@ TEST_P(ZlibSwitch, OpaqueAndClearRunsMatchLibpng) {
             ASSERT_TRUE(decode(png, img));
             EXPECT_EQ(topDownBgra(img), premultiply(ref)) << "width " << w << " interlace " << interlace;
         }
+}
+
+// The program's own windows grabbed as PNG files (the benchmarks' corpus: RGB windows, RGBA menus,
+// notes and toolbars), read from their files as the program reads its pictures.
+TEST_P(ZlibSwitch, RealScreenshotsMatchLibpng) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(IMAGING_SCREENSHOT_CORPUS))
+        if (entry.path().extension() == ".png") files.push_back(entry.path());
+    ASSERT_GE(files.size(), 20u);
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        std::ifstream in(path, std::ios::binary);
+        const Bytes png{std::istreambuf_iterator<char>(in), {}};
+        Rgba ref;
+        ASSERT_TRUE(libpngDecode(png, ref));
+        cImage32 img;
+        ASSERT_TRUE(img.LoadPicture_File(path.string()));
+        ASSERT_EQ(img.Width(), ref.w);
+        ASSERT_EQ(img.Height(), ref.h);
+        EXPECT_EQ(img.ImageType(), ImageTypes::Png);
+        ASSERT_EQ(topDownBgra(img), premultiply(ref));
+    }
 }
 #endif
 
