@@ -419,7 +419,6 @@ bool cPngReader::decode(Source& src, uint64_t size, cImage32& dib) {
     compressed_.swap(tScratch.compressed);
     compressed_.assign(size / 2 + 1, 0);
     gathered_ = 0;
-    zlib_.bind(); // for what the own inflate refuses
     crcOn_ = true;
     bool error = false;
     uint64_t p = 8;
@@ -607,7 +606,8 @@ bool cPngReader::decodeImageData(cImage32& dib) {
     size_t n = 0;
     bool ok = Inflate({out, static_cast<size_t>(expected)}, compressed_, n);
     uint64_t produced = n;
-    if (!ok && zlib_.bound()) {
+    // zlib is looked for only now: a picture the own inflate takes never waits for it to be loaded.
+    if (!ok && zlib_.bind()) {
         if (interlace_ == 0 && zlib_.canStream()) {
             const Streamed r = decodeStreamed(dib);
             if (r != Streamed::Fallback) return r == Streamed::Done;
