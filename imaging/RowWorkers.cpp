@@ -145,8 +145,11 @@ void ForEachRowBand(int32_t count, int32_t minRows, const std::function<void(int
     job.work = &work;
     job.count = count;
     job.threads = threads;
-    job.minBand = minRows;
-    job.maxBand = std::max<int32_t>(minRows, count / (threads * 4));
+    // minRows sets how many threads are worth waking; the bands themselves go down to a quarter of
+    // it as the rows run out, so that the threads finish close together (with bands of minRows
+    // the last of them could leave most threads idle for a whole band).
+    job.minBand = std::max<int32_t>(1, minRows / 4);
+    job.maxBand = std::max<int32_t>(job.minBand, count / (threads * 4));
     if (!workers->run(job, threads - 1)) job.drain();
 }
 
