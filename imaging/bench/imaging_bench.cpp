@@ -266,10 +266,11 @@ void checkAgainstStb(const CorpusFile& f) {
 #endif
 
 // A screenshot read from its file and decoded into a new picture, as the program loads its
-// pictures: ours by LoadPicture_File, each peer by its own file reader.
-void pngFileCase(const CorpusFile& f, const Options& o) {
+// pictures: ours by LoadPicture_File, each peer by its own file reader. Returns stb_image's time
+// over ours, median of the rounds (0 when the case does not run or stb_image is absent).
+double pngFileCase(const CorpusFile& f, const Options& o) {
     const std::string name = "png/" + f.name;
-    if (!o.filter.empty() && name.find(o.filter) == std::string::npos) return;
+    if (!o.filter.empty() && name.find(o.filter) == std::string::npos) return 0;
     const char* path = f.path.c_str();
     std::vector<Contender> c;
     c.push_back({"ours", [path] {
@@ -309,7 +310,15 @@ void pngFileCase(const CorpusFile& f, const Options& o) {
                      keep(img.BitsPointer());
                  }});
 #endif
-    runCase(name, std::move(c), o, static_cast<double>(f.width) * f.height * 4);
+    const auto t = runCase(name, std::move(c), o, static_cast<double>(f.width) * f.height * 4);
+#ifdef IMAGING_HAVE_PEERS
+    std::vector<double> ratio;
+    for (size_t r = 0; r < t[0].wallMs.size(); ++r)
+        ratio.push_back(t[1].wallMs[r] / t[0].wallMs[r]);
+    return median(ratio);
+#else
+    return 0;
+#endif
 }
 
 // The decoded size of a zlib stream and the stream itself.
@@ -578,8 +587,21 @@ int main(int argc, char** argv) {
     inflateGroup("inflate/", screens, true, o);
     inflateGroup("inflate-kernel/", screens, false, o);
     inflateGroup("inflate/", syntheticStreams(), true, o);
-    for (const CorpusFile& f : corpus())
-        pngFileCase(f, o);
+    {
+        std::vector<std::pair<double, std::string>> ratios;
+        for (const CorpusFile& f : corpus())
+            if (const double r = pngFileCase(f, o); r > 0) ratios.emplace_back(r, f.name);
+        if (!ratios.empty()) {
+            std::sort(ratios.begin(), ratios.end());
+            const auto under =
+                std::count_if(ratios.begin(), ratios.end(), [](const auto& r) { return r.first < 1.2; });
+            std::printf(
+                "== png/: stb_image's wall time over ours %.2f-%.2fx (median of the files %.2fx); %zd of "
+                "%zu files under 1.2x; slowest: %s\n\n",
+                ratios.front().first, ratios.back().first, ratios[ratios.size() / 2].first,
+                static_cast<ptrdiff_t>(under), ratios.size(), ratios.front().second.c_str());
+        }
+    }
     for (int kind = 0; kind < kKinds; ++kind)
         for (int size : {256, 1024}) {
             const Bytes& file = pngFile(static_cast<Kind>(kind), size);
