@@ -96,7 +96,9 @@ struct Plan {
     bool pairRows = false;
     uint32_t magic = 0;
     int shift = 0;
-    std::vector<uint32_t> weights; // eight words a column: (Dx - a) four times, then a four times
+    // Each output column's weights four times over, (Dx - a) for all columns, then a for all: those
+    // of two neighbouring columns are one load.
+    std::vector<uint32_t> weights;
     std::vector<uint32_t> offsets; // a column's first word in the vertical sums
     // An output far larger than the caches is written past them: each line would otherwise be read
     // in before it is overwritten, and would push the source out.
@@ -149,17 +151,22 @@ __attribute__((target("avx2"))) inline __m256i divideEight(__m256i n, const Divi
     return _mm256_blend_epi32(even, odd, 0xAA);
 }
 
-// Output pixels x (low half) and x + 1 (high half) from the vertical sums: both neighbours of a
-// column in one load, times their weights, the halves added.
+// Output pixels x (low half) and x + 1 (high half) from the vertical sums: the left neighbours of
+// both columns in one register and the right ones in another, each half loaded where it lies, times
+// their weights and added.
 __attribute__((target("avx2"))) inline __m256i twoPixels(const uint32_t* V, const uint32_t* at,
-                                                         const uint32_t* wt, int32_t x, const Divisor& d) {
-    const __m256i pa = _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(V + at[x])),
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wt + 8 * x)));
-    const __m256i pb =
-        _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(V + at[x + 1])),
-                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wt + 8 * x + 8)));
+                                                         const uint32_t* left, const uint32_t* right,
+                                                         int32_t x, const Divisor& d) {
+    const uint32_t* v0 = V + at[x];
+    const uint32_t* v1 = V + at[x + 1];
+    const __m256i l =
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(v1), reinterpret_cast<const __m128i*>(v0));
+    const __m256i r = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(v1 + 4),
+                                          reinterpret_cast<const __m128i*>(v0 + 4));
     return divideEight(
-        _mm256_add_epi32(_mm256_permute2x128_si256(pa, pb, 0x20), _mm256_permute2x128_si256(pa, pb, 0x31)),
+        _mm256_add_epi32(
+            _mm256_mullo_epi32(l, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + 4 * x))),
+            _mm256_mullo_epi32(r, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + 4 * x)))),
         d);
 }
 
@@ -202,10 +209,11 @@ __attribute__((target("avx2"))) void vectorRow(uint8_t* d, const uint8_t* r0, co
 
     const int32_t W = plan.r.outWidth;
     const uint32_t* at = plan.offsets.data();
-    const uint32_t* wt = plan.weights.data();
+    const uint32_t* left = plan.weights.data();
+    const uint32_t* right = left + static_cast<size_t>(W) * 4;
     auto one = [&](int32_t x) {
         const uint32_t* v = V + at[x];
-        const uint64_t wa = wt[8 * x], wb = wt[8 * x + 4];
+        const uint64_t wa = left[4 * x], wb = right[4 * x];
         for (int k = 0; k < 4; ++k)
             d[4 * x + k] = static_cast<uint8_t>((wa * v[k] + wb * v[4 + k]) / plan.denom);
     };
@@ -218,8 +226,10 @@ __attribute__((target("avx2"))) void vectorRow(uint8_t* d, const uint8_t* r0, co
         for (; x < W && (reinterpret_cast<uintptr_t>(d + 4 * x) & 31) != 0; ++x)
             one(x);
     for (; x + 8 <= W; x += 8) {
-        const __m256i q0 = twoPixels(V, at, wt, x, divisor), q1 = twoPixels(V, at, wt, x + 2, divisor),
-                      q2 = twoPixels(V, at, wt, x + 4, divisor), q3 = twoPixels(V, at, wt, x + 6, divisor);
+        const __m256i q0 = twoPixels(V, at, left, right, x, divisor),
+                      q1 = twoPixels(V, at, left, right, x + 2, divisor),
+                      q2 = twoPixels(V, at, left, right, x + 4, divisor),
+                      q3 = twoPixels(V, at, left, right, x + 6, divisor);
         // Lanes hold pixels 0 and 1, 2 and 3, ...: the packs leave 0, 2, 4, 6 in the low half.
         const __m256i bytes = _mm256_permutevar8x32_epi32(
             _mm256_packus_epi16(_mm256_packus_epi32(q0, q1), _mm256_packus_epi32(q2, q3)), order);
@@ -283,12 +293,12 @@ void BilinearScale(const BilinearRequest& r) {
                   divisionMagic(plan.denom, plan.magic, plan.shift);
     if (plan.vector) {
         plan.pairRows = plan.rows.denom <= 32767;
-        plan.weights.resize(static_cast<size_t>(r.outWidth) * 8);
-        for (int32_t x = 0; x < r.outWidth; ++x) {
-            const uint32_t a = plan.cols.frac[static_cast<size_t>(x)];
-            const auto wa = static_cast<uint32_t>(plan.cols.denom - a);
-            std::fill_n(plan.weights.begin() + 8 * x, 4, wa);
-            std::fill_n(plan.weights.begin() + 8 * x + 4, 4, a);
+        const size_t w = static_cast<size_t>(r.outWidth);
+        plan.weights.resize(w * 8);
+        for (size_t x = 0; x < w; ++x) {
+            const uint32_t a = plan.cols.frac[x];
+            std::fill_n(plan.weights.begin() + 4 * x, 4, static_cast<uint32_t>(plan.cols.denom - a));
+            std::fill_n(plan.weights.begin() + 4 * (w + x), 4, a);
         }
         plan.offsets.resize(static_cast<size_t>(r.outWidth));
         for (int32_t x = 0; x < r.outWidth; ++x)
