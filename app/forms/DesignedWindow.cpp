@@ -81,11 +81,18 @@ void DesignedWindow::paintEvent(QPaintEvent*) {
     p.drawImage(rect(), background_);
 }
 
-void DesignedWindow::centreOnScreen() {
+void DesignedWindow::setVisible(bool visible) {
+    if (visible && isWindow() && !isVisible()) placeOnScreen(placeWhenShown_);
+    QWidget::setVisible(visible);
+}
+
+void DesignedWindow::placeOnScreen(Placement placement) {
+    if (placement == Placement::AsLeft) return;
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect s = screen->geometry();
-    move(s.left() + (s.width() - width()) / 2, s.top() + (s.height() - height()) / 2);
+    const int left = s.left() + (s.width() - width()) / 2;
+    move(left, placement == Placement::TopCentred ? s.top() : s.top() + (s.height() - height()) / 2);
 }
 
 } // namespace app

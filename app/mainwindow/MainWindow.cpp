@@ -66,6 +66,7 @@ const QStringList& MainWindow::pictureNames() {
 }
 
 MainWindow::MainWindow(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/form1.json"), parent) {
+    centreWhenShown();
     setAttribute(Qt::WA_DeleteOnClose, false);
     for (const auto& b : kPictureButtons) {
         if (auto* picture = control<widgets::PictureBox>(QString::fromLatin1(b.picture))) {
