@@ -403,6 +403,10 @@ void AppExit::quit(int code) {
     else
         std::exit(code);
 }
+void AppExit::endOnlyWhenAsked() {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setQuitLockEnabled(false);
+}
 void AppExit::setRecording(bool recording) {
     exits().recording = recording;
 }
