@@ -12,6 +12,7 @@
 #include "uicontrols/qkbtn/QKBtn.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/Registration.h"
+#include "widgets/WheelGuard.h"
 #ifdef TORVANE_WITH_QKMENU
 #include "menus/QKMenu.h"
 #endif
@@ -45,6 +46,7 @@ void registerAllControls() {
 
 DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) : QWidget(parent) {
     registerAllControls();
+    widgets::keepWheelFromUnfocusedBoxes(); // also for a test's second application object
     QFile file(designResource);
     if (!file.open(QIODevice::ReadOnly)) {
         loadError_ = QStringLiteral("No se pudo abrir el diseño de la ventana: %1").arg(designResource);

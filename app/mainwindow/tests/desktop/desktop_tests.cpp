@@ -18,9 +18,11 @@
 #include "widgets/XpPanels.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -45,6 +47,17 @@ struct QuitWatch : QObject {
             ++seen;
             return true;
         }
+        return false;
+    }
+};
+
+// Counts the wheel turns the X server has delivered to the program's windows.
+struct WheelCount : QObject {
+    int seen = 0;
+    WheelCount() { qApp->installEventFilter(this); }
+    ~WheelCount() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Wheel && watched->isWindowType()) ++seen;
         return false;
     }
 };
@@ -220,6 +233,37 @@ TEST_F(Desktop, ClosingTheAgendaBringsTheAlertsBack) {
         click(main->findChild<QWidget*>("XPButton4"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
     }
+}
+
+// The agenda's type list and time box do not turn under a wheel that merely
+// passes over them; once the user has clicked into the time box, the wheel steps it.
+TEST_F(Desktop, TheWheelTurnsOnlyTheBoxTheUserPicked) {
+    clickToolbar(*main, 10);
+    QWidget* agenda = waitForAgenda();
+    ASSERT_TRUE(agenda);
+    auto* type = agenda->findChild<QComboBox*>("Combo2");
+    auto* time = agenda->findChild<QTimeEdit*>("DTPicker2");
+    ASSERT_TRUE(type && time);
+    const QString typeBefore = type->currentText();
+    const QTime timeBefore = time->time();
+    WheelCount wheels;
+    for (QWidget* box : {static_cast<QWidget*>(type), static_cast<QWidget*>(time)}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        pointTo(box, box->rect().center());
+        const int before = wheels.seen;
+        realinput::wheelNotch(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wheels.seen > before; }, 3000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(type->currentText(), typeBefore);
+        EXPECT_EQ(time->time(), timeBefore);
+    }
+    click(time, QPoint(8, time->height() / 2)); // on the hours
+    ASSERT_TRUE(QTest::qWaitFor([&] { return time->hasFocus(); }, 3000));
+    realinput::wheelNotch(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return time->time() != timeBefore; }, 3000))
+        << "the picked box did not turn";
+    realinput::key("F4", false, false, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
 }
 
 int main(int argc, char** argv) {
