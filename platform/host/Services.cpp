@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -95,8 +95,9 @@ MsgResult defaultAnswer(int style) {
 }
 
 // Keeps a message box centred on the window that asked: placed before it is mapped, and again
-// once mapped, as some window managers put a new window by their own rule (the screen's top-left
-// corner among them) whatever the program asked for.
+// once the window manager has framed it and given it the focus, as some window managers put a new
+// window by their own rule (the screen's top-left corner among them) whatever the program asked
+// for, and only then is the frame's height known.
 class BoxPlacer : public QObject {
 public:
     BoxPlacer(QWidget* box, QWidget* asker) : QObject(box), box_(box), asker_(asker) {
@@ -104,9 +105,13 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == box_ && e->type() == QEvent::Show) {
+        if (watched != box_) return false;
+        if (e->type() == QEvent::Show) {
+            framed_ = false;
             place();
-            QTimer::singleShot(0, this, &BoxPlacer::place);
+        } else if (e->type() == QEvent::WindowActivate && !framed_) {
+            framed_ = true;
+            place();
         }
         return false;
     }
@@ -119,11 +124,17 @@ private:
         const QRect area = screen->availableGeometry();
         const QRect asker = asker_ && asker_->isVisible() ? asker_->frameGeometry() : area;
         const QPoint at = centredOn(asker, box_->frameGeometry().size(), area);
-        if (box_->pos() != at) box_->move(at);
+        if (box_->pos() != at) {
+            box_->move(at);
+        } else if (QWindow* window = box_->windowHandle(); window && window->framePosition() != at) {
+            // The program's record and the window system's disagree: the window system is told.
+            window->setFramePosition(at);
+        }
     }
 
     QWidget* box_;
     QPointer<QWidget> asker_;
+    bool framed_ = false;
 };
 
 } // namespace

@@ -98,6 +98,24 @@ void typeInto(QWidget* box, const char* text) {
     realinput::type(text);
 }
 
+// The close box that the window manager draws at the right end of a window's title bar (openbox's
+// stock theme: the last button, about ten pixels in from the frame's right edge). Openbox takes
+// the box's click only once it has settled the frame it just moved, which the program cannot
+// see: the hand rests on the box a moment, as a user's does, and clicks again (at most three
+// times) when the window stays.
+void clickCloseBox(QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    ASSERT_GT(window->geometry().top(), frame.top()) << "the window has no title bar";
+    const QPoint box(frame.right() - 10, frame.top() + (window->geometry().top() - frame.top()) / 2);
+    realinput::moveTo(box.x(), box.y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == box; }, 3000));
+    for (int attempt = 0; attempt < 3 && window->isVisible(); ++attempt) {
+        QTest::qWait(300);
+        realinput::leftClick();
+        (void)QTest::qWaitFor([&] { return !window->isVisible(); }, 1000);
+    }
+}
+
 // A toolbar button of the main window: they stand in one row, ButtonsWidth pixels each, after the
 // strip's two-pixel margin.
 void clickToolbar(app::MainWindow& w, int button) {
@@ -215,8 +233,8 @@ TEST_F(Desktop, APreviewClosingWhileTheMainWindowIsHiddenEndsNothing) {
     EXPECT_FALSE(host::AppExit::requested());
 }
 
-// "Tareas" opens the agenda over the main window; its close box (here the window manager's
-// Alt+F4) sends it back to the tray, and the main window takes the user again: the alert panel
+// "Tareas" opens the agenda over the main window; its close box in the window manager's title
+// bar sends it back to the tray, and the main window takes the user again: the alert panel
 // slides in, also after the user had closed it.
 TEST_F(Desktop, ClosingTheAgendaBringsTheAlertsBack) {
     click(main->findChild<QWidget*>("XPButton4")); // "Salir" of the alert panel
@@ -226,7 +244,7 @@ TEST_F(Desktop, ClosingTheAgendaBringsTheAlertsBack) {
         clickToolbar(*main, 10);
         QWidget* agenda = waitForAgenda();
         ASSERT_TRUE(agenda);
-        realinput::key("F4", false, false, true);
+        clickCloseBox(agenda);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return panelIn(); }, 5000)) << "the alerts did not come back";
         EXPECT_TRUE(main->isVisible());
