@@ -5,6 +5,7 @@
 #include "RealInput.h"
 
 #include "../../../app/testsupport/TestFirm.h"
+#include "../UserActions.h"
 #include "context/Context.h"
 #include "editor/DocumentWindow.h"
 #include "editor/EditorWindow.h"
@@ -24,6 +25,10 @@ using app::testing::TestFirm;
 
 namespace {
 
+// How long a window may take to come up framed: a window manager on a machine busy with builds
+// can take seconds over the first window of a display.
+constexpr int kFramed = 15000;
+
 bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
 }
@@ -39,18 +44,11 @@ void pointTo(QWidget* w, QPoint local) {
 
 // A click on a ribbon button, on its tab first when another tab is shown.
 void clickRibbon(uicontrols::RibbonBar* bar, const QString& button) {
-    QString tab;
-    for (const auto& b : bar->buttonTable())
-        if (b.ID == button)
-            for (const auto& c : bar->catTable())
-                if (c.ID == b.SubCat) tab = c.Tab;
-    if (bar->currentTab() != tab)
-        for (int i = 0; i < int(bar->tabTable().size()); ++i)
-            if (bar->tabTable()[size_t(i)].ID == tab) {
-                pointTo(bar, bar->centreOf(QStringLiteral("TabMouse"), i));
-                realinput::leftClick();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return bar->currentTab() == tab; }, 3000));
-            }
+    if (const int tab = edtest::ribbonTabToShow(bar, button); tab >= 0) {
+        pointTo(bar, bar->centreOf(QStringLiteral("TabMouse"), tab));
+        realinput::leftClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edtest::ribbonTabToShow(bar, button) < 0; }, 3000));
+    }
     const int member = bar->buttonMember(button);
     ASSERT_GE(member, 0);
     pointTo(bar, bar->centreOf(QStringLiteral("ButMouse"), member));
@@ -74,7 +72,7 @@ TEST(WritingsPanel, TheWheelScrollsThePanelOverItsListsAndBoxes) {
     editor::EditorWindow::setCommandLine(QString());
     auto* frame = new editor::EditorWindow;
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, kFramed));
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isActiveWindow(); }, 5000));
     editor::DocumentWindow* doc = frame->ActiveForm();
     ASSERT_TRUE(doc);

@@ -23,6 +23,10 @@ using app::testing::TestFirm;
 
 namespace {
 
+// How long a window may take to come up framed: a window manager on a machine busy with builds
+// can take seconds over the first window of a display.
+constexpr int kFramed = 15000;
+
 bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
 }
@@ -62,7 +66,7 @@ TEST(PartialPaymentsOnTheDesktop, TheWindowStaysPutAfterARefusal) {
     app::context().ClienteActual = QStringLiteral("5");
     PartialPayments w(Ledger::Client);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kFramed));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, 5000));
     const QRect screen = w.screen()->geometry();
     const QPoint placed(screen.x() + (screen.width() - w.width()) / 2, screen.y());

@@ -17,6 +17,10 @@
 
 namespace {
 
+// How long a window may take to come up framed: a window manager on a machine busy with builds
+// can take seconds over the first window of a display.
+constexpr int kFramed = 15000;
+
 bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
 }
@@ -31,7 +35,7 @@ TEST(MessageBoxOnTheDesktop, StandsCentredOnTheAskingWindowAndTakesTheClick) {
         QWidget window;
         window.setGeometry(place);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kFramed));
 
         host::MessageBoxes::setScripted(false);
         QRect shown;
@@ -50,8 +54,8 @@ TEST(MessageBoxOnTheDesktop, StandsCentredOnTheAskingWindowAndTakesTheClick) {
             if (step == 0) {
                 // The box is placed again once the window manager has framed it: it is read once
                 // it stands centred, or after two seconds, when the assertions tell where it stayed.
-                shown = box->frameGeometry();
-                const QRect asker = window.frameGeometry();
+                shown = box->geometry();
+                const QRect asker = window.geometry();
                 const bool centred = std::abs(shown.center().x() - asker.center().x()) <= 1 &&
                                      std::abs(shown.center().y() - asker.center().y()) <= 1;
                 if (!centred && !waited.hasExpired(2000)) return;
@@ -78,7 +82,8 @@ TEST(MessageBoxOnTheDesktop, StandsCentredOnTheAskingWindowAndTakesTheClick) {
         poll.stop();
         host::MessageBoxes::setScripted(true);
         EXPECT_TRUE(pointerOnButton) << "the box was not where the program placed it";
-        const QRect asker = window.frameGeometry();
+        // Inside on inside: a dialog's frame may be a little thinner than a window's.
+        const QRect asker = window.geometry();
         EXPECT_LE(std::abs(shown.center().x() - asker.center().x()), 1) << shown.x() << "," << shown.y();
         EXPECT_LE(std::abs(shown.center().y() - asker.center().y()), 1) << shown.x() << "," << shown.y();
     }

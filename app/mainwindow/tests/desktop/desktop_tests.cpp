@@ -30,6 +30,10 @@ using app::testing::TestFirm;
 
 namespace {
 
+// How long a window may take to come up framed: a window manager on a machine busy with builds
+// can take seconds over the first window of a display.
+constexpr int kFramed = 15000;
+
 const QDate kToday(2026, 3, 10);
 
 bool onX11() {
@@ -159,7 +163,7 @@ protected:
         main = std::make_unique<app::MainWindow>();
         panel = main->findChild<widgets::XpFrame*>("xpFrame1");
         main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), kFramed));
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }, 5000));
     }
     void TearDown() override {
@@ -216,7 +220,7 @@ TEST_F(Desktop, APreviewClosingWhileTheMainWindowIsHiddenEndsNothing) {
     click(purchases->findChild<QWidget*>("XPButton13"));
     QWidget* preview = waitForWindow("ReportPreview");
     ASSERT_TRUE(preview);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kFramed));
     click(preview->findChild<QWidget*>("closeButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isVisible(); }, 5000));
     // A request to end is posted as the window closes and handled at the next turn of the loop.
