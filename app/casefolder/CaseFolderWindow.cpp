@@ -208,6 +208,7 @@ private:
 
 CaseFolderWindow::CaseFolderWindow(QWidget* parent)
     : DesignedWindow(designWithOwnControls(), parent), inputHold_(new InputHold(this)) {
+    centreWhenShown();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::FramelessWindowHint);
     setWindowFlag(Qt::Tool); // no task-bar button
@@ -463,7 +464,6 @@ void CaseFolderWindow::bindCaseGrid() {
 
 void CaseFolderWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
-    centreOnScreen();
     // The editor binds the writings grid again after a save, while this window is hidden.
     followGrids();
     if (closePending_) QTimer::singleShot(0, this, &QWidget::close);

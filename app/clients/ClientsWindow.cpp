@@ -176,6 +176,7 @@ int ClientsWindow::panelTopTwips(int value) {
 }
 
 ClientsWindow::ClientsWindow(QWidget* parent) : DesignedWindow(registerOwnControls(), parent) {
+    centreWhenShown();
     connectControls();
     // The load.
     expedientenuevo = 0;
@@ -266,11 +267,6 @@ void ClientsWindow::connectControls() {
 }
 
 // ---------------------------------------------------------------- window
-
-void ClientsWindow::showEvent(QShowEvent* event) {
-    DesignedWindow::showEvent(event);
-    centreOnScreen();
-}
 
 void ClientsWindow::closeEvent(QCloseEvent* event) {
     event->accept();

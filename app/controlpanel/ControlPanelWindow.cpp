@@ -98,6 +98,7 @@ bool hasCurrent(const data::Recordset& rs) {
 
 ControlPanelWindow::ControlPanelWindow(QWidget* parent)
     : DesignedWindow(QStringLiteral(":/forms/Form6.json"), parent) {
+    centreWhenShown();
     auto click = [this](const char* name, void (ControlPanelWindow::*handler)()) {
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
             connect(b, &qkxp::XPButton::Click, this, handler);
@@ -153,7 +154,6 @@ ControlPanelWindow::ControlPanelWindow(QWidget* parent)
 
 void ControlPanelWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
-    centreOnScreen();
     placeCorner();
 }
 
