@@ -5,8 +5,11 @@
 // "picture" on the window (its background) and on picture boxes, images and buttons.
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+class QScrollBar;
 
 namespace app {
 
@@ -27,12 +30,30 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Centres the window on its screen (the activation step of the borderless windows).
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    // Centres the window in the part of its screen that panels leave free (the activation step of
+    // the borderless windows), fitting it there first.
     void centreOnScreen();
+    // A window larger than the free part of its screen is made as large as that part, its title
+    // bar stays in place and the rest of its controls scroll under it, in their design places.
+    void fitOnScreen();
 
 private:
+    void updateScrolling();
+    void scrollTo(QPoint offset);
+    void showFocused(QWidget* focused);
+    [[nodiscard]] bool docked(const QWidget* child) const;
+
     QString loadError_;
     QImage background_;
+    QSize designSize_; // the size of the design
+    QSize fullSize_;   // the size the window asks for, whatever room its screen has
+    QSize fittedSize_; // the size the fit gave it
+    QPoint offset_;    // how far the controls are scrolled
+    QPointer<QScrollBar> vertical_;
+    QPointer<QScrollBar> horizontal_;
 };
 
 } // namespace app
