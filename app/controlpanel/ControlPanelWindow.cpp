@@ -615,8 +615,11 @@ void ControlPanelWindow::saveUser() {
         return;
     }
     AgregaUsuario = 0;
-    for (const char* name : {"XPText22", "XPText23", "XPText24"})
+    // The user just added stays picked, with the permissions stored for it: the next "Guardar"
+    // changes those. The name box, which names only a user to add, is emptied with the passwords.
+    for (const char* name : {"XPText25", "XPText22", "XPText23", "XPText24"})
         if (auto* t = control<qkxp::XPText>(QString::fromLatin1(name))) t->setText(QString());
+    showCurrentUser();
 }
 
 void ControlPanelWindow::deleteUser() {
