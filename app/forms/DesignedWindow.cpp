@@ -91,6 +91,12 @@ void DesignedWindow::paintEvent(QPaintEvent*) {
     p.drawImage(QRect(-offset_, size().expandedTo(fullSize_)), background_);
 }
 
+bool DesignedWindow::event(QEvent* event) {
+    // A skin that has bound itself asks for the window's fit again.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) fitOnScreen();
+    return QWidget::event(event);
+}
+
 void DesignedWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     fitOnScreen();
@@ -98,8 +104,9 @@ void DesignedWindow::showEvent(QShowEvent* event) {
 
 void DesignedWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // A size given by anyone but the fit is the size the window asks for from now on.
-    if (event->size() != fittedSize_) fullSize_ = event->size();
+    // A size given by anyone but the fit is the size the window asks for from now on; the sizes a
+    // skin gives while binding itself are its own, even one that happens to equal the last fit.
+    if (event->size() != fittedSize_ || qkxp::FrameSkin::isBinding(this)) fullSize_ = event->size();
     updateScrolling();
 }
 
@@ -155,7 +162,8 @@ void DesignedWindow::placeOnScreen(Placement placement) {
 }
 
 void DesignedWindow::fitOnScreen() {
-    if (!isWindow()) return;
+    // A skin binding itself passes the window through sizes of its own: the fit comes after it.
+    if (!isWindow() || qkxp::FrameSkin::isBinding(this)) return;
     const QScreen* screen = screenOf(this);
     if (!screen) return;
     // Room for the window within its frame, where the window manager gives it one.
