@@ -240,11 +240,45 @@ int addNoticeNumberIndexes(sqlite3* db) {
     return SQLITE_OK;
 }
 
+// The key tables as the steps 3 -> 4 and 4 -> 5 made them; those steps keep making them so.
 const std::vector<SearchKeyTable> kSearchKeyTables = {
     {"clientes", "clientes_claves", {"apellido", "nombre"}, {}},
     {"expediente", "expediente_claves", {"APELLNOM", "descripcion", "jusgado"}, {"jusgado"}},
     {"deudaclientes", "deudaclientes_claves", {"apellido", "nombre"}, {}},
     {"jusgado", "jusgado_claves", {"juzgado"}, {}},
+};
+
+// The key tables as they stand now: those of the earlier steps, the case files' key table with the
+// columns the court rounds test and order by, and one for each kind of notice, so that every court
+// round, of one court or of all, reads its first page from an index in its own order.
+const std::vector<SearchKeyTable> kKeyTables = {
+    {"clientes", "clientes_claves", {"apellido", "nombre"}, {}},
+    {"expediente",
+     "expediente_claves",
+     {"APELLNOM", "descripcion", "jusgado"},
+     {"jusgado"},
+     {"fechadevuelve", "retirado", "iddepto"},
+     {"jusgado", "fechadevuelve"}},
+    {"deudaclientes", "deudaclientes_claves", {"apellido", "nombre"}, {}},
+    {"jusgado", "jusgado_claves", {"juzgado"}, {}},
+    {"cedula",
+     "cedula_claves",
+     {},
+     {"jusgado"},
+     {"fechadevolucion", "cedulaid", "retirado", "iddepto"},
+     {"jusgado", "fechadevolucion", "cedulaid"}},
+    {"mandamiento",
+     "mandamiento_claves",
+     {},
+     {"jusgado"},
+     {"fechadevolucion", "mandamientosid", "retirado", "iddepto"},
+     {"jusgado", "fechadevolucion", "mandamientosid"}},
+    {"oficios",
+     "oficios_claves",
+     {},
+     {"jusgado"},
+     {"fechadevolucion", "oficiosid", "iddepto"},
+     {"jusgado", "fechadevolucion", "oficiosid"}},
 };
 
 // The name indexes the key tables replace: a plain index on the name serves no Spanish search.
@@ -471,6 +505,128 @@ int addSortKeys(sqlite3* db) {
     return SQLITE_OK;
 }
 
+// The key row of a table row, read from the row as it stands once every trigger of the write has
+// run (the yes/no triggers may have rewritten a copied column after the write itself).
+QString keyRowSql(const SearchKeyTable& k, const QString& rowid) {
+    QStringList keyCols{QStringLiteral("id")}, values{QStringLiteral("rowid")};
+    for (const char* c : k.columns) {
+        keyCols << quoted(QLatin1String(c));
+        values << QStringLiteral("es_clave(%1)").arg(quoted(QLatin1String(c)));
+    }
+    for (const char* c : k.orderColumns) {
+        keyCols << quoted(sortKeyColumn(QLatin1String(c)));
+        values << QStringLiteral("es_orden(%1)").arg(quoted(QLatin1String(c)));
+    }
+    for (const char* c : k.copiedColumns) {
+        keyCols << quoted(QLatin1String(c));
+        values << quoted(QLatin1String(c));
+    }
+    return QStringLiteral("INSERT OR REPLACE INTO %1 (%2) SELECT %3 FROM %4 WHERE rowid = %5")
+        .arg(quoted(QLatin1String(k.keyTable)), keyCols.join(QStringLiteral(", ")),
+             values.join(QStringLiteral(", ")), quoted(QLatin1String(k.table)), rowid);
+}
+
+QStringList listingKeyTriggerSql(const SearchKeyTable& k) {
+    const QString table = QLatin1String(k.table), keys = QLatin1String(k.keyTable);
+    QStringList watched;
+    for (const auto* list : {&k.columns, &k.orderColumns, &k.copiedColumns})
+        for (const char* c : *list)
+            if (!watched.contains(quoted(QLatin1String(c)))) watched << quoted(QLatin1String(c));
+    if (const TableDef* def = data::schema::table(table))
+        for (const auto& c : def->columns)
+            if (c.autoNumber) watched << quoted(QLatin1String(c.name));
+    const QString insertRow = keyRowSql(k, QStringLiteral("NEW.rowid")) + QLatin1Char(';');
+    return {
+        QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+            .arg(quoted(keys + QStringLiteral("_ins")), quoted(table), insertRow),
+        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN DELETE FROM %4 WHERE id = "
+                       "OLD.rowid; %5 END")
+            .arg(quoted(keys + QStringLiteral("_upd")), watched.join(QStringLiteral(", ")), quoted(table),
+                 quoted(keys), insertRow),
+        QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN DELETE FROM %3 WHERE id = OLD.rowid; END")
+            .arg(quoted(keys + QStringLiteral("_del")), quoted(table), quoted(keys)),
+    };
+}
+
+// The court rounds list notices and case files by court (in Spanish order), date and number, and
+// test dates, withdrawal and department: the key tables copy those columns, and an index in that
+// order lets a round read its first page without reading and sorting every row it finds. The
+// notices get key tables of their own; the case files' key table gets the copied columns.
+int addListingOrders(sqlite3* db) {
+    for (const auto& k : kKeyTables) {
+        if (k.listingOrder.empty()) continue;
+        const QString table = quoted(QLatin1String(k.table)), keys = quoted(QLatin1String(k.keyTable));
+        const TableDef* def = data::schema::table(QLatin1String(k.table));
+        if (!def) return SQLITE_INTERNAL;
+        const auto declared = [&](const char* column) {
+            for (const auto& c : def->columns)
+                if (qstrcmp(c.name, column) == 0) return QLatin1String(declaredType(c.type));
+            return QLatin1String("");
+        };
+        QStringList statements;
+        bool exists = false;
+        {
+            Query q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+            if (!q.st) return sqlite3_errcode(db);
+            sqlite3_bind_text(q.st, 1, k.keyTable, -1, SQLITE_STATIC);
+            exists = q.row();
+        }
+        QStringList copies;
+        for (const char* c : k.copiedColumns)
+            copies << quoted(QLatin1String(c));
+        if (exists) {
+            for (const QString& trigger :
+                 {QStringLiteral("_ins"), QStringLiteral("_upd"), QStringLiteral("_del")})
+                statements << QStringLiteral("DROP TRIGGER IF EXISTS %1")
+                                  .arg(quoted(QLatin1String(k.keyTable) + trigger));
+            for (const char* c : k.copiedColumns)
+                statements << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                  .arg(keys, quoted(QLatin1String(c)), declared(c));
+            statements << QStringLiteral("UPDATE %1 SET (%2) = (SELECT %2 FROM %3 WHERE %3.rowid = %1.id)")
+                              .arg(keys, copies.join(QStringLiteral(", ")), table);
+        } else {
+            QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
+            for (const char* c : k.columns)
+                columns << quoted(QLatin1String(c)) + QStringLiteral(" TEXT");
+            for (const char* c : k.orderColumns)
+                columns << quoted(sortKeyColumn(QLatin1String(c))) + QStringLiteral(" BLOB");
+            for (const char* c : k.copiedColumns)
+                columns << quoted(QLatin1String(c)) + QLatin1Char(' ') + declared(c);
+            statements
+                << QStringLiteral("CREATE TABLE %1 (%2)").arg(keys, columns.join(QStringLiteral(", ")));
+            statements << keyRowSql(k, QStringLiteral("rowid"))
+                              .replace(QStringLiteral(" WHERE rowid = rowid"), QString());
+            for (const char* c : k.columns)
+                statements << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
+                                  .arg(quoted(QStringLiteral("ix_%1_%2")
+                                                  .arg(QLatin1String(k.keyTable),
+                                                       QString::fromLatin1(c).toLower())),
+                                       keys, quoted(QLatin1String(c)));
+        }
+        // The listing's order, the row id breaking ties as a sort of the rows read in row order
+        // does, then the other copied columns, so that every condition is tested on the index.
+        QStringList indexed;
+        for (const char* c : k.listingOrder)
+            indexed << quoted(std::find_if(k.orderColumns.begin(), k.orderColumns.end(),
+                                           [&](const char* o) { return qstrcmp(o, c) == 0; }) !=
+                                      k.orderColumns.end()
+                                  ? sortKeyColumn(QLatin1String(c))
+                                  : QString::fromLatin1(c));
+        indexed << QStringLiteral("id");
+        for (const char* c : k.copiedColumns)
+            if (std::find_if(k.listingOrder.begin(), k.listingOrder.end(),
+                             [&](const char* o) { return qstrcmp(o, c) == 0; }) == k.listingOrder.end())
+                indexed << quoted(QLatin1String(c));
+        statements << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
+                          .arg(quoted(QStringLiteral("ix_%1_listado").arg(QLatin1String(k.keyTable))), keys,
+                               indexed.join(QStringLiteral(", ")));
+        statements << listingKeyTriggerSql(k);
+        for (const QString& sql : statements)
+            if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
 // Numbers that name one row each: the database refuses a second row with a number already stored,
 // whichever copy of the program writes it. A firm's file that already holds repeated numbers keeps
 // its plain index and opens as before (the user is told once); the unique index is made at the
@@ -560,6 +716,7 @@ const std::vector<std::function<int(sqlite3*)>> kSteps = {
     addSortKeys,              // 4 -> 5: sort keys of the courts of the case files
     makeClientNumbersUnique,  // 5 -> 6: one client per client number, where the file allows it
     makeReceiptNumbersUnique, // 6 -> 7: one debt per client receipt number, where the file allows it
+    addListingOrders,         // 7 -> 8: the court rounds' order and conditions in the key tables
 };
 
 QString engineText(sqlite3* db) {
@@ -583,7 +740,7 @@ const std::vector<TableDef>& tables() {
 }
 
 const std::vector<SearchKeyTable>& searchKeyTables() {
-    return kSearchKeyTables;
+    return kKeyTables;
 }
 
 QString sortKeyColumn(const QString& column) {
@@ -591,7 +748,7 @@ QString sortKeyColumn(const QString& column) {
 }
 
 const SearchKeyTable* searchKeyTable(const QString& name) {
-    for (const auto& k : kSearchKeyTables)
+    for (const auto& k : kKeyTables)
         if (name.compare(QLatin1String(k.table), Qt::CaseInsensitive) == 0) return &k;
     return nullptr;
 }

@@ -17,7 +17,7 @@ struct sqlite3;
 
 namespace data::schema {
 
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 
 struct ColumnDef {
     const char* name;
@@ -42,11 +42,17 @@ struct TableDef {
 // Some of those columns (orderColumns) also keep their sort key (spanish::sortKey), in the key
 // table's column sortKeyColumn(column), indexed: "order by" such a column reads the rows in that
 // index's order instead of sorting them.
+// A key table may also copy columns of its table as they are (copiedColumns) and keep one index in
+// the order a listing asks for (listingOrder: an order column's sort key, then copied columns, then
+// the row id): a listing whose conditions and sort terms all stand in the key table reads its first
+// rows from that index in order, whatever the number of rows it finds.
 struct SearchKeyTable {
     const char* table;
     const char* keyTable;
     std::vector<const char*> columns;
     std::vector<const char*> orderColumns;
+    std::vector<const char*> copiedColumns = {};
+    std::vector<const char*> listingOrder = {};
 };
 [[nodiscard]] QString sortKeyColumn(const QString& column); // "jusgado" -> "jusgado_orden"
 [[nodiscard]] const std::vector<SearchKeyTable>& searchKeyTables();

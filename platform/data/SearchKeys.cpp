@@ -4,6 +4,7 @@
 #include "SpanishText.h"
 
 #include <QSet>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -193,16 +194,42 @@ QString keyAliasColumn(const QString& column) {
 // "select * from <table> [[as] alias] ... order by <column> ..." where the column keeps a sort key:
 // the key table joins the statement, so that its sort-key index gives the order and SQLite returns
 // the first rows without sorting all of them first; the conditions on searched columns read the
-// keys of the joined row. Everything else in the statement stays as it is.
+// keys of the joined row. The same where the sort terms are copied columns and a condition names
+// one value of the column with the sort key (one court, by date and number): its index gives the
+// order from that value on. Everything else in the statement stays as it is.
 struct OrderedByKey {
-    std::size_t star = 0;                      // the '*' after select
-    std::size_t fromFirst = 0;                 // "from"
-    std::size_t fromLast = 0;                  // the table or its alias
-    std::size_t orderFirst = 0, orderLast = 0; // the first sort term (with its qualifier)
-    QString qualifier;                         // the name the statement gives the table
-    const char* column = nullptr;
-    int conditions = 0; // the conditions of the where clause, joined by and/or; -1 when grouped
+    struct Term {
+        std::size_t first = 0, last = 0; // the term's tokens (with its qualifier)
+        QString keyColumn;               // what it reads in the key table
+    };
+    std::size_t star = 0;      // the '*' after select
+    std::size_t fromFirst = 0; // "from"
+    std::size_t fromLast = 0;  // the table or its alias
+    std::vector<Term> terms;   // the sort terms the key table answers
+    QString qualifier;         // the name the statement gives the table
+    bool bySortKey = false;    // the first term is the column with the sort key
+    bool everyTerm = true;     // the key table answers every sort term
+    std::size_t orderEnd = 0;  // the token after the last sort term
+    int conditions = 0;        // the conditions of the where clause, joined by and/or; -1 when grouped
 };
+
+bool named(const std::vector<const char*>& columns, const QString& word) {
+    for (const char* c : columns)
+        if (word == QString::fromLatin1(c).toLower()) return true;
+    return false;
+}
+
+// The key table's column that holds what a column of the table holds, if any: the sort key of an
+// order column, a copied column, or the row id for the table's own key.
+QString keyColumnFor(const schema::SearchKeyTable& keys, const QString& word) {
+    for (const char* c : keys.orderColumns)
+        if (word == QString::fromLatin1(c).toLower()) return schema::sortKeyColumn(QLatin1String(c));
+    if (named(keys.copiedColumns, word)) return word;
+    if (const schema::TableDef* def = schema::table(QLatin1String(keys.table)))
+        for (const auto& c : def->columns)
+            if (c.autoNumber && word == QString::fromLatin1(c.name).toLower()) return QStringLiteral("id");
+    return {};
+}
 
 std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const schema::SearchKeyTable& keys) {
     if (keys.orderColumns.empty() || t.size() < 7 || !t[0].is("select") || !t[1].isPunct("*") ||
@@ -233,19 +260,39 @@ std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const sche
         if (inWhere && t[i].isPunct("(")) out.conditions = -1; // grouped conditions: never all keys
         if (t[i].is("order")) inWhere = false;
         if (depth != 0 || !t[i].is("order") || i + 2 >= t.size() || !t[i + 1].is("by")) continue;
-        std::size_t first = i + 2, col = first;
-        if (col + 2 < t.size() && t[col + 1].isPunct(".")) {
-            if (t[col].text != out.qualifier) return std::nullopt;
-            col += 2;
+        // Each term of the form [qualifier.]column [asc|desc] that the key table answers.
+        std::size_t pos = i + 2;
+        while (pos < t.size()) {
+            std::size_t col = pos;
+            bool ours = true;
+            if (col + 2 < t.size() && t[col + 1].isPunct(".")) {
+                ours = t[col].text == out.qualifier;
+                col += 2;
+            }
+            const bool endsTerm = col + 1 >= t.size() || t[col + 1].isPunct(",") || t[col + 1].isPunct(";") ||
+                                  t[col + 1].is("asc") || t[col + 1].is("desc") || t[col + 1].is("limit");
+            const QString keyColumn =
+                ours && endsTerm && t[col].kind == Kind::Word ? keyColumnFor(keys, t[col].text) : QString();
+            if (pos == i + 2) {
+                if (keyColumn.isEmpty()) return std::nullopt;
+                out.bySortKey = named(keys.orderColumns, t[col].text);
+            }
+            if (!keyColumn.isEmpty())
+                out.terms.push_back({pos, col, keyColumn});
+            else
+                out.everyTerm = false;
+            // On to the next term, past any expression this one is.
+            int termDepth = 0;
+            while (pos < t.size() &&
+                   !(termDepth == 0 && (t[pos].isPunct(",") || t[pos].isPunct(";") || t[pos].is("limit")))) {
+                if (t[pos].isPunct("(")) ++termDepth;
+                if (t[pos].isPunct(")")) --termDepth;
+                ++pos;
+            }
+            if (pos >= t.size() || !t[pos].isPunct(",")) break;
+            ++pos;
         }
-        if (t[col].kind != Kind::Word) return std::nullopt;
-        for (const char* c : keys.orderColumns)
-            if (t[col].text == QString::fromLatin1(c).toLower()) out.column = c;
-        const bool endsTerm = col + 1 >= t.size() || t[col + 1].isPunct(",") || t[col + 1].isPunct(";") ||
-                              t[col + 1].is("asc") || t[col + 1].is("desc") || t[col + 1].is("limit");
-        if (!out.column || !endsTerm) return std::nullopt;
-        out.orderFirst = first;
-        out.orderLast = col;
+        out.orderEnd = pos;
         return out;
     }
     return std::nullopt;
@@ -260,6 +307,8 @@ QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, con
         const QString sortColumn = schema::sortKeyColumn(QLatin1String(c));
         columns << QStringLiteral("\"%1\" AS %2").arg(sortColumn, keyAliasColumn(sortColumn));
     }
+    for (const char* c : keys.copiedColumns)
+        columns << QStringLiteral("%1 AS %2").arg(quotedName(c), keyAliasColumn(QLatin1String(c)));
     return QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
            quotedName(keys.keyTable) + QStringLiteral(") AS ") + kKeysAlias + QStringLiteral(" JOIN ") +
            table + QStringLiteral(" ON ") + qualifier + QStringLiteral(".rowid = ") + kKeysAlias +
@@ -275,7 +324,7 @@ namespace {
 BoundStatement rewrite(const QString& sql, const QVariantList& params, const std::vector<Token>& t,
                        const Shape& shape, const QSet<QString>& textColumns,
                        const schema::SearchKeyTable* keys, const std::optional<OrderedByKey>& ordered,
-                       int& keyConditions) {
+                       int& keyConditions, bool& oneSortValue) {
     BoundStatement out;
     qsizetype copied = 0;
     int param = 0; // the next input parameter
@@ -283,8 +332,25 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
     int depth = 0, orderDepth = 0;
     bool changed = false;
 
+    // Rows equal in every sort term come in the order of their row ids, as a sort of the rows read
+    // in row order leaves them, whichever index SQLite reads.
+    const auto tiesById = [&](std::size_t at) {
+        if (!ordered || at != ordered->orderEnd ||
+            (!ordered->terms.empty() && ordered->terms.back().keyColumn == QLatin1String("id") &&
+             ordered->everyTerm))
+            return;
+        const qsizetype end = at < t.size() ? t[at].start : sql.size();
+        QString before = sql.mid(copied, end - copied);
+        qsizetype trimmed = before.size();
+        while (trimmed > 0 && before[trimmed - 1].isSpace())
+            --trimmed;
+        out.sql += before.left(trimmed) + QStringLiteral(", ") + kKeysAlias + QLatin1Char('.') +
+                   keyAliasColumn(QStringLiteral("id")) + before.mid(trimmed);
+        copied = end;
+    };
     for (std::size_t i = 0; i < t.size(); ++i) {
         const Token& tok = t[i];
+        tiesById(i);
         if (ordered) {
             // The star, the table and the first sort term of a statement read in sort-key order.
             const QString qualifier =
@@ -301,11 +367,13 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                 i = ordered->fromLast;
                 continue;
             }
-            if (i == ordered->orderFirst) {
+            const auto term = std::find_if(ordered->terms.begin(), ordered->terms.end(),
+                                           [&](const OrderedByKey::Term& x) { return x.first == i; });
+            if (term != ordered->terms.end()) {
                 out.sql += sql.mid(copied, tok.start - copied) + kKeysAlias + QLatin1Char('.') +
-                           keyAliasColumn(schema::sortKeyColumn(QLatin1String(ordered->column)));
-                copied = t[ordered->orderLast].end;
-                i = ordered->orderLast;
+                           keyAliasColumn(term->keyColumn);
+                copied = t[term->last].end;
+                i = term->last;
                 changed = true;
                 continue;
             }
@@ -350,9 +418,60 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
               before->isPunct("(")))
             continue;
         if (qualified && !shape.namesOfTheTable.contains(t[i - 2].text)) continue;
+        if (ordered && named(keys->copiedColumns, tok.text)) {
+            // A copied column compared with a value reads the copy in the joined keys.
+            std::size_t value = i + 2;
+            if (value < t.size() && t[value].isPunct("-")) ++value;
+            static const char* const comparisons[] = {"=", "==", "<", "<=", ">", ">=", "<>", "!="};
+            bool compared = false;
+            for (const char* op : comparisons)
+                compared = compared || (i + 1 < t.size() && t[i + 1].isPunct(op));
+            if (compared && value < t.size() &&
+                (t[value].kind == Kind::Param || t[value].kind == Kind::Number ||
+                 t[value].kind == Kind::String) &&
+                endsPredicate(t, value + 1)) {
+                out.sql += sql.mid(copied, t[first].start - copied) + kKeysAlias + QLatin1Char('.') +
+                           keyAliasColumn(tok.text);
+                copied = tok.end;
+                ++keyConditions;
+                changed = true;
+            }
+            continue;
+        }
         const char* column = nullptr;
         for (const char* c : keys->columns)
             if (tok.text == QString::fromLatin1(c).toLower()) column = c;
+        // One value of a column with a sort key: the sort keys are equal exactly when the texts are
+        // equal ignoring case, so the key's index finds that value (and, read in order, gives the
+        // order of the terms after it).
+        const char* sorted = nullptr;
+        for (const char* c : keys->orderColumns)
+            if (tok.text == QString::fromLatin1(c).toLower()) sorted = c;
+        if (sorted && ((ordered && ordered->everyTerm) || !column) && i + 2 < t.size() &&
+            (t[i + 1].isPunct("=") || t[i + 1].isPunct("==")) && t[i + 2].kind == Kind::Param &&
+            isText(params[param]) && endsPredicate(t, i + 3)) {
+            const QString sortColumn = schema::sortKeyColumn(QLatin1String(sorted));
+            const QByteArray key =
+                QByteArray::fromStdString(spanish::sortKey(utf8(params[param].toString())));
+            out.sql += sql.mid(copied, t[first].start - copied);
+            if (ordered) {
+                out.sql += QStringLiteral("(%1.%2 = ?)").arg(kKeysAlias, keyAliasColumn(sortColumn));
+                oneSortValue = true;
+            } else {
+                const QString rowid = qualified ? sql.mid(t[i - 2].start, t[i - 2].end - t[i - 2].start) +
+                                                      QStringLiteral(".rowid")
+                                                : QStringLiteral("rowid");
+                out.sql += QStringLiteral("%1 IN (SELECT id FROM %2 WHERE \"%3\" = ?)")
+                               .arg(rowid, quotedName(keys->keyTable), sortColumn);
+            }
+            copied = t[i + 2].end;
+            out.params << key;
+            ++param;
+            ++keyConditions;
+            changed = true;
+            i += 2;
+            continue;
+        }
         if (!column || i + 2 >= t.size() || t[i + 2].kind != Kind::Param) continue;
 
         const QVariant value = params[param];
@@ -424,6 +543,7 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
         i = last;
     }
     if (!changed) return {sql, params};
+    tiesById(t.size());
     out.sql += sql.mid(copied);
     if (param != params.size()) out.params = params; // counts differ: binding reports it as before
     return out;
@@ -440,13 +560,16 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) 
                                              : nullptr;
     const std::optional<OrderedByKey> ordered = keys ? orderedByKey(t, *keys) : std::nullopt;
     int keyConditions = 0;
-    BoundStatement out = rewrite(sql, params, t, shape, textColumns, keys, ordered, keyConditions);
+    bool oneSortValue = false;
+    BoundStatement out =
+        rewrite(sql, params, t, shape, textColumns, keys, ordered, keyConditions, oneSortValue);
     // Read in sort-key order only when the keys answer every condition (or there is none): a
     // condition on the table itself may keep few rows, and those are sorted faster than every row
-    // is looked up in order.
-    if (ordered && keyConditions != ordered->conditions) {
+    // is looked up in order. Sorted by copied columns, only the rows of one value of the sort key
+    // come in the index's order.
+    if (ordered && (keyConditions != ordered->conditions || (!ordered->bySortKey && !oneSortValue))) {
         keyConditions = 0;
-        out = rewrite(sql, params, t, shape, textColumns, keys, std::nullopt, keyConditions);
+        out = rewrite(sql, params, t, shape, textColumns, keys, std::nullopt, keyConditions, oneSortValue);
     }
     return out;
 }

@@ -348,3 +348,172 @@ TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
     EXPECT_TRUE(plan.contains(QStringLiteral("ix_expediente_claves_jusgado_orden"))) << qPrintable(plan);
     EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY"))) << qPrintable(plan);
 }
+
+// The court rounds: every notice and withdrawn case file by court in Spanish order, date and number,
+// of every court, one court or one department, read from the key tables' index in that order. The
+// rows and their order, ties included, are those the Spanish collation gives, and the keys follow
+// every write that moves a notice to another court, date or state.
+TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
+    const char* const courts[] = {"Juzgado Civil 2",
+                                  "JUZGADO CIVIL 2",
+                                  "Juzgado Cívil 2",
+                                  "juzgado civil 10",
+                                  "Ñandú Laboral",
+                                  "Nandu Laboral",
+                                  "",
+                                  "Zárate",
+                                  "zarate",
+                                  "Álamo"};
+    exec("begin");
+    for (int i = 0; i < 900; ++i) {
+        const QVariant court = i % 11 == 10 ? QVariant() : QVariant(QString::fromUtf8(courts[i % 10]));
+        // Numbers and dates repeat, so that rows equal in every sort term come in row order.
+        const QVariantList row = {i % 17, QDate(2026, 3, 1).addDays(i % 6), court, i % 3 ? 0 : -1, i % 4};
+        exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado, iddepto) values (?, ?, ?, ?, "
+             "?)",
+             row);
+        exec("insert into mandamiento (mandamientosid, fechadevolucion, jusgado, retirado, iddepto) values "
+             "(?, ?, ?, ?, ?)",
+             row);
+        exec("insert into oficios (oficiosid, fechadevolucion, jusgado, entregado, iddepto) values (?, ?, ?, "
+             "?, "
+             "?)",
+             row);
+        exec(
+            "insert into expediente (numexpediente, fechadevuelve, jusgado, retirado, iddepto) values (?, ?, "
+            "?, ?, ?)",
+            row);
+    }
+    exec("commit");
+    // Writes after the rows were made: a notice moved to another court, another date, withdrawn with
+    // a true the yes/no triggers store as -1, renumbered, deleted; a case file moved and deleted.
+    exec("update cedula set jusgado = 'ZÁRATE' where rowid in (3, 44, 45)");
+    exec("update mandamiento set fechadevolucion = '2026-02-27' where rowid = 5");
+    exec("update mandamiento set retirado = 1 where rowid in (7, 8, 9)");
+    exec("update oficios set oficiosid = 99, iddepto = 9 where rowid = 12");
+    exec("update expediente set jusgado = 'juzgado CIVIL 2', retirado = 'true' where autoexpediente = 30");
+    exec("update expediente set autoexpediente = 5000 where autoexpediente = 31");
+    exec("delete from cedula where rowid = 60");
+    exec("delete from expediente where autoexpediente = 61");
+
+    // The statements of the rounds as the listings write them.
+    const QDate today(2026, 3, 3);
+    const struct {
+        const char* sql;
+        QVariantList params;
+    } rounds[] = {
+        {"select * from cedula where fechadevolucion >= ? order by jusgado, fechadevolucion, cedulaid",
+         {today}},
+        {"select * from mandamiento where fechadevolucion < ? order by jusgado, fechadevolucion, "
+         "mandamientosid",
+         {today}},
+        {"select * from oficios where fechadevolucion >= ? and iddepto = ? order by jusgado, "
+         "fechadevolucion, "
+         "oficiosid",
+         {today, 1}},
+        {"select * from mandamiento where retirado = 0 order by jusgado, fechadevolucion, mandamientosid",
+         {}},
+        {"select * from cedula where retirado = -1 and jusgado = ? order by fechadevolucion, cedulaid",
+         {QStringLiteral("juzgado civil 2")}},
+        {"select * from oficios where fechadevolucion < ? and jusgado = ? order by fechadevolucion, "
+         "oficiosid",
+         {today, QStringLiteral("ZARATE")}},
+        {"select * from expediente where fechadevuelve >= ? and retirado = -1 order by jusgado, "
+         "fechadevuelve, "
+         "autoexpediente",
+         {today}},
+        {"select * from expediente where retirado = 0 and jusgado = ? order by jusgado, fechadevuelve, "
+         "autoexpediente",
+         {QStringLiteral("JUZGADO CIVIL 2")}},
+    };
+    auto& c = env.Connection1();
+    // The rows' ids as the statement gives them, rewritten by the data layer or as it stands with
+    // the collation itself (a court named one way matching it whatever the letter case).
+    auto ids = [&](const QString& sql, const QVariantList& params, bool rewritten) {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        const data::BoundStatement s =
+            rewritten
+                ? data::withSpanishRules(sql, params)
+                : data::BoundStatement{
+                      QString(sql)
+                          .replace(QStringLiteral("from cedula"), QStringLiteral("from cedula as t"))
+                          .replace(QStringLiteral("from mandamiento"),
+                                   QStringLiteral("from mandamiento as t"))
+                          .replace(QStringLiteral("from oficios"), QStringLiteral("from oficios as t"))
+                          .replace(QStringLiteral("from expediente"), QStringLiteral("from expediente as t"))
+                          .replace(QStringLiteral("select *"), QStringLiteral("select t.rowid as id, *"))
+                          .replace(QStringLiteral("jusgado = ?"), QStringLiteral("jusgado = ? COLLATE ES"))
+                          .replace(QStringLiteral("by jusgado,"), QStringLiteral("by jusgado COLLATE ES,")),
+                      params};
+        EXPECT_TRUE(c.prepare(s.sql, &st).ok()) << qPrintable(s.sql);
+        EXPECT_TRUE(c.bind(st, s.params).ok());
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int column = rewritten ? 0 : 1; column < sqlite3_column_count(st); ++column)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
+            out << (rewritten ? row.join(u'|') : QStringLiteral("%1").arg(row.join(u'|')));
+        }
+        sqlite3_finalize(st);
+        return out;
+    };
+    for (const auto& r : rounds) {
+        const QString sql = QString::fromUtf8(r.sql);
+        const QStringList expected = ids(sql, r.params, false);
+        EXPECT_GT(expected.size(), 10) << r.sql;
+        EXPECT_EQ(ids(sql, r.params, true), expected) << r.sql;
+
+        // The first page comes from the index in the round's order, without a sort of every row.
+        const data::BoundStatement s = data::withSpanishRules(sql, r.params);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_TRUE(c.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, &st).ok()) << qPrintable(s.sql);
+        ASSERT_TRUE(c.bind(st, s.params).ok());
+        QString plan;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + u'\n';
+        sqlite3_finalize(st);
+        EXPECT_TRUE(plan.contains(QStringLiteral("_claves_listado"))) << r.sql << '\n' << qPrintable(plan);
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << r.sql << '\n' << qPrintable(plan);
+
+        // The recordset a window opens holds the same rows, updatable by their key.
+        data::Recordset rs(c, QStringLiteral("ronda"), QString(), false);
+        ASSERT_TRUE(rs.open(sql, r.params).ok()) << r.sql;
+        EXPECT_EQ(rs.recordCount(), expected.size());
+        EXPECT_EQ(rs.fieldIndex(QStringLiteral("__clave_id")), -1);
+        EXPECT_TRUE(rs.isUpdatable()) << r.sql;
+    }
+
+    // Every key row stands for its row as it is now.
+    for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"}) {
+        const QString stale =
+            QStringLiteral("select count(*) from %1 t left join %1_claves k on k.id = t.rowid where k.id is "
+                           "null or k.jusgado_orden is not es_orden(t.jusgado)")
+                .arg(QLatin1String(table));
+        EXPECT_EQ(scalar(stale).toInt(), 0) << table;
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1_claves").arg(QLatin1String(table))).toInt(),
+                  scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt())
+            << table;
+    }
+    EXPECT_EQ(
+        scalar("select count(*) from mandamiento_claves where retirado = -1 and id in (7, 8, 9)").toInt(), 3);
+    EXPECT_EQ(scalar("select retirado from expediente_claves where id = 30").toInt(), -1);
+    EXPECT_EQ(scalar("select count(*) from expediente_claves where id = 5000").toInt(), 1);
+
+    // Another program may read and check the file, but a notice it writes is refused: only this
+    // program can make its keys.
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty()) GTEST_SKIP() << "the sqlite3 program is not installed (scripts/setup installs it)";
+    for (const char* write : {"INSERT INTO cedula (jusgado) VALUES ('Juzgado 1')",
+                              "UPDATE mandamiento SET jusgado = 'Juzgado 1' WHERE rowid = 1",
+                              "UPDATE oficios SET fechadevolucion = '2030-01-01' WHERE rowid = 1"}) {
+        QProcess outside;
+        outside.start(shell, {path(), QString::fromLatin1(write)});
+        ASSERT_TRUE(outside.waitForFinished(10000));
+        EXPECT_NE(outside.exitCode(), 0) << write;
+        EXPECT_TRUE(outside.readAllStandardError().contains("no such function")) << write;
+    }
+    QProcess check;
+    check.start(shell, {path(), QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM cedula;")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\n899\n"));
+}
