@@ -257,8 +257,9 @@ const std::vector<SearchKeyTable> kKeyTables = {
      "expediente_claves",
      {"APELLNOM", "descripcion", "jusgado"},
      {"jusgado"},
-     {"fechadevuelve", "retirado", "iddepto"},
-     {"jusgado", "fechadevuelve"}},
+     {"fechadevuelve", "retirado", "iddepto", "fechainicio"},
+     {{{"jusgado", "fechadevuelve"}}, {{"jusgado", "fechainicio"}, true}},
+     "descripcion"},
     {"deudaclientes", "deudaclientes_claves", {"apellido", "nombre"}, {}},
     {"jusgado", "jusgado_claves", {"juzgado"}, {}},
     {"cedula",
@@ -266,19 +267,19 @@ const std::vector<SearchKeyTable> kKeyTables = {
      {},
      {"jusgado"},
      {"fechadevolucion", "cedulaid", "retirado", "iddepto"},
-     {"jusgado", "fechadevolucion", "cedulaid"}},
+     {{{"jusgado", "fechadevolucion", "cedulaid"}}}},
     {"mandamiento",
      "mandamiento_claves",
      {},
      {"jusgado"},
      {"fechadevolucion", "mandamientosid", "retirado", "iddepto"},
-     {"jusgado", "fechadevolucion", "mandamientosid"}},
+     {{{"jusgado", "fechadevolucion", "mandamientosid"}}}},
     {"oficios",
      "oficios_claves",
      {},
      {"jusgado"},
      {"fechadevolucion", "oficiosid", "iddepto"},
-     {"jusgado", "fechadevolucion", "oficiosid"}},
+     {{{"jusgado", "fechadevolucion", "oficiosid"}}}},
 };
 
 // The name indexes the key tables replace: a plain index on the name serves no Spanish search.
@@ -554,7 +555,7 @@ QStringList listingKeyTriggerSql(const SearchKeyTable& k) {
 // notices get key tables of their own; the case files' key table gets the copied columns.
 int addListingOrders(sqlite3* db) {
     for (const auto& k : kKeyTables) {
-        if (k.listingOrder.empty()) continue;
+        if (k.listingOrders.empty()) continue;
         const QString table = quoted(QLatin1String(k.table)), keys = quoted(QLatin1String(k.keyTable));
         const TableDef* def = data::schema::table(QLatin1String(k.table));
         if (!def) return SQLITE_INTERNAL;
@@ -603,28 +604,99 @@ int addListingOrders(sqlite3* db) {
                                                        QString::fromLatin1(c).toLower())),
                                        keys, quoted(QLatin1String(c)));
         }
-        // The listing's order, the row id breaking ties as a sort of the rows read in row order
-        // does, then the other copied columns, so that every condition is tested on the index.
-        QStringList indexed;
-        for (const char* c : k.listingOrder)
-            indexed << quoted(std::find_if(k.orderColumns.begin(), k.orderColumns.end(),
-                                           [&](const char* o) { return qstrcmp(o, c) == 0; }) !=
-                                      k.orderColumns.end()
-                                  ? sortKeyColumn(QLatin1String(c))
-                                  : QString::fromLatin1(c));
-        indexed << QStringLiteral("id");
-        for (const char* c : k.copiedColumns)
-            if (std::find_if(k.listingOrder.begin(), k.listingOrder.end(),
-                             [&](const char* o) { return qstrcmp(o, c) == 0; }) == k.listingOrder.end())
-                indexed << quoted(QLatin1String(c));
-        statements << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
-                          .arg(quoted(QStringLiteral("ix_%1_listado").arg(QLatin1String(k.keyTable))), keys,
-                               indexed.join(QStringLiteral(", ")));
+        // Each listing's order, the row id breaking ties as a sort of the rows read in row order
+        // does, then the other copied columns (and search keys), so that every condition is tested
+        // on the index.
+        const auto among = [](const std::vector<const char*>& list, const char* c) {
+            return std::find_if(list.begin(), list.end(),
+                                [&](const char* o) { return qstrcmp(o, c) == 0; }) != list.end();
+        };
+        for (const ListingOrder& order : k.listingOrders) {
+            QStringList indexed, named;
+            for (const char* c : order.columns) {
+                const QString column =
+                    among(k.orderColumns, c) ? sortKeyColumn(QLatin1String(c)) : QString::fromLatin1(c);
+                indexed << quoted(column);
+                named << column.toLower();
+            }
+            indexed << QStringLiteral("id");
+            for (const char* c : k.copiedColumns)
+                if (!among(order.columns, c)) indexed << quoted(QLatin1String(c));
+            if (order.withSearchKeys)
+                for (const char* c : k.columns)
+                    indexed << quoted(QLatin1String(c));
+            statements << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
+                              .arg(quoted(QStringLiteral("ix_%1_%2")
+                                              .arg(QLatin1String(k.keyTable), named.join(QLatin1Char('_')))),
+                                   keys, indexed.join(QStringLiteral(", ")));
+        }
         statements << listingKeyTriggerSql(k);
         for (const QString& sql : statements)
             if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
     }
     return SQLITE_OK;
+}
+
+// Case files are found by any part of their title as the user types it: the titles' trigrams,
+// kept by triggers, let such a search read the few rows that may hold the text instead of every
+// title. A trigram row is found and removed by its trigram, so no second index is needed. The
+// number of rows of each trigram is kept beside them, so that a search picks its rarest trigram
+// without counting.
+int addTitleTrigrams(sqlite3* db) {
+    for (const auto& k : kKeyTables) {
+        if (!k.trigramColumn) continue;
+        const QString table = quoted(QLatin1String(k.table)), grams = quoted(trigramTable(k)),
+                      counts = quoted(trigramCountTable(k)), column = quoted(QLatin1String(k.trigramColumn));
+        QString rowKey;
+        if (const TableDef* def = data::schema::table(QLatin1String(k.table)))
+            for (const auto& c : def->columns)
+                if (c.autoNumber) rowKey = QStringLiteral(", ") + quoted(QLatin1String(c.name));
+        const QString insertNew =
+            QStringLiteral("INSERT OR IGNORE INTO %1 (trigrama, id) SELECT value, NEW.rowid FROM "
+                           "es_trigramas(NEW.%2);")
+                .arg(grams, column);
+        const QString deleteOld =
+            QStringLiteral("DELETE FROM %1 WHERE id = OLD.rowid AND trigrama IN (SELECT value "
+                           "FROM es_trigramas(OLD.%2));")
+                .arg(grams, column);
+        const QStringList statements = {
+            QStringLiteral("CREATE TABLE %1 (trigrama INTEGER NOT NULL, id INTEGER NOT NULL, PRIMARY KEY "
+                           "(trigrama, id)) WITHOUT ROWID")
+                .arg(grams),
+            QStringLiteral("INSERT OR IGNORE INTO %1 (trigrama, id) SELECT g.value, t.rowid FROM %2 t, "
+                           "es_trigramas(t.%3) g")
+                .arg(grams, table, column),
+            QStringLiteral("CREATE TABLE %1 (trigrama INTEGER PRIMARY KEY, filas INTEGER NOT NULL)")
+                .arg(counts),
+            QStringLiteral(
+                "INSERT INTO %1 (trigrama, filas) SELECT trigrama, count(*) FROM %2 GROUP BY trigrama")
+                .arg(counts, grams),
+            QStringLiteral(
+                "CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN INSERT INTO %3 (trigrama, filas) VALUES "
+                "(NEW.trigrama, 1) ON CONFLICT (trigrama) DO UPDATE SET filas = filas + 1; END")
+                .arg(quoted(trigramCountTable(k) + QStringLiteral("_ins")), grams, counts),
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN UPDATE %3 SET filas = filas - 1 WHERE "
+                           "trigrama = OLD.trigrama; END")
+                .arg(quoted(trigramCountTable(k) + QStringLiteral("_del")), grams, counts),
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+                .arg(quoted(trigramTable(k) + QStringLiteral("_ins")), table, insertNew),
+            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2%3 ON %4 BEGIN %5 %6 END")
+                .arg(quoted(trigramTable(k) + QStringLiteral("_upd")), column, rowKey, table, deleteOld,
+                     insertNew),
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
+                .arg(quoted(trigramTable(k) + QStringLiteral("_del")), table, deleteOld),
+        };
+        for (const QString& sql : statements)
+            if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+// The main window finds case files by their number as typed, and by any part of their title.
+int addCaseSearchIndexes(sqlite3* db) {
+    if (int rc = addTitleTrigrams(db); rc != SQLITE_OK) return rc;
+    return exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_expediente_numexpediente ON "
+                                   "expediente(numexpediente)"));
 }
 
 // Numbers that name one row each: the database refuses a second row with a number already stored,
@@ -717,6 +789,7 @@ const std::vector<std::function<int(sqlite3*)>> kSteps = {
     makeClientNumbersUnique,  // 5 -> 6: one client per client number, where the file allows it
     makeReceiptNumbersUnique, // 6 -> 7: one debt per client receipt number, where the file allows it
     addListingOrders,         // 7 -> 8: the court rounds' order and conditions in the key tables
+    addCaseSearchIndexes,     // 8 -> 9: the trigrams of the case files' titles, their numbers indexed
 };
 
 QString engineText(sqlite3* db) {
@@ -741,6 +814,14 @@ const std::vector<TableDef>& tables() {
 
 const std::vector<SearchKeyTable>& searchKeyTables() {
     return kKeyTables;
+}
+
+QString trigramTable(const SearchKeyTable& keys) {
+    return QLatin1String(keys.table) + QStringLiteral("_trigramas");
+}
+
+QString trigramCountTable(const SearchKeyTable& keys) {
+    return trigramTable(keys) + QStringLiteral("_filas");
 }
 
 QString sortKeyColumn(const QString& column) {

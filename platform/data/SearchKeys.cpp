@@ -5,7 +5,11 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <optional>
+#include <sqlite3.h>
+#include <tuple>
 #include <vector>
 
 namespace data {
@@ -298,8 +302,34 @@ std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const sche
     return std::nullopt;
 }
 
-// The key table under names of its own, so that no column of the statement's table is ambiguous.
-QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, const QString& qualifier) {
+// The rows that hold two trigrams (one when `second` is empty): the ids of the rarest one's rows
+// that the other one's rows have too. Parameters: the second trigram, then the first.
+// Or, for a text of one or two letters, the rows of every trigram from `first` to `last`.
+struct TrigramRows {
+    qint64 first = 0;
+    std::optional<qint64> second;
+    std::optional<qint64> last;
+};
+
+QString rowsOfTrigrams(const schema::SearchKeyTable& keys, const TrigramRows& grams, QVariantList& bound) {
+    const QString table = quotedName(schema::trigramTable(keys).toLatin1().constData());
+    if (grams.last) {
+        bound << grams.first << *grams.last;
+        return QStringLiteral("SELECT DISTINCT id FROM %1 WHERE trigrama BETWEEN ? AND ?").arg(table);
+    }
+    if (grams.second) bound << *grams.second;
+    bound << grams.first;
+    if (!grams.second) return QStringLiteral("SELECT id FROM %1 WHERE trigrama = ?").arg(table);
+    return QStringLiteral(
+               "SELECT a.id FROM %1 AS a CROSS JOIN %1 AS b ON b.trigrama = ? AND b.id = a.id WHERE "
+               "a.trigrama = ?")
+        .arg(table);
+}
+
+// The key table under names of its own, so that no column of the statement's table is ambiguous;
+// read from the rows of the trigrams `byTrigrams` when given (their parameters come first).
+QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, const QString& qualifier,
+                   const std::optional<TrigramRows>& byTrigrams, QVariantList& bound) {
     QStringList columns{QStringLiteral("id AS %1").arg(keyAliasColumn(QStringLiteral("id")))};
     for (const char* c : keys.columns)
         columns << QStringLiteral("%1 AS %2").arg(quotedName(c), keyAliasColumn(QLatin1String(c)));
@@ -309,22 +339,155 @@ QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, con
     }
     for (const char* c : keys.copiedColumns)
         columns << QStringLiteral("%1 AS %2").arg(quotedName(c), keyAliasColumn(QLatin1String(c)));
-    return QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-           quotedName(keys.keyTable) + QStringLiteral(") AS ") + kKeysAlias + QStringLiteral(" JOIN ") +
-           table + QStringLiteral(" ON ") + qualifier + QStringLiteral(".rowid = ") + kKeysAlias +
-           QLatin1Char('.') + keyAliasColumn(QStringLiteral("id"));
+    // The trigrams' rows lead (a cross join keeps SQLite from reading the keys first), and their
+    // keys and rows are looked up by row id.
+    QString trigramRows, onTrigram;
+    if (byTrigrams) {
+        trigramRows = QStringLiteral("(%1) AS \"__trigramas\" CROSS JOIN ")
+                          .arg(rowsOfTrigrams(keys, *byTrigrams, bound));
+        onTrigram = QStringLiteral(" ON ") + kKeysAlias + QLatin1Char('.') +
+                    keyAliasColumn(QStringLiteral("id")) + QStringLiteral(" = \"__trigramas\".id");
+    }
+    return trigramRows + QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM ") + quotedName(keys.keyTable) + QStringLiteral(") AS ") + kKeysAlias +
+           onTrigram + QStringLiteral(" JOIN ") + table + QStringLiteral(" ON ") + qualifier +
+           QStringLiteral(".rowid = ") + kKeysAlias + QLatin1Char('.') + keyAliasColumn(QStringLiteral("id"));
 }
 
 } // namespace
 
 namespace {
 
+// A search for any part of a text reads the rows of its trigrams when they are few: the rows of its
+// rarest trigram, or those that also hold the next rarest one, when no more than kFewRows. A text
+// whose rows are more (or whose every trigram is in more than kCommonTrigram rows) is found by
+// reading the keys in order, where its rows are dense enough for a first page to come soon.
+constexpr qint64 kFewRows = 2000;
+constexpr qint64 kCommonTrigram = 25000;
+
+// The UTF-8 length of the first `count` letters.
+qsizetype utf8Length(const QList<uint>& letters, qsizetype count) {
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < count && i < letters.size(); ++i)
+        bytes += letters[i] < 0x80 ? 1 : letters[i] < 0x800 ? 2 : letters[i] < 0x10000 ? 3 : 4;
+    return bytes;
+}
+
+// The trigrams a search for any part of a text reads, chosen once per statement and text.
+struct RarestTrigrams {
+    sqlite3* db = nullptr;
+    std::map<std::string, std::optional<TrigramRows>> chosen;
+    bool used = false;
+    TrigramRows last; // the last one used
+
+    // The rows of the trigrams from `first` to `last`, as the trigrams' counts keep them (a row
+    // counted once for each of those trigrams it holds).
+    qint64 rowsOf(const schema::SearchKeyTable& keys, qint64 first, qint64 last) const {
+        const QByteArray sql =
+            QStringLiteral("SELECT coalesce(sum(filas), 0) FROM \"%1\" WHERE trigrama BETWEEN ? AND ?")
+                .arg(schema::trigramCountTable(keys))
+                .toUtf8();
+        sqlite3_stmt* st = nullptr;
+        qint64 rows = -1;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, first);
+            sqlite3_bind_int64(st, 2, last);
+            if (sqlite3_step(st) == SQLITE_ROW) rows = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+        return rows;
+    }
+
+    // The rows holding both trigrams, counted no further than kFewRows + 1.
+    qint64 rowsOfBoth(const schema::SearchKeyTable& keys, qint64 first, qint64 second) const {
+        QVariantList bound;
+        const QByteArray sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)")
+                                   .arg(rowsOfTrigrams(keys, {first, second}, bound))
+                                   .arg(kFewRows + 1)
+                                   .toUtf8();
+        sqlite3_stmt* st = nullptr;
+        qint64 rows = -1;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+            for (int i = 0; i < bound.size(); ++i)
+                sqlite3_bind_int64(st, i + 1, bound[i].toLongLong());
+            if (sqlite3_step(st) == SQLITE_ROW) rows = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+        return rows;
+    }
+
+    std::optional<TrigramRows> of(const schema::SearchKeyTable& keys, const std::string& text) {
+        if (!db || !keys.trigramColumn) return std::nullopt;
+        if (const auto it = chosen.find(text); it != chosen.end()) return it->second;
+        // Each trigram where it first stands in the text, with its rows.
+        struct Counted {
+            qint64 rows;
+            qsizetype at;
+            qint64 gram;
+        };
+        std::vector<Counted> counted;
+        const QList<uint> letters = QString::fromUtf8(text.data(), qsizetype(text.size())).toUcs4();
+        if (letters.size() < 3) {
+            // One or two letters: the rows of the trigrams that begin with them.
+            const auto [first, last] = spanish::trigramsBeginningWith(text);
+            const qint64 rows = rowsOf(keys, first, last);
+            std::optional<TrigramRows> choice;
+            if (rows >= 0 && rows <= kFewRows) choice = TrigramRows{first, std::nullopt, last};
+            chosen[text] = choice;
+            return choice;
+        }
+        for (qsizetype at = 0; at + 2 < letters.size(); ++at) {
+            const std::vector<std::int64_t> one = spanish::trigrams(
+                text.substr(std::size_t(utf8Length(letters, at)),
+                            std::size_t(utf8Length(letters, at + 3) - utf8Length(letters, at))));
+            if (one.size() != 1 || std::any_of(counted.begin(), counted.end(),
+                                               [&](const Counted& c) { return c.gram == one.front(); }))
+                continue;
+            const qint64 rows = rowsOf(keys, one.front(), one.front());
+            if (rows < 0) {
+                counted.clear(); // no counts to go by: read the keys
+                break;
+            }
+            counted.push_back({rows, at, one.front()});
+        }
+        std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
+            return std::tie(a.rows, a.at) < std::tie(b.rows, b.at);
+        });
+        std::optional<TrigramRows> choice;
+        if (!counted.empty() && counted[0].rows <= kFewRows) {
+            choice = TrigramRows{counted[0].gram, std::nullopt};
+        } else if (counted.size() >= 2 && counted[0].rows <= kCommonTrigram) {
+            // The next rarest trigram of other words than the first's, else one apart from it:
+            // trigrams of one word tend to stand in the same titles.
+            const auto words = [&](const Counted& c) {
+                const qsizetype before = std::count(letters.begin(), letters.begin() + c.at, uint(' '));
+                return std::pair(before, before + std::count(letters.begin() + c.at,
+                                                             letters.begin() + c.at + 3, uint(' ')));
+            };
+            const auto [firstWord, lastWord] = words(counted[0]);
+            auto second = std::find_if(counted.begin() + 1, counted.end(), [&](const Counted& c) {
+                const auto [from, to] = words(c);
+                return to < firstWord || from > lastWord;
+            });
+            if (second == counted.end())
+                second = std::find_if(counted.begin() + 1, counted.end(),
+                                      [&](const Counted& c) { return std::abs(c.at - counted[0].at) >= 3; });
+            if (second == counted.end()) second = counted.begin() + 1;
+            const qint64 both = rowsOfBoth(keys, counted[0].gram, second->gram);
+            if (both >= 0 && both <= kFewRows) choice = TrigramRows{counted[0].gram, second->gram};
+        }
+        chosen[text] = choice;
+        return choice;
+    }
+};
+
 // The statement rewritten; `ordered` when it is read in sort-key order. `keyConditions` counts the
 // conditions answered from the keys.
 BoundStatement rewrite(const QString& sql, const QVariantList& params, const std::vector<Token>& t,
                        const Shape& shape, const QSet<QString>& textColumns,
                        const schema::SearchKeyTable* keys, const std::optional<OrderedByKey>& ordered,
-                       int& keyConditions, bool& oneSortValue) {
+                       int& keyConditions, bool& oneSortValue, RarestTrigrams& rarest,
+                       const std::optional<TrigramRows>& byTrigrams) {
     BoundStatement out;
     qsizetype copied = 0;
     int param = 0; // the next input parameter
@@ -362,7 +525,8 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             }
             if (i == ordered->fromFirst + 1) {
                 const QString table = sql.mid(tok.start, t[ordered->fromLast].end - tok.start);
-                out.sql += sql.mid(copied, tok.start - copied) + joinedKeys(*keys, table, qualifier);
+                out.sql += sql.mid(copied, tok.start - copied) +
+                           joinedKeys(*keys, table, qualifier, byTrigrams, out.params);
                 copied = t[ordered->fromLast].end;
                 i = ordered->fromLast;
                 continue;
@@ -516,6 +680,16 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             case spanish::KeyMatch::Contains:
                 condition = QStringLiteral("instr(%1, ?) > 0").arg(col);
                 bound << fromUtf8(match.low);
+                // The rows of the text's rarest trigrams, when they are few: read first and then
+                // sorted (by their sort keys when the statement is read in sort-key order).
+                if (keys->trigramColumn && qstrcmp(keys->trigramColumn, column) == 0 && !byTrigrams)
+                    if (const std::optional<TrigramRows> grams = rarest.of(*keys, match.low)) {
+                        rarest.used = true;
+                        rarest.last = *grams;
+                        if (!ordered)
+                            condition +=
+                                QStringLiteral(" AND id IN (%1)").arg(rowsOfTrigrams(*keys, *grams, bound));
+                    }
                 break;
             case spanish::KeyMatch::None:
                 continue;
@@ -551,7 +725,7 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
 
 } // namespace
 
-BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) {
+BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, sqlite3* db) {
     const std::vector<Token> t = tokenize(sql);
     const Shape shape = shapeOf(t);
     const QSet<QString> textColumns = textColumnsOf(shape.tables);
@@ -561,15 +735,25 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) 
     const std::optional<OrderedByKey> ordered = keys ? orderedByKey(t, *keys) : std::nullopt;
     int keyConditions = 0;
     bool oneSortValue = false;
-    BoundStatement out =
-        rewrite(sql, params, t, shape, textColumns, keys, ordered, keyConditions, oneSortValue);
+    RarestTrigrams rarest{db, {}, false, {}};
+    BoundStatement out = rewrite(sql, params, t, shape, textColumns, keys, ordered, keyConditions,
+                                 oneSortValue, rarest, std::nullopt);
     // Read in sort-key order only when the keys answer every condition (or there is none): a
     // condition on the table itself may keep few rows, and those are sorted faster than every row
     // is looked up in order. Sorted by copied columns, only the rows of one value of the sort key
     // come in the index's order.
-    if (ordered && (keyConditions != ordered->conditions || (!ordered->bySortKey && !oneSortValue))) {
+    const bool readInOrder =
+        ordered && keyConditions == ordered->conditions && (ordered->bySortKey || oneSortValue);
+    if (readInOrder && rarest.used) {
+        // A text of few rows: its trigrams' rows, sorted by their keys.
         keyConditions = 0;
-        out = rewrite(sql, params, t, shape, textColumns, keys, std::nullopt, keyConditions, oneSortValue);
+        out = rewrite(sql, params, t, shape, textColumns, keys, ordered, keyConditions, oneSortValue, rarest,
+                      rarest.last);
+    } else if (ordered && !readInOrder) {
+        keyConditions = 0;
+        rarest.used = false;
+        out = rewrite(sql, params, t, shape, textColumns, keys, std::nullopt, keyConditions, oneSortValue,
+                      rarest, std::nullopt);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 // default; under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' <this program>.
 
 #include "BenchFirm.h"
+#include "PaintCount.h"
 
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
@@ -59,26 +60,9 @@ void closePreviews() {
     QCoreApplication::processEvents();
 }
 
-// Counts the paints of a preview's page: the page is on screen once its paint has run.
-class PaintCount : public QObject {
-public:
-    using QObject::QObject;
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-PaintCount* paintCountOf(report::ReportPreview* preview) {
+bench::PaintCount* paintCountOf(report::ReportPreview* preview) {
     auto* page = preview->findChild<QLabel*>(QStringLiteral("pageView"));
-    if (!page) return nullptr;
-    auto* count = page->findChild<PaintCount*>();
-    if (!count) {
-        count = new PaintCount(page);
-        page->installEventFilter(count);
-    }
-    return count;
+    return page ? bench::PaintCount::on(page) : nullptr;
 }
 
 // What each preview showed before a click: a preview the click shows or gives a new document
@@ -90,7 +74,7 @@ void forgetPaints() {
     shownBefore.clear();
     for (const QString& name : report::storedLayoutNames())
         if (report::ReportPreview* preview = report::Reports::openPreview(name)) {
-            if (PaintCount* count = paintCountOf(preview)) count->paints = 0;
+            if (bench::PaintCount* count = paintCountOf(preview)) count->paints = 0;
             if (preview->isVisible()) shownBefore[preview] = preview->document();
         }
 }
@@ -107,7 +91,7 @@ void waitForPreviewsOnScreen() {
                 const bool shownByTheClick = preview->isVisible() && (before == shownBefore.end() ||
                                                                       before->second != preview->document());
                 if (!shownByTheClick) continue;
-                PaintCount* count = paintCountOf(preview);
+                bench::PaintCount* count = paintCountOf(preview);
                 painted = painted && count && count->paints > 0;
             }
         if (painted) return;

@@ -184,7 +184,10 @@ TEST_F(FreshDatabase, EveryTableHasTheKindsTheWindowsStore) {
         // The search keys of the names, row by row (same row id).
         {"clientes_claves", "id:K apellido:T nombre:T"},
         {"expediente_claves",
-         "id:K APELLNOM:T descripcion:T jusgado:T jusgado_orden:B fechadevuelve:D retirado:Y iddepto:N"},
+         "id:K APELLNOM:T descripcion:T jusgado:T jusgado_orden:B fechadevuelve:D retirado:Y iddepto:N "
+         "fechainicio:D"},
+        {"expediente_trigramas", "trigrama:K id:N"},
+        {"expediente_trigramas_filas", "trigrama:K filas:N"},
         {"cedula_claves", "id:K jusgado_orden:B fechadevolucion:D cedulaid:N retirado:Y iddepto:N"},
         {"mandamiento_claves",
          "id:K jusgado_orden:B fechadevolucion:D mandamientosid:N retirado:Y iddepto:N"},

@@ -106,7 +106,12 @@ TEST_F(NamedFirm, KeyedSearchesFindWhatLikeFinds) {
 TEST_F(NamedFirm, PrefixAndEqualityAreIndexRanges) {
     EXPECT_TRUE(planOf("select * from clientes where apellido like ? escape '!'", {QStringLiteral("GONZ%")})
                     .contains("ix_clientes_claves_apellido (apellido>? AND apellido<?)"));
+    // One court listed in court order: its sort key, equal for the names equal ignoring case, finds
+    // the court's rows already in their order.
     EXPECT_TRUE(planOf("select * from expediente where jusgado = ? order by jusgado, fechainicio",
+                       {QStringLiteral("Juzgado 1")})
+                    .contains("ix_expediente_claves_jusgado_orden_fechainicio (jusgado_orden=?)"));
+    EXPECT_TRUE(planOf("select * from expediente where jusgado = ? order by numexpediente",
                        {QStringLiteral("Juzgado 1")})
                     .contains("ix_expediente_claves_jusgado (jusgado=?)"));
     EXPECT_TRUE(
@@ -472,7 +477,8 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
         while (sqlite3_step(st) == SQLITE_ROW)
             plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + u'\n';
         sqlite3_finalize(st);
-        EXPECT_TRUE(plan.contains(QStringLiteral("_claves_listado"))) << r.sql << '\n' << qPrintable(plan);
+        EXPECT_TRUE(plan.contains(QStringLiteral("_claves_jusgado_orden_fechadev"))) << r.sql << '\n'
+                                                                                     << qPrintable(plan);
         EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << r.sql << '\n' << qPrintable(plan);
 
         // The recordset a window opens holds the same rows, updatable by their key.
@@ -516,4 +522,146 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
     check.start(shell, {path(), QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM cedula;")});
     ASSERT_TRUE(check.waitForFinished(10000));
     EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\n899\n"));
+}
+
+// A case file found by any part of its title: the rows of the text's rarest trigram, checked
+// against the keys, are exactly the rows like() finds scanning every title, in the same order,
+// whatever the text (accents, letter case, '%', '_', quotes, one or two letters), also after the
+// titles were rewritten, renumbered or deleted.
+TEST_F(FreshDatabase, TitleSearchesByTrigramsFindWhatTheScanFinds) {
+    const char* const titles[] = {"Núñez c/ Peña s/ daños y perjuicios",
+                                  "NUÑEZ C/ PEÑA s/ cobro de pesos",
+                                  "Nunez c/ Pena",
+                                  "100% de lo adeudado",
+                                  "Gonz_lez c/ Gonzalez",
+                                  "O'Higgins c/ Fisco s/ amparo",
+                                  "ÁLVAREZ s/ sucesión",
+                                  "alvarez s/ sucesion",
+                                  "Ñandú S.A. c/ Müller",
+                                  "MÜLLER c/ ÑANDÚ",
+                                  "a",
+                                  "",
+                                  "aaaa",
+                                  "dañosdaños",
+                                  "Ibáñez c/ Ybáñez\\Ybañez"};
+    const char* const courts[] = {"Juzgado Civil 2", "JUZGADO CIVIL 2", "Álamo", "Laboral 1", nullptr};
+    exec("begin");
+    for (int i = 0; i < 240; ++i) {
+        const int t = i % int(std::size(titles));
+        exec("insert into expediente (descripcion, jusgado, fechainicio) values (?, ?, ?)",
+             {i % 37 == 36 ? QVariant() : QVariant(QString::fromUtf8(titles[t]) + (i % 2 ? QString() : " 2")),
+              courts[i % 5] ? QVariant(QString::fromUtf8(courts[i % 5])) : QVariant(),
+              QDate(2025, 5, 1).addDays(i % 4)});
+    }
+    exec("commit");
+
+    // The search as the main window writes it: the text anywhere, '%', '_' and '\' taken as typed.
+    const QString search = QStringLiteral(
+        "select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio");
+    auto pattern = [](const QString& text) {
+        QString p = text;
+        p.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+            .replace(QLatin1String("%"), QLatin1String("\\%"))
+            .replace(QLatin1String("_"), QLatin1String("\\_"));
+        return QLatin1Char('%') + p + QLatin1Char('%');
+    };
+    auto& c = env.Connection1();
+    auto ids = [&](const QString& text, bool rewritten) {
+        const QVariantList params{pattern(text)};
+        const data::BoundStatement s =
+            rewritten
+                ? data::withSpanishRules(search, params, c.handle())
+                : data::BoundStatement{QString(search).replace(QStringLiteral("by jusgado,"),
+                                                               QStringLiteral("by jusgado COLLATE ES,")),
+                                       params};
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_TRUE(c.prepare(s.sql, &st).ok()) << qPrintable(s.sql);
+        EXPECT_TRUE(c.bind(st, s.params).ok());
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            out << QString::number(sqlite3_column_int64(st, 10)); // autoexpediente
+        sqlite3_finalize(st);
+        return out;
+    };
+    const char* const texts[] = {"ñ",         "Ñ",
+                                 "ña",        "peña",
+                                 "PEÑA S/",   "núñez c/",
+                                 "nunez",     "100%",
+                                 "%",         "_",
+                                 "z_l",       "o'h",
+                                 "'",         "''",
+                                 "ález",      "ALVAREZ",
+                                 "álvarez",   "s/ d",
+                                 "aa",        "aaa",
+                                 "aaaa",      "aaaaa",
+                                 "c/",        "zzz",
+                                 "ü",         "MÜLLER",
+                                 " ",         "  ",
+                                 "uñe",       "dañosdaños",
+                                 "\\",        "\\yb",
+                                 "Z\\YBÁÑEZ", "s/ sucesión 2",
+                                 "ños d",     "e"};
+    const auto rescan = [&](const char* when) {
+        for (const char* text : texts) {
+            const QString t = QString::fromUtf8(text);
+            const QStringList expected = ids(t, false);
+            EXPECT_EQ(ids(t, true), expected) << text << " " << when;
+            // In a firm this small every text is read from its trigrams' rows: a text of one or two
+            // letters from those of the trigrams that begin with it.
+            const QString rewritten = data::withSpanishRules(search, {pattern(t)}, c.handle()).sql;
+            EXPECT_TRUE(rewritten.contains("expediente_trigramas")) << text;
+            EXPECT_EQ(rewritten.contains("BETWEEN"), t.size() < 3) << text;
+        }
+    };
+    rescan("as made");
+    EXPECT_GT(ids(QStringLiteral("peña"), false).size(), 10);
+    EXPECT_GT(ids(QStringLiteral("\\yb"), false).size(), 5);
+
+    exec("update expediente set descripcion = 'Zapata c/ Peñaloza' where autoexpediente % 7 = 1");
+    exec("update expediente set descripcion = null where autoexpediente % 11 = 2");
+    exec("update expediente set autoexpediente = autoexpediente + 1000 where autoexpediente % 5 = 3");
+    exec("delete from expediente where autoexpediente % 13 = 4");
+    exec("insert into expediente (descripcion, jusgado) values ('Peñaloza c/ Ñandú', 'Álamo')");
+    rescan("after the writes");
+    EXPECT_EQ(
+        scalar("select count(*) from expediente_trigramas g left join expediente e on e.rowid = g.id where "
+               "e.rowid is null")
+            .toInt(),
+        0);
+    EXPECT_EQ(scalar("select count(*) from (select distinct id from expediente_trigramas)").toInt(),
+              scalar("select count(*) from expediente where length(descripcion) >= 1").toInt());
+    // Trigrams in thousands of titles: a text whose two rarest trigrams are together in few titles
+    // reads those titles; one whose titles are many reads the keys in order.
+    exec("begin");
+    for (int i = 0; i < 3200; ++i)
+        exec("insert into expediente (descripcion, jusgado, fechainicio) values (?, ?, ?)",
+             {QStringLiteral("%1 %2")
+                  .arg(i < 1000   ? "Alfa Beta"
+                       : i < 2100 ? "alfa gama"
+                                  : "Zeta beta")
+                  .arg(i % 10),
+              QString::fromUtf8(courts[i % 4]), QDate(2025, 5, 1).addDays(i % 3)});
+    exec("commit");
+    // How each text is read: the keys in order (0), one trigram's titles (1), two trigrams' (2).
+    const std::pair<const char*, int> dense[] = {
+        {"alfa beta", 2}, {"lfa bet", 2},   {"ALFA BETA 7", 1}, {"a gama 9", 1}, {"eta 1", 1}, {"alfa", 0},
+        {"beta", 0},      {"zeta beta", 1}, {"a", 0},           {"ze", 1},       {"A ", 0},
+    };
+    for (const auto& [text, form] : dense) {
+        const QString t = QString::fromUtf8(text);
+        const QStringList expected = ids(t, false);
+        EXPECT_GT(expected.size(), 50) << text;
+        EXPECT_EQ(ids(t, true), expected) << text;
+        const QString rewritten = data::withSpanishRules(search, {pattern(t)}, c.handle()).sql;
+        EXPECT_EQ(rewritten.contains("expediente_trigramas"), form > 0) << text;
+        EXPECT_EQ(rewritten.contains("AS b"), form == 2) << text;
+    }
+
+    // The count of every trigram's rows, by which a search picks its rarest trigram, is right.
+    EXPECT_EQ(
+        scalar("select count(*) from (select trigrama, count(*) n from expediente_trigramas group by "
+               "trigrama) g full join expediente_trigramas_filas f using (trigrama) where coalesce(f.filas, "
+               "0) <> coalesce(g.n, 0)")
+            .toInt(),
+        0);
 }
