@@ -189,7 +189,7 @@ void BM_ListingToPdf(benchmark::State& state, const char* item, const char* layo
     state.counters["rows"] = rows;
     state.counters["pdf_MB"] = double(QFileInfo(path).size()) / 1e6;
     state.counters["per_10k_rows"] =
-        benchmark::Counter(rows > 0 ? 10000.0 / rows : 0,
+        benchmark::Counter(double(rows) / 10000.0,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
