@@ -494,6 +494,7 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
     bool inSet = false, inOrder = false;
     int depth = 0, orderDepth = 0;
     bool changed = false;
+    QSet<QString> boundedBelow, boundedAbove; // copied columns given a lower, an upper bound
 
     // Rows equal in every sort term come in the order of their row ids, as a sort of the rows read
     // in row order leaves them, whichever index SQLite reads.
@@ -597,8 +598,14 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                 out.sql += sql.mid(copied, t[first].start - copied) + kKeysAlias + QLatin1Char('.') +
                            keyAliasColumn(tok.text);
                 copied = tok.end;
-                ++keyConditions;
                 changed = true;
+                // A column held between two bounds (the days of a due list) keeps few rows, which the
+                // table's own index finds and a sort puts in order sooner than every key is read.
+                const bool lower = t[i + 1].isPunct(">") || t[i + 1].isPunct(">=");
+                const bool upper = t[i + 1].isPunct("<") || t[i + 1].isPunct("<=");
+                if (lower) boundedBelow.insert(tok.text);
+                if (upper) boundedAbove.insert(tok.text);
+                if (!(boundedBelow.contains(tok.text) && boundedAbove.contains(tok.text))) ++keyConditions;
             }
             continue;
         }

@@ -489,6 +489,19 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
         EXPECT_TRUE(rs.isUpdatable()) << r.sql;
     }
 
+    // A due list (a few days of return dates) reads the table's own index on the date and sorts the
+    // few rows it finds, in the same order.
+    {
+        const QString due = QStringLiteral(
+            "select * from cedula where fechadevolucion >= ? and fechadevolucion <= ? order by jusgado, "
+            "fechadevolucion");
+        const QVariantList days{today, today.addDays(1)};
+        const QStringList expected = ids(due, days, false);
+        EXPECT_GT(expected.size(), 10);
+        EXPECT_EQ(ids(due, days, true), expected);
+        EXPECT_FALSE(data::withSpanishRules(due, days).sql.contains(QStringLiteral("jusgado_orden")));
+    }
+
     // Every key row stands for its row as it is now.
     for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"}) {
         const QString stale =
