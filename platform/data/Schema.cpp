@@ -583,8 +583,15 @@ int addListingOrders(sqlite3* db) {
             for (const char* c : k.copiedColumns)
                 statements << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                                   .arg(keys, quoted(QLatin1String(c)), declared(c));
-            statements << QStringLiteral("UPDATE %1 SET (%2) = (SELECT %2 FROM %3 WHERE %3.rowid = %1.id)")
-                              .arg(keys, copies.join(QStringLiteral(", ")), table);
+            // The sort keys are made again too: this version writes them shorter.
+            QStringList keyed = copies, values = copies;
+            for (const char* c : k.orderColumns) {
+                keyed << quoted(sortKeyColumn(QLatin1String(c)));
+                values << QStringLiteral("es_orden(%1)").arg(quoted(QLatin1String(c)));
+            }
+            statements << QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 WHERE %4.rowid = %1.id)")
+                              .arg(keys, keyed.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                                   table);
         } else {
             QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
             for (const char* c : k.columns)

@@ -370,23 +370,35 @@ std::string searchKey(std::string_view text) {
 }
 
 std::string sortKey(std::string_view text) {
-    // Every weight in three bytes, most significant first: primary weights (plus one, so that the
-    // zero separator sorts below every letter), then the folded code points that break ties.
+    // The primary weights (plus one, so that the zero separator sorts below every letter), then,
+    // only when a letter stands for another one (an accented vowel for its plain one), the zero
+    // separator and the folded code points that break ties: a text of plain letters alone sorts
+    // before every text of the same weights with accents, as its missing tail does. Every value in
+    // two bytes below 0x8000 and in three bytes with the top bit set above it, most significant
+    // first, so that the bytes compare as the values and no value is the start of another.
     const auto put = [](std::string& out, std::uint32_t w) {
-        out += char((w >> 16) & 0xFF);
-        out += char((w >> 8) & 0xFF);
+        if (w < 0x8000) {
+            out += char((w >> 8) & 0xFF);
+        } else {
+            out += char(0x80 | ((w >> 16) & 0x7F));
+            out += char((w >> 8) & 0xFF);
+        }
         out += char(w & 0xFF);
     };
     std::string out;
-    out.reserve(text.size() * 6 + 3);
+    out.reserve(text.size() * 2 + 2);
     std::string ties;
-    ties.reserve(text.size() * 3);
+    bool plain = true;
     Utf8View v(text);
     while (!v.done()) {
         const char32_t c = v.folded();
-        put(out, primary(c) + 1);
+        const std::uint32_t weight = primary(c);
+        put(out, weight + 1);
         put(ties, std::uint32_t(c));
+        // Only the accented letters share the weight of another letter (ñ has its own).
+        plain = plain && (weight == std::uint32_t(c) * 2 || weight == std::uint32_t(U'n') * 2 + 1);
     }
+    if (plain) return out;
     put(out, 0);
     return out + ties;
 }

@@ -243,10 +243,38 @@ TEST(DatabaseFile, OlderFileGetsSearchKeysAndOpensInTheStockShell) {
 // when the comparison finds the texts equal: an index on it gives the order of "order by".
 TEST(SortKey, BytesCompareAsSpanishOrder) {
     std::vector<std::string> texts(std::begin(kNames), std::end(kNames));
-    for (const char* more :
-         {"a",         "á",        "ab",    "áb",        "Ab",         "n",          "ñ",
-          "o",         "nz",       "ña",    "Juzgado 1", "Juzgado 10", "Juzgado 1 ", "juzgado 1",
-          "Juzgádo 1", "\xff\xfe", "a\xc3", "Ü",         "u",          "z"})
+    for (const char* more : {"a",
+                             "á",
+                             "ab",
+                             "áb",
+                             "Ab",
+                             "n",
+                             "ñ",
+                             "o",
+                             "nz",
+                             "ña",
+                             "Juzgado 1",
+                             "Juzgado 10",
+                             "Juzgado 1 ",
+                             "juzgado 1",
+                             "Juzgádo 1",
+                             "\xff\xfe",
+                             "a\xc3",
+                             "Ü",
+                             "u",
+                             "z",
+                             "中",
+                             "a中",
+                             "á中",
+                             "中a",
+                             "ç",
+                             "c",
+                             "ý",
+                             "y",
+                             "ÿ",
+                             "Civil y Comercial 1",
+                             "CÍVIL Y COMERCIAL 1",
+                             "Civil y Comercial 10"})
         texts.emplace_back(more);
     const auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const std::string& a : texts)
