@@ -1,6 +1,7 @@
 // torvane: reads the arguments; --help and --check are answered here, by a small program that
-// loads neither the windows nor their libraries (a check of an existing folder takes a few
-// milliseconds), and everything else runs the program's windows, torvane-gui, installed beside it.
+// loads neither the windows nor their libraries (a check of an existing folder is the database's
+// own, whose time grows with the file), and everything else runs the program's windows,
+// torvane-gui, installed beside it.
 
 #include "startup/Startup.h"
 

@@ -93,6 +93,40 @@ function(torvane_add_test name)
     ENVIRONMENT "${environment}")
 endfunction()
 
+# torvane_add_x_test(<target> [TRAY] [SIZE WxH] [TIMEOUT s] [LABELS ...])
+# Registers the test executable <target> to run on a virtual X display of its own with a real
+# window manager (scripts/x-session), on Qt's xcb platform: for what only a desktop shows (window
+# frames and close boxes, focus, the tray, real pointer and key events through XTest). Nothing is
+# registered where xvfb-run or openbox is missing.
+function(torvane_add_x_test target)
+  cmake_parse_arguments(X "TRAY" "SIZE;TIMEOUT" "LABELS" ${ARGN})
+  find_program(TORVANE_XVFB_RUN xvfb-run)
+  find_program(TORVANE_OPENBOX openbox)
+  if(NOT TORVANE_XVFB_RUN OR NOT TORVANE_OPENBOX)
+    return()
+  endif()
+  if(NOT X_SIZE)
+    set(X_SIZE 1280x1024)
+  endif()
+  if(NOT X_TIMEOUT)
+    set(X_TIMEOUT 300)
+  endif()
+  set(session ${PROJECT_SOURCE_DIR}/scripts/x-session --size ${X_SIZE})
+  if(X_TRAY)
+    list(APPEND session --tray)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TORVANE_TESTS ${target})
+  add_test(NAME ${target} COMMAND ${session} -- $<TARGET_FILE:${target}>)
+  set(environment "QT_QPA_PLATFORM=xcb;TORVANE_TESTING=1;LC_ALL=C.UTF-8")
+  if(TORVANE_SANITIZE)
+    # The X and D-Bus client libraries keep allocations for the process's life.
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  # Each run has a display of its own (xvfb-run -a), so these tests may run beside each other.
+  set_tests_properties(${target} PROPERTIES TIMEOUT ${X_TIMEOUT} LABELS "${X_LABELS}"
+    ENVIRONMENT "${environment}")
+endfunction()
+
 # torvane_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark executable (not a test).
 function(torvane_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})

@@ -1,6 +1,7 @@
 // The editor's entry in the program's module registry: the frame "frmMDIParent" and the command
 // "editor.activeText" (the active document's plain text, for mailings sent from the editor).
 
+#include "DocumentPreview.h"
 #include "EditorDialogs.h"
 #include "EditorWindow.h"
 #include "ExportOptions.h"
@@ -9,7 +10,6 @@
 #include "dialogs/FramesDialog.h"
 #include "dialogs/LinkDialogs.h"
 #include "dialogs/ObjectDialog.h"
-#include "frmPrintPreview.h"
 
 #include "forms/Modules.h"
 

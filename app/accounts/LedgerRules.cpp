@@ -5,6 +5,8 @@
 #include "host/Services.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace app::accounts {
 
@@ -43,7 +45,30 @@ double lateInterest(double amount, double dailyRatePercent, const QDate& dueDate
     return std::max(0.0, amount * dailyRatePercent * double(days + 1) / 100.0);
 }
 
+namespace {
+
+// The highest value of the ledger's receipt column from `low` to `high`, as a whole number (a
+// fraction counts as the whole number below it); nullopt when none. Text and other odd values
+// sort outside any range of numbers, so they are never read here.
+data::DbResult highestWhole(data::DataEnvironment& env, const QString& table, const QString& column,
+                            qint64 low, qint64 high, std::optional<qint64>* out) {
+    QVariant v;
+    if (auto q = env.queryValue(QStringLiteral("select %2 from %1 where %2 >= ? and %2 <= ? order by %2 desc "
+                                               "limit 1")
+                                    .arg(table, column),
+                                {low, high}, &v);
+        !q.ok())
+        return q;
+    out->reset();
+    if (v.isNull()) return {};
+    *out = v.typeId() == QMetaType::Double ? qint64(std::floor(v.toDouble())) : v.toLongLong();
+    return {};
+}
+
+} // namespace
+
 data::DbResult refreshReceiptCounter(data::DataEnvironment& env, qint64& counter) {
+    constexpr qint64 kTop = std::numeric_limits<qint64>::max();
     qint64 registro = 0;
     const data::DbResult r = env.transaction([&]() -> data::DbResult {
         QVariant stored;
@@ -53,20 +78,61 @@ data::DbResult refreshReceiptCounter(data::DataEnvironment& env, qint64& counter
             if (auto w = env.execute(QStringLiteral("insert into registro (Registro) values (0)")); !w.ok())
                 return w;
         }
-        if (auto q = env.queryValue(QStringLiteral("select max(Registro) from registro"), {}, &stored);
+        std::optional<qint64> value;
+        if (auto q =
+                highestWhole(env, QStringLiteral("registro"), QStringLiteral("Registro"), 0, kTop, &value);
             !q.ok())
             return q;
-        registro = stored.toLongLong(); // null (an empty row) counts as 0
-        QVariant highest;
-        if (auto q = env.queryValue(QStringLiteral("select max(emision) from cuentacorr where emision >= ?"),
-                                    {registro - 5}, &highest);
+        registro = value.value_or(0); // an empty row, or one an older file left odd, counts as 0
+        std::optional<qint64> highest;
+        if (auto q = highestWhole(env, QStringLiteral("cuentacorr"), QStringLiteral("emision"),
+                                  std::max<qint64>(1, registro - 5), kTop, &highest);
             !q.ok())
             return q;
-        if (!highest.isNull()) registro = highest.toLongLong();
+        if (highest) registro = *highest;
         return env.execute(QStringLiteral("update registro set Registro = ?"), {registro});
     });
     if (r.ok()) counter = registro;
     return r;
+}
+
+data::DbResult nextReceipt(data::DataEnvironment& env, Ledger ledger, qint64 counter, qint64* next,
+                           qint64 top) {
+    const QString table = QLatin1String(ledgerInfo(ledger).table), column = QStringLiteral("emision");
+    std::optional<qint64> highest;
+    if (auto q = highestWhole(env, table, column, 1, top, &highest); !q.ok()) return q;
+    const qint64 last = std::max({std::clamp<qint64>(counter, 0, top), highest.value_or(0)});
+    if (last < top) {
+        *next = last + 1;
+        return {};
+    }
+    // The last number is taken, most likely by a number typed or imported by hand: the count goes
+    // on after the highest receipt whose next number is free.
+    QVariant before;
+    if (auto q =
+            env.queryValue(QStringLiteral("select %2 from %1 where %2 >= 1 and %2 < ? and %2 = cast(%2 as "
+                                          "bigint) and not exists (select 1 from %1 b where b.%2 = %1.%2 + "
+                                          "1) order by %2 desc limit 1")
+                               .arg(table, column),
+                           {top}, &before);
+        !q.ok())
+        return q;
+    if (!before.isNull()) {
+        *next = before.toLongLong() + 1;
+        return {};
+    }
+    QVariant first;
+    if (auto q = env.queryValue(QStringLiteral("select count(*) from %1 where %2 = 1").arg(table, column), {},
+                                &first);
+        !q.ok())
+        return q;
+    if (first.toLongLong() == 0) {
+        *next = 1;
+        return {};
+    }
+    return data::DbResult::failure(
+        QStringLiteral("No quedan números de recibo libres: todos los números del 1 al %1 ya están usados.")
+            .arg(top));
 }
 
 data::DbResult addDebt(data::DataEnvironment& env, Ledger ledger, const NewDebt& debt, qint64 counter,
@@ -75,21 +141,15 @@ data::DbResult addDebt(data::DataEnvironment& env, Ledger ledger, const NewDebt&
     const QDate today = host::Clock::today();
     qint64 issued = 0;
     const data::DbResult r = env.transaction([&]() -> data::DbResult {
-        if (ledger == Ledger::Debtor)
-            return env.execute(QStringLiteral("insert into %1 (inscrip, anno, detalle, monto, fecha, Estado) "
-                                              "values (?, ?, ?, ?, ?, 'I')")
-                                   .arg(QLatin1String(info.table)),
-                               {debt.holder, today.year(), debt.detail, debt.amount, debt.date});
         // The number is taken under the write lock that the insert keeps until the commit: no other
         // copy can store a receipt between the two.
-        QVariant highest;
-        if (auto q = env.queryValue(QStringLiteral("select max(emision) from cuentacorr"), {}, &highest);
-            !q.ok())
-            return q;
-        issued = std::max(counter, highest.toLongLong()) + 1;
-        return env.execute(QStringLiteral("insert into cuentacorr (inscrip, anno, detalle, monto, fecha, "
-                                          "emision, Estado) values (?, ?, ?, ?, ?, ?, 'I')"),
-                           {debt.holder, today.year(), debt.detail, debt.amount, debt.date, issued});
+        if (auto n = nextReceipt(env, ledger, ledger == Ledger::Client ? counter : 0, &issued); !n.ok())
+            return n;
+        return env.execute(
+            QStringLiteral("insert into %1 (inscrip, anno, detalle, monto, fecha, emision, Estado) "
+                           "values (?, ?, ?, ?, ?, ?, 'I')")
+                .arg(QLatin1String(info.table)),
+            {debt.holder, today.year(), debt.detail, debt.amount, debt.date, issued});
     });
     if (r.ok() && receipt) *receipt = issued;
     return r;

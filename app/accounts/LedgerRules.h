@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <limits>
 
 namespace app::accounts {
 
@@ -46,8 +47,18 @@ struct LedgerInfo {
 // Brings the receipt counter up to date at a one-client opening of the client ledger: the
 // highest receipt stored in cuentacorr becomes registro.Registro when it is at least Registro − 5
 // (so numbers of the newest deleted debts are issued again), and the counter takes that value.
-// A missing registro row is created with 0. On failure the counter is left as it was.
+// A missing registro row is created with 0, and a Registro that is no whole number from 0 up
+// counts as 0. On failure the counter is left as it was.
 [[nodiscard]] data::DbResult refreshReceiptCounter(data::DataEnvironment& env, qint64& counter);
+
+// The next receipt number of a ledger: one more than the highest of `counter` and every receipt
+// stored as a whole number from 1 to `top`. What an older file may hold besides (text, fractions,
+// numbers below 1 or past the range) is no receipt and never stops the count. When that highest
+// is `top` itself, the next is the number after the highest receipt whose next number is free.
+// Fails with a message for the user when every number up to `top` is taken. Run it inside the
+// transaction that stores the receipt.
+[[nodiscard]] data::DbResult nextReceipt(data::DataEnvironment& env, Ledger ledger, qint64 counter,
+                                         qint64* next, qint64 top = std::numeric_limits<qint64>::max());
 
 // A new unpaid debt of one holder.
 struct NewDebt {
@@ -57,10 +68,10 @@ struct NewDebt {
     QDate date;
 };
 
-// Stores an unpaid debt in the ledger in one write transaction. A client debt takes the next
-// receipt number inside it: one more than the highest of the counter given and every receipt
-// stored, so that two copies of the program loading debts at once never issue the same number;
-// the number is returned in receipt. A debtor debt is numbered by the database.
+// Stores an unpaid debt in the ledger in one write transaction. The debt takes the next receipt
+// number inside it (nextReceipt: the counter given counts for a client debt only), so that two
+// copies of the program loading debts at once never issue the same number; the number is
+// returned in receipt.
 [[nodiscard]] data::DbResult addDebt(data::DataEnvironment& env, Ledger ledger, const NewDebt& debt,
                                      qint64 counter, qint64* receipt = nullptr);
 

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 
 #include <cmath>
+#include <limits>
 
 namespace app::accounts {
 
@@ -35,6 +36,7 @@ QRect twips(int left, int top, int width, int height) {
 
 LedgerWindow::LedgerWindow(Ledger ledger, QWidget* parent)
     : DesignedWindow(design(ledgerInfo(ledger).window), parent), ledger_(ledger), info_(ledgerInfo(ledger)) {
+    centreWhenShown();
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
@@ -155,7 +157,6 @@ void LedgerWindow::load() {
 
 void LedgerWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
-    centreOnScreen();
     // Shown again after the partial payments, which share the ledger rows: the grid shows them as
     // they were left, picked only when there is one.
     if (grid_ && grid_->recordset()) bindGrid(*grid_->recordset());
@@ -191,8 +192,9 @@ void LedgerWindow::loadDebt() {
         } else if (ledger_ == Ledger::Client) {
             context().UltimaEmision = receipt;
         } else {
-            // The debtor ledger's number is the database's; the program-wide counter moves on anyway.
-            ++context().UltimaEmision;
+            // The debtor ledger's numbers are its own; the program-wide counter moves on anyway, up
+            // to the last number.
+            if (context().UltimaEmision < std::numeric_limits<qint64>::max()) ++context().UltimaEmision;
         }
     }
     reopenUnpaid();

@@ -45,6 +45,16 @@ StoreResult linkRefused(const QString& path) {
             .arg(native(path)));
 }
 
+// A second name of the same file (a hard link) would have every add written into whatever file
+// it names elsewhere, as a symbolic link would.
+StoreResult hardLinkRefused(const QString& path) {
+    return StoreResult::failure(
+        QStringLiteral("El archivo de la agenda (%1) tiene también otro nombre en el disco (un enlace "
+                       "duro): la agenda no lo abre ni lo modifica. Reemplácelo por una copia propia del "
+                       "archivo.")
+            .arg(native(path)));
+}
+
 StoreResult notAFile(const QString& path) {
     return StoreResult::failure(
         QStringLiteral("%1 no es un archivo común: la agenda no lo abre.").arg(native(path)));
@@ -62,8 +72,8 @@ StoreResult tooLarge(const QString& path, qint64 size) {
 }
 
 // Opens the agenda file itself, never a link at its name, and only when it is a regular file of
-// an agenda's size. O_NONBLOCK keeps a FIFO planted at the name from blocking the window; it has
-// no effect on a regular file.
+// an agenda's size with no other name. O_NONBLOCK keeps a FIFO planted at the name from blocking
+// the window; it has no effect on a regular file.
 struct OpenedFile {
     int fd = -1;
     qint64 size = 0;
@@ -87,6 +97,7 @@ StoreResult openAgendaFile(const QString& path, int flags, OpenedFile* out) {
     struct stat st {};
     if (::fstat(out->fd, &st) != 0) return fileError(QStringLiteral("leer"), path, errno);
     if (!S_ISREG(st.st_mode)) return notAFile(path);
+    if (st.st_nlink > 1) return hardLinkRefused(path);
     if (st.st_size > kMaxFileBytes) return tooLarge(path, st.st_size);
     out->size = st.st_size;
     return {};
@@ -338,6 +349,13 @@ StoreResult AgendaStore::writeAt(int fileNumber, const AgendaRecord& r) {
 StoreResult AgendaStore::add(const TaskInput& task, AgendaRecord* written) {
     if (fileChanged()) (void)reload();
     if (auto r = refuseWhenReadOnly(); !r) return r;
+    // One record more would make a file that the next open refuses whole: the add is refused
+    // before the table or the file is touched.
+    if (fileCount_ >= kMaxTasks)
+        return StoreResult::failure(
+            QStringLiteral("La agenda ya tiene %1 tareas, las más que caben en su archivo: la tarea nueva no "
+                           "se agregó. Borre las tareas que ya no necesite y vuelva a colocarla.")
+                .arg(fileCount_));
     const int fileNumber = fileCount_ + 1;
     AgendaRecord rec = fill(task);
     rec.Id = numberText(fileNumber);

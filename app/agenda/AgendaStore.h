@@ -10,8 +10,9 @@
 // file is never missing. A trailing partial record (an interrupted write) is not a task.
 //
 // The file is the firm's: it is created readable by the user alone, never opened through a
-// symbolic link (a link planted at its name would make every add overwrite the link's target),
-// and a file far larger than any agenda is refused before it is read.
+// symbolic link nor when it has a second name (a link planted at its name would make every add
+// overwrite the link's target), and a file far larger than any agenda is refused before it is
+// read; an add that would make it so is refused.
 
 #include "AgendaRecord.h"
 
@@ -80,7 +81,8 @@ public:
     [[nodiscard]] bool readOnly() const { return readOnly_; }
 
     // Adds the task: the table row first (for its key), then the record at the end of the file.
-    // The record is returned with its Id and AutoId.
+    // The record is returned with its Id and AutoId. A file that holds kMaxTasks records takes
+    // no more.
     StoreResult add(const TaskInput& task, AgendaRecord* written = nullptr);
     // Rewrites the task with that table key (found in the file by its key, wherever deletes have
     // moved it; with no key, the record at fallbackNumber), pending again. The table row, when

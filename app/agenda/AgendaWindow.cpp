@@ -407,18 +407,23 @@ void AgendaWindow::CheckDueTasks() {
     checking_ = true;
     const QDateTime now = host::Clock::now();
     QStringList problems;
+    int waiting = 0;
     if (store_->mayBeDue(now)) {
+        notes_.removeAll(nullptr);
         for (const int n : store_->due(now)) {
+            // Tasks that wait are seen again every second: they cost a count, not a copy.
+            if (!unshowable_.isEmpty() && unshowable_.contains(store_->record(n).encode())) continue;
+            if (notes_.size() >= kMaxNotesOnScreen) {
+                ++waiting;
+                continue;
+            }
             const AgendaRecord due = store_->record(n);
-            const QByteArray key = due.encode();
-            if (unshowable_.contains(key)) continue;
             NotaActual() = due;
-            notes_.removeAll(nullptr);
             auto* note = new DesktopNote(this);
             if (!note->onScreen()) {
                 // The task stays pending, to show at the next start; it is not tried every second.
                 delete note;
-                unshowable_.insert(key);
+                unshowable_.insert(due.encode());
                 problems << QStringLiteral("No se pudo mostrar la nota de la tarea del %1 (\"%2\"): faltan o "
                                            "están dañadas las imágenes de la carpeta Recursos. La tarea "
                                            "sigue pendiente: su nota se mostrará la próxima vez que se abra "
@@ -432,12 +437,33 @@ void AgendaWindow::CheckDueTasks() {
             if (const StoreResult r = store_->markShown(n); !r.ok) problems << r.message;
         }
     }
+    // Told once for as long as tasks wait, whatever their count does meanwhile.
+    QString waitingMessage;
+    if (waiting == 0) {
+        toldWaiting_ = false;
+    } else if (!toldWaiting_) {
+        toldWaiting_ = true;
+        waitingMessage =
+            waiting == 1
+                ? QStringLiteral(
+                      "Hay 1 tarea vencida más, cuya nota no se muestra todavía: la agenda muestra "
+                      "hasta %1 notas a la vez. Sigue pendiente: su nota aparecerá cuando cierre "
+                      "alguna de las que están en pantalla.")
+                      .arg(kMaxNotesOnScreen)
+                : QStringLiteral("Hay %1 tareas vencidas más, cuyas notas no se muestran todavía: la agenda "
+                                 "muestra hasta %2 notas a la vez. Siguen pendientes: sus notas aparecerán a "
+                                 "medida que cierre las que están en pantalla.")
+                      .arg(waiting)
+                      .arg(kMaxNotesOnScreen);
+    }
     checking_ = false;
     for (const QString& p : problems) {
         if (warned_.contains(p)) continue;
         warned_ << p;
         report(StoreResult::failure(p));
     }
+    if (!waitingMessage.isEmpty())
+        (void)host::MessageBoxes::show(waitingMessage, host::vbInformation, QStringLiteral("Agenda"), this);
 }
 
 void AgendaWindow::chooseColor(bool noteColour) {

@@ -1,8 +1,9 @@
 #pragma once
 // Form99, "Agenda": the firm's tasks are typed on a note pad, placed, listed, edited, deleted and
 // printed here, and here they fall due: once a second the alarm check raises a desktop note for
-// every task whose date and time have passed. The window lives in the tray: closing it only
-// hides it there; the program's end removes the icon and closes it for good.
+// every task whose date and time have passed, up to kMaxNotesOnScreen notes at once. The window
+// lives in the tray: closing it only hides it there; the program's end removes the icon and
+// closes it for good.
 
 #include "AgendaStore.h"
 #include "forms/DesignedWindow.h"
@@ -34,6 +35,12 @@ namespace agenda {
 
 class SysTray;
 class DesktopNote;
+
+// The most desktop notes standing at once. Each note costs about 12 ms and 2 MB to raise, so a
+// firm back from its holidays with hundreds of tasks due would wait seconds and fill its memory
+// for notes piled on one another; the tasks past the bound stay due, and their notes come up as
+// the user closes the ones on screen.
+inline constexpr int kMaxNotesOnScreen = 10;
 
 // The agenda file as the window lists it: "Fecha Hora", "Nota", "Hora", "Tipo", "Identificador".
 class TaskListModel : public QAbstractTableModel {
@@ -73,7 +80,8 @@ public:
     void editFromList(int position);
     // "Colocar Tarea" / "Actualizar".
     void placeTask();
-    // The alarm check: a note for every due task.
+    // The alarm check: a note for every due task while fewer than kMaxNotesOnScreen stand; the
+    // user is told once when more are due than can show.
     void CheckDueTasks();
     void LoadTaskList();
     void DrawBackground(qint64 color);
@@ -137,6 +145,9 @@ private:
     bool checking_ = false;
     // Due tasks whose note could not show during this run (their records' bytes).
     QSet<QByteArray> unshowable_;
+    // The user was told that due tasks wait for room on the screen; told again only once all that
+    // waited have shown.
+    bool toldWaiting_ = false;
 };
 
 } // namespace agenda

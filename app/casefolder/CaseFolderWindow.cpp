@@ -4,6 +4,7 @@
 #include "XPText.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "forms/GridSelection.h"
 #include "forms/Modules.h"
 #include "host/Locale.h"
 #include "host/Services.h"
@@ -207,6 +208,7 @@ private:
 
 CaseFolderWindow::CaseFolderWindow(QWidget* parent)
     : DesignedWindow(designWithOwnControls(), parent), inputHold_(new InputHold(this)) {
+    centreWhenShown();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::FramelessWindowHint);
     setWindowFlag(Qt::Tool); // no task-bar button
@@ -292,6 +294,12 @@ CaseFolderWindow::CaseFolderWindow(QWidget* parent)
         if (auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo6")))
             combo->bind(&env->rsdeptojudi(), QStringLiteral("departamento"));
     }
+    // The oficio panel's court box was designed with its caption "Juzgado" as its text, which no
+    // court is named: a new oficio left so would be stored under a court that does not exist. It
+    // starts, as the other two panels' boxes, on every court.
+    if (auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo1"));
+        combo && combo->text() == QLatin1String("Juzgado"))
+        combo->setText(kAllCourts);
     Load();
 }
 
@@ -456,7 +464,6 @@ void CaseFolderWindow::bindCaseGrid() {
 
 void CaseFolderWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
-    centreOnScreen();
     // The editor binds the writings grid again after a save, while this window is hidden.
     followGrids();
     if (closePending_) QTimer::singleShot(0, this, &QWidget::close);
@@ -767,7 +774,10 @@ std::optional<std::optional<qint64>> CaseFolderWindow::clientOfMode() {
 void CaseFolderWindow::reopenCases(const Query& query) {
     auto* env = environment();
     if (!env) return;
-    (void)data::ReopenRecordset(env->rsexpediente(), query.sql, query.params);
+    // The boxes below the list are its search boxes until a case is picked: the list comes with
+    // none highlighted, so that no row looks picked while they show something else.
+    if (data::ReopenRecordset(env->rsexpediente(), query.sql, query.params).ok())
+        standBeforeFirst(env->rsexpediente());
     bindCaseGrid();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace app::clients {
 
@@ -18,6 +19,17 @@ data::DbResult count(data::DataEnvironment& env, const QString& sql, const QVari
     *out = r.ok() ? v.toInt() : 0;
     return r;
 }
+
+// Whether the text is a number of digits, with points among them or not: in a document number a
+// point only groups digits.
+bool isWholeNumber(const QString& t) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9][0-9.]*$"));
+    return digits.match(t).hasMatch();
+}
+
+// A stored client number as clientNumberOf reads it, in portable SQL: what older files may hold
+// with spaces around it, thousands points or leading zeros, for a number made of digits.
+const QString kStoredNumberAsRead = QStringLiteral("ltrim(replace(trim(inscrip), '.', ''), '0')");
 
 const QString kCasesOfClient = QStringLiteral("select autoexpediente from expediente where carpetaid = ?");
 const QString kDebtorsOfClientAsText =
@@ -52,8 +64,24 @@ Query surnameAndNameSearch(const QString& surname, const QString& name) {
             {prefixPattern(surname), prefixPattern(name)}};
 }
 
+QString clientNumberOf(const QString& typed) {
+    const QString t = typed.trimmed();
+    if (!isWholeNumber(t)) return t;
+    QString digits = t;
+    digits.remove(QLatin1Char('.'));
+    qsizetype zeros = 0;
+    while (zeros < digits.size() - 1 && digits.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    return digits.mid(zeros);
+}
+
 Query numberSearch(const QString& number) {
-    return {kClientsWhere + QStringLiteral("inscrip = ?"), {number.toUpper()}};
+    const QString n = clientNumberOf(number).toUpper();
+    if (isWholeNumber(n) && n != QLatin1String("0"))
+        return {kClientsWhere + QStringLiteral("inscrip = ? or ") + kStoredNumberAsRead +
+                    QStringLiteral(" = ?"),
+                {n, n}};
+    return {kClientsWhere + QStringLiteral("inscrip = ?"), {n}};
 }
 
 Query clientById(qint64 id) {
@@ -177,9 +205,16 @@ data::DbResult deleteClientDependants(data::DataEnvironment& env, qint64 clientI
 data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& number, qint64 exceptId,
                                  bool* taken) {
     int n = 0;
-    auto r =
-        count(env, QStringLiteral("select count(*) from clientes where inscrip = ? and autoinscrip <> ?"),
-              {number, exceptId}, &n);
+    const QString read = clientNumberOf(number);
+    auto r = isWholeNumber(read) && read != QLatin1String("0")
+                 ? count(env,
+                         QStringLiteral("select count(*) from clientes where (inscrip = ? or ") +
+                             kStoredNumberAsRead + QStringLiteral(" = ?) and autoinscrip <> ?"),
+                         {read, read, exceptId}, &n)
+                 : count(env,
+                         QStringLiteral("select count(*) from clientes where trim(inscrip) = ? and "
+                                        "autoinscrip <> ?"),
+                         {read, exceptId}, &n);
     *taken = r.ok() && n > 0;
     return r;
 }

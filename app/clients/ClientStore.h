@@ -59,7 +59,16 @@ struct ClientDependants {
 // client's writings are stored legal documents: they stay, reachable through the period search.
 [[nodiscard]] data::DbResult deleteClientDependants(data::DataEnvironment& env, qint64 clientId);
 
-// Whether another client than `exceptId` (0: any client) already has this client number.
+// The client number that a typed document number stands for. Spaces around it never make it
+// another number; a number written with its thousands points ("27.345.678") is the same number
+// (in a document number a point only groups digits);
+// leading zeros are dropped ("0777001" is 777001, as an identity document number has no leading
+// zeros of its own). A document that is not a number (a passport's letters) is kept as typed,
+// without the spaces around it.
+[[nodiscard]] QString clientNumberOf(const QString& typed);
+
+// Whether another client than `exceptId` (0: any client) already has this client number, also
+// where an older file stored it with spaces, thousands points or leading zeros.
 [[nodiscard]] data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& number,
                                                qint64 exceptId, bool* taken);
 

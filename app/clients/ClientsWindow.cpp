@@ -6,6 +6,7 @@
 #include "XPText.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "forms/GridSelection.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "host/Twips.h"
@@ -54,12 +55,6 @@ bool isEmpty(const data::Recordset& rs) {
 // A date for a column: a picker left empty stores no date (null), never today.
 QVariant storedDate(const QDate& d) {
     return d.isValid() ? QVariant(d) : QVariant();
-}
-
-// No current row: a grid bound to rs then highlights nothing until the user picks a row.
-void standBeforeFirst(data::Recordset& rs) {
-    if (!hasRow(rs)) return;
-    if (rs.moveFirst()) (void)rs.movePrevious();
 }
 
 bool isShown(const QWidget* w) {
@@ -181,6 +176,7 @@ int ClientsWindow::panelTopTwips(int value) {
 }
 
 ClientsWindow::ClientsWindow(QWidget* parent) : DesignedWindow(registerOwnControls(), parent) {
+    centreWhenShown();
     connectControls();
     // The load.
     expedientenuevo = 0;
@@ -271,11 +267,6 @@ void ClientsWindow::connectControls() {
 }
 
 // ---------------------------------------------------------------- window
-
-void ClientsWindow::showEvent(QShowEvent* event) {
-    DesignedWindow::showEvent(event);
-    centreOnScreen();
-}
 
 void ClientsWindow::closeEvent(QCloseEvent* event) {
     event->accept();
@@ -453,8 +444,10 @@ void ClientsWindow::saveClient() {
     auto* docBox = control<qkxp::XPText>(QStringLiteral("XPText20"));
     if (!env || !numberBox || !docBox) return;
     // The client number is always the document number, kept whole although the number box shows
-    // one character less than the document box takes.
-    const QString number = docBox->text();
+    // one character less than the document box takes. The document number is read as the number
+    // it stands for, and both boxes show what is stored.
+    const QString number = clients::clientNumberOf(docBox->text());
+    if (docBox->text() != number) docBox->setText(number);
     numberBox->setText(number);
     if (number == QLatin1String("0") || number.isEmpty()) {
         tell(QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"),

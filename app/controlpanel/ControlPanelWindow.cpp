@@ -32,20 +32,19 @@ data::DataEnvironment* environment() {
 struct FirmBox {
     const char* box;
     const char* field;
-    bool numeric;
 };
 constexpr FirmBox kFirmBoxes[] = {
-    {"txtNombGinmasio", "NombGinmasio", false},
-    {"txtCUITcuil", "CUITcuil", false},
-    {"txtTel", "Tel", false},
-    {"txtFax", "Fax", false},
-    {"txtemail", "email", false},
-    {"txtdireccion", "direccion", false},
-    {"txtlocalidad", "localidad", false},
-    {"txtcp", "cp", false},
-    {"txtprovincia", "provincia", false},
-    {"Text1", "diasaviso", true},
-    {"txtinteres", "interes", true},
+    {"txtNombGinmasio", "NombGinmasio"},
+    {"txtCUITcuil", "CUITcuil"},
+    {"txtTel", "Tel"},
+    {"txtFax", "Fax"},
+    {"txtemail", "email"},
+    {"txtdireccion", "direccion"},
+    {"txtlocalidad", "localidad"},
+    {"txtcp", "cp"},
+    {"txtprovincia", "provincia"},
+    {"Text1", "diasaviso"},
+    {"txtinteres", "interes"},
 };
 
 const QString kSeedCourt = QStringLiteral("De todos los Juzgados");
@@ -80,6 +79,14 @@ std::optional<int> wholeDays(const QString& text) {
     return ok ? std::optional<int>(days) : std::nullopt;
 }
 
+// The users' permission boxes and the columns they show and store.
+constexpr std::pair<const char*, const char*> kPermissionBoxes[] = {
+    {"xpCheckBox2", "accesocaja"},
+    {"xpCheckBox3", "accesocliente"},
+    {"xpCheckBox4", "accesocompras"},
+    {"xpCheckBox5", "accesocredito"},
+};
+
 bool hasRows(const data::Recordset& rs) {
     return rs.isOpen() && !(rs.bof() && rs.eof());
 }
@@ -91,6 +98,7 @@ bool hasCurrent(const data::Recordset& rs) {
 
 ControlPanelWindow::ControlPanelWindow(QWidget* parent)
     : DesignedWindow(QStringLiteral(":/forms/Form6.json"), parent) {
+    centreWhenShown();
     auto click = [this](const char* name, void (ControlPanelWindow::*handler)()) {
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
             connect(b, &qkxp::XPButton::Click, this, handler);
@@ -115,6 +123,8 @@ ControlPanelWindow::ControlPanelWindow(QWidget* parent)
         connect(g, &widgets::DataGrid::RowSelected, this, &ControlPanelWindow::courtSelected);
     if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid2")))
         connect(g, &widgets::DataGrid::RowSelected, this, &ControlPanelWindow::departmentSelected);
+    if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid5")))
+        connect(g, &widgets::DataGrid::RowSelected, this, &ControlPanelWindow::showCurrentUser);
 
     // Notice days: a point typed becomes a comma, and then, as a number of days is a whole number,
     // it is refused with the rest: anything but a whole number is refused with the panel's message
@@ -135,11 +145,8 @@ ControlPanelWindow::ControlPanelWindow(QWidget* parent)
                                      host::vbCritical, QStringLiteral("mensaje del sistema"), this);
         });
     }
-    // Daily interest: a comma typed becomes a point.
-    if (auto* interest = control<widgets::TextBox>(QStringLiteral("txtinteres")))
-        connect(interest, &widgets::TextBox::KeyPress, this, [](host::KeyAsciiArg& key) {
-            if (key.value() == 44) key = 46;
-        });
+    // The daily interest takes the keys as typed, as every amount box does: the decimal comma
+    // and the thousands point both reach the amount reader, which reads the rate at the store.
     bindFirmBoxes();
 }
 
@@ -147,7 +154,6 @@ ControlPanelWindow::ControlPanelWindow(QWidget* parent)
 
 void ControlPanelWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
-    centreOnScreen();
     placeCorner();
 }
 
@@ -173,67 +179,94 @@ void ControlPanelWindow::showOnly(const char* panel) {
 
 // ---------------------------------------------------------------- firm record
 
+// The boxes show the firm row of the shared recordset and hold what the user types until
+// "Modificar los Datos" (or "Carga de Imagen") stores it: nothing is written into the recordset as
+// they change, so no other window's reopen or move of the firm row can store what was typed here
+// and then abandoned. A reopen shows the stored row again.
 void ControlPanelWindow::bindFirmBoxes() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& firm = env->rsdatosgim();
     (void)firm.ensureOpen(); // binding opens a closed member with its command text
-    for (const FirmBox& b : kFirmBoxes) {
-        auto* box = control<widgets::TextBox>(QString::fromLatin1(b.box));
-        if (!box) continue;
-        const QString boxName = QString::fromLatin1(b.box);
-        const QString field = QString::fromLatin1(b.field);
-        connect(box, &widgets::TextBox::Change, this, [this, boxName, field, box] {
-            if (!filling_) writeFirmField(boxName, field, box->text());
-        });
-    }
     connect(&firm, &data::Recordset::reset, this, &ControlPanelWindow::fillFirmBoxes);
     connect(&firm, &data::Recordset::currentRowChanged, this, &ControlPanelWindow::fillFirmBoxes);
     fillFirmBoxes();
 }
 
-void ControlPanelWindow::fillFirmBoxes() {
+QString ControlPanelWindow::storedFirmText(const QString& field) const {
     data::DataEnvironment* env = environment();
-    if (!env) return;
+    if (!env) return {};
     const data::Recordset& firm = env->rsdatosgim();
+    const int column = firm.fieldIndex(field);
+    if (!hasCurrent(firm) || column < 0) return {};
+    const QVariant v = firm.value(column);
+    // The rate as every amount box shows one, so that it reads back as the same rate.
+    if (field == QLatin1String("interes") && !v.isNull()) return host::formatAmountShortest(v.toDouble());
+    return data::RecordsetTableModel::displayText(v, firm.fieldType(column));
+}
+
+void ControlPanelWindow::fillFirmBoxes() {
     filling_ = true;
-    for (const FirmBox& b : kFirmBoxes) {
-        auto* box = control<widgets::TextBox>(QString::fromLatin1(b.box));
-        if (!box) continue;
-        const int column = firm.fieldIndex(QString::fromLatin1(b.field));
-        const QVariant v = hasCurrent(firm) && column >= 0 ? firm.value(column) : QVariant();
-        box->setText(column >= 0 ? data::RecordsetTableModel::displayText(v, firm.fieldType(column))
-                                 : QString());
-    }
+    for (const FirmBox& b : kFirmBoxes)
+        if (auto* box = control<widgets::TextBox>(QString::fromLatin1(b.box)))
+            box->setText(storedFirmText(QString::fromLatin1(b.field)));
     if (auto* days = control<widgets::TextBox>(QStringLiteral("Text1")))
         noticeDays_ = wholeDays(days->text()) ? days->text() : QString();
     filling_ = false;
 }
 
-void ControlPanelWindow::writeFirmField(const QString& box, const QString& field, const QString& text) {
+ControlPanelWindow::FirmStore ControlPanelWindow::storeFirmRecord(const QString& logoFile) {
     data::DataEnvironment* env = environment();
-    if (!env || !hasCurrent(env->rsdatosgim())) return;
-    const bool numeric = box == QLatin1String("Text1") || box == QLatin1String("txtinteres");
-    QVariant value;
-    if (numeric) {
-        // The notice days are whole days (the box refuses anything else); the interest is a
-        // number as the user writes it, with a decimal comma or point. What is no number yet (a
-        // box being typed into) is not written.
-        if (box == QLatin1String("Text1")) {
+    if (!env) return FirmStore::Failed;
+    data::Recordset& firm = env->rsdatosgim();
+    (void)firm.ensureOpen();
+    if (!hasCurrent(firm) && hasRows(firm)) (void)firm.moveFirst();
+    const bool adding = !hasCurrent(firm);
+
+    // What the boxes hold, read before anything is written. A box that still shows the stored
+    // value is left as it is (a rate stored before this reader keeps its value).
+    std::vector<std::pair<QString, QVariant>> values;
+    for (const FirmBox& b : kFirmBoxes) {
+        auto* box = control<widgets::TextBox>(QString::fromLatin1(b.box));
+        if (!box) continue;
+        const QString field = QString::fromLatin1(b.field);
+        const QString text = box->text();
+        if (!adding && text == storedFirmText(field)) continue;
+        if (field == QLatin1String("diasaviso")) {
             const std::optional<int> days = wholeDays(text);
-            if (!days) return; // the notice days are never left empty
-            value = *days;
-        } else if (text.trimmed().isEmpty()) {
-            value = QVariant();
-        } else if (const auto n = host::readAmount(text, host::AmountKind::Rate).value) {
-            value = *n;
+            if (days) values.emplace_back(field, *days); // the box never holds anything else
+        } else if (field == QLatin1String("interes")) {
+            if (text.trimmed().isEmpty()) {
+                values.emplace_back(field, QVariant()); // no rate
+                continue;
+            }
+            const host::AmountReading rate = host::readAmount(text, host::AmountKind::Rate);
+            if (!rate.value) {
+                // Told, and the box shows the rate the file holds: nothing is stored.
+                box->setText(storedFirmText(field));
+                host::MessageBoxes::show(QStringLiteral("Intereses Diarios: ") + rate.problem,
+                                         host::vbCritical, QStringLiteral("mensaje del sistema"), this);
+                return FirmStore::RateRefused;
+            }
+            values.emplace_back(field, *rate.value);
         } else {
-            return;
+            values.emplace_back(field, text);
         }
-    } else {
-        value = text;
     }
-    (void)env->rsdatosgim().setValue(field, value);
+
+    // A firm without its row (deleted, or a file that never had one) gets it now.
+    data::DbResult written = adding ? firm.addNew() : data::DbResult();
+    for (const auto& [field, value] : values)
+        if (written.ok()) written = firm.setValue(field, value);
+    if (written.ok() && !logoFile.isEmpty())
+        written = PutImageInField(firm, QStringLiteral("logogim"), logoFile);
+    if (written.ok()) written = firm.update();
+    if (!written.ok()) {
+        firm.cancelUpdate();
+        return FirmStore::Failed;
+    }
+    fillFirmBoxes();
+    return FirmStore::Stored;
 }
 
 void ControlPanelWindow::showFirmPanel() {
@@ -249,35 +282,32 @@ void ControlPanelWindow::showFirmPanel() {
 }
 
 void ControlPanelWindow::storeFirm() {
-    data::DataEnvironment* env = environment();
-    if (!env) return;
-    if (env->rsdatosgim().isEditing()) (void)env->rsdatosgim().update();
+    (void)storeFirmRecord(QString());
 }
 
 void ControlPanelWindow::loadLogo() {
-    data::DataEnvironment* env = environment();
-    if (!env) return;
-    data::Recordset& firm = env->rsdatosgim();
+    if (!environment()) return;
     const QString fileName = host::FileDialogs::openFile(
         QString(), QString(), QStringLiteral("Imágenes Bmp,Gif,Jpg) (*.bmp *.gif *.jpg)"), this);
-    bool ok = true;
+    QImage picture;
     if (!fileName.isEmpty()) {
+        // A file that is no picture is refused before anything is written.
         QFile file(fileName);
-        const QImage picture =
-            file.open(QIODevice::ReadOnly) ? data::imageFromBytes(file.readAll()) : QImage();
-        ok = !picture.isNull() && hasCurrent(firm) &&
-             PutImageInField(firm, QStringLiteral("logogim"), fileName).ok();
-        if (ok) {
-            if (auto* holder = control<widgets::PictureBox>(QStringLiteral("Picture1")))
-                holder->setPicture(picture);
-            if (auto* image = control<widgets::PictureBox>(QStringLiteral("Image2")))
-                image->setPicture(picture);
+        picture = file.open(QIODevice::ReadOnly) ? data::imageFromBytes(file.readAll()) : QImage();
+        if (picture.isNull()) {
+            host::MessageBoxes::show(QStringLiteral("La imagen no es valida"), host::vbOKOnly, QString(),
+                                     this);
+            return;
         }
     }
-    // A cancelled dialog still stores the record's pending edits.
-    if (ok && firm.isEditing()) ok = firm.update().ok();
-    if (!ok)
+    // A cancelled dialog still stores what the boxes hold.
+    const FirmStore stored = storeFirmRecord(fileName);
+    if (stored == FirmStore::Failed && !fileName.isEmpty())
         host::MessageBoxes::show(QStringLiteral("La imagen no es valida"), host::vbOKOnly, QString(), this);
+    if (stored != FirmStore::Stored) return;
+    if (picture.isNull()) return;
+    if (auto* holder = control<widgets::PictureBox>(QStringLiteral("Picture1"))) holder->setPicture(picture);
+    if (auto* image = control<widgets::PictureBox>(QStringLiteral("Image2"))) image->setPicture(picture);
 }
 
 // ---------------------------------------------------------------- courts and departments
@@ -513,7 +543,18 @@ void ControlPanelWindow::showUsersPanel() {
         g->bind(&env->rsusuario());
         g->setColumnVisible(1, false); // the password is never shown
     }
+    showCurrentUser(); // the grid highlights its first row
     showOnly("xpBarElement8");
+}
+
+// The four "Acceso a ..." boxes show the permissions of the user their "Guardar" writes: the
+// current row of the users, or none.
+void ControlPanelWindow::showCurrentUser() {
+    data::DataEnvironment* env = environment();
+    const bool shown = env && hasCurrent(env->rsusuario());
+    for (const auto& [box, field] : kPermissionBoxes)
+        if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box)))
+            check->setValue(shown && env->rsusuario().value(QString::fromLatin1(field)).toInt() != 0 ? 1 : 0);
 }
 
 void ControlPanelWindow::newUser() {
@@ -537,6 +578,12 @@ void ControlPanelWindow::saveUser() {
         auto* t = control<qkxp::XPText>(QString::fromLatin1(name));
         return t ? t->text() : QString();
     };
+    // The permissions as the boxes show them, read before a new row becomes the current one.
+    std::vector<std::pair<QString, int>> permissions;
+    for (const auto& [box, field] : kPermissionBoxes) {
+        auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box));
+        permissions.emplace_back(QString::fromLatin1(field), check && check->value() == 1 ? 1 : 0);
+    }
     if (AgregaUsuario == 1) {
         const QString name = text("XPText25");
         if (name.isEmpty() || name == QLatin1String("Sin Cargar")) {
@@ -561,14 +608,8 @@ void ControlPanelWindow::saveUser() {
     } else if (!hasCurrent(users)) {
         return;
     }
-    auto flag = [this](const char* name) {
-        auto* box = control<widgets::XpCheckBox>(QString::fromLatin1(name));
-        return box && box->value() == 1 ? 1 : 0;
-    };
-    (void)users.setValue(QStringLiteral("accesocaja"), flag("xpCheckBox2"));
-    (void)users.setValue(QStringLiteral("accesocliente"), flag("xpCheckBox3"));
-    (void)users.setValue(QStringLiteral("accesocompras"), flag("xpCheckBox4"));
-    (void)users.setValue(QStringLiteral("accesocredito"), flag("xpCheckBox5"));
+    for (const auto& [field, value] : permissions)
+        (void)users.setValue(field, value);
     if (!users.update().ok()) {
         users.cancelUpdate();
         return;
@@ -589,6 +630,7 @@ void ControlPanelWindow::deleteUser() {
         return;
     }
     (void)env->rsusuario().remove();
+    showCurrentUser(); // the selection moved on to the next user, or to none
 }
 
 void ControlPanelWindow::changePassword() {

@@ -55,11 +55,17 @@ private:
     void showOnly(const char* panel);
     void bindFirmBoxes();
     void fillFirmBoxes();
-    void writeFirmField(const QString& box, const QString& field, const QString& text);
+    // The firm row's field as its box shows it; empty when there is no firm row.
+    [[nodiscard]] QString storedFirmText(const QString& field) const;
+    // Writes what the boxes hold (and the logo file, when given) into the firm row, adding the row
+    // when the firm has none. A refused rate is told here; a failed write by the data environment.
+    enum class FirmStore { Stored, RateRefused, Failed };
+    FirmStore storeFirmRecord(const QString& logoFile);
     void placeCorner();
     // The boxes show the court and the department their "Guardar" renames: the current rows.
     void showCurrentCourt();
     void showCurrentDepartment();
+    void showCurrentUser();
     bool filling_ = false;
     QString noticeDays_; // the last notice days the box held that were a number
 };

@@ -56,6 +56,7 @@ QString prefixPattern(const QString& typed) {
 } // namespace
 
 DebtorsWindow::DebtorsWindow(QWidget* parent) : DesignedWindow(design(), parent) {
+    centreWhenShown();
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid2"));
@@ -130,11 +131,6 @@ DebtorsWindow::DebtorsWindow(QWidget* parent) : DesignedWindow(design(), parent)
 
 data::Recordset& DebtorsWindow::debtors() const {
     return data::DataEnvironment::current().rsdeudores();
-}
-
-void DebtorsWindow::showEvent(QShowEvent* event) {
-    DesignedWindow::showEvent(event);
-    centreOnScreen();
 }
 
 void DebtorsWindow::changeEvent(QEvent* event) {

@@ -48,7 +48,6 @@ public:
     [[nodiscard]] widgets::TimerControl* searchTimer() const { return timer_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

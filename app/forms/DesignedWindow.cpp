@@ -12,6 +12,7 @@
 #include "uicontrols/qkbtn/QKBtn.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/Registration.h"
+#include "widgets/WheelGuard.h"
 #ifdef TORVANE_WITH_QKMENU
 #include "menus/QKMenu.h"
 #endif
@@ -45,6 +46,7 @@ void registerAllControls() {
 
 DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) : QWidget(parent) {
     registerAllControls();
+    widgets::keepWheelFromUnfocusedBoxes(); // also for a test's second application object
     QFile file(designResource);
     if (!file.open(QIODevice::ReadOnly)) {
         loadError_ = QStringLiteral("No se pudo abrir el diseño de la ventana: %1").arg(designResource);
@@ -81,11 +83,18 @@ void DesignedWindow::paintEvent(QPaintEvent*) {
     p.drawImage(rect(), background_);
 }
 
-void DesignedWindow::centreOnScreen() {
+void DesignedWindow::setVisible(bool visible) {
+    if (visible && isWindow() && !isVisible()) placeOnScreen(placeWhenShown_);
+    QWidget::setVisible(visible);
+}
+
+void DesignedWindow::placeOnScreen(Placement placement) {
+    if (placement == Placement::AsLeft) return;
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect s = screen->geometry();
-    move(s.left() + (s.width() - width()) / 2, s.top() + (s.height() - height()) / 2);
+    const int left = s.left() + (s.width() - width()) / 2;
+    move(left, placement == Placement::TopCentred ? s.top() : s.top() + (s.height() - height()) / 2);
 }
 
 } // namespace app

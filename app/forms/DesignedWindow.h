@@ -25,12 +25,23 @@ public:
     // The design's control of that name and class (nullptr when absent or of another class).
     template <typename T> [[nodiscard]] T* control(const QString& name) const { return findChild<T*>(name); }
 
+    void setVisible(bool visible) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    enum class Placement { AsLeft, Centred, TopCentred };
     // Centres the window on its screen (the activation step of the borderless windows).
-    void centreOnScreen();
+    void centreOnScreen() { placeOnScreen(Placement::Centred); }
+    void placeOnScreen(Placement placement);
+    // The place the window takes each time it is shown, taken before the window system maps it.
+    // Moved only once its native window exists, between its creation and its mapping, a window is
+    // reparented by the window manager with Qt's record of its place left where it was created:
+    // mapToGlobal, and every calendar, list and menu the window opens, are then off by that much.
+    void placeWhenShown(Placement placement) { placeWhenShown_ = placement; }
+    void centreWhenShown() { placeWhenShown(Placement::Centred); }
 
 private:
+    Placement placeWhenShown_ = Placement::AsLeft;
     QString loadError_;
     QImage background_;
 };

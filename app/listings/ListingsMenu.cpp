@@ -384,11 +384,7 @@ void ListingsMenu::sendCircular(mailing::Circular circular) {
         if (!run->allStarted || run->answered < run->attempted || run->told) return;
         run->told = true;
         if (run->handedOver < run->total) {
-            const QString failure =
-                QStringLiteral(
-                    "Hubo un error al abrir el programa de correo: se entregaron %1 de %2 mensajes.")
-                    .arg(run->handedOver)
-                    .arg(run->total);
+            const QString failure = mailing::deliveryFailure(run->handedOver, run->total);
             whenNoBoxIsOpen([failure, title] { tell(failure, title); });
         }
     };

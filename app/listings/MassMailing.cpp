@@ -60,6 +60,15 @@ bool hasAddress(const QString& email) {
     return !trimmed.isEmpty() && trimmed != QLatin1String("@");
 }
 
+QString deliveryFailure(qsizetype handedOver, qsizetype total) {
+    const QString start = QStringLiteral("Hubo un error al abrir el programa de correo: ");
+    if (total == 1) return start + QStringLiteral("no se entregó el mensaje.");
+    return start + (handedOver == 1 ? QStringLiteral("se entregó %1 de %2 mensajes.")
+                                    : QStringLiteral("se entregaron %1 de %2 mensajes."))
+                       .arg(handedOver)
+                       .arg(total);
+}
+
 QString leftOutMessage(const std::vector<LeftOutClient>& clients) {
     if (clients.empty()) return {};
     // A message box shows a screenful: beyond that the count stands for the rest.

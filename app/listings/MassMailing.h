@@ -43,6 +43,11 @@ struct LeftOutClient {
 // ones, when there are many); empty when none was.
 [[nodiscard]] QString leftOutMessage(const std::vector<LeftOutClient>& clients);
 
+// The message that tells how many of a circular's messages reached the mail program, when not all
+// did: "se entregaron 0 de 2 mensajes", "se entregó 1 de 2 mensajes", and for a circular of one
+// message "no se entregó el mensaje".
+[[nodiscard]] QString deliveryFailure(qsizetype handedOver, qsizetype total);
+
 // Born on today's day and month (29 February only in a leap year).
 [[nodiscard]] bool isBirthday(const QDate& born, const QDate& today);
 

@@ -67,8 +67,10 @@ enum class MailStart { Started, Refused, NotStarted };
 [[nodiscard]] MailStart startMail(const MailMessage& message, MailOutcome outcome = {});
 
 // Runs `tell` (a message to the user about a launcher's late status) once no modal box is open:
-// a message that arrives from the event loop waits for the one the user is reading.
+// a message that arrives from the event loop waits for the one the user is reading, looking again
+// every kOpenBoxRetryMs milliseconds.
 void whenNoBoxIsOpen(std::function<void()> tell);
+inline constexpr int kOpenBoxRetryMs = 200;
 
 // EnviarMail: sends the context's message. The mail strings are left as they were.
 [[nodiscard]] bool EnviarMail();

@@ -3,6 +3,7 @@
 #include "XPButton.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "forms/GridSelection.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "report/FirmHeader.h"
@@ -104,7 +105,8 @@ CaseSearch::CaseSearch(QWidget* mainWindow) : QObject(mainWindow), window_(mainW
             if (picked_ && data::DataEnvironment::current().rsexpediente().filter() != pickFilter(picked_))
                 setPicked(0);
         });
-    }
+    } // No case is picked yet: the boxes below show none, not the design's sample values.
+    showCase(nullptr);
 }
 
 void CaseSearch::showPanel() {
@@ -121,6 +123,26 @@ void CaseSearch::hidePanel() {
 void CaseSearch::setPicked(qint64 id) {
     picked_ = id;
     if (auto* open = control<qkxp::XPButton>("XPButton12")) open->setEnabled(id != 0);
+    if (id == 0) showCase(nullptr);
+}
+
+void CaseSearch::showCase(const data::Recordset* cases) {
+    // The boxes below the list show the picked case, or nothing when none is picked.
+    const auto value = [cases](const char* column) {
+        return cases ? cases->value(QString::fromLatin1(column)) : QVariant();
+    };
+    if (auto* picker = control<widgets::DatePicker>("DTPicker3"))
+        picker->setValue(value("fechainicio").toDate());
+    if (auto* box = control<widgets::TextBox>("Text9")) box->setText(value("numexpediente").toString());
+    if (auto* combo = control<widgets::DataCombo>("DataCombo3")) combo->setText(value("jusgado").toString());
+    if (auto* box = control<widgets::MultiLineTextBox>("Text2"))
+        box->setText(value("descripcion").toString());
+    if (auto* check = control<widgets::XpCheckBox>("xpCheckBox5"))
+        check->setValue(value("retirado").toInt() == 0 ? 0 : 1);
+    if (auto* check = control<widgets::XpCheckBox>("xpCheckBox2"))
+        check->setValue(value("terminado").toInt() == 0 ? 0 : 1);
+    if (auto* picker = control<widgets::DatePicker>("DTPicker2"))
+        picker->setValue(value("fechadevuelve").toDate());
 }
 
 void CaseSearch::bindGrid() {
@@ -160,6 +182,9 @@ void CaseSearch::search(CaseCriterion criterion) {
     setPicked(0);
     auto& cases = data::DataEnvironment::current().rsexpediente();
     if (!data::ReopenRecordset(cases, query->sql, query->params).ok()) return;
+    // The list comes with no case picked: the boxes below fill, and the folder button wakes, when
+    // the user picks a row.
+    standBeforeFirst(cases);
     bindGrid();
 }
 
@@ -178,21 +203,7 @@ void CaseSearch::pickRow(int row) {
     c.ExpedienteActual = id;
     c.ClienteActual = cases.value(QStringLiteral("carpetaid")).toString();
     pickedClient_ = c.ClienteActual;
-
-    if (auto* picker = control<widgets::DatePicker>("DTPicker3"))
-        picker->setValue(cases.value(QStringLiteral("fechainicio")).toDate());
-    if (auto* box = control<widgets::TextBox>("Text9"))
-        box->setText(cases.value(QStringLiteral("numexpediente")).toString());
-    if (auto* combo = control<widgets::DataCombo>("DataCombo3"))
-        combo->setText(cases.value(QStringLiteral("jusgado")).toString());
-    if (auto* box = control<widgets::MultiLineTextBox>("Text2"))
-        box->setText(cases.value(QStringLiteral("descripcion")).toString());
-    if (auto* check = control<widgets::XpCheckBox>("xpCheckBox5"))
-        check->setValue(cases.value(QStringLiteral("retirado")).toInt() == 0 ? 0 : 1);
-    if (auto* check = control<widgets::XpCheckBox>("xpCheckBox2"))
-        check->setValue(cases.value(QStringLiteral("terminado")).toInt() == 0 ? 0 : 1);
-    if (auto* picker = control<widgets::DatePicker>("DTPicker2"))
-        picker->setValue(cases.value(QStringLiteral("fechadevuelve")).toDate());
+    showCase(&cases);
 }
 
 QWidget* CaseSearch::openCaseFolder() {

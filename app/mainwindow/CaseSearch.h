@@ -10,6 +10,10 @@
 #include <QVariantList>
 #include <optional>
 
+namespace data {
+class Recordset;
+}
+
 class QWidget;
 
 namespace app {
@@ -59,6 +63,7 @@ private:
     template <typename T> T* control(const char* name) const;
     void bindGrid();
     void setPicked(qint64 id);
+    void showCase(const data::Recordset* cases);
 
     QPointer<QWidget> window_;
     qint64 picked_ = 0; // the case picked from the current list; 0 after a new search

@@ -46,6 +46,8 @@ constexpr PictureButton kPictureButtons[] = {
 constexpr host::OleColor kCaptionRest = 0x80000012u;  // button text
 constexpr host::OleColor kCaptionHover = 0x000000FFu; // red
 constexpr host::OleColor kAlertBack = 0x00D8E9ECu;
+const QString kNoCountTip = QStringLiteral(
+    "Sin datos: no se pudo contar. Los días de aviso se cargan en el Panel de Control, Datos del Estudio.");
 
 const PictureButton* buttonOf(const QString& picture) {
     for (const auto& b : kPictureButtons)
@@ -66,7 +68,11 @@ const QStringList& MainWindow::pictureNames() {
 }
 
 MainWindow::MainWindow(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/form1.json"), parent) {
+    centreWhenShown();
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The main window lives to the program's end, which comes only through its close and the
+    // "Salir" of the windows, even while it is hidden behind a module window.
+    host::AppExit::endOnlyWhenAsked();
     for (const auto& b : kPictureButtons) {
         if (auto* picture = control<widgets::PictureBox>(QString::fromLatin1(b.picture))) {
             picture->setMouseTracking(true);
@@ -119,15 +125,17 @@ void MainWindow::Load() {
         if (QWidget* agenda = Modules::window(QStringLiteral("Form99"), this)) agenda->showMinimized();
     if (!data::DataEnvironment::hasCurrent()) return;
     const DueCounts counts = countDue(data::DataEnvironment::current(), host::Clock::today());
-    // A count that could not be taken leaves its label as designed.
+    // A count that could not be taken (no firm record to read the notice days from, a list that
+    // could not be read) says so, "s/d" (sin datos), never the label's design caption.
     const std::pair<const char*, std::optional<int>> labels[] = {{"Label12", counts.mandamientos},
                                                                  {"Label11", counts.cedulas},
                                                                  {"Label13", counts.oficios},
                                                                  {"Label16", counts.expedientes}};
     for (const auto& [name, count] : labels) {
-        if (!count) continue;
-        if (auto* label = control<widgets::Label>(QString::fromLatin1(name)))
-            label->setText(QString::number(*count));
+        auto* label = control<widgets::Label>(QString::fromLatin1(name));
+        if (!label) continue;
+        label->setText(count ? QString::number(*count) : QStringLiteral("s/d"));
+        label->setToolTip(count ? QString() : kNoCountTip);
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include <QEvent>
 
+#include <limits>
+
 static void initPurchaseDesigns() {
     Q_INIT_RESOURCE(purchases);
 }
@@ -35,6 +37,7 @@ QString design() {
 } // namespace
 
 PurchasesWindow::PurchasesWindow(QWidget* parent) : DesignedWindow(design(), parent) {
+    centreWhenShown();
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
@@ -66,11 +69,6 @@ PurchasesWindow::PurchasesWindow(QWidget* parent) : DesignedWindow(design(), par
 
 data::Recordset& PurchasesWindow::purchases() const {
     return data::DataEnvironment::current().rscompras();
-}
-
-void PurchasesWindow::showEvent(QShowEvent* event) {
-    DesignedWindow::showEvent(event);
-    centreOnScreen();
 }
 
 void PurchasesWindow::changeEvent(QEvent* event) {
@@ -141,8 +139,9 @@ void PurchasesWindow::recordPurchase() {
         bindGrid();
         return;
     }
-    // The program-wide receipt counter moves on, as for a debt; the number is stored nowhere.
-    ++context().UltimaEmision;
+    // The program-wide receipt counter moves on, as for a debt; the number is stored nowhere. At
+    // the last number it stays: the next receipt is then found past the numbers in use.
+    if (context().UltimaEmision < std::numeric_limits<qint64>::max()) ++context().UltimaEmision;
     bindGrid();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -136,6 +137,16 @@ StartResult start(data::DataEnvironment& env, const StartOptions& options, const
     const data::DataFolder folder = data::DataFolder::resolve(folderArgs);
     if (auto r = folder.prepare(); !r.ok()) return failure(StartBadDataFolder, r.message(), folder.path());
 
+    // A link at the database's name would have the program work on, or create, a file elsewhere
+    // that the folder's own protections and checks do not cover: it is refused, as the agenda's is.
+    if (const QFileInfo database(folder.databasePath()); database.isSymLink())
+        return failure(
+            StartBadDatabase,
+            QStringLiteral("La base de datos %1 es un enlace a otro archivo: el programa no la abre "
+                           "ni la revisa. Ponga en la carpeta de datos el archivo mismo en lugar "
+                           "del enlace.")
+                .arg(QDir::toNativeSeparators(folder.databasePath())),
+            folder.path());
     if (auto r = env.open(folder.databasePath()); !r.ok())
         return failure(StartBadDatabase, r.message(), folder.path());
 

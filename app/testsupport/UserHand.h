@@ -1,17 +1,26 @@
 #pragma once
 // What a window's test does in place of the user: clicks on the real buttons and grid rows, keys
-// typed into the real boxes; and other copies of the program started on the same data folder.
+// typed into the real boxes; and other copies of the program started on the same data folder, all
+// at one instant.
 
 #include "XPButton.h"
 #include "XPText.h"
 #include "widgets/DataControls.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace app::testing {
@@ -57,11 +66,46 @@ inline void clickRow(widgets::DataGrid* grid, int row) {
     return grid && grid->selectionModel() ? int(grid->selectionModel()->selectedRows().size()) : -1;
 }
 
+// The variable through which runCopiesAtOnce tells its copies where their common start comes from.
+inline constexpr char kCommonStartVariable[] = "TORVANE_TEST_COMMON_START";
+
+// In a copy that runCopiesAtOnce started, once it is set up: says it is ready, then waits for the
+// start, which reaches every copy at the same instant (the close of a pipe they all listen to).
+// True at once in a program started otherwise; false when the start never came.
+[[nodiscard]] inline bool waitForCommonStart(int timeoutMs = 120000) {
+    const QByteArray pipe = qgetenv(kCommonStartVariable);
+    if (pipe.isEmpty()) return true;
+    // Listening before saying it is ready, so that no start passes unheard.
+    const int fd = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool started = false;
+    QFile ready(QFile::decodeName(pipe) +
+                QStringLiteral(".ready.%1").arg(QCoreApplication::applicationPid()));
+    if (ready.open(QIODevice::WriteOnly)) {
+        ready.close();
+        // The pipe reports a hang-up only once a writer has opened and closed it.
+        pollfd start{fd, POLLIN, 0};
+        int polled = 0;
+        do
+            polled = ::poll(&start, 1, timeoutMs);
+        while (polled < 0 && errno == EINTR);
+        started = polled > 0;
+    }
+    ::close(fd);
+    return started;
+}
+
 // Runs this test program again once for each argument list, all at the same time, on the offscreen
-// platform, and waits for every one: their exit statuses, -1 for one that crashed or hung.
+// platform, and waits for every one: their exit statuses, -1 for one that crashed or hung. Each copy
+// calls waitForCommonStart() once set up; they are let go together once every one has.
 [[nodiscard]] inline std::vector<int> runCopiesAtOnce(const std::vector<QStringList>& arguments) {
+    QTemporaryDir startFolder;
+    const QString pipe = startFolder.filePath(QStringLiteral("start"));
+    const bool piped = startFolder.isValid() && ::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0;
+    EXPECT_TRUE(piped) << "no pipe for the copies' common start";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (piped) environment.insert(QString::fromLatin1(kCommonStartVariable), pipe);
     std::vector<std::unique_ptr<QProcess>> copies;
     for (const QStringList& args : arguments) {
         auto copy = std::make_unique<QProcess>();
@@ -70,10 +114,31 @@ inline void clickRow(widgets::DataGrid* grid, int row) {
         copy->start(QCoreApplication::applicationFilePath(), args);
         copies.push_back(std::move(copy));
     }
+    const auto readyCopies = [&] {
+        return QDir(startFolder.path()).entryList({QStringLiteral("start.ready.*")}, QDir::Files).size();
+    };
+    const auto oneEnded = [&] {
+        for (const auto& copy : copies)
+            if (copy->state() == QProcess::NotRunning) return true;
+        return false;
+    };
+    if (piped) {
+        (void)QTest::qWaitFor([&] { return std::size_t(readyCopies()) == copies.size() || oneEnded(); },
+                              300000);
+        EXPECT_EQ(std::size_t(readyCopies()), copies.size())
+            << "a copy ended or hung before the common start";
+        // Whatever became of them, the copies waiting are let go.
+        if (const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            fd >= 0)
+            ::close(fd);
+    }
     std::vector<int> statuses;
     for (const auto& copy : copies) {
-        const bool ended = copy->waitForFinished(300000);
-        statuses.push_back(ended && copy->exitStatus() == QProcess::NormalExit ? copy->exitCode() : -1);
+        // A copy may have ended already, while the others got ready.
+        const bool ended = copy->state() == QProcess::NotRunning || copy->waitForFinished(300000);
+        const bool ran =
+            ended && copy->error() != QProcess::FailedToStart && copy->exitStatus() == QProcess::NormalExit;
+        statuses.push_back(ran ? copy->exitCode() : -1);
     }
     return statuses;
 }

@@ -4,11 +4,11 @@
 //
 //   build/editor/editor_bench --benchmark_min_time=1x   (QT_QPA_PLATFORM=offscreen)
 
+#include "editor/DocumentPreview.h"
 #include "editor/DocumentWindow.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
 #include "editor/SpellCheck.h"
-#include "editor/frmPrintPreview.h"
 
 #include "data/DataEnvironment.h"
 #include "wordproc/WpTextControl.h"
@@ -120,7 +120,7 @@ void BM_PreviewFirstPageOfHundredPages(benchmark::State& state) {
     control.resize(900, 700);
     (void)control.pageCount();
     for (auto _ : state) {
-        editor::frmPrintPreview preview;
+        editor::DocumentPreview preview;
         preview.resize(700, 900);
         preview.ShowPreview(&control);
         preview.show();

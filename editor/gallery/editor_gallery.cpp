@@ -2,6 +2,7 @@
 // a list and a header, the template browser, the carta documento panel and the print preview. PNG files go to
 // the folder given as the only argument (default: the current folder).
 
+#include "editor/DocumentPreview.h"
 #include "editor/DocumentWindow.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
@@ -9,7 +10,6 @@
 #include "editor/dialogs/FramesDialog.h"
 #include "editor/dialogs/LinkDialogs.h"
 #include "editor/dialogs/ObjectDialog.h"
-#include "editor/frmPrintPreview.h"
 
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
         save(&object, out, "editor-dialog-object.png");
         object.hide();
     }
-    editor::frmPrintPreview preview;
+    editor::DocumentPreview preview;
     preview.resize(700, 900);
     preview.ShowPreview(frame.ActiveForm()->WpTextControl1());
     preview.show();

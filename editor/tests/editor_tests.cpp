@@ -3,12 +3,12 @@
 
 #include "../../app/testsupport/TestFirm.h"
 
+#include "editor/DocumentPreview.h"
 #include "editor/DocumentWindow.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
 #include "editor/SpellCheck.h"
-#include "editor/frmPrintPreview.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -531,7 +531,7 @@ TEST(EditorDialogs, PrintPreviewStepsPagesAndPrintsARange) {
     control.setText(QStringLiteral("uno\fdos\ftres"));
     ASSERT_EQ(control.pageCount(), 3);
     control.setRenderZoomPercent(77);
-    editor::frmPrintPreview preview;
+    editor::DocumentPreview preview;
     preview.resize(600, 800);
     preview.ShowPreview(&control);
     EXPECT_EQ(preview.lblPage()->text(), QStringLiteral("Pagina 1 de 3"));

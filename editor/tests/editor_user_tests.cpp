@@ -5,11 +5,11 @@
 
 #include "../../app/testsupport/TestFirm.h"
 
+#include "editor/DocumentPreview.h"
 #include "editor/DocumentWindow.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
-#include "editor/frmPrintPreview.h"
 
 #include "XPButton.h"
 #include "XPText.h"

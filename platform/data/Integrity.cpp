@@ -42,8 +42,9 @@ QStringList runCheck(sqlite3* db, const QByteArray& sql, int maxFindings) {
     return findings;
 }
 
-// The tables whose own check fails: the engine's findings name pages, not tables.
-QStringList damagedTables(sqlite3* db) {
+// The tables whose own check, of the same depth, fails: the engine's findings name pages and
+// indexes, not tables.
+QStringList damagedTables(sqlite3* db, IntegrityDepth depth) {
     QStringList tables;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db,
@@ -57,7 +58,9 @@ QStringList damagedTables(sqlite3* db) {
     for (const QString& table : tables) {
         QString quoted = table;
         quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        const QByteArray sql = "PRAGMA quick_check(\"" + quoted.toUtf8() + "\")";
+        const QByteArray sql = QByteArray(depth == IntegrityDepth::Quick ? "PRAGMA quick_check(\""
+                                                                         : "PRAGMA integrity_check(\"") +
+                               quoted.toUtf8() + "\")";
         if (!runCheck(db, sql, 1).isEmpty()) damaged << table;
     }
     return damaged;
@@ -124,7 +127,7 @@ IntegrityReport checkFileIntegrity(const QString& path, IntegrityDepth depth, in
         report.whole = true;
         return report;
     }
-    report.damagedTables = damagedTables(h.db);
+    report.damagedTables = damagedTables(h.db, depth);
     report.message = damagedMessage(native, report, report.findings.size() >= maxFindings);
     return report;
 }

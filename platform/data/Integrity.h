@@ -9,7 +9,7 @@ namespace data {
 
 enum class IntegrityDepth {
     Quick, // pages, cells, and the order and form of every record: reads the file once
-    Full,  // besides, every index entry is matched with its row
+    Full,  // besides, every index entry is matched with its row and every unique index is unique
 };
 
 struct IntegrityReport {

@@ -382,10 +382,7 @@ void Recordset::close() {
 }
 
 DbResult Recordset::open(const QString& sql, const QVariantList& params) {
-    if (edit_) {
-        (void)update(); // a failure is reported and cancels the edit; the new rows come all the same
-    }
-    close();
+    close(); // a pending edit goes with the old rows: only update() stores it
     lastError_.clear();
     source_ = sql.trimmed().isEmpty() ? commandText_ : sql;
 
@@ -723,42 +720,44 @@ void Recordset::setCurrent(int index) {
     if (currentRow() != before || !ensureRow(index)) emit currentRowChanged(currentRow());
 }
 
-DbResult Recordset::commitPendingBeforeMove() {
-    if (!edit_) return {};
-    return update();
+int Recordset::dropPendingBeforeMove(int target) {
+    if (!edit_ || target == current_) return target;
+    const bool adding = edit_->adding;
+    cancelUpdate();
+    // The row being added was the last one: a move past it now ends at EOF.
+    return adding ? std::min(target, int(visible_.size())) : target;
 }
 
 bool Recordset::moveFirst() {
-    if (!open_ || !commitPendingBeforeMove().ok()) return false;
-    setCurrent(0);
+    if (!open_) return false;
+    setCurrent(dropPendingBeforeMove(0));
     return ensureRow(0);
 }
 
 bool Recordset::moveLast() {
-    if (!open_ || !commitPendingBeforeMove().ok()) return false;
+    if (!open_) return false;
     fetchAll();
     if (visible_.empty()) return false;
-    setCurrent(int(visible_.size()) - 1);
+    setCurrent(dropPendingBeforeMove(int(visible_.size()) - 1));
     return true;
 }
 
 bool Recordset::moveNext() {
-    if (!open_ || eof() || !commitPendingBeforeMove().ok()) return false;
-    setCurrent(current_ + 1);
+    if (!open_ || eof()) return false;
+    setCurrent(dropPendingBeforeMove(current_ + 1));
     return true;
 }
 
 bool Recordset::movePrevious() {
-    if (!open_ || bof() || !commitPendingBeforeMove().ok()) return false;
-    setCurrent(current_ - 1);
+    if (!open_ || bof()) return false;
+    setCurrent(dropPendingBeforeMove(current_ - 1));
     return true;
 }
 
 bool Recordset::moveToRow(int row) {
     if (!open_ || !ensureRow(row)) return false;
-    if (row == current_ && !edit_) return true;
-    if (!commitPendingBeforeMove().ok()) return false;
-    setCurrent(row);
+    if (row == current_) return true;
+    setCurrent(dropPendingBeforeMove(row));
     return true;
 }
 
@@ -833,9 +832,7 @@ DbResult Recordset::setFilter(const QString& filter) {
             break;
         }
     }
-    if (edit_) {
-        (void)update(); // a failure is reported and cancels the edit; the filter applies all the same
-    }
+    cancelUpdate(); // a pending edit is dropped, never stored by a filter
     if (column < 0 && !filtered_) {
         // No filter before or after (a reopen clears it first): the rows stay as they are, so
         // whoever reads them in place goes on reading them; only the current row goes back to the
@@ -1033,10 +1030,8 @@ DbResult Recordset::addNew() {
     if (!isUpdatable())
         return fail(
             QStringLiteral("No se pueden agregar filas a %1: no provienen de una sola tabla.").arg(name_));
-    if (edit_) {
-        if (auto r = update(); !r.ok()) return r;
-    }
-    fetchAll(); // the new row comes after the last one
+    cancelUpdate(); // an edit still pending is dropped: only update() stores
+    fetchAll();     // the new row comes after the last one
     emit aboutToReset();
     const int previous = current_;
     cells_.resize(cells_.size() + columns_.size());

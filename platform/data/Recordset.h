@@ -41,9 +41,10 @@
 //     current row. update() writes the pending edit to the table by the row's key (the table's
 //     AutoNumber column, or the hidden row id of tables without a key); values the database assigns
 //     (AutoNumber, defaults) are read back into the snapshot.
-//   - Moving to another row, filtering or reopening while an edit is pending first saves it, as
-//     the old runtime did. A failed implicit save is reported and cancels the edit; a move then
-//     does not happen, while a filter or reopen goes ahead. close() discards a pending edit.
+//   - Only update() stores. Moving to another row, adding a row, filtering, reopening or closing
+//     while an edit is pending drops it: the recordset is shared, and a window that reopens or
+//     moves it must never store what another window's user typed and did not save (the old
+//     runtime saved it there). Staying on the row keeps the edit.
 //   - remove() deletes the current row from the table and the snapshot; the row that followed it
 //     becomes current (EOF when it was the last).
 //   - A failed write leaves both table and snapshot as they were, cancels the pending edit and is
@@ -149,7 +150,7 @@ public:
     [[nodiscard]] int absolutePosition() const; // 1-based; 0 at BOF/EOF or when closed
     [[nodiscard]] int currentRow() const;       // visible index; -1 at BOF/EOF or when closed
     // Each returns false (and moves nothing) when the move is impossible: closed, or already past
-    // the end in that direction. A pending edit is saved first.
+    // the end in that direction. A pending edit is dropped when the current row changes.
     bool moveFirst();
     bool moveLast();
     bool moveNext();                        // from the last row it reaches EOF
@@ -233,7 +234,8 @@ private:
     [[nodiscard]] static QVariant decodeCell(const Cell& cell, FieldType type,
                                              const std::vector<char>& arena);
     DbResult fail(const QString& message);
-    DbResult commitPendingBeforeMove();
+    // Moving to another row drops a pending edit; the visible index to move to after that.
+    int dropPendingBeforeMove(int target);
     void setCurrent(int visibleIndex);
     void rebuildVisible();
     [[nodiscard]] bool rowPassesFilter(int storeRow) const;

@@ -106,7 +106,7 @@ private:
 
 // A text box bound to a field of a member's current row (the control panel's firm record):
 // changed() whenever the shown value may differ (reopen, move, edit); write() assigns the field of
-// the current row, which the recordset saves at update() or at the next move.
+// the current row, which the recordset stores at update() only (a move or reopen drops it).
 class FieldBinding : public QObject {
     Q_OBJECT
 public:

@@ -91,8 +91,10 @@ AmountReading readAmount(const QString& text, AmountKind kind, AmountSign sign) 
         if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char(','))
             return {std::nullopt, notANumber(typed, kind), AmountProblem::NotANumber};
 
-    // The number split into its whole part and its decimals, both plain digits.
+    // The number split into its whole part and its decimals, both plain digits; grouped when a
+    // mark was read as the thousands mark.
     QString whole, decimals;
+    bool grouped = false;
     if (points > 0 && commas > 0) {
         // Both marks: the last one is the decimal mark and comes once; the other groups thousands.
         const QChar decimalMark = body.lastIndexOf(QLatin1Char('.')) > body.lastIndexOf(QLatin1Char(','))
@@ -100,25 +102,27 @@ AmountReading readAmount(const QString& text, AmountKind kind, AmountSign sign) 
                                       : QLatin1Char(',');
         const QChar thousandsMark = decimalMark == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
         const qsizetype at = body.indexOf(decimalMark);
-        if (kind == AmountKind::Rate || body.count(decimalMark) != 1 ||
-            !groupsThousands(body.left(at), thousandsMark))
+        if (body.count(decimalMark) != 1 || !groupsThousands(body.left(at), thousandsMark))
             return {std::nullopt, notANumber(typed, kind), AmountProblem::NotANumber};
+        grouped = true;
         whole = body.left(at).toString().remove(thousandsMark);
         decimals = body.mid(at + 1).toString();
     } else if (points + commas > 1) {
         // One mark several times: thousands only ("1.234.567").
         const QChar mark = points > 0 ? QLatin1Char('.') : QLatin1Char(',');
-        if (kind == AmountKind::Rate || !groupsThousands(body, mark))
+        if (!groupsThousands(body, mark))
             return {std::nullopt, notANumber(typed, kind), AmountProblem::NotANumber};
+        grouped = true;
         whole = body.toString().remove(mark);
     } else if (points + commas == 1) {
         const QChar mark = points > 0 ? QLatin1Char('.') : QLatin1Char(',');
         const qsizetype at = body.indexOf(mark);
         const QStringView left = body.left(at), right = body.mid(at + 1);
-        const bool couldGroup = kind == AmountKind::Money && groupsThousands(body, mark);
+        const bool couldGroup = groupsThousands(body, mark);
         if (couldGroup && mark == QLatin1Char('.')) {
             whole = left.toString() + right.toString(); // "1.500": fifteen hundred
-        } else if (couldGroup) {
+            grouped = true;
+        } else if (couldGroup && kind == AmountKind::Money) {
             // "1,500": fifteen hundred with a thousands comma, or one and a half with three
             // decimals. Both typeable forms are offered.
             QString cents = right.toString();
@@ -153,6 +157,12 @@ AmountReading readAmount(const QString& text, AmountKind kind, AmountSign sign) 
     if (negative) value = -value;
     if (value == 0) value = 0; // no "-0"
     if (kind == AmountKind::Rate) {
+        if (std::isfinite(value) && value > 100 && grouped)
+            return {std::nullopt,
+                    QStringLiteral("«%1» se lee %2, con el punto de los miles, y la tasa va de 0 a 100: "
+                                   "escriba los decimales con la coma, por ejemplo 0,5.")
+                        .arg(typed, formatAmountShortest(value)),
+                    AmountProblem::TooLarge};
         if (!std::isfinite(value) || value < 0 || value > 100)
             return {std::nullopt,
                     QStringLiteral("«%1» no es una tasa posible: la tasa va de 0 a 100.").arg(typed),

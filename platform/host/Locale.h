@@ -22,7 +22,9 @@ parseDate(const QString& text); // dd/mm/yyyy, d/m/yy, yyyy-mm-dd
 // What an amount box holds, which decides how its marks are read.
 enum class AmountKind {
     Money, // pesos: a point groups thousands, a comma starts the cents ("1.234,50")
-    Rate,  // a percentage: never thousands, its one point or comma is the decimal mark ("0,125")
+    Rate,  // a percentage from 0 to 100, its marks read as in a sum of money ("1.500" is fifteen
+           // hundred, so no rate); a lone comma before three digits is its decimal mark ("1,125"),
+           // as the thousands reading would lie beyond a hundred
 };
 enum class AmountSign { Any, NotNegative };
 

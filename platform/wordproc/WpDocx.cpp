@@ -18,10 +18,13 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -55,6 +58,23 @@ constexpr int kMaxRows = 20000;
 constexpr qint64 kMaxBlocks = 2000000; // paragraphs in all
 constexpr double kEmuPerPixel = 9525.0;
 
+// A cell's own lines: width, kind and colour of its top, left, bottom and right sides.
+struct CellSide {
+    const char* name;
+    int width;
+    int style;
+    int brush;
+};
+constexpr std::array<CellSide, 4> kCellSides{
+    {{"top", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+      QTextFormat::TableCellTopBorderBrush},
+     {"left", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+      QTextFormat::TableCellLeftBorderBrush},
+     {"bottom", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+      QTextFormat::TableCellBottomBorderBrush},
+     {"right", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+      QTextFormat::TableCellRightBorderBrush}}};
+
 // ============================================================================================
 // Writing
 // ============================================================================================
@@ -83,15 +103,15 @@ public:
     QHash<QByteArray, QString> mediaByBytes_;
     int drawingId_ = 0;
     int bookmarkId_ = 0;
-    // Lists: one numbering per list, each list's style at every level.
+    // Lists: one numbering per list, each list's style, numbers and start at every level.
     QHash<const QTextList*, int> numIds_;
-    QList<QTextListFormat::Style> numStyles_;
+    QList<QTextListFormat> numFormats_;
 
     int numIdOf(const QTextList* list) {
         auto it = numIds_.find(list);
         if (it != numIds_.end()) return *it;
-        numStyles_.append(list->format().style());
-        const int id = int(numStyles_.size());
+        numFormats_.append(list->format());
+        const int id = int(numFormats_.size());
         numIds_.insert(list, id);
         return id;
     }
@@ -158,6 +178,8 @@ private:
     void frameContents(QTextFrame::iterator it, QTextFrame::iterator end);
     void paragraph(const QTextBlock& block);
     void table(QTextTable* table);
+    void borderLine(const char* side, double width, QTextFrameFormat::BorderStyle style, const QBrush& brush);
+    void cellLines(const QTextTableCellFormat& f);
     void runProperties(const QTextCharFormat& f);
     void textRun(const QTextCharFormat& f, const QString& text);
     void imageRun(const QTextImageFormat& f);
@@ -455,6 +477,41 @@ void PartWriter::paragraph(const QTextBlock& block) {
     xml_.writeEndElement(); // p
 }
 
+void PartWriter::borderLine(const char* side, double width, QTextFrameFormat::BorderStyle style,
+                            const QBrush& brush) {
+    // Width in eighths of a point: the thin line of a pixel as Word's thinnest, 4.
+    QString kind = QStringLiteral("single");
+    if (style == QTextFrameFormat::BorderStyle_Double) kind = QStringLiteral("double");
+    if (style == QTextFrameFormat::BorderStyle_Dotted) kind = QStringLiteral("dotted");
+    if (style == QTextFrameFormat::BorderStyle_Dashed) kind = QStringLiteral("dashed");
+    if (style == QTextFrameFormat::BorderStyle_DotDash) kind = QStringLiteral("dotDash");
+    if (style == QTextFrameFormat::BorderStyle_DotDotDash) kind = QStringLiteral("dotDotDash");
+    const long px = std::lround(std::clamp(width, 0.0, 16.0));
+    if (px <= 0) kind = QStringLiteral("nil");
+    xml_.writeEmptyElement(kW, QString::fromLatin1(side));
+    xml_.writeAttribute(kW, QStringLiteral("val"), kind);
+    if (px <= 0) return;
+    xml_.writeAttribute(kW, QStringLiteral("sz"), QString::number(px <= 1 ? 4 : px * 6));
+    xml_.writeAttribute(kW, QStringLiteral("space"), QStringLiteral("0"));
+    xml_.writeAttribute(kW, QStringLiteral("color"),
+                        brush.style() == Qt::NoBrush ? QStringLiteral("auto") : colorHex(brush.color()));
+}
+
+void PartWriter::cellLines(const QTextTableCellFormat& f) {
+    // Only cells whose lines differ from the table's grid have lines of their own.
+    if (std::none_of(kCellSides.begin(), kCellSides.end(),
+                     [&](const CellSide& side) { return f.hasProperty(side.width); }))
+        return;
+    xml_.writeStartElement(kW, QStringLiteral("tcBorders"));
+    for (const CellSide& side : kCellSides) {
+        const auto style = QTextFrameFormat::BorderStyle(f.intProperty(side.style));
+        borderLine(side.name,
+                   style == QTextFrameFormat::BorderStyle_None ? 0.0 : f.doubleProperty(side.width), style,
+                   f.brushProperty(side.brush));
+    }
+    xml_.writeEndElement();
+}
+
 void PartWriter::table(QTextTable* table) {
     const QTextTableFormat tf = table->format();
     const int rows = table->rows();
@@ -470,13 +527,8 @@ void PartWriter::table(QTextTable* table) {
     }
     if (tf.border() > 0) {
         xml_.writeStartElement(kW, QStringLiteral("tblBorders"));
-        for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
-            xml_.writeEmptyElement(kW, QString::fromLatin1(side));
-            xml_.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("single"));
-            xml_.writeAttribute(kW, QStringLiteral("sz"), QStringLiteral("4"));
-            xml_.writeAttribute(kW, QStringLiteral("space"), QStringLiteral("0"));
-            xml_.writeAttribute(kW, QStringLiteral("color"), QStringLiteral("000000"));
-        }
+        for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+            borderLine(side, tf.border(), tf.borderStyle(), tf.borderBrush());
         xml_.writeEndElement();
     }
     xml_.writeEndElement(); // tblPr
@@ -511,7 +563,14 @@ void PartWriter::table(QTextTable* table) {
                 if (cell.row() == r)
                     xml_.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("restart"));
             }
-            const QTextCharFormat cf = cell.format();
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            cellLines(cf);
+            if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() != Qt::NoBrush) {
+                xml_.writeEmptyElement(kW, QStringLiteral("shd"));
+                xml_.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("clear"));
+                xml_.writeAttribute(kW, QStringLiteral("color"), QStringLiteral("auto"));
+                xml_.writeAttribute(kW, QStringLiteral("fill"), colorHex(cf.background().color()));
+            }
             if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle ||
                 cf.verticalAlignment() == QTextCharFormat::AlignBottom) {
                 xml_.writeEmptyElement(kW, QStringLiteral("vAlign"));
@@ -519,12 +578,6 @@ void PartWriter::table(QTextTable* table) {
                                     cf.verticalAlignment() == QTextCharFormat::AlignMiddle
                                         ? QStringLiteral("center")
                                         : QStringLiteral("bottom"));
-            }
-            if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() != Qt::NoBrush) {
-                xml_.writeEmptyElement(kW, QStringLiteral("shd"));
-                xml_.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("clear"));
-                xml_.writeAttribute(kW, QStringLiteral("color"), QStringLiteral("auto"));
-                xml_.writeAttribute(kW, QStringLiteral("fill"), colorHex(cf.background().color()));
             }
             xml_.writeEndElement(); // tcPr
             if (cell.row() == r) {
@@ -673,8 +726,9 @@ QByteArray PackageWriter::numberingXml() const {
     x.writeStartDocument(QStringLiteral("1.0"), true);
     x.writeNamespace(kW, QStringLiteral("w"));
     x.writeStartElement(kW, QStringLiteral("numbering"));
-    for (int i = 0; i < numStyles_.size(); ++i) {
-        const QTextListFormat::Style style = numStyles_[i];
+    for (int i = 0; i < numFormats_.size(); ++i) {
+        const QTextListFormat& list = numFormats_[i];
+        const QTextListFormat::Style style = list.style();
         QString fmt = QStringLiteral("bullet");
         QString glyph = QStringLiteral("•");
         switch (style) {
@@ -708,12 +762,20 @@ QByteArray PackageWriter::numberingXml() const {
             x.writeStartElement(kW, QStringLiteral("lvl"));
             x.writeAttribute(kW, QStringLiteral("ilvl"), QString::number(level));
             x.writeEmptyElement(kW, QStringLiteral("start"));
-            x.writeAttribute(kW, QStringLiteral("val"), QStringLiteral("1"));
+            x.writeAttribute(kW, QStringLiteral("val"),
+                             QString::number(list.hasProperty(kListStartProperty)
+                                                 ? std::clamp(list.intProperty(kListStartProperty), 0, 32767)
+                                                 : 1));
             x.writeEmptyElement(kW, QStringLiteral("numFmt"));
             x.writeAttribute(kW, QStringLiteral("val"), fmt);
+            // The number with the text round it: "%1." unless the list has its own, as "a)".
+            const QString suffix =
+                list.hasProperty(QTextFormat::ListNumberSuffix) ? list.numberSuffix() : QStringLiteral(".");
             x.writeEmptyElement(kW, QStringLiteral("lvlText"));
             x.writeAttribute(kW, QStringLiteral("val"),
-                             fmt == QLatin1String("bullet") ? glyph : QStringLiteral("%%1.").arg(level + 1));
+                             fmt == QLatin1String("bullet")
+                                 ? glyph
+                                 : list.numberPrefix() + QStringLiteral("%%1").arg(level + 1) + suffix);
             x.writeStartElement(kW, QStringLiteral("pPr"));
             x.writeEmptyElement(kW, QStringLiteral("ind"));
             x.writeAttribute(kW, QStringLiteral("left"), QString::number(720 * (level + 1)));
@@ -723,7 +785,7 @@ QByteArray PackageWriter::numberingXml() const {
         }
         x.writeEndElement();
     }
-    for (int i = 0; i < numStyles_.size(); ++i) {
+    for (int i = 0; i < numFormats_.size(); ++i) {
         x.writeStartElement(kW, QStringLiteral("num"));
         x.writeAttribute(kW, QStringLiteral("numId"), QString::number(i + 1));
         x.writeEmptyElement(kW, QStringLiteral("abstractNumId"));
@@ -800,7 +862,7 @@ QList<ZipEntry> PackageWriter::write() {
         if (!w.rels_.isEmpty())
             parts.append({QStringLiteral("word/_rels/%1.xml.rels").arg(name), relsXml(w.rels_), true});
     }
-    if (!numStyles_.isEmpty()) {
+    if (!numFormats_.isEmpty()) {
         (void)body.addRel(QStringLiteral("numbering"), QStringLiteral("numbering.xml"), false);
         addPart(QStringLiteral("word/numbering.xml"), numberingXml(), ct + QStringLiteral("numbering+xml"));
     }
@@ -843,12 +905,28 @@ struct RRun {
 
 struct RTable;
 
+// One line of a table or a cell as the document gives it; a side left out takes the line of the
+// style (or the table) under it, and "none" takes that line away.
+struct RBorder {
+    bool line = false;
+    int width = 1; // pixels
+    QColor color = Qt::black;
+    QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_Solid;
+    bool operator==(const RBorder&) const = default;
+};
+enum BorderSide { SideTop, SideLeft, SideBottom, SideRight, SideInsideH, SideInsideV, SideCount };
+using RBorders = std::array<std::optional<RBorder>, SideCount>;
+
 struct RPara {
     QTextBlockFormat block;
     QTextCharFormat mark;
     std::vector<RRun> runs;
     int numId = 0;
     int ilvl = 0;
+    // The numbering the paragraph names itself; what it leaves out comes from its style.
+    QString styleId;
+    std::optional<int> ownNumId;
+    std::optional<int> ownIlvl;
     std::unique_ptr<RTable> table; // when this item is a table rather than a paragraph
     // A frame paragraph (w:framePr): width, height (0 grows), placement, distance; twips.
     std::array<int, 4> frame{};
@@ -861,7 +939,8 @@ struct RCell {
     int gridSpan = 1;
     int vMerge = 0; // 1 restart, 2 continue
     QColor shade;
-    int vAlign = 0; // 1 middle, 2 bottom
+    int vAlign = 0;   // 1 middle, 2 bottom
+    RBorders borders; // the cell's own, top, left, bottom and right
 };
 
 struct RRow {
@@ -872,7 +951,8 @@ struct RRow {
 struct RTable {
     std::vector<RRow> rows;
     std::vector<int> grid; // twips
-    bool borders = false;
+    QString style;
+    RBorders borders; // the table's own, over its style's
     bool centred = false;
 };
 
@@ -881,6 +961,29 @@ struct Style {
     QTextCharFormat chr;
     QTextBlockFormat block;
     bool hasBlock = false;
+    std::optional<int> numId; // a paragraph style's numbering, 0 taking away its base style's
+    std::optional<int> ilvl;
+    RBorders tableBorders; // a table style's lines
+};
+
+// A level of a numbering definition.
+struct NumLevel {
+    QTextListFormat::Style style = QTextListFormat::ListDisc;
+    bool shown = true; // "none": the paragraph is indented as an item but has no number
+    QString prefix;    // around the number: "(" and ")" of "(a)"
+    QString suffix = QStringLiteral(".");
+    int start = 1;
+};
+
+struct AbstractNum {
+    std::array<std::optional<NumLevel>, 9> levels;
+    QString numStyleLink; // the levels are those of the list style of this name
+};
+
+struct NumDef {
+    int abstractId = -1;
+    std::array<std::optional<NumLevel>, 9> levels; // levels the instance defines anew
+    std::array<std::optional<int>, 9> starts;      // and the numbers it starts them at
 };
 
 bool hasDoctype(const QByteArray& xml) {
@@ -912,6 +1015,45 @@ double pxOfTwips(int twips) {
     return twipsToLayout(std::clamp(twips, -31680, 31680));
 }
 
+// A line of a table or cell: w:val its kind ("nil" and "none" for no line), w:sz its width in
+// eighths of a point, w:color its colour ("auto": black). Kinds our tables do not draw are drawn
+// as a plain line; widths are kept between a pixel and the 12 points a document may give.
+RBorder borderOf(const QXmlStreamAttributes& a) {
+    RBorder b;
+    const QStringView v = a.value(kW, QStringLiteral("val"));
+    b.line = !v.isEmpty() && v != QLatin1String("nil") && v != QLatin1String("none");
+    if (!b.line) return b;
+    b.width = std::clamp(int(std::lround(intAttr(a, "sz", 4) / 6.0)), 1, 16);
+    if (const QColor c = hexColor(a.value(kW, QStringLiteral("color"))); c.isValid()) b.color = c;
+    if (v == QLatin1String("double"))
+        b.style = QTextFrameFormat::BorderStyle_Double;
+    else if (v == QLatin1String("dotted"))
+        b.style = QTextFrameFormat::BorderStyle_Dotted;
+    else if (v == QLatin1String("dashed") || v == QLatin1String("dashSmallGap"))
+        b.style = QTextFrameFormat::BorderStyle_Dashed;
+    else if (v == QLatin1String("dotDash"))
+        b.style = QTextFrameFormat::BorderStyle_DotDash;
+    else if (v == QLatin1String("dotDotDash"))
+        b.style = QTextFrameFormat::BorderStyle_DotDotDash;
+    return b;
+}
+
+// w:tblBorders or w:tcBorders: the sides it names (left and right also as start and end).
+void readBorders(QXmlStreamReader& x, RBorders& out) {
+    while (x.readNextStartElement()) {
+        const QStringView n = x.name();
+        int side = -1;
+        if (n == QLatin1String("top")) side = SideTop;
+        if (n == QLatin1String("left") || n == QLatin1String("start")) side = SideLeft;
+        if (n == QLatin1String("bottom")) side = SideBottom;
+        if (n == QLatin1String("right") || n == QLatin1String("end")) side = SideRight;
+        if (n == QLatin1String("insideH")) side = SideInsideH;
+        if (n == QLatin1String("insideV")) side = SideInsideV;
+        if (side >= 0) out[size_t(side)] = borderOf(x.attributes());
+        x.skipCurrentElement();
+    }
+}
+
 class PackageReader {
 public:
     PackageReader(QMap<QString, QByteArray> parts, qint64 inputBytes)
@@ -925,8 +1067,9 @@ private:
     QString error_;
     QHash<QString, Style> styles_;
     QTextCharFormat defaultChar_;
-    QHash<int, int> numToAbstract_;
-    QHash<int, QList<QTextListFormat::Style>> abstractLevels_;
+    QHash<int, AbstractNum> abstractNums_;
+    QHash<int, NumDef> nums_;
+    QString defaultTableStyle_;
     qint64 blocks_ = 0;
     int lastSectionStart_ = WpSectionNewPage; // how the body's last section starts
 
@@ -964,6 +1107,13 @@ private:
     QTextTable* emitTable(QTextCursor& at, RTable& t, QHash<QPair<int, int>, QTextList*>& lists);
     QTextCharFormat styleChar(const QString& id, int depth = 0) const;
     QTextBlockFormat styleBlock(const QString& id, int depth = 0) const;
+    QStringList styleChain(const QString& id) const;
+    std::pair<int, int> numberingOf(const QString& styleId, std::optional<int> numId,
+                                    std::optional<int> ilvl) const;
+    NumLevel numLevel(int numId, int ilvl) const;
+    RBorders tableLines(const RTable& t) const;
+    void applyLines(QTextTable* table, const RTable& t,
+                    const QHash<QPair<int, int>, const RCell*>& cells) const;
     QHash<QString, QByteArray> pendingHeaderFooter_;
 };
 
@@ -1073,6 +1223,7 @@ void PackageReader::readParaProps(QXmlStreamReader& x, RPara& p, QTextCharFormat
         const QStringView n = x.name();
         if (n == QLatin1String("pStyle")) {
             const QString id = a.value(kW, QStringLiteral("val")).toString();
+            p.styleId = id;
             const QTextBlockFormat sb = styleBlock(id);
             QTextBlockFormat merged = sb;
             merged.merge(p.block);
@@ -1147,8 +1298,8 @@ void PackageReader::readParaProps(QXmlStreamReader& x, RPara& p, QTextCharFormat
         } else if (n == QLatin1String("numPr")) {
             while (x.readNextStartElement()) {
                 if (x.name() == QLatin1String("ilvl"))
-                    p.ilvl = std::clamp(intAttr(x.attributes(), "val"), 0, 8);
-                if (x.name() == QLatin1String("numId")) p.numId = intAttr(x.attributes(), "val");
+                    p.ownIlvl = std::clamp(intAttr(x.attributes(), "val"), 0, 8);
+                if (x.name() == QLatin1String("numId")) p.ownNumId = intAttr(x.attributes(), "val");
                 x.skipCurrentElement();
             }
         } else if (n == QLatin1String("tabs")) {
@@ -1194,6 +1345,57 @@ QTextBlockFormat PackageReader::styleBlock(const QString& id, int depth) const {
     return f;
 }
 
+QStringList PackageReader::styleChain(const QString& id) const {
+    // A style and those it is based on, nearest first; a ring or a long chain ends it.
+    QStringList chain;
+    QString at = id;
+    while (!at.isEmpty() && chain.size() <= 16 && !chain.contains(at)) {
+        const auto it = styles_.find(at);
+        if (it == styles_.end()) break;
+        chain.append(at);
+        at = it->basedOn;
+    }
+    return chain;
+}
+
+std::pair<int, int> PackageReader::numberingOf(const QString& styleId, std::optional<int> numId,
+                                               std::optional<int> ilvl) const {
+    // What the paragraph says of its numbering wins over its style, the style over the styles it is
+    // based on; a number 0 takes the numbering away.
+    for (const QString& id : styleChain(styleId)) {
+        const Style& st = *styles_.find(id);
+        if (!numId) numId = st.numId;
+        if (!ilvl) ilvl = st.ilvl;
+    }
+    return {numId.value_or(0), ilvl.value_or(0)};
+}
+
+NumLevel PackageReader::numLevel(int numId, int ilvl) const {
+    // A numbering that is not defined shows bullets, as it always has.
+    const auto num = nums_.find(numId);
+    if (num == nums_.end() || ilvl < 0 || ilvl > 8) return {};
+    std::optional<NumLevel> level = num->levels[size_t(ilvl)];
+    if (!level) {
+        // A list style's numbering names the style, whose numbering has the levels; a few steps,
+        // so that a style that names itself ends.
+        int abstractId = num->abstractId;
+        for (int step = 0; step < 4 && !level; ++step) {
+            const auto abstract = abstractNums_.find(abstractId);
+            if (abstract == abstractNums_.end()) break;
+            if (abstract->numStyleLink.isEmpty()) {
+                level = abstract->levels[size_t(ilvl)];
+                break;
+            }
+            const auto next = nums_.find(numberingOf(abstract->numStyleLink, {}, {}).first);
+            if (next == nums_.end()) break;
+            abstractId = next->abstractId;
+        }
+    }
+    NumLevel out = level.value_or(NumLevel());
+    if (num->starts[size_t(ilvl)]) out.start = *num->starts[size_t(ilvl)];
+    return out;
+}
+
 void PackageReader::readStyles() {
     const QByteArray bytes = parts_.value(QStringLiteral("word/styles.xml"));
     if (bytes.isEmpty() || hasDoctype(bytes)) return;
@@ -1214,7 +1416,13 @@ void PackageReader::readStyles() {
                 }
             }
         } else if (x.name() == QLatin1String("style") && styles_.size() < 5000) {
-            const QString id = x.attributes().value(kW, QStringLiteral("styleId")).toString();
+            const auto a = x.attributes();
+            const QString id = a.value(kW, QStringLiteral("styleId")).toString();
+            const QStringView isDefault = a.value(kW, QStringLiteral("default"));
+            if (a.value(kW, QStringLiteral("type")) == QLatin1String("table") &&
+                (isDefault == QLatin1String("1") || isDefault == QLatin1String("true") ||
+                 isDefault == QLatin1String("on")))
+                defaultTableStyle_ = id;
             Style s;
             while (x.readNextStartElement()) {
                 if (x.name() == QLatin1String("basedOn")) {
@@ -1227,6 +1435,15 @@ void PackageReader::readStyles() {
                     readParaProps(x, p, nullptr);
                     s.block = p.block;
                     s.hasBlock = true;
+                    s.numId = p.ownNumId;
+                    s.ilvl = p.ownIlvl;
+                } else if (x.name() == QLatin1String("tblPr")) {
+                    while (x.readNextStartElement()) {
+                        if (x.name() == QLatin1String("tblBorders"))
+                            readBorders(x, s.tableBorders);
+                        else
+                            x.skipCurrentElement();
+                    }
                 } else {
                     x.skipCurrentElement();
                 }
@@ -1239,56 +1456,105 @@ void PackageReader::readStyles() {
     }
 }
 
+// A level of a numbering (w:lvl): its kind of number, its text round the number, its start.
+NumLevel readNumLevel(QXmlStreamReader& x, int ilvl) {
+    QString format = QStringLiteral("decimal");
+    QString text;
+    NumLevel out;
+    while (x.readNextStartElement()) {
+        const QString value = x.attributes().value(kW, QStringLiteral("val")).toString();
+        if (x.name() == QLatin1String("numFmt")) format = value;
+        if (x.name() == QLatin1String("lvlText")) text = value;
+        if (x.name() == QLatin1String("start"))
+            out.start = std::clamp(intAttr(x.attributes(), "val", 1), 0, 32767);
+        x.skipCurrentElement();
+    }
+    if (format == QLatin1String("bullet")) {
+        // The glyph as common word processors write it: Symbol's and Word's bullet, the "o" of
+        // Courier New, and Wingdings' square.
+        if (text == QLatin1String("o") || text == QStringLiteral("◦"))
+            out.style = QTextListFormat::ListCircle;
+        else if (text == QStringLiteral("▪") || text == QStringLiteral("■") ||
+                 text == QStringLiteral("\uF0A7") || text == QStringLiteral("\uF06E") ||
+                 text == QStringLiteral("§"))
+            out.style = QTextListFormat::ListSquare;
+        return out;
+    }
+    if (format == QLatin1String("none")) {
+        out.shown = false;
+        return out;
+    }
+    out.style = QTextListFormat::ListDecimal;
+    if (format == QLatin1String("lowerLetter"))
+        out.style = QTextListFormat::ListLowerAlpha;
+    else if (format == QLatin1String("upperLetter"))
+        out.style = QTextListFormat::ListUpperAlpha;
+    else if (format == QLatin1String("lowerRoman"))
+        out.style = QTextListFormat::ListLowerRoman;
+    else if (format == QLatin1String("upperRoman"))
+        out.style = QTextListFormat::ListUpperRoman;
+    // The text round the level's own number ("%2)" at the second level: "a)"). Numbers of the
+    // levels above ("%1.%2.") our lists do not show: such a level shows its own number and a dot.
+    const QString own = QStringLiteral("%%1").arg(ilvl + 1);
+    const int at = text.indexOf(own);
+    if (at >= 0 && text.count(QLatin1Char('%')) == 1 && text.size() <= 32) {
+        out.prefix = text.left(at);
+        out.suffix = text.mid(at + own.size());
+    }
+    return out;
+}
+
 void PackageReader::readNumbering() {
     const QByteArray bytes = parts_.value(QStringLiteral("word/numbering.xml"));
     if (bytes.isEmpty() || hasDoctype(bytes)) return;
     QXmlStreamReader x(bytes);
     if (!x.readNextStartElement()) return;
+    auto levelIndex = [&x]() {
+        const int ilvl = intAttr(x.attributes(), "ilvl", -1);
+        return ilvl >= 0 && ilvl < 9 ? ilvl : -1;
+    };
     while (x.readNextStartElement()) {
-        if (x.name() == QLatin1String("abstractNum")) {
+        if (x.name() == QLatin1String("abstractNum") && abstractNums_.size() < 5000) {
+            AbstractNum abstract;
             const int id = intAttr(x.attributes(), "abstractNumId");
-            QList<QTextListFormat::Style> levels(9, QTextListFormat::ListDisc);
             while (x.readNextStartElement()) {
-                if (x.name() != QLatin1String("lvl")) {
+                if (x.name() == QLatin1String("lvl")) {
+                    if (const int ilvl = levelIndex(); ilvl >= 0)
+                        abstract.levels[size_t(ilvl)] = readNumLevel(x, ilvl);
+                    else
+                        x.skipCurrentElement();
+                } else {
+                    if (x.name() == QLatin1String("numStyleLink"))
+                        abstract.numStyleLink = x.attributes().value(kW, QStringLiteral("val")).toString();
                     x.skipCurrentElement();
-                    continue;
                 }
-                const int level = intAttr(x.attributes(), "ilvl");
-                while (x.readNextStartElement()) {
-                    if (x.name() == QLatin1String("numFmt") && level >= 0 && level < 9) {
-                        const QStringView v = x.attributes().value(kW, QStringLiteral("val"));
-                        QTextListFormat::Style s = QTextListFormat::ListDisc;
-                        if (v == QLatin1String("decimal"))
-                            s = QTextListFormat::ListDecimal;
-                        else if (v == QLatin1String("lowerLetter"))
-                            s = QTextListFormat::ListLowerAlpha;
-                        else if (v == QLatin1String("upperLetter"))
-                            s = QTextListFormat::ListUpperAlpha;
-                        else if (v == QLatin1String("lowerRoman"))
-                            s = QTextListFormat::ListLowerRoman;
-                        else if (v == QLatin1String("upperRoman"))
-                            s = QTextListFormat::ListUpperRoman;
-                        levels[level] = s;
-                    } else if (x.name() == QLatin1String("lvlText") && level >= 0 && level < 9 &&
-                               levels[level] == QTextListFormat::ListDisc) {
-                        const QStringView v = x.attributes().value(kW, QStringLiteral("val"));
-                        if (v == QLatin1String("o"))
-                            levels[level] = QTextListFormat::ListCircle;
-                        else if (v == QStringLiteral("▪") || v == QStringLiteral("■") ||
-                                 v == QStringLiteral("\uF0A7"))
-                            levels[level] = QTextListFormat::ListSquare;
+            }
+            abstractNums_.insert(id, abstract);
+        } else if (x.name() == QLatin1String("num") && nums_.size() < 5000) {
+            NumDef num;
+            const int id = intAttr(x.attributes(), "numId");
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("abstractNumId")) {
+                    num.abstractId = intAttr(x.attributes(), "val", -1);
+                    x.skipCurrentElement();
+                } else if (x.name() == QLatin1String("lvlOverride")) {
+                    const int ilvl = levelIndex();
+                    while (x.readNextStartElement()) {
+                        if (ilvl >= 0 && x.name() == QLatin1String("startOverride")) {
+                            num.starts[size_t(ilvl)] =
+                                std::clamp(intAttr(x.attributes(), "val", 1), 0, 32767);
+                            x.skipCurrentElement();
+                        } else if (ilvl >= 0 && x.name() == QLatin1String("lvl")) {
+                            num.levels[size_t(ilvl)] = readNumLevel(x, ilvl);
+                        } else {
+                            x.skipCurrentElement();
+                        }
                     }
+                } else {
                     x.skipCurrentElement();
                 }
             }
-            abstractLevels_.insert(id, levels);
-        } else if (x.name() == QLatin1String("num")) {
-            const int num = intAttr(x.attributes(), "numId");
-            while (x.readNextStartElement()) {
-                if (x.name() == QLatin1String("abstractNumId"))
-                    numToAbstract_.insert(num, intAttr(x.attributes(), "val"));
-                x.skipCurrentElement();
-            }
+            nums_.insert(id, num);
         } else {
             x.skipCurrentElement();
         }
@@ -1449,6 +1715,7 @@ bool PackageReader::readParagraph(QXmlStreamReader& x, const PartContext& ctx, R
             readInline(x, ctx, p, base, QString(), 0, 0);
         }
     }
+    std::tie(p.numId, p.ilvl) = numberingOf(p.styleId, p.ownNumId, p.ownIlvl);
     return error_.isEmpty();
 }
 
@@ -1462,12 +1729,10 @@ bool PackageReader::readTable(QXmlStreamReader& x, const PartContext& ctx, RTabl
         if (n == QLatin1String("tblPr")) {
             while (x.readNextStartElement()) {
                 if (x.name() == QLatin1String("tblBorders")) {
-                    while (x.readNextStartElement()) {
-                        const QStringView v = x.attributes().value(kW, QStringLiteral("val"));
-                        if (!v.isEmpty() && v != QLatin1String("nil") && v != QLatin1String("none"))
-                            t.borders = true;
-                        x.skipCurrentElement();
-                    }
+                    readBorders(x, t.borders);
+                } else if (x.name() == QLatin1String("tblStyle")) {
+                    t.style = x.attributes().value(kW, QStringLiteral("val")).toString();
+                    x.skipCurrentElement();
                 } else {
                     if (x.name() == QLatin1String("jc") &&
                         x.attributes().value(kW, QStringLiteral("val")) == QLatin1String("center"))
@@ -1499,6 +1764,10 @@ bool PackageReader::readTable(QXmlStreamReader& x, const PartContext& ctx, RTabl
                         if (x.name() == QLatin1String("tcPr")) {
                             while (x.readNextStartElement()) {
                                 const auto a = x.attributes();
+                                if (x.name() == QLatin1String("tcBorders")) {
+                                    readBorders(x, cell.borders);
+                                    continue;
+                                }
                                 if (x.name() == QLatin1String("gridSpan"))
                                     cell.gridSpan = std::clamp(intAttr(a, "val", 1), 1, kMaxColumns);
                                 else if (x.name() == QLatin1String("vMerge"))
@@ -1678,7 +1947,8 @@ void PackageReader::emitPara(QTextCursor& cursor, bool& fresh, RPara& p,
         f.setAnchorNames(pendingNames);
         cursor.insertText(QString(QChar(kFieldMarker)), f); // an empty target's place
     }
-    if (p.numId > 0) {
+    const NumLevel level = p.numId > 0 ? numLevel(p.numId, p.ilvl) : NumLevel();
+    if (p.numId > 0 && level.shown) {
         const auto key = qMakePair(p.numId, p.ilvl);
         if (QTextList* list = lists.value(key)) {
             if (!budget_.listItem(list->count() + 1)) {
@@ -1688,11 +1958,83 @@ void PackageReader::emitPara(QTextCursor& cursor, bool& fresh, RPara& p,
             list->add(cursor.block());
         } else {
             QTextListFormat lf;
-            const auto levels = abstractLevels_.value(numToAbstract_.value(p.numId, -1));
-            lf.setStyle(p.ilvl < levels.size() ? levels[p.ilvl] : QTextListFormat::ListDisc);
+            lf.setStyle(level.style);
             lf.setIndent(p.ilvl + 1);
+            if (!level.prefix.isEmpty()) lf.setNumberPrefix(level.prefix);
+            if (level.suffix != QLatin1String(".")) lf.setNumberSuffix(level.suffix);
+            if (level.start != 1) lf.setProperty(kListStartProperty, level.start);
             lists.insert(key, cursor.createList(lf));
         }
+        // The levels below number again after an item of this one.
+        for (int below = p.ilvl + 1; below < 9; ++below)
+            lists.remove(qMakePair(p.numId, below));
+    }
+}
+
+RBorders PackageReader::tableLines(const RTable& t) const {
+    // The table's style (or the document's default table style), the styles it is based on, and
+    // over them the table's own lines, side by side.
+    RBorders out;
+    const QStringList chain = styleChain(t.style.isEmpty() ? defaultTableStyle_ : t.style);
+    for (auto id = chain.crbegin(); id != chain.crend(); ++id) {
+        const Style& st = *styles_.find(*id);
+        for (size_t side = 0; side < out.size(); ++side)
+            if (st.tableBorders[side]) out[side] = st.tableBorders[side];
+    }
+    for (size_t side = 0; side < out.size(); ++side)
+        if (t.borders[side]) out[side] = t.borders[side];
+    return out;
+}
+
+void PackageReader::applyLines(QTextTable* table, const RTable& t,
+                               const QHash<QPair<int, int>, const RCell*>& cells) const {
+    // Each cell has the table's outer lines at the table's edges and its inside lines elsewhere,
+    // and the lines the cell gives itself over those.
+    const RBorders lines = tableLines(t);
+    struct Placed {
+        QTextTableCell cell;
+        std::array<RBorder, 4> sides;
+    };
+    std::vector<Placed> placed;
+    bool same = true;
+    for (int r = 0; r < table->rows(); ++r)
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) continue;
+            const bool lastRow = r + cell.rowSpan() >= table->rows();
+            const bool lastColumn = c + cell.columnSpan() >= table->columns();
+            std::array<RBorder, 4> sides{lines[r == 0 ? SideTop : SideInsideH].value_or(RBorder()),
+                                         lines[c == 0 ? SideLeft : SideInsideV].value_or(RBorder()),
+                                         lines[lastRow ? SideBottom : SideInsideH].value_or(RBorder()),
+                                         lines[lastColumn ? SideRight : SideInsideV].value_or(RBorder())};
+            if (const RCell* own = cells.value(qMakePair(r, c)))
+                for (size_t side = 0; side < sides.size(); ++side)
+                    if (own->borders[side]) sides[side] = *own->borders[side];
+            for (const RBorder& b : sides)
+                same = same && b == (placed.empty() ? sides[0] : placed.front().sides[0]);
+            placed.push_back({cell, sides});
+        }
+    if (placed.empty()) return;
+    if (same) {
+        // One line round every cell, as most tables have: the table's grid.
+        const RBorder& b = placed.front().sides[0];
+        if (!b.line) return;
+        QTextTableFormat tf = table->format();
+        tf.setBorder(b.width);
+        tf.setBorderBrush(b.color);
+        tf.setBorderStyle(b.style);
+        table->setFormat(tf);
+        return;
+    }
+    for (Placed& p : placed) {
+        QTextTableCellFormat f = p.cell.format().toTableCellFormat();
+        for (size_t i = 0; i < kCellSides.size(); ++i) {
+            const RBorder& b = p.sides[i];
+            f.setProperty(kCellSides[i].width, b.line ? double(b.width) : 0.0);
+            f.setProperty(kCellSides[i].style, int(b.line ? b.style : QTextFrameFormat::BorderStyle_None));
+            f.setProperty(kCellSides[i].brush, QBrush(b.color));
+        }
+        p.cell.setFormat(f);
     }
 }
 
@@ -1710,7 +2052,7 @@ QTextTable* PackageReader::emitTable(QTextCursor& at, RTable& t, QHash<QPair<int
     tf.setCellSpacing(0);
     tf.setCellPadding(twipsToLayout(108));
     tf.setBorderCollapse(true);
-    tf.setBorder(t.borders ? 1 : 0);
+    tf.setBorder(0); // the lines come once the cells are merged
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     tf.setBorderBrush(Qt::black);
     if (t.centred) tf.setAlignment(Qt::AlignHCenter);
@@ -1734,11 +2076,13 @@ QTextTable* PackageReader::emitTable(QTextCursor& at, RTable& t, QHash<QPair<int
             c += cell.gridSpan;
         }
     }
+    QHash<QPair<int, int>, const RCell*> origins; // the cell the document gives at each place
     for (size_t r = 0; r < t.rows.size(); ++r) {
         for (size_t i = 0; i < t.rows[r].cells.size(); ++i) {
             const RCell& cell = t.rows[r].cells[i];
             const int c = starts[r][i];
             if (c >= cols || cell.vMerge == 2) continue;
+            origins.insert(qMakePair(int(r), c), &cell);
             const int colSpan = std::min(cell.gridSpan, cols - c);
             int rowSpan = 1;
             if (cell.vMerge == 1) {
@@ -1762,6 +2106,7 @@ QTextTable* PackageReader::emitTable(QTextCursor& at, RTable& t, QHash<QPair<int
             }
         }
     }
+    applyLines(table, t, origins);
     for (size_t r = 0; r < t.rows.size(); ++r) {
         for (size_t i = 0; i < t.rows[r].cells.size(); ++i) {
             RCell& cell = t.rows[r].cells[i];

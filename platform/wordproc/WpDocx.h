@@ -11,8 +11,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTextFormat>
 
 namespace wordproc {
+
+// The first number of a numbered list, where a document starts it at another number than 1 (an
+// int on the list's format). Qt's lists number from 1 on the screen; the number is kept so that a
+// document saved again still starts where its author started it.
+inline constexpr int kListStartProperty = QTextFormat::UserProperty + 42;
 
 struct DocxReadResult {
     bool ok = false;

@@ -19,6 +19,8 @@
 #include <QTest>
 
 #include <cstdio>
+#include <limits>
+#include <optional>
 
 namespace app {
 void registerAccounts();
@@ -211,6 +213,103 @@ TEST(ReceiptCounter, FollowsTheHighestStoredReceiptWithinFive) {
     EXPECT_EQ(counter, 0);
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from registro")), 1)
         << "the missing row is created with 0";
+}
+
+// Receipts an older file holds in odd forms (text, a real far past any number, the last number
+// itself, fractions, numbers below 1) and an odd counter: the next receipts are the next free whole
+// numbers, in both ledgers, and never wrap or repeat.
+TEST(ReceiptCounter, OddValuesOfAnOlderFileNeverStopTheCount) {
+    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
+    const struct {
+        const char* what;
+        Ledger ledger;
+        QVariant registro;
+        QVariantList stored;
+        qint64 first; // the next two receipts issued are first and first + 1
+    } cases[] = {
+        {"a receipt as text", Ledger::Client, 2, {1, 2, QStringLiteral("A12")}, 3},
+        {"a real past any number", Ledger::Client, 2, {1, 2, 1e300}, 3},
+        {"the last number", Ledger::Client, 3, {1, 2, 3, kLast}, 4},
+        {"the last number, a gap below", Ledger::Client, 0, {1, 5, kLast}, 6},
+        {"only the last number", Ledger::Client, 0, {kLast}, 1},
+        {"fractions and numbers below 1", Ledger::Client, 0, {-7, 0, 12.5}, 13},
+        {"a counter as text", Ledger::Client, QStringLiteral("A12"), {1, 2}, 3},
+        {"a counter at the last number", Ledger::Client, kLast, {1, 2}, 3},
+        {"a counter at the first number", Ledger::Client, std::numeric_limits<qint64>::min(), {1, 2}, 3},
+        {"a debtor receipt at the last number", Ledger::Debtor, 0, {1, 2, kLast}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Firm firm;
+        firm.exec(QStringLiteral("update registro set Registro = ?"), {c.registro});
+        const char* table = app::accounts::ledgerInfo(c.ledger).table;
+        for (const QVariant& receipt : c.stored)
+            firm.exec(QStringLiteral(
+                          "insert into %1 (inscrip, anno, detalle, monto, fecha, emision, Estado) values "
+                          "('7', 2026, 'Honorarios', 10, ?, ?, 'I')")
+                          .arg(QLatin1String(table)),
+                      {kToday, receipt});
+        qint64 counter = -1;
+        EXPECT_TRUE(app::accounts::refreshReceiptCounter(*firm.env, counter).ok());
+        const app::accounts::NewDebt debt{QStringLiteral("7"), QStringLiteral("Consulta"), 100, kToday};
+        for (qint64 expected : {c.first, c.first + 1}) {
+            qint64 receipt = 0;
+            const data::DbResult r = app::accounts::addDebt(*firm.env, c.ledger, debt, counter, &receipt);
+            EXPECT_TRUE(r.ok()) << r.message().toStdString();
+            EXPECT_EQ(receipt, expected);
+            counter = receipt;
+        }
+        EXPECT_EQ(firm.count(
+                      QStringLiteral("select count(*) from %1 where detalle = 'Consulta' and emision between "
+                                     "1 and ?")
+                          .arg(QLatin1String(table)),
+                      {kLast}),
+                  2);
+    }
+}
+
+// The number after the last free one: none left is told, and nothing is issued.
+TEST(ReceiptCounter, WhenEveryNumberIsTakenTheUserIsTold) {
+    const struct {
+        std::vector<qint64> stored;
+        std::optional<qint64> next;
+    } cases[] = {
+        {{1, 2, 3, 4, 5}, std::nullopt}, {{1, 2, 5}, 3}, {{2, 3, 5}, 4}, {{5}, 1}, {{}, 1},
+    };
+    for (const auto& c : cases) {
+        Firm firm;
+        for (qint64 n : c.stored)
+            firm.debt("cuentacorr", QStringLiteral("7"), n, 10, kToday);
+        qint64 next = -1;
+        const data::DbResult r = app::accounts::nextReceipt(*firm.env, Ledger::Client, 0, &next, 5);
+        EXPECT_EQ(r.ok(), c.next.has_value()) << r.message().toStdString();
+        if (c.next) {
+            EXPECT_EQ(next, *c.next);
+        } else {
+            EXPECT_TRUE(r.message().startsWith(QStringLiteral("No quedan números de recibo libres")))
+                << r.message().toStdString();
+            EXPECT_EQ(next, -1);
+        }
+    }
+}
+
+// As the user meets it: a client ledger of an older file with one receipt stored as text takes new
+// debts, numbered after the others.
+TEST(ClientLedger, AReceiptStoredAsTextLetsNewDebtsIn) {
+    Firm firm;
+    firm.exec(QStringLiteral("update registro set Registro = 2"));
+    firm.debt("cuentacorr", QStringLiteral("7"), 1, 10, kToday, "P", kToday);
+    firm.debt("cuentacorr", QStringLiteral("7"), 2, 10, kToday, "P", kToday);
+    firm.exec(QStringLiteral("insert into cuentacorr (inscrip, anno, detalle, monto, fecha, emision, Estado, "
+                             "fechapago) values ('7', 2009, 'Antiguo', 10, ?, 'A12', 'P', ?)"),
+              {kToday, kToday});
+    auto w = clientLedger(QStringLiteral("7"));
+    host::MessageBoxes::clearShown();
+    setDetailAndAmount(*w, QStringLiteral("Consulta"), QStringLiteral("1.500"));
+    click(*w, "XPButton1");
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << host::MessageBoxes::shown()[0].text.toStdString();
+    EXPECT_EQ(column(w->ledgerRows(), "emision"), QStringList{"3"});
+    EXPECT_EQ(app::context().UltimaEmision, 3);
 }
 
 TEST(ClientLedger, LoadsDebtsNumberedFromTheCounter) {
@@ -683,6 +782,27 @@ TEST(DebtorLedger, NumbersComeFromTheDatabase) {
     EXPECT_EQ(firm.value(QStringLiteral("select Registro from registro")).toInt(), 0);
 }
 
+// A debtor debt next to a receipt at the last number: numbered after the others, and the
+// program-wide counter, already at the last number, stays there instead of wrapping.
+TEST(DebtorLedger, AReceiptAtTheLastNumberLetsNewDebtsIn) {
+    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
+    Firm firm;
+    firm.debt("deudacuentacorriente", QStringLiteral("4"), 1, 10, kToday);
+    firm.debt("deudacuentacorriente", QStringLiteral("4"), kLast, 10, kToday);
+    app::context().CCDeudorDesdePrincipal = 0;
+    app::context().DeudorActual = 4;
+    app::context().UltimaEmision = kLast;
+    LedgerWindow w(Ledger::Debtor);
+    host::MessageBoxes::clearShown();
+    setDetailAndAmount(w, QStringLiteral("Cuota"), QStringLiteral("50"));
+    click(w, "XPButton1");
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << host::MessageBoxes::shown()[0].text.toStdString();
+    EXPECT_EQ(firm.count(QStringLiteral("select emision from deudacuentacorriente where detalle = 'Cuota'")),
+              2);
+    EXPECT_EQ(app::context().UltimaEmision, kLast);
+    app::context().UltimaEmision = 0;
+}
+
 TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     Firm firm;
     firm.debt("cuentacorr", QStringLiteral("5"), 1, 1000, QDate(2026, 1, 5));
@@ -925,6 +1045,7 @@ int loadDebtsAsAnotherCopy(const QString& database, const QString& client, int c
         if (!amount || !load) return 4;
         amount->innerEdit()->setFocus();
         QTest::keyClicks(amount->innerEdit(), QStringLiteral("1.500"));
+        if (!app::testing::waitForCommonStart()) return 6;
         for (int i = 0; i < count; ++i)
             QTest::mouseClick(load, Qt::LeftButton, {}, load->rect().center());
         if (!host::MessageBoxes::shown().isEmpty()) {

@@ -336,3 +336,66 @@ TEST_F(AgendaStoreTest, FilesAreTheUsersAloneWhateverTheUmask) {
     EXPECT_EQ(replaced, userOnly);
     EXPECT_EQ(s.count(), 1);
 }
+
+// The bound holds for the file a program writes as for the file it reads: the add that would pass
+// it is refused before anything is written, and the agenda opens as it was. Files of blank
+// records (sparse) stand in for full ones: each blank record counts, unreadable, as a task would.
+TEST_F(AgendaStoreTest, AddToAFullAgendaIsRefusedAndTheAgendaStillOpens) {
+    const struct {
+        qint64 records;
+        bool taken;
+    } cases[] = {{kMaxTasks - 1, true}, {kMaxTasks, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.records);
+        app::testing::TestFirm freshFirm;
+        const QString dir = freshFirm.dir.path();
+        const QString path = QDir(dir).filePath(QStringLiteral("Datos.dat"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(sample().encode());
+            ASSERT_TRUE(f.resize(c.records * kRecordLength));
+        }
+        AgendaStore s(dir, freshFirm.env.get());
+        ASSERT_TRUE(s.open().ok);
+        const StoreResult added = s.add(task(QStringLiteral("una más"), past));
+        EXPECT_EQ(added.ok, c.taken) << qPrintable(added.message);
+        const qint64 rows = freshFirm.value(QStringLiteral("select count(*) from agenda")).toLongLong();
+        if (c.taken) {
+            EXPECT_EQ(QFileInfo(path).size(), kMaxFileBytes);
+            EXPECT_EQ(rows, 1);
+        } else {
+            EXPECT_TRUE(added.message.contains(QStringLiteral("100000 tareas"))) << qPrintable(added.message);
+            EXPECT_EQ(QFileInfo(path).size(), kMaxFileBytes) << "nothing written";
+            EXPECT_EQ(rows, 0) << "no row without its record";
+        }
+        AgendaStore again(dir, nullptr);
+        EXPECT_TRUE(again.open().ok) << "the agenda is not lost";
+        EXPECT_EQ(again.count(), c.taken ? 2 : 1);
+    }
+}
+
+// A second name of the file (a hard link) is refused as a symbolic link is: the other file keeps
+// its contents whatever the agenda does.
+TEST_F(AgendaStoreTest, AgendaFileWithASecondNameIsRefusedAndTheOtherFileKept) {
+    const QString other = QDir(folder).filePath(QStringLiteral("otro.dat"));
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sample().encode());
+    }
+    AgendaStore s(folder, firm.env.get());
+    ASSERT_EQ(::link(QFile::encodeName(other).constData(), QFile::encodeName(s.filePath()).constData()), 0);
+    const StoreResult opened = s.open();
+    EXPECT_FALSE(opened.ok);
+    EXPECT_TRUE(opened.message.contains(QStringLiteral("enlace duro"))) << qPrintable(opened.message);
+    EXPECT_EQ(s.count(), 0) << "nothing read through the second name";
+    EXPECT_FALSE(s.add(task(QStringLiteral("nueva"), past)).ok);
+    EXPECT_FALSE(s.markShown(1).ok);
+    EXPECT_FALSE(s.remove(1).ok);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from agenda")).toInt(), 0);
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), sample().encode());
+    EXPECT_EQ(QFileInfo(s.filePath()).size(), kRecordLength);
+}

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTreeView>
@@ -76,6 +77,15 @@ protected:
             QTest::keyClicks(pad, lines[i]);
         }
         clickButton("ButtonColocar");
+    }
+    // Lets the alarm's timer (the design's Timer1, at its own period) tick `ticks` times more, so
+    // that what follows checks what those ticks did.
+    void letTheAlarmTick(int ticks) {
+        auto* timer = window->findChild<widgets::TimerControl*>(QStringLiteral("Timer1"));
+        ASSERT_TRUE(timer && timer->timerEnabled());
+        QSignalSpy ticked(timer, &widgets::TimerControl::Timer);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticked.count() >= ticks; }, (ticks + 2) * timer->interval()))
+            << ticked.count() << " ticks of " << timer->interval() << " ms";
     }
     void clickButton(const char* name) {
         auto* b = window->findChild<qkxp::XPButton*>(QString::fromLatin1(name));
@@ -522,7 +532,7 @@ TEST_F(AgendaWindowTest, NoteThatCannotShowLeavesItsTaskPendingUntilItCan) {
     EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("sigue pendiente")));
     EXPECT_EQ(agendaFile().at(20), '0') << "not marked shown";
     // The next ticks neither raise it nor tell it again.
-    QTest::qWait(2300);
+    letTheAlarmTick(2);
     EXPECT_TRUE(window->notes().isEmpty());
     EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(agendaFile().at(20), '0');
@@ -544,7 +554,7 @@ TEST_F(AgendaWindowTest, MarkThatCannotBeWrittenRaisesTheNoteOnceAndSaysSo) {
     AgendaStore::setFailingStepForTesting(AgendaStore::FailingStep::Write);
     host::Clock::set(now); // the task falls due at the next tick
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->notes().isEmpty(); }, 5000));
-    QTest::qWait(2300);
+    letTheAlarmTick(2);
     EXPECT_EQ(window->notes().size(), 1) << "one note, not one a second";
     EXPECT_TRUE(window->notes().first()->onScreen());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
@@ -631,4 +641,72 @@ TEST_F(AgendaWindowTest, PrintedListingsGoInTheOrderOfTheDay) {
     EXPECT_EQ(notes(),
               (QStringList{QStringLiteral("otro dia"), QStringLiteral("medianoche"), QStringLiteral("manana"),
                            QStringLiteral("mediodia"), QStringLiteral("tarde"), QStringLiteral("noche")}));
+}
+
+// A firm back from its holidays: far more tasks due than notes can stand on the screen. The alarm
+// raises up to its bound, tells the rest once, and leaves them due; a note the user closes makes
+// room for the next one, without telling again.
+TEST_F(AgendaWindowTest, ManyTasksDueAtOnceShowUpToTheBoundAndTheRestWait) {
+    constexpr int kDue = kMaxNotesOnScreen + 15;
+    window.reset();
+    {
+        QByteArray bytes;
+        for (int i = 1; i <= kDue; ++i) {
+            AgendaRecord r;
+            r.FechaHora = formatFechaHora(now.date(), QTime(8, i));
+            r.Flag = QStringLiteral("0");
+            r.Nota = QStringLiteral("Vencimiento %1").arg(i);
+            r.Tipo = QStringLiteral("Civil");
+            r.ForeColor = QStringLiteral("0");
+            r.BackColor = QString::number(kDefaultNoteColor);
+            r.X = r.Y = QStringLiteral("0");
+            r.Size = QStringLiteral("300");
+            r.Sound = QStringLiteral("0");
+            r.Id = r.AutoId = QString::number(i);
+            bytes += r.encode();
+        }
+        QFile f(QDir(firm.dir.path()).filePath(QStringLiteral("Datos.dat")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    const auto shownFlags = [this] {
+        const QByteArray bytes = agendaFile();
+        int shown = 0;
+        for (qsizetype at = 20; at < bytes.size(); at += kRecordLength)
+            shown += bytes.at(at) == '1';
+        return shown;
+    };
+    host::MessageBoxes::clearShown();
+    window = std::make_unique<AgendaWindow>();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->notes().size() >= kMaxNotesOnScreen; }, 5000));
+    // Two more ticks of the alarm's own one-second timer.
+    QTest::qWait(2200);
+    EXPECT_EQ(window->notes().size(), kMaxNotesOnScreen);
+    EXPECT_EQ(shownFlags(), kMaxNotesOnScreen);
+    EXPECT_EQ(window->store().due(now).size(), kDue - kMaxNotesOnScreen) << "the rest stay due";
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "told once, not at every tick";
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Hay 15 tareas vencidas más")))
+        << qPrintable(host::MessageBoxes::shown()[0].text);
+    QStringList first;
+    for (DesktopNote* n : window->notes())
+        first << n->record().Nota.trimmed();
+    EXPECT_TRUE(first.contains(QStringLiteral("Vencimiento 1")));
+    EXPECT_FALSE(first.contains(QStringLiteral("Vencimiento %1").arg(kMaxNotesOnScreen + 1)));
+
+    // The user closes one note with its close button: the next task's note takes its place.
+    QPointer<DesktopNote> note = window->notes().first();
+    note->BuildNotePicture();
+    const QPointF button(note->width() - 12, 12);
+    QMouseEvent press(QEvent::MouseButtonPress, button, note->mapToGlobal(button), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, button, note->mapToGlobal(button), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(note, &press);
+    QApplication::sendEvent(note, &release);
+    ASSERT_TRUE(QTest::qWaitFor([&note] { return note.isNull(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFlags() == kMaxNotesOnScreen + 1; }, 3000));
+    EXPECT_EQ(window->notes().size(), kMaxNotesOnScreen);
+    EXPECT_EQ(window->notes().last()->record().Nota.trimmed(),
+              QStringLiteral("Vencimiento %1").arg(kMaxNotesOnScreen + 1));
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
 }

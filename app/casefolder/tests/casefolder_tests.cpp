@@ -20,14 +20,17 @@
 #include "wordproc/WpTextControl.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
 namespace app {
 void registerEditor();
-}
+void registerListings();
+} // namespace app
 
 // Texts in the failures as the user reads them.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -113,17 +116,196 @@ void setText(QWidget& w, const char* box, const QString& text) {
     find<qkxp::XPText>(w, box)->setText(text);
 }
 
-// Clicks the row of the grid whose field holds the value.
+// The row of the grid whose field holds the value; a failure when there is none.
+int rowWith(widgets::DataGrid* g, const char* field, const QVariant& value) {
+    data::Recordset* rs = g->recordset();
+    EXPECT_TRUE(rs) << qPrintable(g->objectName()) << " is bound to nothing";
+    for (int r = 0; rs && r < rs->recordCount(); ++r)
+        if (rs->valueAt(r, field) == value) return r;
+    ADD_FAILURE() << qPrintable(g->objectName()) << " has no row with " << field << " "
+                  << qPrintable(value.toString());
+    return -1;
+}
+
+// Selects the row of the grid whose field holds the value, as the grid's own click does.
 void pick(QWidget& w, const char* grid, const char* field, const QVariant& value) {
     auto* g = find<widgets::DataGrid>(w, grid);
-    data::Recordset* rs = g->recordset();
-    ASSERT_TRUE(rs);
-    for (int r = 0; r < rs->recordCount(); ++r)
-        if (rs->valueAt(r, field) == value) {
-            g->clickRow(r);
-            return;
+    if (const int r = rowWith(g, field, value); r >= 0) g->clickRow(r);
+}
+
+// Clicks, as the user does, the row of the grid whose field holds the value.
+void clickRowWith(QWidget& w, const char* grid, const char* field, const QVariant& value) {
+    auto* g = find<widgets::DataGrid>(w, grid);
+    if (const int r = rowWith(g, field, value); r >= 0) app::testing::clickRow(g, r);
+}
+
+} // namespace
+
+namespace {
+
+// The case folder on screen, driven as its user drives it: mouse clicks on grid rows, on empty
+// grids and on buttons, keys into the boxes, and the panels' slides run by their own timers
+// (short steps, so that a test does not wait a second for each).
+struct Desk {
+    explicit Desk(Firm& f, int stepInterval = 2, int steps = 3) : firm(f), w(f.open()) {
+        if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) {
+            effect->stepInterval = stepInterval;
+            effect->steps = steps;
         }
-    FAIL() << grid << " has no row with " << field << " " << qPrintable(value.toString());
+        w->show();
+    }
+    template <typename T> T* get(const char* name) { return find<T>(*w, name); }
+    bool shown(const char* name) { return get<QWidget>(name)->isVisible(); }
+
+    void click(const char* button) {
+        auto* b = get<QWidget>(button);
+        ASSERT_TRUE(b->isVisible()) << button << " is not on screen";
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+    // Clicks the row of the grid whose field holds the value.
+    void clickRow(const char* grid, const char* field, const QVariant& value) {
+        clickRowWith(*w, grid, field, value);
+    }
+    void clickEmptyGrid(const char* grid) {
+        auto* g = get<widgets::DataGrid>(grid);
+        ASSERT_EQ(g->model() ? g->model()->rowCount() : 0, 0) << grid << " is not empty";
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->rect().center());
+    }
+    // Replaces what a themed text box holds by typing, as a user selects it all and types over.
+    void type(const char* box, const QString& text) {
+        QLineEdit* edit = get<qkxp::XPText>(box)->innerEdit();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    // Types over a line the user types into whole (a date box, a court box): all of it selected,
+    // erased, the text typed; a completion the list offers beyond it erased too.
+    void typeLine(QLineEdit* edit, const QString& text) {
+        ASSERT_TRUE(edit && edit->isVisible());
+        QApplication::setActiveWindow(w.get());
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Delete);
+    }
+    // A date typed into a date box, and Tab on to the next box.
+    void typeDate(const char* picker, const QString& text) {
+        auto* box = get<QLineEdit>(picker);
+        typeLine(box, text);
+        QTest::keyClick(box, Qt::Key_Tab);
+    }
+    void typeCourt(const char* combo, const QString& text) {
+        auto* box = get<widgets::DataCombo>(combo);
+        typeLine(box->lineEdit(), text);
+        EXPECT_EQ(box->text(), text);
+    }
+    void typeNotes(const char* box, const QString& text) {
+        auto* notes = get<widgets::MultiLineTextBox>(box);
+        ASSERT_TRUE(notes->isVisible()) << box;
+        QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, notes->viewport()->rect().center());
+        QTest::keyClick(notes, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(notes, Qt::Key_Delete);
+        QTest::keyClicks(notes, text);
+    }
+    // A check box the user makes show ticked, clicking it when it does not yet.
+    void tick(const char* box) {
+        auto* check = get<widgets::XpCheckBox>(box);
+        if (check->value() == 0) click(box);
+        EXPECT_EQ(check->value(), 1) << box;
+    }
+    // The row a grid highlights, -1 for none.
+    int highlighted(const char* grid) {
+        const QItemSelectionModel* selection = get<widgets::DataGrid>(grid)->selectionModel();
+        if (!selection) return -1; // never bound
+        const QModelIndexList rows = selection->selectedRows();
+        return rows.size() == 1 ? rows.first().row() : rows.isEmpty() ? -1 : -2;
+    }
+    // Every highlighted row is one whose record the window shows: a notice in its panel, the case
+    // whose notices are listed, the writing in the viewer.
+    void expectHighlightsShown(const char* step) {
+        SCOPED_TRACE(step);
+        const char* const grids[] = {"DataGrid1", "DataGrid2", "DataGrid3"};
+        const char* const panels[] = {"xpFrame6", "xpFrame4", "xpFrame5"};
+        const char* const numbers[] = {"cedulaid", "mandamientosid", "oficiosid"};
+        const char* const boxes[] = {"XPText1", "XPText4", "XPText7"};
+        for (int k = 0; k < 3; ++k) {
+            const int row = highlighted(grids[k]);
+            if (row == -1) continue;
+            ASSERT_GE(row, 0) << grids[k];
+            EXPECT_TRUE(shown(panels[k])) << grids[k] << " highlights a row with its panel away";
+            EXPECT_EQ(w->mode(Kind(k)), 2) << grids[k];
+            EXPECT_EQ(get<qkxp::XPText>(boxes[k])->text(),
+                      get<widgets::DataGrid>(grids[k])->recordset()->valueAt(row, numbers[k]).toString())
+                << grids[k] << " highlights one notice, its panel shows another";
+        }
+        if (const int row = highlighted("DataGrid5"); row != -1) {
+            EXPECT_TRUE(shown("xpFrame10"));
+            EXPECT_EQ(get<widgets::Label>("Label32")->text(),
+                      "Tipo: " + firm.env->rsescrito().valueAt(row, "tipo").toString());
+        }
+        if (const int row = highlighted("DataGrid4"); row != -1) {
+            EXPECT_EQ(firm.env->rsexpediente().valueAt(row, "autoexpediente").toLongLong(),
+                      app::context().ExpedienteActual);
+        }
+    }
+    // What the main window's picture does after it shows the folder firm-wide.
+    void openedFirmWide() {
+        for (const char* hidden :
+             {"XPButton16", "XPButton15", "XPButton14", "XPButton18", "XPButton13", "XPButton17"})
+            get<QWidget>(hidden)->setVisible(false);
+        for (const char* shown :
+             {"XPButton4", "XPButton6", "Label19", "Label20", "Label21", "XPText9", "XPText10", "XPText11"})
+            get<QWidget>(shown)->setVisible(true);
+    }
+    // The detail panels on screen.
+    QStringList panelsShown() {
+        QStringList out;
+        for (const char* p : {"xpFrame6", "xpFrame4", "xpFrame5", "xpFrame7", "xpFrame10"})
+            if (shown(p)) out << p;
+        return out;
+    }
+
+    Firm& firm;
+    std::unique_ptr<CaseFolderWindow> w;
+};
+
+// The folder as the main window opens it: through the module registry over `main`, its panels
+// sliding in short steps.
+CaseFolderWindow* openFolderOver(QWidget& main) {
+    auto* w = static_cast<CaseFolderWindow*>(app::Modules::open("Form5", &main));
+    if (w)
+        if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) {
+            effect->stepInterval = 2;
+            effect->steps = 3;
+        }
+    return w;
+}
+
+editor::EditorWindow* openEditor() {
+    return qobject_cast<editor::EditorWindow*>(app::Modules::openWindow("frmMDIParent"));
+}
+
+void clickIn(QWidget* b) {
+    ASSERT_TRUE(b->isVisible()) << qPrintable(b->objectName());
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+// In the editor, "Guardar en la carpeta del cliente" on the ribbon: the document with its save
+// panel.
+editor::DocumentWindow* openSavePanel(editor::EditorWindow& editor) {
+    auto* ribbon = editor.RibbonBar1();
+    const QPoint save = ribbon->centreOf("ButMouse", ribbon->buttonMember("1"));
+    QTest::mouseMove(ribbon, save);
+    QTest::mouseClick(ribbon, Qt::LeftButton, {}, save);
+    return editor.ActiveForm();
+}
+
+// "Nuevo Escrito" and "Guardar" of the save panel.
+void storeNewWriting(editor::DocumentWindow& doc) {
+    clickIn(find<QWidget>(doc, "XPButton3"));
+    clickIn(find<QWidget>(doc, "XPButton1"));
 }
 
 } // namespace
@@ -252,6 +434,9 @@ TEST(CaseFolder, EachKindIsAddedPickedAndChanged) {
         const char* checks[3];
         const char* boxes[3];
         const char* grid;
+        int listed; // a notice of the case, whose pick brings the kind's panel
+        const char* newButton;
+        const char* saveButton;
     };
     const Case cases[] = {
         {Kind::Cedula,
@@ -260,21 +445,30 @@ TEST(CaseFolder, EachKindIsAddedPickedAndChanged) {
          "carpetaid",
          {"retirado", "positivo", nullptr},
          {"xpCheckBox7", "xpCheckBox4", nullptr},
-         "DataGrid1"},
+         "DataGrid1",
+         12,
+         "XPButton17",
+         "XPButton13"},
         {Kind::Mandamiento,
          "mandamiento",
          "mandamientosid",
          "carpetaid",
          {"retirado", "positivo", nullptr},
          {"xpCheckBox6", "xpCheckBox3", nullptr},
-         "DataGrid2"},
+         "DataGrid2",
+         5,
+         "XPButton18",
+         "XPButton14"},
         {Kind::Oficio,
          "oficios",
          "oficiosid",
          "caarpetaid",
          {"entregado", "rechazada", "contestado"},
          {"xpCheckBox5", "xpCheckBox1", "xpCheckBox2"},
-         "DataGrid3"},
+         "DataGrid3",
+         40,
+         "XPButton16",
+         "XPButton15"},
     };
     const char* const numberBoxes[] = {"XPText1", "XPText4", "XPText7"};
     const char* const amountBoxes[] = {"XPText2", "XPText5", "XPText8"};
@@ -285,21 +479,23 @@ TEST(CaseFolder, EachKindIsAddedPickedAndChanged) {
         SCOPED_TRACE(c.table);
         Firm firm;
         firm.caseMode();
-        auto w = firm.open();
+        Desk d(firm);
         const int k = int(c.kind);
-        w->newNotice(c.kind);
-        EXPECT_EQ(find<qkxp::XPText>(*w, numberBoxes[k])->text(), QStringLiteral("1234"));
-        EXPECT_EQ(find<qkxp::XPText>(*w, amountBoxes[k])->text(), QStringLiteral("0.00"));
-        EXPECT_EQ(find<widgets::MultiLineTextBox>(*w, notesBoxes[k])->text(),
-                  QStringLiteral("Peña c/ Gómez"));
-        EXPECT_EQ(w->mode(c.kind), 1);
-        setText(*w, amountBoxes[k], "12,5");
-        find<widgets::DataCombo>(*w, courts[k])->setText("Juzgado 10");
-        find<widgets::DatePicker>(*w, returns[k])->setValue(QDate(2027, 2, 3));
-        find<widgets::XpCheckBox>(*w, c.boxes[1])->setValue(1);
-        w->saveNotice(c.kind);
-        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()); // adding asks nothing
-        EXPECT_EQ(w->mode(c.kind), 2);
+        // The kind's panel comes with a notice of the case, at "Juzgado 1"; "Nuevo" starts another.
+        d.clickRow(c.grid, c.number, c.listed);
+        d.click(c.newButton);
+        EXPECT_EQ(d.get<qkxp::XPText>(numberBoxes[k])->text(), QStringLiteral("1234"));
+        EXPECT_EQ(d.get<qkxp::XPText>(amountBoxes[k])->text(), QStringLiteral("0.00"));
+        EXPECT_EQ(d.get<widgets::MultiLineTextBox>(notesBoxes[k])->text(), QStringLiteral("Peña c/ Gómez"));
+        EXPECT_EQ(d.w->mode(c.kind), 1);
+        d.type(amountBoxes[k], "12,5");
+        d.typeCourt(courts[k], "Juzgado 10");
+        d.typeDate(returns[k], "03/02/2027");
+        d.tick(c.boxes[1]);
+        d.click(c.saveButton);
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) // adding asks nothing
+            << qPrintable(Firm::shownTexts().join('\n'));
+        EXPECT_EQ(d.w->mode(c.kind), 2);
         const QString where = QStringLiteral(" from %1 where %2 = 1234").arg(c.table, c.number);
         EXPECT_EQ(firm.value("select count(*)" + where).toInt(), 1);
         EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.client) + where).toInt(), 7);
@@ -310,17 +506,17 @@ TEST(CaseFolder, EachKindIsAddedPickedAndChanged) {
         EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.checks[1]) + where).toInt(), -1);
 
         // Picked again, the panel shows the row in es-AR form; a re-save keeps the amount.
-        w->newNotice(c.kind);
-        pick(*w, c.grid, c.number, 1234);
-        EXPECT_EQ(find<qkxp::XPText>(*w, amountBoxes[k])->text(), QStringLiteral("12,5"));
-        EXPECT_EQ(find<widgets::XpCheckBox>(*w, c.boxes[1])->value(), 1);
-        EXPECT_EQ(find<widgets::XpCheckBox>(*w, c.boxes[0])->value(), 0);
-        EXPECT_EQ(find<widgets::DataCombo>(*w, courts[k])->text(), QStringLiteral("Juzgado 10"));
-        setText(*w, numberBoxes[k], "4321");
-        find<widgets::XpCheckBox>(*w, c.boxes[0])->setValue(1);
-        find<widgets::MultiLineTextBox>(*w, notesBoxes[k])->setText("cambiada");
+        d.click(c.newButton);
+        d.clickRow(c.grid, c.number, 1234);
+        EXPECT_EQ(d.get<qkxp::XPText>(amountBoxes[k])->text(), QStringLiteral("12,5"));
+        EXPECT_EQ(d.get<widgets::XpCheckBox>(c.boxes[1])->value(), 1);
+        EXPECT_EQ(d.get<widgets::XpCheckBox>(c.boxes[0])->value(), 0);
+        EXPECT_EQ(d.get<widgets::DataCombo>(courts[k])->text(), QStringLiteral("Juzgado 10"));
+        d.type(numberBoxes[k], "4321");
+        d.tick(c.boxes[0]);
+        d.typeNotes(notesBoxes[k], "cambiada");
         host::MessageBoxes::scriptAnswers({host::vbYes});
-        w->saveNotice(c.kind);
+        d.click(c.saveButton);
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
         EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("Modificación de Registro"));
         const QString changed = QStringLiteral(" from %1 where %2 = 4321").arg(c.table, c.number);
@@ -330,31 +526,41 @@ TEST(CaseFolder, EachKindIsAddedPickedAndChanged) {
         EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.checks[0]) + changed).toInt(), -1);
         EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.client) + changed).toInt(), 7);
         // Answering No writes nothing.
-        setText(*w, numberBoxes[k], "999");
+        d.type(numberBoxes[k], "999");
         host::MessageBoxes::scriptAnswers({host::vbNo});
-        w->saveNotice(c.kind);
+        d.click(c.saveButton);
+        EXPECT_EQ(host::MessageBoxes::shown().size(), 2);
         EXPECT_EQ(firm.value("select count(*)" + changed).toInt(), 1);
     }
 }
 
 TEST(CaseFolder, GuardarWritesTheRowThePanelShowsOrRefuses) {
+    {
+        // Nothing picked (a case with no cédulas, whose empty list brings the panel): it says so
+        // and asks nothing.
+        Firm firm;
+        firm.exec("insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado) values "
+                  "('PEÑA ANA', 'Peña c/ Ruiz', 4444, 7, 'Juzgado 1')");
+        firm.caseMode("7", firm.value("select max(autoexpediente) from expediente").toLongLong());
+        Desk d(firm);
+        d.clickEmptyGrid("DataGrid1");
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        d.click("XPButton13");
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_NE(host::MessageBoxes::shown().first().text.indexOf("ninguna cédula"), -1);
+        EXPECT_EQ(firm.value("select count(*) from cedula").toInt(), 4);
+    }
     Firm firm;
     firm.caseMode();
-    auto w = firm.open();
+    Desk d(firm);
     auto& rs = firm.env->rsceddula();
-    // Nothing picked: it says so and asks nothing.
-    w->saveNotice(Kind::Cedula);
-    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_NE(host::MessageBoxes::shown().first().text.indexOf("ninguna cédula"), -1);
-    host::MessageBoxes::clearShown();
-
-    pick(*w, "DataGrid1", "cedulaid", 120);
+    d.clickRow("DataGrid1", "cedulaid", 120);
     // Another list moves the shared recordset: the save still writes cédula 120.
     ASSERT_TRUE(data::ReopenRecordset(rs, "select * from cedula order by cedulaid desc").ok());
     EXPECT_EQ(rs.value("cedulaid").toInt(), 1200);
-    setText(*w, "XPText1", "121");
+    d.type("XPText1", "121");
     host::MessageBoxes::scriptAnswers({host::vbYes});
-    w->saveNotice(Kind::Cedula);
+    d.click("XPButton13");
     EXPECT_EQ(firm.value("select notas from cedula where cedulaid = 121").toString(),
               QStringLiteral("vencida"));
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 1200").toInt(), 1);
@@ -362,8 +568,8 @@ TEST(CaseFolder, GuardarWritesTheRowThePanelShowsOrRefuses) {
 
     // A list without that row: refused without asking, nothing written.
     ASSERT_TRUE(data::ReopenRecordset(rs, "select * from cedula where cedulaid = 1200").ok());
-    setText(*w, "XPText1", "122");
-    w->saveNotice(Kind::Cedula);
+    d.type("XPText1", "122");
+    d.click("XPButton13");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_NE(host::MessageBoxes::shown().first().text.indexOf("ya no está en la lista"), -1);
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 122").toInt(), 0);
@@ -373,70 +579,76 @@ TEST(CaseFolder, GuardarWritesTheRowThePanelShowsOrRefuses) {
 TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
     Firm firm;
     firm.caseMode();
-    auto w = firm.open();
+    Desk d(firm);
+    d.clickRow("DataGrid1", "cedulaid", 12);
     const int before = firm.value("select count(*) from cedula").toInt();
     const std::pair<const char*, const char*> bad[] = {
         {"XPText1", "12a"}, {"XPText2", "doce"}, {"XPText1", "1'2"}};
     for (const auto& [box, text] : bad) {
         host::MessageBoxes::clearShown();
-        w->newNotice(Kind::Cedula);
-        setText(*w, box, text);
-        w->saveNotice(Kind::Cedula);
+        d.click("XPButton17"); // "Nueva Cedula"
+        d.type(box, text);
+        d.click("XPButton13"); // "Guardar"
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << text;
         EXPECT_EQ(host::MessageBoxes::shown().first().style & host::vbCritical, host::vbCritical);
-        EXPECT_EQ(w->ModoCedula, 1);
+        EXPECT_EQ(d.w->ModoCedula, 1);
     }
     EXPECT_EQ(firm.value("select count(*) from cedula").toInt(), before);
     // The amount and number boxes keep the keys as typed; the amount reader takes the comma.
-    setText(*w, "XPText2", "");
-    QTest::keyClicks(find<qkxp::XPText>(*w, "XPText2")->innerEdit(), "12,5");
-    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText2")->text(), QStringLiteral("12,5"));
-    setText(*w, "XPText1", "");
-    QTest::keyClicks(find<qkxp::XPText>(*w, "XPText1")->innerEdit(), "1,2");
-    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText1")->text(), QStringLiteral("1,2"));
+    d.type("XPText2", "12,5");
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText2")->text(), QStringLiteral("12,5"));
+    d.type("XPText1", "1,2");
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText1")->text(), QStringLiteral("1,2"));
     // Empty boxes store 0; "1.234,50" is read in es-AR form.
-    w->newNotice(Kind::Cedula);
-    setText(*w, "XPText1", "");
-    setText(*w, "XPText2", "1.234,50");
-    w->saveNotice(Kind::Cedula);
+    d.click("XPButton17");
+    d.type("XPText1", "");
+    d.type("XPText2", "1.234,50");
+    d.click("XPButton13");
     EXPECT_DOUBLE_EQ(firm.value("select monto from cedula where cedulaid = 0").toDouble(), 1234.5);
     // "1.500" typed is fifteen hundred, as in every amount box of the program.
-    w->newNotice(Kind::Cedula);
-    setText(*w, "XPText1", "77");
-    setText(*w, "XPText2", "");
-    QTest::keyClicks(find<qkxp::XPText>(*w, "XPText2")->innerEdit(), "1.500");
-    w->saveNotice(Kind::Cedula);
+    d.click("XPButton17");
+    d.type("XPText1", "77");
+    d.type("XPText2", "1.500");
+    d.click("XPButton13");
     EXPECT_DOUBLE_EQ(firm.value("select monto from cedula where cedulaid = 77").toDouble(), 1500);
 }
 
 TEST(CaseFolder, ANewNoticeTakesTheClientOfItsCase) {
     Firm firm;
     firm.caseMode();
-    auto w = firm.open();
+    Desk d(firm);
     // A stale client left by another window: the case decides.
     app::context().ClienteActual = "9";
     app::context().ExpedienteActual = 2;
-    w->newNotice(Kind::Oficio);
-    w->saveNotice(Kind::Oficio);
+    d.clickRow("DataGrid3", "oficiosid", 40);
+    d.click("XPButton16"); // "Nuevo Oficio"
+    d.click("XPButton15"); // "Guardar"
     EXPECT_EQ(firm.value("select caarpetaid from oficios where expediente = 2").toInt(), 7);
 }
 
 TEST(CaseFolder, TheCourtLookupMatchesTheWholeName) {
     Firm firm;
     firm.caseMode();
-    auto w = firm.open();
-    const std::pair<const char*, int> courts[] = {{"Juzgado 1", 1}, {"juzgado 10", 2}, {"Juzgado", 0},
-                                                  {"Doble", 0},     {"Juz%", 0},       {"O'Brien", 0}};
+    Desk d(firm);
+    d.clickRow("DataGrid1", "cedulaid", 12);
+    struct Court {
+        const char* typed;
+        int department;
+        const char* stored; // a court of the list typed in other letter case is left as the list has it
+    };
+    const Court courts[] = {{"Juzgado 1", 1, "Juzgado 1"}, {"juzgado 10", 2, "Juzgado 10"},
+                            {"Juzgado", 0, "Juzgado"},     {"Doble", 0, "Doble"},
+                            {"Juz%", 0, "Juz%"},           {"O'Brien", 0, "O'Brien"}};
     int n = 500;
-    for (const auto& [court, department] : courts) {
-        w->newNotice(Kind::Cedula);
-        setText(*w, "XPText1", QString::number(++n));
-        find<widgets::DataCombo>(*w, "DataCombo3")->setText(court);
-        w->saveNotice(Kind::Cedula);
-        EXPECT_EQ(firm.value("select iddepto from cedula where cedulaid = ?", {n}).toInt(), department)
-            << court;
+    for (const Court& court : courts) {
+        SCOPED_TRACE(court.typed);
+        d.click("XPButton17"); // "Nueva Cedula"
+        d.type("XPText1", QString::number(++n));
+        d.typeCourt("DataCombo3", court.typed);
+        d.click("XPButton13"); // "Guardar"
+        EXPECT_EQ(firm.value("select iddepto from cedula where cedulaid = ?", {n}).toInt(), court.department);
         EXPECT_EQ(firm.value("select jusgado from cedula where cedulaid = ?", {n}).toString(),
-                  QString(court));
+                  QString::fromLatin1(court.stored));
     }
 }
 
@@ -759,114 +971,12 @@ TEST(CaseFolder, TheDesignHoldsThePanelsWhereTheyBelong) {
     EXPECT_EQ(find<widgets::XpCheckBox>(*w, "xpCheckBox8")->caption(),
               QStringLiteral("Imprimir Depàrtamento"));
     EXPECT_EQ(find<widgets::DataCombo>(*w, "DataCombo6")->text(), QStringLiteral("Seleccione Departamento"));
-    EXPECT_EQ(find<widgets::DataCombo>(*w, "DataCombo1")->text(), QStringLiteral("Juzgado"));
+    // The oficio's court box is designed with its caption "Juzgado" as its text; it shows every
+    // court instead, as the other panels' court boxes, since what it shows is stored.
+    EXPECT_EQ(find<widgets::DataCombo>(*w, "DataCombo1")->text(), QStringLiteral("De todos los Juzgados"));
 }
 
 // ------------------------------------------------------------------------ the user's sequences
-
-namespace {
-
-// The case folder on screen, driven as its user drives it: mouse clicks on grid rows, on empty
-// grids and on buttons, keys into the boxes, and the panels' slides run by their own timers
-// (short steps, so that a test does not wait a second for each).
-struct Desk {
-    explicit Desk(Firm& f, int stepInterval = 2, int steps = 3) : firm(f), w(f.open()) {
-        if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) {
-            effect->stepInterval = stepInterval;
-            effect->steps = steps;
-        }
-        w->show();
-    }
-    template <typename T> T* get(const char* name) { return find<T>(*w, name); }
-    bool shown(const char* name) { return get<QWidget>(name)->isVisible(); }
-
-    void click(const char* button) {
-        auto* b = get<QWidget>(button);
-        ASSERT_TRUE(b->isVisible()) << button << " is not on screen";
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    }
-    // Clicks the row of the grid whose field holds the value.
-    void clickRow(const char* grid, const char* field, const QVariant& value) {
-        auto* g = get<widgets::DataGrid>(grid);
-        data::Recordset* rs = g->recordset();
-        ASSERT_TRUE(rs);
-        for (int r = 0; r < rs->recordCount(); ++r)
-            if (rs->valueAt(r, field) == value) {
-                app::testing::clickRow(g, r);
-                return;
-            }
-        FAIL() << grid << " has no row with " << field << " " << qPrintable(value.toString());
-    }
-    void clickEmptyGrid(const char* grid) {
-        auto* g = get<widgets::DataGrid>(grid);
-        ASSERT_EQ(g->model() ? g->model()->rowCount() : 0, 0) << grid << " is not empty";
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->rect().center());
-    }
-    // Replaces what a themed text box holds by typing, as a user selects it all and types over.
-    void type(const char* box, const QString& text) {
-        QLineEdit* edit = get<qkxp::XPText>(box)->innerEdit();
-        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
-    }
-    // The row a grid highlights, -1 for none.
-    int highlighted(const char* grid) {
-        const QItemSelectionModel* selection = get<widgets::DataGrid>(grid)->selectionModel();
-        if (!selection) return -1; // never bound
-        const QModelIndexList rows = selection->selectedRows();
-        return rows.size() == 1 ? rows.first().row() : rows.isEmpty() ? -1 : -2;
-    }
-    // Every highlighted row is one whose record the window shows: a notice in its panel, the case
-    // whose notices are listed, the writing in the viewer.
-    void expectHighlightsShown(const char* step) {
-        SCOPED_TRACE(step);
-        const char* const grids[] = {"DataGrid1", "DataGrid2", "DataGrid3"};
-        const char* const panels[] = {"xpFrame6", "xpFrame4", "xpFrame5"};
-        const char* const numbers[] = {"cedulaid", "mandamientosid", "oficiosid"};
-        const char* const boxes[] = {"XPText1", "XPText4", "XPText7"};
-        for (int k = 0; k < 3; ++k) {
-            const int row = highlighted(grids[k]);
-            if (row == -1) continue;
-            ASSERT_GE(row, 0) << grids[k];
-            EXPECT_TRUE(shown(panels[k])) << grids[k] << " highlights a row with its panel away";
-            EXPECT_EQ(w->mode(Kind(k)), 2) << grids[k];
-            EXPECT_EQ(get<qkxp::XPText>(boxes[k])->text(),
-                      get<widgets::DataGrid>(grids[k])->recordset()->valueAt(row, numbers[k]).toString())
-                << grids[k] << " highlights one notice, its panel shows another";
-        }
-        if (const int row = highlighted("DataGrid5"); row != -1) {
-            EXPECT_TRUE(shown("xpFrame10"));
-            EXPECT_EQ(get<widgets::Label>("Label32")->text(),
-                      "Tipo: " + firm.env->rsescrito().valueAt(row, "tipo").toString());
-        }
-        if (const int row = highlighted("DataGrid4"); row != -1) {
-            EXPECT_EQ(firm.env->rsexpediente().valueAt(row, "autoexpediente").toLongLong(),
-                      app::context().ExpedienteActual);
-        }
-    }
-    // What the main window's picture does after it shows the folder firm-wide.
-    void openedFirmWide() {
-        for (const char* hidden :
-             {"XPButton16", "XPButton15", "XPButton14", "XPButton18", "XPButton13", "XPButton17"})
-            get<QWidget>(hidden)->setVisible(false);
-        for (const char* shown :
-             {"XPButton4", "XPButton6", "Label19", "Label20", "Label21", "XPText9", "XPText10", "XPText11"})
-            get<QWidget>(shown)->setVisible(true);
-    }
-    // The detail panels on screen.
-    QStringList panelsShown() {
-        QStringList out;
-        for (const char* p : {"xpFrame6", "xpFrame4", "xpFrame5", "xpFrame7", "xpFrame10"})
-            if (shown(p)) out << p;
-        return out;
-    }
-
-    Firm& firm;
-    std::unique_ptr<CaseFolderWindow> w;
-};
-
-} // namespace
 
 TEST(CaseFolderByHand, AHighlightedRowIsAlwaysTheOneItsPanelShows) {
     Firm firm;
@@ -914,6 +1024,26 @@ TEST(CaseFolderByHand, AHighlightedRowIsAlwaysTheOneItsPanelShows) {
     d.expectHighlightsShown("another case picked");
 }
 
+// The boxes below the case list are its search boxes until a case is picked: the list shows no
+// case highlighted until then, not even the case whose notices are listed.
+TEST(CaseFolderByHand, TheCaseListHighlightsOnlyAPickedCase) {
+    Firm firm;
+    firm.caseMode("7", 1);
+    Desk d(firm);
+    d.click("XPButton1"); // " Ver expedientes"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown("DataGrid4"); }));
+    auto* cases = d.get<widgets::DataGrid>("DataGrid4");
+    ASSERT_EQ(cases->model()->rowCount(), 2);
+    EXPECT_EQ(d.highlighted("DataGrid4"), -1);
+    EXPECT_TRUE(d.get<qkxp::XPText>("XPText16")->text().isEmpty());
+    d.clickRow("DataGrid4", "numexpediente", 555);
+    EXPECT_EQ(d.highlighted("DataGrid4"), cases->recordset()->currentRow());
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText16")->text(), QStringLiteral("555"));
+    // "Ver todos los expedientes" lists them again, none picked.
+    d.click("XPButton2");
+    EXPECT_EQ(d.highlighted("DataGrid4"), -1);
+}
+
 TEST(CaseFolderByHand, FirmWideSearchesLeaveNoHighlightOverAnotherNotice) {
     Firm firm;
     firm.firmWide();
@@ -948,14 +1078,15 @@ TEST(CaseFolderByHand, ACaseWithNoNoticesGetsItsFirstOfEachKind) {
         const char* table;
         const char* number;
         const char* client;
+        const char* courtBox;
     };
     const Case cases[] = {
         {Kind::Cedula, "DataGrid1", "xpFrame6", "XPButton17", "XPText1", "XPButton13", "cedula", "cedulaid",
-         "carpetaid"},
+         "carpetaid", "DataCombo3"},
         {Kind::Mandamiento, "DataGrid2", "xpFrame4", "XPButton18", "XPText4", "XPButton14", "mandamiento",
-         "mandamientosid", "carpetaid"},
+         "mandamientosid", "carpetaid", "DataCombo2"},
         {Kind::Oficio, "DataGrid3", "xpFrame5", "XPButton16", "XPText7", "XPButton15", "oficios", "oficiosid",
-         "caarpetaid"},
+         "caarpetaid", "DataCombo1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
@@ -985,6 +1116,12 @@ TEST(CaseFolderByHand, ACaseWithNoNoticesGetsItsFirstOfEachKind) {
         EXPECT_EQ(firm.value("select count(*)" + where, {fresh}).toInt(), 1);
         EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.number) + where, {fresh}).toInt(), 4445);
         EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.client) + where, {fresh}).toInt(), 7);
+        // Its court is one of the firm's courts, as the panel's court box showed it.
+        const QString court = firm.value(QStringLiteral("select jusgado") + where, {fresh}).toString();
+        EXPECT_EQ(court, d.get<widgets::DataCombo>(c.courtBox)->text());
+        EXPECT_GE(
+            firm.value(QStringLiteral("select count(*) from jusgado where juzgado = ?"), {court}).toInt(), 1)
+            << qPrintable(court);
         // The new notice is listed, highlighted, and is what the panel shows.
         EXPECT_EQ(d.get<widgets::DataGrid>(c.grid)->model()->rowCount(), 1);
         EXPECT_EQ(d.highlighted(c.grid), 0);
@@ -1077,13 +1214,8 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
     QWidget main;
     main.setObjectName("form1");
     main.show();
-    auto* w = static_cast<CaseFolderWindow*>(app::Modules::open("Form5", &main));
+    CaseFolderWindow* w = openFolderOver(main);
     ASSERT_TRUE(w);
-    if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) {
-        effect->stepInterval = 2;
-        effect->steps = 3;
-    }
-    auto clickIn = [](QWidget* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); };
     clickIn(find<QWidget>(*w, "XPButton1"));
     // Another window then sets client 7's case as the current one (its opener), and shows this
     // folder again with the firm-wide case list still on screen.
@@ -1103,17 +1235,12 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
                       oficios->visualRect(oficios->model()->index(0, 0)).center());
     ASSERT_TRUE(find<QWidget>(*w, "xpFrame5")->isVisible());
     clickIn(find<QWidget>(*w, "XPButton8")); // "Ver o crear Escrito"
-    auto* editor = qobject_cast<editor::EditorWindow*>(app::Modules::openWindow("frmMDIParent"));
+    editor::EditorWindow* editor = openEditor();
     ASSERT_TRUE(editor);
     ASSERT_TRUE(editor->isVisible());
-    auto* ribbon = editor->RibbonBar1();
-    const QPoint save = ribbon->centreOf("ButMouse", ribbon->buttonMember("1"));
-    QTest::mouseMove(ribbon, save);
-    QTest::mouseClick(ribbon, Qt::LeftButton, {}, save);
-    editor::DocumentWindow* doc = editor->ActiveForm();
+    editor::DocumentWindow* doc = openSavePanel(*editor);
     ASSERT_TRUE(doc);
-    clickIn(find<QWidget>(*doc, "XPButton3")); // "Nuevo Escrito"
-    clickIn(find<QWidget>(*doc, "XPButton1")); // "Guardar"
+    storeNewWriting(*doc);
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
     ASSERT_EQ(firm.value("select count(*) from Escritos").toInt(), 1);
     EXPECT_EQ(firm.value("select idcuenta from Escritos").toString(), QStringLiteral("9"));
@@ -1123,6 +1250,112 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
               firm.value("select autoofi from oficios where oficiosid = 41").toLongLong());
     editor->close();
     QTest::qWait(5);
+    w->close();
+    QTest::qWait(5);
+}
+
+// The firm-wide lists hold every client's notices: "Ver o crear Escrito" on one of them hands the
+// editor that notice's case and client, whatever case another visit left current, so that the
+// writing stored from there goes into that client's folder. The editor stores for a client only
+// when opened for one: here the user first looked at a writing through the list's menu.
+TEST(CaseFolderByHand, AWritingForANoticeOfTheFirmWideListsGoesToThatNoticesCase) {
+    Firm firm;
+    firm.exec("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle2) values ('Demanda', '7', "
+              "'2', '2026-03-01', 'Demanda de Peña')");
+    app::registerCaseFolder();
+    app::registerEditor();
+    app::registerListings();
+    // A visit for client 7's case 2 came first.
+    firm.caseMode("7", 2);
+    app::context().AutosActual = "Peña s/ sucesión";
+    app::context().NumExpedienteActual = "555";
+    firm.firmWide();
+    QWidget main;
+    main.setObjectName("form1");
+    main.show();
+    CaseFolderWindow* w = openFolderOver(main);
+    ASSERT_TRUE(w);
+
+    // "Ver Escrito en el Editor de Texto" from the writings list's menu, and back.
+    auto* writings = find<widgets::DataGrid>(*w, "DataGrid5");
+    ASSERT_EQ(writings->model()->rowCount(), 1);
+    QTest::mouseClick(writings->viewport(), Qt::RightButton, {},
+                      writings->visualRect(writings->model()->index(0, 0)).center());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
+        return menu != nullptr;
+    }));
+    QAction* look = menu->findChild<QAction*>("escritoeditor");
+    ASSERT_TRUE(look);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(look).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor() && openEditor()->isVisible(); }));
+    EXPECT_FALSE(w->isVisible());
+    // Asked whether to keep the document looked at, the user says no.
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    openEditor()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    host::MessageBoxes::clearShown();
+
+    struct Case {
+        Kind kind;
+        const char* grid;
+        const char* number;
+        int notice;
+        const char* panel;
+        const char* writingButton;
+        const char* client;
+        int caseId;
+        const char* caseNumber;
+        const char* title;
+    };
+    // One after another, each of another case than the one before.
+    const Case cases[] = {
+        {Kind::Cedula, "DataGrid1", "cedulaid", 1200, "xpFrame6", "XPButton20", "9", 3, "777",
+         "100% cobro_de pesos"},
+        {Kind::Mandamiento, "DataGrid2", "mandamientosid", 5, "xpFrame4", "XPButton19", "7", 1, "1234",
+         "Peña c/ Gómez"},
+        {Kind::Oficio, "DataGrid3", "oficiosid", 41, "xpFrame5", "XPButton8", "9", 3, "777",
+         "100% cobro_de pesos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid);
+        clickRowWith(*w, c.grid, c.number, c.notice);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return w->mode(c.kind) == 2 && find<QWidget>(*w, c.panel)->isVisible(); }));
+        clickIn(find<QWidget>(*w, c.writingButton)); // "Ver o crear Escrito"
+        editor::EditorWindow* editor = openEditor();
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(editor->isVisible());
+        EXPECT_EQ(app::context().ClienteActual, QString::fromLatin1(c.client));
+        EXPECT_EQ(app::context().ExpedienteActual, c.caseId);
+        // "Guardar en la carpeta del cliente" shows the case the writing goes to.
+        editor::DocumentWindow* doc = openSavePanel(*editor);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(find<QLabel>(*doc, "Label2")->text(), "Expediente: " + QString::fromLatin1(c.caseNumber));
+        EXPECT_EQ(find<QLabel>(*doc, "Label3")->text(), "Autos: " + QString::fromUtf8(c.title));
+        // Only an oficio's panel answers the oficio it shows.
+        const qint64 answered =
+            c.kind == Kind::Oficio
+                ? firm.value("select autoofi from oficios where oficiosid = ?", {c.notice}).toLongLong()
+                : 0;
+        const QString storedHere =
+            "select count(*) from Escritos where idcuenta = ? and expedienteid = ? and "
+            "autos = ? and relaescrito = ?";
+        const QVariantList here = {QString::fromLatin1(c.client), QString::number(c.caseId),
+                                   QString::fromUtf8(c.title), answered};
+        const int before = firm.value(storedHere, here).toInt();
+        const int all = firm.value("select count(*) from Escritos").toInt();
+        storeNewWriting(*doc);
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+        EXPECT_EQ(firm.value("select count(*) from Escritos").toInt(), all + 1);
+        EXPECT_EQ(firm.value(storedHere, here).toInt(), before + 1);
+        editor->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
+    }
+    EXPECT_EQ(firm.value("select count(*) from Escritos").toInt(), 4);
     w->close();
     QTest::qWait(5);
 }

@@ -157,6 +157,21 @@ protected:
         ASSERT_TRUE(grid->isVisible());
         app::testing::clickRow(grid, row);
     }
+    // Picks the client of that id as the user does on the shown window: the client's number typed
+    // into the number search, and a click on the row it finds.
+    void pickByHand(qint64 id) {
+        typeInto("XPText14",
+                 firm.value(QStringLiteral("select inscrip from clientes where autoinscrip = ?"), {id})
+                     .toString());
+        ASSERT_EQ(gridRows("DataGrid2"), 1);
+        clickRow("DataGrid2", 0);
+        ASSERT_EQ(window->shownClient(), id);
+    }
+    // A date typed into a date box, and Tab on to the next box.
+    void typeDate(const char* picker, const QString& text) {
+        typeInto(picker, text);
+        QTest::keyClick(c<QWidget>(picker), Qt::Key_Tab);
+    }
     // The rows a grid shows highlighted.
     QList<int> highlighted(const char* gridName) {
         QList<int> rows;
@@ -286,44 +301,97 @@ TEST_F(Clients, NewClientStartsWithDefaultsAndEmptyNotesAndIsStored) {
               1);
 }
 
+TEST_F(Clients, ADocumentNumberWrittenAnotherWayIsTheSameClient) {
+    addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("777001"));
+    // An older file holds a number as it was typed then.
+    addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("0888001"));
+    showWindow();
+    const QString taken = QStringLiteral("Ya existe en base la ficha de inscripcion");
+    struct Case {
+        const char* typed;
+        const char* stored; // nullptr: refused as another client's number
+    };
+    const Case cases[] = {
+        {"0777001", nullptr},    {" 777001", nullptr}, {"777001 ", nullptr},     {"777.001", nullptr},
+        {"888001", nullptr},     {"888.001", nullptr}, {"7.345.678", "7345678"}, {" 0042 ", "42"},
+        {"AB 12.3 ", "AB 12.3"}, {"7770.01", nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        const int before = count(QStringLiteral("select count(*) from clientes"));
+        host::MessageBoxes::clearShown();
+        click("XPButton3"); // "Nueva Cuenta"
+        typeInto("XPText1", QStringLiteral("NUEVO"));
+        typeInto("XPText20", QString::fromLatin1(k.typed));
+        click("XPButton4"); // "Guardar"
+        if (!k.stored) {
+            EXPECT_EQ(TestFirm::shownTexts().value(0), taken);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), before);
+            continue;
+        }
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where inscrip = ? and docnum = ?"),
+                        {QString::fromLatin1(k.stored), QString::fromLatin1(k.stored)}),
+                  1);
+        // The boxes show what was stored.
+        EXPECT_EQ(text("XPText13"), QString::fromLatin1(k.stored));
+        EXPECT_EQ(text("XPText20"), QString::fromLatin1(k.stored));
+    }
+    // Zeros alone are no number, however many.
+    host::MessageBoxes::clearShown();
+    click("XPButton3");
+    typeInto("XPText20", QStringLiteral(" 00 "));
+    click("XPButton4");
+    EXPECT_EQ(TestFirm::shownTexts().value(0),
+              QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"));
+
+    // The number search finds a client however the number is written, the older one too.
+    for (const char* typed : {"777.001", " 0777001", "888001"}) {
+        typeInto("XPText14", QString::fromLatin1(typed));
+        EXPECT_EQ(gridRows("DataGrid2"), 1) << typed;
+    }
+}
+
 TEST_F(Clients, SaveWritesTheShownClientWhateverRowAnotherWindowLeft) {
     const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
     const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
-    pick(ana);
-    type("XPText3", QStringLiteral("Belgrano 5"));
+    showWindow();
+    pickByHand(ana);
+    typeInto("XPText3", QStringLiteral("Belgrano 5"));
     // Another window moves the shared recordset to another client.
     ASSERT_TRUE(data::ReopenRecordset(firm.env->rsCommand1(),
                                       QStringLiteral("select * from clientes where autoinscrip = ?"), {luis})
                     .ok());
-    window->saveClient();
+    click("XPButton4"); // "Guardar"
     EXPECT_EQ(firm.value(QStringLiteral("select Dir from clientes where autoinscrip = ?"), {ana}).toString(),
               QStringLiteral("Belgrano 5"));
     EXPECT_TRUE(
         firm.value(QStringLiteral("select Dir from clientes where autoinscrip = ?"), {luis}).isNull());
 
     // A change to a number another client has is refused and writes nothing.
-    type("XPText20", QStringLiteral("222"));
-    type("XPText3", QStringLiteral("otra"));
-    window->saveClient();
+    typeInto("XPText20", QStringLiteral("222"));
+    typeInto("XPText3", QStringLiteral("otra"));
+    click("XPButton4");
     EXPECT_EQ(TestFirm::shownTexts().last(), QStringLiteral("Ya existe en base la ficha de inscripcion"));
     EXPECT_EQ(firm.value(QStringLiteral("select inscrip || Dir from clientes where autoinscrip = ?"), {ana}),
               QStringLiteral("111Belgrano 5"));
 
     // Luis has no date of birth: saving him without picking one keeps it empty.
-    pick(luis);
-    window->saveClient();
+    pickByHand(luis);
+    click("XPButton4");
     EXPECT_TRUE(
         firm.value(QStringLiteral("select fechana from clientes where autoinscrip = ?"), {luis}).isNull());
-    c<widgets::DatePicker>("DTPicker1")->setValue(QDate(1980, 2, 29));
-    window->saveClient();
+    typeDate("DTPicker1", QStringLiteral("29/02/1980"));
+    click("XPButton4");
     EXPECT_EQ(firm.value(QStringLiteral("select fechana from clientes where autoinscrip = ?"), {luis}),
               QStringLiteral("1980-02-29"));
-    pick(ana);
+    pickByHand(ana);
 
     // With no client shown a change is refused.
     host::MessageBoxes::scriptAnswers({host::vbYes});
-    window->deleteClient(); // Ana goes
-    window->saveClient();
+    click("XPButton8"); // "Eliminar Cuenta": Ana goes
+    EXPECT_EQ(window->shownClient(), 0);
+    click("XPButton4");
     EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 1);
 }
 
@@ -352,9 +420,10 @@ TEST_F(Clients, DeletingAClientAsksWhatGoesWithItAndRemovesItAllInOneStep) {
                        "('S', ?, ?)"),
         {luis, anaCase, ana, luisCase});
 
-    pick(ana);
+    showWindow();
+    pickByHand(ana);
     host::MessageBoxes::scriptAnswers({host::vbNo});
-    window->deleteClient();
+    click("XPButton8"); // "Eliminar Cuenta"
     EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 2);
     EXPECT_EQ(ClientsWindow::memoriainscrip(), ana);
     const QString question = TestFirm::shownTexts().last();
@@ -367,7 +436,7 @@ TEST_F(Clients, DeletingAClientAsksWhatGoesWithItAndRemovesItAllInOneStep) {
     EXPECT_FALSE(question.contains(QStringLiteral("escrito"))) << qPrintable(question);
 
     host::MessageBoxes::scriptAnswers({host::vbYes});
-    window->deleteClient();
+    click("XPButton8");
     EXPECT_EQ(ClientsWindow::memoriainscrip(), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where autoinscrip = ?"), {ana}), 0);
     for (const char* table : {"expediente", "cedula", "oficios", "cuentacorr", "deudaclientes",
@@ -385,7 +454,7 @@ TEST_F(Clients, DeletingAClientAsksWhatGoesWithItAndRemovesItAllInOneStep) {
 
     // Nothing shown: the window says so.
     host::MessageBoxes::scriptAnswers({host::vbYes});
-    window->deleteClient();
+    click("XPButton8");
     EXPECT_EQ(TestFirm::shownTexts().last(),
               QStringLiteral("Debe haber seleccionada una cuenta para eliminar"));
 }
@@ -883,10 +952,6 @@ TEST_F(Clients, EmptyDatesStayEmptyAndTypedDatesAreStored) {
     const QString dates =
         QStringLiteral("select coalesce(fechainicio, 'ninguna') || ' ' || coalesce(fechadevuelve, "
                        "'ninguna') from expediente where autoexpediente = ?");
-    auto typeDate = [this](const char* picker, const QString& text) {
-        typeInto(picker, text);
-        QTest::keyClick(c<QWidget>(picker), Qt::Key_Tab); // on to the next box
-    };
     showWindow();
     search("XPText4", QStringLiteral("pér"));
     clickRow("DataGrid2", 0);

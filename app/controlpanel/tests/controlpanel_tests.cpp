@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QMap>
 #include <QTest>
 #include <functional>
 
@@ -126,7 +127,7 @@ TEST(ControlPanel, FirmRecordEditsReachTheDatabaseOnlyWhenStored) {
     typeOver(name, QStringLiteral("Estudio Núñez & Asoc."));
     typeOver(days, QStringLiteral("12"));
     typeOver(interest, QStringLiteral("0,5"));
-    EXPECT_EQ(interest->text(), QStringLiteral("0.5")); // a comma becomes a point
+    EXPECT_EQ(interest->text(), QStringLiteral("0,5")); // the keys as typed, as in every amount box
     EXPECT_EQ(firm.value("select NombGinmasio from DatosGim").toString(), QString()); // not stored yet
     click(w, "XPButton5");                                                            // "Modificar los Datos"
     EXPECT_EQ(firm.value("select NombGinmasio from DatosGim").toString(),
@@ -200,6 +201,146 @@ TEST(ControlPanel, NoticeDaysAreWholeDaysAndTheBoxShowsWhatIsStored) {
     EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
     click(w, "XPButton5");
     EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 45);
+}
+
+// The daily rate is read at the store as every amount box reads an amount ("1.500" is fifteen
+// hundred, so no rate), and a rate the reader refuses is told: nothing is stored, and the box shows
+// the rate the file holds. Each case clears the box and types, then "Modificar los Datos".
+TEST(ControlPanel, TheDailyRateIsReadAsEveryAmountAndARefusedRateIsTold) {
+    TestFirm firm;
+    firm.exec("update DatosGim set interes = 0.1");
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton1");
+    auto* interest = find<widgets::TextBox>(w, "txtinteres");
+    auto* name = find<widgets::TextBox>(w, "txtNombGinmasio");
+    EXPECT_EQ(interest->text(), QStringLiteral("0,1"));
+    struct Case {
+        const char* typed;
+        QVariant stored; // the rate the file holds afterwards (null: none)
+        const char* shown;
+        const char* told; // a part of the message; nullptr: none
+    } const cases[] = {
+        {"0,5", 0.5, "0,5", nullptr},
+        {"NaN", 0.5, "0,5", "«NaN» no es una tasa"},
+        {"abc", 0.5, "0,5", "«abc» no es una tasa"},
+        {"1.500", 0.5, "0,5", "«1.500» se lee 1.500"},
+        {"150", 0.5, "0,5", "la tasa va de 0 a 100"},
+        {"1,125", 1.125, "1,1250", nullptr},
+        {"0.25", 0.25, "0,25", nullptr},
+        {"", QVariant(), "", nullptr},
+        {"2", 2.0, "2", nullptr},
+    };
+    for (const Case& c : cases) {
+        host::MessageBoxes::clearShown();
+        QTest::mouseClick(interest, Qt::LeftButton, {}, interest->rect().center());
+        QTest::keyClick(interest, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(interest, Qt::Key_Delete);
+        typeText(interest, QString::fromUtf8(c.typed));
+        typeOver(name, QStringLiteral("Estudio %1").arg(QString::fromUtf8(c.typed)));
+        click(w, "XPButton5"); // "Modificar los Datos"
+        const QVariant stored = firm.value("select interes from DatosGim");
+        EXPECT_EQ(stored.isNull(), c.stored.isNull()) << c.typed;
+        if (!c.stored.isNull()) {
+            EXPECT_DOUBLE_EQ(stored.toDouble(), c.stored.toDouble()) << c.typed;
+        }
+        EXPECT_EQ(interest->text(), QString::fromUtf8(c.shown)) << c.typed;
+        if (!c.told) {
+            EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << c.typed;
+            EXPECT_EQ(firm.value("select NombGinmasio from DatosGim").toString(),
+                      QStringLiteral("Estudio %1").arg(QString::fromUtf8(c.typed)));
+            continue;
+        }
+        // Refused: told in the box's own words, and nothing of the record is stored.
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << c.typed;
+        const host::ShownMessage told = host::MessageBoxes::shown().first();
+        EXPECT_TRUE(told.text.startsWith(QStringLiteral("Intereses Diarios: "))) << qPrintable(told.text);
+        EXPECT_TRUE(told.text.contains(QString::fromUtf8(c.told))) << qPrintable(told.text);
+        EXPECT_EQ(told.style & 0x70, host::vbCritical);
+        EXPECT_EQ(firm.value("select NombGinmasio from DatosGim").toString(), QStringLiteral("Estudio 0,5"))
+            << c.typed;
+    }
+    // "Carga de Imagen" stores the record too: a refused rate is told once, and neither the
+    // record nor the picture is stored.
+    QImage logo(8, 6, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    const QString file = firm.dir.filePath("logo.bmp");
+    ASSERT_TRUE(logo.save(file, "BMP"));
+    typeOver(interest, QStringLiteral("1.500"));
+    host::MessageBoxes::clearShown();
+    host::FileDialogs::scriptAnswers({file});
+    click(w, "XPButton4");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Intereses Diarios: ")));
+    EXPECT_TRUE(firm.value("select logogim from DatosGim").isNull());
+    EXPECT_DOUBLE_EQ(firm.value("select interes from DatosGim").toDouble(), 2.0);
+    EXPECT_EQ(interest->text(), QStringLiteral("2"));
+}
+
+// Without its firm row (deleted, or a file that never had one) the firm is entered here: the
+// boxes show nothing, and "Modificar los Datos" adds the row with what they hold; the next store
+// changes that row, and "Carga de Imagen" stores into it too.
+TEST(ControlPanel, WithoutAFirmRowTheStoreAddsIt) {
+    TestFirm firm;
+    firm.exec("delete from DatosGim");
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton1");
+    for (const char* box : {"txtNombGinmasio", "Text1", "txtinteres", "txtemail"})
+        EXPECT_EQ(find<widgets::TextBox>(w, box)->text(), QString()) << box;
+    typeOver(find<widgets::TextBox>(w, "txtNombGinmasio"), QStringLiteral("Estudio Núñez"));
+    typeOver(find<widgets::TextBox>(w, "Text1"), QStringLiteral("5"));
+    typeOver(find<widgets::TextBox>(w, "txtinteres"), QStringLiteral("0,2"));
+    click(w, "XPButton5");
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    ASSERT_EQ(firm.value("select count(*) from DatosGim").toInt(), 1);
+    EXPECT_EQ(firm.value("select NombGinmasio from DatosGim").toString(), QStringLiteral("Estudio Núñez"));
+    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 5);
+    EXPECT_DOUBLE_EQ(firm.value("select interes from DatosGim").toDouble(), 0.2);
+
+    typeOver(find<widgets::TextBox>(w, "txtTel"), QStringLiteral("4222-1111"));
+    click(w, "XPButton5");
+    QImage logo(8, 6, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    const QString file = firm.dir.filePath("logo.bmp");
+    ASSERT_TRUE(logo.save(file, "BMP"));
+    host::FileDialogs::scriptAnswers({file});
+    click(w, "XPButton4"); // "Carga de Imagen"
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    ASSERT_EQ(firm.value("select count(*) from DatosGim").toInt(), 1);
+    EXPECT_EQ(firm.value("select Tel from DatosGim").toString(), QStringLiteral("4222-1111"));
+    EXPECT_EQ(firm.value("select NombGinmasio from DatosGim").toString(), QStringLiteral("Estudio Núñez"));
+    EXPECT_GT(firm.value("select length(logogim) from DatosGim").toInt(), 0);
+    EXPECT_EQ(find<widgets::PictureBox>(w, "Image2")->picture().size(), QSize(8, 6));
+}
+
+// Whatever was typed into the firm record and not stored goes with the window: the file keeps
+// what it held, and the next opening of the panel shows it.
+TEST(ControlPanel, ClosingThePanelDropsWhatWasNotStored) {
+    TestFirm firm;
+    firm.exec("update DatosGim set diasaviso = 1, NombGinmasio = 'Estudio Pérez', interes = 0.1");
+    {
+        ControlPanelWindow w;
+        w.show();
+        click(w, "XPButton1");
+        typeOver(find<widgets::TextBox>(w, "Text1"), QStringLiteral("9"));
+        typeOver(find<widgets::TextBox>(w, "txtNombGinmasio"), QStringLiteral("Otro"));
+        typeOver(find<widgets::TextBox>(w, "txtinteres"), QStringLiteral("0,9"));
+        EXPECT_TRUE(w.close());
+    }
+    // Whoever reads the firm row next reads the file's.
+    auto& rs = firm.env->rsdatosgim();
+    EXPECT_TRUE(rs.moveFirst());
+    EXPECT_EQ(rs.value("diasaviso").toInt(), 1);
+    ASSERT_TRUE(data::ReopenRecordset(rs).ok());
+    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 1);
+    EXPECT_EQ(firm.value("select NombGinmasio from DatosGim").toString(), QStringLiteral("Estudio Pérez"));
+    EXPECT_DOUBLE_EQ(firm.value("select interes from DatosGim").toDouble(), 0.1);
+    ControlPanelWindow again;
+    again.show();
+    click(again, "XPButton1");
+    EXPECT_EQ(find<widgets::TextBox>(again, "Text1")->text(), QStringLiteral("1"));
+    EXPECT_EQ(find<widgets::TextBox>(again, "txtNombGinmasio")->text(), QStringLiteral("Estudio Pérez"));
 }
 
 TEST(ControlPanel, LogoLoadsValidPicturesOnlyAndACancelledDialogStillStores) {
@@ -492,6 +633,78 @@ TEST(ControlPanel, UsersAreManagedByTheAdministratorOnlyAndPasswordsAreHashes) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     w.deleteUser();
     EXPECT_EQ(firm.value("select count(*) from usuario where nombre = 'ana'").toInt(), 0);
+}
+
+// The four permission boxes show the picked user's permissions, so "Guardar" writes what the
+// administrator sees: picking a row never leaves another user's ticks to be written over it.
+TEST(ControlPanel, ThePermissionBoxesShowThePickedUser) {
+    TestFirm firm;
+    firm.addUser("Jefeturaprima", data::passwords::hashForStorage("jefe"));
+    firm.addUser("ana", data::passwords::hashForStorage("a1"));
+    firm.addUser("luis", data::passwords::hashForStorage("l1"));
+    firm.exec(
+        "update usuario set accesocaja = -1, accesocliente = -1, accesocompras = -1, accesocredito = -1 "
+        "where nombre = 'Jefeturaprima'");
+    firm.exec("update usuario set accesocliente = -1, accesocaja = 0, accesocompras = 0, accesocredito = 0 "
+              "where nombre = 'ana'");
+    firm.exec("update usuario set accesocaja = 0, accesocliente = 0, accesocompras = 0, accesocredito = -1 "
+              "where nombre = 'luis'");
+    app::context().UsuarioActual = "Jefeturaprima";
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton33");
+    auto* grid = find<widgets::DataGrid>(w, "DataGrid5");
+    const char* boxes[] = {"xpCheckBox2", "xpCheckBox3", "xpCheckBox4", "xpCheckBox5"};
+    auto shown = [&] {
+        QString ticks;
+        for (const char* b : boxes)
+            ticks += find<widgets::XpCheckBox>(w, b)->value() == 1 ? QLatin1Char('x') : QLatin1Char('-');
+        return ticks;
+    };
+    auto stored = [&](const char* user) {
+        QString ticks;
+        for (const char* column : {"accesocaja", "accesocliente", "accesocompras", "accesocredito"})
+            ticks +=
+                firm.value(
+                        QStringLiteral("select %1 from usuario where nombre = ?").arg(QLatin1String(column)),
+                        {QString::fromLatin1(user)})
+                            .toInt() != 0
+                    ? QLatin1Char('x')
+                    : QLatin1Char('-');
+        return ticks;
+    };
+    EXPECT_EQ(shown(), QStringLiteral("xxxx")); // the highlighted first row, the administrator
+    struct Step {
+        const char* pick;
+        const char* tick; // a box the administrator clicks after the pick; nullptr: none
+        const char* shownAfterPick;
+    } const steps[] = {
+        {"ana", nullptr, "-x--"},       {"Jefeturaprima", nullptr, "xxxx"}, {"luis", "xpCheckBox2", "---x"},
+        {"ana", "xpCheckBox3", "-x--"}, {"Jefeturaprima", nullptr, "xxxx"},
+    };
+    QMap<QString, QString> expected{{"Jefeturaprima", "xxxx"}, {"ana", "-x--"}, {"luis", "---x"}};
+    for (const Step& s : steps) {
+        clickRow(grid, rowOf(grid, QString::fromLatin1(s.pick)));
+        EXPECT_EQ(shown(), QString::fromLatin1(s.shownAfterPick)) << s.pick;
+        if (s.tick) {
+            auto* box = find<widgets::XpCheckBox>(w, s.tick);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        }
+        const QString now = shown();
+        click(w, "XPButton34"); // "Guardar"
+        expected[QString::fromLatin1(s.pick)] = now;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            EXPECT_EQ(stored(qPrintable(it.key())), it.value()) << s.pick << " then " << qPrintable(it.key());
+    }
+    EXPECT_EQ(expected["luis"], QStringLiteral("x--x"));
+    EXPECT_EQ(expected["ana"], QStringLiteral("----"));
+
+    // After a delete the selection moves on, and so do the boxes.
+    clickRow(grid, rowOf(grid, "ana"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton31");
+    ASSERT_EQ(firm.value("select count(*) from usuario where nombre = 'ana'").toInt(), 0);
+    EXPECT_EQ(shown(), stored(qPrintable(firm.env->rsusuario().value("nombre").toString())));
 }
 
 // A user who is not the administrator sees their own row only: names that differ from theirs in

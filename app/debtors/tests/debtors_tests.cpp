@@ -490,6 +490,7 @@ int addDebtorsAsAnotherCopy(const QString& database, const QString& client, int 
         auto* save = w.findChild<qkxp::XPButton*>(QStringLiteral("XPButton4"));
         auto* surname = w.findChild<qkxp::XPText*>(QStringLiteral("XPText1"));
         if (!fresh || !save || !surname) return 4;
+        if (!app::testing::waitForCommonStart()) return 7;
         for (int i = 0; i < count && status == 0; ++i) {
             QTest::mouseClick(fresh, Qt::LeftButton, {}, fresh->rect().center());
             const QString typed = QStringLiteral("Copia%1-%2").arg(client).arg(i);

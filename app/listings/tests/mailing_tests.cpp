@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -342,47 +343,99 @@ TEST(Circulars, ABodyTooLongToHandOverSendsNothingAndSaysSo) {
     EXPECT_TRUE(TestFirm::shownTexts()[0].endsWith("No se envió ningún mensaje."));
 }
 
+namespace {
+
+// The desktop's mail launchers replaced by scripts that fail (exit 3) once the test lets them go,
+// each leaving a mark when it ends; PATH holds only them while the object lives.
+struct FailingMailLaunchers {
+    FailingMailLaunchers() : oldPath(qgetenv("PATH")) {
+        for (const char* name : {"xdg-email", "xdg-open"}) {
+            QFile script(bin.filePath(QString::fromLatin1(name)));
+            EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.02; done\n"
+                                        "mktemp '%2/ended.XXXXXX' >/dev/null\nexit 3\n")
+                             .arg(bin.filePath("go"), bin.path())
+                             .toUtf8());
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+        host::Launcher::setRecording(false);
+    }
+    ~FailingMailLaunchers() {
+        qputenv("PATH", oldPath);
+        host::Launcher::setRecording(true, true);
+    }
+    void letThemFail() {
+        QFile go(bin.filePath("go"));
+        EXPECT_TRUE(go.open(QIODevice::WriteOnly));
+    }
+    [[nodiscard]] int ended() const {
+        return int(QDir(bin.path()).entryList({QStringLiteral("ended.*")}, QDir::Files).size());
+    }
+    QTemporaryDir bin;
+    QByteArray oldPath;
+};
+
+// Lets the retries of a message waiting for a box run a few times over.
+void letTheRetriesRun() {
+    QTest::qWait(3 * app::kOpenBoxRetryMs);
+}
+
+} // namespace
+
 // Where the mail program fails only after it started (its launcher's status comes later), the user
 // hears once, when every message's status is in, how many were handed over.
 TEST(Circulars, ALauncherThatFailsLaterIsToldOnceForTheWholeCircular) {
     MailingFirm firm;
     for (int i = 1; i <= 60; ++i)
         firm.client(QStringLiteral("c%1@x.ar").arg(i));
-    QTemporaryDir bin;
-    for (const char* name : {"xdg-email", "xdg-open"}) {
-        QFile script(bin.filePath(QString::fromLatin1(name)));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nexit 3\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()));
-    host::Launcher::setRecording(false);
+    FailingMailLaunchers launchers;
     firm.choose("comuni");
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()); // nothing is known yet
-    const bool told = QTest::qWaitFor([] { return !host::MessageBoxes::shown().isEmpty(); }, 20000);
-    QTest::qWait(200);
-    qputenv("PATH", oldPath);
-    host::Launcher::setRecording(true, true);
-    ASSERT_TRUE(told);
+    launchers.letThemFail();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host::MessageBoxes::shown().isEmpty(); }, 20000));
+    // Each message tried xdg-email, then xdg-open.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launchers.ended() == 4; }, 20000));
+    letTheRetriesRun();
     EXPECT_EQ(TestFirm::shownTexts(),
               QStringList{"Hubo un error al abrir el programa de correo: se entregaron 0 de 2 mensajes."});
 }
 
-// A launcher's late status is told once the box the user is reading (the clients left out) is
-// closed, not over it.
-TEST(Circulars, ALateFailureWaitsForTheOpenBox) {
-    QDialog box;
+// A late failure of a circular is told once the box the user is reading is closed, not over it,
+// and only once.
+TEST(Circulars, ALateFailureOfACircularWaitsForTheOpenBox) {
+    MailingFirm firm;
+    firm.client("c1@x.ar");
+    FailingMailLaunchers launchers;
+    firm.choose("comuni");
+    QDialog box; // the box the user is reading meanwhile
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::modalWindow() != nullptr; }));
-    int told = 0;
-    app::whenNoBoxIsOpen([&] { ++told; });
-    QTest::qWait(500);
-    EXPECT_EQ(told, 0);
+    launchers.letThemFail();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launchers.ended() == 2; }, 20000)); // xdg-email, xdg-open
+    letTheRetriesRun();
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
     box.close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 3000));
-    QTest::qWait(300);
-    EXPECT_EQ(told, 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !host::MessageBoxes::shown().isEmpty(); }, 3000));
+    letTheRetriesRun();
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{"Hubo un error al abrir el programa de correo: no se entregó el mensaje."});
+}
+
+TEST(MailBatches, TheDeliveryFailureCountsInSpanish) {
+    const struct {
+        qsizetype handedOver, total;
+        const char* text;
+    } cases[] = {
+        {0, 1, "no se entregó el mensaje."},
+        {0, 2, "se entregaron 0 de 2 mensajes."},
+        {1, 2, "se entregó 1 de 2 mensajes."},
+        {2, 3, "se entregaron 2 de 3 mensajes."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::mailing::deliveryFailure(c.handedOver, c.total),
+                  QStringLiteral("Hubo un error al abrir el programa de correo: ") +
+                      QString::fromUtf8(c.text));
 }

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -123,7 +124,7 @@ TEST(MailSender, EnviarMailHandsTheContextMessageToTheMailProgramWithoutAShellOr
     EXPECT_FALSE(sendContactMail());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(host::MessageBoxes::shown().first().text, QStringLiteral("Hubo un error al abrir el programa"));
-    EXPECT_TRUE(host::MessageBoxes::shown().first().title.endsWith(QLatin1String(": Error")));
+    EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("Aviso del sistema"));
     host::Launcher::setRecording(false);
 }
 
@@ -270,6 +271,20 @@ bool waitFor(const std::function<bool()>& done, int ms = 20000) {
     return done();
 }
 
+// The launchers started and not yet heard from: each one is a process of the application until its
+// exit status has been taken and passed on.
+int launchersRunning() {
+    return int(QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).size());
+}
+
+// Waits until every launcher's status has been taken, and then for the retry period of a message
+// waiting for an open box, twice, so that whatever those statuses were to tell has been told.
+[[nodiscard]] bool waitForTheLaunchersToBeHeard() {
+    if (!waitFor([] { return launchersRunning() == 0; })) return false;
+    QTest::qWait(2 * kOpenBoxRetryMs);
+    return true;
+}
+
 QStringList shownTexts() {
     QStringList texts;
     for (const auto& m : host::MessageBoxes::shown())
@@ -296,12 +311,13 @@ TEST(MailSender, ALinkLongerThanTheSystemPassesIsRefusedAndToldNeverLostSilently
     c.MailAsunto = QStringLiteral("Comunicado");
 
     // 300 KB of a document: refused at once, nothing started.
+    ASSERT_TRUE(waitFor([] { return launchersRunning() == 0; }));
     c.MailCuerpo = QString(300 * 1024, QLatin1Char('a'));
     EXPECT_FALSE(EnviarMail());
     ASSERT_EQ(shownTexts().size(), 1);
     EXPECT_TRUE(shownTexts().first().startsWith(QStringLiteral("El mensaje es demasiado largo")))
         << qPrintable(shownTexts().first());
-    QTest::qWait(300);
+    EXPECT_EQ(launchersRunning(), 0); // a launcher is started there and then, or never
     EXPECT_FALSE(fake.ran(QStringLiteral("xdg-email")));
     EXPECT_FALSE(fake.ran(QStringLiteral("xdg-open")));
 
@@ -319,7 +335,8 @@ TEST(MailSender, ALinkLongerThanTheSystemPassesIsRefusedAndToldNeverLostSilently
     const auto received = fake.argumentsOf(QStringLiteral("xdg-email"));
     ASSERT_TRUE(received.has_value());
     EXPECT_EQ(*received, QStringList{mailtoUrl(contextMail())});
-    QTest::qWait(200);
+    ASSERT_TRUE(waitForTheLaunchersToBeHeard());
+    EXPECT_FALSE(fake.ran(QStringLiteral("xdg-open"))); // xdg-email took it
     EXPECT_TRUE(shownTexts().isEmpty());
     host::Launcher::setRecording(true, true);
 }
@@ -366,7 +383,7 @@ TEST(MailSender, AMailTheLauncherCouldNotHandOverIsToldWhenItsStatusArrives) {
     EXPECT_TRUE(sendMail(contextMail(), [&](bool handedOver) { outcome = handedOver; }));
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
     EXPECT_FALSE(*outcome);
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForTheLaunchersToBeHeard());
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()); // the caller tells, in its own words
     host::Launcher::setRecording(true, true);
 }
@@ -569,6 +586,7 @@ TEST(MailLinks, FollowingALinkHandsOverOnlyTheMessageRebuiltFromWhatWasRead) {
     EXPECT_TRUE(host::Launcher::openedUrls().isEmpty());
     ASSERT_EQ(shownTexts().size(), 1);
     EXPECT_TRUE(shownTexts().first().contains(QStringLiteral("\"attach\"")));
+    EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("Aviso del sistema"));
 
     host::MessageBoxes::clearShown();
     EXPECT_TRUE(

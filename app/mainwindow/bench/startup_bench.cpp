@@ -1,10 +1,11 @@
-// The program's two start-up figures:
+// The program's start-up figures:
 //   - from start to the login window on screen: the program process up to its database check,
 //     and in process the start-up steps, the login window's design and its first showing;
 //   - from a good login to the main window on screen with its four due-date counts, on the
 //     benchmark firm of 50,000 clients, 100,000 case files and 300,000 notices; the deliberate
 //     Argon2id check of the password is part of it, and the main window's own share is measured
-//     apart.
+//     apart;
+//   - torvane --check on the benchmark firm (the process's wall time; its CPU is not this one's).
 // Every figure is wall time beside the CPU time of the whole process. On the offscreen platform by
 // default; as the user meets it, under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0
 // 1280x1024x24' <this program>.
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -101,6 +103,24 @@ data::DataEnvironment& bigFirm() {
     (void)opened;
     return env;
 }
+
+// torvane --check on the benchmark firm, as the user runs it by hand: the process, the database's
+// full check of the whole file (cached, as after a first run) and the start-up steps.
+void BM_CheckCommandOnTheBenchmarkFirm(benchmark::State& state) {
+    (void)bigFirm();
+    const QString folder = QFileInfo(bench::firm().path).absolutePath();
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral(TORVANE_BINARY),
+                {QStringLiteral("--data-dir"), folder, QStringLiteral("--check")});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) state.SkipWithError("torvane --check failed");
+    }
+}
+BENCHMARK(BM_CheckCommandOnTheBenchmarkFirm)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_GoodLoginToMainWindowWithCounts(benchmark::State& state) {
     data::DataEnvironment& env = bigFirm();

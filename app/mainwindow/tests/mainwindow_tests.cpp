@@ -14,6 +14,8 @@
 #include "widgets/WndShow.h"
 #include "widgets/XpPanels.h"
 
+#include "editor/tests/UserActions.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -266,12 +268,21 @@ TEST(MainWindow, AlertPanelButtonsAreDrawnWhileThePanelSlidesIn) {
     EXPECT_GT(colours.size(), 4);
 }
 
-TEST(MainWindow, ACountThatCannotBeTakenKeepsItsDesignCaption) {
+// Without the firm row there are no notice days to count with: each count says "s/d" (sin datos),
+// with a tip that tells where the days are entered, never the labels' design caption "Label11".
+TEST(MainWindow, ACountThatCannotBeTakenSaysSoAndNeverShowsADesignCaption) {
     AlertFirm firm;
     firm.exec("delete from DatosGim");
     auto w = openMainWindow();
-    EXPECT_EQ(caption(*w, "Label11"), "Label11");
-    EXPECT_EQ(caption(*w, "Label16"), "Label11");
+    for (const char* label : {"Label11", "Label12", "Label13", "Label16"}) {
+        EXPECT_EQ(caption(*w, label), "s/d") << label;
+        EXPECT_TRUE(w->findChild<widgets::Label*>(label)->toolTip().contains("Panel de Control")) << label;
+    }
+    // With the firm row, the counts and no tip.
+    firm.exec("insert into DatosGim (diasaviso) values (7)");
+    auto again = openMainWindow();
+    EXPECT_EQ(caption(*again, "Label11"), "3");
+    EXPECT_TRUE(again->findChild<widgets::Label*>("Label11")->toolTip().isEmpty());
 }
 
 TEST(MainWindow, HoverMarksFollowThePointerAsDescribed) {
@@ -598,6 +609,165 @@ TEST(MainWindow, EveryReturnCentresTheWindowAndSlidesTheAlertsInAgainTheAgendaIn
     // The counts stay those of the load.
     EXPECT_EQ(caption(*w, "Label11"), "3");
     app::Modules::clear();
+}
+
+namespace {
+
+// Keys typed over a box's whole text: the selection is replaced by the first key.
+void typeOverText(QWidget* box, const QString& text) {
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+}
+
+} // namespace
+
+// What the user typed into the firm record and left without "Modificar los Datos" never reaches
+// the file, whichever window reads the firm row next: the clients' writings (refused, no client
+// picked), the late-interest calculator, the alert panel's print with its firm header, the
+// editor's carta documento. Only the panel's own store writes it.
+TEST(MainWindow, AnEditLeftInTheControlPanelIsNeverStoredByAnotherWindow) {
+    AlertFirm firm;
+    firm.exec("update DatosGim set diasaviso = 1, interes = 0.1");
+    app::Modules::clear();
+    app::registerModules();
+    auto w = openMainWindow();
+    w->show();
+    QTest::qWait(1);
+    auto stored = [&] {
+        return QStringLiteral("%1|%2|%3")
+            .arg(firm.value("select diasaviso from DatosGim").toString(),
+                 firm.value("select NombGinmasio from DatosGim").toString(),
+                 firm.value("select interes from DatosGim").toString())
+            .toStdString();
+    };
+    const std::string kept = QStringLiteral("1|Estudio Pérez|0.1").toStdString();
+    // "Panel de Control" → "Datos del Estudio", the boxes typed over, then the panel's close box
+    // or, when store is true, "Modificar los Datos" first.
+    auto editFirm = [&](const QString& days, bool store) {
+        clickPicture(*w, "Image8");
+        QWidget* panel = shownTopLevel("Form6");
+        ASSERT_TRUE(panel);
+        clickWidget(panel->findChild<qkxp::XPButton*>("XPButton1"));
+        typeOverText(panel->findChild<widgets::TextBox*>("Text1"), days);
+        typeOverText(panel->findChild<widgets::TextBox*>("txtNombGinmasio"),
+                     QStringLiteral("Abandonado ") + days);
+        typeOverText(panel->findChild<widgets::TextBox*>("txtinteres"), QStringLiteral("0,") + days);
+        if (store) clickWidget(panel->findChild<qkxp::XPButton*>("XPButton5"));
+        closeBox(panel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible() && !shownTopLevel("Form6"); }));
+    };
+    auto openFrom = [&](const char* picture, int toolbarButton, const char* window) -> QWidget* {
+        if (picture)
+            clickPicture(*w, picture);
+        else
+            clickToolbar(*w, toolbarButton);
+        QTest::qWait(1);
+        return shownTopLevel(window);
+    };
+    auto closeAndReturn = [&](QWidget* window) {
+        closeBox(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, 5000));
+    };
+    struct Reader {
+        const char* what;
+        const char* module; // the window the reader lives in; nullptr: the main window itself
+        std::function<void()> read;
+    } const readers[] = {
+        {"Clientes: Escritos del cliente, sin cliente elegido", "Form2",
+         [&] {
+             QWidget* clients = openFrom(nullptr, 1, "Form2");
+             ASSERT_TRUE(clients);
+             clickWidget(clients->findChild<qkxp::XPButton*>("XPButton19"));
+             EXPECT_TRUE(TestFirm::shownTexts().contains(
+                 QStringLiteral("Se debe seleccionar un cliente para poder acceder a los Escritos")));
+             closeAndReturn(clients);
+         }},
+        {"Cuenta Corriente: cálculo de intereses", "Form3",
+         [&] {
+             QWidget* ledger = openFrom("Image3", 0, "Form3");
+             ASSERT_TRUE(ledger);
+             clickWidget(ledger->findChild<qkxp::XPButton*>("XPButton16"));
+             typeOverText(ledger->findChild<widgets::TextBox*>("Text1"), QStringLiteral("1.000"));
+             clickWidget(ledger->findChild<qkxp::XPButton*>("XPButton17"));
+             EXPECT_FALSE(ledger->findChild<widgets::TextBox*>("Text2")->text().isEmpty());
+             closeAndReturn(ledger);
+         }},
+        {"Avisos: Imprimir Cedula a vencer", nullptr,
+         [&] {
+             clickWidget(w->findChild<qkxp::XPButton*>("XPButton1"));
+             ASSERT_NE(report::Reports::openPreview("Cedula"), nullptr);
+             report::Reports::reset();
+         }},
+        {"Editor: carta documento", "frmMDIParent",
+         [&] {
+             QWidget* editor = openFrom("Image13", 0, "frmMDIParent");
+             ASSERT_TRUE(editor);
+             auto* ribbon = editor->findChild<uicontrols::RibbonBar*>();
+             ASSERT_TRUE(ribbon && edtest::clickRibbon(ribbon, QStringLiteral("9")));
+             closeAndReturn(editor);
+         }},
+    };
+    int days = 2;
+    for (const Reader& r : readers) {
+        if (r.module && !app::Modules::hasWindow(QString::fromLatin1(r.module))) {
+            std::cout << "(" << r.module << " is not part of this build)\n";
+            continue;
+        }
+        firm.exec("update DatosGim set diasaviso = 1, NombGinmasio = 'Estudio Pérez', interes = 0.1");
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({});
+        editFirm(QString::number(days++), false);
+        EXPECT_EQ(stored(), kept) << r.what << ": closing stored";
+        r.read();
+        EXPECT_EQ(stored(), kept) << r.what;
+    }
+    // The store the user pressed writes, and a reader after it reads what was stored.
+    editFirm(QStringLiteral("9"), true);
+    EXPECT_EQ(stored(), "9|Abandonado 9|0.9");
+    readers[2].read();
+    EXPECT_EQ(stored(), "9|Abandonado 9|0.9");
+    app::Modules::clear();
+}
+
+// "Busqueda": a list comes with no case picked; a click picks one, fills the boxes below with it
+// and wakes the folder button. A highlighted row is always the picked one.
+TEST(MainWindow, TheCaseSearchHighlightsOnlyThePickedCase) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    clickToolbar(*w, 11);
+    auto* grid = w->findChild<widgets::DataGrid*>("DataGrid1");
+    auto* open = w->findChild<QWidget*>("XPButton12");
+    auto* title = w->findChild<widgets::MultiLineTextBox*>("Text2");
+    ASSERT_TRUE(grid && open && title);
+    // Before any search the boxes below show no case, nor the design's sample number and dates.
+    EXPECT_TRUE(w->findChild<widgets::TextBox*>("Text9")->text().isEmpty());
+    for (const char* picker : {"DTPicker2", "DTPicker3"})
+        EXPECT_TRUE(w->findChild<widgets::DatePicker*>(picker)->isEmpty()) << picker;
+    auto highlighted = [&] {
+        return grid->selectionModel() ? int(grid->selectionModel()->selectedRows().size()) : 0;
+    };
+    for (const char* button : {"XPButton6", "XPButton7"}) { // "Buscar en Tramite", "... Terminados"
+        SCOPED_TRACE(button);
+        clickWidget(w->findChild<QWidget*>(button));
+        ASSERT_GT(grid->model()->rowCount(), 0);
+        EXPECT_EQ(highlighted(), 0);
+        EXPECT_FALSE(open->isEnabled());
+        // The boxes below show no case either, the one picked from the list before included.
+        EXPECT_TRUE(title->text().isEmpty()) << qPrintable(title->text());
+        EXPECT_TRUE(w->findChild<widgets::TextBox*>("Text9")->text().isEmpty());
+        // The user picks the second row (or the only one): it is highlighted and shown.
+        const int row = grid->model()->rowCount() > 1 ? 1 : 0;
+        const QString picked = grid->model()->index(row, 1).data().toString();
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(highlighted(), 1);
+        EXPECT_TRUE(open->isEnabled());
+        EXPECT_EQ(title->text(), picked);
+    }
 }
 
 int main(int argc, char** argv) {

@@ -49,6 +49,40 @@ app::PasswordPrompt failIfAsked() {
     };
 }
 
+// `torvane --check` run to its end on the folder `name` of dir, with the administrator's password
+// file beside it; returns the arguments that check that folder again.
+QStringList checkedFolder(const QTemporaryDir& dir, const QString& name) {
+    QFile pw(dir.filePath(QStringLiteral("clave")));
+    EXPECT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write("secreta");
+    pw.close();
+    const QStringList args{QStringLiteral("--data-dir"), dir.filePath(name),
+                           QStringLiteral("--admin-password-file"), pw.fileName(), QStringLiteral("--check")};
+    QProcess p;
+    p.start(QStringLiteral(TORVANE_BINARY), args);
+    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return args;
+}
+
+// --check on a damaged file: not "lista", the damage told in Spanish with its table, its own exit
+// code, and nothing written to the file.
+void expectDamageTold(const QStringList& args, const QString& database, const QByteArray& damaged,
+                      const char* table) {
+    QProcess p;
+    p.start(QStringLiteral(TORVANE_BINARY), args);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString told = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), int(app::StartDamagedDatabase)) << told.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(p.readAllStandardOutput()).contains("lista"));
+    EXPECT_TRUE(told.contains("está dañada")) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("tablas afectadas: ") + QLatin1String(table)))
+        << told.toStdString();
+    QFile db(database);
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(db.readAll() == damaged) << "nothing written to the damaged file";
+}
+
 } // namespace
 
 TEST_F(Start, FirstStartCreatesFolderDatabaseAndAdministrator) {
@@ -249,16 +283,9 @@ TEST(Program, StartsChecksAndReportsBadDatabase) {
 // the damaged file.
 TEST(Program, CheckFindsADamagedPageAndLeavesTheFileAsItIs) {
     QTemporaryDir dir;
-    QFile pw(dir.filePath("clave"));
-    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-    pw.write("secreta");
-    pw.close();
     const QString folder = dir.filePath("d");
-    const QStringList args{"--data-dir", folder, "--admin-password-file", pw.fileName(), "--check"};
+    const QStringList args = checkedFolder(dir, "d");
     QProcess p;
-    p.start(QStringLiteral(TORVANE_BINARY), args);
-    ASSERT_TRUE(p.waitForFinished(20000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
     // A firm with enough courts to fill many pages; one page in the middle of them is damaged.
     int page = 0, pageSize = 0;
@@ -292,15 +319,98 @@ TEST(Program, CheckFindsADamagedPageAndLeavesTheFileAsItIs) {
     const QByteArray damaged = db.readAll();
     db.close();
 
-    p.start(QStringLiteral(TORVANE_BINARY), args);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QString told = QString::fromUtf8(p.readAllStandardError());
-    EXPECT_EQ(p.exitCode(), int(app::StartDamagedDatabase)) << told.toStdString();
-    EXPECT_FALSE(QString::fromUtf8(p.readAllStandardOutput()).contains("lista"));
-    EXPECT_TRUE(told.contains("está dañada")) << told.toStdString();
-    EXPECT_TRUE(told.contains("jusgado")) << told.toStdString();
-    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(db.readAll() == damaged) << "nothing written to the damaged file";
+    expectDamageTold(args, db.fileName(), damaged, "jusgado");
+}
+
+// Damage the engine's quick check does not see: an index page whose entry no longer matches its
+// row, and a client number edited inside its row behind its unique index (two clients numbered
+// 1235). --check finds both, names the table, and leaves the file as it is.
+TEST(Program, CheckFindsADamagedIndexAndANumberEditedBehindItsIndex) {
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        const char* object; // the table or index whose first page is edited
+        QByteArray from, to;
+    } cases[] = {
+        {"index page", "ux_clientes_inscrip", "1236", "1237"},
+        {"number in its row", "clientes", "1234PEREYRA", "1235PEREYRA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QString::fromLatin1(c.object));
+        const QStringList args = checkedFolder(dir, QString::fromLatin1(c.object));
+        QProcess p;
+        qint64 pageStart = 0, pageSize = 0;
+        {
+            data::DataEnvironment env;
+            ASSERT_TRUE(env.open(folder + "/quarnel.db", data::OpenMode::ExistingOnly).ok());
+            ASSERT_TRUE(
+                env.execute("insert into clientes (inscrip, apellido, nombre) values ('1234', 'PEREYRA', "
+                            "'ANA'), ('1235', 'QUIROGA', 'LUIS'), ('1236', 'SOSA', 'JUAN')")
+                    .ok());
+            QVariant v;
+            ASSERT_TRUE(env.queryValue("pragma page_size", {}, &v).ok());
+            pageSize = v.toLongLong();
+            ASSERT_TRUE(env.queryValue("select rootpage from sqlite_master where name = ?",
+                                       {QString::fromLatin1(c.object)}, &v)
+                            .ok());
+            ASSERT_GT(v.toLongLong(), 1);
+            pageStart = (v.toLongLong() - 1) * pageSize;
+        }
+        QFile db(folder + "/quarnel.db");
+        ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+        QByteArray bytes = db.readAll();
+        const qsizetype at = bytes.indexOf(c.from, pageStart);
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at, pageStart + pageSize) << "the value is on the object's own page";
+        bytes.replace(at, c.to.size(), c.to);
+        ASSERT_TRUE(db.seek(0));
+        ASSERT_EQ(db.write(bytes), bytes.size());
+        db.close();
+
+        expectDamageTold(args, db.fileName(), bytes, "clientes");
+    }
+}
+
+// A database given as a link at its name is neither checked through the link nor opened, by
+// --check or by the program; a link to nowhere creates nothing.
+TEST(Program, DatabaseThatIsALinkIsRefusedUnopened) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("d");
+    const QStringList args = checkedFolder(dir, "d");
+    QProcess p;
+    const QString elsewhere = dir.filePath("otra.db");
+    ASSERT_TRUE(QFile::rename(folder + "/quarnel.db", elsewhere));
+    QFile target(elsewhere);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    const QByteArray kept = target.readAll();
+    target.close();
+
+    const struct {
+        const char* what;
+        QString linkTo;
+    } cases[] = {{"a database elsewhere", elsewhere}, {"nowhere", dir.filePath("ninguna.db")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(folder + "/quarnel.db");
+        ASSERT_TRUE(QFile::link(c.linkTo, folder + "/quarnel.db"));
+        p.start(QStringLiteral(TORVANE_BINARY), args);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const QString told = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), int(app::StartBadDatabase)) << told.toStdString();
+        EXPECT_TRUE(told.contains("es un enlace a otro archivo")) << told.toStdString();
+        EXPECT_FALSE(QString::fromUtf8(p.readAllStandardOutput()).contains("lista"));
+
+        data::DataEnvironment env;
+        app::StartOptions o;
+        o.dataDir = folder;
+        const auto started = app::start(env, o, failIfAsked());
+        EXPECT_EQ(started.exitCode, int(app::StartBadDatabase));
+        EXPECT_FALSE(env.isOpen());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("ninguna.db")));
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(target.readAll() == kept);
 }
 
 // Copies started together on a new folder wait for the one that creates it, then open normally:

@@ -82,3 +82,57 @@ TEST(Integrity, AFileThatIsNoDatabaseIsNotCheckedButTold) {
         << r.message.toStdString();
     EXPECT_EQ(contents(path), QByteArray(5000, 'q'));
 }
+
+// An index entry that no longer matches its row, and a number edited in its row behind its unique
+// index (two rows numbered 1235): pages and records are whole, so only the full check finds them,
+// and it names the table they belong to.
+TEST(Integrity, TheFullCheckFindsIndexesThatNoLongerMatchTheirRows) {
+    const struct {
+        const char* what;
+        const char* object; // whose first page is edited
+        QByteArray from, to;
+    } cases[] = {
+        {"index entry", "ux_numeros", "1236", "1237"},
+        {"number in its row", "numeros", "1234PEREYRA", "1235PEREYRA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("quarnel.db");
+        qint64 pageStart = 0, pageSize = 0;
+        {
+            data::Connection db;
+            ASSERT_TRUE(db.open(path).ok());
+            ASSERT_TRUE(db.execute("create table otra (id integer primary key, nombre text)").ok());
+            ASSERT_TRUE(db.execute("create table numeros (numero text, apellido text)").ok());
+            ASSERT_TRUE(db.execute("create unique index ux_numeros on numeros(numero)").ok());
+            ASSERT_TRUE(
+                db.execute(
+                      "insert into numeros values ('1234', 'PEREYRA'), ('1235', 'QUIROGA'), ('1236', 'SOSA')")
+                    .ok());
+            QVariant v;
+            ASSERT_TRUE(db.queryValue("pragma page_size", {}, &v).ok());
+            pageSize = v.toLongLong();
+            ASSERT_TRUE(db.queryValue("select rootpage from sqlite_master where name = ?",
+                                      {QString::fromLatin1(c.object)}, &v)
+                            .ok());
+            pageStart = (v.toLongLong() - 1) * pageSize;
+        }
+        QByteArray bytes = contents(path);
+        const qsizetype at = bytes.indexOf(c.from, pageStart);
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at, pageStart + pageSize);
+        bytes.replace(at, c.to.size(), c.to);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        const auto r = data::checkFileIntegrity(path, data::IntegrityDepth::Full);
+        EXPECT_TRUE(r.checked);
+        EXPECT_FALSE(r.whole);
+        EXPECT_TRUE(r.findings.join('\n').contains("ux_numeros")) << r.findings.join('\n').toStdString();
+        EXPECT_EQ(r.damagedTables, QStringList{QStringLiteral("numeros")});
+        EXPECT_EQ(contents(path), bytes);
+    }
+}

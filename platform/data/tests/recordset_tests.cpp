@@ -176,10 +176,14 @@ TEST_F(Recordsets, AddChangeDeleteByKey) {
     ASSERT_TRUE(rs.update().ok());
     EXPECT_EQ(scalar("select descripcion from expediente where autoexpediente = 1").toString(), "cambiado");
 
-    // Moving with a pending change saves it first.
+    // Moving with a pending change drops it: only update() stores.
+    const QVariant number = scalar("select numexpediente from expediente where autoexpediente = 1");
     ASSERT_TRUE(rs.setValue("numexpediente", 1234).ok());
     ASSERT_TRUE(rs.moveNext());
-    EXPECT_EQ(scalar("select numexpediente from expediente where autoexpediente = 1").toInt(), 1234);
+    EXPECT_EQ(scalar("select numexpediente from expediente where autoexpediente = 1"), number);
+    ASSERT_TRUE(rs.movePrevious());
+    EXPECT_EQ(rs.value("numexpediente").toLongLong(), number.toLongLong());
+    ASSERT_TRUE(rs.moveNext());
 
     // Delete the current row: the next row becomes current.
     ASSERT_TRUE(rs.remove().ok());
@@ -189,6 +193,66 @@ TEST_F(Recordsets, AddChangeDeleteByKey) {
     ASSERT_TRUE(rs.remove().ok()); // the last row: EOF
     EXPECT_TRUE(rs.eof());
     EXPECT_FALSE(rs.remove().ok());
+}
+
+// The recordsets are shared by every window: whatever another window does to one (reopen, filter,
+// move, add, close) never stores an edit left pending on it. Only update() stores.
+TEST_F(Recordsets, APendingEditIsStoredOnlyByUpdate) {
+    auto& rs = env.rsexpediente();
+    const QString sql = QStringLiteral("select * from expediente order by autoexpediente");
+    struct Case {
+        const char* what;
+        bool adding;     // a new row pending instead of a change to the first row
+        bool startsAnew; // the step itself starts a new row, which stays pending
+        std::function<void()> act;
+    } const cases[] = {
+        {"reopen", false, false, [&] { ASSERT_TRUE(ReopenRecordset(rs, sql).ok()); }},
+        {"open", false, false, [&] { ASSERT_TRUE(rs.open(sql).ok()); }},
+        {"open with the command text", false, false, [&] { ASSERT_TRUE(rs.open().ok()); }},
+        {"filter", false, false, [&] { ASSERT_TRUE(rs.setFilter("carpetaid=7").ok()); }},
+        {"filter to none", false, false, [&] { ASSERT_TRUE(rs.setFilter("").ok()); }},
+        {"move next", false, false, [&] { ASSERT_TRUE(rs.moveNext()); }},
+        {"move last", false, false, [&] { ASSERT_TRUE(rs.moveLast()); }},
+        {"move to a row", false, false, [&] { ASSERT_TRUE(rs.moveToRow(2)); }},
+        {"add a row", false, true, [&] { ASSERT_TRUE(rs.addNew().ok()); }},
+        {"close", false, false, [&] { rs.close(); }},
+        {"reopen while adding", true, false, [&] { ASSERT_TRUE(ReopenRecordset(rs, sql).ok()); }},
+        {"filter while adding", true, false, [&] { ASSERT_TRUE(rs.setFilter("carpetaid=9").ok()); }},
+        {"move first while adding", true, false, [&] { ASSERT_TRUE(rs.moveFirst()); }},
+        {"move next while adding", true, false, [&] { ASSERT_TRUE(rs.moveNext()); }},
+        {"add another row", true, true, [&] { ASSERT_TRUE(rs.addNew().ok()); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ReopenRecordset(rs, sql).ok()) << c.what;
+        if (c.adding) {
+            ASSERT_TRUE(rs.moveLast());
+            ASSERT_TRUE(rs.addNew().ok()) << c.what;
+        }
+        ASSERT_TRUE(rs.setValue("descripcion", "a medio escribir").ok()) << c.what;
+        ASSERT_TRUE(rs.setValue("carpetaid", 9).ok()) << c.what;
+        c.act();
+        // The row the step started is empty: the dropped values are not carried into it.
+        EXPECT_EQ(rs.isEditing(), c.startsAnew) << c.what;
+        for (int row = 0; rs.isOpen() && row < rs.recordCount(); ++row)
+            EXPECT_NE(rs.valueAt(row, "descripcion").toString(), QStringLiteral("a medio escribir"))
+                << c.what;
+        EXPECT_TRUE(rs.update().ok()) << c.what;
+        EXPECT_EQ(scalar("select count(*) from expediente where descripcion = 'a medio escribir'").toInt(), 0)
+            << c.what;
+        EXPECT_EQ(scalar("select count(*) from expediente where carpetaid = 9").toInt(), 1) << c.what;
+        EXPECT_EQ(scalar("select descripcion from expediente where autoexpediente = 1").toString(),
+                  QStringLiteral("Peña c/ Gómez"))
+            << c.what;
+        exec("delete from expediente where autoexpediente > 3"); // the empty row a step added
+    }
+    // Staying on the row keeps the edit, and update() stores it.
+    ASSERT_TRUE(ReopenRecordset(rs, sql).ok());
+    ASSERT_TRUE(rs.setValue("descripcion", "guardado").ok());
+    ASSERT_TRUE(rs.moveToRow(0));
+    ASSERT_TRUE(rs.moveFirst());
+    ASSERT_TRUE(rs.update().ok());
+    EXPECT_EQ(scalar("select descripcion from expediente where autoexpediente = 1").toString(),
+              QStringLiteral("guardado"));
 }
 
 TEST_F(Recordsets, RowsWithoutKeyAreWrittenByHiddenRowId) {
@@ -274,11 +338,11 @@ TEST_F(Recordsets, FailedWritesLeaveEverythingAsItWas) {
               "Peña c/ Gómez");
     EXPECT_GE(envErrors.count(), 4);
     EXPECT_EQ(envErrors.last().at(0).toString(), r.message());
-    // A pending change the database refuses does not stop the next reopen.
+    // A pending change does not stop the next reopen, which drops it without trying to store it.
     ASSERT_TRUE(rs.setValue("descripcion", "otro").ok());
     const auto before = envErrors.count();
     EXPECT_TRUE(ReopenRecordset(rs, "select * from expediente order by autoexpediente").ok());
-    EXPECT_EQ(envErrors.count(), before + 1);
+    EXPECT_EQ(envErrors.count(), before);
     EXPECT_EQ(rs.value("descripcion").toString(), QStringLiteral("Peña c/ Gómez"));
 
     // A failed add leaves no row behind.

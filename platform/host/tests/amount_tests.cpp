@@ -125,19 +125,35 @@ TEST(AmountReader, AThousandsCommaStaysAmbiguousAndBothTypeableFormsAreOffered) 
     }
 }
 
-TEST(AmountReader, RatesHaveNoThousandsAndStayWithinAHundred) {
+// A rate's marks read as in every amount box: "1.500" is fifteen hundred there, and so no rate
+// here, which the message says. A lone comma before three digits is no question in a rate: its
+// thousands reading would lie beyond a hundred.
+TEST(AmountReader, RatesReadTheirMarksAsAmountsAndStayWithinAHundred) {
     const std::pair<const char*, double> rates[] = {
-        {"0,1", 0.1}, {"0.1", 0.1}, {"1,125", 1.125}, {"1.125", 1.125}, {"5", 5}, {"100", 100}, {"0", 0},
+        {"0,1", 0.1}, {"0.1", 0.1}, {"1,125", 1.125}, {"1,1250", 1.125}, {"0.125", 0.125},
+        {"1.5", 1.5}, {"5", 5},     {"100", 100},     {"0", 0},          {"100,00", 100},
     };
     for (const auto& [text, value] : rates) {
         const auto r = readAmount(QString::fromLatin1(text), AmountKind::Rate);
         ASSERT_TRUE(r.value.has_value()) << text << ": " << r.problem.toStdString();
         EXPECT_DOUBLE_EQ(*r.value, value) << text;
     }
-    for (const char* text : {"-0,1", "100,5", "1.234,5", "1.000.000", "NaN", "inf", "1e2"}) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"-0,1", "de 0 a 100"},
+        {"100,5", "de 0 a 100"},
+        {"1.125", "se lee 1.125, con el punto de los miles"},
+        {"1.500", "se lee 1.500"},
+        {"1.234,5", "se lee 1.234,5"},
+        {"1.000.000", "se lee 1.000.000"},
+        {"NaN", "no es una tasa"},
+        {"inf", "no es una tasa"},
+        {"1e2", "no es una tasa"},
+        {"abc", "no es una tasa"},
+    };
+    for (const auto& [text, told] : refused) {
         const auto r = readAmount(QString::fromLatin1(text), AmountKind::Rate);
         EXPECT_FALSE(r.value.has_value()) << text;
-        EXPECT_FALSE(r.problem.isEmpty()) << text;
+        EXPECT_TRUE(r.problem.contains(QString::fromUtf8(told))) << text << ": " << r.problem.toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "TestDocs.h"
 
 #include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpDocx.h"
 #include "wordproc/WpImages.h"
 
 #include <QBuffer>
@@ -444,10 +445,13 @@ void dumpBlock(const QTextBlock& b, QStringList& out, const QString& indent) {
     if (QTextList* l = b.textList()) {
         left += l->format().indent() * doc->indentWidth();
         first = 0;
-        list = QStringLiteral(" list%1/%2#%3")
-                   .arg(int(l->format().style()))
-                   .arg(l->format().indent())
-                   .arg(l->itemNumber(b));
+        const QTextListFormat lf = l->format();
+        list = QStringLiteral(" list%1/%2#%3").arg(int(lf.style())).arg(lf.indent()).arg(l->itemNumber(b));
+        // Numbers other than "1." and a start other than 1, where the list has them.
+        if (lf.hasProperty(QTextFormat::ListNumberPrefix) || lf.hasProperty(QTextFormat::ListNumberSuffix))
+            list += QStringLiteral(" '%1#%2'").arg(lf.numberPrefix(), lf.numberSuffix());
+        if (lf.hasProperty(kListStartProperty))
+            list += QStringLiteral(" from%1").arg(lf.intProperty(kListStartProperty));
     } else {
         left += f.indent() * doc->indentWidth();
     }
@@ -507,29 +511,60 @@ void dumpBlock(const QTextBlock& b, QStringList& out, const QString& indent) {
 
 void dumpFrame(const QTextFrame* frame, QStringList& out, const QString& indent);
 
+// A cell's own lines, top, left, bottom and right (width in twips, style, colour), where it has
+// them; most cells take the table's grid.
+QString cellBorders(const QTextTableCellFormat& f) {
+    struct Side {
+        int width, style, brush;
+    };
+    const Side sides[] = {{QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+                           QTextFormat::TableCellTopBorderBrush},
+                          {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+                           QTextFormat::TableCellLeftBorderBrush},
+                          {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+                           QTextFormat::TableCellBottomBorderBrush},
+                          {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+                           QTextFormat::TableCellRightBorderBrush}};
+    QStringList out;
+    for (const Side& s : sides) {
+        if (!f.hasProperty(s.width) && !f.hasProperty(s.style)) continue;
+        out << QStringLiteral("%1/%2/%3")
+                   .arg(tw(f.doubleProperty(s.width)))
+                   .arg(f.intProperty(s.style))
+                   .arg(colorText(f.brushProperty(s.brush), f.hasProperty(s.brush)));
+    }
+    return out.isEmpty() ? QString() : QStringLiteral(" lines[%1]").arg(out.join(QLatin1Char(' ')));
+}
+
 void dumpTable(const QTextTable* t, QStringList& out, const QString& indent) {
     const QTextTableFormat tf = t->format();
     QStringList widths;
     for (const QTextLength& l : tf.columnWidthConstraints())
         widths << QString::number(l.type() == QTextLength::FixedLength ? tw(l.rawValue()) : -1);
-    out << indent + QStringLiteral("TABLE %1x%2 border%3 header%5 widths[%4]")
+    // A grid other than the thin one shows its width.
+    const QString grid = tf.border() > 0 && tw(tf.border()) != tw(1)
+                             ? QStringLiteral(" line%1").arg(tw(tf.border()))
+                             : QString();
+    out << indent + QStringLiteral("TABLE %1x%2 border%3%6 header%5 widths[%4]")
                         .arg(t->rows())
                         .arg(t->columns())
                         .arg(tf.border() > 0 ? 1 : 0)
                         .arg(widths.join(QLatin1Char(',')))
-                        .arg(tf.headerRowCount());
+                        .arg(tf.headerRowCount())
+                        .arg(grid);
     for (int r = 0; r < t->rows(); ++r)
         for (int c = 0; c < t->columns(); ++c) {
             const QTextTableCell cell = t->cellAt(r, c);
             if (cell.row() != r || cell.column() != c) continue;
             const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-            out << indent + QStringLiteral(" CELL %1,%2 span%3x%4 bg%5 va%6")
+            out << indent + QStringLiteral(" CELL %1,%2 span%3x%4 bg%5 va%6%7")
                                 .arg(r)
                                 .arg(c)
                                 .arg(cell.rowSpan())
                                 .arg(cell.columnSpan())
                                 .arg(colorText(cf.background(), cf.hasProperty(QTextFormat::BackgroundBrush)))
-                                .arg(int(cf.verticalAlignment()));
+                                .arg(int(cf.verticalAlignment()))
+                                .arg(cellBorders(cf));
             for (auto it = cell.begin(); !it.atEnd(); ++it) {
                 if (it.currentFrame())
                     dumpFrame(it.currentFrame(), out, indent + QStringLiteral("   "));

@@ -1,7 +1,7 @@
 // The calculator under a real X server (Xvfb) with the real wheel and the real left button: the
 // X server turns the test extension's button presses into the wheel and click events that Qt
-// receives from it, and delivers them to the window under the pointer. Run through xvfb-run by
-// ctest; skipped on any other platform.
+// receives from it, and delivers them to the window under the pointer. Run by ctest on a display
+// of its own with a window manager; skipped on any other platform.
 
 #include "RealInput.h"
 
@@ -18,18 +18,21 @@
 #include <gtest/gtest.h>
 
 using app::SeveranceWindow;
-using namespace severance_test;
+using namespace realinput;
 
 namespace {
 
 bool onX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") && realInputAvailable();
+    return QGuiApplication::platformName() == QLatin1String("xcb") && available();
 }
 
-// Moves the system pointer there; the X server reports the motion by itself.
+// Moves the system pointer there; the X server reports the motion by itself, and the widget
+// knows the pointer is over it once the server's crossing event has reached it.
 void pointTo(QWidget* w, QPoint local) {
-    QCursor::setPos(w->mapToGlobal(local));
-    QTest::qWait(60);
+    const QPoint at = w->mapToGlobal(local);
+    QCursor::setPos(at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at && w->underMouse(); }, 3000))
+        << "the pointer never came over " << qPrintable(w->objectName());
 }
 
 class RealWheel : public ::testing::Test {
@@ -76,6 +79,7 @@ TEST_F(RealWheel, OneNotchIsOneStepWhereverOverThePanelAndAfterTheReport) {
     // Over the bare panel: the bar takes the focus, and one notch is one step of 277.
     pointTo(viewport, QPoint(8, 8));
     pointTo(viewport, QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->hasFocus(); }, 3000));
     notch(scroll, true);
     EXPECT_EQ(scroll->Value(), 277);
     EXPECT_EQ(panel(w)->y(), host::twipsToPixels(-110.8));

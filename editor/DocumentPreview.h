@@ -1,7 +1,8 @@
 #pragma once
-// frmPrintPreview, "Print Preview": one page of a document at a time, fitted into the window, with
-// the previous and next buttons, the page label and printing of a page range through the printer
-// dialog. Modal; the document's caret ends at the start of the last page shown.
+// The editor's print preview, frmPrintPreview ("Print Preview"): one page of a document at a time,
+// fitted into the window, with the previous and next buttons, the page label and printing of a
+// page range through the printer dialog. Modal; the document's caret ends at the start of the last
+// page shown.
 
 #include <QDialog>
 #include <QPointer>
@@ -29,11 +30,11 @@ void scriptPrinterAnswers(const QList<std::optional<PrintChoice>>& answers);
 // holds it (its path, or "Sin Titulo").
 void PrintDocument(wordproc::WpTextControl* control, QWidget* parent);
 
-class frmPrintPreview : public QDialog {
+class DocumentPreview : public QDialog {
     Q_OBJECT
 public:
-    explicit frmPrintPreview(QWidget* parent = nullptr);
-    ~frmPrintPreview() override;
+    explicit DocumentPreview(QWidget* parent = nullptr);
+    ~DocumentPreview() override;
 
     // Prepares the preview of the control's document on page 1; exec() shows it.
     void ShowPreview(wordproc::WpTextControl* control);

@@ -15,12 +15,12 @@
 #include "clients/ClientsWindow.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "editor/DocumentPreview.h"
 #include "editor/DocumentWindow.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
 #include "editor/ExportOptions.h"
 #include "editor/SpellCheck.h"
-#include "editor/frmPrintPreview.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "mainwindow/MainWindow.h"
@@ -549,7 +549,7 @@ int main(int argc, char** argv) {
     });
     menu({"mnuFormat", "ortog"});
     reportMessages();
-    whenModal<editor::frmPrintPreview>([](editor::frmPrintPreview* d) {
+    whenModal<editor::DocumentPreview>([](editor::DocumentPreview* d) {
         screenShot(QStringLiteral("22_print_preview"));
         click(d->findChild<QPushButton*>(QStringLiteral("btnClose")));
     });

@@ -1,4 +1,4 @@
-#include "frmPrintPreview.h"
+#include "DocumentPreview.h"
 
 #include "DocumentWindow.h"
 
@@ -34,7 +34,7 @@ bool& scripting() {
 // The sheet of paper: the page is drawn into it at the fitted zoom.
 class PreviewSheet : public QWidget {
 public:
-    explicit PreviewSheet(frmPrintPreview* preview, QWidget* parent) : QWidget(parent), preview_(preview) {
+    explicit PreviewSheet(DocumentPreview* preview, QWidget* parent) : QWidget(parent), preview_(preview) {
         setObjectName(QStringLiteral("picPage1"));
         setAutoFillBackground(true);
         QPalette pal = palette();
@@ -54,7 +54,7 @@ protected:
     }
 
 private:
-    frmPrintPreview* preview_;
+    DocumentPreview* preview_;
 };
 
 std::optional<PrintChoice> askPrinter(int pages, QWidget* parent) {
@@ -96,7 +96,7 @@ void PrintDocument(wordproc::WpTextControl* control, QWidget* parent) {
     (void)control->printPages(name, from, to, choice->copies);
 }
 
-frmPrintPreview::frmPrintPreview(QWidget* parent) : QDialog(parent) {
+DocumentPreview::DocumentPreview(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmPrintPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
     setModal(true);
@@ -130,15 +130,15 @@ frmPrintPreview::frmPrintPreview(QWidget* parent) : QDialog(parent) {
     pal.setColor(QPalette::Window, host::toQColor(0x8000000Cu)); // application workspace
     main_->setPalette(pal);
     page_ = new PreviewSheet(this, main_);
-    connect(print, &QPushButton::clicked, this, &frmPrintPreview::printPages);
-    connect(next_, &QPushButton::clicked, this, &frmPrintPreview::nextPage);
-    connect(previous_, &QPushButton::clicked, this, &frmPrintPreview::previousPage);
-    connect(close, &QPushButton::clicked, this, &frmPrintPreview::reject); // Esc closes too
+    connect(print, &QPushButton::clicked, this, &DocumentPreview::printPages);
+    connect(next_, &QPushButton::clicked, this, &DocumentPreview::nextPage);
+    connect(previous_, &QPushButton::clicked, this, &DocumentPreview::previousPage);
+    connect(close, &QPushButton::clicked, this, &DocumentPreview::reject); // Esc closes too
 }
 
-frmPrintPreview::~frmPrintPreview() = default;
+DocumentPreview::~DocumentPreview() = default;
 
-void frmPrintPreview::ShowPreview(wordproc::WpTextControl* control) {
+void DocumentPreview::ShowPreview(wordproc::WpTextControl* control) {
     control_ = control;
     currentPage_ = 1;
     savedZoom_ = control ? control->renderZoomPercent() : 100;
@@ -148,7 +148,7 @@ void frmPrintPreview::ShowPreview(wordproc::WpTextControl* control) {
     UpdatePageButtons();
 }
 
-void frmPrintPreview::PreparePreviewPage() {
+void DocumentPreview::PreparePreviewPage() {
     if (!control_) return;
     control_->setCaretLocation({currentPage_, 1, 0});
     control_->setSelLength(0);
@@ -159,7 +159,7 @@ void frmPrintPreview::PreparePreviewPage() {
     paperHeight_ = std::max(1, page.height);
 }
 
-std::optional<int> frmPrintPreview::FitPreviewZoom() const {
+std::optional<int> DocumentPreview::FitPreviewZoom() const {
     const double a = page_->height() * kTwipsPerPixel * 100.0 / paperHeight_;
     const double b = page_->width() * kTwipsPerPixel * 100.0 / paperWidth_;
     const int zoom = int(std::nearbyint(std::min(a, b)));
@@ -167,7 +167,7 @@ std::optional<int> frmPrintPreview::FitPreviewZoom() const {
     return zoom;
 }
 
-void frmPrintPreview::LayoutPreview() {
+void DocumentPreview::LayoutPreview() {
     const int w = width(), h = height();
     strip_->setGeometry(0, 0, w, strip_->height());
     const int t = h - strip_->height();
@@ -191,33 +191,33 @@ void frmPrintPreview::LayoutPreview() {
         page_->move(int(left / kTwipsPerPixel), int(top / kTwipsPerPixel));
 }
 
-void frmPrintPreview::UpdatePageButtons() {
+void DocumentPreview::UpdatePageButtons() {
     const int pages = control_ ? control_->pageCount() : 1;
     next_->setEnabled(currentPage_ < pages);
     previous_->setEnabled(currentPage_ > 1);
     label_->setText(QStringLiteral("Pagina %1 de %2").arg(currentPage_).arg(pages));
 }
 
-void frmPrintPreview::RedrawPage() {
+void DocumentPreview::RedrawPage() {
     page_->update();
     LayoutPreview();
 }
 
-void frmPrintPreview::nextPage() {
+void DocumentPreview::nextPage() {
     if (!control_ || currentPage_ >= control_->pageCount()) return;
     ++currentPage_;
     UpdatePageButtons();
     RedrawPage();
 }
 
-void frmPrintPreview::previousPage() {
+void DocumentPreview::previousPage() {
     if (currentPage_ <= 1) return;
     --currentPage_;
     UpdatePageButtons();
     RedrawPage();
 }
 
-void frmPrintPreview::printPages() {
+void DocumentPreview::printPages() {
     if (!control_) return;
     const int pages = control_->pageCount();
     const auto choice = askPrinter(pages, this);
@@ -228,13 +228,13 @@ void frmPrintPreview::printPages() {
     RedrawPage();
 }
 
-void frmPrintPreview::resizeEvent(QResizeEvent* event) {
+void DocumentPreview::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     LayoutPreview();
     RedrawPage();
 }
 
-void frmPrintPreview::done(int result) {
+void DocumentPreview::done(int result) {
     if (control_) {
         PreparePreviewPage(); // the caret stays at the start of the page shown
         control_->setRenderZoomPercent(savedZoom_);
@@ -251,7 +251,7 @@ void registerPrintCommands() {
                              [controlOf](const QVariantList& args) -> QVariant {
                                  wordproc::WpTextControl* control = controlOf(args);
                                  if (!control) return {};
-                                 frmPrintPreview preview(control->window());
+                                 DocumentPreview preview(control->window());
                                  preview.ShowPreview(control);
                                  return preview.exec();
                              });

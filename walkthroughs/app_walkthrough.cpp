@@ -2,7 +2,8 @@
 // as the program does: the main window, the clients and a client's case folder and back, the case
 // folder firm-wide, the case search, the client's ledger, debtors, agenda and mail, the listings
 // menus and their previews, and the "Mails" menu. Each step is saved as a picture, and what the
-// user was told or which window stands open is written to stdout:
+// user was told or which window stands open is written to stdout; a step that does not go as the
+// user expects is said as a problem and ends the walk with status 1:
 //   app_walkthrough OUT_DIR
 // Runs under Xvfb (xvfb-run -a -s '-screen 0 1280x1024x24') or on the offscreen platform.
 
@@ -43,16 +44,27 @@
 namespace {
 
 QString outDir;
+int problems = 0;
 
 void say(const QString& text) {
     std::printf("%s\n", qPrintable(text));
     std::fflush(stdout);
 }
 
+// A step that did not go as a user expects is said, and counted for the exit code.
+void problem(const QString& what) {
+    ++problems;
+    say(QStringLiteral("  PROBLEM: ") + what);
+}
+
+void expect(bool ok, const QString& what) {
+    if (!ok) problem(what);
+}
+
 void save(QWidget* w, const QString& name) {
     QTest::qWait(60);
     if (!w) {
-        say(QStringLiteral("  (%1: no window)").arg(name));
+        problem(QStringLiteral("%1: no window").arg(name));
         return;
     }
     w->grab().save(QDir(outDir).filePath(name + QStringLiteral(".png")));
@@ -83,7 +95,7 @@ void saveMenu(const QString& name) {
     QTest::qWait(150);
     QMenu* m = visibleMenu();
     if (!m) {
-        say(QStringLiteral("  (%1: no menu up)").arg(name));
+        problem(QStringLiteral("%1: no menu up").arg(name));
         return;
     }
     QImage canvas(m->size() + QSize(20, 20), QImage::Format_ARGB32);
@@ -109,13 +121,13 @@ void savePreviews(const QString& prefix) {
             preview->close();
         }
     }
-    if (n == 0) say(QStringLiteral("  (%1: no preview)").arg(prefix));
+    if (n == 0) problem(QStringLiteral("%1: no preview").arg(prefix));
     QTest::qWait(50);
 }
 
 void click(QWidget* window, const char* button) {
     QObject* b = window ? window->findChild<QObject*>(QString::fromLatin1(button)) : nullptr;
-    if (!b || !QMetaObject::invokeMethod(b, "Click")) say(QStringLiteral("  (no button %1)").arg(button));
+    if (!b || !QMetaObject::invokeMethod(b, "Click")) problem(QStringLiteral("no button %1").arg(button));
     QTest::qWait(80);
 }
 
@@ -166,7 +178,7 @@ void seed(data::DataEnvironment& env) {
 
 void userClick(QWidget* w, const char* what) {
     if (!w || !w->isVisible()) {
-        say(QStringLiteral("  (%1 is not on screen)").arg(QString::fromLatin1(what)));
+        problem(QStringLiteral("%1 is not on screen").arg(QString::fromLatin1(what)));
         return;
     }
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
@@ -193,8 +205,8 @@ bool userClickRow(QWidget* window, const char* grid, const char* field, const QV
             QTest::qWait(120);
             return true;
         }
-    say(QStringLiteral("  (%1 lists no row with %2 %3)")
-            .arg(QString::fromLatin1(grid), QString::fromLatin1(field), value.toString()));
+    problem(QStringLiteral("%1 lists no row with %2 %3")
+                .arg(QString::fromLatin1(grid), QString::fromLatin1(field), value.toString()));
     return false;
 }
 
@@ -211,7 +223,7 @@ void userType(QWidget* window, const char* name, const QString& text) {
     if (auto* themed = qobject_cast<qkxp::XPText*>(box)) box = themed->innerEdit();
     if (auto* combo = qobject_cast<QComboBox*>(box); combo && combo->lineEdit()) box = combo->lineEdit();
     if (!box || !box->isVisible()) {
-        say(QStringLiteral("  (%1 is not on screen)").arg(QString::fromLatin1(name)));
+        problem(QStringLiteral("%1 is not on screen").arg(QString::fromLatin1(name)));
         return;
     }
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
@@ -262,7 +274,7 @@ int restartCheck(const QString& dataDir) {
                  countOf(main.get(), "Label13"), countOf(main.get(), "Label16")));
     reportMessages();
     main.reset();
-    return 0;
+    return problems == 0 ? 0 : 1;
 }
 
 // A new case of a client, its first cédula typed with its dates in the case folder, then the
@@ -273,7 +285,7 @@ void newCaseFirstCedulaThenRestart(app::MainWindow* main, const QString& dataDir
     userClick(main, "Image2", 0); // "Clientes"
     QTest::qWait(200);
     QWidget* clients = app::Modules::openWindow(QStringLiteral("Form2"));
-    if (!clients) return say(QStringLiteral("  (no clients window)"));
+    if (!clients) return problem(QStringLiteral("no clients window"));
     // The client, found by typing the first letters of the surname.
     userType(clients, "XPText4", QStringLiteral("gonz"));
     QTest::qWait(700);
@@ -292,6 +304,7 @@ void newCaseFirstCedulaThenRestart(app::MainWindow* main, const QString& dataDir
         QStringLiteral("select autoexpediente from expediente where numexpediente = 5678"), {}, &caseId);
     say(QStringLiteral("  new case: %1")
             .arg(caseId.isNull() ? QStringLiteral("not stored") : caseId.toString()));
+    expect(!caseId.isNull(), QStringLiteral("the new case was not stored"));
     userClickRow(clients, "DataGrid1", "numexpediente", 5678);
     save(clients, QStringLiteral("21_new_case_picked"));
     userClick(clients, "XPButton12", 0); // "Cedulas, Oficios,Mandamiento"
@@ -323,6 +336,7 @@ void newCaseFirstCedulaThenRestart(app::MainWindow* main, const QString& dataDir
             {}, &stored);
         say(QStringLiteral("  cedula 9001: %1")
                 .arg(stored.isNull() ? QStringLiteral("not stored") : stored.toString()));
+        expect(!stored.isNull(), QStringLiteral("the first cédula was not stored"));
         folder->close();
         QTest::qWait(150);
     }
@@ -339,7 +353,11 @@ void newCaseFirstCedulaThenRestart(app::MainWindow* main, const QString& dataDir
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     second.start(QCoreApplication::applicationFilePath(),
                  {outDir, QStringLiteral("--restart-check"), dataDir});
-    if (!second.waitForFinished(120000)) say(QStringLiteral("  (the second run did not end)"));
+    if (!second.waitForFinished(120000))
+        problem(QStringLiteral("the second run did not end"));
+    else
+        expect(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
+               QStringLiteral("the second run found problems"));
     const QString told = QString::fromLocal8Bit(second.readAllStandardOutput()).trimmed();
     say(told);
     static const QRegularExpression cedulas(QStringLiteral("alerts: cedulas (\\d+)"));
@@ -347,6 +365,7 @@ void newCaseFirstCedulaThenRestart(app::MainWindow* main, const QString& dataDir
     const bool counted = m.hasMatch() && m.captured(1).toInt() == before.toInt() + 1;
     say(QStringLiteral("  after the restart the alert count %1 the new cédula")
             .arg(counted ? QStringLiteral("includes") : QStringLiteral("does NOT include")));
+    expect(counted, QStringLiteral("the alert count after the restart leaves the new cédula out"));
 }
 
 // A writing made from the firm-wide case folder for the case picked there, which is not the
@@ -378,7 +397,7 @@ void firmWideWritingForThePickedCase(app::MainWindow* main) {
     userClick(main, "Image7", 0); // "Oficios-Cedulas- Mandamientos"
     QTest::qWait(250);
     QWidget* folder = app::Modules::openWindow(QStringLiteral("Form5"));
-    if (!folder) return say(QStringLiteral("  (no case folder)"));
+    if (!folder) return problem(QStringLiteral("no case folder"));
     userClick(folder, "XPButton1", 0); // " Ver expedientes": every case of the firm
     // A look at González's writing in the editor, from the writings list's menu.
     if (auto* writings = folder->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid5"));
@@ -404,7 +423,7 @@ void firmWideWritingForThePickedCase(app::MainWindow* main) {
 
     // Gómez's case, its oficio, and a writing for it.
     folder = app::Modules::openWindow(QStringLiteral("Form5"));
-    if (!folder || !folder->isVisible()) return say(QStringLiteral("  (the case folder did not come back)"));
+    if (!folder || !folder->isVisible()) return problem(QStringLiteral("the case folder did not come back"));
     userClickRow(folder, "DataGrid4", "autoexpediente", gomezCase);
     userClickRow(folder, "DataGrid3", "oficiosid", 77);
     save(folder, QStringLiteral("27_gomez_case_and_oficio"));
@@ -415,7 +434,7 @@ void firmWideWritingForThePickedCase(app::MainWindow* main) {
     QTest::qWait(300);
     auto* frame =
         qobject_cast<editor::EditorWindow*>(app::Modules::openWindow(QStringLiteral("frmMDIParent")));
-    if (!frame) return say(QStringLiteral("  (no editor)"));
+    if (!frame) return problem(QStringLiteral("no editor"));
     auto* ribbon = frame->RibbonBar1();
     const QPoint saveButton =
         ribbon->centreOf(QStringLiteral("ButMouse"), ribbon->buttonMember(QStringLiteral("1")));
@@ -439,6 +458,13 @@ void firmWideWritingForThePickedCase(app::MainWindow* main) {
         {}, &stored);
     say(QStringLiteral("  writing stored: %1 (Gómez is client 2, his case %2)")
             .arg(stored.isNull() ? QStringLiteral("nothing") : stored.toString(), gomezCase.toString()));
+    QVariant forGomez;
+    (void)env.queryValue(
+        QStringLiteral("select count(*) from Escritos where idcuenta = '2' and expedienteid = ? "
+                       "and relaescrito = (select autoofi from oficios where oficiosid = 77)"),
+        {gomezCase.toString()}, &forGomez);
+    expect(forGomez.toInt() == 1,
+           QStringLiteral("the writing for Gómez's oficio is not stored under his case"));
     host::MessageBoxes::scriptAnswers({host::vbNo});
     frame->close();
     QTest::qWait(300);
@@ -475,7 +501,7 @@ void clientThenAnotherClientsCase(app::MainWindow* main) {
     userClick(main, "Image2", 0); // "Clientes"
     QTest::qWait(200);
     QWidget* clients = app::Modules::openWindow(QStringLiteral("Form2"));
-    if (!clients) return say(QStringLiteral("  (no clients window)"));
+    if (!clients) return problem(QStringLiteral("no clients window"));
     // The search runs one second after the first letter typed.
     userType(clients, "XPText4", QStringLiteral("gonz"));
     QTest::qWait(1300);
@@ -505,6 +531,8 @@ void clientThenAnotherClientsCase(app::MainWindow* main) {
     say(firstAfter == firstBefore && otherAfter == expected
             ? QStringLiteral("check: the change went to the case picked, and to it alone")
             : QStringLiteral("CHECK FAILED: the wrong case was written"));
+    expect(firstAfter == firstBefore && otherAfter == expected,
+           QStringLiteral("the change to the other client's case went elsewhere"));
     userClick(clients, "XPButton14", 0);
     userClick(clients, "XPButton9", 0); // "Salir"
     QTest::qWait(150);
@@ -657,5 +685,6 @@ int main(int argc, char** argv) {
 
     report::Reports::reset();
     main.reset();
-    return 0;
+    say(QStringLiteral("problems: %1").arg(problems));
+    return problems == 0 ? 0 : 1;
 }

@@ -1,0 +1,27 @@
+#pragma once
+// Real input through the X server's test extension (XTest): the server itself produces the
+// pointer moves, button presses and keys, as a mouse and a keyboard would, and delivers them to
+// whatever window lies under the pointer or holds the focus, through the window manager when one
+// runs. Kept apart from Qt's headers, whose names Xlib's macros would clash with.
+
+namespace realinput {
+
+// Whether the X server given by DISPLAY offers the test extension.
+[[nodiscard]] bool available();
+// Moves the pointer to a point of the screen.
+void moveTo(int x, int y);
+// One notch of the wheel: towards the user (down, button 5) or away from the user (up, button 4).
+void wheelNotch(bool towardsUser);
+// One click of the left button where the pointer is.
+void leftClick();
+// A double click of the left button where the pointer is.
+void leftDoubleClick();
+// Presses and releases one key given by its X key name ("Tab", "Return", "Escape", "a", "F4"),
+// with Control, Shift or Alt held when asked.
+void key(const char* keyName, bool control = false, bool shift = false, bool alt = false);
+// Types plain text of ASCII letters, digits, spaces and the punctuation of dates and amounts.
+void type(const char* text);
+// Waits until the X server has handled every request sent so far.
+void sync();
+
+} // namespace realinput
