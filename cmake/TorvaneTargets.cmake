@@ -69,9 +69,13 @@ function(torvane_shared_from_objects name objects)
   endif()
 endfunction()
 
+set(TORVANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # torvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable registered with ctest under <name>. Widget tests run on the
-# offscreen platform; every test gets its own temporary data folder through TORVANE_TEST_TMP.
+# offscreen platform, on one screen of 1024 x 768 (the screen the program is made for: a window
+# larger than its screen is made to fit it); every test gets its own temporary data folder through
+# TORVANE_TEST_TMP.
 function(torvane_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -82,7 +86,8 @@ function(torvane_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set(environment "QT_QPA_PLATFORM=offscreen;TORVANE_TESTING=1;LC_ALL=C.UTF-8")
+  set(environment
+    "QT_QPA_PLATFORM=offscreen:configfile=${TORVANE_CMAKE_DIR}/offscreen-screen.json;TORVANE_TESTING=1;LC_ALL=C.UTF-8")
   if(TORVANE_SANITIZE AND NOT "imaging" IN_LIST T_LABELS)
     # Qt's plugin and font machinery keeps allocations for the process's life.
     list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")

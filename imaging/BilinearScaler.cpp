@@ -71,11 +71,12 @@ Axis sampleAxis(int32_t count, int64_t offset, int64_t first, int64_t span, int6
 
 // floor(n / d) = (n × m) >> s for every n from 0 to 255 × d: m = ceil(2^s / d) overshoots 2^s / d by
 // e / d with e < d, and n × e < 2^s keeps the excess below one step. Found when d is small enough for
-// m and n to fit 32 bits and their product 64.
+// m and n to fit 32 bits and their product 64. s is at least 32, so that the quotient of a product
+// shifted right by s - 32 lies in its upper half.
 bool divisionMagic(uint64_t d, uint32_t& m, int& s) {
     if (d < 2 || d > (uint64_t{1} << 23)) return false;
     const uint64_t nmax = 255 * d;
-    s = static_cast<int>(std::bit_width(nmax * d)); // 2^s > nmax × d
+    s = std::max(32, static_cast<int>(std::bit_width(nmax * d))); // 2^s > nmax × d
     const uint64_t mm = ((uint64_t{1} << s) + d - 1) / d;
     if (mm >> 32) return false;
     const uint64_t e = mm * d - (uint64_t{1} << s);
@@ -90,9 +91,14 @@ struct Plan {
     Axis cols, rows;
     uint64_t denom; // Dx × Dy
     bool vector = false;
+    // Row weights small enough for 16-bit lanes: the vertical sums are made by multiply-add of
+    // byte pairs.
+    bool pairRows = false;
     uint32_t magic = 0;
     int shift = 0;
-    std::vector<uint32_t> weights; // eight words a column: (Dx - a) four times, then a four times
+    // Each output column's weights four times over, (Dx - a) for all columns, then a for all: those
+    // of two neighbouring columns are one load.
+    std::vector<uint32_t> weights;
     std::vector<uint32_t> offsets; // a column's first word in the vertical sums
     // An output far larger than the caches is written past them: each line would otherwise be read
     // in before it is overwritten, and would push the source out.
@@ -131,26 +137,37 @@ __attribute__((target("avx2"))) inline __m256i two(const uint8_t* p) {
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
+// The magic division's multiplier and its two shifts, in every lane.
+struct Divisor {
+    __m256i m, even, odd;
+};
+
 // Eight 32-bit sums divided by the plan's denominator: the magic product in 64-bit lanes, even and
-// odd lanes apart.
-__attribute__((target("avx2"))) inline __m256i divideEight(__m256i n, __m256i m, __m128i s) {
-    const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(n, m), s);
-    const __m256i odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), s);
-    return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+// odd lanes apart; an odd lane's product shifted by s - 32 holds its quotient in the upper half,
+// where the blend takes it.
+__attribute__((target("avx2"))) inline __m256i divideEight(__m256i n, const Divisor& d) {
+    const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(n, d.m), d.even);
+    const __m256i odd = _mm256_srlv_epi64(_mm256_mul_epu32(_mm256_shuffle_epi32(n, 0xF5), d.m), d.odd);
+    return _mm256_blend_epi32(even, odd, 0xAA);
 }
 
-// Output pixels x (low half) and x + 1 (high half) from the vertical sums: both neighbours of a
-// column in one load, times their weights, the halves added.
-__attribute__((target("avx2"))) inline __m256i
-twoPixels(const uint32_t* V, const uint32_t* at, const uint32_t* wt, int32_t x, __m256i m, __m128i sh) {
-    const __m256i pa = _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(V + at[x])),
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wt + 8 * x)));
-    const __m256i pb =
-        _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(V + at[x + 1])),
-                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wt + 8 * x + 8)));
+// Output pixels x (low half) and x + 1 (high half) from the vertical sums: the left neighbours of
+// both columns in one register and the right ones in another, each half loaded where it lies, times
+// their weights and added.
+__attribute__((target("avx2"))) inline __m256i twoPixels(const uint32_t* V, const uint32_t* at,
+                                                         const uint32_t* left, const uint32_t* right,
+                                                         int32_t x, const Divisor& d) {
+    const uint32_t* v0 = V + at[x];
+    const uint32_t* v1 = V + at[x + 1];
+    const __m256i l =
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(v1), reinterpret_cast<const __m128i*>(v0));
+    const __m256i r = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(v1 + 4),
+                                          reinterpret_cast<const __m128i*>(v0 + 4));
     return divideEight(
-        _mm256_add_epi32(_mm256_permute2x128_si256(pa, pb, 0x20), _mm256_permute2x128_si256(pa, pb, 0x31)), m,
-        sh);
+        _mm256_add_epi32(
+            _mm256_mullo_epi32(l, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + 4 * x))),
+            _mm256_mullo_epi32(r, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + 4 * x)))),
+        d);
 }
 
 // One output row, vertical pass first: V = (Dy - c) × lower + c × upper for the source columns
@@ -165,7 +182,18 @@ __attribute__((target("avx2"))) void vectorRow(uint8_t* d, const uint8_t* r0, co
     const __m256i w0 = _mm256_set1_epi32(static_cast<int>(wy0)),
                   w1 = _mm256_set1_epi32(static_cast<int>(wy1));
     int32_t c = 0;
-    if (wy1 == 0) {
+    if (plan.pairRows) {
+        // The two rows' bytes side by side in 16-bit lanes, each pair times (wy0, wy1) and added.
+        const __m256i w = _mm256_set1_epi32(static_cast<int>(wy0 | wy1 << 16));
+        for (; c + 4 <= n; c += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 4 * c));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 4 * c));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(V + 4 * c),
+                                _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(a, b)), w));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(V + 4 * c + 8),
+                                _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(a, b)), w));
+        }
+    } else if (wy1 == 0) {
         for (; c + 2 <= n; c += 2)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(V + 4 * c),
                                 _mm256_mullo_epi32(two(s0 + 4 * c), w0));
@@ -181,15 +209,16 @@ __attribute__((target("avx2"))) void vectorRow(uint8_t* d, const uint8_t* r0, co
 
     const int32_t W = plan.r.outWidth;
     const uint32_t* at = plan.offsets.data();
-    const uint32_t* wt = plan.weights.data();
+    const uint32_t* left = plan.weights.data();
+    const uint32_t* right = left + static_cast<size_t>(W) * 4;
     auto one = [&](int32_t x) {
         const uint32_t* v = V + at[x];
-        const uint64_t wa = wt[8 * x], wb = wt[8 * x + 4];
+        const uint64_t wa = left[4 * x], wb = right[4 * x];
         for (int k = 0; k < 4; ++k)
             d[4 * x + k] = static_cast<uint8_t>((wa * v[k] + wb * v[4 + k]) / plan.denom);
     };
-    const __m256i m = _mm256_set1_epi32(static_cast<int>(plan.magic));
-    const __m128i sh = _mm_cvtsi32_si128(plan.shift);
+    const Divisor divisor{_mm256_set1_epi32(static_cast<int>(plan.magic)), _mm256_set1_epi64x(plan.shift),
+                          _mm256_set1_epi64x(plan.shift - 32)};
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int32_t x = 0;
     // Streaming stores need 32-byte alignment: the first pixels up to it go one by one.
@@ -197,8 +226,10 @@ __attribute__((target("avx2"))) void vectorRow(uint8_t* d, const uint8_t* r0, co
         for (; x < W && (reinterpret_cast<uintptr_t>(d + 4 * x) & 31) != 0; ++x)
             one(x);
     for (; x + 8 <= W; x += 8) {
-        const __m256i q0 = twoPixels(V, at, wt, x, m, sh), q1 = twoPixels(V, at, wt, x + 2, m, sh),
-                      q2 = twoPixels(V, at, wt, x + 4, m, sh), q3 = twoPixels(V, at, wt, x + 6, m, sh);
+        const __m256i q0 = twoPixels(V, at, left, right, x, divisor),
+                      q1 = twoPixels(V, at, left, right, x + 2, divisor),
+                      q2 = twoPixels(V, at, left, right, x + 4, divisor),
+                      q3 = twoPixels(V, at, left, right, x + 6, divisor);
         // Lanes hold pixels 0 and 1, 2 and 3, ...: the packs leave 0, 2, 4, 6 in the low half.
         const __m256i bytes = _mm256_permutevar8x32_epi32(
             _mm256_packus_epi16(_mm256_packus_epi32(q0, q1), _mm256_packus_epi32(q2, q3)), order);
@@ -261,12 +292,13 @@ void BilinearScale(const BilinearRequest& r) {
     plan.vector = kHaveAvx2 && !gPortableOnly.load(std::memory_order_relaxed) &&
                   divisionMagic(plan.denom, plan.magic, plan.shift);
     if (plan.vector) {
-        plan.weights.resize(static_cast<size_t>(r.outWidth) * 8);
-        for (int32_t x = 0; x < r.outWidth; ++x) {
-            const uint32_t a = plan.cols.frac[static_cast<size_t>(x)];
-            const auto wa = static_cast<uint32_t>(plan.cols.denom - a);
-            std::fill_n(plan.weights.begin() + 8 * x, 4, wa);
-            std::fill_n(plan.weights.begin() + 8 * x + 4, 4, a);
+        plan.pairRows = plan.rows.denom <= 32767;
+        const size_t w = static_cast<size_t>(r.outWidth);
+        plan.weights.resize(w * 8);
+        for (size_t x = 0; x < w; ++x) {
+            const uint32_t a = plan.cols.frac[x];
+            std::fill_n(plan.weights.begin() + 4 * x, 4, static_cast<uint32_t>(plan.cols.denom - a));
+            std::fill_n(plan.weights.begin() + 4 * (w + x), 4, a);
         }
         plan.offsets.resize(static_cast<size_t>(r.outWidth));
         for (int32_t x = 0; x < r.outWidth; ++x)

@@ -1,7 +1,6 @@
 #include "imaging/PngReader.h"
 
 #include "imaging/Crc32.h"
-#include "imaging/GdipBridge.h"
 #include "imaging/Inflate.h"
 #include "imaging/cImage32.h"
 
@@ -10,7 +9,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <unistd.h>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -74,8 +75,18 @@ template <size_t Bpp, bool Wide = false> inline __m128i loadPixel(const uint8_t*
 }
 template <size_t Bpp> constexpr size_t kWide = Bpp <= 4 ? 4 : 8;
 template <size_t Bpp> inline void storePixelBytes(uint8_t* p, __m128i lanes) {
-    const int64_t v = _mm_cvtsi128_si64(_mm_packus_epi16(lanes, lanes));
-    std::memcpy(p, &v, Bpp);
+    if constexpr (Bpp == 3) { // from a register, not through memory
+        const auto v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+        const auto low = static_cast<uint16_t>(v);
+        std::memcpy(p, &low, 2);
+        p[2] = static_cast<uint8_t>(v >> 16);
+    } else if constexpr (Bpp == 4) {
+        const int32_t v = _mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes));
+        std::memcpy(p, &v, 4);
+    } else {
+        const int64_t v = _mm_cvtsi128_si64(_mm_packus_epi16(lanes, lanes));
+        std::memcpy(p, &v, Bpp);
+    }
 }
 inline __m128i select16(__m128i mask, __m128i yes, __m128i no) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
@@ -139,6 +150,98 @@ template <size_t Bpp> void unfilterSubPixels(uint8_t* row, size_t n) {
             _mm_cvtsi64_si128(static_cast<int64_t>(a)), _mm_cvtsi64_si128(static_cast<int64_t>(v)))));
         std::memcpy(row + i, &a, Bpp);
     }
+}
+
+// Consecutive Paeth rows restored together: row k runs one pixel behind row k - 1, so its pixel j
+// needs only row k - 1's pixels j - 1 and j, made in the steps before, and the newest of them is
+// still in a register. Each row alone is one long chain of dependent steps, a pixel at a time;
+// G rows side by side keep G chains in flight at once.
+template <size_t Bpp, int G> struct PaethRows {
+    uint8_t* first; // the first row's pixels; row k at first + k × stride
+    size_t stride;
+    const uint8_t* above; // the row before the first
+    size_t pixels, wideEnd;
+};
+
+// Row K's pixel j. Within a step the rows go last first: row K - 1's register still holds the pixel
+// row K needs. Everything is inlined into one loop, so that the rows' registers stay registers
+// across the stores into the rows.
+template <int K, bool Wide, size_t Bpp, int G>
+__attribute__((always_inline)) inline void paethAt(const PaethRows<Bpp, G>& g, PaethStep (&rows)[G],
+                                                   size_t j) {
+    uint8_t* p = g.first + static_cast<size_t>(K) * g.stride + j * Bpp;
+    __m128i b;
+    if constexpr (K == 0)
+        b = loadPixel<Bpp, Wide>(g.above + j * Bpp);
+    else
+        b = rows[K - 1].a;
+    storePixelBytes<Bpp>(p, rows[K](b, loadPixel<Bpp, Wide>(p)));
+}
+
+// Step t: row k at pixel t - k, every row inside its row and read wide.
+template <size_t Bpp, int G, int... K>
+__attribute__((always_inline)) inline void paethFullStep(const PaethRows<Bpp, G>& g, PaethStep (&rows)[G],
+                                                         size_t t, std::integer_sequence<int, K...>) {
+    (paethAt<G - 1 - K, true>(g, rows, t - (G - 1 - K)), ...);
+}
+
+// Step t near the start or the end: only the rows that have a pixel there.
+template <int K, size_t Bpp, int G>
+__attribute__((always_inline)) inline void paethSomeAt(const PaethRows<Bpp, G>& g, PaethStep (&rows)[G],
+                                                       size_t t) {
+    if (t < static_cast<size_t>(K) || t - K >= g.pixels) return;
+    if (t - K < g.wideEnd)
+        paethAt<K, true>(g, rows, t - K);
+    else
+        paethAt<K, false>(g, rows, t - K);
+}
+template <size_t Bpp, int G, int... K>
+__attribute__((always_inline)) inline void paethSomeStep(const PaethRows<Bpp, G>& g, PaethStep (&rows)[G],
+                                                         size_t t, std::integer_sequence<int, K...>) {
+    (paethSomeAt<G - 1 - K>(g, rows, t), ...);
+}
+
+template <size_t Bpp, int G>
+void unfilterPaethGroup(uint8_t* first, size_t stride, const uint8_t* above, size_t n) {
+    // Pixels before wideEnd may be read as a whole word (the bytes past them are the next pixel's).
+    const PaethRows<Bpp, G> g{first, stride, above, n / Bpp,
+                              n >= kWide<Bpp> ? (n - kWide<Bpp>) / Bpp + 1 : 0};
+    PaethStep rows[G];
+    constexpr auto all = std::make_integer_sequence<int, G>{};
+    size_t t = 0;
+    for (; t + 1 < static_cast<size_t>(G); ++t)
+        paethSomeStep(g, rows, t, all);
+    for (; t < g.wideEnd; ++t)
+        paethFullStep(g, rows, t, all);
+    for (; t + 1 < g.pixels + G; ++t)
+        paethSomeStep(g, rows, t, all);
+}
+
+template <size_t Bpp>
+void unfilterPaethGroupOf(size_t rows, uint8_t* first, size_t stride, const uint8_t* above, size_t n) {
+    if (rows == 2)
+        unfilterPaethGroup<Bpp, 2>(first, stride, above, n);
+    else if (rows == 3)
+        unfilterPaethGroup<Bpp, 3>(first, stride, above, n);
+    else
+        unfilterPaethGroup<Bpp, 4>(first, stride, above, n);
+}
+
+// Restores up to four consecutive rows filtered by Paeth together, when their pixels are of 3 or 4
+// bytes; returns how many it did (0 when it takes none: the caller goes row by row). first: the
+// first row's filter byte; rows follow at stride, each with its filter byte.
+size_t unfilterPaethRows(uint8_t* first, size_t stride, const uint8_t* above, size_t maxRows, size_t n,
+                         size_t bpp) {
+    if (!above || (bpp != 3 && bpp != 4) || n % bpp != 0) return 0;
+    size_t g = 0;
+    while (g < std::min<size_t>(maxRows, 4) && first[g * stride] == 4)
+        ++g;
+    if (g < 2) return 0;
+    if (bpp == 3)
+        unfilterPaethGroupOf<3>(g, first + 1, stride, above, n);
+    else
+        unfilterPaethGroupOf<4>(g, first + 1, stride, above, n);
+    return g;
 }
 
 // Whole pixels of 3, 4, 6 or 8 bytes through the vector unit; false for other sizes.
@@ -255,6 +358,18 @@ bool unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t 
     default:
         return false;
     }
+}
+
+// Restores several rows at once where the vector unit can (consecutive Paeth rows); returns how
+// many, 0 when the caller is to restore the row at first alone. first: the first row's filter byte.
+size_t unfilterRows(uint8_t* first, size_t stride, const uint8_t* prev, size_t maxRows, size_t n,
+                    size_t bpp) {
+#if defined(__SSE2__)
+    return unfilterPaethRows(first, stride, prev, maxRows, n, bpp);
+#else
+    (void)first, (void)stride, (void)prev, (void)maxRows, (void)n, (void)bpp;
+    return 0;
+#endif
 }
 
 // Premultiplied by the exact truncating division, which also leaves alpha 255 unchanged and makes
@@ -377,17 +492,16 @@ struct cPngReader::Source {
     }
 };
 
+// The platform's reader is not offered the data first: here it is Qt's, which reads a screenshot
+// two to three times slower than this decoder and premultiplies by rounding where this decoder
+// truncates, so the same file would give other pixels with the bridge installed than without.
+// What this decoder refuses still reaches the platform, as the loader's reader of last resort.
 bool cPngReader::LoadStream(ByteView stream, cImage32& dib, int64_t streamOffset, int64_t streamLength,
-                            uint32_t globalToken) {
+                            uint32_t /*globalToken*/) {
     if (!inRange(stream, streamOffset, streamLength)) return false;
     Source src;
     src.view = stream.subspan(static_cast<size_t>(streamOffset), static_cast<size_t>(streamLength));
     if (src.view.size() < 8 || std::memcmp(src.view.data(), kSignature, 8) != 0) return false;
-    if (LoadWithGDIplus("", src.view, dib, globalToken)) {
-        width_ = dib.Width();
-        height_ = dib.Height();
-        return true;
-    }
     try {
         decode(src, src.view.size(), dib);
     } catch (const std::bad_alloc&) {
@@ -396,18 +510,13 @@ bool cPngReader::LoadStream(ByteView stream, cImage32& dib, int64_t streamOffset
     return true;
 }
 
-bool cPngReader::LoadFile(int fd, const std::string& fileName, cImage32& dib, uint32_t globalToken) {
+bool cPngReader::LoadFile(int fd, const std::string& /*fileName*/, cImage32& dib, uint32_t /*globalToken*/) {
     Source src;
     src.fd = fd;
     const off_t size = ::lseek(fd, 0, SEEK_END);
     if (size < 8) return false;
     const uint8_t* head = src.read(0, static_cast<uint64_t>(std::min<off_t>(size, 58)));
     if (!head || std::memcmp(head, kSignature, 8) != 0) return false;
-    if (LoadWithGDIplus(fileName, {}, dib, globalToken)) {
-        width_ = dib.Width();
-        height_ = dib.Height();
-        return true;
-    }
     if (size > kMaxSourceBytes) return true;
     try {
         decode(src, static_cast<uint64_t>(size), dib);
@@ -426,7 +535,6 @@ bool cPngReader::decode(Source& src, uint64_t size, cImage32& dib) {
     compressed_.swap(tScratch.compressed);
     compressed_.assign(size / 2 + 1, 0);
     gathered_ = 0;
-    zlib_.bind(); // for what the own inflate refuses
     crcOn_ = true;
     bool error = false;
     uint64_t p = 8;
@@ -614,7 +722,8 @@ bool cPngReader::decodeImageData(cImage32& dib) {
     size_t n = 0;
     bool ok = Inflate({out, static_cast<size_t>(expected)}, compressed_, n);
     uint64_t produced = n;
-    if (!ok && zlib_.bound()) {
+    // zlib is looked for only now: a picture the own inflate takes never waits for it to be loaded.
+    if (!ok && zlib_.bind()) {
         if (interlace_ == 0 && zlib_.canStream()) {
             const Streamed r = decodeStreamed(dib);
             if (r != Streamed::Fallback) return r == Streamed::Done;
@@ -697,11 +806,17 @@ bool cPngReader::decodeNonInterlaced(uint8_t* data, cImage32& dib) {
     const size_t rb = static_cast<size_t>(rowBytes(width_));
     const size_t bpp = std::max<size_t>(1, channelsOf(colourType_) * bitDepth_ / 8);
     const uint8_t* prev = nullptr;
-    for (int32_t y = 0; y < height_; ++y) {
+    for (int32_t y = 0; y < height_;) {
         uint8_t* row = data + static_cast<size_t>(y) * (rb + 1);
-        unfilter(row[0], row + 1, prev, rb, bpp); // an unknown filter leaves the row as stored
-        if (!convertRow(row + 1, dib, y, 0, 1, width_)) return false;
-        prev = row + 1;
+        size_t rows = unfilterRows(row, rb + 1, prev, static_cast<size_t>(height_ - y), rb, bpp);
+        if (rows == 0) {
+            unfilter(row[0], row + 1, prev, rb, bpp); // an unknown filter leaves the row as stored
+            rows = 1;
+        }
+        for (size_t k = 0; k < rows; ++k, ++y) {
+            if (!convertRow(data + static_cast<size_t>(y) * (rb + 1) + 1, dib, y, 0, 1, width_)) return false;
+        }
+        prev = data + static_cast<size_t>(y - 1) * (rb + 1) + 1;
     }
     return true;
 }
@@ -725,11 +840,18 @@ bool cPngReader::decodeInterlaced(const uint8_t* data, cImage32& dib) {
         const size_t bytes = static_cast<size_t>(ph) * (rb + 1);
         std::memcpy(scratch.data(), data + offset, bytes);
         const uint8_t* prev = nullptr;
-        for (int32_t r = 0; r < ph; ++r) {
+        for (int32_t r = 0; r < ph;) {
             uint8_t* row = scratch.data() + static_cast<size_t>(r) * (rb + 1);
-            if (!unfilter(row[0], row + 1, prev, rb, bpp)) return false;
-            if (!convertRow(row + 1, dib, ps.row + r * ps.rowStep, ps.col, ps.colStep, pw)) return false;
-            prev = row + 1;
+            size_t rows = unfilterRows(row, rb + 1, prev, static_cast<size_t>(ph - r), rb, bpp);
+            if (rows == 0) {
+                if (!unfilter(row[0], row + 1, prev, rb, bpp)) return false;
+                rows = 1;
+            }
+            for (size_t k = 0; k < rows; ++k, ++r) {
+                const uint8_t* done = scratch.data() + static_cast<size_t>(r) * (rb + 1) + 1;
+                if (!convertRow(done, dib, ps.row + r * ps.rowStep, ps.col, ps.colStep, pw)) return false;
+            }
+            prev = scratch.data() + static_cast<size_t>(r - 1) * (rb + 1) + 1;
         }
         offset += bytes;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // cPngReader: PNG data (a file, or a byte range inside a larger array) into a cImage32. The
 // result only tells whether the data is PNG (the signature matched); whether an image was made is
-// seen on the image object, which has pixels only after a successful decode.
+// seen on the image object, which has pixels only after a successful decode. It always decodes by
+// itself; the platform's reader is the loader's last resort for what it refuses.
 #include "imaging/Bytes.h"
 #include "imaging/ZlibBinding.h"
 
@@ -17,7 +18,8 @@ class cPngReader {
 public:
     bool LoadStream(ByteView stream, cImage32& dibClass, int64_t streamOffset, int64_t streamLength,
                     uint32_t globalToken);
-    // fd: an open file; its position is not relied on. fileName: the same file, for the platform bridge.
+    // fd: an open file; its position is not relied on. fileName names the same file; it and the
+    // token were the platform reader's, which this decoder no longer asks first.
     bool LoadFile(int fd, const std::string& fileName, cImage32& dibClass, uint32_t globalToken);
 
     // For tests: whether the last decode checked CRCs (always, with or without zlib).

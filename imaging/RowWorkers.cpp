@@ -63,9 +63,11 @@ public:
             slots = slots_ = std::min(helpers, started_);
             ++generation_;
         }
-        // One worker is woken here, and each wakes the next while places are left: the caller starts
-        // on the bands at once, and no thread is woken for nothing.
-        if (slots > 0) wake_.notify_one();
+        // As many workers as there are places are woken here, all at once: no thread is woken for
+        // nothing, and none waits for another to wake it (a chain of wake-ups, each waking the next,
+        // kept the last helper some 35 microseconds a link behind the caller).
+        for (int i = 0; i < slots; ++i)
+            wake_.notify_one();
         job.drain();
         {
             std::lock_guard lock(m_);
@@ -91,11 +93,10 @@ private:
         for (;;) {
             wake_.wait(lock, [&] { return slots_ > 0 && generation_ != seen; });
             seen = generation_;
-            const bool more = --slots_ > 0;
+            --slots_;
             running_.fetch_add(1, std::memory_order_relaxed);
             Job* job = job_;
             lock.unlock();
-            if (more) wake_.notify_one();
             job->drain();
             lock.lock();
             // The job is not touched after this: the caller may return as soon as it sees 0.
@@ -145,8 +146,11 @@ void ForEachRowBand(int32_t count, int32_t minRows, const std::function<void(int
     job.work = &work;
     job.count = count;
     job.threads = threads;
-    job.minBand = minRows;
-    job.maxBand = std::max<int32_t>(minRows, count / (threads * 4));
+    // minRows sets how many threads are worth waking; the bands themselves go down to a quarter of
+    // it as the rows run out, so that the threads finish close together (with bands of minRows
+    // the last of them could leave most threads idle for a whole band).
+    job.minBand = std::max<int32_t>(1, minRows / 4);
+    job.maxBand = std::max<int32_t>(job.minBand, count / (threads * 4));
     if (!workers->run(job, threads - 1)) job.drain();
 }
 

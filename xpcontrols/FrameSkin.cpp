@@ -262,6 +262,27 @@ void FrameSkin::ReTransObj(QWidget* object) {
     object->setMask(clippedCornerRegion(object->width(), object->height()));
 }
 
+namespace {
+const char* const kBindingProperty = "qkxpSkinBinding";
+}
+
+bool FrameSkin::isBinding(const QWidget* window) {
+    return window && window->property(kBindingProperty).toBool();
+}
+
+FrameSkin::BindingGuard::BindingGuard(QWidget* window) : window_(window) {
+    if (!window_) return;
+    was_ = window_->property(kBindingProperty).toBool();
+    window_->setProperty(kBindingProperty, true);
+}
+
+FrameSkin::BindingGuard::~BindingGuard() {
+    if (!window_) return;
+    window_->setProperty(kBindingProperty, was_);
+    // The window may lay itself out again now that its size is the skin's.
+    if (!was_) QCoreApplication::postEvent(window_, new QEvent(QEvent::LayoutRequest));
+}
+
 void FrameSkin::SetStyle(QWidget* form, bool isHide) {
     if (!form || !form->isWindow()) return;
     form->hide();

@@ -93,8 +93,26 @@ public:
 
     [[nodiscard]] QWidget* boundHost() const { return host_; }
     [[nodiscard]] SkinPiece* piece(const QString& name) const;
+    // Whether a skin is binding itself to this window right now: the window's size then passes
+    // through the skin's intermediate steps (its caption height added, then its frame taken off),
+    // which are no size the window asks for.
+    [[nodiscard]] static bool isBinding(const QWidget* window);
 
 protected:
+    // Marks the window as being bound for as long as the guard lives; at its end the window is
+    // sent a layout request.
+    class BindingGuard {
+    public:
+        explicit BindingGuard(QWidget* window);
+        ~BindingGuard();
+        BindingGuard(const BindingGuard&) = delete;
+        BindingGuard& operator=(const BindingGuard&) = delete;
+
+    private:
+        QPointer<QWidget> window_;
+        bool was_ = false;
+    };
+
     FrameSkin(QWidget* parent, bool withHelpButton, Qt::Alignment captionAlignment);
     ~FrameSkin() override;
 

@@ -39,6 +39,7 @@ void XPF::LoadXP() {
     titleIcon_->hide();
     QWidget* h = parentWidget();
     if (!h || !h->isWindow()) return;
+    const BindingGuard guard(h);
     bindHost(h);
     setCaptionText(h->windowTitle());
     h->resize(size());

@@ -328,6 +328,7 @@ void XPForm::SetFormActiveStyle(bool active) {
 void XPForm::LoadXP(bool showModal, bool formOnTop) {
     QWidget* h = parentWidget();
     if (!h || !h->isWindow()) return; // a skin must sit on a window of its own
+    const BindingGuard guard(h);
     binding_ = true;
     bindHost(h);
     h->hide();

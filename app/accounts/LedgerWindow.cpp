@@ -36,6 +36,7 @@ QRect twips(int left, int top, int width, int height) {
 
 LedgerWindow::LedgerWindow(Ledger ledger, QWidget* parent)
     : DesignedWindow(design(ledgerInfo(ledger).window), parent), ledger_(ledger), info_(ledgerInfo(ledger)) {
+    centreWhenShown();
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
@@ -156,7 +157,6 @@ void LedgerWindow::load() {
 
 void LedgerWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
-    centreOnScreen();
     // Shown again after the partial payments, which share the ledger rows: the grid shows them as
     // they were left, picked only when there is one.
     if (grid_ && grid_->recordset()) bindGrid(*grid_->recordset());

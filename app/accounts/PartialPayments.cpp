@@ -12,9 +12,7 @@
 #include "widgets/Intrinsics.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPlainTextEdit>
-#include <QScreen>
 
 namespace app::accounts {
 
@@ -30,6 +28,7 @@ PartialPayments::PartialPayments(Ledger ledger, QWidget* parent)
       info_(ledgerInfo(ledger)) {
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
+    placeWhenShown(Placement::TopCentred);
     debts_ = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
     paymentsGrid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid2"));
     // The detail has several lines; it lies over the empty themed box XPText41, its border.
@@ -77,21 +76,18 @@ void PartialPayments::load() {
     if (rs.isOpen() && rs.recordCount() > 0 && rs.moveFirst()) selectDebt();
 }
 
-void PartialPayments::placeOnTop() {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect s = screen->geometry();
-    move(s.left() + (s.width() - width()) / 2, s.top());
-}
-
 void PartialPayments::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
-    placeOnTop();
+    // The skin binds itself once shown, and centres the window as it does; the window's own place
+    // at the top edge follows it, so that the first activation finds the window where every later
+    // one leaves it (a refusal's message box closing does not move it under the user's click).
+    QMetaObject::invokeMethod(
+        this, [this] { placeOnScreen(Placement::TopCentred); }, Qt::QueuedConnection);
 }
 
 void PartialPayments::changeEvent(QEvent* event) {
     DesignedWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) placeOnTop();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) placeOnScreen(Placement::TopCentred);
 }
 
 void PartialPayments::selectDebt() {

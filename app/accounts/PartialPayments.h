@@ -48,7 +48,6 @@ private:
     void load();
     void refresh(); // the selection steps for the selected debt
     void showHeaderAndLayout(const QString& heading);
-    void placeOnTop();
 
     Ledger ledger_;
     const LedgerInfo& info_;

@@ -208,6 +208,7 @@ private:
 
 CaseFolderWindow::CaseFolderWindow(QWidget* parent)
     : DesignedWindow(designWithOwnControls(), parent), inputHold_(new InputHold(this)) {
+    centreWhenShown();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::FramelessWindowHint);
     setWindowFlag(Qt::Tool); // no task-bar button
@@ -463,7 +464,6 @@ void CaseFolderWindow::bindCaseGrid() {
 
 void CaseFolderWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
-    centreOnScreen();
     // The editor binds the writings grid again after a save, while this window is hidden.
     followGrids();
     if (closePending_) QTimer::singleShot(0, this, &QWidget::close);
@@ -525,10 +525,13 @@ void CaseFolderWindow::switchTo(Panel panel) {
 void CaseFolderWindow::noticeSelected(Kind kind) {
     ModoMandamiento = ModoOficio = ModoCedula = 0;
     // The panel takes the row before it slides in, so that it comes in showing it; the row is
-    // highlighted once the panel is in place. An empty grid leaves the panel as it was, with
-    // nothing to save.
+    // highlighted once the panel is in place. An empty grid brings it in empty, with nothing to
+    // save, rather than showing a notice picked before (perhaps of another case).
     data::Recordset* rs = recordsetOf(kind);
-    if (rs && rs->isOpen() && rs->recordCount() > 0 && rs->currentRow() >= 0) fillNoticePanel(kind, *rs);
+    if (rs && rs->isOpen() && rs->recordCount() > 0 && rs->currentRow() >= 0)
+        fillNoticePanel(kind, *rs);
+    else
+        clearNoticePanel(kind);
     static const Panel panels[] = {Panel::Cedula, Panel::Mandamiento, Panel::Oficio};
     switchTo(panels[int(kind)]);
     refreshHighlights();
@@ -557,6 +560,21 @@ void CaseFolderWindow::fillNoticePanel(Kind kind, data::Recordset& rs) {
         notes->setText(text(rs.value(QStringLiteral("notas"))));
     shownKey_[std::size_t(kind)] = rs.currentKey();
     modeOf(kind) = 2;
+}
+
+void CaseFolderWindow::clearNoticePanel(Kind kind) {
+    const auto& k = controlsOf(kind);
+    for (const char* name : {k.numberBox, k.amountBox})
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(name))) box->setText(QString());
+    for (const char* name : k.dates)
+        if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(name))) picker->clear();
+    if (auto* court = control<widgets::DataCombo>(QString::fromLatin1(k.court))) court->setText(kAllCourts);
+    for (const auto& [box, column] : k.checks)
+        if (box)
+            if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box))) check->setValue(0);
+    if (auto* notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes)))
+        notes->setText(QString());
+    shownKey_[std::size_t(kind)].reset();
 }
 
 void CaseFolderWindow::newNotice(Kind kind) {

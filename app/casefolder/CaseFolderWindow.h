@@ -94,6 +94,7 @@ private:
     void reopenCases(const casefolder::Query& query);
     void loadCase(qint64 client, qint64 caseId);
     void fillNoticePanel(Kind kind, data::Recordset& rs);
+    void clearNoticePanel(Kind kind);
     // The case a writing goes to: the one of the notice the panel shows, else the folder's own.
     void makeNoticeCaseCurrent(Kind kind);
     [[nodiscard]] bool stampFirmHeader(report::ReportLayout& layout, const QString& section);

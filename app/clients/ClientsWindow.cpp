@@ -109,10 +109,12 @@ void setClientCaptions(widgets::DataGrid* grid) {
         grid->setColumnCaption(i, QString::fromLatin1(captions[i]));
 }
 
+// The grid keeps its captions however it was filled: by a search, a list, a save or one that found
+// nobody.
 void bindWithClientCaptions(widgets::DataGrid* grid, data::Recordset& rs) {
     if (!grid) return;
     grid->bind(&rs);
-    if (!isEmpty(rs)) setClientCaptions(grid);
+    if (rs.isOpen()) setClientCaptions(grid);
 }
 
 // The selected client lives as long as the program, as the window's own variable did.
@@ -176,6 +178,7 @@ int ClientsWindow::panelTopTwips(int value) {
 }
 
 ClientsWindow::ClientsWindow(QWidget* parent) : DesignedWindow(registerOwnControls(), parent) {
+    centreWhenShown();
     connectControls();
     // The load.
     expedientenuevo = 0;
@@ -187,6 +190,8 @@ ClientsWindow::ClientsWindow(QWidget* parent) : DesignedWindow(registerOwnContro
     // empty box stores no date. The period search needs both of its dates.
     for (const char* name : {"DTPicker3", "DTPicker2", "DTPicker1"})
         if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name))) p->setEmptyAllowed(true);
+    // No client is shown yet, so no date of birth either.
+    if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) p->clear();
     setUpScroll();
     if (auto* box = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) box->setValue(1);
     trabatodo();
@@ -266,11 +271,6 @@ void ClientsWindow::connectControls() {
 }
 
 // ---------------------------------------------------------------- window
-
-void ClientsWindow::showEvent(QShowEvent* event) {
-    DesignedWindow::showEvent(event);
-    centreOnScreen();
-}
 
 void ClientsWindow::closeEvent(QCloseEvent* event) {
     event->accept();
@@ -517,7 +517,7 @@ void ClientsWindow::saveClient() {
     // The new client is listed alone and highlighted: it is the selected client, as a row picked.
     shownClient_ = rs.value(QStringLiteral("autoinscrip")).toLongLong();
     setMemoriainscrip(shownClient_);
-    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid2"))) grid->bind(&rs);
+    bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid2")), rs);
     followSelectedClient();
 }
 

@@ -94,7 +94,6 @@ public:
     [[nodiscard]] static int panelTopTwips(int value);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

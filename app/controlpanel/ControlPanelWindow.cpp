@@ -98,6 +98,7 @@ bool hasCurrent(const data::Recordset& rs) {
 
 ControlPanelWindow::ControlPanelWindow(QWidget* parent)
     : DesignedWindow(QStringLiteral(":/forms/Form6.json"), parent) {
+    centreWhenShown();
     auto click = [this](const char* name, void (ControlPanelWindow::*handler)()) {
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
             connect(b, &qkxp::XPButton::Click, this, handler);
@@ -153,7 +154,6 @@ ControlPanelWindow::ControlPanelWindow(QWidget* parent)
 
 void ControlPanelWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
-    centreOnScreen();
     placeCorner();
 }
 
@@ -615,8 +615,11 @@ void ControlPanelWindow::saveUser() {
         return;
     }
     AgregaUsuario = 0;
-    for (const char* name : {"XPText22", "XPText23", "XPText24"})
+    // The user just added stays picked, with the permissions stored for it: the next "Guardar"
+    // changes those. The name box, which names only a user to add, is emptied with the passwords.
+    for (const char* name : {"XPText25", "XPText22", "XPText23", "XPText24"})
         if (auto* t = control<qkxp::XPText>(QString::fromLatin1(name))) t->setText(QString());
+    showCurrentUser();
 }
 
 void ControlPanelWindow::deleteUser() {

@@ -56,6 +56,7 @@ QString prefixPattern(const QString& typed) {
 } // namespace
 
 DebtorsWindow::DebtorsWindow(QWidget* parent) : DesignedWindow(design(), parent) {
+    centreWhenShown();
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid2"));
@@ -92,8 +93,6 @@ DebtorsWindow::DebtorsWindow(QWidget* parent) : DesignedWindow(design(), parent)
     if (timer_) connect(timer_, &widgets::TimerControl::Timer, this, [this] { searchByName(); });
     if (auto* account = control<qkxp::XPText>(QStringLiteral("XPText14")))
         connect(account, &qkxp::XPText::Change, this, [this] { searchByAccount(); });
-    if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
-        connect(birth, &widgets::DatePicker::Change, this, [this] { birthUnknown_ = false; });
     if (auto* scroll = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"))) {
         connect(scroll, &uicontrols::XPVScroll::Change, this, [this] { scrollPanel(); });
         connect(scroll, &uicontrols::XPVScroll::Scroll, this, [this] { scrollPanel(); });
@@ -120,8 +119,12 @@ DebtorsWindow::DebtorsWindow(QWidget* parent) : DesignedWindow(design(), parent)
     if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1")))
         check->setBackColor(0x00D8E9ECu);
     setBoxText("XPText13", context().ClienteActual);
-    if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
-        birth->setDate(host::Clock::today());
+    // A debtor's date of birth may be unknown: the box is empty then, and stores no date. It is
+    // empty too while no debtor is shown.
+    if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) {
+        birth->setEmptyAllowed(true);
+        birth->clear();
+    }
     SetUpPanelScroll();
     if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) check->setValue(1);
     trabatodo();
@@ -130,11 +133,6 @@ DebtorsWindow::DebtorsWindow(QWidget* parent) : DesignedWindow(design(), parent)
 
 data::Recordset& DebtorsWindow::debtors() const {
     return data::DataEnvironment::current().rsdeudores();
-}
-
-void DebtorsWindow::showEvent(QShowEvent* event) {
-    DesignedWindow::showEvent(event);
-    centreOnScreen();
 }
 
 void DebtorsWindow::changeEvent(QEvent* event) {
@@ -165,13 +163,13 @@ void DebtorsWindow::showInGrid(bool captionsAlways, const QString& title) {
         rs.movePrevious();
     }
     grid_->bind(&rs);
-    // An empty result keeps the grid's title as it was and its columns' own names.
-    if (captionsAlways || debtors().recordCount() > 0) {
-        grid_->setCaption(title);
-        const char* captions[] = {"Inscripcion", "Apellido", "Nombre", "Dir", "Localidad"};
-        for (int c = 0; c < 5; ++c)
-            grid_->setColumnCaption(c, QString::fromLatin1(captions[c]));
-    }
+    // An empty result keeps the grid's title as it was; the columns keep their captions however
+    // the grid was filled, never the table's column names.
+    if (captionsAlways || debtors().recordCount() > 0) grid_->setCaption(title);
+    if (!rs.isOpen()) return;
+    const char* captions[] = {"Inscripcion", "Apellido", "Nombre", "Dir", "Localidad"};
+    for (int c = 0; c < 5; ++c)
+        grid_->setColumnCaption(c, QString::fromLatin1(captions[c]));
 }
 
 // ---------------------------------------------------------------- the record panel
@@ -201,8 +199,8 @@ void DebtorsWindow::limpiatodo() {
     setBoxText("XPText12", QStringLiteral("7109"));
     setBoxText("XPText10", QStringLiteral("Mendoza"));
     setBoxText("XPText9", QStringLiteral("Argentina"));
-    if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
-        birth->setDate(host::Clock::today());
+    // A new debtor's date of birth is unknown until the user types it.
+    if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) birth->clear();
     if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"))) check->setValue(0);
 }
 
@@ -212,11 +210,8 @@ void DebtorsWindow::cargadatos() {
     setBoxText("XPText13", rs.value(QStringLiteral("autocliente")).toString());
     for (const Field& f : kFields)
         setBoxText(f.box, rs.value(QString::fromLatin1(f.column)).toString());
-    if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) {
-        const QDate d = rs.value(QStringLiteral("fechana")).toDate();
-        birth->setDate(d.isValid() ? d : host::Clock::today());
-        birthUnknown_ = !d.isValid();
-    }
+    if (auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
+        birth->setValue(rs.value(QStringLiteral("fechana")).toDate());
     if (auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1")))
         check->setValue(rs.value(QStringLiteral("actividad")).toInt() == 0 ? 0 : 1);
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
@@ -332,7 +327,7 @@ void DebtorsWindow::save() {
     auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"));
     auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"));
     columns << QStringLiteral("fechana") << QStringLiteral("actividad") << QStringLiteral("trabajo");
-    values << (birth && !(birthUnknown_ && !adding) ? QVariant(birth->date()) : QVariant())
+    values << (birth && !birth->isEmpty() ? QVariant(birth->date()) : QVariant())
            << ((check && check->value() != 0) ? 1 : 0) << (notes ? notes->text() : QString());
 
     data::DataEnvironment& env = data::DataEnvironment::current();

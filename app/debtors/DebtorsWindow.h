@@ -48,7 +48,6 @@ public:
     [[nodiscard]] widgets::TimerControl* searchTimer() const { return timer_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -62,8 +61,6 @@ private:
     widgets::DataGrid* grid_ = nullptr;
     widgets::TimerControl* timer_ = nullptr;
     std::optional<qint64> shown_;
-    // The shown debtor has no date of birth and the user has not picked one: the save keeps none.
-    bool birthUnknown_ = false;
 };
 
 } // namespace app::debtors

@@ -2,6 +2,8 @@
 
 #include "Artwork.h"
 
+#include "FrameSkin.h"
+
 #include "GradToolBar.h"
 #include "Registration.h"
 #include "XPButton.h"
@@ -12,14 +14,19 @@
 #include "uicontrols/qkbtn/QKBtn.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/Registration.h"
+#include "widgets/WheelGuard.h"
 #ifdef TORVANE_WITH_QKMENU
 #include "menus/QKMenu.h"
 #endif
 
+#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 
 // The designs are compiled into this static library; its resources are registered by hand.
 static void initDesignResources() {
@@ -45,6 +52,7 @@ void registerAllControls() {
 
 DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) : QWidget(parent) {
     registerAllControls();
+    widgets::keepWheelFromUnfocusedBoxes(); // also for a test's second application object
     QFile file(designResource);
     if (!file.open(QIODevice::ReadOnly)) {
         loadError_ = QStringLiteral("No se pudo abrir el diseño de la ventana: %1").arg(designResource);
@@ -73,19 +81,210 @@ DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) :
     if (!result.unknownClasses.isEmpty())
         loadError_ = QStringLiteral("Controles desconocidos: %1")
                          .arg(result.unknownClasses.join(QStringLiteral(", ")));
+    designSize_ = fullSize_ = size();
 }
 
 void DesignedWindow::paintEvent(QPaintEvent*) {
     if (background_.isNull()) return;
     QPainter p(this);
-    p.drawImage(rect(), background_);
+    // The picture covers the whole design and scrolls with the controls.
+    p.drawImage(QRect(-offset_, size().expandedTo(fullSize_)), background_);
 }
 
-void DesignedWindow::centreOnScreen() {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+bool DesignedWindow::event(QEvent* event) {
+    // A skin that has bound itself asks for the window's fit again.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) fitOnScreen();
+    return QWidget::event(event);
+}
+
+void DesignedWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitOnScreen();
+}
+
+void DesignedWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A size given by anyone but the fit is the size the window asks for from now on; the sizes a
+    // skin gives while binding itself are its own, even one that happens to equal the last fit.
+    if (event->size() != fittedSize_ || qkxp::FrameSkin::isBinding(this)) fullSize_ = event->size();
+    updateScrolling();
+}
+
+void DesignedWindow::wheelEvent(QWheelEvent* event) {
+    // A turn that no control took scrolls a window whose controls do not all fit.
+    if (vertical_ && vertical_->isVisible()) {
+        QCoreApplication::sendEvent(vertical_, event);
+        event->accept();
+        return;
+    }
+    QWidget::wheelEvent(event);
+}
+
+namespace {
+
+const QScreen* screenOf(const QWidget* w) {
+    return w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+}
+
+// The window manager's frame around a window: none around a borderless one, and none while the
+// window manager has not framed it yet (what the platform tells then may be anything).
+QMargins frameOf(const QWidget* w) {
+    if (w->windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
+    const QRect outside = w->frameGeometry(), inside = w->geometry();
+    const QMargins frame(inside.left() - outside.left(), inside.top() - outside.top(),
+                         outside.right() - inside.right(), outside.bottom() - inside.bottom());
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) return {};
+    return frame;
+}
+
+} // namespace
+
+void DesignedWindow::setVisible(bool visible) {
+    // Fitted and placed before Qt creates and maps the native window (see placeWhenShown).
+    if (visible && isWindow() && !isVisible()) placeOnScreen(placeWhenShown_);
+    QWidget::setVisible(visible);
+}
+
+void DesignedWindow::placeOnScreen(Placement placement) {
+    fitOnScreen();
+    if (placement == Placement::AsLeft) return;
+    const QScreen* screen = screenOf(this);
     if (!screen) return;
-    const QRect s = screen->geometry();
-    move(s.left() + (s.width() - width()) / 2, s.top() + (s.height() - height()) / 2);
+    const QRect area = screen->availableGeometry();
+    const QSize frame = size().grownBy(frameOf(this));
+    // The frame's top left corner, never above or left of the free area, so that a title bar is
+    // always within reach.
+    const int left = area.left() + std::max(0, (area.width() - frame.width()) / 2);
+    const int top = placement == Placement::TopCentred
+                        ? area.top()
+                        : area.top() + std::max(0, (area.height() - frame.height()) / 2);
+    if (pos() != QPoint(left, top)) move(left, top);
+}
+
+void DesignedWindow::fitOnScreen() {
+    // A skin binding itself passes the window through sizes of its own: the fit comes after it.
+    if (!isWindow() || qkxp::FrameSkin::isBinding(this)) return;
+    const QScreen* screen = screenOf(this);
+    if (!screen) return;
+    // Room for the window within its frame, where the window manager gives it one.
+    const QSize room = screen->availableGeometry().size().shrunkBy(frameOf(this));
+    const QSize fitted = fullSize_.boundedTo(room).expandedTo(minimumSize());
+    fittedSize_ = fitted;
+    if (fitted != size()) resize(fitted);
+    updateScrolling();
+}
+
+// The title bar (docked along the top across the whole window) and the skins' surfaces (the whole
+// window) stay where they are while the controls scroll.
+bool DesignedWindow::docked(const QWidget* child) const {
+    return child != vertical_ && child != horizontal_ && !child->isWindow() && child->pos() == QPoint(0, 0) &&
+           child->width() >= width();
+}
+
+void DesignedWindow::updateScrolling() {
+    if (!isWindow()) return;
+    // How far the controls reach within the design: what the window has to show.
+    QRect reach;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || child == vertical_ || child == horizontal_ || docked(child)) continue;
+        if (child->width() > 0 && child->height() > 0) reach |= child->geometry().translated(offset_);
+    }
+    // Controls parked outside the design's area are not part of what it shows.
+    reach &= QRect(QPoint(0, 0), designSize_.expandedTo(fullSize_));
+    // The title bar: docked along the top and lower than the window, or the title of a frame skin.
+    const auto titleBar = [this](const QWidget* child) {
+        return docked(child) && child->height() < height();
+    };
+    int top = 0;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (titleBar(child)) top = std::max(top, child->height());
+        if (auto* skin = qobject_cast<qkxp::FrameSkin*>(child); skin && docked(skin))
+            if (const QWidget* title = skin->piece(QStringLiteral("Title")))
+                top = std::max(top, title->height());
+    }
+
+    const int thickness = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // Each bar only where the controls overflow that way: the other bar lies over the window's edge,
+    // where the frame lines are, and each range reaches past it.
+    const bool needsVertical = reach.bottom() + 1 > height();
+    const bool needsHorizontal = reach.right() + 1 > width();
+    if (!needsVertical && !needsHorizontal && !vertical_ && !horizontal_) return;
+
+    auto bar = [this](QPointer<QScrollBar>& kept, Qt::Orientation orientation) {
+        if (!kept) {
+            kept = new QScrollBar(orientation, this);
+            connect(kept, &QScrollBar::valueChanged, this, [this] {
+                scrollTo(QPoint(horizontal_ ? horizontal_->value() : 0, vertical_ ? vertical_->value() : 0));
+            });
+        }
+        return kept.data();
+    };
+    const int viewHeight = height() - (needsHorizontal ? thickness : 0);
+    const int viewWidth = width() - (needsVertical ? thickness : 0);
+    if (needsVertical || vertical_) {
+        QScrollBar* v = bar(vertical_, Qt::Vertical);
+        v->setRange(0, needsVertical ? reach.bottom() + 1 - viewHeight : 0);
+        v->setPageStep(std::max(1, viewHeight - top));
+        v->setSingleStep(20);
+        v->setGeometry(width() - thickness, top, thickness, viewHeight - top);
+        v->setVisible(needsVertical);
+    }
+    if (needsHorizontal || horizontal_) {
+        QScrollBar* h = bar(horizontal_, Qt::Horizontal);
+        h->setRange(0, needsHorizontal ? reach.right() + 1 - viewWidth : 0);
+        h->setPageStep(std::max(1, viewWidth));
+        h->setSingleStep(20);
+        h->setGeometry(0, height() - thickness, viewWidth, thickness);
+        h->setVisible(needsHorizontal);
+    }
+    // The title bar and a frame skin stay over the controls that scroll under them, the bars over
+    // everything.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (titleBar(child) || (docked(child) && qobject_cast<qkxp::FrameSkin*>(child))) child->raise();
+    for (QScrollBar* b : {vertical_.data(), horizontal_.data()})
+        if (b) b->raise();
+    scrollTo(QPoint(horizontal_ ? horizontal_->value() : 0, vertical_ ? vertical_->value() : 0));
+
+    // A control reached with the keyboard comes into view (one clicked is in view already, and must
+    // not move away from under the pointer before the button is released).
+    static bool following = false;
+    if (!following) {
+        following = true;
+        connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+            if (!now || QApplication::mouseButtons() != Qt::NoButton) return;
+            if (auto* designed = qobject_cast<DesignedWindow*>(now->window())) designed->showFocused(now);
+        });
+    }
+}
+
+void DesignedWindow::scrollTo(QPoint offset) {
+    const QPoint by = offset - offset_;
+    if (by.isNull()) return;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != vertical_ && child != horizontal_ && !child->isWindow() && !docked(child))
+            child->move(child->pos() - by);
+    offset_ = offset;
+    update();
+}
+
+void DesignedWindow::showFocused(QWidget* focused) {
+    if (!vertical_ && !horizontal_) return;
+    const QRect at(focused->mapTo(this, QPoint(0, 0)), focused->size());
+    const QRect view(0, 0, width() - (vertical_ && vertical_->isVisible() ? vertical_->width() : 0),
+                     height() - (horizontal_ && horizontal_->isVisible() ? horizontal_->height() : 0));
+    if (view.contains(at)) return;
+    if (vertical_ && vertical_->isVisible()) {
+        if (at.bottom() > view.bottom())
+            vertical_->setValue(vertical_->value() + at.bottom() - view.bottom());
+        else if (at.top() < vertical_->y())
+            vertical_->setValue(vertical_->value() - (vertical_->y() - at.top()));
+    }
+    if (horizontal_ && horizontal_->isVisible()) {
+        if (at.right() > view.right())
+            horizontal_->setValue(horizontal_->value() + at.right() - view.right());
+        else if (at.left() < 0)
+            horizontal_->setValue(horizontal_->value() + at.left());
+    }
 }
 
 } // namespace app

@@ -5,8 +5,11 @@
 // "picture" on the window (its background) and on picture boxes, images and buttons.
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+class QScrollBar;
 
 namespace app {
 
@@ -25,14 +28,45 @@ public:
     // The design's control of that name and class (nullptr when absent or of another class).
     template <typename T> [[nodiscard]] T* control(const QString& name) const { return findChild<T*>(name); }
 
+    void setVisible(bool visible) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Centres the window on its screen (the activation step of the borderless windows).
-    void centreOnScreen();
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    enum class Placement { AsLeft, Centred, TopCentred };
+    // Places the window in the part of its screen that panels leave free, fitting it there first:
+    // centred, or centred across the top edge.
+    void placeOnScreen(Placement placement);
+    // Centres the window (the activation step of the borderless windows).
+    void centreOnScreen() { placeOnScreen(Placement::Centred); }
+    // The place the window takes each time it is shown, taken before the window system maps it.
+    // Moved only once its native window exists, between its creation and its mapping, a window is
+    // reparented by the window manager with Qt's record of its place left where it was created:
+    // mapToGlobal, and every calendar, list and menu the window opens, are then off by that much.
+    void placeWhenShown(Placement placement) { placeWhenShown_ = placement; }
+    void centreWhenShown() { placeWhenShown(Placement::Centred); }
+    // A window larger than the free part of its screen is made as large as that part, its title
+    // bar stays in place and the rest of its controls scroll under it, in their design places.
+    void fitOnScreen();
 
 private:
+    void updateScrolling();
+    void scrollTo(QPoint offset);
+    void showFocused(QWidget* focused);
+    [[nodiscard]] bool docked(const QWidget* child) const;
+
     QString loadError_;
     QImage background_;
+    QSize designSize_; // the size of the design
+    QSize fullSize_;   // the size the window asks for, whatever room its screen has
+    QSize fittedSize_; // the size the fit gave it
+    QPoint offset_;    // how far the controls are scrolled
+    QPointer<QScrollBar> vertical_;
+    QPointer<QScrollBar> horizontal_;
+    Placement placeWhenShown_ = Placement::AsLeft;
 };
 
 } // namespace app

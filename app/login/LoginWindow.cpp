@@ -11,6 +11,7 @@
 namespace app {
 
 LoginWindow::LoginWindow(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/frmLogin.json"), parent) {
+    centreWhenShown();
     // A borderless tool window: window managers give it no task-bar button, and it still takes the
     // keyboard focus when shown.
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
@@ -39,7 +40,6 @@ LoginWindow::LoginWindow(QWidget* parent) : DesignedWindow(QStringLiteral(":/for
 
 void LoginWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
-    centreOnScreen();
     // The window opens alone, before any other of the program: it asks for the focus itself.
     activateWindow();
     if (auto* password = control<widgets::XpTextBox>(QStringLiteral("txtPassword"));

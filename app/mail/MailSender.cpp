@@ -5,7 +5,6 @@
 #include "mail/DesktopMail.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStringList>
@@ -36,9 +35,9 @@ QString withCrLf(const QString& text) {
     return normalised;
 }
 
+// In Spanish, as every box of the program: the executable's name means nothing to the user.
 QString errorTitle() {
-    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    return (exe.isEmpty() ? QStringLiteral("torvane") : exe) + QStringLiteral(": Error");
+    return QStringLiteral("Aviso del sistema");
 }
 
 void tellProgramFailed() {

@@ -68,7 +68,11 @@ const QStringList& MainWindow::pictureNames() {
 }
 
 MainWindow::MainWindow(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/form1.json"), parent) {
+    centreWhenShown();
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The main window lives to the program's end, which comes only through its close and the
+    // "Salir" of the windows, even while it is hidden behind a module window.
+    host::AppExit::endOnlyWhenAsked();
     for (const auto& b : kPictureButtons) {
         if (auto* picture = control<widgets::PictureBox>(QString::fromLatin1(b.picture))) {
             picture->setMouseTracking(true);

@@ -37,6 +37,7 @@ QString design() {
 } // namespace
 
 PurchasesWindow::PurchasesWindow(QWidget* parent) : DesignedWindow(design(), parent) {
+    centreWhenShown();
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
@@ -68,11 +69,6 @@ PurchasesWindow::PurchasesWindow(QWidget* parent) : DesignedWindow(design(), par
 
 data::Recordset& PurchasesWindow::purchases() const {
     return data::DataEnvironment::current().rscompras();
-}
-
-void PurchasesWindow::showEvent(QShowEvent* event) {
-    DesignedWindow::showEvent(event);
-    centreOnScreen();
 }
 
 void PurchasesWindow::changeEvent(QEvent* event) {

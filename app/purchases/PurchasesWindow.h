@@ -31,7 +31,6 @@ public:
     [[nodiscard]] data::Recordset& purchases() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -37,6 +37,7 @@ QString designResource() {
 } // namespace
 
 SeveranceWindow::SeveranceWindow(QWidget* parent) : DesignedWindow(designResource(), parent) {
+    centreWhenShown();
     setAttribute(Qt::WA_DeleteOnClose);
     setMouseTracking(true);
 
@@ -245,11 +246,6 @@ void SeveranceWindow::lightCheckCaptions() {
 void SeveranceWindow::mouseMoveEvent(QMouseEvent* event) {
     lightCheckCaptions();
     DesignedWindow::mouseMoveEvent(event);
-}
-
-void SeveranceWindow::showEvent(QShowEvent* event) {
-    DesignedWindow::showEvent(event);
-    centreOnScreen();
 }
 
 void SeveranceWindow::changeEvent(QEvent* event) {

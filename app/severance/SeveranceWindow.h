@@ -37,7 +37,6 @@ public:
     void writeSheet(const severance::Sheet& sheet);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -75,17 +75,23 @@ inline bool clickMenu(QMenuBar* bar, const std::function<QAction*(const QString&
     return true;
 }
 
-// A click on a ribbon button by its id, on its tab first when that tab is not the one shown.
-inline bool clickRibbon(uicontrols::RibbonBar* bar, const QString& button) {
+// The tab that holds a ribbon button: its place among the tabs, or -1 when it is the one shown.
+inline int ribbonTabToShow(uicontrols::RibbonBar* bar, const QString& button) {
     QString tab;
     for (const auto& b : bar->buttonTable())
         if (b.ID == button)
             for (const auto& c : bar->catTable())
                 if (c.ID == b.SubCat) tab = c.Tab;
-    if (bar->currentTab() != tab)
-        for (int i = 0; i < int(bar->tabTable().size()); ++i)
-            if (bar->tabTable()[size_t(i)].ID == tab)
-                clickAt(bar, bar->centreOf(QStringLiteral("TabMouse"), i));
+    if (bar->currentTab() == tab) return -1;
+    for (int i = 0; i < int(bar->tabTable().size()); ++i)
+        if (bar->tabTable()[size_t(i)].ID == tab) return i;
+    return -1;
+}
+
+// A click on a ribbon button by its id, on its tab first when that tab is not the one shown.
+inline bool clickRibbon(uicontrols::RibbonBar* bar, const QString& button) {
+    if (const int tab = ribbonTabToShow(bar, button); tab >= 0)
+        clickAt(bar, bar->centreOf(QStringLiteral("TabMouse"), tab));
     const int member = bar->buttonMember(button);
     if (member < 0) return false;
     clickAt(bar, bar->centreOf(QStringLiteral("ButMouse"), member));

@@ -74,6 +74,7 @@ const std::vector<CorpusFile>& corpus() {
             if (entry.path().extension() != ".png") continue;
             CorpusFile f;
             f.name = entry.path().filename().string();
+            f.path = entry.path().string();
             std::ifstream in(entry.path(), std::ios::binary);
             f.png.assign(std::istreambuf_iterator<char>(in), {});
             parse(f);

@@ -9,6 +9,7 @@ namespace imaging::bench {
 
 struct CorpusFile {
     std::string name; // file name without the folder
+    std::string path; // the file itself, for the cases that read it as the program does
     std::vector<uint8_t> png;
     int width = 0, height = 0, colourType = 0, bitDepth = 0, interlace = 0;
     std::vector<uint8_t> zlibStream; // the IDAT chunks' data, joined

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 
 namespace imaging::bench {
 
@@ -29,16 +30,22 @@ Options parseOptions(int argc, char** argv, const char* about) {
             o.minSampleMs = std::max(0.0, std::atof(a + 16));
         } else if (std::strncmp(a, "--filter=", 9) == 0) {
             o.filter = a + 9;
+        } else if (std::strcmp(a, "--fresh-pages") == 0) {
+            o.freshPages = true;
         } else {
             std::fprintf(stderr,
-                         "%s\nusage: %s [--rounds=N] [--min-sample-ms=X] [--filter=TEXT]\n"
+                         "%s\nusage: %s [--rounds=N] [--min-sample-ms=X] [--filter=TEXT] [--fresh-pages]\n"
                          "  every case runs its contenders round by round; figures are per call:\n"
                          "  wall median [min-max], process CPU median, and each peer's time over ours\n"
-                         "  per round, median [min-max] (above 1: ours is faster).\n",
+                         "  per round, median [min-max] (above 1: ours is faster).\n"
+                         "  --fresh-pages: every block of 128 KB or more is new memory from the system\n"
+                         "  (its pages are faulted in by whoever writes them first), on every side.\n",
                          about, argv[0]);
             std::exit(2);
         }
     }
+    // A fixed threshold also stops the C library from raising it after a large block is freed.
+    if (o.freshPages) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     return o;
 }
 

@@ -17,8 +17,14 @@ struct Options {
     double minSampleMs = 20;
     // Only cases whose name contains this text run.
     std::string filter;
+    // Every block of 128 KB or more comes as new pages from the system and goes back when freed, on
+    // every side: the first picture of its size in a process. Without it the C library's own rule
+    // holds, as in the program (after a large block is freed, blocks up to its size come from the
+    // reused heap).
+    bool freshPages = false;
 };
-// --rounds=N, --min-sample-ms=X, --filter=TEXT; anything else prints the usage and ends the process.
+// --rounds=N, --min-sample-ms=X, --filter=TEXT, --fresh-pages; anything else prints the usage and
+// ends the process.
 Options parseOptions(int argc, char** argv, const char* about);
 
 struct Contender {

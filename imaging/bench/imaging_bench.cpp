@@ -3,12 +3,17 @@
 // grabbed as PNG files (corpus/), and synthetic photos and screenshots. Every call writes into fresh
 // memory as a caller's does, except in the "inflate-kernel" cases, which reuse one buffer on every
 // side to show the decoding loop alone.
+// The screenshots are decoded on the program's path: read from their files by LoadPicture_File with
+// the Qt bridge installed, as the program installs it at start; stb_image is compiled into this
+// program (StbImagePeer.c) and reads the same files with stbi_load, as programs that use it do.
 // Run: build/imaging/bench/imaging_bench [--rounds=N] [--min-sample-ms=X] [--filter=TEXT]
+//      [--fresh-pages]
 #include "Corpus.h"
 #include "Rounds.h"
 #include "TestImages.h"
 
 #include "imaging/Crc32.h"
+#include "imaging/GdipBridge.h"
 #include "imaging/GifReader.h"
 #include "imaging/Inflate.h"
 #include "imaging/PngWriter.h"
@@ -29,6 +34,9 @@
 #include <libdeflate.h>
 #include <spng.h>
 #include <stb/stb_image.h>
+#endif
+#ifdef IMAGING_BENCH_QT_BRIDGE
+#include "imaging/qt/QtBridge.h"
 #endif
 
 using namespace imaging;
@@ -163,8 +171,9 @@ void readFn(png_structp png, png_bytep data, png_size_t len) {
     r->pos += len;
 }
 
-// libpng to 8-bit RGBA in new memory, as a load does.
-std::unique_ptr<uint8_t[]> decodeLibpng(const uint8_t* file, size_t size) {
+// libpng to 8-bit RGBA in new memory, as a load does, reading through setUp's source (a file or
+// memory).
+template <class SetUp> std::unique_ptr<uint8_t[]> decodeLibpngWith(SetUp setUp) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::unique_ptr<uint8_t[]> out;
@@ -173,8 +182,7 @@ std::unique_ptr<uint8_t[]> decodeLibpng(const uint8_t* file, size_t size) {
         png_destroy_read_struct(&png, &info, nullptr);
         return nullptr;
     }
-    MemReader r{file, size, 0};
-    png_set_read_fn(png, &r, readFn);
+    setUp(png);
     png_read_info(png, info);
     png_set_expand(png);
     png_set_strip_16(png);
@@ -190,6 +198,19 @@ std::unique_ptr<uint8_t[]> decodeLibpng(const uint8_t* file, size_t size) {
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    return out;
+}
+
+std::unique_ptr<uint8_t[]> decodeLibpng(const uint8_t* file, size_t size) {
+    MemReader r{file, size, 0};
+    return decodeLibpngWith([&r](png_structp png) { png_set_read_fn(png, &r, readFn); });
+}
+
+std::unique_ptr<uint8_t[]> decodeLibpngFile(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return nullptr;
+    auto out = decodeLibpngWith([f](png_structp png) { png_init_io(png, f); });
+    std::fclose(f);
     return out;
 }
 
@@ -223,6 +244,81 @@ void pngCase(const std::string& name, const uint8_t* file, size_t size, int w, i
                  }});
 #endif
     runCase(name, std::move(c), o, static_cast<double>(w) * h * 4);
+}
+
+#ifdef IMAGING_HAVE_PEERS
+// Ours must give stb_image's pixels, premultiplied the library's way, before either is timed.
+void checkAgainstStb(const CorpusFile& f) {
+    cImage32 img;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* ref = stbi_load(f.path.c_str(), &w, &h, &channels, 4);
+    bool same = ref && img.LoadPicture_File(f.path) && img.Width() == w && img.Height() == h;
+    if (same) {
+        Rgba straight{w, h, Bytes(ref, ref + static_cast<size_t>(w) * h * 4)};
+        same = topDownBgra(img) == premultiply(straight);
+    }
+    stbi_image_free(ref);
+    if (!same) {
+        std::fprintf(stderr, "%s: our decode differs from stb_image's\n", f.name.c_str());
+        std::exit(1);
+    }
+}
+#endif
+
+// A screenshot read from its file and decoded into a new picture, as the program loads its
+// pictures: ours by LoadPicture_File, each peer by its own file reader. Returns stb_image's time
+// over ours, median of the rounds (0 when the case does not run or stb_image is absent).
+double pngFileCase(const CorpusFile& f, const Options& o) {
+    const std::string name = "png/" + f.name;
+    if (!o.filter.empty() && name.find(o.filter) == std::string::npos) return 0;
+    const char* path = f.path.c_str();
+    std::vector<Contender> c;
+    c.push_back({"ours", [path] {
+                     cImage32 img;
+                     if (!img.LoadPicture_File(path)) std::abort();
+                     keep(img.BitsPointer());
+                 }});
+#ifdef IMAGING_HAVE_PEERS
+    checkAgainstStb(f);
+    c.push_back({"stb", [path] {
+                     int iw = 0, ih = 0, channels = 0;
+                     stbi_uc* out = stbi_load(path, &iw, &ih, &channels, 4);
+                     if (!out) std::abort();
+                     keep(out);
+                     stbi_image_free(out);
+                 }});
+    c.push_back({"spng", [path] {
+                     FILE* file = std::fopen(path, "rb");
+                     if (!file) std::abort();
+                     spng_ctx* ctx = spng_ctx_new(0);
+                     spng_set_png_file(ctx, file);
+                     size_t n = 0;
+                     spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &n);
+                     std::unique_ptr<uint8_t[]> out(new uint8_t[n]);
+                     if (spng_decode_image(ctx, out.get(), n, SPNG_FMT_RGBA8, 0) != 0) std::abort();
+                     spng_ctx_free(ctx);
+                     std::fclose(file);
+                     keep(out.get());
+                 }});
+#endif
+    c.push_back({"libpng", [path] { keep(decodeLibpngFile(path).get()); }});
+#ifdef IMAGING_BENCH_QT_BRIDGE
+    // Qt's reader through the bridge, as the platform's decoder of last resort reads a picture.
+    c.push_back({"qt-reader", [path] {
+                     cImage32 img;
+                     if (!LoadWithGDIplus(path, {}, img, 0)) std::abort();
+                     keep(img.BitsPointer());
+                 }});
+#endif
+    const auto t = runCase(name, std::move(c), o, static_cast<double>(f.width) * f.height * 4);
+#ifdef IMAGING_HAVE_PEERS
+    std::vector<double> ratio;
+    for (size_t r = 0; r < t[0].wallMs.size(); ++r)
+        ratio.push_back(t[1].wallMs[r] / t[0].wallMs[r]);
+    return median(ratio);
+#else
+    return 0;
+#endif
 }
 
 // The decoded size of a zlib stream and the stream itself.
@@ -477,7 +573,12 @@ int main(int argc, char** argv) {
         parseOptions(argc, argv,
                      "The image library's PNG reader, inflate, CRC, GIF reader and PNG writer "
                      "round by round beside libpng, libspng, stb_image, libdeflate, zlib and giflib.");
-    std::printf("imaging_bench: %d rounds; load average %s\n\n", o.rounds, loadAverage().c_str());
+#ifdef IMAGING_BENCH_QT_BRIDGE
+    imaging::qt::installBridge(); // as the program does at start
+#endif
+    std::printf("imaging_bench: %d rounds; %s; load average %s\n\n", o.rounds,
+                o.freshPages ? "every large block new pages" : "the C library's own reuse of memory",
+                loadAverage().c_str());
     std::vector<Stream> screens;
     for (const CorpusFile& f : corpus())
         screens.push_back({f.name, &f.zlibStream, f.inflatedSize});
@@ -486,8 +587,21 @@ int main(int argc, char** argv) {
     inflateGroup("inflate/", screens, true, o);
     inflateGroup("inflate-kernel/", screens, false, o);
     inflateGroup("inflate/", syntheticStreams(), true, o);
-    for (const CorpusFile& f : corpus())
-        pngCase("png/" + f.name, f.png.data(), f.png.size(), f.width, f.height, o);
+    {
+        std::vector<std::pair<double, std::string>> ratios;
+        for (const CorpusFile& f : corpus())
+            if (const double r = pngFileCase(f, o); r > 0) ratios.emplace_back(r, f.name);
+        if (!ratios.empty()) {
+            std::sort(ratios.begin(), ratios.end());
+            const auto under =
+                std::count_if(ratios.begin(), ratios.end(), [](const auto& r) { return r.first < 1.2; });
+            std::printf(
+                "== png/: stb_image's wall time over ours %.2f-%.2fx (median of the files %.2fx); %zd of "
+                "%zu files under 1.2x; slowest: %s\n\n",
+                ratios.front().first, ratios.back().first, ratios[ratios.size() / 2].first,
+                static_cast<ptrdiff_t>(under), ratios.size(), ratios.front().second.c_str());
+        }
+    }
     for (int kind = 0; kind < kKinds; ++kind)
         for (int size : {256, 1024}) {
             const Bytes& file = pngFile(static_cast<Kind>(kind), size);

@@ -6,6 +6,7 @@
 // Ours runs as the program runs it (every core the row workers are allowed), and on one thread;
 // Qt as it comes, and with its global thread pool held to one thread.
 // Run: build/imaging/bench/imaging_qt_bench [--rounds=N] [--min-sample-ms=X] [--filter=TEXT]
+//      [--fresh-pages]
 #include "Corpus.h"
 #include "Rounds.h"
 
@@ -137,10 +138,12 @@ int main(int argc, char** argv) {
                      "The image library's bilinear scaler and source-over blend round by round beside "
                      "QImage::scaled and QPainter::drawImage.");
     std::printf(
-        "imaging_qt_bench: %d rounds; %d cores; row workers up to %d threads; Qt pool %d threads; load "
-        "average %s\n\n",
+        "imaging_qt_bench: %d rounds; %d cores; row workers up to %d threads; Qt pool %d threads; %s; "
+        "load average %s\n\n",
         o.rounds, static_cast<int>(std::thread::hardware_concurrency()), RowWorkerThreads(),
-        QThreadPool::globalInstance()->maxThreadCount(), loadAverage().c_str());
+        QThreadPool::globalInstance()->maxThreadCount(),
+        o.freshPages ? "every large block new pages" : "the C library's own reuse of memory",
+        loadAverage().c_str());
     const auto big = pattern(2048, true);
     for (int side : {1024, 1000, 640, 1500, 2600})
         scaleCase("scale/2048->" + std::to_string(side), big, side, side, o);

@@ -105,7 +105,10 @@ Bytes pngEncode(const PngSpec& s) {
     }
     png_set_write_fn(png, &out, pngWrite, pngFlush);
     png_set_compression_level(png, s.compressionLevel);
-    if (s.allFilters) png_set_filter(png, 0, PNG_ALL_FILTERS);
+    if (s.onlyFilters)
+        png_set_filter(png, 0, s.onlyFilters);
+    else if (s.allFilters)
+        png_set_filter(png, 0, PNG_ALL_FILTERS);
     png_set_IHDR(png, info, s.w, s.h, s.bitDepth, s.colourType, s.interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (!s.plte.empty()) {

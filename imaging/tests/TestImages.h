@@ -25,6 +25,7 @@ struct PngSpec {
     Bytes trns; // raw tRNS data
     int compressionLevel = 6;
     bool allFilters = true;
+    int onlyFilters = 0; // when not 0: the PNG_FILTER_* bits libpng may choose from, overriding allFilters
 };
 
 // Fills rows with pseudo-random samples (seeded) of the right size for the given image description.

@@ -595,6 +595,7 @@ TEST(Software, BilinearBytesAreTheExactWeightedMean) {
         {45, 45, 0, 0, 0, 0, 0, 0, 67, 67, true},                  // into a target image
         {45, 45, 0, 0, 0, 0, 3, 2, 67, 67, true},                  // into a target, sampling offset
         {1021, 1019, 0, 0, 0, 0, -4000, -4000, 4093, 4091, false}, // a denominator above 2^23
+        {5, 3, 0, 0, 0, 0, 0, -39990, 17, 40001, false},           // row weights above 2^15
         {2, 1, 0, 0, 0, 0, 0, 0, 4, 1, false},                     // A, B widened to 4
         {1, 1, 0, 0, 0, 0, 0, 0, 9, 7, false},                     // a single pixel
     };

@@ -9,7 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef IMAGING_HAVE_REFERENCES
+#include <png.h>
+#endif
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace imaging;
 using namespace imaging::test;
@@ -155,6 +162,54 @@ TEST_P(ZlibSwitch, OpaqueAndClearRunsMatchLibpng) {
             ASSERT_TRUE(decode(png, img));
             EXPECT_EQ(topDownBgra(img), premultiply(ref)) << "width " << w << " interlace " << interlace;
         }
+}
+
+// Every row filtered by Paeth, so that runs of two, three and four such rows (and what is left of a
+// run) are restored together, in rows of every length around the vector loads' reach, interlaced
+// passes included; RGB, RGBA and 16-bit grey with alpha, whose pixels are 3 and 4 bytes.
+TEST_P(ZlibSwitch, RunsOfPaethRowsMatchLibpng) {
+    const std::pair<int, int> formats[] = {{2, 8}, {6, 8}, {4, 16}};
+    uint32_t seed = 40;
+    for (const auto& [colourType, depth] : formats)
+        for (int interlace = 0; interlace <= 1; ++interlace)
+            for (int w : {1, 2, 3, 4, 5, 7, 16, 33})
+                for (int h : {1, 2, 3, 4, 5, 6, 9, 17}) {
+                    PngSpec s;
+                    s.w = w, s.h = h, s.colourType = colourType, s.bitDepth = depth, s.interlace = interlace;
+                    s.onlyFilters = PNG_FILTER_PAETH;
+                    photoRows(s, ++seed);
+                    if (depth == 16 || (seed % 3 == 0)) randomRows(s, seed);
+                    const Bytes png = pngEncode(s);
+                    Rgba ref;
+                    ASSERT_TRUE(libpngDecode(png, ref));
+                    cImage32 img;
+                    ASSERT_TRUE(decode(png, img));
+                    ASSERT_EQ(topDownBgra(img), premultiply(ref))
+                        << "type " << colourType << " depth " << depth << " interlace " << interlace << " "
+                        << w << "x" << h;
+                }
+}
+
+// The program's own windows grabbed as PNG files (the benchmarks' corpus: RGB windows, RGBA menus,
+// notes and toolbars), read from their files as the program reads its pictures.
+TEST_P(ZlibSwitch, RealScreenshotsMatchLibpng) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(IMAGING_SCREENSHOT_CORPUS))
+        if (entry.path().extension() == ".png") files.push_back(entry.path());
+    ASSERT_GE(files.size(), 20u);
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        std::ifstream in(path, std::ios::binary);
+        const Bytes png{std::istreambuf_iterator<char>(in), {}};
+        Rgba ref;
+        ASSERT_TRUE(libpngDecode(png, ref));
+        cImage32 img;
+        ASSERT_TRUE(img.LoadPicture_File(path.string()));
+        ASSERT_EQ(img.Width(), ref.w);
+        ASSERT_EQ(img.Height(), ref.h);
+        EXPECT_EQ(img.ImageType(), ImageTypes::Png);
+        ASSERT_EQ(topDownBgra(img), premultiply(ref));
+    }
 }
 #endif
 

@@ -2,7 +2,9 @@
 #include "TestImages.h"
 
 #include "imaging/BmpReader.h"
+#include "imaging/Crc32.h"
 #include "imaging/PngReader.h"
+#include "imaging/ZlibBinding.h"
 #include "imaging/qt/QtBridge.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,33 @@ QImage pattern(int w, int h, bool alpha) {
             img.setPixel(x, y,
                          qRgba(x * 40 % 256, y * 30 % 256, (x * y) % 256, alpha ? (x * 50) % 256 : 255));
     return img;
+}
+
+// A 2 × 1 palette PNG of two entries whose second pixel takes index 2.
+Bytes indexBeyondPalette() {
+    Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto chunk = [&out](const char* type, const Bytes& data) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(data.size() >> (24 - 8 * i)));
+        Bytes typed(type, type + 4);
+        typed.insert(typed.end(), data.begin(), data.end());
+        out.insert(out.end(), typed.begin(), typed.end());
+        const uint32_t crc = Crc32(0, typed);
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+    };
+    ZlibBinding z;
+    EXPECT_TRUE(z.bind());
+    const Bytes raw = {0, 1, 2};
+    uint64_t len = ZlibBinding::compressBound(raw.size());
+    Bytes idat(len);
+    EXPECT_TRUE(z.compress(idat.data(), len, raw.data(), raw.size(), 9));
+    idat.resize(len);
+    chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, 3, 0, 0, 0});
+    chunk("PLTE", {255, 0, 0, 0, 255, 0});
+    chunk("IDAT", idat);
+    chunk("IEND", {});
+    return out;
 }
 
 class QtBridgeTest : public ::testing::Test {
@@ -101,15 +130,35 @@ TEST_F(QtBridgeTest, FormatsOnlyThePlatformReads) {
     EXPECT_EQ(img.ImageType(), ImageTypes::None);
 }
 
-TEST_F(QtBridgeTest, PngReaderOffersThePlatformFirst) {
-    const QImage src = pattern(6, 4, false);
+// With the bridge installed the PNG reader still decodes by itself: the same file gives the same
+// pixels with and without it, translucent ones premultiplied by truncation (Qt rounds: colour 3 at
+// alpha 128 is 1 here, 2 in Qt's premultiplied format). What the reader refuses still loads through
+// the platform, as the loader's last resort.
+TEST_F(QtBridgeTest, PngReaderDecodesItselfWithTheBridgeInstalled) {
+    QImage src = pattern(6, 4, false).convertToFormat(QImage::Format_ARGB32);
+    src.setPixel(1, 2, qRgba(3, 3, 3, 128));
     const Bytes png = encodeWithQt(src, "PNG");
-    cImage32 viaQt, own;
-    ASSERT_TRUE(cPngReader().LoadStream(png, viaQt, 0, static_cast<int64_t>(png.size()), 0));
+    cImage32 withBridge, own, loaded;
+    ASSERT_TRUE(cPngReader().LoadStream(png, withBridge, 0, static_cast<int64_t>(png.size()), 0));
+    ASSERT_TRUE(loaded.LoadPicture_Stream(png));
     qt::uninstallBridge();
     ASSERT_TRUE(cPngReader().LoadStream(png, own, 0, static_cast<int64_t>(png.size()), 0));
-    EXPECT_EQ(viaQt.ImageType(), ImageTypes::Png);
-    EXPECT_EQ(topDownBgra(viaQt), topDownBgra(own));
+    EXPECT_EQ(withBridge.ImageType(), ImageTypes::Png);
+    EXPECT_EQ(topDownBgra(withBridge), topDownBgra(own));
+    EXPECT_EQ(topDownBgra(loaded), topDownBgra(own));
+    uint32_t translucent;
+    std::memcpy(&translucent, withBridge.pixelAt(1, 2), 4);
+    EXPECT_EQ(translucent, 0x80010101u);
+
+    // A palette index beyond the palette: no image from the reader, Qt's through the loader.
+    qt::installBridge();
+    const Bytes beyond = indexBeyondPalette();
+    cImage32 refused;
+    ASSERT_TRUE(cPngReader().LoadStream(beyond, refused, 0, static_cast<int64_t>(beyond.size()), 0));
+    EXPECT_EQ(refused.Handle(), 0u);
+    ASSERT_TRUE(loaded.LoadPicture_Stream(beyond));
+    EXPECT_EQ(loaded.Width(), 2);
+    EXPECT_EQ(loaded.ImageType(), ImageTypes::Png);
 }
 
 TEST(QtReference, OurReadersMatchQtOnOpaqueFiles) {

@@ -386,7 +386,7 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     lastError_.clear();
     source_ = sql.trimmed().isEmpty() ? commandText_ : sql;
 
-    const BoundStatement statement = withSpanishRules(source_, params);
+    const BoundStatement statement = withSpanishRules(source_, params, connection_.handle());
     Statement stmt;
     if (auto r = connection_.prepare(statement.sql, &stmt.st); !r.ok()) return fail(r.message());
 

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -94,9 +94,13 @@ MsgResult defaultAnswer(int style) {
     return set.value(defaultIndex, set[0]);
 }
 
-// Keeps a message box centred on the window that asked: placed before it is mapped, and again
-// once mapped, as some window managers put a new window by their own rule (the screen's top-left
-// corner among them) whatever the program asked for.
+// Keeps a message box centred on the window that asked. The dialog comes up centred on its
+// parent by Qt's own rule; it is placed again once shown (at its final size, and for a box whose
+// asker is no parent of it), and once more when the window manager has framed it and given it
+// the focus, as some window managers put a new window by their own rule (the screen's top-left
+// corner among them) whatever the program asked for, and only then is the frame's height known.
+// It is never moved between the creation of its window and its mapping: a window moved then can
+// be framed with Qt's record of its place left behind.
 class BoxPlacer : public QObject {
 public:
     BoxPlacer(QWidget* box, QWidget* asker) : QObject(box), box_(box), asker_(asker) {
@@ -104,26 +108,38 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == box_ && e->type() == QEvent::Show) {
+        if (watched != box_) return false;
+        if (e->type() == QEvent::Show) {
+            framed_ = false;
+            QMetaObject::invokeMethod(this, &BoxPlacer::place, Qt::QueuedConnection);
+        } else if (e->type() == QEvent::WindowActivate && !framed_) {
+            framed_ = true;
             place();
-            QTimer::singleShot(0, this, &BoxPlacer::place);
         }
         return false;
     }
 
 private:
+    // The box's inside is centred on the asking window's inside: both wear the same frame, so
+    // their frames are centred alike, and neither frame's size need be known yet.
     void place() {
         const QScreen* screen = asker_ && asker_->isVisible() ? asker_->screen() : box_->screen();
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (!screen) return;
         const QRect area = screen->availableGeometry();
-        const QRect asker = asker_ && asker_->isVisible() ? asker_->frameGeometry() : area;
-        const QPoint at = centredOn(asker, box_->frameGeometry().size(), area);
-        if (box_->pos() != at) box_->move(at);
+        const QRect asker = asker_ && asker_->isVisible() ? asker_->geometry() : area;
+        const QPoint at = centredOn(asker, box_->size(), area);
+        if (box_->geometry().topLeft() != at) {
+            box_->setGeometry(QRect(at, box_->size()));
+        } else if (QWindow* window = box_->windowHandle(); window && window->position() != at) {
+            // The program's record and the window system's disagree: the window system is told.
+            window->setPosition(at);
+        }
     }
 
     QWidget* box_;
     QPointer<QWidget> asker_;
+    bool framed_ = false;
 };
 
 } // namespace
@@ -402,6 +418,10 @@ void AppExit::quit(int code) {
         QCoreApplication::exit(code);
     else
         std::exit(code);
+}
+void AppExit::endOnlyWhenAsked() {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setQuitLockEnabled(false);
 }
 void AppExit::setRecording(bool recording) {
     exits().recording = recording;

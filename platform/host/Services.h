@@ -129,6 +129,10 @@ public:
 class TORVANE_HOST_EXPORT AppExit {
 public:
     static void quit(int code = 0);
+    // From now on the program ends only through quit(): no window closing (a preview or a dialog
+    // while the window that opened it is hidden, the last one on screen) and no finished task ends
+    // it by itself.
+    static void endOnlyWhenAsked();
     static void setRecording(bool recording);
     [[nodiscard]] static bool requested();
     [[nodiscard]] static int code();

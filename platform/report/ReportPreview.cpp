@@ -5,11 +5,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -17,12 +19,17 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace report {
 
 namespace {
 
+const QSize kWantedSize(900, 1000);
+// Room kept for the window manager's frame while it is not known yet (before the window is first
+// mapped on X11): a title bar and borders.
+const QMargins kUnknownFrame(4, 30, 4, 4);
 constexpr int kPagesPerStep = 25; // pages laid out per idle step while the user looks at one
 constexpr int kZooms[] = {25, 50, 75, 100, 125, 150, 200, 300};
 
@@ -40,7 +47,7 @@ QToolButton* makeButton(QWidget* parent, const QString& objectName, const QStrin
 ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("ReportPreview"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(900, 1000);
+    resize(kWantedSize);
 
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("previewBar"));
@@ -129,6 +136,30 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitOnScreen();
+}
+
+void ReportPreview::fitOnScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect outside = frameGeometry(), inside = geometry();
+    QMargins frame(inside.left() - outside.left(), inside.top() - outside.top(),
+                   outside.right() - inside.right(), outside.bottom() - inside.bottom());
+    if (frame.isNull() || frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        frame = kUnknownFrame;
+    const QSize room = area.size().shrunkBy(frame);
+    resize(kWantedSize.boundedTo(room));
+    // The frame's corner where the window stands, moved as little as it takes to lie within the area.
+    const QSize outer = size().grownBy(frame);
+    QPoint corner = frameGeometry().topLeft();
+    corner.setX(std::clamp(corner.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    corner.setY(std::clamp(corner.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    move(corner);
+}
 
 void ReportPreview::closeEvent(QCloseEvent* event) {
     m_layoutTimer->stop();

@@ -56,8 +56,11 @@ signals:
 protected:
     // A closed preview lets go of its pages and rows; the next showing fills it again.
     void closeEvent(QCloseEvent* event) override;
+    // The preview opens within the part of its screen that the desktop's panels leave free.
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void fitOnScreen();
     void layoutStep();
     void refresh();
     void updateControls();

@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace widgets {
 
 namespace {
@@ -148,6 +150,7 @@ bool DatePicker::typeOver(QChar c) {
     // box whose whole text is selected (reached with Tab) has it replaced. A field picked out
     // (a double-click on the day) is typed over from its start.
     QString t = text();
+    const OpenField open = std::exchange(openField_, OpenField{});
     if (!hasShownShape(t)) return false;
     if (hasSelectedText()) {
         if (selectedText().size() >= t.size()) return false;
@@ -157,18 +160,39 @@ bool DatePicker::typeOver(QChar c) {
     }
     int caret = cursorPosition();
     if (caret >= kShownLength) return false;
+    const bool continuesOpenField = open.start >= 0 && open.text == t && caret == open.start + 1;
 
     if (c.isDigit()) {
         if (t.at(caret) == QLatin1Char('/')) ++caret;
-        t[caret] = c;
-        ++caret;
-        if (caret < kShownLength && t.at(caret) == QLatin1Char('/')) ++caret; // on to the next field
+        const int start = caret < kMonthStart ? kDayStart : caret < kYearStart ? kMonthStart : kYearStart;
+        if (continuesOpenField) {
+            // The second digit of the field: with the first, the two-digit number.
+            t[start] = t.at(start + 1);
+            t[start + 1] = c;
+            caret = start + 3;
+        } else if (start != kYearStart && caret == start) {
+            // A first digit stands as the number until a second one comes; one that no two-digit
+            // day (4 to 9) or month (2 to 9) begins with is the whole field, and the caret goes on.
+            const int highestFirst = start == kDayStart ? 3 : 1;
+            t[start] = QLatin1Char('0');
+            t[start + 1] = c;
+            if (c.digitValue() > highestFirst) {
+                caret = start + 3;
+            } else {
+                caret = start + 1;
+                openField_ = {start, t};
+            }
+        } else {
+            t[caret] = c;
+            ++caret;
+            if (caret < kShownLength && t.at(caret) == QLatin1Char('/')) ++caret; // on to the next field
+        }
     } else if (isSeparator(c)) {
         // A separator closes the field being typed: "1/" over the day makes day 01. Right after
         // moving into a field it closes nothing.
         const int start = caret <= 2 ? kDayStart : caret <= 5 ? kMonthStart : kYearStart;
         if (caret == start || start == kYearStart) return true;
-        if (caret - start == 1) {
+        if (caret - start == 1 && !continuesOpenField) {
             t[start + 1] = t.at(start);
             t[start] = QLatin1Char('0');
         }
@@ -179,6 +203,7 @@ bool DatePicker::typeOver(QChar c) {
     setText(t);
     setCursorPosition(caret);
     setModified(true);
+    if (openField_.start >= 0) openField_.text = t;
     return true;
 }
 

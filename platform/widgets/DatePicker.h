@@ -86,6 +86,14 @@ private:
     void pickFromCalendar(const QDate& d);
 
     QDate value_;
+    // A day or month field whose first digit was typed alone ("1" shown as "01"): the next digit
+    // makes the two-digit number; leaving the field keeps the single digit as the number. Holds
+    // while the text and the caret stay as that digit left them.
+    struct OpenField {
+        int start = -1;
+        QString text;
+    };
+    OpenField openField_;
     bool emptyAllowed_ = false;
     bool refusing_ = false;
     QFrame* popup_ = nullptr;

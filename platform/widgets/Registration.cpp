@@ -3,12 +3,16 @@
 #include "DataControls.h"
 #include "Intrinsics.h"
 #include "Shape.h"
+#include "WheelGuard.h"
 #include "WndShow.h"
 #include "XpPanels.h"
 
 namespace widgets {
 
 void registerControls() {
+    // Every window of the program is built through this registry: the wheel rule is in force
+    // before the first one opens.
+    keepWheelFromUnfocusedBoxes();
     auto& r = host::ControlRegistry::instance();
     r.registerClass(QStringLiteral("DovranXpBasics.xpFrame"), [](QWidget* p) { return new XpFrame(p); });
     r.registerClass(QStringLiteral("DovranXpBasics.xpLabel"), [](QWidget* p) { return new XpLabel(p); });

@@ -1189,6 +1189,53 @@ TEST(CaseFolderByHand, ACaseWithNoNoticesGetsItsFirstOfEachKind) {
     }
 }
 
+// A notice picked for one case is not shown for another: after another case is picked, a click in
+// its empty list brings the panel in empty, with nothing of the notice picked before.
+TEST(CaseFolderByHand, AnEmptyListBringsItsPanelInEmptyAfterAnotherCaseIsPicked) {
+    struct Case {
+        const char* grid;
+        const char* field;
+        int number;
+        const char* numberBox;
+        const char* amountBox;
+        const char* dates[3];
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"DataGrid2",
+         "mandamientosid",
+         5,
+         "XPText4",
+         "XPText5",
+         {"DTPicker4", "DTPicker5", "DTPicker6"},
+         "Text2"},
+        {"DataGrid3",
+         "oficiosid",
+         40,
+         "XPText7",
+         "XPText8",
+         {"DTPicker7", "DTPicker8", "DTPicker9"},
+         "Text3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid);
+        Firm firm;
+        firm.caseMode("7", 1);
+        Desk d(firm);
+        d.clickRow(c.grid, c.field, c.number);
+        ASSERT_EQ(d.get<qkxp::XPText>(c.numberBox)->text(), QString::number(c.number));
+        d.click("XPButton1");                         // " Ver expedientes"
+        d.clickRow("DataGrid4", "autoexpediente", 2); // a case with no notice of this kind
+        d.clickEmptyGrid(c.grid);
+        EXPECT_EQ(d.get<qkxp::XPText>(c.numberBox)->text(), QString());
+        EXPECT_EQ(d.get<qkxp::XPText>(c.amountBox)->text(), QString());
+        for (const char* date : c.dates)
+            EXPECT_TRUE(d.get<widgets::DatePicker>(date)->text().isEmpty()) << date;
+        EXPECT_EQ(d.get<widgets::MultiLineTextBox>(c.notes)->text(), QString());
+        d.expectHighlightsShown("the empty list clicked");
+    }
+}
+
 TEST(CaseFolderByHand, AClickInTheEmptyWritingsListOpensTheViewer) {
     Firm firm;
     firm.caseMode("7", 2); // case 2 has no writings

@@ -206,8 +206,9 @@ TEST_F(Clients, OpensLockedWithDefaultsAndTheScrollBarFitsThePanel) {
     EXPECT_TRUE(c<QWidget>("xpBarElement2")->isHidden());
     EXPECT_TRUE(c<QWidget>("xpFrame10")->isHidden());
     EXPECT_FALSE(c<QWidget>("XPButton12")->isEnabled());
-    for (const char* p : {"DTPicker1", "DTPicker2", "DTPicker3", "DTPicker4", "DTPicker5"})
+    for (const char* p : {"DTPicker2", "DTPicker3", "DTPicker4", "DTPicker5"})
         EXPECT_EQ(c<widgets::DatePicker>(p)->value(), kToday) << p;
+    EXPECT_TRUE(c<widgets::DatePicker>("DTPicker1")->isEmpty()) << "no client, no date of birth";
 
     auto* bar = c<uicontrols::XPVScroll>("VScroll1");
     auto* viewport = c<QWidget>("Picture1");
@@ -222,6 +223,54 @@ TEST_F(Clients, OpensLockedWithDefaultsAndTheScrollBarFitsThePanel) {
     EXPECT_EQ(bar->SmallChange(), viewport->height() * 15 / 5);
     bar->setValue(bar->SmallChange());
     EXPECT_EQ(panel->y(), -qRound(bar->SmallChange() / 2.5 / 15));
+}
+
+// With no client shown the locked panel shows no date of birth: not today's date, which no client
+// has; a client picked shows its own, and the panel emptied by a deletion shows none again.
+TEST_F(Clients, TheDateOfBirthBoxIsEmptyWhileNoClientIsShown) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    firm.exec(QStringLiteral("update clientes set fechana = '1975-05-20' where autoinscrip = ?"), {ana});
+    showWindow();
+    auto* birth = c<widgets::DatePicker>("DTPicker1");
+    EXPECT_EQ(birth->text(), QString());
+    EXPECT_FALSE(birth->isEnabled());
+    search("XPText4", QStringLiteral("pér"));
+    clickRow("DataGrid2", 0);
+    EXPECT_EQ(birth->text(), QStringLiteral("20/05/1975"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click("XPButton8"); // "Eliminar Cuenta"
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 0);
+    EXPECT_EQ(birth->text(), QString());
+}
+
+// The client grid's column headings are the window's captions however the grid was filled, never
+// the table's column names.
+TEST_F(Clients, TheClientGridKeepsItsCaptionsHoweverItIsFilled) {
+    addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const std::pair<const char*, std::function<void()>> fillings[] = {
+        {"a search", [this] { search("XPText4", QStringLiteral("pér")); }},
+        {"a search that finds nobody", [this] { search("XPText4", QStringLiteral("zzz")); }},
+        {"a new client saved",
+         [this] {
+             click("XPButton3"); // "Nueva Cuenta"
+             typeInto("XPText1", QStringLiteral("NÚÑEZ"));
+             typeInto("XPText20", QStringLiteral("333"));
+             click("XPButton4"); // "Guardar"
+         }},
+        {"a number search", [this] { typeInto("XPText14", QStringLiteral("111")); }},
+    };
+    showWindow();
+    auto* grid = c<widgets::DataGrid>("DataGrid2");
+    for (const auto& [how, fill] : fillings) {
+        fill();
+        QStringList headings;
+        for (int column = 0; column < 3; ++column)
+            headings << grid->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_EQ(headings, (QStringList{QStringLiteral("Inscripcion"), QStringLiteral("Apellido"),
+                                         QStringLiteral("Nombre")}))
+            << how;
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where inscrip = '333'")), 1);
 }
 
 TEST_F(Clients, SalirAndTheTitleBarsCloseBothGiveTheMainWindowBack) {

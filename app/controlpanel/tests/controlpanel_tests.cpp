@@ -707,6 +707,38 @@ TEST(ControlPanel, ThePermissionBoxesShowThePickedUser) {
     EXPECT_EQ(shown(), stored(qPrintable(firm.env->rsusuario().value("nombre").toString())));
 }
 
+// After "Guardar" adds a user the panel shows what its next "Guardar" writes: the new user picked
+// in the list with the permissions stored for it, and an empty name box, as no user is being added.
+TEST(ControlPanel, AfterAddingAUserThePanelShowsTheNewUserPicked) {
+    TestFirm firm;
+    firm.addUser("Jefeturaprima", data::passwords::hashForStorage("jefe"));
+    app::context().UsuarioActual = "Jefeturaprima";
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton33");
+    click(w, "XPButton35"); // "Nuevo Usuario"
+    typeOver(find<qkxp::XPText>(w, "XPText25")->innerEdit(), QStringLiteral("mgómez"));
+    auto* credit = find<widgets::XpCheckBox>(w, "xpCheckBox5");
+    QTest::mouseClick(credit, Qt::LeftButton, {}, QPoint(6, credit->height() / 2));
+    const int creditTicked = credit->value();
+    click(w, "XPButton34"); // "Guardar"
+    ASSERT_EQ(firm.value("select count(*) from usuario where nombre = 'mgómez'").toInt(), 1);
+
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText25")->text(), QString());
+    auto* grid = find<widgets::DataGrid>(w, "DataGrid5");
+    const QModelIndexList picked = grid->selectionModel()->selectedRows();
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked.first().row(), rowOf(grid, QStringLiteral("mgómez")));
+    EXPECT_EQ(credit->value(), creditTicked);
+
+    // The next "Guardar" changes the user shown and adds nobody.
+    QTest::mouseClick(credit, Qt::LeftButton, {}, QPoint(6, credit->height() / 2));
+    click(w, "XPButton34");
+    EXPECT_EQ(firm.value("select count(*) from usuario").toInt(), 2);
+    EXPECT_EQ(firm.value("select accesocredito from usuario where nombre = 'mgómez'").toInt() != 0,
+              creditTicked == 0);
+}
+
 // A user who is not the administrator sees their own row only: names that differ from theirs in
 // letter case or blanks are other users.
 TEST(ControlPanel, AUserSeesExactlyTheirOwnRow) {

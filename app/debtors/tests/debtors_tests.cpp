@@ -117,6 +117,53 @@ TEST(Debtors, OpensOnTheClientsDebtorsLocked) {
     EXPECT_EQ(panel->y(), 0);
 }
 
+// A date of birth nobody typed is no date: with no debtor shown, for a debtor stored without one and
+// for a new debtor the box is empty, never today's date, and the save stores none.
+TEST(Debtors, AnUnknownDateOfBirthShowsEmptyAndIsStoredAsNone) {
+    Firm firm;
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    auto w = fromClient(QStringLiteral("3"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto* birth = find<widgets::DatePicker>(*w, "DTPicker1");
+    EXPECT_EQ(birth->text(), QString()) << "no debtor shown";
+    clickRow(find<widgets::DataGrid>(*w, "DataGrid2"), 0);
+    EXPECT_EQ(text(*w, "XPText1"), QStringLiteral("Acosta"));
+    EXPECT_EQ(birth->text(), QString()) << "a debtor stored without a date of birth";
+    press(*w, "XPButton3"); // "Nuevo Deudor"
+    EXPECT_EQ(birth->text(), QString()) << "a new debtor";
+    app::testing::typeOver(app::testing::typingLine(*w, "XPText1"), QStringLiteral("Castro"));
+    press(*w, "XPButton4"); // "Guardar"
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes where apellido = 'Castro' and "
+                                        "fechana is null"))
+                  .toInt(),
+              1);
+}
+
+// The debtors grid's column headings are the window's captions also when it lists nobody: a client
+// without debtors, a search that finds none.
+TEST(Debtors, TheGridKeepsItsCaptionsWhenItListsNobody) {
+    Firm firm;
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    auto w = fromClient(QStringLiteral("5"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
+    auto headings = [grid] {
+        QStringList out;
+        for (int column = 0; column < 3; ++column)
+            out << grid->model()->headerData(column, Qt::Horizontal).toString();
+        return out;
+    };
+    const QStringList captions{QStringLiteral("Inscripcion"), QStringLiteral("Apellido"),
+                               QStringLiteral("Nombre")};
+    ASSERT_EQ(grid->model()->rowCount(), 0);
+    EXPECT_EQ(headings(), captions) << "a client without debtors";
+    app::testing::typeOver(app::testing::typingLine(*w, "XPText14"), QStringLiteral("99"));
+    ASSERT_EQ(grid->model()->rowCount(), 0);
+    EXPECT_EQ(headings(), captions) << "an account with no debtors";
+}
+
 TEST(Debtors, SearchesTakeTypedTextAsText) {
     Firm firm;
     firm.debtor(QStringLiteral("1"), QStringLiteral("O'Brien"), QStringLiteral("Juan"));

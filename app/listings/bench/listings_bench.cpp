@@ -7,6 +7,7 @@
 // default; under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' <this program>.
 
 #include "BenchFirm.h"
+#include "PaintCount.h"
 
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
@@ -18,8 +19,14 @@
 #include "report/Reports.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
@@ -53,11 +60,47 @@ void closePreviews() {
     QCoreApplication::processEvents();
 }
 
-// A preview shown for the first time is on screen once the platform has exposed it.
-void waitForPreviewsOnScreen() {
+bench::PaintCount* paintCountOf(report::ReportPreview* preview) {
+    auto* page = preview->findChild<QLabel*>(QStringLiteral("pageView"));
+    return page ? bench::PaintCount::on(page) : nullptr;
+}
+
+// What each preview showed before a click: a preview the click shows or gives a new document
+// has to paint its first page again.
+std::map<report::ReportPreview*, const report::ReportDocument*> shownBefore;
+
+// Before a click: no page counts as painted yet.
+void forgetPaints() {
+    shownBefore.clear();
     for (const QString& name : report::storedLayoutNames())
-        if (report::ReportPreview* preview = report::Reports::openPreview(name))
-            (void)QTest::qWaitForWindowExposed(preview);
+        if (report::ReportPreview* preview = report::Reports::openPreview(name)) {
+            if (bench::PaintCount* count = paintCountOf(preview)) count->paints = 0;
+            if (preview->isVisible()) shownBefore[preview] = preview->document();
+        }
+}
+
+// After a click: every preview the click showed is exposed by the platform and has painted its
+// first page (the event loop runs until then, as it does for the user).
+void waitForPreviewsOnScreen() {
+    QDeadlineTimer deadline(10000);
+    for (;;) {
+        bool painted = true;
+        for (const QString& name : report::storedLayoutNames())
+            if (report::ReportPreview* preview = report::Reports::openPreview(name)) {
+                const auto before = shownBefore.find(preview);
+                const bool shownByTheClick = preview->isVisible() && (before == shownBefore.end() ||
+                                                                      before->second != preview->document());
+                if (!shownByTheClick) continue;
+                bench::PaintCount* count = paintCountOf(preview);
+                painted = painted && count && count->paints > 0;
+            }
+        if (painted) return;
+        if (deadline.hasExpired()) {
+            std::fprintf(stderr, "a preview did not paint its page within 10 s\n");
+            std::abort();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 }
 
 int rowsOfTheNoticeRecordsets() {
@@ -71,6 +114,7 @@ void BM_Listing(benchmark::State& state, const char* item) {
     for (auto _ : state) {
         state.PauseTiming();
         closePreviews();
+        forgetPaints();
         state.ResumeTiming();
         f.itemClick(QString::fromLatin1(item));
         waitForPreviewsOnScreen();
@@ -81,9 +125,14 @@ void BM_Listing(benchmark::State& state, const char* item) {
 // The same listing clicked again while its preview is open and has shown its first page only.
 void BM_ListingAgain(benchmark::State& state, const char* item) {
     app::ListingsMenu& f = form();
+    forgetPaints();
     f.itemClick(QString::fromLatin1(item));
-    for (auto _ : state)
+    waitForPreviewsOnScreen();
+    for (auto _ : state) {
+        forgetPaints();
         f.itemClick(QString::fromLatin1(item));
+        waitForPreviewsOnScreen();
+    }
     state.counters["rows"] = rowsOfTheNoticeRecordsets();
 }
 
@@ -93,6 +142,7 @@ void BM_CourtRound(benchmark::State& state, const char* item, const char* court)
     for (auto _ : state) {
         state.PauseTiming();
         closePreviews();
+        forgetPaints();
         state.ResumeTiming();
         f.itemClick(QString::fromLatin1(item));
         waitForPreviewsOnScreen();
@@ -103,9 +153,44 @@ void BM_CourtRound(benchmark::State& state, const char* item, const char* court)
 void BM_CourtRoundAgain(benchmark::State& state, const char* item, const char* court) {
     app::ListingsMenu& f = form();
     app::context().JuzgadoListado = QString::fromLatin1(court);
+    forgetPaints();
     f.itemClick(QString::fromLatin1(item));
-    for (auto _ : state)
+    waitForPreviewsOnScreen();
+    for (auto _ : state) {
+        forgetPaints();
         f.itemClick(QString::fromLatin1(item));
+        waitForPreviewsOnScreen();
+    }
+}
+
+// The whole listing to PDF as the user makes it: the menu click, the preview's first page, then the
+// preview's PDF button (the file name the dialog would ask for given), every row read from the
+// database and every page written to the file.
+void BM_ListingToPdf(benchmark::State& state, const char* item, const char* layout) {
+    app::ListingsMenu& f = form();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("listado.pdf"));
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        closePreviews();
+        forgetPaints();
+        QFile::remove(path);
+        state.ResumeTiming();
+        f.itemClick(QString::fromLatin1(item));
+        waitForPreviewsOnScreen();
+        report::ReportPreview* preview = report::Reports::openPreview(QString::fromLatin1(layout));
+        if (!preview || !preview->exportPdfTo(path)) {
+            state.SkipWithError("PDF not written");
+            break;
+        }
+        rows = preview->document() ? preview->document()->rows().rowCount() : 0;
+    }
+    state.counters["rows"] = rows;
+    state.counters["pdf_MB"] = double(QFileInfo(path).size()) / 1e6;
+    state.counters["per_10k_rows"] =
+        benchmark::Counter(double(rows) / 10000.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // 50,000 addressed clients into batches of fifty and their mailto: links.
@@ -153,6 +238,7 @@ BENCHMARK_CAPTURE(BM_ListingAgain, todaslascedu, "todaslascedu")->Apply(timing);
 BENCHMARK_CAPTURE(BM_ListingAgain, mandatodo, "mandatodo")->Apply(timing);
 BENCHMARK_CAPTURE(BM_ListingAgain, ofitodos, "ofitodos")->Apply(timing);
 BENCHMARK_CAPTURE(BM_ListingAgain, ceduvence, "ceduvence")->Apply(timing);
+BENCHMARK_CAPTURE(BM_ListingToPdf, ceduavence, "ceduavence", "Cedula")->Apply(timing)->Iterations(3);
 BENCHMARK_CAPTURE(BM_CourtRound, jusgaretira_all, "jusgaretira", "De todos los Juzgados")->Apply(timing);
 BENCHMARK_CAPTURE(BM_CourtRound, jusganoretira_all, "jusganoretira", "De todos los Juzgados")->Apply(timing);
 BENCHMARK_CAPTURE(BM_CourtRound, jusgavencido_all, "jusgavencido", "De todos los Juzgados")->Apply(timing);

@@ -124,7 +124,7 @@ TEST(MailSender, EnviarMailHandsTheContextMessageToTheMailProgramWithoutAShellOr
     EXPECT_FALSE(sendContactMail());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(host::MessageBoxes::shown().first().text, QStringLiteral("Hubo un error al abrir el programa"));
-    EXPECT_TRUE(host::MessageBoxes::shown().first().title.endsWith(QLatin1String(": Error")));
+    EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("Aviso del sistema"));
     host::Launcher::setRecording(false);
 }
 
@@ -586,6 +586,7 @@ TEST(MailLinks, FollowingALinkHandsOverOnlyTheMessageRebuiltFromWhatWasRead) {
     EXPECT_TRUE(host::Launcher::openedUrls().isEmpty());
     ASSERT_EQ(shownTexts().size(), 1);
     EXPECT_TRUE(shownTexts().first().contains(QStringLiteral("\"attach\"")));
+    EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("Aviso del sistema"));
 
     host::MessageBoxes::clearShown();
     EXPECT_TRUE(

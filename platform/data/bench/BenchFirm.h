@@ -2,7 +2,9 @@
 // The benchmark firm: 50,000 clients, 100,000 case files and 300,000 notices (100,000 each of
 // cédulas, mandamientos and oficios), built once per run in a temporary folder. Return dates run
 // over the last three years and the coming months; a tenth of the case files are withdrawn.
-// Shared by the data library's benchmarks and the program's start-up benchmark.
+// TORVANE_BENCH_CLIENTS=10000 (or 200000 ...) makes a firm of that many clients, with case files and
+// notices in the same proportions. Shared by the data library's benchmarks and the program's
+// start-up benchmark.
 
 #include "data/Connection.h"
 
@@ -39,9 +41,15 @@ inline const char* const kCourts[] = {"Civil y Comercial 1",
                                       "Paz Letrado",
                                       "Contencioso Administrativo"};
 
-constexpr int kClients = 50000;
-constexpr int kCases = 100000;
-constexpr int kNoticesPerKind = 100000;
+inline int clientsOfTheFirm() {
+    const char* asked = std::getenv("TORVANE_BENCH_CLIENTS");
+    const int n = asked ? std::atoi(asked) : 0;
+    return n >= 100 ? n : 50000;
+}
+
+inline const int kClients = clientsOfTheFirm();
+inline const int kCases = 2 * kClients;
+inline const int kNoticesPerKind = 2 * kClients;
 constexpr int kNoticeDays = 7;
 
 inline QString iso(const QDate& d) {

@@ -3,6 +3,7 @@
 #include "host/Services.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,12 +51,18 @@ TEST(MessageBoxPlacement, ARealBoxStandsOnTheCentreOfTheWindowThatAsked) {
     QRect asker;
     bool clicked = false;
     QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!message || !message->isVisible()) return;
-        QTest::qWait(50); // once it has been placed after showing
         shown = message->frameGeometry();
         asker = window.frameGeometry();
+        // The box is placed again once mapped: it is read once it stands centred, or after two
+        // seconds, when the assertions below tell where it stayed.
+        const bool centred = std::abs(shown.center().x() - asker.center().x()) <= 1 &&
+                             std::abs(shown.center().y() - asker.center().y()) <= 1;
+        if (!centred && !waited.hasExpired(2000)) return;
         poll.stop();
         for (QAbstractButton* b : message->buttons())
             if (b->text() == QStringLiteral("Aceptar")) {

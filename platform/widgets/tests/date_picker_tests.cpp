@@ -139,16 +139,47 @@ TEST_F(PickerWindow, TypedDatesAreTakenAndImpossibleOnesRefused) {
 }
 
 TEST_F(PickerWindow, ADoubleClickedDayIsTypedOverFieldByField) {
-    tabIntoPicker();
-    QTest::mouseDClick(picker, Qt::LeftButton, {}, QPoint(6, picker->height() / 2));
-    EXPECT_EQ(picker->selectedText(), QStringLiteral("05"));
-    type(QStringLiteral("09052024"));
-    EXPECT_EQ(picker->text(), QStringLiteral("09/05/2024"));
-    EXPECT_EQ(picker->value(), QDate(2024, 5, 9));
-    press(Qt::Key_Tab);
-    EXPECT_EQ(focused(), after);
-    EXPECT_EQ(picker->value(), QDate(2024, 5, 9));
-    EXPECT_TRUE(shownMessages().isEmpty());
+    // 05/03/2026 held; the day or the month picked with a double-click, then typed over.
+    struct Case {
+        bool month; // the month double-clicked instead of the day
+        const char* typed;
+        QDate expected;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {false, "1", {2026, 3, 1}, "01/03/2026"},        {false, "3", {2026, 3, 3}, "03/03/2026"},
+        {false, "4", {2026, 3, 4}, "04/03/2026"},        {false, "9", {2026, 3, 9}, "09/03/2026"},
+        {false, "15", {2026, 3, 15}, "15/03/2026"},      {false, "1/", {2026, 3, 1}, "01/03/2026"},
+        {false, "2/7", {2026, 7, 2}, "02/07/2026"},      {false, "97", {2026, 7, 9}, "09/07/2026"},
+        {false, "09052024", {2024, 5, 9}, "09/05/2024"}, {false, "3112", {2026, 12, 31}, "31/12/2026"},
+        {true, "7", {2026, 7, 5}, "05/07/2026"},         {true, "1", {2026, 1, 5}, "05/01/2026"},
+        {true, "2", {2026, 2, 5}, "05/02/2026"},         {true, "12", {2026, 12, 5}, "05/12/2026"},
+        {true, "1/2027", {2027, 1, 5}, "05/01/2027"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 \"%2\"").arg(c.month ? "month" : "day", c.typed).toStdString());
+        picker->setValue(kHeld);
+        host::MessageBoxes::clearShown();
+        tabIntoPicker();
+        // Where the field is drawn: the caret's place inside it.
+        press(Qt::Key_Home);
+        press(Qt::Key_Right);
+        if (c.month) {
+            press(Qt::Key_Right);
+            press(Qt::Key_Right);
+            press(Qt::Key_Right);
+        }
+        const QPoint field(picker->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(),
+                           picker->height() / 2);
+        QTest::mouseDClick(picker, Qt::LeftButton, {}, field);
+        ASSERT_EQ(picker->selectedText(), QString::fromLatin1(c.month ? "03" : "05"));
+        type(QString::fromLatin1(c.typed));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focused(), after);
+        EXPECT_EQ(picker->value(), c.expected);
+        EXPECT_EQ(picker->text(), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(shownMessages().isEmpty());
+    }
 }
 
 TEST_F(PickerWindow, EnterTakesTheTypedDateAndAWindowReadsACompleteDateBeforeItIsConfirmed) {

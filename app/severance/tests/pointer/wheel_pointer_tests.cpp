@@ -26,10 +26,13 @@ bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && available();
 }
 
-// Moves the system pointer there; the X server reports the motion by itself.
+// Moves the system pointer there; the X server reports the motion by itself, and the widget
+// knows the pointer is over it once the server's crossing event has reached it.
 void pointTo(QWidget* w, QPoint local) {
-    QCursor::setPos(w->mapToGlobal(local));
-    QTest::qWait(60);
+    const QPoint at = w->mapToGlobal(local);
+    QCursor::setPos(at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at && w->underMouse(); }, 3000))
+        << "the pointer never came over " << qPrintable(w->objectName());
 }
 
 class RealWheel : public ::testing::Test {
@@ -76,6 +79,7 @@ TEST_F(RealWheel, OneNotchIsOneStepWhereverOverThePanelAndAfterTheReport) {
     // Over the bare panel: the bar takes the focus, and one notch is one step of 277.
     pointTo(viewport, QPoint(8, 8));
     pointTo(viewport, QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->hasFocus(); }, 3000));
     notch(scroll, true);
     EXPECT_EQ(scroll->Value(), 277);
     EXPECT_EQ(panel(w)->y(), host::twipsToPixels(-110.8));

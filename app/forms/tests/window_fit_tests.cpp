@@ -1,0 +1,200 @@
+// Every window of the program fits the part of a 1024 x 768 screen that the desktop's panels leave
+// free: its frame lies within the screen's available area, so that its title bar can be taken and
+// its close button pressed, and a window larger than that area brings each of its buttons into
+// view when the user turns the wheel over it.
+//
+// The offscreen platform is given two screens side by side: a bare 1024 x 768 screen, and one of
+// 1024 x 744, the free area of the same screen under a 24-pixel panel.
+
+#include "../../testsupport/TestFirm.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "context/Context.h"
+#include "controlpanel/ControlPanelWindow.h"
+#include "forms/Modules.h"
+#include "login/LoginWindow.h"
+#include "mainwindow/MainWindow.h"
+#include "report/ReportPreview.h"
+#include "report/Reports.h"
+#include "uicontrols/windowskin/SkinTitleBar.h"
+#include "widgets/WndShow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <functional>
+
+namespace app {
+void registerModules();
+}
+
+namespace {
+
+using app::testing::TestFirm;
+
+struct Opening {
+    const char* window;
+    std::function<QWidget*()> open;
+};
+
+QWidget* fromRegistry(const char* name) {
+    return app::Modules::window(QString::fromLatin1(name));
+}
+
+const std::vector<Opening>& openings() {
+    static const std::vector<Opening> list = {
+        {"frmLogin", [] { return static_cast<QWidget*>(new app::LoginWindow); }},
+        {"form1",
+         [] {
+             auto* w = new app::MainWindow;
+             if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 1;
+             return static_cast<QWidget*>(w);
+         }},
+        {"Form6", [] { return static_cast<QWidget*>(new app::ControlPanelWindow); }},
+        {"Form2", [] { return fromRegistry("Form2"); }},
+        {"Form3", [] { return fromRegistry("Form3"); }},
+        {"Form4", [] { return fromRegistry("Form4"); }},
+        {"Form5", [] { return fromRegistry("Form5"); }},
+        {"Form9", [] { return fromRegistry("Form9"); }},
+        {"Form10", [] { return fromRegistry("Form10"); }},
+        {"Form11", [] { return fromRegistry("Form11"); }},
+        {"Form12", [] { return fromRegistry("Form12"); }},
+        {"Form99", [] { return fromRegistry("Form99"); }},
+        {"proboga", [] { return fromRegistry("proboga"); }},
+        {"frmMDIParent", [] { return fromRegistry("frmMDIParent"); }},
+        {"ReportPreview",
+         [] { return static_cast<QWidget*>(report::Reports::show(QStringLiteral("DataReport2"))); }},
+    };
+    return list;
+}
+
+// What the user does to reach the lower part of a window: turns the wheel over it, one notch.
+void turnWheelDown(QWidget* window) {
+    const QPoint at(4, window->height() / 2);
+    QWheelEvent wheel(QPointF(at), QPointF(window->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window, &wheel);
+}
+
+bool inView(const QWidget* window, const QWidget* control) {
+    const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
+    return window->rect().contains(at);
+}
+
+struct FitFirm : TestFirm {
+    FitFirm() {
+        app::Modules::clear();
+        app::registerModules();
+        app::context().UsuarioActual = QStringLiteral("Jefeturaprima");
+        app::context().NombreAdministrador = QStringLiteral("Jefeturaprima");
+    }
+    ~FitFirm() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app::Modules::clear();
+        report::Reports::reset();
+    }
+};
+
+} // namespace
+
+TEST(WindowFit, EveryWindowLiesWithinTheFreePartOfTheScreen) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    for (QScreen* screen : screens) {
+        const QRect free = screen->availableGeometry();
+        for (const Opening& o : openings()) {
+            SCOPED_TRACE(std::string(o.window) + " on a screen of " + std::to_string(free.width()) + " x " +
+                         std::to_string(free.height()));
+            FitFirm firm;
+            QWidget* w = o.open();
+            ASSERT_TRUE(w);
+            if (w->isVisible()) w->hide();
+            w->setScreen(screen);
+            if (w->windowState() & Qt::WindowMaximized) {
+                // The offscreen platform maximizes a window within the screen it was made on: the
+                // editor, maximized as it is made, is maximized again on the screen it moved to.
+                w->setWindowState(Qt::WindowNoState);
+                w->setWindowState(Qt::WindowMaximized);
+            } else {
+                w->move(screen->geometry().topLeft());
+            }
+            app::Modules::show(w, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(free.contains(w->frameGeometry()))
+                << "frame " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
+                << w->frameGeometry().width() << " x " << w->frameGeometry().height();
+
+            // Every button the window shows comes into view with the wheel, and the title bar
+            // stays where the user takes it.
+            for (auto* button : w->findChildren<qkxp::XPButton*>()) {
+                if (!button->isVisibleTo(w)) continue;
+                for (int turn = 0; turn < 100 && !inView(w, button); ++turn)
+                    turnWheelDown(w);
+                EXPECT_TRUE(inView(w, button))
+                    << qPrintable(button->objectName()) << " cannot be reached"
+                    << " window " << w->width() << "x" << w->height() << " at "
+                    << button->mapTo(w, QPoint(0, 0)).x() << "," << button->mapTo(w, QPoint(0, 0)).y() << " "
+                    << button->width() << "x" << button->height() << " parent "
+                    << qPrintable(button->parentWidget()->objectName());
+            }
+            for (auto* titleBar : w->findChildren<uicontrols::SkinTitleBar*>(Qt::FindDirectChildrenOnly))
+                EXPECT_EQ(titleBar->pos(), QPoint(0, 0));
+        }
+    }
+}
+
+// Under a panel the client window does not show its foot: each control the Tab key reaches comes
+// into view, "Guardar" at the foot included.
+TEST(WindowFit, TheTabKeyBringsEachControlItReachesIntoView) {
+    QScreen* panelled = QGuiApplication::screens().value(1);
+    ASSERT_TRUE(panelled);
+    FitFirm firm;
+    QWidget* w = fromRegistry("Form2");
+    ASSERT_TRUE(w);
+    w->setScreen(panelled);
+    w->move(panelled->geometry().topLeft());
+    app::Modules::show(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QWidget* guardar = w->findChild<QWidget*>(QStringLiteral("XPButton4"));
+    ASSERT_TRUE(guardar);
+    ASSERT_FALSE(inView(w, guardar)) << "the window shows its foot: nothing to bring into view";
+    // The user clicks into the first search box, then goes on with the Tab key.
+    auto* surname = w->findChild<qkxp::XPText*>(QStringLiteral("XPText4"));
+    ASSERT_TRUE(surname);
+    QTest::mouseClick(surname->innerEdit(), Qt::LeftButton);
+    QStringList outOfView;
+    QSet<QWidget*> reached;
+    for (int key = 0; key < 200; ++key) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->window() == w && !reached.contains(focus)) {
+            reached.insert(focus);
+            if (!inView(w, focus)) outOfView << focus->objectName();
+        }
+        QTest::keyClick(focus ? focus : w, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(reached.contains(guardar)) << "\"Guardar\" never had the focus";
+    EXPECT_TRUE(outOfView.isEmpty()) << qPrintable(outOfView.join(QLatin1String(", ")));
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) return 2;
+    file.write(R"({"screens": [
+        {"name": "bare", "x": 0, "y": 0, "width": 1024, "height": 768},
+        {"name": "panel", "x": 1024, "y": 0, "width": 1024, "height": 744}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,303 @@
+// The main window's hand-offs on a desktop: a virtual X display with a window manager (openbox)
+// and a tray, the program's real windows, the real pointer and keyboard (the X server's test
+// extension). Run by ctest through scripts/x-session; skipped on any other platform.
+
+#include "RealInput.h"
+
+#include "../../../testsupport/TestFirm.h"
+#include "GradToolBar.h"
+#include "XPButton.h"
+#include "XPText.h"
+#include "agenda/AgendaWindow.h"
+#include "agenda/DesktopNote.h"
+#include "agenda/SysTray.h"
+#include "forms/Modules.h"
+#include "mainwindow/MainWindow.h"
+#include "report/ReportPreview.h"
+#include "widgets/WndShow.h"
+#include "widgets/XpPanels.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using app::testing::TestFirm;
+
+namespace {
+
+// How long a window may take to come up framed: a window manager on a machine busy with builds
+// can take seconds over the first window of a display.
+constexpr int kFramed = 15000;
+
+const QDate kToday(2026, 3, 10);
+
+bool onX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
+}
+
+// Counts the requests to end the program that reach the application, and keeps them from ending
+// the test: a window closing must never make one.
+struct QuitWatch : QObject {
+    int seen = 0;
+    QuitWatch() { qApp->installEventFilter(this); }
+    ~QuitWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == qApp && e->type() == QEvent::Quit) {
+            ++seen;
+            return true;
+        }
+        return false;
+    }
+};
+
+// Counts the wheel turns the X server has delivered to the program's windows.
+struct WheelCount : QObject {
+    int seen = 0;
+    WheelCount() { qApp->installEventFilter(this); }
+    ~WheelCount() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Wheel && watched->isWindowType()) ++seen;
+        return false;
+    }
+};
+
+// The pointer over a point of a widget: the X server moves it, and the widget knows it is under
+// the pointer once the server's crossing event has reached it.
+void pointTo(QWidget* w, QPoint local) {
+    ASSERT_TRUE(w);
+    const QPoint at = w->mapToGlobal(local);
+    realinput::moveTo(at.x(), at.y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at && w->underMouse(); }, 3000))
+        << "the pointer never came over " << qPrintable(w->objectName()) << " at " << at.x() << "," << at.y()
+        << " (pointer at " << QCursor::pos().x() << "," << QCursor::pos().y() << ", under it "
+        << (QApplication::widgetAt(QCursor::pos())
+                ? qPrintable(QApplication::widgetAt(QCursor::pos())->objectName())
+                : "nothing")
+        << ")";
+}
+
+void click(QWidget* w, std::optional<QPoint> local = std::nullopt) {
+    ASSERT_TRUE(w) << "no such control";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, 3000)) << qPrintable(w->objectName());
+    pointTo(w, local.value_or(w->rect().center()));
+    realinput::leftClick();
+}
+
+// A click into a box, and once the box has the keyboard, the text typed key by key.
+void typeInto(QWidget* box, const char* text) {
+    click(box);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget* focused = QApplication::focusWidget();
+            return focused && (focused == box || box->isAncestorOf(focused)) &&
+                   box->window()->isActiveWindow();
+        },
+        3000))
+        << "the click gave " << qPrintable(box->objectName()) << " no keyboard";
+    realinput::type(text);
+}
+
+// The close box that the window manager draws at the right end of a window's title bar (openbox's
+// stock theme: the last button, about ten pixels in from the frame's right edge). Openbox takes
+// the box's click only once it has settled the frame it just moved, which the program cannot
+// see: the hand rests on the box a moment, as a user's does, and clicks again (at most three
+// times) when the window stays.
+void clickCloseBox(QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    ASSERT_GT(window->geometry().top(), frame.top()) << "the window has no title bar";
+    const QPoint box(frame.right() - 10, frame.top() + (window->geometry().top() - frame.top()) / 2);
+    realinput::moveTo(box.x(), box.y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == box; }, 3000));
+    for (int attempt = 0; attempt < 3 && window->isVisible(); ++attempt) {
+        QTest::qWait(300);
+        realinput::leftClick();
+        (void)QTest::qWaitFor([&] { return !window->isVisible(); }, 1000);
+    }
+}
+
+// A toolbar button of the main window: they stand in one row, ButtonsWidth pixels each, after the
+// strip's two-pixel margin.
+void clickToolbar(app::MainWindow& w, int button) {
+    auto* toolbar = w.findChild<qktoolbar::GradToolBar*>("GradToolBar1");
+    ASSERT_TRUE(toolbar);
+    click(toolbar->mainSurface(),
+          QPoint(2 + toolbar->buttonsWidth() * (button - 1) + toolbar->buttonsWidth() / 2,
+                 toolbar->buttonsHeight() / 2));
+}
+
+QWidget* shownTopLevel(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == name && top->isVisible()) return top;
+    return nullptr;
+}
+
+QWidget* waitForWindow(const QString& name) {
+    QWidget* found = nullptr;
+    (void)QTest::qWaitFor([&] { return (found = shownTopLevel(name)) != nullptr; }, 5000);
+    return found;
+}
+
+// The agenda comes up from the tray and is then centred on the screen: it is used once there.
+QWidget* waitForAgenda() {
+    QWidget* agenda = waitForWindow("Form99");
+    if (!agenda) return nullptr;
+    const QRect screen = agenda->screen()->geometry();
+    const QPoint centred(screen.x() + (screen.width() - agenda->width()) / 2,
+                         screen.y() + (screen.height() - agenda->height()) / 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return agenda->pos() == centred && agenda->isActiveWindow(); }, 5000));
+    return agenda;
+}
+
+class Desktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension and a window manager";
+        host::Clock::set(QDateTime(kToday, QTime(10, 0)));
+        app::Modules::clear();
+        app::registerModules();
+        main = std::make_unique<app::MainWindow>();
+        panel = main->findChild<widgets::XpFrame*>("xpFrame1");
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), kFramed));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }, 5000));
+    }
+    void TearDown() override {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != main.get()) top->hide();
+        main.reset();
+        app::Modules::clear();
+    }
+    [[nodiscard]] bool panelIn() const { return panel->isVisible() && panel->mask().isEmpty(); }
+
+    TestFirm firm;
+    std::unique_ptr<app::MainWindow> main;
+    widgets::XpFrame* panel = nullptr;
+};
+
+} // namespace
+
+// With a note of the agenda on the desktop and the main window hidden behind a module window,
+// a preview closing is not the program's end: the module window stays, with what was typed in it.
+TEST_F(Desktop, APreviewClosingWhileTheMainWindowIsHiddenEndsNothing) {
+    QuitWatch quits;
+    // "Tareas": a task for now, placed; its note comes up on the desktop.
+    clickToolbar(*main, 10);
+    QWidget* agenda = waitForAgenda();
+    ASSERT_TRUE(agenda);
+    auto* pad = agenda->findChild<QPlainTextEdit*>("Text1");
+    typeInto(pad, "Llamar al perito");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pad->toPlainText() == "Llamar al perito"; }, 3000));
+    click(agenda->findChild<QWidget*>("ButtonColocar"));
+    // A minute later the agenda's alarm raises the task's note.
+    host::Clock::set(QDateTime(kToday, QTime(10, 1)));
+    ASSERT_TRUE(waitForWindow("Form97"))
+        << "no note on the desktop: " << qPrintable(TestFirm::shownTexts().join(" / ")) << " tasks "
+        << qobject_cast<agenda::AgendaWindow*>(agenda)->store().count() << " notes "
+        << qobject_cast<agenda::AgendaWindow*>(agenda)->notes().size();
+    // The agenda goes back to the tray; "Compras" hides the main window.
+    realinput::key("F4", false, false, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
+    click(main->findChild<QWidget*>("Image4"));
+    QWidget* purchases = waitForWindow("Form4");
+    ASSERT_TRUE(purchases);
+    ASSERT_FALSE(main->isVisible());
+    auto* detail = purchases->findChild<qkxp::XPText*>("XPText2");
+    typeInto(detail, "Resmas A4");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->text() == "Resmas A4"; }, 3000))
+        << qPrintable(detail->text()) << " focus "
+        << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none")
+        << " active "
+        << (QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->objectName()) : "none");
+
+    // "Compras por periodo", "Buscar", "Imprimir", then "Cerrar" on the preview.
+    click(purchases->findChild<QWidget*>("XPButton10"));
+    click(purchases->findChild<QWidget*>("XPButton12"));
+    click(purchases->findChild<QWidget*>("XPButton13"));
+    QWidget* preview = waitForWindow("ReportPreview");
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kFramed));
+    click(preview->findChild<QWidget*>("closeButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isVisible(); }, 5000));
+    // A request to end is posted as the window closes and handled at the next turn of the loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(quits.seen, 0) << "the program ended";
+    EXPECT_TRUE(purchases->isVisible());
+    EXPECT_EQ(detail->text(), "Resmas A4");
+    EXPECT_TRUE(shownTopLevel("Form97")) << "the note is gone";
+    auto* agendaWindow = qobject_cast<agenda::AgendaWindow*>(agenda);
+    ASSERT_TRUE(agendaWindow);
+    EXPECT_TRUE(agendaWindow->tray()->hasIcon());
+    EXPECT_FALSE(host::AppExit::requested());
+}
+
+// "Tareas" opens the agenda over the main window; its close box in the window manager's title
+// bar sends it back to the tray, and the main window takes the user again: the alert panel
+// slides in, also after the user had closed it.
+TEST_F(Desktop, ClosingTheAgendaBringsTheAlertsBack) {
+    click(main->findChild<QWidget*>("XPButton4")); // "Salir" of the alert panel
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        clickToolbar(*main, 10);
+        QWidget* agenda = waitForAgenda();
+        ASSERT_TRUE(agenda);
+        clickCloseBox(agenda);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panelIn(); }, 5000)) << "the alerts did not come back";
+        EXPECT_TRUE(main->isVisible());
+        click(main->findChild<QWidget*>("XPButton4"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+    }
+}
+
+// The agenda's type list and time box do not turn under a wheel that merely
+// passes over them; once the user has clicked into the time box, the wheel steps it.
+TEST_F(Desktop, TheWheelTurnsOnlyTheBoxTheUserPicked) {
+    clickToolbar(*main, 10);
+    QWidget* agenda = waitForAgenda();
+    ASSERT_TRUE(agenda);
+    auto* type = agenda->findChild<QComboBox*>("Combo2");
+    auto* time = agenda->findChild<QTimeEdit*>("DTPicker2");
+    ASSERT_TRUE(type && time);
+    const QString typeBefore = type->currentText();
+    const QTime timeBefore = time->time();
+    WheelCount wheels;
+    for (QWidget* box : {static_cast<QWidget*>(type), static_cast<QWidget*>(time)}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        pointTo(box, box->rect().center());
+        const int before = wheels.seen;
+        realinput::wheelNotch(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wheels.seen > before; }, 3000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(type->currentText(), typeBefore);
+        EXPECT_EQ(time->time(), timeBefore);
+    }
+    click(time, QPoint(8, time->height() / 2)); // on the hours
+    ASSERT_TRUE(QTest::qWaitFor([&] { return time->hasFocus(); }, 3000));
+    realinput::wheelNotch(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return time->time() != timeBefore; }, 3000))
+        << "the picked box did not turn";
+    realinput::key("F4", false, false, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
+}
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    // The tests run inside the program's own event loop, as the windows do: only there does a
+    // closing window end the program by itself.
+    int result = 1;
+    QTimer::singleShot(0, [&] {
+        result = RUN_ALL_TESTS();
+        QCoreApplication::exit(result);
+    });
+    QApplication::exec();
+    return result;
+}
