@@ -120,9 +120,9 @@ void MainWindow::Load() {
     if (auto* panel = control<widgets::XpFrame>(QStringLiteral("xpFrame1"))) panel->setBackColor(kAlertBack);
     context().CuentaCorrDesdePrincipal = 0;
     context().DeudoresDesdePrincipal = 0;
-    // The agenda comes up minimised in the tray; the load does not wait for it.
-    if (Modules::hasWindow(QStringLiteral("Form99")))
-        if (QWidget* agenda = Modules::window(QStringLiteral("Form99"), this)) agenda->showMinimized();
+    // The agenda comes up minimised in the tray; the load does not wait for it, nor does the
+    // window's first showing: it comes once the alert panel is in (see Activate).
+    agendaPending_ = Modules::hasWindow(QStringLiteral("Form99"));
     if (!data::DataEnvironment::hasCurrent()) return;
     const DueCounts counts = countDue(data::DataEnvironment::current(), host::Clock::today());
     // A count that could not be taken (no firm record to read the notice days from, a list that
@@ -175,6 +175,7 @@ void MainWindow::Activate() {
         effect->setWindowHandle(panel);
         effect->Show();
     }
+    showAgendaMinimised();
     if (data::DataEnvironment::hasCurrent()) {
         auto& env = data::DataEnvironment::current();
         (void)data::ReopenRecordset(env.rsjusgado(),
@@ -183,6 +184,14 @@ void MainWindow::Activate() {
             courts->bind(&env.rsjusgado(), QStringLiteral("juzgado"));
     }
     activating_ = false;
+}
+
+void MainWindow::showAgendaMinimised() {
+    if (!agendaPending_) return;
+    agendaPending_ = false;
+    // Opened by the user meanwhile ("Tareas"), it stays as the user has it.
+    if (Modules::openWindow(QStringLiteral("Form99"))) return;
+    if (QWidget* agenda = Modules::window(QStringLiteral("Form99"), this)) agenda->showMinimized();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -65,10 +65,13 @@ private:
     void popUpMailings();
     void placeControls();
     void activateSoon();
+    // The agenda's start, minimised in the tray: once, after the window's first activation.
+    void showAgendaMinimised();
 
     CaseSearch* caseSearch_ = nullptr;
     bool activationPending_ = false;
     bool activating_ = false;
+    bool agendaPending_ = false;
 };
 
 } // namespace app

@@ -59,7 +59,13 @@ DatePicker::DatePicker(QWidget* parent) : QLineEdit(parent) {
     dropDown->setObjectName(QStringLiteral("dropDown"));
     dropDown->setToolTip(QStringLiteral("Calendario"));
     connect(dropDown, &QAction::triggered, this, &DatePicker::showCalendar);
+    commit(host::Clock::today());
+}
 
+void DatePicker::makeCalendar() {
+    // Made when first dropped down: a window holds several pickers, and a month calendar with its
+    // navigation buttons costs more to make than the rest of the window's box does.
+    if (calendar_) return;
     popup_ = new QFrame(this, Qt::Popup);
     popup_->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(popup_);
@@ -75,8 +81,6 @@ DatePicker::DatePicker(QWidget* parent) : QLineEdit(parent) {
         emit Click();
     });
     connect(calendar_, &QCalendarWidget::activated, this, &DatePicker::pickFromCalendar);
-
-    commit(host::Clock::today());
 }
 
 QDate DatePicker::value() const {
@@ -274,6 +278,7 @@ void DatePicker::focusOutEvent(QFocusEvent* e) {
 
 void DatePicker::showCalendar() {
     if (!isEnabled() || isReadOnly()) return;
+    makeCalendar();
     const QDate shown = value();
     calendar_->setSelectedDate(shown.isValid() ? shown : host::Clock::today());
     popup_->adjustSize();
@@ -291,11 +296,11 @@ void DatePicker::showCalendar() {
 }
 
 bool DatePicker::calendarShown() const {
-    return popup_->isVisible();
+    return popup_ && popup_->isVisible();
 }
 
 void DatePicker::pickFromCalendar(const QDate& d) {
-    popup_->hide();
+    if (popup_) popup_->hide();
     commit(d);
     setFocus(Qt::PopupFocusReason);
 }

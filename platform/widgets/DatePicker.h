@@ -61,6 +61,7 @@ public:
     // The drop-down calendar.
     void showCalendar();
     [[nodiscard]] bool calendarShown() const;
+    // The drop-down's calendar, once it has dropped down (nullptr before).
     [[nodiscard]] QCalendarWidget* calendarWidget() const { return calendar_; }
 
     void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
@@ -84,6 +85,7 @@ private:
     bool typeOver(QChar c);
     void step(int direction);
     void pickFromCalendar(const QDate& d);
+    void makeCalendar();
 
     QDate value_;
     // A day or month field whose first digit was typed alone ("1" shown as "01"): the next digit

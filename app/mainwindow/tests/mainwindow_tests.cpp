@@ -564,6 +564,47 @@ TEST(MainWindow, PrintsPutTheDueRowsIntoTheirLayouts) {
     report::Reports::reset();
 }
 
+// The agenda comes up minimised in the tray, but the main window's first showing does not wait for
+// it: it comes once the alert panel is in. An agenda the user opened meanwhile stays open.
+TEST(MainWindow, TheAgendaComesUpMinimisedOnceTheAlertsAreIn) {
+    AlertFirm firm;
+    int made = 0;
+    auto registerAgenda = [&made] {
+        app::Modules::clear();
+        made = 0;
+        app::Modules::addWindow("Form99", [&made] {
+            ++made;
+            auto* agenda = new QWidget;
+            agenda->setObjectName("Form99");
+            return agenda;
+        });
+    };
+    registerAgenda();
+    {
+        auto w = openMainWindow();
+        EXPECT_EQ(made, 0);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made == 1; }));
+        QWidget* agenda = app::Modules::openWindow("Form99");
+        ASSERT_TRUE(agenda);
+        EXPECT_TRUE(agenda->isMinimized());
+    }
+
+    registerAgenda();
+    auto w = std::make_unique<app::MainWindow>(); // the panel's slide as designed: a second
+    auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
+    // "Tareas" while the panel slides in.
+    QTimer::singleShot(200, w.get(), [&] { clickToolbar(*w, 10); });
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }, 5000));
+    EXPECT_EQ(made, 1);
+    QWidget* agenda = app::Modules::openWindow("Form99");
+    ASSERT_TRUE(agenda);
+    EXPECT_TRUE(agenda->isVisible());
+    EXPECT_FALSE(agenda->isMinimized()) << int(agenda->windowState());
+    app::Modules::clear();
+}
+
 // Every return to the main window makes it the active window again: it is centred and the alert
 // panel slides in, also after the user closed the panel. Closing the agenda, which the toolbar's
 // "Tareas" opened over the main window, is such a return, though the main window stayed on screen.
