@@ -76,9 +76,8 @@ void paintBand(QPainter* p, const QTextDocument* doc, const WpPageSetup& page, b
         doc = numbered.get();
     }
     auto* band = const_cast<QTextDocument*>(doc);
-    ensureLayoutDevice(band);
+    applyBandLayout(band, page);
     const double width = textWidthPx(page);
-    if (std::abs(band->textWidth() - width) > 0.01) band->setTextWidth(width);
     const double h = band->documentLayout()->documentSize().height();
     const double y = footer ? twipsToLayout(page.height - page.footerY) - h : twipsToLayout(page.headerY);
     p->save();

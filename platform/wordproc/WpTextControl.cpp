@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QStringDecoder>
@@ -360,10 +361,7 @@ void WpTextControl::applyLayout() {
     applyPageLayout(doc, page_);
     if (!hadUndo && doc->isUndoAvailable()) doc->clearUndoRedoStacks(QTextDocument::UndoStack);
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
-        if (QTextDocument* d = parts_.slot(kind).get()) {
-            ensureLayoutDevice(d);
-            d->setTextWidth(textWidthPx(page_));
-        }
+        if (QTextDocument* d = parts_.slot(kind).get()) applyBandLayout(d, page_);
     updateSceneRect();
 }
 
@@ -580,10 +578,7 @@ bool WpTextControl::fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& pa
                                    QString* error) const {
     prepareBody(parts.body.get(), page);
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
-        if (QTextDocument* d = parts.slot(kind).get()) {
-            ensureLayoutDevice(d);
-            d->setTextWidth(textWidthPx(page));
-        }
+        if (QTextDocument* d = parts.slot(kind).get()) applyBandLayout(d, page);
     WpDocumentRefs refs = refsOf(parts);
     refs.page = page;
     // The readers measured what they read; plain text is measured here, and every document's
@@ -674,22 +669,35 @@ QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
         return writeNative(r);
     case WpFormatHtml: {
         QString html = r.body->toHtml();
-        // Pictures travel inside the page as data URLs.
-        QHash<QString, bool> done;
+        // Pictures travel inside the page as data URLs, put in with one pass over the page (a
+        // pass for each picture took seconds for some thousands of them).
+        QHash<QString, QString> urls;
         for (QTextBlock b = r.body->begin(); b.isValid(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat f = it.fragment().charFormat();
                 if (!f.isImageFormat()) continue;
                 const QTextImageFormat img = f.toImageFormat();
-                if (done.contains(img.name())) continue;
-                done.insert(img.name(), true);
+                if (urls.contains(img.name())) continue;
                 const WpImageData picture = imageData(r.body, img);
-                const QString url = QStringLiteral("data:image/%1;base64,%2")
-                                        .arg(QString::fromLatin1(picture.kind),
-                                             QString::fromLatin1(picture.bytes.toBase64()));
-                html.replace(QStringLiteral("src=\"%1\"").arg(img.name()),
-                             QStringLiteral("src=\"%1\"").arg(url));
+                urls.insert(img.name(), QStringLiteral("data:image/%1;base64,%2")
+                                            .arg(QString::fromLatin1(picture.kind),
+                                                 QString::fromLatin1(picture.bytes.toBase64())));
             }
+        if (!urls.isEmpty()) {
+            static const QRegularExpression source(QStringLiteral("src=\"([^\"]*)\""));
+            QString withPictures;
+            qsizetype copied = 0;
+            for (auto found = source.globalMatch(html); found.hasNext();) {
+                const QRegularExpressionMatch m = found.next();
+                const auto url = urls.constFind(m.captured(1));
+                if (url == urls.cend()) continue;
+                withPictures += QStringView(html).mid(copied, m.capturedStart(1) - copied);
+                withPictures += *url;
+                copied = m.capturedEnd(1);
+            }
+            withPictures += QStringView(html).mid(copied);
+            html = withPictures;
+        }
         const int mode = exportSetting(WpExportStylesheetMode).toInt();
         const QString name = stylesheetFileName();
         const QString href = QFileInfo(name).isAbsolute() ? QUrl::fromLocalFile(name).toString() : name;

@@ -111,6 +111,16 @@ QByteArray docxNestedRows(int depth, int rows) {
     return docxOfBody(inner + "<w:p/>");
 }
 
+// A header holding a table of `rows` rows of 63 declared cells, over `pages` pages of text: the
+// header is drawn on every page.
+QByteArray rtfHeaderTable(int rows, int pages) {
+    QByteArray header = "{\\header\\trowd";
+    for (int i = 1; i <= 63; ++i)
+        header += "\\cellx" + QByteArray::number(i * 100);
+    header += repeated("\\intbl a\\cell\\row\n", rows) + "\\pard\\par}";
+    return rtf(header + repeated("\\pard Autos caratulados.\\par\\page\n", pages));
+}
+
 } // namespace
 
 QByteArray docxOfBody(const QByteArray& bodyXml) {
@@ -170,6 +180,8 @@ QList<CostlyDoc> costlyDocuments(double scale) {
         {QStringLiteral("lines-of-a-preformatted-paragraph"), WpFormatHtml,
          html("<pre>" + repeated("a\n", n(99000)) + "</pre>")},
         {QStringLiteral("rows-in-the-eighth-nested-table"), WpFormatDocx, docxNestedRows(8, n(900))},
+        {QStringLiteral("a-header-table-of-63-declared-cells-on-every-page"), WpFormatRtf,
+         rtfHeaderTable(n(100), n(40))},
     };
 }
 

@@ -658,6 +658,29 @@ TEST(ReadBudget, ADocumentIsLaidOutOnceAndOnItsDevice) {
     }
 }
 
+TEST(ReadBudget, AHeaderIsLaidOutOnceHoweverOftenItIsGivenItsWidth) {
+    // A header or footer got its layout and then its width, each a layout of all of it, and its
+    // width again with every page set-up: a header table of a few thousand cells took five seconds
+    // to open (found by the layout fuzzer).
+    for (const int depth : {0, 2}) {
+        auto band = nestedTables(depth, true, false, 20);
+        LayoutCounter counter;
+        counter.watch(band.get());
+        const qint64 paragraphs = band->blockCount();
+        WpPageSetup page;
+        applyBandLayout(band.get(), page);
+        applyBandLayout(band.get(), page);
+        EXPECT_EQ(counter.offDevice, 0) << depth;
+        EXPECT_GE(counter.layouts, paragraphs) << depth;
+        EXPECT_LE(counter.layouts, 2 * WpReadBudget::layoutWork(band.get())) << depth;
+        // Narrower margins: laid out again.
+        const qint64 before = counter.layouts;
+        page.marginL = 720;
+        applyBandLayout(band.get(), page);
+        EXPECT_GT(counter.layouts, before) << depth;
+    }
+}
+
 TEST(Nesting, DeepestAcceptedTablesOpenInEveryFormatAndOneMoreIsRefused) {
     const int deepest = kPromisedTableDepth;
     for (const int depth : {deepest, deepest + 1}) {

@@ -137,6 +137,7 @@ TEST(LayoutCost, DocumentsCostlierThanTheirSizeAreRefusedOrOpenWhole) {
         {QStringLiteral("a-section-after-every-letter"), "más de 5.000 páginas"},
         {QStringLiteral("lines-of-a-preformatted-paragraph"), nullptr},
         {QStringLiteral("rows-in-the-eighth-nested-table"), "tablas anidadas"},
+        {QStringLiteral("a-header-table-of-63-declared-cells-on-every-page"), "imprimirse"},
     };
     for (const wptest::CostlyDoc& doc : wptest::costlyDocuments()) {
         const std::string what = (doc.name + "." + wptest::costlyExtension(doc.format)).toStdString();
