@@ -44,6 +44,13 @@ constexpr qint64 kCellDrawingUnits = 8;
 constexpr qint64 kBorderedCellDrawingUnits = 14;
 constexpr qint64 kCellPieceUnits = 8;
 
+// Drawing a cell of a table of this format.
+qint64 cellDrawingUnits(const QTextTableFormat& tf) {
+    const qint64 units =
+        tf.border() > 0 || tf.borderCollapse() ? kBorderedCellDrawingUnits : kCellDrawingUnits;
+    return tf.borderCollapse() ? units * 7 / 2 : units;
+}
+
 qint64 saturatingShift(qint64 units, int depth) {
     if (depth <= 0) return units;
     if (depth >= 62 || units > (std::numeric_limits<qint64>::max() >> depth))
@@ -310,10 +317,7 @@ qint64 drawingWork(const QTextDocument* doc, double pageHeight) {
             work = saturatingAdd(work, 1 + saturatingMul(linesOf(b), pages) / kLinePagesPerUnit);
         },
         [&](const QTextTable* t, int) {
-            const QTextTableFormat tf = t->format();
-            qint64 eachCell =
-                tf.border() > 0 || tf.borderCollapse() ? kBorderedCellDrawingUnits : kCellDrawingUnits;
-            if (tf.borderCollapse()) eachCell = eachCell * 7 / 2;
+            const qint64 eachCell = cellDrawingUnits(t->format());
             for (int r = 0; r < t->rows(); ++r)
                 for (int c = 0; c < t->columns(); ++c) {
                     const QTextTableCell cell = t->cellAt(r, c);
@@ -341,7 +345,8 @@ qint64 drawingWork(const QTextDocument* doc, double pageHeight) {
 } // namespace
 
 qint64 WpLayoutCost::total() const {
-    return saturatingAdd(saturatingAdd(saturatingAdd(paragraphs, cells), saturatingAdd(runs, tabs)), items);
+    return saturatingAdd(saturatingAdd(saturatingAdd(paragraphs, cells), saturatingAdd(runs, tabs)),
+                         saturatingAdd(items, drawing));
 }
 
 int tableDepthOf(const QTextDocument* doc) {
@@ -380,11 +385,13 @@ WpLayoutCost layoutCostOf(const QTextDocument* doc, int atDepth) {
             cost.items = saturatingAdd(cost.items, saturatingShift(items, depth));
         },
         [&](const QTextTable* t, int depth) {
-            const qint64 each = t->format().borderCollapse() ? kCollapsedCellUnits : kCellUnits;
-            const qint64 units = saturatingMul(saturatingMul(t->rows(), t->columns()), each);
+            const QTextTableFormat tf = t->format();
+            const qint64 cells = saturatingMul(t->rows(), t->columns());
+            const qint64 units = saturatingMul(cells, tf.borderCollapse() ? kCollapsedCellUnits : kCellUnits);
             const qint64 laidOut = saturatingShift(units, depth);
             cost.cells = saturatingAdd(cost.cells, laidOut);
             cost.nesting = saturatingAdd(cost.nesting, laidOut - units);
+            cost.drawing = saturatingAdd(cost.drawing, saturatingMul(cells, cellDrawingUnits(tf)));
         });
     return cost;
 }

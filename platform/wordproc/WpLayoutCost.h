@@ -46,6 +46,9 @@ struct WpLayoutCost {
     qint64 runs = 0;       // the square of every run of text without a place to break a line
     qint64 tabs = 0;       // the square of the tabs of each paragraph that has tab stops
     qint64 items = 0;      // changes of format and of script
+    // Drawing the table cells once laid out, known before: a bordered cell costs as much to draw
+    // as to lay out, or more.
+    qint64 drawing = 0;
     [[nodiscard]] qint64 total() const;
 };
 
@@ -60,7 +63,8 @@ struct WpLayoutCost {
 // narrow for its words holds a word to a line.
 [[nodiscard]] qint64 estimatedPages(const QTextDocument* doc, const WpPageSetup& page);
 
-// The work of drawing every page of a laid-out document, with its headers and footers.
+// The work of drawing every page of a laid-out document, with its headers and footers (its table
+// cells among it, as WpLayoutCost::drawing counts them before layout).
 [[nodiscard]] qint64 paintWorkOf(const WpDocumentRefs& doc);
 
 } // namespace wordproc

@@ -162,7 +162,8 @@ bool WpReadBudget::withinLayoutWork() {
     const std::pair<qint64, const QString*> causes[] = {{layoutCost_.nesting, &kErrLayout},
                                                         {layoutCost_.runs, &kErrRuns},
                                                         {layoutCost_.tabs, &kErrTabs},
-                                                        {layoutCost_.items, &kErrItems}};
+                                                        {layoutCost_.items, &kErrItems},
+                                                        {layoutCost_.drawing, &kErrPainting}};
     const auto* worst = std::max_element(std::begin(causes), std::end(causes),
                                          [](const auto& a, const auto& b) { return a.first < b.first; });
     return refuse(worst->first > 0 ? *worst->second : kErrMemory);
@@ -180,6 +181,7 @@ bool WpReadBudget::layout(const QTextDocument* doc, int atDepth) {
     layoutCost_.runs = saturatingAdd(layoutCost_.runs, cost.runs);
     layoutCost_.tabs = saturatingAdd(layoutCost_.tabs, cost.tabs);
     layoutCost_.items = saturatingAdd(layoutCost_.items, cost.items);
+    layoutCost_.drawing = saturatingAdd(layoutCost_.drawing, cost.drawing);
     return withinLayoutWork();
 }
 
@@ -212,7 +214,9 @@ bool WpReadBudget::layOut(QTextDocument* doc, const WpPageSetup& page) {
 
 bool WpReadBudget::painting(const WpDocumentRefs& doc) {
     if (exceeded()) return false;
-    return saturatingAdd(layoutCost_.total(), paintWorkOf(doc)) <= limits_.layoutWork || refuse(kErrPainting);
+    // The cells' drawing, counted before layout, is measured again with the rest.
+    const qint64 laidOut = layoutCost_.total() - layoutCost_.drawing;
+    return saturatingAdd(laidOut, paintWorkOf(doc)) <= limits_.layoutWork || refuse(kErrPainting);
 }
 
 bool WpReadBudget::isRefusal(const QString& message) {

@@ -70,8 +70,11 @@ Opened openSaveAndExport(const QByteArray& bytes, int format, const std::string&
         EXPECT_TRUE(control.lastError().isEmpty()) << what << ": " << control.lastError().toStdString();
     }
     const WpDocumentRefs refs = control.refs();
-    for (const QTextDocument* d : {refs.body, refs.header, refs.footer, refs.firstHeader, refs.firstFooter})
-        r.layout += WpReadBudget::layoutCost(d);
+    // The cells' drawing counts with the pages'.
+    for (const QTextDocument* d : {refs.body, refs.header, refs.footer, refs.firstHeader, refs.firstFooter}) {
+        const WpLayoutCost cost = layoutCostOf(d);
+        r.layout += cost.total() - cost.drawing;
+    }
     r.painting = paintWorkOf(refs);
     r.pages = control.pageCount();
     host::MessageBoxes::clearShown();
@@ -422,6 +425,32 @@ TEST(LayoutCost, PastesThatWouldCostTooMuchAreRefused) {
             << what << ": " << control.lastError().toStdString();
         EXPECT_TRUE(control.lastError().endsWith(QStringLiteral("no se pega."))) << what;
         EXPECT_FALSE(host::MessageBoxes::shown().isEmpty()) << what;
+    }
+}
+
+// A table whose cells take longer to draw than a file of its size allows (a packed DOCX of a few
+// kilobytes holds thousands of rows of bordered cells) is refused while it is read, before it is
+// ever laid out; the reader says why.
+TEST(LayoutCost, TablesTooCostlyToDrawAreRefusedWhileRead) {
+    const auto table = [](int rows) {
+        auto doc = newWpDocument();
+        QTextCursor c(doc.get());
+        QTextTableFormat tf;
+        tf.setBorder(1);
+        QTextTable* t = c.insertTable(rows, 6, tf);
+        for (int r = 0; r < rows; ++r)
+            for (int col = 0; col < 6; ++col)
+                t->cellAt(r, col).firstCursorPosition().insertText(QStringLiteral("%1/2024").arg(r));
+        WpDocumentRefs refs;
+        refs.body = doc.get();
+        return writeDocx(refs);
+    };
+    for (const auto& [rows, fits] : {std::pair{1500, true}, std::pair{3000, false}}) {
+        const DocxReadResult r = readDocx(table(rows));
+        EXPECT_EQ(r.ok, fits) << rows << ": " << r.error.toStdString();
+        if (!fits) {
+            EXPECT_TRUE(r.error.contains(QStringLiteral("imprimirse"))) << r.error.toStdString();
+        }
     }
 }
 
