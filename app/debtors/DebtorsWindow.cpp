@@ -371,6 +371,9 @@ void DebtorsWindow::save() {
     }
     if (adding) context().CuentaNueva = 0;
     shown_ = key;
+    // The next "Guardar" rewrites this debtor: the panel shows its number, a new one's included.
+    setBoxText("XPText15", QString::number(key));
+    context().DeudorActual = key;
     // The grid shows the debtor as stored.
     (void)reopen(QStringLiteral("select * from deudaclientes where inscrip = ?"), {key});
     showInGrid();

@@ -267,6 +267,36 @@ TEST(Debtors, NewAndSaveWriteTheShownDebtor) {
         -1);
 }
 
+// After "Guardar" adds a debtor the panel shows the debtor its next "Guardar" rewrites: its number
+// as stored, and it is the row the grid highlights.
+TEST(Debtors, ASavedNewDebtorShowsItsNumber) {
+    Firm firm;
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    auto w = fromClient(QStringLiteral("3"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    press(*w, "XPButton3"); // "Nuevo Deudor"
+    app::testing::typeOver(app::testing::typingLine(*w, "XPText1"), QStringLiteral("Castro"));
+    press(*w, "XPButton4"); // "Guardar"
+    const qint64 added =
+        firm.value(QStringLiteral("select inscrip from deudaclientes where apellido = 'Castro'"))
+            .toLongLong();
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(text(*w, "XPText15"), QString::number(added));
+    auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
+    EXPECT_EQ(surnames(w->debtors()), QStringList{QStringLiteral("Castro")});
+    EXPECT_EQ(highlightedRows(grid), 1);
+
+    // Its next save rewrites that same debtor, whose number the panel still shows.
+    app::testing::typeOver(app::testing::typingLine(*w, "XPText5"), QStringLiteral("4411"));
+    press(*w, "XPButton4");
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select tel from deudaclientes where inscrip = ?"), {added}).toString(),
+        QStringLiteral("4411"));
+    EXPECT_EQ(text(*w, "XPText15"), QString::number(added));
+}
+
 TEST(Debtors, SavingKeepsAnUnknownBirthDateAndRefusedWritesLeaveNothing) {
     Firm firm;
     const qint64 a = firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
