@@ -1,5 +1,6 @@
 #include "../../testsupport/TestFirm.h"
 
+#include "GradToolBar.h"
 #include "XPButton.h"
 #include "forms/Modules.h"
 #include "mainwindow/CaseSearch.h"
@@ -10,6 +11,8 @@
 #include "widgets/XpPanels.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 
 using app::CaseCriterion;
 using app::testing::TestFirm;
@@ -99,6 +102,48 @@ TEST(CaseSearch, EachCriterionFindsItsCasesWithQuotesAccentsAndWildcardsAsText) 
     EXPECT_EQ(grid->model()->headerData(5, Qt::Horizontal).toString(), "Juzgado");
     emit firm.find<qkxp::XPButton>("XPButton14")->Click(); // "Salir"
     EXPECT_FALSE(firm.find<QWidget>("xpBarElement2")->isVisibleTo(firm.window.get()));
+}
+
+// The search panel's number and court boxes are criteria the user has not given yet: they open
+// empty, not with the design's "0" and "Juzgado", and a box erased again searches nothing, the
+// list staying as the last search left it.
+TEST(CaseSearch, TheNumberAndCourtBoxesStartEmptyAndAnEmptyBoxSearchesNothing) {
+    SearchFirm firm;
+    firm.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(firm.window.get()));
+    // The toolbar's "Busqueda", the eleventh button, clicked where it is drawn.
+    auto* toolbar = firm.find<qktoolbar::GradToolBar>("GradToolBar1");
+    ASSERT_TRUE(toolbar);
+    QWidget* strip = toolbar->mainSurface();
+    const QPoint busqueda(2 + toolbar->buttonsWidth() * 10 + toolbar->buttonsWidth() / 2,
+                          toolbar->buttonsHeight() / 2);
+    QTest::mouseMove(strip, busqueda); // the pointer comes over the button first
+    QTest::mouseClick(strip, Qt::LeftButton, {}, busqueda);
+    ASSERT_TRUE(firm.find<QWidget>("xpBarElement2")->isVisible());
+    auto* number = firm.find<widgets::TextBox>("Text1");
+    auto* court = firm.find<widgets::DataCombo>("DataCombo1");
+    EXPECT_EQ(number->text(), QString());
+    EXPECT_EQ(court->lineEdit()->text(), QString());
+
+    const struct {
+        QLineEdit* box;
+        QString typed;
+        QStringList found;
+    } steps[] = {
+        {number, QStringLiteral("5"), {QStringLiteral("Sosa c/ 500 SA")}},
+        {number, QString(), {QStringLiteral("Sosa c/ 500 SA")}}, // erased: the list stays
+        {court->lineEdit(),
+         QStringLiteral("Juzgado O'Higgins"),
+         {QStringLiteral("Núñez: 50% de la herencia")}},
+        {court->lineEdit(), QString(), {QStringLiteral("Núñez: 50% de la herencia")}},
+    };
+    for (const auto& step : steps) {
+        QTest::mouseClick(step.box, Qt::LeftButton, {}, step.box->rect().center());
+        QTest::keyClick(step.box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(step.box, Qt::Key_Delete);
+        QTest::keyClicks(step.box, step.typed);
+        EXPECT_EQ(firm.titles(), step.found) << qPrintable(step.typed);
+    }
 }
 
 TEST(CaseSearch, PickShowsTheCaseAndOpensItsFolderReturningToTheMainWindow) {
