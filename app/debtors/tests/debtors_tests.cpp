@@ -295,6 +295,17 @@ TEST(Debtors, ASavedNewDebtorShowsItsNumber) {
         firm.value(QStringLiteral("select tel from deudaclientes where inscrip = ?"), {added}).toString(),
         QStringLiteral("4411"));
     EXPECT_EQ(text(*w, "XPText15"), QString::number(added));
+
+    // "Cuenta Corriente deudor" opens the ledger of that debtor.
+    app::Modules::clear();
+    app::registerAccounts();
+    press(*w, "XPButton12");
+    QWidget* ledger = app::Modules::openWindow(QStringLiteral("Form11"));
+    ASSERT_TRUE(ledger) << qPrintable(TestFirm::shownTexts().join(" | "));
+    EXPECT_EQ(find<widgets::XpLabel>(*ledger, "Label5")->text(), QString::number(added));
+    ledger->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::Modules::clear();
 }
 
 TEST(Debtors, SavingKeepsAnUnknownBirthDateAndRefusedWritesLeaveNothing) {
