@@ -308,6 +308,47 @@ TEST(Debtors, ASavedNewDebtorShowsItsNumber) {
     app::Modules::clear();
 }
 
+// While a new debtor is typed no debtor is picked: the debtor picked before is no longer
+// highlighted, and delete, mail and the ledger, which act on the picked debtor, say that none is
+// and touch nobody.
+TEST(Debtors, ANewDebtorBeingTypedLeavesNoneHighlightedOrActedOn) {
+    const struct {
+        const char* button;
+        QStringList told;
+    } actions[] = {
+        {"XPButton8", // "Eliminar Cuenta", answered "Sí"
+         {QStringLiteral("Esta por eliminar una cuenta ¿Continua?"),
+          QStringLiteral("Debe haber seleccionada una cuenta para eliminar")}},
+        {"XPButton13", {QStringLiteral("¡Se debe selecionar un cliente!")}}, // "Correo al Deudor"
+        {"XPButton12",                                                       // "Cuenta Corriente deudor"
+         {QStringLiteral("Se debe seleccionar un cliente para poder acceder a Cuenta Corriente")}},
+    };
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.button);
+        Firm firm;
+        firm.debtor(QStringLiteral("3"), QStringLiteral("Gomez"), QStringLiteral("Ricardo"), 0,
+                    QStringLiteral("gomez@correo.ar"));
+        app::Modules::clear();
+        app::registerAccounts();
+        auto w = fromClient(QStringLiteral("3"));
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
+        clickRow(grid, 0);
+        ASSERT_EQ(text(*w, "XPText1"), QStringLiteral("Gomez"));
+        press(*w, "XPButton3"); // "Nuevo Deudor"
+        EXPECT_EQ(highlightedRows(grid), 0);
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        press(*w, action.button);
+        EXPECT_EQ(TestFirm::shownTexts(), action.told);
+        EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 1);
+        EXPECT_TRUE(host::Launcher::started().isEmpty());
+        EXPECT_EQ(app::Modules::openWindow(QStringLiteral("Form11")), nullptr);
+        app::Modules::clear();
+    }
+}
+
 TEST(Debtors, SavingKeepsAnUnknownBirthDateAndRefusedWritesLeaveNothing) {
     Firm firm;
     const qint64 a = firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
