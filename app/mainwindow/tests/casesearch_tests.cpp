@@ -104,9 +104,9 @@ TEST(CaseSearch, EachCriterionFindsItsCasesWithQuotesAccentsAndWildcardsAsText) 
     EXPECT_FALSE(firm.find<QWidget>("xpBarElement2")->isVisibleTo(firm.window.get()));
 }
 
-// The search panel's number and court boxes are criteria the user has not given yet: they open
-// empty, not with the design's "0" and "Juzgado", and a box erased again searches nothing, the
-// list staying as the last search left it.
+// The search panel's number, court and start-date boxes are criteria the user has not given yet:
+// they open empty, not with the design's "0", "Juzgado" and today, and a box erased again searches
+// nothing, the list staying as the last search left it.
 TEST(CaseSearch, TheNumberAndCourtBoxesStartEmptyAndAnEmptyBoxSearchesNothing) {
     SearchFirm firm;
     firm.window->show();
@@ -124,24 +124,31 @@ TEST(CaseSearch, TheNumberAndCourtBoxesStartEmptyAndAnEmptyBoxSearchesNothing) {
     auto* court = firm.find<widgets::DataCombo>("DataCombo1");
     EXPECT_EQ(number->text(), QString());
     EXPECT_EQ(court->lineEdit()->text(), QString());
+    EXPECT_EQ(firm.find<QLineEdit>("DTPicker1")->text(), QString());
 
+    auto* started = firm.find<QLineEdit>("DTPicker1");
+    const QStringList sosa{QStringLiteral("Sosa c/ 500 SA")},
+        nunez{QStringLiteral("Núñez: 50% de la herencia")},
+        startedOnTheSecond{QStringLiteral("Pérez c/ O'Brien s/ daños"),
+                           QStringLiteral("Núñez: 50% de la herencia")};
     const struct {
         QLineEdit* box;
         QString typed;
         QStringList found;
     } steps[] = {
-        {number, QStringLiteral("5"), {QStringLiteral("Sosa c/ 500 SA")}},
-        {number, QString(), {QStringLiteral("Sosa c/ 500 SA")}}, // erased: the list stays
-        {court->lineEdit(),
-         QStringLiteral("Juzgado O'Higgins"),
-         {QStringLiteral("Núñez: 50% de la herencia")}},
-        {court->lineEdit(), QString(), {QStringLiteral("Núñez: 50% de la herencia")}},
+        {number, QStringLiteral("5"), sosa},
+        {number, QString(), sosa}, // erased: the list stays
+        {court->lineEdit(), QStringLiteral("Juzgado O'Higgins"), nunez},
+        {court->lineEdit(), QString(), nunez},
+        {started, QStringLiteral("02/05/2025"), startedOnTheSecond},
+        {started, QString(), startedOnTheSecond},
     };
     for (const auto& step : steps) {
         QTest::mouseClick(step.box, Qt::LeftButton, {}, step.box->rect().center());
         QTest::keyClick(step.box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(step.box, Qt::Key_Delete);
         QTest::keyClicks(step.box, step.typed);
+        if (step.box == started) QTest::keyClick(step.box, Qt::Key_Return); // a typed date is taken
         EXPECT_EQ(firm.titles(), step.found) << qPrintable(step.typed);
     }
 }
