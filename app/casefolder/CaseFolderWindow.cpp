@@ -276,9 +276,14 @@ CaseFolderWindow::CaseFolderWindow(QWidget* parent)
         connect(courts, &QComboBox::activated, this, &CaseFolderWindow::caseCourtSearch);
     if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5")))
         connect(courts, &widgets::DataCombo::Change, this, &CaseFolderWindow::courtPicked);
-    // The start date searches as the text boxes do: erased, it lists every case file.
-    if (auto* started = control<widgets::DatePicker>(QStringLiteral("DTPicker10")))
+    // The start date searches as the text boxes do: erased, it lists every case file. Like them it
+    // starts empty, a date not yet given, and never today as if the user had searched by it.
+    if (auto* started = control<widgets::DatePicker>(QStringLiteral("DTPicker10"))) {
         started->setEmptyAllowed(true);
+        CargandoExpediente = 1;
+        started->clear();
+        CargandoExpediente = 0;
+    }
     // "Nº de Expediente en informe:" stands on two lines.
     if (auto* label = control<widgets::Label>(QStringLiteral("Label31"))) label->setWordWrap(true);
     if (auto* bar = control<uicontrols::SkinTitleBar>(QStringLiteral("SkinTitleBar1")))

@@ -670,13 +670,18 @@ void ClientsWindow::listCasesOf(qint64 clientId) {
         expedientenuevo = 0;
         clearCaseFields();
     } else {
-        pickedCase_ = 0;
+        forgetPickedCase();
     }
     standBeforeFirst(cases);
 }
 
-void ClientsWindow::clearCaseFields() {
+void ClientsWindow::forgetPickedCase() {
     pickedCase_ = 0;
+    if (auto* b = control<QWidget>(QStringLiteral("XPButton12"))) b->setEnabled(false);
+}
+
+void ClientsWindow::clearCaseFields() {
+    forgetPickedCase();
     context().ExpedienteActual = 0;
     if (auto* t = control<widgets::TextBox>(QStringLiteral("Text9"))) t->setText(QString());
     if (auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo3"))) combo->setText(QString());

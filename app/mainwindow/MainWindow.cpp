@@ -20,6 +20,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -170,6 +171,7 @@ void MainWindow::Activate() {
     if (activating_) return; // the panel's effect is still running from an earlier activation
     activating_ = true;
     centreOnScreen();
+    hoverWherePointerIs();
     auto* panel = control<widgets::XpFrame>(QStringLiteral("xpFrame1"));
     if (auto* effect = control<widgets::WndShow>(QStringLiteral("WndShow1")); effect && panel) {
         effect->setWindowHandle(panel);
@@ -224,6 +226,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             clearHover();
         else if (buttonOf(name))
             hover(name);
+    } else if (event->type() == QEvent::Leave) {
+        // The pointer may leave a picture without crossing the background: off the window's edge,
+        // or onto another picture.
+        clearHover(watched->objectName());
     }
     return DesignedWindow::eventFilter(watched, event);
 }
@@ -237,10 +243,29 @@ void MainWindow::hover(const QString& picture) {
 }
 
 void MainWindow::clearHover() {
+    for (const auto& b : kPictureButtons)
+        clearHover(QString::fromLatin1(b.picture));
+}
+
+void MainWindow::clearHover(const QString& picture) {
+    const PictureButton* b = buttonOf(picture);
+    if (!b) return;
+    if (auto* label = control<widgets::Label>(QString::fromLatin1(b->label)))
+        label->setForeColor(kCaptionRest);
+    if (auto* mark = control<QWidget>(QString::fromLatin1(b->mark))) mark->setVisible(false);
+}
+
+void MainWindow::hoverWherePointerIs() {
+    // While the window was hidden behind the one a picture opened, the pointer moved on without a
+    // move over this window's background, which would have put the captions back.
+    const QPoint pointer = QCursor::pos();
     for (const auto& b : kPictureButtons) {
-        if (auto* label = control<widgets::Label>(QString::fromLatin1(b.label)))
-            label->setForeColor(kCaptionRest);
-        if (auto* mark = control<QWidget>(QString::fromLatin1(b.mark))) mark->setVisible(false);
+        const QString name = QString::fromLatin1(b.picture);
+        auto* picture = control<QWidget>(name);
+        if (picture && picture->isVisible() && picture->rect().contains(picture->mapFromGlobal(pointer)))
+            hover(name);
+        else
+            clearHover(name);
     }
 }
 

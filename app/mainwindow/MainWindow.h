@@ -56,6 +56,9 @@ private:
     void Load();
     void hover(const QString& picture);
     void clearHover();
+    void clearHover(const QString& picture);
+    // The captions lit are those of the picture under the pointer now.
+    void hoverWherePointerIs();
     static void setControlsVisible(QWidget* window, std::initializer_list<const char*> names, bool visible);
     QWidget* openClientAccounts(bool withPartialListing);
     QWidget* openDebtorAccounts();

@@ -1644,6 +1644,35 @@ TEST(CaseFolderByHand, EmptyDatesStayEmptyAndTypedDatesAreTaken) {
     }
 }
 
+// The case panel's start date is a search criterion like the boxes beside it: until the user gives
+// a date or picks a case it is empty, never today, and the list holds every case of the mode.
+TEST(CaseFolderByHand, TheCasePanelsStartDateIsEmptyUntilADateIsGiven) {
+    const struct {
+        bool forOneCase;
+        int cases, startedOnTheTenth;
+    } modes[] = {{true, 2, 1}, {false, 3, 2}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.forOneCase ? "for one case" : "firm-wide");
+        Firm firm;
+        if (m.forOneCase)
+            firm.caseMode();
+        else
+            firm.firmWide();
+        Desk d(firm);
+        QApplication::setActiveWindow(d.w.get());
+        d.click("XPButton1"); // " Ver expedientes"
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown("DataGrid4"); }));
+        auto* started = d.get<widgets::DatePicker>("DTPicker10");
+        EXPECT_TRUE(d.get<QLineEdit>("DTPicker10")->text().isEmpty());
+        EXPECT_TRUE(started->isEmpty());
+        EXPECT_EQ(d.get<widgets::DataGrid>("DataGrid4")->model()->rowCount(), m.cases);
+        auto* line = d.get<QLineEdit>("DTPicker10");
+        d.typeLine(line, QStringLiteral("10/01/2026"));
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_EQ(d.get<widgets::DataGrid>("DataGrid4")->model()->rowCount(), m.startedOnTheTenth);
+    }
+}
+
 TEST(CaseFolderByHand, TheCasePanelsStartDateIsTypedAndErased) {
     Firm firm;
     firm.exec("insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado) values "
