@@ -272,8 +272,10 @@ CaseFolderWindow::CaseFolderWindow(QWidget* parent)
                 [this, title] { caseSearch(CaseCriterion::Title, title->text()); });
     if (auto* started = control<widgets::DatePicker>(QStringLiteral("DTPicker10")))
         connect(started, &widgets::DatePicker::Change, this, &CaseFolderWindow::caseDateSearch);
-    if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4")))
-        connect(courts, &QComboBox::activated, this, &CaseFolderWindow::caseCourtSearch);
+    if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4"))) {
+        connect(courts, &QComboBox::activated, this, &CaseFolderWindow::courtBoxActivated);
+        courts->installEventFilter(this);
+    }
     if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5")))
         connect(courts, &widgets::DataCombo::Change, this, &CaseFolderWindow::courtPicked);
     // The start date searches as the text boxes do: erased, it lists every case file. Like them it
@@ -306,6 +308,13 @@ CaseFolderWindow::CaseFolderWindow(QWidget* parent)
         combo && combo->text() == QLatin1String("Juzgado"))
         combo->setText(kAllCourts);
     Load();
+}
+
+CaseFolderWindow::~CaseFolderWindow() {
+    // The controls outlive this part of the window by a moment, and some report on the way out
+    // (the court box, leaving the focus, raises a pick): none of their handlers may run on it.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
 }
 
 qint16 CaseFolderWindow::mode(Kind kind) const {
@@ -821,11 +830,21 @@ void CaseFolderWindow::caseDateSearch() {
                                   : casefolder::casesStartedOn(picker->value(), *client));
 }
 
+void CaseFolderWindow::courtBoxActivated() {
+    auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4"));
+    if (!courts) return;
+    // The box reports a court as picked when the focus leaves it holding a court's name, even one
+    // the user never touched: only a court given by the user lists the court's case files.
+    if (!courts->hasFocus() && courts->text() == courtSettled_) return;
+    caseCourtSearch();
+}
+
 void CaseFolderWindow::caseCourtSearch() {
     if (CargandoExpediente == 1) return;
     const auto client = clientOfMode();
     auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4"));
     if (!client || !courts) return;
+    courtSettled_ = courts->text();
     reopenCases(casefolder::casesOfCourt(courts->text(), *client));
 }
 
@@ -893,8 +912,10 @@ void CaseFolderWindow::caseSelected() {
             picker->setValue(rs.value("fechainicio").toDate());
         if (auto* box = control<qkxp::XPText>(QStringLiteral("XPText12")))
             box->setText(text(rs.value("autoexpediente")));
-        if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4")))
+        if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo4"))) {
             courts->setText(text(rs.value("jusgado")));
+            courtSettled_ = courts->text();
+        }
         if (auto* box = control<qkxp::XPText>(QStringLiteral("XPText16")))
             box->setText(text(rs.value("numexpediente")));
         if (auto* title = control<widgets::MultiLineTextBox>(QStringLiteral("Text4")))
@@ -1011,6 +1032,8 @@ void CaseFolderWindow::closeWritings() {
 }
 
 bool CaseFolderWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && watched->objectName() == QLatin1String("DataCombo4"))
+        if (auto* courts = qobject_cast<widgets::DataCombo*>(watched)) courtSettled_ = courts->text();
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* writings = control<widgets::DataGrid>(QStringLiteral("DataGrid5"));
         auto* mouse = static_cast<QMouseEvent*>(event);

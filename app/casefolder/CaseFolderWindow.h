@@ -33,6 +33,7 @@ public:
     using Kind = casefolder::Kind;
 
     explicit CaseFolderWindow(QWidget* parent = nullptr);
+    ~CaseFolderWindow() override;
 
     // The window's load: modes and panel flags to 0, the three notice lists and the writings of
     // the mode. Runs at creation and again on "Ver todo".
@@ -112,6 +113,7 @@ private:
     void caseSearch(casefolder::CaseCriterion criterion, const QString& text);
     void caseDateSearch();
     void caseCourtSearch();
+    void courtBoxActivated();
     [[nodiscard]] std::optional<qint64> clientOfCase(qint64 caseId) const;
     [[nodiscard]] qint64 departmentOfCourt(const QString& court);
     void say(const QString& text, int style);
@@ -124,6 +126,9 @@ private:
     // The writing the viewer shows, and the case whose notices the grids list.
     std::optional<qint64> shownWriting_;
     std::optional<qint64> listedCase_;
+    // The court box's text as the user last found it: on entering the box, written by a pick, or
+    // searched. Leaving the box with this text is no pick of a court.
+    QString courtSettled_;
     // The model each grid was last followed on (a grid gets a new model at every bind).
     std::array<QPointer<QAbstractItemModel>, 5> followed_{};
     // While a panel slides in or out the user's clicks and keys on this window are dropped, so

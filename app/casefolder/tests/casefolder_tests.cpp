@@ -1702,6 +1702,65 @@ TEST(CaseFolderByHand, TheCasePanelsStartDateIsTypedAndErased) {
     EXPECT_EQ(column(cases, "autoexpediente"), QStringList{"2"});
 }
 
+// The court box searches on a court the user gives it: picked, typed and entered, or typed and
+// left. Passing through it, Tab in and out, leaves the list of the last search as it was.
+TEST(CaseFolderByHand, TheCourtBoxSearchesOnlyForACourtTheUserGives) {
+    const struct {
+        const char* what;
+        const char* typed; // nullptr: the box is only entered
+        Qt::Key leave;
+        QStringList listed;
+    } cases[] = {
+        {"entered and left as it was", nullptr, Qt::Key_Tab, {"3"}},
+        {"another court typed and left", "Juzgado 10", Qt::Key_Tab, {"2"}},
+        {"the same court entered", nullptr, Qt::Key_Return, {"1", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Firm firm;
+        firm.firmWide();
+        Desk d(firm);
+        QApplication::setActiveWindow(d.w.get());
+        d.click("XPButton1"); // " Ver expedientes"
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown("DataGrid4"); }));
+        d.clickRow("DataGrid4", "autoexpediente", 1); // writes "Juzgado 1" into the court box
+        auto* courts = d.get<widgets::DataCombo>("DataCombo4");
+        ASSERT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
+        d.type("XPText13", "o'");
+        auto& listed = firm.env->rsexpediente();
+        ASSERT_EQ(column(listed, "autoexpediente"), QStringList{"3"});
+        QLineEdit* line = courts->lineEdit();
+        if (c.typed) {
+            d.typeCourt("DataCombo4", QString::fromUtf8(c.typed));
+        } else {
+            QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return courts->hasFocus(); }));
+        }
+        QTest::keyClick(line, c.leave);
+        QStringList ids = column(listed, "autoexpediente");
+        ids.sort();
+        EXPECT_EQ(ids, c.listed);
+    }
+}
+
+// A folder destroyed while its court box holds the focus and a court typed but not yet searched
+// runs none of its searches on the way: its controls go without reaching the half-gone window.
+TEST(CaseFolderByHand, DestroyedWithTheFocusInTheCourtBoxItSearchesNothing) {
+    Firm firm;
+    firm.firmWide();
+    Desk d(firm);
+    QApplication::setActiveWindow(d.w.get());
+    d.click("XPButton1"); // " Ver expedientes"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown("DataGrid4"); }));
+    d.type("XPText13", "o'");
+    auto& listed = firm.env->rsexpediente();
+    ASSERT_EQ(column(listed, "autoexpediente"), QStringList{"3"});
+    d.typeCourt("DataCombo4", QStringLiteral("Juzgado 10"));
+    ASSERT_TRUE(d.get<widgets::DataCombo>("DataCombo4")->hasFocus());
+    d.w.reset();
+    EXPECT_EQ(column(listed, "autoexpediente"), QStringList{"3"});
+}
+
 TEST(CaseFolderQueries, LikePatternsEscapeWhatTheUserTypes) {
     using namespace app::casefolder;
     EXPECT_EQ(likeContaining("a%b_c\\"), QStringLiteral("%a\\%b\\_c\\\\%"));
