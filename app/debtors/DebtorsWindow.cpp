@@ -15,6 +15,7 @@
 #include "widgets/Intrinsics.h"
 #include "widgets/XpPanels.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 
 static void initDebtorDesigns() {
@@ -98,6 +99,8 @@ DebtorsWindow::DebtorsWindow(QWidget* parent) : DesignedWindow(design(), parent)
         connect(scroll, &uicontrols::XPVScroll::Change, this, [this] { scrollPanel(); });
         connect(scroll, &uicontrols::XPVScroll::Scroll, this, [this] { scrollPanel(); });
     }
+    // A wheel turn over the record panel that no box took reaches its viewport, and scrolls it.
+    if (auto* viewport = control<QWidget>(QStringLiteral("Picture1"))) viewport->installEventFilter(this);
 
     if (auto* heading = control<widgets::XpLabel>(QStringLiteral("Label20"))) {
         heading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -141,6 +144,19 @@ void DebtorsWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) centreOnScreen();
 }
 
+bool DebtorsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && watched->objectName() == QLatin1String("Picture1")) {
+        auto* scroll = control<uicontrols::XPVScroll>(QStringLiteral("VScroll1"));
+        if (scroll && scroll->isVisible()) {
+            // The bar turns a notch into a step of its own, as it does under the pointer.
+            QCoreApplication::sendEvent(scroll, event);
+            event->accept();
+            return true;
+        }
+    }
+    return DesignedWindow::eventFilter(watched, event);
+}
+
 QString DebtorsWindow::boxText(const char* name) const {
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(name))) return box->text();
     return {};
@@ -154,15 +170,15 @@ bool DebtorsWindow::reopen(const QString& sql, const QVariantList& params) {
     return data::ReopenRecordset(debtors(), sql, params).ok();
 }
 
-void DebtorsWindow::showInGrid(bool captionsAlways, const QString& title) {
+void DebtorsWindow::showInGrid(bool captionsAlways, const QString& title, PickAlone pickAlone) {
     if (!grid_) return;
-    // A list of one debtor is the one that delete, mail and the ledger act on and shows
-    // highlighted; in a longer list none is current until the user picks one.
+    // A list of one debtor is the one that delete, mail and the ledger act on: it is picked, and
+    // the panel shows it as a click on its row would. In a longer list none is current until the
+    // user picks one, and while a new debtor is typed none is picked at all.
     data::Recordset& rs = debtors();
-    if (rs.isOpen() && rs.recordCount() > 1 && !rs.bof()) {
-        rs.moveFirst();
-        rs.movePrevious();
-    }
+    const bool alone = pickAlone == PickAlone::Yes && context().CuentaNueva != 1 && rs.isOpen() &&
+                       rs.recordCount() == 1 && !rs.bof() && !rs.eof();
+    if (!alone) standBeforeFirst(rs);
     grid_->bind(&rs);
     // An empty result keeps the grid's title as it was; the columns keep their captions however
     // the grid was filled, never the table's column names.
@@ -171,6 +187,7 @@ void DebtorsWindow::showInGrid(bool captionsAlways, const QString& title) {
     const char* captions[] = {"Inscripcion", "Apellido", "Nombre", "Dir", "Localidad"};
     for (int c = 0; c < 5; ++c)
         grid_->setColumnCaption(c, QString::fromLatin1(captions[c]));
+    if (alone) selectRow();
 }
 
 // ---------------------------------------------------------------- the record panel
@@ -231,6 +248,7 @@ void DebtorsWindow::SetUpPanelScroll() {
         scroll->setMax(hidden);
         scroll->setLargeChange(viewport->height());
         scroll->setSmallChange(std::max(1, viewport->height() / 5));
+        scroll->setWheelStep(scroll->SmallChange());
         scroll->setVisible(true);
     } else {
         panel->move(0, 0);
@@ -282,10 +300,10 @@ void DebtorsWindow::searchByAccount() {
     }
 }
 
-void DebtorsWindow::listClientDebtors() {
+void DebtorsWindow::listClientDebtors(PickAlone pickAlone) {
     (void)reopen(QStringLiteral("select * from deudaclientes where autocliente = ? order by inscrip"),
                  {context().ClienteActual});
-    showInGrid();
+    showInGrid(false, QStringLiteral("Deudores"), pickAlone);
 }
 
 void DebtorsWindow::listAllDebtors() {
@@ -443,7 +461,8 @@ void DebtorsWindow::deleteDebtor() {
             notes->setText(QString());
         trabatodo();
     }
-    listClientDebtors();
+    // The debtor picked is gone; the one left in a list of one is not picked in its place.
+    listClientDebtors(PickAlone::No);
 }
 
 // ---------------------------------------------------------------- lists, mail, ledger

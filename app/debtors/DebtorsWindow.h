@@ -23,6 +23,9 @@ class DebtorsWindow : public DesignedWindow {
 public:
     explicit DebtorsWindow(QWidget* parent = nullptr);
 
+    // Whether a list of one debtor picks it, as every list does but the one after a delete.
+    enum class PickAlone { Yes, No };
+
     // The window's procedures.
     void trabatodo();    // lock the record panel
     void destrabatodo(); // unlock it (the client box stays locked)
@@ -30,14 +33,14 @@ public:
     void cargadatos();   // the current row of rsdeudores into the panel
     void SetUpPanelScroll();
 
-    void selectRow();           // RowSelected of DataGrid2
-    void searchByName();        // Timer2: surname and name prefixes
-    void searchByAccount();     // Change of XPText14
-    void listClientDebtors();   // XPButton6 "Ver deudores del cliente"
-    void listAllDebtors();      // XPButton11 "Ver deudores"
-    void newDebtor();           // XPButton3 "Nuevo Deudor"
-    void save();                // XPButton4 "Guardar"
-    void deleteDebtor();        // XPButton8 "Eliminar Cuenta"
+    void selectRow();                                             // RowSelected of DataGrid2
+    void searchByName();                                          // Timer2: surname and name prefixes
+    void searchByAccount();                                       // Change of XPText14
+    void listClientDebtors(PickAlone pickAlone = PickAlone::Yes); // XPButton6 "Ver deudores del cliente"
+    void listAllDebtors();                                        // XPButton11 "Ver deudores"
+    void newDebtor();                                             // XPButton3 "Nuevo Deudor"
+    void save();                                                  // XPButton4 "Guardar"
+    void deleteDebtor();                                          // XPButton8 "Eliminar Cuenta"
     void printList(int button); // XPButton7, XPButton10, XPButton1, XPButton2
     void mailDebtor();          // XPButton13 "Correo al Deudor"
     void openLedger();          // XPButton12 "Cuenta Corriente deudor"
@@ -49,10 +52,12 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool reopen(const QString& sql, const QVariantList& params = {});
-    void showInGrid(bool captionsAlways = false, const QString& title = QStringLiteral("Deudores"));
+    void showInGrid(bool captionsAlways = false, const QString& title = QStringLiteral("Deudores"),
+                    PickAlone pickAlone = PickAlone::Yes);
     void setPanelEnabled(bool enabled);
     void scrollPanel();
     [[nodiscard]] QString boxText(const char* name) const;

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cstdio>
 
@@ -226,10 +227,9 @@ TEST(Debtors, NewAndSaveWriteTheShownDebtor) {
 
     click(*w, "XPButton6"); // the recordset is shared: list the client's debtors again
     find<widgets::DataGrid>(*w, "DataGrid2")->clickRow(0);
-    // A search shows another debtor; the save still writes the one in the panel.
-    find<qkxp::XPText>(*w, "XPText4")->setText(QStringLiteral("ben"));
-    w->searchByName();
-    EXPECT_EQ(surnames(w->debtors()), QStringList{QStringLiteral("Benitez")});
+    // A list of other debtors leaves none picked; the save still writes the one in the panel.
+    click(*w, "XPButton11"); // "Ver deudores"
+    EXPECT_EQ(surnames(w->debtors()), QStringList({QStringLiteral("Acosta"), QStringLiteral("Benitez")}));
     find<qkxp::XPText>(*w, "XPText5")->setText(QStringLiteral("4411-2233"));
     host::MessageBoxes::clearShown();
     click(*w, "XPButton4");
@@ -423,6 +423,8 @@ TEST(Debtors, DeleteTakesTheLedgerAlong) {
     EXPECT_EQ(surnames(w->debtors()), QStringList{QStringLiteral("Benitez")}) << "the grid is refreshed";
     EXPECT_TRUE(text(*w, "XPText1").isEmpty());
     EXPECT_FALSE(w->shownDebtor());
+    // The debtor left is not taken for picked: a second "Eliminar Cuenta" deletes nobody.
+    EXPECT_EQ(highlightedRows(find<widgets::DataGrid>(*w, "DataGrid2")), 0);
 }
 
 TEST(Debtors, FourListsMailAndLedger) {
@@ -568,6 +570,112 @@ TEST(Debtors, NoDebtorLooksPickedUntilTheUserPicksOne) {
     press(*w, "XPButton11");
     EXPECT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(highlightedRows(grid), 0);
+}
+
+// A list or search that finds one debtor highlights it, and that debtor is the picked one: the
+// panel shows it, unlocked, as a click on its row would; "Cuenta Corriente deudor" opens its ledger.
+TEST(Debtors, ADebtorFoundAloneIsPickedAndShown) {
+    const struct {
+        const char* what;
+        const char* box; // the search box typed into, nullptr for the list on opening
+        const char* typed;
+        const char* surname;
+    } cases[] = {
+        {"the client's only debtor on opening", nullptr, nullptr, "Acosta"},
+        {"a surname search", "XPText4", "zap", "Zapata"},
+        {"an account search", "XPText14", "5", "Diaz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Firm firm;
+        firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+        firm.debtor(QStringLiteral("4"), QStringLiteral("Zapata"), QStringLiteral("Luis"));
+        firm.debtor(QStringLiteral("4"), QStringLiteral("Benitez"), QStringLiteral("Juan"));
+        firm.debtor(QStringLiteral("5"), QStringLiteral("Diaz"), QStringLiteral("Raul"));
+        app::context().DeudorActual = 0;
+        auto w = fromClient(QStringLiteral("3"));
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        if (c.box) app::testing::typeOver(app::testing::typingLine(*w, c.box), QString::fromLatin1(c.typed));
+        auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
+        QTRY_COMPARE_WITH_TIMEOUT(surnames(w->debtors()), QStringList{QString::fromLatin1(c.surname)}, 3000);
+        const qint64 found = w->debtors().valueAt(0, QStringLiteral("inscrip")).toLongLong();
+        EXPECT_EQ(highlightedRows(grid), 1);
+        EXPECT_EQ(text(*w, "XPText1"), QString::fromLatin1(c.surname));
+        EXPECT_EQ(text(*w, "XPText15"), QString::number(found));
+        EXPECT_TRUE(find<qkxp::XPText>(*w, "XPText1")->enabledProperty());
+        EXPECT_EQ(w->shownDebtor(), found);
+        EXPECT_EQ(app::context().DeudorActual, found);
+    }
+}
+
+// While a new debtor is typed, a search that finds one debtor neither highlights it nor takes the
+// panel: what the user typed stays, to be saved.
+TEST(Debtors, ANewDebtorBeingTypedStaysThroughASearchThatFindsOne) {
+    Firm firm;
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Benitez"), QStringLiteral("Juan"));
+    auto w = fromClient(QStringLiteral("3"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    press(*w, "XPButton3"); // "Nuevo Deudor"
+    app::testing::typeOver(app::testing::typingLine(*w, "XPText1"), QStringLiteral("Castro"));
+    app::testing::typeOver(app::testing::typingLine(*w, "XPText4"), QStringLiteral("ACO"));
+    auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
+    QTRY_COMPARE_WITH_TIMEOUT(surnames(w->debtors()), QStringList{QStringLiteral("Acosta")}, 3000);
+    EXPECT_EQ(highlightedRows(grid), 0);
+    EXPECT_EQ(text(*w, "XPText1"), QStringLiteral("Castro"));
+    EXPECT_EQ(app::context().CuentaNueva, 1);
+    press(*w, "XPButton4"); // "Guardar"
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 3);
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select nombre from deudaclientes where apellido = 'Acosta'")).toString(),
+        QStringLiteral("Eva"));
+}
+
+// The wheel turned over the debtor's record panel scrolls it, whatever lies under the pointer: a
+// caption, a text box, the date box the user has not focused; it stops at the panel's foot.
+TEST(Debtors, TheWheelScrollsTheRecordPanel) {
+    Firm firm;
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Benitez"), QStringLiteral("Juan"));
+    auto w = fromClient(QStringLiteral("3"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    clickRow(find<widgets::DataGrid>(*w, "DataGrid2"), 1);
+    auto* scroll = find<uicontrols::XPVScroll>(*w, "VScroll1");
+    auto* panel = find<QWidget>(*w, "Picture2");
+    auto* viewport = find<QWidget>(*w, "Picture1");
+    ASSERT_TRUE(scroll->isVisible());
+    // Notches turned with the pointer near the top left of the control, each delivered as the
+    // window system delivers it: to what lies there, passed on to its holders while none takes it.
+    const auto turn = [&](QWidget* over, int notches) {
+        for (int i = 0; i < std::abs(notches); ++i) {
+            const QPoint at = over->mapTo(w.get(), QPoint(4, 4));
+            QWidget* under = w->childAt(at);
+            ASSERT_TRUE(under == over || over->isAncestorOf(under)) << qPrintable(over->objectName());
+            const QPointF local = under->mapFrom(w.get(), at);
+            QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, notches < 0 ? 120 : -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            qApp->notify(under, &wheel); // sendEvent would take the event's spontaneity away
+        }
+    };
+    for (const char* name : {"Label1", "XPText1", "DTPicker1"}) {
+        SCOPED_TRACE(name);
+        auto* over = find<QWidget>(*w, name);
+        ASSERT_EQ(scroll->Value(), 0);
+        turn(over, 1);
+        EXPECT_GT(scroll->Value(), 0);
+        EXPECT_EQ(panel->y(), -scroll->Value());
+        turn(over, -1);
+        EXPECT_EQ(scroll->Value(), 0);
+        EXPECT_EQ(panel->y(), 0);
+    }
+    EXPECT_TRUE(find<widgets::DatePicker>(*w, "DTPicker1")->isEmpty()) << "the date stays as it was";
+    turn(find<QWidget>(*w, "DTPicker1"), 20);
+    EXPECT_EQ(scroll->Value(), scroll->Max());
+    EXPECT_EQ(panel->y() + panel->height(), viewport->height());
 }
 
 // A debtor with a ledger goes only on a "Sí" the user chooses: Enter keeps it.
