@@ -40,6 +40,7 @@ LedgerWindow::LedgerWindow(Ledger ledger, QWidget* parent)
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
+    if (grid_) grid_->setMoneyFields({QStringLiteral("monto")});
 
     // The detail box has several lines and a vertical scroll bar; the progress bar of the list of
     // holders in debt starts hidden. Both live in the left panel.

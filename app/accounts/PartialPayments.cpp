@@ -31,6 +31,8 @@ PartialPayments::PartialPayments(Ledger ledger, QWidget* parent)
     placeWhenShown(Placement::TopCentred);
     debts_ = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
     paymentsGrid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid2"));
+    for (widgets::DataGrid* grid : {debts_, paymentsGrid_})
+        if (grid) grid->setMoneyFields({QStringLiteral("monto")});
     // The detail has several lines; it lies over the empty themed box XPText41, its border.
     if (auto* border = control<QWidget>(QStringLiteral("XPText41"))) {
         detail_ = new QPlainTextEdit(border->parentWidget());

@@ -220,6 +220,7 @@ CaseFolderWindow::CaseFolderWindow(QWidget* parent)
             connect(grid, &widgets::DataGrid::RowSelected, this, [this, kind] { noticeSelected(kind); });
             // A click in an empty grid still brings that kind's panel (and its new button) in.
             grid->viewport()->installEventFilter(this);
+            grid->setMoneyFields({QStringLiteral("monto")});
         }
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(k.newButton)))
             connect(b, &qkxp::XPButton::Click, this, [this, kind] { newNotice(kind); });

@@ -41,6 +41,7 @@ PurchasesWindow::PurchasesWindow(QWidget* parent) : DesignedWindow(design(), par
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     grid_ = control<widgets::DataGrid>(QStringLiteral("DataGrid1"));
+    if (grid_) grid_->setMoneyFields({QStringLiteral("monto")});
     auto click = [this](const char* name, auto handler) {
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
             connect(b, &qkxp::XPButton::Click, this, handler);

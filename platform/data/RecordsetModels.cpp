@@ -106,6 +106,10 @@ QVariant RecordsetTableModel::data(const QModelIndex& index, int role) const {
     const QVariant v = recordset_->valueAt(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
+        if (!fieldTexts_.empty() && !v.isNull())
+            if (const auto text = fieldTexts_.find(recordset_->fieldName(index.column()).toLower());
+                text != fieldTexts_.end())
+                return text->second(v);
         return displayText(v, recordset_->fieldType(index.column()));
     case Qt::EditRole:
     case RawValueRole:
@@ -123,6 +127,12 @@ QVariant RecordsetTableModel::headerData(int section, Qt::Orientation orientatio
         if (twips >= 0) return QSize(int(std::nearbyint(twips / 15.0)), -1);
     }
     return {};
+}
+
+void RecordsetTableModel::setFieldText(const QString& field, FieldText text) {
+    fieldTexts_[field.toLower()] = std::move(text);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
 void RecordsetTableModel::setCaption(int column, const QString& caption) {

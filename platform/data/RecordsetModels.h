@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPointer>
+#include <functional>
 #include <map>
 
 namespace data {
@@ -55,6 +56,10 @@ public:
 
     // The text a grid cell shows: dates dd/mm/yyyy, decimal comma, empty for null.
     [[nodiscard]] static QString displayText(const QVariant& value, FieldType type);
+    // The text a field (named in any case) shows instead, for a value that is not null; the value
+    // the model holds for the field is unchanged. Kept across recordsets.
+    using FieldText = std::function<QString(const QVariant&)>;
+    void setFieldText(const QString& field, FieldText text);
 
 signals:
     void RowSelected(int row);
@@ -70,6 +75,7 @@ private:
     };
     QPointer<Recordset> recordset_;
     std::map<int, ColumnSettings> settings_;
+    std::map<QString, FieldText> fieldTexts_; // by lower-case field name
     QMetaObject::Connection connections_[6];
 };
 

@@ -1,5 +1,6 @@
 #include "DataControls.h"
 
+#include "host/Locale.h"
 #include "host/OleColor.h"
 #include "host/OleFont.h"
 #include "host/Twips.h"
@@ -110,8 +111,25 @@ void DataGrid::bind(data::Recordset* recordset) {
                 if (current.isValid() && model_ && current.row() != model_->currentRow())
                     clickRow(current.row());
             });
+    showMoneyFields();
     applyColumnSettings();
     followCurrentRow();
+}
+
+void DataGrid::setMoneyFields(const QStringList& fields) {
+    moneyFields_ = fields;
+    showMoneyFields();
+}
+
+void DataGrid::showMoneyFields() {
+    if (!model_) return;
+    for (const QString& field : moneyFields_)
+        model_->setFieldText(field, [](const QVariant& value) {
+            bool number = false;
+            const double amount = value.toDouble(&number);
+            return number ? host::formatAmount(amount)
+                          : data::RecordsetTableModel::displayText(value, data::FieldType::Text);
+        });
 }
 
 data::Recordset* DataGrid::recordset() const {

@@ -30,6 +30,10 @@ public:
     void setColumnWidthTwips(int column, int twips);
     void setColumnCaption(int column, const QString& caption);
 
+    // Fields (by name) whose numbers the grid shows as the firm writes a sum of money, "1.500,50",
+    // whatever recordset it is bound to later.
+    void setMoneyFields(const QStringList& fields);
+
     // A click on a row, from the program (tests) or the user.
     void clickRow(int row);
 
@@ -51,7 +55,9 @@ private:
     void followCurrentRow();
     void placeCaptionBar();
     [[nodiscard]] int captionHeight() const;
+    void showMoneyFields();
     QPointer<data::RecordsetTableModel> model_;
+    QStringList moneyFields_;
     int headLinesTwips_ = 0;
     QString caption_;
     QLabel* captionBar_ = nullptr;

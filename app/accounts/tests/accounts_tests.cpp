@@ -1016,6 +1016,60 @@ TEST(PartialPayments, DebtorWindowKeepsToTheDebtorLedger) {
               QStringLiteral("Informe realizado sobre todos los pagos parciales del cliente"));
 }
 
+namespace {
+
+// The text a grid shows for a field of its rows, row by row.
+QStringList shownColumn(widgets::DataGrid* grid, const char* field) {
+    QStringList out;
+    const int column = grid->recordset()->fieldNames().indexOf(QString::fromLatin1(field));
+    EXPECT_GE(column, 0) << field;
+    for (int row = 0; column >= 0 && row < grid->model()->rowCount(); ++row)
+        out << grid->model()->index(row, column).data().toString();
+    return out;
+}
+
+} // namespace
+
+// The grids of the ledgers and of the partial payments show amounts as the firm writes them and
+// as their reports print them: thousands point, two decimals.
+TEST(AccountsGrids, AmountsShowAsTheFirmWritesThem) {
+    Firm firm;
+    app::context().CuentaCorrDesdePrincipal = 0;
+    app::context().CCDeudorDesdePrincipal = 0;
+    app::context().ClienteActual = QStringLiteral("5");
+    app::context().DeudorActual = 5;
+    const struct {
+        Ledger ledger;
+        const char* typed;
+        const char* shown;
+    } debts[] = {{Ledger::Client, "1500,5", "1.500,50"},
+                 {Ledger::Client, "0,3", "0,30"},
+                 {Ledger::Debtor, "1.234.567,8", "1.234.567,80"},
+                 {Ledger::Debtor, "2000", "2.000,00"}};
+    for (const auto& d : debts) {
+        SCOPED_TRACE(d.typed);
+        LedgerWindow w(d.ledger);
+        showAndWait(w);
+        typeOver(w.detailBox(), QStringLiteral("Honorarios"));
+        typeOver(typingLine(w, "XPText3"), QString::fromLatin1(d.typed));
+        press(w, "XPButton1");
+        ASSERT_EQ(TestFirm::shownTexts(), QStringList());
+        const QStringList shown = shownColumn(find<widgets::DataGrid>(w, "DataGrid1"), "monto");
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.last(), QString::fromLatin1(d.shown)) << "the new debt, last of the unpaid";
+    }
+
+    // The client's debts to pay in part, and a payment typed in.
+    PartialPayments w(Ledger::Client);
+    showAndWait(w);
+    EXPECT_EQ(shownColumn(find<widgets::DataGrid>(w, "DataGrid1"), "monto"),
+              QStringList({"1.500,50", "0,30"}));
+    typeOver(typingLine(w, "XPText2"), QStringLiteral("1000,25"));
+    press(w, "XPButton12");
+    ASSERT_EQ(TestFirm::shownTexts(), QStringList());
+    EXPECT_EQ(shownColumn(find<widgets::DataGrid>(w, "DataGrid2"), "monto"), QStringList{"1.000,25"});
+}
+
 TEST(AccountsModule, LedgersAndPaymentsOpenThroughTheRegistry) {
     Firm firm;
     app::Modules::clear();

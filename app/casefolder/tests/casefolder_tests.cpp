@@ -1702,6 +1702,33 @@ TEST(CaseFolderByHand, TheCasePanelsStartDateIsTypedAndErased) {
     EXPECT_EQ(column(cases, "autoexpediente"), QStringList{"2"});
 }
 
+// The notice grids show a notice's "monto" as the firm writes an amount.
+TEST(CaseFolderByHand, NoticeAmountsShowAsTheFirmWritesThem) {
+    Firm firm;
+    firm.exec("update cedula set monto = 1500.5 where cedulaid = 12");
+    firm.exec("update mandamiento set monto = 2000 where mandamientosid = 5");
+    firm.exec("update oficios set monto = 0.1 + 0.2 where oficiosid = 40");
+    firm.caseMode();
+    Desk d(firm);
+    const struct {
+        const char* grid;
+        const char* number;
+        int id;
+        const char* shown;
+    } notices[] = {{"DataGrid1", "cedulaid", 12, "1.500,50"},
+                   {"DataGrid2", "mandamientosid", 5, "2.000,00"},
+                   {"DataGrid3", "oficiosid", 40, "0,30"}};
+    for (const auto& n : notices) {
+        SCOPED_TRACE(n.grid);
+        auto* grid = d.get<widgets::DataGrid>(n.grid);
+        const int row = rowWith(grid, n.number, n.id);
+        ASSERT_GE(row, 0);
+        const int monto = grid->recordset()->fieldNames().indexOf("monto");
+        ASSERT_GE(monto, 0);
+        EXPECT_EQ(grid->model()->index(row, monto).data().toString(), QString::fromLatin1(n.shown));
+    }
+}
+
 // The court box searches on a court the user gives it: picked, typed and entered, or typed and
 // left. Passing through it, Tab in and out, leaves the list of the last search as it was.
 TEST(CaseFolderByHand, TheCourtBoxSearchesOnlyForACourtTheUserGives) {

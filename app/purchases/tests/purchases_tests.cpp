@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMap>
 #include <QTest>
 
 namespace app {
@@ -99,6 +100,39 @@ TEST(Purchases, AmountsAreReadAsTheUserWritesThem) {
     }
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos")).toInt(), 5);
     EXPECT_FALSE(w.purchases().isEditing());
+}
+
+// A purchase typed in shows its amount in the grid as the firm writes a sum and as the report
+// prints it: thousands point, two decimals.
+TEST(Purchases, TheGridShowsAmountsAsTheFirmWritesThem) {
+    Firm firm;
+    PurchasesWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const struct {
+        const char* detail;
+        const char* typed;
+        const char* shown;
+    } purchases[] = {{"Resmas", "1500,5", "1.500,50"},
+                     {"Toner", "12.345.678,9", "12.345.678,90"},
+                     {"Sellos", "0,3", "0,30"},
+                     {"Cafe", "5", "5,00"}};
+    for (const auto& p : purchases) {
+        typeOver(find<qkxp::XPText>(w, "XPText2")->innerEdit(), QString::fromLatin1(p.detail));
+        typeOver(find<qkxp::XPText>(w, "XPText3")->innerEdit(), QString::fromLatin1(p.typed));
+        press(w, "XPButton1");
+    }
+    auto* grid = find<widgets::DataGrid>(w, "DataGrid1");
+    const int detail = grid->recordset()->fieldNames().indexOf(QStringLiteral("detalle"));
+    const int monto = grid->recordset()->fieldNames().indexOf(QStringLiteral("monto"));
+    ASSERT_GE(detail, 0);
+    ASSERT_GE(monto, 0);
+    QMap<QString, QString> shown;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        shown[grid->model()->index(row, detail).data().toString()] =
+            grid->model()->index(row, monto).data().toString();
+    for (const auto& p : purchases)
+        EXPECT_EQ(shown.value(QString::fromLatin1(p.detail)), QString::fromLatin1(p.shown)) << p.typed;
 }
 
 // The grid highlights a purchase only when it is the one that delete and print act on.

@@ -51,6 +51,34 @@ TEST(DataGridTest, ClickMovesTheRecordsetAndTheGridFollowsReopensAndMoves) {
     EXPECT_EQ(selected.count(), 1); // nothing the user did
 }
 
+// A grid told which fields hold money shows them as the firm writes a sum, in whatever recordset
+// it is bound to afterwards; the value behind the text stays the number, for the windows' sums.
+TEST(DataGridTest, MoneyFieldsShowAsTheFirmWritesThem) {
+    Courts c;
+    ASSERT_TRUE(
+        c.env
+            .execute("insert into gastos (detalle, monto) values ('luz', 1500.5), ('gas', 0.1 + 0.2), "
+                     "('agua', -2500), ('obra', 1234567.891), ('nada', null), ('vieja', 'x')")
+            .ok());
+    auto& spent = *c.env.recordset(QStringLiteral("rsCommand1"));
+    DataGrid grid;
+    grid.setMoneyFields({QStringLiteral("Monto")});
+    const QStringList shown = {"1.500,50", "0,30", "-2.500,00", "1.234.567,89", "", "x"};
+    for (const char* sql : {"select * from gastos order by compran", "select detalle, monto from gastos"}) {
+        SCOPED_TRACE(sql);
+        ASSERT_TRUE(data::ReopenRecordset(spent, QString::fromLatin1(sql)).ok());
+        grid.bind(&spent);
+        const int monto = spent.fieldNames().indexOf(QStringLiteral("monto"));
+        ASSERT_GE(monto, 0);
+        QStringList texts;
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            texts << grid.model()->index(r, monto).data().toString();
+        EXPECT_EQ(texts, shown);
+        EXPECT_EQ(grid.model()->index(0, monto).data(Qt::EditRole).toDouble(), 1500.5);
+        EXPECT_EQ(grid.model()->index(0, monto - 1).data().toString(), QStringLiteral("luz"));
+    }
+}
+
 TEST(DataGridTest, EmptyCaptionAreaAndCornerKeepTheGridsFaceOnADarkWindow) {
     Courts c;
     QWidget window;
