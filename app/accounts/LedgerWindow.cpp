@@ -140,10 +140,9 @@ void LedgerWindow::load() {
     if (auto* amount = control<widgets::TextBox>(QStringLiteral("Text1"))) amount->clear();
     for (const char* name : {"xpFrame1", "xpFrame2", "xpFrame3"})
         if (auto* f = control<widgets::XpFrame>(QString::fromLatin1(name))) f->setBackColor(kPanelColour);
-    auto* holderLabel = control<widgets::XpLabel>(QStringLiteral("Label5"));
     if (ledger_ == Ledger::Client) {
         if (firmWide()) {
-            if (holderLabel) holderLabel->setText(QStringLiteral("0"));
+            showHolderNumber({});
             if (grid_) grid_->bind(nullptr);
             return;
         }
@@ -151,13 +150,24 @@ void LedgerWindow::load() {
         if (refreshReceiptCounter(data::DataEnvironment::current(), counter).ok())
             context().UltimaEmision = counter;
         reopenUnpaid();
-        if (holderLabel) holderLabel->setText(context().ClienteActual);
+        showHolderNumber(context().ClienteActual);
     } else {
-        // The debtor ledger shows the debtor last picked in the debtors window, in both modes.
+        // The debtor ledger shows the debtor last picked in the debtors window, in both modes; none
+        // was picked before the first.
         reopenUnpaid();
-        if (holderLabel) holderLabel->setText(QString::number(context().DeudorActual));
+        showHolderNumber(context().DeudorActual != 0 ? QString::number(context().DeudorActual) : QString());
     }
     bindGrid(ledgerRows());
+}
+
+void LedgerWindow::showHolderNumber(const QString& number) {
+    // Opened for the whole firm the ledger has no record of its own: no "Ficha" line, rather than
+    // a "Ficha 0" that reads as a record's number.
+    auto* caption = control<widgets::XpLabel>(QStringLiteral("Label1"));
+    auto* holderLabel = control<widgets::XpLabel>(QStringLiteral("Label5"));
+    if (holderLabel) holderLabel->setText(number);
+    for (widgets::XpLabel* label : {caption, holderLabel})
+        if (label) label->setVisible(!number.isEmpty());
 }
 
 void LedgerWindow::showEvent(QShowEvent* event) {

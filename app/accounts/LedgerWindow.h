@@ -67,6 +67,8 @@ private:
     void reopenFull();
     void bindGrid(data::Recordset& rs);
     [[nodiscard]] QString holder() const;
+    // The record number beside "Ficha"; the line is hidden where no holder applies (empty number).
+    void showHolderNumber(const QString& number);
     [[nodiscard]] QString sql(const char* text) const; // %T is the ledger's table
     void stampAndShow(const char* layout, const char* section, const QString& heading = {});
 

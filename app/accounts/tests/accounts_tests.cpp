@@ -627,7 +627,7 @@ TEST(ClientLedger, FirmWideShowsNothingUntilAPeriodSearch) {
                        "'2026-02-28', 'P', 'D'), ('1', 1, 7, '2026-03-01', '2026-03-01', 'P', 'D')"));
     app::context().CuentaCorrDesdePrincipal = 1;
     LedgerWindow w(Ledger::Client);
-    EXPECT_EQ(find<widgets::XpLabel>(w, "Label5")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(find<widgets::XpLabel>(w, "Label5")->isVisibleTo(&w)) << "no record number of its own";
     EXPECT_EQ(find<widgets::DataGrid>(w, "DataGrid1")->model()->rowCount(), 0);
 
     click(w, "XPButton10");
@@ -668,6 +668,46 @@ TEST(ClientLedger, FirmWideShowsNothingUntilAPeriodSearch) {
     EXPECT_EQ(w.ledgerRows().recordCount(), 0);
     click(w, "XPButton14");
     EXPECT_FALSE(panel->isVisibleTo(&w));
+}
+
+// "Ficha" and the number beside it name the record the ledger is of: the client or debtor it was
+// opened for, or the debtor last picked in the debtors window. Opened for the whole firm with none
+// of those, the line is not shown, rather than a "Ficha 0" that reads as a record's.
+TEST(Ledgers, TheFichaLineNamesOnlyARecordThatApplies) {
+    Firm firm;
+    const struct {
+        const char* what;
+        Ledger ledger;
+        int fromMainWindow;
+        qint64 debtorPicked;
+        const char* shown; // nullptr: no "Ficha" line
+    } cases[] = {
+        {"a client's ledger", Ledger::Client, 0, 0, "7"},
+        {"the firm's client ledger", Ledger::Client, 1, 0, nullptr},
+        {"the firm's client ledger, a debtor picked", Ledger::Client, 1, 4, nullptr},
+        {"a debtor's ledger", Ledger::Debtor, 0, 4, "4"},
+        {"the firm's debtor ledger, a debtor picked", Ledger::Debtor, 1, 4, "4"},
+        {"the firm's debtor ledger, none picked", Ledger::Debtor, 1, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app::context().ClienteActual = QStringLiteral("7");
+        app::context().DeudorActual = c.debtorPicked;
+        app::context().CuentaCorrDesdePrincipal = c.ledger == Ledger::Client ? c.fromMainWindow : 0;
+        app::context().CCDeudorDesdePrincipal = c.ledger == Ledger::Debtor ? c.fromMainWindow : 0;
+        LedgerWindow w(c.ledger);
+        showAndWait(w);
+        auto* caption = find<widgets::XpLabel>(w, "Label1");
+        auto* number = find<widgets::XpLabel>(w, "Label5");
+        EXPECT_EQ(caption->isVisible(), c.shown != nullptr);
+        EXPECT_EQ(number->isVisible(), c.shown != nullptr);
+        if (c.shown) {
+            EXPECT_EQ(number->text(), QString::fromLatin1(c.shown));
+        }
+    }
+    app::context().CuentaCorrDesdePrincipal = 0;
+    app::context().CCDeudorDesdePrincipal = 0;
+    app::context().DeudorActual = 0;
 }
 
 TEST(DebtFlags, RecomputedFromUnpaidRowsThenPrinted) {
@@ -786,7 +826,8 @@ TEST(DebtorLedger, NumbersComeFromTheDatabase) {
     app::context().CCDeudorDesdePrincipal = 1;
     {
         LedgerWindow before(Ledger::Debtor);
-        EXPECT_EQ(find<widgets::XpLabel>(before, "Label5")->text(), QStringLiteral("0"));
+        EXPECT_FALSE(find<widgets::XpLabel>(before, "Label5")->isVisibleTo(&before))
+            << "no debtor picked yet";
         EXPECT_EQ(before.ledgerRows().recordCount(), 0);
     }
     app::context().CCDeudorDesdePrincipal = 0;
