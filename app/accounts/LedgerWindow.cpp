@@ -1,5 +1,6 @@
 #include "LedgerWindow.h"
 
+#include "FrameSkin.h"
 #include "XPButton.h"
 #include "XPText.h"
 #include "context/Context.h"
@@ -175,11 +176,37 @@ void LedgerWindow::showEvent(QShowEvent* event) {
     // Shown again after the partial payments, which share the ledger rows: the grid shows them as
     // they were left, picked only when there is one.
     if (grid_ && grid_->recordset()) bindGrid(*grid_->recordset());
+    centreWhenActivated_ = true;
 }
 
+// The window is centred as it comes into sight: when it is shown (again after the partial
+// payments too), and once its skin has bound and sized it. The activations that follow, as a
+// print preview or a message box closes, leave it where it stands: centred again then, a window
+// that the user had dragged, or that its skin had placed or sized after the centring, moved under
+// the pointer.
 void LedgerWindow::changeEvent(QEvent* event) {
     DesignedWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) centreOnScreen();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && centreWhenActivated_) {
+        centreWhenActivated_ = false;
+        centreOnScreen();
+    }
+}
+
+void LedgerWindow::resizeEvent(QResizeEvent* event) {
+    if (qkxp::FrameSkin::isBinding(this)) skinBound_ = true;
+    DesignedWindow::resizeEvent(event);
+}
+
+bool LedgerWindow::event(QEvent* event) {
+    const bool handled = DesignedWindow::event(event);
+    // A skin that has bound itself centres the window on the whole screen, panels included, and
+    // then asks for its layout: the window takes its own place once the skin is done.
+    if (event->type() == QEvent::LayoutRequest && skinBound_ && isVisible() &&
+        !qkxp::FrameSkin::isBinding(this)) {
+        skinBound_ = false;
+        centreOnScreen();
+    }
+    return handled;
 }
 
 // ---------------------------------------------------------------- debts

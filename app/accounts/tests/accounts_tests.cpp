@@ -7,11 +7,13 @@
 #include "accounts/LedgerWindow.h"
 #include "accounts/PartialPayments.h"
 #include "forms/Modules.h"
+#include "report/ReportPreview.h"
 #include "report/Reports.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/XpPanels.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -803,6 +805,37 @@ TEST(DebtFlags, TheBarStepsThroughALargerFirmInOneTransaction) {
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from clientes where deuda = -1")), kClients);
     EXPECT_FALSE(w.progressBar()->isVisible());
+}
+
+// A print's preview takes the user away from the ledger for a moment; closed with its "Cerrar",
+// it leaves the ledger where the user had dragged it by its title bar, under the pointer, instead
+// of putting it back in the middle of the screen.
+TEST(ClientLedger, APreviewLeavesTheWindowWhereTheUserPutIt) {
+    Firm firm;
+    firm.debt("cuentacorr", QStringLiteral("7"), 1, 100, kToday);
+    auto w = clientLedger(QStringLiteral("7"));
+    showAndWait(*w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }));
+    const QPoint centred = w->pos();
+    auto* titleBar = find<QWidget>(*w, "SkinTitleBar1");
+    QTest::mousePress(titleBar, Qt::LeftButton, {}, QPoint(200, 12));
+    QTest::mouseMove(titleBar, QPoint(240, 42));
+    QTest::mouseRelease(titleBar, Qt::LeftButton, {}, QPoint(240, 42));
+    const QPoint dragged = centred + QPoint(40, 30);
+    ASSERT_EQ(w->pos(), dragged);
+
+    press(*w, "XPButton6");
+    report::ReportPreview* preview = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (preview = qobject_cast<report::ReportPreview*>(QApplication::activeWindow())); }));
+    auto* close = preview->findChild<QAbstractButton*>(QStringLiteral("closeButton"));
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_FALSE(preview->isVisible());
+    // The window manager gives the ledger the keyboard back; the offscreen platform has none.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }));
+    EXPECT_EQ(w->pos(), dragged);
 }
 
 TEST(DebtorLedger, ShownAgainKeepsItsSize) {

@@ -1,23 +1,28 @@
-// "Pagos Parciales" on a desktop with a window manager, used through the real pointer and
-// keyboard (the X server's test extension). Skipped on any other platform.
+// "Pagos Parciales" and the ledgers on a desktop with a window manager, used through the real
+// pointer and keyboard (the X server's test extension). Skipped on any other platform.
 
 #include "RealInput.h"
 
 #include "../../../testsupport/TestFirm.h"
 #include "XPText.h"
+#include "accounts/LedgerWindow.h"
 #include "accounts/PartialPayments.h"
 #include "context/Context.h"
 #include "host/Services.h"
+#include "report/ReportPreview.h"
+#include "report/Reports.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 using app::accounts::Ledger;
+using app::accounts::LedgerWindow;
 using app::accounts::PartialPayments;
 using app::testing::TestFirm;
 
@@ -52,6 +57,41 @@ void clickInto(QWidget* box) {
         3000))
         << "the click did not reach " << qPrintable(box->objectName());
 }
+
+// A desktop panel along the bottom of the screen, 24 pixels high, that the window manager keeps
+// free of windows (a strut, as a taskbar has): the free area is then smaller than the screen. The
+// panel is a program of its own, as on a desktop.
+class BottomPanel {
+public:
+    BottomPanel() {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        panel_.start(QStringLiteral("trayer"),
+                     {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--height"),
+                      QString::number(kHeight), QStringLiteral("--widthtype"), QStringLiteral("percent"),
+                      QStringLiteral("--width"), QStringLiteral("100"), QStringLiteral("--SetDockType"),
+                      QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true")});
+        if (!panel_.waitForStarted(5000)) return;
+        ready_ = QTest::qWaitFor(
+            [&] {
+                return QGuiApplication::primaryScreen()->availableGeometry().height() ==
+                       screen.height() - kHeight;
+            },
+            kFramed);
+    }
+    ~BottomPanel() {
+        panel_.terminate();
+        if (!panel_.waitForFinished(3000)) panel_.kill();
+        panel_.waitForFinished(3000);
+    }
+    BottomPanel(const BottomPanel&) = delete;
+    BottomPanel& operator=(const BottomPanel&) = delete;
+    [[nodiscard]] bool ready() const { return ready_; }
+
+private:
+    static constexpr int kHeight = 24;
+    QProcess panel_;
+    bool ready_ = false;
+};
 
 } // namespace
 
@@ -107,6 +147,54 @@ TEST(PartialPaymentsOnTheDesktop, TheWindowStaysPutAfterARefusal) {
     EXPECT_EQ(w.pos(), placed);
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from pagosparcial")).toInt(), 0);
     w.close();
+}
+
+// A ledger's print comes up in a preview; once the preview is closed with its "Cerrar", the ledger
+// is the active window again and stands where it stood, its buttons where the user last saw them.
+// Both ledgers, each with its own skin, on a desktop with a panel: the debtor ledger's skin
+// centres it on the whole screen, half the panel's height (12 pixels) away from the middle of the
+// free area, and the window system may tell Qt of that place after the ledger's own centring.
+TEST(LedgerOnTheDesktop, TheWindowStaysPutAfterAPreview) {
+    if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension";
+    const BottomPanel panel;
+    ASSERT_TRUE(panel.ready()) << "no panel with room kept for it (trayer)";
+    TestFirm firm;
+    report::Reports::reset();
+    host::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+    firm.exec(QStringLiteral("insert into cuentacorr (inscrip, anno, detalle, monto, fecha, emision, Estado) "
+                             "values ('5', 2026, 'Honorarios', 3000, '2026-02-05', 1, 'I')"));
+    app::context().CuentaCorrDesdePrincipal = 0;
+    app::context().CCDeudorDesdePrincipal = 0;
+    app::context().ClienteActual = QStringLiteral("5");
+    app::context().DeudorActual = 5;
+    const auto printAndClose = [](LedgerWindow& w) {
+        pointTo(w.findChild<QWidget*>(QStringLiteral("XPButton6")));
+        const QPoint stood = w.pos();
+        realinput::leftClick();
+        report::ReportPreview* preview = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (preview = qobject_cast<report::ReportPreview*>(QApplication::activeWindow())); },
+            kFramed))
+            << "no preview";
+        pointTo(preview->findChild<QWidget*>(QStringLiteral("closeButton")));
+        realinput::leftClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isVisible() && w.isActiveWindow(); }, 5000));
+        EXPECT_EQ(w.pos(), stood);
+    };
+    for (const Ledger ledger : {Ledger::Debtor, Ledger::Client}) {
+        SCOPED_TRACE(ledger == Ledger::Client ? "client ledger" : "debtor ledger");
+        LedgerWindow w(ledger);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kFramed));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, 5000));
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            printAndClose(w);
+        }
+        w.close();
+    }
+    report::Reports::reset();
 }
 
 int main(int argc, char** argv) {
