@@ -35,6 +35,7 @@
 #include <QTextCursor>
 #include <QTextList>
 #include <QTextTable>
+#include <QTimer>
 #include <QUrl>
 
 static void initEditorDesigns() {
@@ -64,7 +65,7 @@ DocumentWindow::DocumentWindow(EditorWindow* frame, QWidget* parent)
     : app::DesignedWindow(
           (wordproc::registerControls(), initEditorDesigns(), QStringLiteral(":/forms/frmMDIChild.json")),
           parent),
-      frame_(frame) {
+      frame_(frame), designSize_(size()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Untitled"));
     text_ = findChild<wordproc::WpTextControl*>(QStringLiteral("WpTextControl1"));
@@ -111,6 +112,16 @@ DocumentWindow::~DocumentWindow() {
     qDeleteAll(menus_);
     delete rightClick_;
     delete objectRightClick_;
+}
+
+QSize DocumentWindow::sizeHint() const {
+    QSize size = designSize_.isValid() && !designSize_.isEmpty() ? designSize_ : QSize(960, 720);
+    if (QMdiArea* area = frame_ ? frame_->mdiArea() : nullptr) {
+        // The area's size counts once it has one of its own (the frame is laid out).
+        const QSize room = area->viewport()->size();
+        if (area->isVisible() && room.width() > 0 && room.height() > 0) size = size.boundedTo(room * 3 / 4);
+    }
+    return size;
 }
 
 void DocumentWindow::setFilePath(const QString& path) {
@@ -681,6 +692,16 @@ void DocumentWindow::connectControl() {
     connect(text_, &wordproc::WpTextControl::changed, this, [this] {
         DirtyFlag = true;
         storedSinceChange_ = false;
+        // An edit that leaves the caret where it was (every occurrence replaced from the find
+        // dialog, a paste over a selection of the same length) still gives Undo something to
+        // undo: the toolbar looks again once the edit is done, once for a burst of changes.
+        if (frame_ && !toolbarPending_) {
+            toolbarPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                toolbarPending_ = false;
+                frame_->UpdateToolbar();
+            });
+        }
     });
     connect(text_, &wordproc::WpTextControl::positionChanged, this, [this] {
         if (frame_) frame_->UpdateToolbar();

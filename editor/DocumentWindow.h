@@ -102,6 +102,10 @@ public:
     // there; web and mail addresses open through the launcher service; true when one was followed.
     bool followLink(int position);
 
+    // Out of the maximised state: the size of the design, within three quarters of the frame's
+    // document area, so that the windows behind it stay within reach.
+    [[nodiscard]] QSize sizeHint() const override;
+
 signals:
     void activatedWindow();
 
@@ -137,7 +141,9 @@ private:
     QComboBox* combo2_ = nullptr;
     QPlainTextEdit* text3_ = nullptr;
     QString filePath_;
+    QSize designSize_;
     bool storedSinceChange_ = false;
+    bool toolbarPending_ = false;
     QList<QMenu*> menus_;
     QMap<QString, QAction*> items_;
     QMap<QString, QMenu*> menusByName_;
