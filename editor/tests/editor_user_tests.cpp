@@ -955,6 +955,114 @@ TEST(EditorUser, AScrolledPanelKeepsItsCaptionBar) {
     e.doc()->DirtyFlag = false;
 }
 
+// ---- writings and the close question -------------------------------------------------------------------
+
+// A text just stored as a writing of the case closes without a question: it is kept where the
+// user put it. Changed afterwards, the question says that its "Sí" saves to a file and that the
+// writing in the case folder stays as it was; stored again, it closes without a question.
+TEST(EditorUser, TheCloseQuestionAgreesWithWhereTheWritingIsStored) {
+    TestFirm firm;
+    auto& ctx = app::context();
+    ctx.ContextoCliente = 1;
+    ctx.ClienteActual = QStringLiteral("7");
+    ctx.ExpedienteActual = 12;
+    ctx.NumExpedienteActual = QStringLiteral("1234");
+    ctx.AutosActual = QStringLiteral("Peña c/ Gómez");
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito()).ok());
+    Editor e;
+    e.type(QStringLiteral("Contesta traslado"));
+    e.ribbon("1");
+    e.press("XPButton3"); // "Nuevo Escrito"
+    host::MessageBoxes::clearShown();
+    e.press("XPButton1"); // "Guardar"
+    ASSERT_EQ(firm.value(QStringLiteral("select detalle2 from Escritos")).toString(),
+              QStringLiteral("Contesta traslado"));
+    e.press("XPButton2"); // "Salir"
+    e.menu({"mnuFile", "mnuFile_Close"});
+    QApplication::processEvents();
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.frame->documents().isEmpty(); }));
+
+    // The writing opened again from the case's list, in a new document of the frame's own menu,
+    // and changed.
+    ASSERT_TRUE(edtest::clickMenu(e.frame->menuBar(),
+                                  [&e](const QString& n) -> QAction* {
+                                      for (QAction* top : e.frame->menuBar()->actions()) {
+                                          if (top->menu() && top->menu()->objectName() == n) return top;
+                                          if (top->menu())
+                                              for (QAction* a : top->menu()->actions())
+                                                  if (a->objectName() == n) return a;
+                                      }
+                                      return nullptr;
+                                  },
+                                  {"mnuFile", "mnuFile_New"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.doc() != nullptr; }));
+    e.ribbon("8");
+    app::testing::clickRow(e.in<widgets::DataGrid>("DataGrid1"), 0);
+    ASSERT_EQ(e.text()->text(), QStringLiteral("Contesta traslado"));
+    e.focusText();
+    e.key(Qt::Key_End, Qt::ControlModifier);
+    e.type(QStringLiteral(" en término"));
+    const QString caption = e.doc()->windowTitle();
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    e.menu({"mnuFile", "mnuFile_Close"});
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    const QString asked = host::MessageBoxes::shown()[0].text;
+    EXPECT_EQ(asked, editor::closeQuestion(caption, editor::StoredAs::Writing));
+    EXPECT_TRUE(asked.contains(QStringLiteral("en un archivo"))) << qPrintable(asked);
+    EXPECT_TRUE(asked.contains(QStringLiteral("carpeta del cliente queda como estaba"))) << qPrintable(asked);
+    ASSERT_EQ(e.frame->documents().size(), 1); // Cancel kept it
+
+    // Stored over the writing: closing asks nothing, and the case has the change.
+    e.ribbon("1");
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes}); // "Esta por modificar el escrito ¿Continua?"
+    e.press("XPButton1");
+    EXPECT_EQ(firm.value(QStringLiteral("select detalle2 from Escritos")).toString(),
+              QStringLiteral("Contesta traslado en término"));
+    e.press("XPButton2");
+    host::MessageBoxes::clearShown();
+    e.menu({"mnuFile", "mnuFile_Close"});
+    QApplication::processEvents();
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.frame->documents().isEmpty(); }));
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Escritos")).toInt(), 1);
+}
+
+// A writing brought over from the old system with its plain copy only (no rich text, or an empty
+// one) opens showing that text, unchanged: the user sees what the writing says, and a "Guardar"
+// cannot store an empty page over it unawares.
+TEST(EditorUser, AWritingWithOnlyItsPlainCopyOpensShowingIt) {
+    for (const char* rich : {"null", "''"}) {
+        SCOPED_TRACE(rich);
+        TestFirm firm;
+        firm.exec(
+            QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, detalle2, "
+                           "autos) values ('Escritos', '7', '12', '2019-05-02', %1, ?, 'Peña c/ Gómez')")
+                .arg(QString::fromLatin1(rich)),
+            {QStringLiteral("Solicita se fije audiencia.\r\nProveer de conformidad.")});
+        auto& ctx = app::context();
+        ctx.ContextoCliente = 1;
+        ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito()).ok());
+        Editor e;
+        e.ribbon("8");
+        app::testing::clickRow(e.in<widgets::DataGrid>("DataGrid1"), 0);
+        EXPECT_EQ(e.text()->text(), QStringLiteral("Solicita se fije audiencia.\r\nProveer de conformidad."));
+        // Put in place as a loaded writing: nothing to undo, and Ctrl+Z does not take it out.
+        QApplication::processEvents();
+        EXPECT_FALSE(e.frame->toolbarButton(QStringLiteral("Undo"))->isEnabled());
+        e.focusText();
+        e.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(e.text()->text(), QStringLiteral("Solicita se fije audiencia.\r\nProveer de conformidad."));
+        host::MessageBoxes::clearShown();
+        e.menu({"mnuFile", "mnuFile_Close"});
+        QApplication::processEvents();
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+    }
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
