@@ -712,6 +712,8 @@ TEST(EditorUser, ARestoredDocumentWindowIsOneToWorkIn) {
     auto* sub = qobject_cast<QMdiSubWindow*>(e.doc()->parentWidget());
     ASSERT_TRUE(sub);
     ASSERT_TRUE(sub->isMaximized());
+    // Its icon, shown at the menu bar's left while maximised, is a document's, not the toolkit's.
+    EXPECT_FALSE(sub->windowIcon().isNull());
     clickRestoreButton(e.frame->menuBar());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sub->isMaximized(); }));
     QApplication::processEvents();
