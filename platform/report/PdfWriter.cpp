@@ -88,15 +88,35 @@ QByteArray textString(const QString& text) {
     return out;
 }
 
-QByteArray deflated(const char* data, size_t length) {
-    uLongf size = compressBound(uLong(length));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data),
-                  uLong(length), kCompression) != Z_OK)
-        return QByteArray();
-    out.truncate(qsizetype(size));
-    return out;
-}
+// One deflate stream for every page of a file. A page is a few kilobytes: a hash table of 2^13
+// entries (zlib's default is 2^15, cleared for every stream) finds its repeats as well.
+class Deflater {
+public:
+    Deflater() {
+        m_ok = deflateInit2(&m_stream, kCompression, Z_DEFLATED, 15, 6, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Deflater() {
+        if (m_ok) deflateEnd(&m_stream);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    // The data compressed; empty when zlib fails.
+    QByteArray operator()(const char* data, size_t length) {
+        if (!m_ok || deflateReset(&m_stream) != Z_OK) return QByteArray();
+        QByteArray out(qsizetype(deflateBound(&m_stream, uLong(length))), Qt::Uninitialized);
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        m_stream.avail_in = uInt(length);
+        m_stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_stream.avail_out = uInt(out.size());
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END) return QByteArray();
+        out.truncate(qsizetype(m_stream.total_out));
+        return out;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ok = false;
+};
 
 template <typename Bytes> void appendColor(Bytes& out, QRgb rgb, const char* op) {
     appendNumber(out, qRed(rgb) / 255.0);
@@ -111,7 +131,14 @@ template <typename Bytes> void appendColor(Bytes& out, QRgb rgb, const char* op)
 
 // A glyph number as two bytes of a literal string; the bytes that a string must escape escaped.
 void appendGlyph(std::string& out, quint32 glyph) {
-    for (const char c : {char((glyph >> 8) & 0xFF), char(glyph & 0xFF)}) {
+    const char high = char((glyph >> 8) & 0xFF), low = char(glyph & 0xFF);
+    const auto plain = [](char c) { return c != '(' && c != ')' && c != '\\' && c != '\r' && c != '\n'; };
+    if (plain(high) && plain(low)) {
+        const char both[2] = {high, low};
+        out.append(both, 2);
+        return;
+    }
+    for (const char c : {high, low}) {
         switch (c) {
         case '(':
         case ')':
@@ -154,6 +181,7 @@ struct PdfWriter::Impl {
     };
 
     QSaveFile file;
+    Deflater compressor;
     bool failed = false;
     qint64 position = 0;
     std::vector<qint64> offsets{0}; // by object number; object 0 is the free list's head
@@ -203,7 +231,7 @@ struct PdfWriter::Impl {
     }
     void writeStream(int number, const QByteArray& dictionary, const char* data, size_t length,
                      bool compress) {
-        const QByteArray body = compress ? deflated(data, length) : QByteArray(data, qsizetype(length));
+        const QByteArray body = compress ? compressor(data, length) : QByteArray(data, qsizetype(length));
         if (compress && body.isEmpty() && length > 0) failed = true;
         beginObject(number);
         QByteArray head = "<<" + dictionary + " /Length " + QByteArray::number(body.size());
@@ -535,8 +563,9 @@ void PdfWriter::drawGlyphRun(const QGlyphRun& run, QPointF origin, const QColor&
             if (!face.used[g]) {
                 face.used[g] = true;
                 const QList<QPointF> advance = raw.advancesForGlyphIndexes(QList<quint32>{g});
-                face.widths[g] = advance.isEmpty() ? rounded4(face.font->advance(g) * 1000.0 / face.font->unitsPerEm())
-                                                   : rounded4(advance.first().x() / perWidth);
+                face.widths[g] = advance.isEmpty()
+                                     ? rounded4(face.font->advance(g) * 1000.0 / face.font->unitsPerEm())
+                                     : rounded4(advance.first().x() / perWidth);
             }
             const QPointF p = positions[i] + origin;
             if (!inArray || p.y() != lineY) {
