@@ -5,6 +5,8 @@
 #include "report/Reports.h"
 #include "report/TrueTypeFont.h"
 
+#include "host/OleFont.h"
+
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
@@ -96,6 +98,15 @@ std::unique_ptr<ReportDocument> cedulas(int count) {
         l.control(QStringLiteral("PageHeader"), QLatin1String(name))->caption =
             QStringLiteral("Estudio Jurídico Peña");
     l.control(QStringLiteral("PageHeader"), QStringLiteral("Image1"))->picture = logo();
+    // Captions in the bold and the italic face, and one underlined.
+    host::OleFont bold = l.font, italic = l.font, underlined = l.font;
+    bold.bold = true;
+    bold.weight = 700;
+    italic.italic = true;
+    underlined.underline = true;
+    l.control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta3"))->font = bold;
+    l.control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta4"))->font = italic;
+    l.control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta10"))->font = underlined;
     auto rows = std::make_shared<MemoryRowSource>(
         QStringList{"cedulaid", "monto", "fechaentrega", "fechadiligencia", "fechadevolucion", "jusgado",
                     "carpetaid", "positivo", "notas", "expediente"});
