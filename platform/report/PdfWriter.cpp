@@ -337,6 +337,8 @@ void PdfWriter::setCreator(const QString& creator) {
 
 bool PdfWriter::open(const QString& path) {
     d->file.setFileName(path);
+    // A file the user may write in a folder where no other file can be made is written in place.
+    d->file.setDirectWriteFallback(true);
     if (!d->file.open(QIODevice::WriteOnly)) return false;
     d->write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     // Catalog, page tree, the resources every page shares, document information.

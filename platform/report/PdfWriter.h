@@ -48,7 +48,8 @@ public:
     void drawGlyphRun(const QGlyphRun& run, QPointF origin, const QColor& color);
 
     // Writes the fonts, the page tree and the cross-reference table and replaces the file at the
-    // path; false (and the file as it was) when anything could not be written.
+    // path; false when anything could not be written, the file then as it was (unless its folder
+    // let no other file be made beside it, and it was written in place).
     [[nodiscard]] bool finish();
 
 private:
