@@ -16,10 +16,13 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 
 using namespace report;
 
@@ -300,4 +303,93 @@ TEST(TrueTypeSubset, KeepsThePrintedGlyphsWithTheirPartsAndDropsTheRest) {
     const QString text = QStringLiteral("Ñandú Peña");
     for (qsizetype i = 0; i < text.size(); ++i)
         EXPECT_EQ(chars[printed[i]], char32_t(text[i].unicode())) << qPrintable(text.mid(i, 1));
+}
+
+namespace {
+
+void put16(QByteArray& b, int at, int v) {
+    b[at] = char((v >> 8) & 0xFF);
+    b[at + 1] = char(v & 0xFF);
+}
+
+void put32(QByteArray& b, int at, quint32 v) {
+    put16(b, at, int(v >> 16));
+    put16(b, at + 2, int(v & 0xFFFF));
+}
+
+// A font of three glyphs: 0 empty, 1 made of itself, of a glyph past the last and of glyph 2, and
+// 2 a plain outline marked so that it can be found in a subset.
+std::map<QByteArray, QByteArray> tinyFont() {
+    std::map<QByteArray, QByteArray> t;
+    t["head"] = QByteArray(54, '\0');
+    put16(t["head"], 18, 1000);
+    put16(t["head"], 50, 1);
+    t["hhea"] = QByteArray(36, '\0');
+    put16(t["hhea"], 34, 3);
+    t["maxp"] = QByteArray(6, '\0');
+    put16(t["maxp"], 4, 3);
+    t["hmtx"] = QByteArray(12, '\0');
+    QByteArray composite(10, '\0');
+    put16(composite, 0, -1);
+    for (int part : {1, 40000, 2}) {
+        QByteArray c(6, '\0');
+        put16(c, 0, part == 2 ? 0x0000 : 0x0020); // the last part has no MORE_COMPONENTS
+        put16(c, 2, part);
+        composite += c;
+    }
+    QByteArray plain(12, '\0');
+    put16(plain, 0, 1);
+    put32(plain, 2, 0x51A7E5u); // an outline's bounds, as a mark
+    t["glyf"] = composite + plain;
+    t["loca"] = QByteArray(16, '\0');
+    put32(t["loca"], 4, 0);
+    put32(t["loca"], 8, quint32(composite.size()));
+    put32(t["loca"], 12, quint32(t["glyf"].size()));
+    // A character map whose one subtable lies past the table's end.
+    t["cmap"] = QByteArray(12, '\0');
+    put16(t["cmap"], 2, 1);
+    put16(t["cmap"], 4, 3);
+    put16(t["cmap"], 6, 1);
+    put32(t["cmap"], 8, 0x7FFFFFF0u);
+    return t;
+}
+
+} // namespace
+
+// Fonts come from the machine's font files: a damaged one is cut down without reading past a table.
+TEST(TrueTypeSubset, TakesDamagedFontsWithoutReadingPastTheirTables) {
+    struct Case {
+        const char* what;
+        std::function<void(std::map<QByteArray, QByteArray>&)> damage;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"whole", [](auto&) {}, true},
+        {"loca cut short", [](auto& t) { t["loca"].truncate(6); }, false},
+        {"glyf cut short", [](auto& t) { t["glyf"].truncate(14); }, true},
+        {"no horizontal metrics", [](auto& t) { put16(t["hhea"], 34, 0); }, false},
+        {"more metrics than hmtx holds", [](auto& t) { put16(t["hhea"], 34, 500); }, false},
+        {"loca past glyf", [](auto& t) { put32(t["loca"], 12, 0x00FFFFFFu); }, true},
+        {"no tables", [](auto& t) { t.clear(); }, false},
+    };
+    for (const Case& c : cases) {
+        auto tables = tinyFont();
+        c.damage(tables);
+        const TrueTypeFont font([&tables](const char* tag) {
+            const auto it = tables.find(QByteArray(tag));
+            return it == tables.end() ? QByteArray() : it->second;
+        });
+        EXPECT_EQ(font.isValid(), c.valid) << c.what;
+        std::vector<bool> used(3, false);
+        used[1] = true;
+        const QByteArray subset = font.subset(used);
+        EXPECT_EQ(subset.isEmpty(), !c.valid) << c.what;
+        EXPECT_EQ(font.charactersOfGlyphs().size(), size_t(c.valid ? 3 : font.glyphCount())) << c.what;
+        if (c.what == std::string("whole")) {
+            // Glyph 2 is kept as a part of glyph 1; the part past the last glyph is passed over.
+            char mark[4];
+            qToBigEndian<quint32>(0x51A7E5u, mark);
+            EXPECT_TRUE(subset.contains(QByteArray(mark, 4))) << c.what;
+        }
+    }
 }
