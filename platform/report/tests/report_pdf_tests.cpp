@@ -95,7 +95,7 @@ QImage logo() {
 // The cédula listing of a firm whose name and rows hold Spanish letters, a court name too wide for
 // its box (printed squeezed), notes that wrap, notes of several lines, and in the eighteenth row
 // notes longer than a page, which print in slices on the pages they cross.
-std::unique_ptr<ReportDocument> cedulas(int count) {
+std::unique_ptr<ReportDocument> cedulas(int count, const std::function<QString(int)>& notesOf = {}) {
     ReportLayout l = *loadStoredLayout(QStringLiteral("Cedula")).layout;
     for (const char* name : {"Etiqueta1", "Etiqueta2"})
         l.control(QStringLiteral("PageHeader"), QLatin1String(name))->caption =
@@ -130,7 +130,11 @@ std::unique_ptr<ReportDocument> cedulas(int count) {
              QStringLiteral("2026-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
              i % 3 ? QVariant(QDate(2026, 4, 1 + i % 28)) : QVariant(), QDate(2026, 5, 1 + i % 30),
              i % 2 ? QStringLiteral("Civil y Comercial Nº 12 de Olavarría") : QStringLiteral("Laboral 1"),
-             17000 + i, i % 2 ? -1 : 0, i == 17 ? longNote : notes[i % 4], 2000 + i});
+             17000 + i, i % 2 ? -1 : 0,
+             notesOf   ? notesOf(i)
+             : i == 17 ? longNote
+                       : notes[i % 4],
+             2000 + i});
     return std::make_unique<ReportDocument>(l, rows);
 }
 
@@ -166,6 +170,46 @@ TEST(PdfFile, HoldsTheWordsOfQtsPdfEngineAtTheirPlaces) {
     for (const char* expectedText : {"Jurídico", "Peña", "Nº de Cedula", "Civil y Comercial Nº 12",
                                      "señor Núñez", "cigüeña", "ÁÉÍÓÚÜÑ áéíóúüñ ¿¡", "1.430,50"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expectedText))) << expectedText;
+}
+
+// The text copied out of the file (poppler's reading of each glyph's character) is the text
+// printed: Spanish letters and signs, words a font could join into ligatures, letters written as a
+// base and an accent, spaces that must not break, and signs the report's face lacks, which the
+// text layout takes from another face.
+TEST(PdfFile, TextCopiedOutIsTheTextPrinted) {
+    struct Case {
+        const char* what;
+        const char* printed;
+        const char* copied; // when it differs from the printed text
+    };
+    const Case cases[] = {
+        {"Spanish letters", "Ñandú Peña ÁÉÍÓÚÜ áéíóúü ñÑ cigüeña", nullptr},
+        {"ordinals and signs", "Nº 12 1º 2ª ¿Dónde? ¡Sí! «así» § 3 – 40 € 1.430,50 $", nullptr},
+        {"ligatures", "oficio notificación affidávit fluvial efectivo", nullptr},
+        {"base and accent", "Mun\u0303oz Jua\u0301rez Argu\u0308ello", "Muñoz Juárez Argüello"},
+        {"no-break spaces", "fs.\u00A0112 Legajo\u00A0Nº\u00A03", "fs. 112 Legajo Nº 3"},
+        {"another face", "Tel. ☎ 4321-0000 ✓ Juzgado → Cámara ⚖", nullptr},
+        {"another face between words", "Retiró✓Peña☎Núñez", nullptr},
+    };
+    QStringList printed;
+    for (const Case& c : cases)
+        printed << QString::fromUtf8(c.printed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("textos.pdf"));
+    auto doc = cedulas(int(printed.size()), [&](int row) { return printed[row]; });
+    ASSERT_TRUE(doc->writePdf(path));
+    const ToolRun copied =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
+    ASSERT_EQ(copied.exitCode, 0);
+    // Lines and pages joined by single spaces; a no-break space stays what it is.
+    static const QRegularExpression breaks(QStringLiteral("[ \\t\\r\\n\\f]+"));
+    const auto joined = [](QString t) { return t.replace(breaks, QStringLiteral(" ")); };
+    const QString text = joined(copied.out);
+    for (const Case& c : cases) {
+        const QString expected = joined(QString::fromUtf8(c.copied ? c.copied : c.printed));
+        EXPECT_TRUE(text.contains(expected)) << c.what << ": " << qPrintable(expected) << " not in\n"
+                                             << qPrintable(text);
+    }
 }
 
 TEST(PdfFile, EmbedsEachFontAsASubsetAndPassesAStructureCheck) {
