@@ -2,11 +2,13 @@
 // and 100,000 case files: the time from the menu click to the first page of the preview, for the
 // largest listing of each notice layout and a dated one, and for whole court rounds (three and
 // four previews); each listing printed with its preview closed, and printed again while its
-// preview is still open, as a user prints a second listing. The circular to every client.
+// preview is still open, as a user prints a second listing. The circular to every client, on
+// firms of 10,000, 50,000 and 200,000 clients (it grows with the firm, and should grow no faster).
 // Every figure is wall time beside the CPU time of the whole process. On the offscreen platform by
 // default; under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' <this program>.
 
 #include "BenchFirm.h"
+#include "Interleaved.h"
 #include "PaintCount.h"
 
 #include "context/Context.h"
@@ -33,24 +35,25 @@ namespace {
 
 struct OpenFirm {
     data::DataEnvironment env;
-    OpenFirm() {
-        if (!env.open(bench::firm().path, data::OpenMode::ExistingOnly).ok()) std::abort();
+    explicit OpenFirm(int clients) {
+        if (!env.open(bench::firmOf(clients).path, data::OpenMode::ExistingOnly).ok()) std::abort();
         data::DataEnvironment::setCurrent(&env);
         host::MessageBoxes::setScripted(true);
-        host::Clock::set(QDateTime(bench::firm().today, QTime(9, 0)));
+        host::Clock::set(QDateTime(bench::firmOf(clients).today, QTime(9, 0)));
         (void)env.execute(QStringLiteral("update DatosGim set email = 'estudio@quarnel.com.ar'"));
     }
 };
 
 // Made on first use; destroyed before the application object.
-std::unique_ptr<OpenFirm> openFirm;
+std::map<int, std::unique_ptr<OpenFirm>> openFirms;
 std::unique_ptr<app::ListingsMenu> menuForm;
 
-app::ListingsMenu& form() {
-    if (!menuForm) {
-        openFirm = std::make_unique<OpenFirm>();
-        menuForm = std::make_unique<app::ListingsMenu>();
-    }
+// The menu form on the firm of that many clients, as the program's current data environment.
+app::ListingsMenu& form(int clients = bench::kClients) {
+    auto& firm = openFirms[clients];
+    if (!firm) firm = std::make_unique<OpenFirm>(clients);
+    data::DataEnvironment::setCurrent(&firm->env);
+    if (!menuForm) menuForm = std::make_unique<app::ListingsMenu>();
     return *menuForm;
 }
 
@@ -210,16 +213,25 @@ void BM_MailBatchesToUrls(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
 }
 
-// The whole circular to every client of the firm (50,000, two thirds with an address), the mail
-// program's start recorded instead of done.
+// The whole circular to every client of the firm (two thirds with an address), from the menu
+// item's click to the last message handed over, the mail program's start recorded instead of
+// done. The time per thousand clients shows whether it grows with the firm alone.
 void BM_CircularToEveryClient(benchmark::State& state) {
-    app::ListingsMenu& f = form();
+    const int clients = int(state.range(0));
+    app::ListingsMenu& f = form(clients);
     host::Launcher::setRecording(true, true);
+    std::vector<double> wall;
     for (auto _ : state) {
         host::Launcher::clearRecord();
+        const double t0 = bench::clockMs(CLOCK_MONOTONIC);
         f.itemClick(QStringLiteral("comuni"));
+        wall.push_back(bench::clockMs(CLOCK_MONOTONIC) - t0);
     }
     state.counters["mails"] = double(host::Launcher::started().size());
+    state.counters["median_ms"] = bench::medianOf(wall);
+    state.counters["ms_per_1000_clients"] = bench::medianOf(wall) * 1000.0 / clients;
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
 
 void timing(benchmark::internal::Benchmark* b) {
@@ -227,7 +239,7 @@ void timing(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_MailBatchesToUrls)->Apply(timing);
-BENCHMARK(BM_CircularToEveryClient)->Apply(timing);
+BENCHMARK(BM_CircularToEveryClient)->Apply(timing)->Arg(10000)->Arg(50000)->Arg(200000);
 BENCHMARK_CAPTURE(BM_Listing, ceduavence, "ceduavence")->Apply(timing);
 BENCHMARK_CAPTURE(BM_Listing, mandaavencer, "mandaavencer")->Apply(timing);
 BENCHMARK_CAPTURE(BM_Listing, todaslascedu, "todaslascedu")->Apply(timing);
@@ -261,6 +273,6 @@ int main(int argc, char** argv) {
     report::Reports::reset();
     menuForm.reset();
     data::DataEnvironment::setCurrent(nullptr);
-    openFirm.reset();
+    openFirms.clear();
     return 0;
 }
