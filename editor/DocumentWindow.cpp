@@ -33,8 +33,10 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <QTimer>
 #include <QUrl>
 
 static void initEditorDesigns() {
@@ -64,7 +66,7 @@ DocumentWindow::DocumentWindow(EditorWindow* frame, QWidget* parent)
     : app::DesignedWindow(
           (wordproc::registerControls(), initEditorDesigns(), QStringLiteral(":/forms/frmMDIChild.json")),
           parent),
-      frame_(frame) {
+      frame_(frame), designSize_(size()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Untitled"));
     text_ = findChild<wordproc::WpTextControl*>(QStringLiteral("WpTextControl1"));
@@ -111,6 +113,16 @@ DocumentWindow::~DocumentWindow() {
     qDeleteAll(menus_);
     delete rightClick_;
     delete objectRightClick_;
+}
+
+QSize DocumentWindow::sizeHint() const {
+    QSize size = designSize_.isValid() && !designSize_.isEmpty() ? designSize_ : QSize(960, 720);
+    if (QMdiArea* area = frame_ ? frame_->mdiArea() : nullptr) {
+        // The area's size counts once it has one of its own (the frame is laid out).
+        const QSize room = area->viewport()->size();
+        if (area->isVisible() && room.width() > 0 && room.height() > 0) size = size.boundedTo(room * 3 / 4);
+    }
+    return size;
 }
 
 void DocumentWindow::setFilePath(const QString& path) {
@@ -274,10 +286,15 @@ void DocumentWindow::bindWritingsGrid(widgets::DataGrid* grid) {
 
 // ---- rich text in the database --------------------------------------------------------------------------
 
-bool DocumentWindow::loadStoredText(const QVariant& stored) {
+bool DocumentWindow::loadStoredText(const QVariant& stored, const QString& plainCopy) {
     bool loaded = true;
-    if (stored.isNull()) {
-        text_->setText(QString());
+    if (stored.isNull() || stored.toString().isEmpty()) {
+        // No rich text (a writing brought over from the old system has only its plain copy): the
+        // plain text, rather than an empty page that hides it and that a "Guardar" would store
+        // over it.
+        text_->setText(plainCopy);
+        // Put in place, as a loaded document is: Undo does not take the writing out again.
+        text_->document()->clearUndoRedoStacks();
     } else {
         loaded = text_->loadFromBytes(narrowRtf(stored.toString()), wordproc::WpFormatRtf);
         text_->refresh();
@@ -295,9 +312,12 @@ bool DocumentWindow::loadStoredText(const QVariant& stored) {
 void DocumentWindow::getrecord2() {
     auto& rs = data::DataEnvironment::current().rsescrito();
     const bool current = rs.isOpen() && rs.currentRow() >= 0;
-    if (!loadStoredText(current ? rs.value(QStringLiteral("detalle")) : QVariant())) return;
+    if (!loadStoredText(current ? rs.value(QStringLiteral("detalle")) : QVariant(),
+                        current ? textOf(rs.value(QStringLiteral("detalle2"))) : QString()))
+        return;
     // The window shows the writing, no longer the file it may have shown: a Save asks for a name.
     setFilePath(QString());
+    storedAs_ = current ? StoredAs::Writing : StoredAs::Nothing;
     if (!current) return;
     setWindowTitle(writingCaption(textOf(rs.value(QStringLiteral("tipo"))),
                                   rs.value(QStringLiteral("fecha")).toDate(),
@@ -315,7 +335,10 @@ void DocumentWindow::GetRecord() {
     auto& rs = data::DataEnvironment::current().rsPlantilla();
     if (!rs.isOpen() || rs.currentRow() < 0) return; // no current row: the document stays
     // A document made from a template is a new one, whatever file the window showed before.
-    if (loadStoredText(rs.value(QStringLiteral("detalle")))) setFilePath(QString());
+    if (loadStoredText(rs.value(QStringLiteral("detalle")))) {
+        setFilePath(QString());
+        storedAs_ = StoredAs::Nothing; // the template stays a template: this is a new document
+    }
 }
 
 void DocumentWindow::PutRecord() {
@@ -406,6 +429,7 @@ void DocumentWindow::SaveEscrito() {
         }
         ctx.EscritoNuevo = 0;
         storedSinceChange_ = true;
+        storedAs_ = StoredAs::Writing;
         rebind();
         return;
     }
@@ -434,6 +458,7 @@ void DocumentWindow::SaveEscrito() {
         return;
     }
     storedSinceChange_ = true;
+    storedAs_ = StoredAs::Writing;
     rebind();
 }
 
@@ -507,6 +532,7 @@ void DocumentWindow::SaveTemplate() {
         }
         ctx.PlantillaNueva = 0;
         storedSinceChange_ = true;
+        storedAs_ = StoredAs::Template;
         bindTemplateGrid(grid);
         bounceRuler();
         return;
@@ -544,6 +570,7 @@ void DocumentWindow::SaveTemplate() {
         return;
     }
     storedSinceChange_ = true;
+    storedAs_ = StoredAs::Template;
     bindTemplateGrid(grid);
     bounceRuler();
 }
@@ -618,6 +645,9 @@ void DocumentWindow::activated() {
 
 bool DocumentWindow::queryUnload() {
     const QString title = EditorWindow::caption();
+    // A text just stored as a writing or a template is kept where the user put it: nothing to ask
+    // until it changes again.
+    if (storedSinceChange_) return true;
     // Asked again after a save in a format the editor cannot open (a PDF): the text is still only
     // in this window.
     while (DirtyFlag) {
@@ -625,7 +655,7 @@ bool DocumentWindow::queryUnload() {
         // when the frame closes its windows one after the other.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
             sub->mdiArea()->setActiveSubWindow(sub);
-        const int answer = host::MessageBoxes::show(closeQuestion(windowTitle()),
+        const int answer = host::MessageBoxes::show(closeQuestion(windowTitle(), storedAs_),
                                                     host::vbYesNoCancel | host::vbExclamation, title, this);
         if (answer == host::vbCancel) return false;
         if (answer == host::vbNo) return true;
@@ -681,6 +711,16 @@ void DocumentWindow::connectControl() {
     connect(text_, &wordproc::WpTextControl::changed, this, [this] {
         DirtyFlag = true;
         storedSinceChange_ = false;
+        // An edit that leaves the caret where it was (every occurrence replaced from the find
+        // dialog, a paste over a selection of the same length) still gives Undo something to
+        // undo: the toolbar looks again once the edit is done, once for a burst of changes.
+        if (frame_ && !toolbarPending_) {
+            toolbarPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                toolbarPending_ = false;
+                frame_->UpdateToolbar();
+            });
+        }
     });
     connect(text_, &wordproc::WpTextControl::positionChanged, this, [this] {
         if (frame_) frame_->UpdateToolbar();

@@ -4,6 +4,7 @@
 // case or as a template and fill the carta documento, and the menus the frame shows while this
 // window is the active one. It asks before a changed document is closed.
 
+#include "EditorRules.h"
 #include "forms/DesignedWindow.h"
 
 #include <QList>
@@ -102,6 +103,10 @@ public:
     // there; web and mail addresses open through the launcher service; true when one was followed.
     bool followLink(int position);
 
+    // Out of the maximised state: the size of the design, within three quarters of the frame's
+    // document area, so that the windows behind it stay within reach.
+    [[nodiscard]] QSize sizeHint() const override;
+
 signals:
     void activatedWindow();
 
@@ -115,9 +120,9 @@ private:
     void buildMenus();
     void connectControl();
     void bounceRuler();
-    // The document replaced by a stored one (an empty one for null); false, with the document as
-    // it was, when the stored one cannot be read.
-    bool loadStoredText(const QVariant& stored);
+    // The document replaced by a stored one (its plain copy when it has no rich text, an empty one
+    // when it has neither); false, with the document as it was, when the stored one cannot be read.
+    bool loadStoredText(const QVariant& stored, const QString& plainCopy = QString());
     void writingRowSelected();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key,
                      std::function<void()> action);
@@ -137,7 +142,11 @@ private:
     QComboBox* combo2_ = nullptr;
     QPlainTextEdit* text3_ = nullptr;
     QString filePath_;
+    QSize designSize_;
     bool storedSinceChange_ = false;
+    // What the document was last stored as, or the writing it was opened from.
+    StoredAs storedAs_ = StoredAs::Nothing;
+    bool toolbarPending_ = false;
     QList<QMenu*> menus_;
     QMap<QString, QAction*> items_;
     QMap<QString, QMenu*> menusByName_;

@@ -138,6 +138,19 @@ QString closeQuestion(const QString& caption) {
            QStringLiteral("] a cambiado.\r\n¿Desea guardar los cambios?");
 }
 
+QString closeQuestion(const QString& caption, StoredAs stored) {
+    if (stored == StoredAs::Nothing) return closeQuestion(caption);
+    const QString kept = stored == StoredAs::Writing
+                             ? QStringLiteral("El escrito de la carpeta del cliente queda como estaba: para "
+                                              "guardar los cambios allí, elija Cancelar y use \"Guardar en "
+                                              "la carpeta del cliente\".")
+                             : QStringLiteral("La plantilla guardada queda como estaba: para guardar los "
+                                              "cambios allí, elija Cancelar y use \"Guardar Plantilla "
+                                              "como...\".");
+    return QStringLiteral("El Texto [") + caption +
+           QStringLiteral("] a cambiado.\r\n¿Desea guardar los cambios en un archivo?\r\n") + kept;
+}
+
 QString unquotedPath(const QString& text) {
     if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
         return text.mid(1, text.size() - 2);

@@ -65,6 +65,12 @@ inline constexpr int kTxmHeaderSize = 30;
 
 // "El Texto [<caption>] a cambiado." CR LF "¿Desea guardar los cambios?"
 [[nodiscard]] QString closeQuestion(const QString& caption);
+// Where a document stands in the database: opened from or stored as a writing of a case, or
+// stored as a template.
+enum class StoredAs { Nothing, Writing, Template };
+// The close question of a changed document that is also stored in the database: its "Sí" saves
+// to a file, and the question says so, and that the stored writing or template stays as it was.
+[[nodiscard]] QString closeQuestion(const QString& caption, StoredAs stored);
 
 // The command-line text for the editor: one pair of enclosing double quotes removed.
 [[nodiscard]] QString unquotedPath(const QString& text);

@@ -466,9 +466,13 @@ void firmWideWritingForThePickedCase(app::MainWindow* main) {
         {gomezCase.toString()}, &forGomez);
     expect(forGomez.toInt() == 1,
            QStringLiteral("the writing for Gómez's oficio is not stored under his case"));
-    host::MessageBoxes::scriptAnswers({host::vbNo});
+    // Just stored in the case: the editor closes without asking to keep anything.
+    host::MessageBoxes::clearShown();
     frame->close();
     QTest::qWait(300);
+    expect(host::MessageBoxes::shown().isEmpty(),
+           QStringLiteral("the editor asked to keep a writing just stored in the case"));
+    reportMessages();
     if (QWidget* f = app::Modules::openWindow(QStringLiteral("Form5"))) f->close();
     QTest::qWait(200);
     reportWindows(QStringLiteral("case folder closed"));

@@ -1010,8 +1010,9 @@ void CaseFolderWindow::getrecord2() {
     auto* env = environment();
     if (!viewer || !env) return;
     const QVariant detail = env->rsescrito().value(QStringLiteral("detalle"));
-    if (detail.isNull()) {
-        viewer->setText(QString());
+    if (detail.isNull() || detail.toString().isEmpty()) {
+        // A writing with no rich text (one brought over from the old system) shows its plain copy.
+        viewer->setText(env->rsescrito().value(QStringLiteral("detalle2")).toString());
         return;
     }
     // The writing's rich text, one byte per character in the Windows code page.

@@ -1011,8 +1011,9 @@ void ClientsWindow::getrecord2() {
     const data::Recordset& rs = env->rsescrito();
     if (!hasRow(rs)) return;
     const QVariant stored = rs.value(QStringLiteral("detalle"));
-    if (stored.isNull()) {
-        viewer->setValue(QString());
+    if (stored.isNull() || stored.toString().isEmpty()) {
+        // A writing with no rich text (one brought over from the old system) shows its plain copy.
+        viewer->setValue(rs.value(QStringLiteral("detalle2")).toString());
         return;
     }
     // A document the control cannot read leaves the viewer as it was.

@@ -254,7 +254,18 @@ void ListingsMenu::printAllWritings() {
 void ListingsMenu::openWritingInEditor() {
     if (!data::DataEnvironment::hasCurrent()) return;
     const data::Recordset& writings = data::DataEnvironment::current().rsescrito();
-    if (!writings.isOpen() || writings.currentRow() < 0) return;
+    // The item is on the list's menu also when the list is empty: the user is told why no editor
+    // comes up.
+    if (!writings.isOpen() || writings.recordCount() == 0) {
+        tell(QStringLiteral("No hay ningún escrito en la lista para ver en el Editor de Texto."),
+             kReportTitle, host::vbInformation);
+        return;
+    }
+    if (writings.currentRow() < 0) {
+        tell(QStringLiteral("Seleccione en la lista el escrito que desea ver en el Editor de Texto."),
+             kReportTitle, host::vbInformation);
+        return;
+    }
     // The editor reads these when its document window first activates, so they are set before it
     // is shown: the document it opens loads the writing picked in the case folder.
     Context& c = context();

@@ -1,14 +1,15 @@
 #include "report/ReportDocument.h"
 
 #include "report/FieldFormat.h"
+#include "report/PdfWriter.h"
 
 #include "host/OleColor.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QTextLayout>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <optional>
 
 namespace report {
 
@@ -37,6 +39,7 @@ QFont twipsFont(const host::OleFont& f) {
 }
 
 QString printableText(QString text) {
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return text;
     text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     text.replace(QLatin1Char('\r'), QChar::LineSeparator);
@@ -55,34 +58,55 @@ Qt::Alignment qtAlignment(Alignment a) {
     return Qt::AlignLeft;
 }
 
-// Font metrics with the widths of texts already measured: captions, dates, courts and
-// amounts repeat on every page, and shaping them again is the main cost of a long listing.
-struct Measurer {
-    explicit Measurer(const QFont& f) : font(f), metrics(f) {}
-    qreal advance(const QString& text) {
-        auto it = widths.constFind(text);
-        if (it != widths.constEnd()) return *it;
-        if (widths.size() > 50000) widths.clear();
-        const qreal w = metrics.horizontalAdvance(text);
-        widths.insert(text, w);
-        return w;
-    }
-    // The text shaped once on one line, ready to draw again and again.
-    const QTextLayout& line(const QString& text) {
-        auto it = lines.constFind(text);
-        if (it != lines.constEnd()) return **it;
-        if (lines.size() > 5000) lines.clear();
-        auto layout = std::make_shared<QTextLayout>(text, font);
+// How often the texts of one control repeat: captions, dates, courts and the firm's name repeat on
+// every page and are shaped once, while numbers and amounts that never repeat are shaped where
+// they print without being hashed and kept.
+struct Repeats {
+    int lookups = 0;
+    int hits = 0;
+    [[nodiscard]] bool worthKeeping() const { return lookups < 64 || hits * 8 >= lookups; }
+};
+
+// A text shaped once on one line: its width and the layout that draws it.
+struct ShapedLine {
+    QTextLayout layout;
+    qreal advance = 0;
+    // The glyphs as a PDF writes them, taken from the layout on first use.
+    mutable std::optional<QList<QGlyphRun>> runs;
+
+    ShapedLine(const QString& text, const QFont& font) : layout(text, font) {
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
-        layout->setTextOption(option);
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        QTextLine l = layout->createLine();
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine l = layout.createLine();
         if (l.isValid()) l.setPosition(QPointF(0, 0));
-        layout->endLayout();
-        lines.insert(text, layout);
-        return *layout;
+        layout.endLayout();
+        // The same shaping and sum of advances as QFontMetricsF::horizontalAdvance.
+        advance = l.isValid() ? l.naturalTextWidth() : 0;
+    }
+    const QList<QGlyphRun>& glyphRuns() const {
+        if (!runs) runs = layout.lineAt(0).glyphRuns();
+        return *runs;
+    }
+};
+
+// Texts shaped in one font, the repeating ones kept.
+struct Measurer {
+    explicit Measurer(const QFont& f) : font(f), metrics(f) {}
+    std::shared_ptr<const ShapedLine> line(const QString& text, Repeats& repeats) {
+        if (!repeats.worthKeeping()) return std::make_shared<ShapedLine>(text, font);
+        ++repeats.lookups;
+        auto it = lines.constFind(text);
+        if (it != lines.constEnd()) {
+            ++repeats.hits;
+            return *it;
+        }
+        if (lines.size() >= 4000) lines.clear();
+        auto shaped = std::make_shared<const ShapedLine>(text, font);
+        lines.insert(text, shaped);
+        return shaped;
     }
     // A text wrapped to a width: the lines of a long note or title, laid out once however often
     // the row is measured for its page and painted.
@@ -131,8 +155,7 @@ struct Measurer {
 
     QFont font;
     QFontMetricsF metrics;
-    QHash<QString, qreal> widths;
-    QHash<QString, std::shared_ptr<QTextLayout>> lines;
+    QHash<QString, std::shared_ptr<const ShapedLine>> lines;
     QHash<WrapKey, Wrapped> wraps;
 };
 
@@ -145,6 +168,7 @@ struct TextBlock {
     qreal height = 0;
     qreal ascent = 0;
     qreal condense = 1; // horizontal squeeze of a one-line box whose text is a little too wide
+    std::shared_ptr<const ShapedLine> line;    // set when the text fits on one line
     std::shared_ptr<const QTextLayout> layout; // set when the text needs more than one line
     std::vector<std::pair<int, int>> lines;
 };
@@ -152,8 +176,8 @@ struct TextBlock {
 // `boxHeight` is the height of a box that cannot grow (0 for one that can): a box one line high
 // squeezes a text that is a little too wide rather than wrap it out of sight, so that a long
 // court name still prints whole.
-TextBlock layoutText(const QString& raw, Measurer& measurer, int width, Alignment align, bool wantLines,
-                     int boxHeight = 0) {
+TextBlock layoutText(const QString& raw, Measurer& measurer, Repeats& repeats, int width, Alignment align,
+                     bool wantLines, int boxHeight = 0) {
     const QFontMetricsF& fm = measurer.metrics;
     constexpr qreal kMostSqueeze = 0.6;
     TextBlock b;
@@ -161,10 +185,12 @@ TextBlock layoutText(const QString& raw, Measurer& measurer, int width, Alignmen
     b.width = width;
     if (b.text.isEmpty()) return b;
     if (!b.text.contains(QChar::LineSeparator)) {
-        const qreal advance = measurer.advance(b.text);
+        std::shared_ptr<const ShapedLine> line = measurer.line(b.text, repeats);
+        const qreal advance = line->advance;
         const qreal lineHeight = fm.ascent() + fm.descent();
         const bool oneLineBox = boxHeight > 0 && boxHeight < 2 * lineHeight;
         if (advance <= width || (oneLineBox && advance * kMostSqueeze <= width)) {
+            b.line = std::move(line);
             b.condense = advance <= width ? 1.0 : width / advance;
             b.lineWidth = advance * b.condense;
             b.ascent = fm.ascent();
@@ -180,8 +206,7 @@ TextBlock layoutText(const QString& raw, Measurer& measurer, int width, Alignmen
     return b;
 }
 
-void drawText(QPainter& p, const TextBlock& b, const QRect& rect, Alignment align, const QColor& color,
-              Measurer& measurer) {
+void drawText(QPainter& p, const TextBlock& b, const QRect& rect, Alignment align, const QColor& color) {
     if (b.text.isEmpty()) return;
     const bool clip = b.height > rect.height() + 0.5;
     if (clip) {
@@ -198,7 +223,7 @@ void drawText(QPainter& p, const TextBlock& b, const QRect& rect, Alignment alig
             line.draw(&p, rect.topLeft());
         }
     } else if (!clip || b.height / 2 <= rect.height()) {
-        const QTextLayout& line = measurer.line(b.text);
+        const QTextLayout& line = b.line->layout;
         qreal x = rect.left();
         if (align == Alignment::Right)
             x = rect.left() + rect.width() - b.lineWidth;
@@ -236,9 +261,109 @@ void keepPageBuffersOnTheHeap() {
 
 } // namespace
 
+// What a band is painted on: a QPainter (the preview's pages and the printer) or a PDF file.
+class PageCanvas {
+public:
+    virtual ~PageCanvas() = default;
+    virtual void save() = 0;
+    virtual void restore() = 0;
+    virtual void translate(int dx, int dy) = 0;
+    virtual void clip(const QRect& rect) = 0;
+    virtual void text(const TextBlock& b, const QRect& rect, Alignment align, const QColor& color) = 0;
+    virtual void image(const QRect& target, const QImage& picture) = 0;
+    // A rule of kRuleWidth from `from` to `to`, with flat ends.
+    virtual void rule(QPointF from, QPointF to, const QColor& color) = 0;
+    virtual void fill(const QRect& rect, const QColor& color) = 0;
+};
+
+namespace {
+
+class PainterCanvas final : public PageCanvas {
+public:
+    explicit PainterCanvas(QPainter& painter) : p(painter) {}
+    void save() override { p.save(); }
+    void restore() override { p.restore(); }
+    void translate(int dx, int dy) override { p.translate(dx, dy); }
+    void clip(const QRect& rect) override { p.setClipRect(rect, Qt::IntersectClip); }
+    void text(const TextBlock& b, const QRect& rect, Alignment align, const QColor& color) override {
+        drawText(p, b, rect, align, color);
+    }
+    void image(const QRect& target, const QImage& picture) override {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(target, picture);
+    }
+    void rule(QPointF from, QPointF to, const QColor& color) override {
+        QPen pen(color, kRuleWidth);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.drawLine(from, to);
+    }
+    void fill(const QRect& rect, const QColor& color) override { p.fillRect(rect, color); }
+
+private:
+    QPainter& p;
+};
+
+// The same drawing as PainterCanvas, written to a PDF page: text as the glyph runs of the same
+// text layouts, at the same places, with the same clipping.
+class PdfCanvas final : public PageCanvas {
+public:
+    explicit PdfCanvas(PdfWriter& writer) : pdf(writer) {}
+    void save() override { pdf.save(); }
+    void restore() override { pdf.restore(); }
+    void translate(int dx, int dy) override { pdf.translate(dx, dy); }
+    void clip(const QRect& rect) override { pdf.clipRect(rect); }
+    void text(const TextBlock& b, const QRect& rect, Alignment align, const QColor& color) override {
+        if (b.text.isEmpty()) return;
+        const bool clipped = b.height > rect.height() + 0.5;
+        if (clipped) {
+            pdf.save();
+            pdf.clipRect(rect);
+        }
+        if (b.layout) {
+            for (int i = 0; i < b.layout->lineCount(); ++i) {
+                const QTextLine line = b.layout->lineAt(i);
+                if (i > 0 && line.y() + line.height() / 2 > rect.height()) break;
+                for (const QGlyphRun& run : line.glyphRuns())
+                    pdf.drawGlyphRun(run, rect.topLeft(), color);
+            }
+        } else if (!clipped || b.height / 2 <= rect.height()) {
+            qreal x = rect.left();
+            if (align == Alignment::Right)
+                x = rect.left() + rect.width() - b.lineWidth;
+            else if (align == Alignment::Center)
+                x = rect.left() + (rect.width() - b.lineWidth) / 2.0;
+            const QList<QGlyphRun>& runs = b.line->glyphRuns();
+            if (b.condense < 1) {
+                pdf.save();
+                pdf.translate(x, rect.top());
+                pdf.scale(b.condense, 1);
+                for (const QGlyphRun& run : runs)
+                    pdf.drawGlyphRun(run, QPointF(0, 0), color);
+                pdf.restore();
+            } else {
+                for (const QGlyphRun& run : runs)
+                    pdf.drawGlyphRun(run, QPointF(x, rect.top()), color);
+            }
+        }
+        if (clipped) pdf.restore();
+    }
+    void image(const QRect& target, const QImage& picture) override { pdf.drawImage(target, picture); }
+    void rule(QPointF from, QPointF to, const QColor& color) override {
+        pdf.strokeLine(from, to, kRuleWidth, color);
+    }
+    void fill(const QRect& rect, const QColor& color) override { pdf.fillRect(rect, color); }
+
+private:
+    PdfWriter& pdf;
+};
+
+} // namespace
+
 struct ReportDocument::Fonts {
     std::vector<std::vector<QFont>> fonts;
     std::vector<std::vector<std::shared_ptr<Measurer>>> metrics;
+    std::vector<std::vector<Repeats>> repeats;
 };
 
 ReportDocument::ReportDocument(ReportLayout layout, std::shared_ptr<const RowSource> rows)
@@ -267,6 +392,7 @@ ReportDocument::ReportDocument(ReportLayout layout, std::shared_ptr<const RowSou
                                              [](const ReportControl& c) { return c.canGrow && c.isText(); }));
         m_fonts->fonts.push_back(std::move(fonts));
         m_fonts->metrics.push_back(std::move(metrics));
+        m_fonts->repeats.emplace_back(s.controls.size());
     }
 }
 
@@ -348,7 +474,8 @@ SectionGeometry ReportDocument::measureSection(int sectionIndex, int row, bool w
         if (!c.canGrow || !c.isText()) continue;
         const QString text = textOf(sectionIndex, i, row, 1);
         const TextBlock b =
-            layoutText(text, *m_fonts->metrics[size_t(sectionIndex)][i], c.place.width(), c.alignment, false);
+            layoutText(text, *m_fonts->metrics[size_t(sectionIndex)][i],
+                       m_fonts->repeats[size_t(sectionIndex)][i], c.place.width(), c.alignment, false);
         const int needed = int(std::min(std::ceil(b.height), double(c.place.height() + kMaxGrowth)));
         if (needed > c.place.height()) {
             growth[i] = needed - c.place.height();
@@ -394,7 +521,8 @@ SectionGeometry ReportDocument::measureSection(int sectionIndex, int row, bool w
             if (c.isText()) {
                 const TextBlock b =
                     layoutText(textOf(sectionIndex, i, row, 1), *m_fonts->metrics[size_t(sectionIndex)][i],
-                               r.width(), c.alignment, true, c.canGrow ? 0 : r.height());
+                               m_fonts->repeats[size_t(sectionIndex)][i], r.width(), c.alignment, true,
+                               c.canGrow ? 0 : r.height());
                 for (const auto& [a, e] : b.lines)
                     if (a < r.height())
                         g.unbreakable.emplace_back(r.top() + a, r.top() + std::min(e, r.height()));
@@ -553,7 +681,7 @@ const ReportPage* ReportDocument::page(int index) {
     return ensurePage(index) ? &m_pages[size_t(index)] : nullptr;
 }
 
-void ReportDocument::paintBand(QPainter& painter, const PageBand& band, int pageNumber) {
+void ReportDocument::paintBand(PageCanvas& canvas, const PageBand& band, int pageNumber) {
     const ReportSection& s = m_layout.sections[size_t(band.section)];
     SectionGeometry g;
     if (m_sectionGrows[size_t(band.section)]) {
@@ -564,12 +692,10 @@ void ReportDocument::paintBand(QPainter& painter, const PageBand& band, int page
         for (const ReportControl& c : s.controls)
             g.rects.push_back(c.place);
     }
-    painter.save();
-    painter.translate(m_layout.leftMargin, band.y - band.sliceTop);
+    canvas.save();
+    canvas.translate(m_layout.leftMargin, band.y - band.sliceTop);
     const bool sliced = band.sliceTop > 0 || band.sliceHeight < g.height;
-    if (sliced)
-        painter.setClipRect(QRect(-m_layout.leftMargin, band.sliceTop, m_pageSize.width(), band.sliceHeight),
-                            Qt::IntersectClip);
+    if (sliced) canvas.clip(QRect(-m_layout.leftMargin, band.sliceTop, m_pageSize.width(), band.sliceHeight));
     for (size_t i = 0; i < s.controls.size(); ++i) {
         const ReportControl& c = s.controls[i];
         const QRect& r = g.rects[i];
@@ -581,10 +707,11 @@ void ReportDocument::paintBand(QPainter& painter, const PageBand& band, int page
         case ControlKind::Label:
         case ControlKind::TextBox:
         case ControlKind::Function: {
-            const TextBlock b = layoutText(textOf(band.section, i, band.row, pageNumber),
-                                           *m_fonts->metrics[size_t(band.section)][i], r.width(), c.alignment,
+            Measurer& measurer = *m_fonts->metrics[size_t(band.section)][i];
+            const TextBlock b = layoutText(textOf(band.section, i, band.row, pageNumber), measurer,
+                                           m_fonts->repeats[size_t(band.section)][i], r.width(), c.alignment,
                                            false, c.canGrow ? 0 : r.height());
-            drawText(painter, b, r, c.alignment, color, *m_fonts->metrics[size_t(band.section)][i]);
+            canvas.text(b, r, c.alignment, color);
             break;
         }
         case ControlKind::Image:
@@ -593,31 +720,31 @@ void ReportDocument::paintBand(QPainter& painter, const PageBand& band, int page
                 const QRect target(r.left() + (r.width() - fitted.width()) / 2,
                                    r.top() + (r.height() - fitted.height()) / 2, fitted.width(),
                                    fitted.height());
-                painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                painter.drawImage(target, c.picture);
+                canvas.image(target, c.picture);
             }
             break;
-        case ControlKind::Line: {
-            QPen pen(color, kRuleWidth);
-            pen.setCapStyle(Qt::FlatCap);
-            painter.setPen(pen);
-            painter.drawLine(QPointF(r.left(), r.top() + kRuleWidth / 2.0),
-                             QPointF(r.left() + r.width(), r.top() + r.height() + kRuleWidth / 2.0));
+        case ControlKind::Line:
+            canvas.rule(QPointF(r.left(), r.top() + kRuleWidth / 2.0),
+                        QPointF(r.left() + r.width(), r.top() + r.height() + kRuleWidth / 2.0), color);
             break;
-        }
         case ControlKind::Shape:
-            painter.fillRect(r, host::toQColor(c.fillColor));
+            canvas.fill(r, host::toQColor(c.fillColor));
             break;
         }
     }
-    painter.restore();
+    canvas.restore();
 }
 
-void ReportDocument::renderPage(QPainter& painter, int index) {
+void ReportDocument::paintPage(PageCanvas& canvas, int index) {
     const ReportPage* p = page(index);
     if (!p) return;
     for (const PageBand& band : p->bands)
-        paintBand(painter, band, p->number);
+        paintBand(canvas, band, p->number);
+}
+
+void ReportDocument::renderPage(QPainter& painter, int index) {
+    PainterCanvas canvas(painter);
+    paintPage(canvas, index);
 }
 
 QImage ReportDocument::pageImage(int index, double dpi) {
@@ -634,23 +761,24 @@ QImage ReportDocument::pageImage(int index, double dpi) {
 }
 
 bool ReportDocument::writePdf(const QString& path, QString* error) {
-    keepPageBuffersOnTheHeap();
-    QPdfWriter writer(path);
-    writer.setResolution(kTwipsPerInch); // device units are twips
-    writer.setPageLayout(QPageLayout(pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    writer.setTitle(m_layout.caption.trimmed());
-    writer.setCreator(QStringLiteral("Torvane"));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
+    PdfWriter pdf;
+    pdf.setTitle(m_layout.caption.trimmed());
+    pdf.setCreator(QStringLiteral("Torvane"));
+    auto failed = [&] {
         if (error) *error = QStringLiteral("No se pudo escribir el archivo \"%1\".").arg(path);
         return false;
-    }
-    for (int i = 0; ensurePage(i); ++i) {
-        if (i > 0) writer.newPage();
-        renderPage(painter, i);
-    }
-    painter.end();
-    return true;
+    };
+    if (!pdf.open(path)) return failed();
+    // Points rounded as printers and viewers take the paper; twips are the drawing unit.
+    const QSize points = pageSize().sizePoints();
+    PdfCanvas canvas(pdf);
+    int index = 0;
+    do {
+        pdf.beginPage(points, kTwipsPerInch / 72.0);
+        paintPage(canvas, index);
+        pdf.endPage();
+    } while (ensurePage(++index));
+    return pdf.finish() || failed();
 }
 
 bool ReportDocument::print(QPrinter& printer, QString* error) {

@@ -29,6 +29,8 @@ class QFont;
 
 namespace report {
 
+class PageCanvas;
+
 // A section printed on a page: the part [sliceTop, sliceTop + sliceHeight) of the section as
 // laid out for `row`, placed with its top at `y`.
 struct PageBand {
@@ -100,7 +102,8 @@ private:
     [[nodiscard]] QString textOf(int section, size_t control, int row, int pageNumber);
     int findBreak(const SectionGeometry& g, int from, int limit) const;
     [[nodiscard]] const QFont& fontFor(int section, int control);
-    void paintBand(QPainter& painter, const PageBand& band, int pageNumber);
+    void paintPage(PageCanvas& canvas, int index);
+    void paintBand(PageCanvas& canvas, const PageBand& band, int pageNumber);
 
     ReportLayout m_layout;
     std::shared_ptr<const RowSource> m_rows;

@@ -528,10 +528,13 @@ int WpTextControl::fieldAtCaret() const {
     const int before = pos > blockStart ? fieldIdAt(doc, pos - 1) : 0;
     const int after = pos < blockEnd ? fieldIdAt(doc, pos) : 0;
     if (before && before == after) return before;
+    // Only a field found beside the caret is looked at: at the end of the document there is no
+    // character after it to probe.
     auto isTarget = [doc](int id, int at) {
+        if (!id) return false;
         QTextCursor probe(const_cast<QTextDocument*>(doc));
         probe.setPosition(at + 1);
-        return id && probe.charFormat().intProperty(kFieldKindProperty) == WpFieldTarget;
+        return probe.charFormat().intProperty(kFieldKindProperty) == WpFieldTarget;
     };
     if (isTarget(after, pos)) return after;
     if (isTarget(before, pos - 1)) return before;

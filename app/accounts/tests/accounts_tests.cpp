@@ -842,13 +842,11 @@ TEST(DebtorLedger, ShownAgainKeepsItsSize) {
     Firm firm;
     app::context().CCDeudorDesdePrincipal = 1;
     LedgerWindow w(Ledger::Debtor);
-    w.show();
-    QTest::qWait(20);
+    app::testing::showSettled(w);
     const QSize first = w.size();
     for (int i = 0; i < 2; ++i) {
         w.hide();
-        w.show();
-        QTest::qWait(20);
+        app::testing::showSettled(w);
         EXPECT_EQ(w.size(), first) << "showing " << i + 2;
     }
     app::context().CCDeudorDesdePrincipal = 0;

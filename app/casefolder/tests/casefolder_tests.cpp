@@ -9,6 +9,7 @@
 #include "casefolder/CaseFolderQueries.h"
 #include "casefolder/CaseFolderWindow.h"
 #include "editor/DocumentWindow.h"
+#include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
 #include "editor/tests/UserActions.h"
 #include "forms/Modules.h"
@@ -1435,10 +1436,10 @@ TEST(CaseFolderByHand, AWritingOnlyLookedAtInTheEditorClosesWithoutAQuestion) {
     editor->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(
-        host::MessageBoxes::shown().first().text,
-        QStringLiteral("El Texto [Demanda 01/03/2026 - Peña c/ Gómez] a cambiado.\r\n¿Desea guardar los "
-                       "cambios?"));
+    // The question says that its "Sí" keeps the change in a file, the writing staying as it was.
+    EXPECT_EQ(host::MessageBoxes::shown().first().text,
+              editor::closeQuestion(QStringLiteral("Demanda 01/03/2026 - Peña c/ Gómez"),
+                                    editor::StoredAs::Writing));
     EXPECT_EQ(firm.value("select count(*) from Escritos where detalle2 like '%Otros%'").toInt(), 0);
     host::MessageBoxes::clearShown();
     w->close();
@@ -1470,12 +1471,64 @@ TEST(CaseFolderByHand, AWritingStoredAgainFromTheEditorKeepsItsMarginNote) {
     ASSERT_EQ(firm.value("select count(*) from Escritos").toInt(), 1);
     EXPECT_TRUE(firm.value("select detalle2 from Escritos").toString().contains("Pido audiencia."));
     EXPECT_EQ(firm.value("select notasalmargen from Escritos").toString(), QStringLiteral("Pedir audiencia"));
-    host::MessageBoxes::scriptAnswers({host::vbNo}); // not kept in a file
+    // Just stored: closing asks nothing.
+    host::MessageBoxes::clearShown();
     editor->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
-    host::MessageBoxes::clearShown();
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
     w->close();
     QTest::qWait(5);
+}
+
+// A writing brought over from the old system with only its plain copy (no rich text, or an empty
+// one) shows that text in the writings viewer, without a complaint about its format.
+TEST(CaseFolderByHand, TheWritingsViewerShowsThePlainCopyOfAWritingWithoutRichText) {
+    Firm firm;
+    firm.exec("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, detalle2) values "
+              "('Demanda', '7', '1', '2019-03-01', '', 'Demanda por daños'), "
+              "('Oficio', '7', '1', '2019-04-01', null, 'Oficio al registro')");
+    firm.caseMode();
+    FolderWithEditor hand;
+    CaseFolderWindow* w = hand.open();
+    ASSERT_TRUE(w);
+    auto* writings = find<widgets::DataGrid>(*w, "DataGrid5");
+    ASSERT_EQ(writings->model()->rowCount(), 2);
+    auto* viewer = find<wordproc::WpTextControl>(*w, "WpTextControl1");
+    host::MessageBoxes::clearShown();
+    app::testing::clickRow(writings, 0);
+    EXPECT_EQ(viewer->text(), QStringLiteral("Demanda por daños"));
+    app::testing::clickRow(writings, 1);
+    EXPECT_EQ(viewer->text(), QStringLiteral("Oficio al registro"));
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+}
+
+// "Ver Escrito en el Editor de Texto" on the writings list of a case that has none tells the user
+// so, instead of doing nothing; the editor does not come up.
+TEST(CaseFolderByHand, LookingAtAWritingOfACaseWithoutWritingsIsTold) {
+    Firm firm;
+    firm.caseMode();
+    FolderWithEditor hand;
+    CaseFolderWindow* w = hand.open();
+    ASSERT_TRUE(w);
+    auto* writings = find<widgets::DataGrid>(*w, "DataGrid5");
+    ASSERT_EQ(writings->model()->rowCount(), 0);
+    host::MessageBoxes::clearShown();
+    QTest::mouseClick(writings->viewport(), Qt::RightButton, {}, writings->viewport()->rect().center());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
+        return menu != nullptr;
+    }));
+    QAction* look = menu->findChild<QAction*>("escritoeditor");
+    ASSERT_TRUE(look);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(look).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !host::MessageBoxes::shown().isEmpty(); }));
+    EXPECT_EQ(host::MessageBoxes::shown().first().text,
+              QString("No hay ningún escrito en la lista para ver en el Editor de Texto."));
+    EXPECT_FALSE(openEditor() && openEditor()->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(app::context().CargarEscritoActual, 0);
 }
 
 // The firm-wide lists hold every client's notices: "Ver o crear Escrito" on one of them hands the

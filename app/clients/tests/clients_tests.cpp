@@ -1128,6 +1128,27 @@ TEST_F(Clients, TheWritingsViewerShowsTheHighlightedWriting) {
     EXPECT_EQ(notes->toPlainText(), QString());
 }
 
+// A writing brought over from the old system with only its plain copy (no rich text, or an empty
+// one) shows that text in the viewer, without a complaint about its format.
+TEST_F(Clients, TheWritingsViewerShowsThePlainCopyOfAWritingWithoutRichText) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    firm.exec(QStringLiteral("insert into Escritos (tipo, idcuenta, fecha, detalle, detalle2) values "
+                             "('Demanda', ?, '2019-03-01', '', 'Demanda por daños'), "
+                             "('Oficio', ?, '2019-04-01', null, 'Oficio al registro')"),
+              {QString::number(ana), QString::number(ana)});
+    auto* viewer = c<wordproc::WpTextControl>("WpTextControl1");
+    showWindow();
+    search("XPText4", QStringLiteral("pér"));
+    clickRow("DataGrid2", 0);
+    host::MessageBoxes::clearShown();
+    click("XPButton19"); // "Escritos del cliente"
+    ASSERT_EQ(gridRows("DataGrid3"), 2);
+    EXPECT_EQ(viewer->text(), QStringLiteral("Demanda por daños"));
+    clickRow("DataGrid3", 1);
+    EXPECT_EQ(viewer->text(), QStringLiteral("Oficio al registro"));
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+}
+
 // ---------------------------------------------------------------- lists
 
 TEST_F(Clients, ClientListsHoldTheirRowsInNumberOrderAndClearTheSelection) {

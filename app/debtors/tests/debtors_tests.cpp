@@ -776,14 +776,12 @@ TEST(Debtors, TwoCopiesAddingDebtorsAtOnceEachKeepTheirOwn) {
 TEST(Debtors, ShownAgainKeepsItsSize) {
     Firm firm;
     auto w = fromClient(QStringLiteral("3"));
-    w->show();
-    QTest::qWait(20);
+    app::testing::showSettled(*w);
     const QSize first = w->size();
     for (int i = 0; i < 3; ++i) {
         w->hide();
-        QTest::qWait(5);
-        w->show();
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        app::testing::showSettled(*w);
         EXPECT_EQ(w->size(), first) << "showing " << i + 2;
     }
 }
