@@ -9,12 +9,18 @@
 
 #include <QAction>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTextCursor>
 #include <QTextList>
 #include <QTextTable>
 
 namespace editor {
+
+namespace {
+// The open documents the Window menu lists by name.
+constexpr int kListedWindows = 9;
+} // namespace
 
 QMenu* DocumentWindow::addMenu(QMenu* parent, const QString& name, const QString& caption) {
     QMenu* m = parent ? parent->addMenu(caption) : new QMenu(caption, this);
@@ -351,6 +357,23 @@ void DocumentWindow::buildMenus() {
     addItem(window, QStringLiteral("mnuWindow_ArrangeIcons"), QStringLiteral("Organizar iconos"), none, [f] {
         if (f) f->mdiArea()->tileSubWindows();
     });
+    // Below its own items the menu lists the open documents (filled as it opens): a click brings
+    // one to the front, the way back to a document hidden behind a maximised one.
+    addItem(window, QStringLiteral("mnuWindow_List(0)"), QStringLiteral("-"), none, {})->setVisible(false);
+    for (int i = 1; i <= kListedWindows; ++i) {
+        QAction* a =
+            addItem(window, QStringLiteral("mnuWindow_List(%1)").arg(i), QString::number(i), none, [f, i] {
+                if (!f) return;
+                const QList<DocumentWindow*> open = f->documents();
+                if (i > open.size()) return;
+                auto* sub = qobject_cast<QMdiSubWindow*>(open.at(i - 1)->parentWidget());
+                if (!sub) return;
+                if (sub->isMinimized()) sub->showNormal();
+                f->mdiArea()->setActiveSubWindow(sub);
+            });
+        a->setCheckable(true);
+        a->setVisible(false);
+    }
     QMenu* help = addMenu(nullptr, QStringLiteral("mnuHelp"), QStringLiteral("Ayuda"));
     addItem(help, QStringLiteral("mnuHelp_About"), QStringLiteral("&Acerca de QkEditor"), none, {});
 
@@ -404,7 +427,23 @@ void DocumentWindow::openingRule(const QString& menuName) {
         if (QAction* a = item(QString::fromLatin1(name))) a->setEnabled(on);
     };
     QTextTable* table = t->textCursor().currentTable();
-    if (menuName == QLatin1String("mnuEdit")) {
+    if (menuName == QLatin1String("mnuWindow")) {
+        const QList<DocumentWindow*> open = frame_ ? frame_->documents() : QList<DocumentWindow*>();
+        const DocumentWindow* active = frame_ ? frame_->ActiveForm() : this;
+        if (QAction* separator = item(QStringLiteral("mnuWindow_List(0)")))
+            separator->setVisible(!open.isEmpty());
+        for (int i = 1; i <= kListedWindows; ++i) {
+            QAction* a = item(QStringLiteral("mnuWindow_List(%1)").arg(i));
+            if (!a) continue;
+            a->setVisible(i <= open.size());
+            if (i > open.size()) continue;
+            // A title with an ampersand shows it, not an access key.
+            QString title = open.at(i - 1)->windowTitle();
+            title.replace(QLatin1Char('&'), QLatin1String("&&"));
+            a->setText(QStringLiteral("&%1 %2").arg(i).arg(title));
+            a->setChecked(open.at(i - 1) == active);
+        }
+    } else if (menuName == QLatin1String("mnuEdit")) {
         enable("mnuEdit_Undo", t->canUndo());
         enable("mnuEdit_Redo", t->canRedo());
         enable("mnuEdit_Cut", t->canCopy());

@@ -27,12 +27,16 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <QTimer>
 #include <QUrl>
 
 static void initEditorDesigns() {
@@ -62,7 +66,7 @@ DocumentWindow::DocumentWindow(EditorWindow* frame, QWidget* parent)
     : app::DesignedWindow(
           (wordproc::registerControls(), initEditorDesigns(), QStringLiteral(":/forms/frmMDIChild.json")),
           parent),
-      frame_(frame) {
+      frame_(frame), designSize_(size()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Untitled"));
     text_ = findChild<wordproc::WpTextControl*>(QStringLiteral("WpTextControl1"));
@@ -109,6 +113,16 @@ DocumentWindow::~DocumentWindow() {
     qDeleteAll(menus_);
     delete rightClick_;
     delete objectRightClick_;
+}
+
+QSize DocumentWindow::sizeHint() const {
+    QSize size = designSize_.isValid() && !designSize_.isEmpty() ? designSize_ : QSize(960, 720);
+    if (QMdiArea* area = frame_ ? frame_->mdiArea() : nullptr) {
+        // The area's size counts once it has one of its own (the frame is laid out).
+        const QSize room = area->viewport()->size();
+        if (area->isVisible() && room.width() > 0 && room.height() > 0) size = size.boundedTo(room * 3 / 4);
+    }
+    return size;
 }
 
 void DocumentWindow::setFilePath(const QString& path) {
@@ -266,28 +280,50 @@ void DocumentWindow::bindWritingsGrid(widgets::DataGrid* grid) {
     grid->setColumnVisible(2, false);
     grid->setColumnCaption(3, QStringLiteral("Fecha de Creacion"));
     grid->setColumnCaption(4, QStringLiteral("Fecha de Modificacion"));
-    for (int c = 5; c <= 9; ++c)
+    for (int c = 5; c <= 8; ++c)
         grid->setColumnVisible(c, false);
 }
 
 // ---- rich text in the database --------------------------------------------------------------------------
 
-void DocumentWindow::loadRtfText(const QVariant& stored, bool emptyWhenNull) {
-    if (stored.isNull()) {
-        if (emptyWhenNull) text_->setText(QString());
-        return;
+bool DocumentWindow::loadStoredText(const QVariant& stored, const QString& plainCopy) {
+    bool loaded = true;
+    if (stored.isNull() || stored.toString().isEmpty()) {
+        // No rich text (a writing brought over from the old system has only its plain copy): the
+        // plain text, rather than an empty page that hides it and that a "Guardar" would store
+        // over it.
+        text_->setText(plainCopy);
+        // Put in place, as a loaded document is: Undo does not take the writing out again.
+        text_->document()->clearUndoRedoStacks();
+    } else {
+        loaded = text_->loadFromBytes(narrowRtf(stored.toString()), wordproc::WpFormatRtf);
+        text_->refresh();
     }
-    (void)text_->loadFromBytes(narrowRtf(stored.toString()), wordproc::WpFormatRtf);
-    text_->refresh();
+    // A stored document just put in the window is unchanged until the user changes it: emptying
+    // the text or laying it out is not his change. One that could not be read leaves the text
+    // that was there, changed or not.
+    if (loaded) {
+        DirtyFlag = false;
+        storedSinceChange_ = false;
+    }
+    return loaded;
 }
 
 void DocumentWindow::getrecord2() {
     auto& rs = data::DataEnvironment::current().rsescrito();
-    if (!rs.isOpen() || rs.currentRow() < 0) {
-        text_->setText(QString());
+    const bool current = rs.isOpen() && rs.currentRow() >= 0;
+    if (!loadStoredText(current ? rs.value(QStringLiteral("detalle")) : QVariant(),
+                        current ? textOf(rs.value(QStringLiteral("detalle2"))) : QString()))
         return;
-    }
-    loadRtfText(rs.value(QStringLiteral("detalle")), true);
+    // The window shows the writing, no longer the file it may have shown: a Save asks for a name.
+    setFilePath(QString());
+    storedAs_ = current ? StoredAs::Writing : StoredAs::Nothing;
+    if (!current) return;
+    setWindowTitle(writingCaption(textOf(rs.value(QStringLiteral("tipo"))),
+                                  rs.value(QStringLiteral("fecha")).toDate(),
+                                  textOf(rs.value(QStringLiteral("autos")))));
+    // The writings panel shows the note that its "Guardar" writes back with the writing.
+    if (text3_) text3_->setPlainText(textOf(rs.value(QStringLiteral("notasalmargen"))));
 }
 
 void DocumentWindow::PutRecord2() {
@@ -298,7 +334,11 @@ void DocumentWindow::PutRecord2() {
 void DocumentWindow::GetRecord() {
     auto& rs = data::DataEnvironment::current().rsPlantilla();
     if (!rs.isOpen() || rs.currentRow() < 0) return; // no current row: the document stays
-    loadRtfText(rs.value(QStringLiteral("detalle")), true);
+    // A document made from a template is a new one, whatever file the window showed before.
+    if (loadStoredText(rs.value(QStringLiteral("detalle")))) {
+        setFilePath(QString());
+        storedAs_ = StoredAs::Nothing; // the template stays a template: this is a new document
+    }
 }
 
 void DocumentWindow::PutRecord() {
@@ -389,6 +429,7 @@ void DocumentWindow::SaveEscrito() {
         }
         ctx.EscritoNuevo = 0;
         storedSinceChange_ = true;
+        storedAs_ = StoredAs::Writing;
         rebind();
         return;
     }
@@ -417,6 +458,7 @@ void DocumentWindow::SaveEscrito() {
         return;
     }
     storedSinceChange_ = true;
+    storedAs_ = StoredAs::Writing;
     rebind();
 }
 
@@ -429,9 +471,6 @@ void DocumentWindow::writingRowSelected() {
         }
         ctx.EscritoNuevo = 0;
         getrecord2();
-        const QVariant note =
-            data::DataEnvironment::current().rsescrito().value(QStringLiteral("notasalmargen"));
-        if (text3_) text3_->setPlainText(textOf(note));
         ctx.EscritoNuevo = 0;
     }
     bounceRuler();
@@ -493,6 +532,7 @@ void DocumentWindow::SaveTemplate() {
         }
         ctx.PlantillaNueva = 0;
         storedSinceChange_ = true;
+        storedAs_ = StoredAs::Template;
         bindTemplateGrid(grid);
         bounceRuler();
         return;
@@ -530,6 +570,7 @@ void DocumentWindow::SaveTemplate() {
         return;
     }
     storedSinceChange_ = true;
+    storedAs_ = StoredAs::Template;
     bindTemplateGrid(grid);
     bounceRuler();
 }
@@ -604,10 +645,17 @@ void DocumentWindow::activated() {
 
 bool DocumentWindow::queryUnload() {
     const QString title = EditorWindow::caption();
+    // A text just stored as a writing or a template is kept where the user put it: nothing to ask
+    // until it changes again.
+    if (storedSinceChange_) return true;
     // Asked again after a save in a format the editor cannot open (a PDF): the text is still only
     // in this window.
     while (DirtyFlag) {
-        const int answer = host::MessageBoxes::show(closeQuestion(windowTitle()),
+        // The question names this window's text: that text is on show while it is asked, also
+        // when the frame closes its windows one after the other.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        const int answer = host::MessageBoxes::show(closeQuestion(windowTitle(), storedAs_),
                                                     host::vbYesNoCancel | host::vbExclamation, title, this);
         if (answer == host::vbCancel) return false;
         if (answer == host::vbNo) return true;
@@ -663,6 +711,16 @@ void DocumentWindow::connectControl() {
     connect(text_, &wordproc::WpTextControl::changed, this, [this] {
         DirtyFlag = true;
         storedSinceChange_ = false;
+        // An edit that leaves the caret where it was (every occurrence replaced from the find
+        // dialog, a paste over a selection of the same length) still gives Undo something to
+        // undo: the toolbar looks again once the edit is done, once for a burst of changes.
+        if (frame_ && !toolbarPending_) {
+            toolbarPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                toolbarPending_ = false;
+                frame_->UpdateToolbar();
+            });
+        }
     });
     connect(text_, &wordproc::WpTextControl::positionChanged, this, [this] {
         if (frame_) frame_->UpdateToolbar();

@@ -4,6 +4,7 @@
 // case or as a template and fill the carta documento, and the menus the frame shows while this
 // window is the active one. It asks before a changed document is closed.
 
+#include "EditorRules.h"
 #include "forms/DesignedWindow.h"
 
 #include <QList>
@@ -33,7 +34,8 @@ public:
     explicit DocumentWindow(EditorWindow* frame, QWidget* parent = nullptr);
     ~DocumentWindow() override;
 
-    // The document changed since it was last saved to a file (only a file save clears it).
+    // The user changed the document since it was last saved to a file or since a stored writing or
+    // template replaced it (storing it in the database does not clear it).
     bool DirtyFlag = false;
     // The header or footer being edited: 0 none, 1 header, 2 first-page header, 4 footer,
     // 8 first-page footer.
@@ -101,6 +103,10 @@ public:
     // there; web and mail addresses open through the launcher service; true when one was followed.
     bool followLink(int position);
 
+    // Out of the maximised state: the size of the design, within three quarters of the frame's
+    // document area, so that the windows behind it stay within reach.
+    [[nodiscard]] QSize sizeHint() const override;
+
 signals:
     void activatedWindow();
 
@@ -114,7 +120,9 @@ private:
     void buildMenus();
     void connectControl();
     void bounceRuler();
-    void loadRtfText(const QVariant& stored, bool emptyWhenNull);
+    // The document replaced by a stored one (its plain copy when it has no rich text, an empty one
+    // when it has neither); false, with the document as it was, when the stored one cannot be read.
+    bool loadStoredText(const QVariant& stored, const QString& plainCopy = QString());
     void writingRowSelected();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key,
                      std::function<void()> action);
@@ -134,7 +142,11 @@ private:
     QComboBox* combo2_ = nullptr;
     QPlainTextEdit* text3_ = nullptr;
     QString filePath_;
+    QSize designSize_;
     bool storedSinceChange_ = false;
+    // What the document was last stored as, or the writing it was opened from.
+    StoredAs storedAs_ = StoredAs::Nothing;
+    bool toolbarPending_ = false;
     QList<QMenu*> menus_;
     QMap<QString, QAction*> items_;
     QMap<QString, QMenu*> menusByName_;

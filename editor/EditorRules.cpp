@@ -119,9 +119,36 @@ QByteArray narrowRtf(const QString& text) {
     return out;
 }
 
+QString writingCaption(const QString& type, const QDate& date, const QString& autos) {
+    // The case's title may have been typed on several lines: the caption is one.
+    QString caption = type.simplified();
+    if (date.isValid()) {
+        if (!caption.isEmpty()) caption += QLatin1Char(' ');
+        caption += date.toString(QStringLiteral("dd/MM/yyyy"));
+    }
+    if (const QString title = autos.simplified(); !title.isEmpty()) {
+        if (!caption.isEmpty()) caption += QStringLiteral(" - ");
+        caption += title;
+    }
+    return caption.isEmpty() ? QStringLiteral("Sin Titulo") : caption;
+}
+
 QString closeQuestion(const QString& caption) {
     return QStringLiteral("El Texto [") + caption +
            QStringLiteral("] a cambiado.\r\n¿Desea guardar los cambios?");
+}
+
+QString closeQuestion(const QString& caption, StoredAs stored) {
+    if (stored == StoredAs::Nothing) return closeQuestion(caption);
+    const QString kept = stored == StoredAs::Writing
+                             ? QStringLiteral("El escrito de la carpeta del cliente queda como estaba: para "
+                                              "guardar los cambios allí, elija Cancelar y use \"Guardar en "
+                                              "la carpeta del cliente\".")
+                             : QStringLiteral("La plantilla guardada queda como estaba: para guardar los "
+                                              "cambios allí, elija Cancelar y use \"Guardar Plantilla "
+                                              "como...\".");
+    return QStringLiteral("El Texto [") + caption +
+           QStringLiteral("] a cambiado.\r\n¿Desea guardar los cambios en un archivo?\r\n") + kept;
 }
 
 QString unquotedPath(const QString& text) {

@@ -6,6 +6,7 @@
 #include "wordproc/WpDocumentParts.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -58,8 +59,18 @@ inline constexpr int kTxmHeaderSize = 30;
 [[nodiscard]] QString widenRtf(const QByteArray& bytes);
 [[nodiscard]] QByteArray narrowRtf(const QString& text);
 
+// The caption of a document window showing a stored writing: its type, its date and the case's
+// title, those it has ("Cedula 02/11/2026 - Pérez c/ Gómez s/ daños"); "Sin Titulo" with none.
+[[nodiscard]] QString writingCaption(const QString& type, const QDate& date, const QString& autos);
+
 // "El Texto [<caption>] a cambiado." CR LF "¿Desea guardar los cambios?"
 [[nodiscard]] QString closeQuestion(const QString& caption);
+// Where a document stands in the database: opened from or stored as a writing of a case, or
+// stored as a template.
+enum class StoredAs { Nothing, Writing, Template };
+// The close question of a changed document that is also stored in the database: its "Sí" saves
+// to a file, and the question says so, and that the stored writing or template stays as it was.
+[[nodiscard]] QString closeQuestion(const QString& caption, StoredAs stored);
 
 // The command-line text for the editor: one pair of enclosing double quotes removed.
 [[nodiscard]] QString unquotedPath(const QString& text);

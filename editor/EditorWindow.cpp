@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QTimer>
@@ -320,6 +321,21 @@ DocumentWindow* EditorWindow::OpenRecentFile(int index) {
             host::vbExclamation, QStringLiteral("Editor QK"), this);
         return nullptr;
     }
+    // A document already open comes to the front, with its changes, instead of a second copy of
+    // the file that would not have them.
+    const QFileInfo wanted(path);
+    for (DocumentWindow* child : documents()) {
+        if (child->filePath().isEmpty()) continue;
+        const QFileInfo shown(child->filePath());
+        if (shown == wanted || (!shown.canonicalFilePath().isEmpty() &&
+                                shown.canonicalFilePath() == wanted.canonicalFilePath())) {
+            auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+            if (sub && sub->isMinimized()) sub->showNormal();
+            mdi_->setActiveSubWindow(sub);
+            RecentFiles::add(child->filePath());
+            return child;
+        }
+    }
     return FileOpen(path);
 }
 
@@ -353,6 +369,20 @@ DocumentWindow* EditorWindow::addDocument() {
     auto* child = new DocumentWindow(this);
     QMdiSubWindow* sub = mdi_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The document's own icon on its title bar and, maximised, at the menu bar's left: without
+    // one the toolkit puts its own logo there.
+    sub->setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    // A document opens maximised, before the frame's area has a size: the first time it is
+    // restored (by its restore button, or by the Window menu's arrangements) it takes the size of
+    // a document window in that area, instead of the size it had before it was ever laid out.
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this, sub](Qt::WindowStates, Qt::WindowStates now) {
+                if (sub->property("sized").toBool() || (now & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                    return;
+                sub->setProperty("sized", true);
+                const QSize room = mdi_->viewport()->size();
+                sub->resize(sub->sizeHint().boundedTo(room).expandedTo(sub->minimumSizeHint()));
+            });
     connect(child, &QObject::destroyed, this, [this] {
         if (!property("closing").toBool())
             QTimer::singleShot(0, this, [this] {
@@ -559,7 +589,10 @@ void EditorWindow::childActivated(QMdiSubWindow* window) {
     auto* child = window ? qobject_cast<DocumentWindow*>(window->widget()) : nullptr;
     if (child) lastActive_ = child;
     showMenusOf(child);
-    if (child) child->activated();
+    // The first document is activated while the frame is still being made: its activation, which
+    // may load the writing the opener asked for and name the window after it, runs once the frame
+    // is on screen (showEvent), where the frame's title follows the document's.
+    if (child && isVisible()) child->activated();
 }
 
 void EditorWindow::showMenusOf(DocumentWindow* child) {

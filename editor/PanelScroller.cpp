@@ -1,5 +1,7 @@
 #include "PanelScroller.h"
 
+#include "widgets/XpPanels.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
@@ -13,8 +15,25 @@ namespace editor {
 
 PanelScroller::PanelScroller(QWidget* panel, QWidget* area)
     : QObject(panel), panel_(panel), area_(area), design_(panel->size()) {
+    // The controls scroll below the panel's caption bar, which stays where it is: they are moved
+    // into a view that starts under it, so that one scrolled up is cut off at the bar's lower
+    // edge instead of being painted over the caption.
+    if (auto* frame = qobject_cast<widgets::XpFrame*>(panel); frame && !frame->caption().isEmpty())
+        top_ = std::clamp(frame->clientArea().top(), 0, design_.height());
+    QList<QWidget*> controls;
     for (QObject* o : panel->children())
-        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) children_.append({w, w->pos()});
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) controls.append(w);
+    view_ = new QWidget(panel);
+    view_->setObjectName(panel->objectName() + QStringLiteral("_view"));
+    view_->setGeometry(0, top_, design_.width(), design_.height() - top_);
+    for (QWidget* w : controls) {
+        const bool hidden = w->isHidden();
+        const QPoint at = w->pos() - QPoint(0, top_);
+        w->setParent(view_);
+        w->move(at);
+        w->setVisible(!hidden);
+        children_.append({w, at});
+    }
     bar_ = new QScrollBar(Qt::Vertical, panel);
     bar_->setObjectName(panel->objectName() + QStringLiteral("_scroll"));
     bar_->hide();
@@ -51,6 +70,7 @@ void PanelScroller::fit() {
     const int left = std::clamp(panel_->x(), 0, std::max(0, space.width() - width));
     const int top = std::clamp(panel_->y(), 0, std::max(0, space.height() - height));
     panel_->setGeometry(left, top, width, height);
+    view_->setGeometry(0, top_, design_.width(), std::max(0, height - top_));
     bar_->setVisible(scrolls);
     if (scrolls) {
         bar_->setGeometry(design_.width(), 0, barWidth, height);
@@ -73,11 +93,12 @@ void PanelScroller::scrollTo(int offset) {
 
 void PanelScroller::reveal(QWidget* focused) {
     if (bar_->isHidden()) return;
-    const QRect r(focused->mapTo(panel_, QPoint(0, 0)), focused->size());
+    if (!view_->isAncestorOf(focused)) return;
+    const QRect r(focused->mapTo(view_, QPoint(0, 0)), focused->size());
     if (r.top() < 0)
         bar_->setValue(bar_->value() + r.top());
-    else if (r.bottom() >= panel_->height())
-        bar_->setValue(bar_->value() + r.bottom() - panel_->height() + 1);
+    else if (r.bottom() >= view_->height())
+        bar_->setValue(bar_->value() + r.bottom() - view_->height() + 1);
 }
 
 bool PanelScroller::eventFilter(QObject* watched, QEvent* event) {

@@ -40,6 +40,8 @@ private:
     QWidget* panel_;
     QWidget* area_;
     QSize design_;
+    int top_ = 0;             // the caption bar's height
+    QWidget* view_ = nullptr; // the controls, below the caption bar
     struct Placed {
         QPointer<QWidget> widget;
         QPoint at;

@@ -335,6 +335,11 @@ QWidget* CtxMirthane::activeChild() const {
     return sub ? sub->widget() : nullptr;
 }
 
+int CtxMirthane::itemsTaken() const {
+    const CtxMirthane* child = instanceOn(activeChild());
+    return items_.count() + (child && child != this ? child->items_.count() : 0);
+}
+
 CtxMirthane* CtxMirthane::ownerOf(const QMenu* menu) {
     return instanceOn(menuOwnerWindow(menu));
 }
@@ -403,12 +408,12 @@ void CtxMirthane::menuAboutToShow(QMenu* menu) {
     QWidget* container = openerContainer(menu);
     menuSelect(container, container ? menu->menuAction() : nullptr);
     if (!container) selSubMenu_ = menu;
-    const int before = items_.count();
+    const int before = itemsTaken();
     initMenu(menu, false);
     for (QAction* a : menu->actions()) {
         if (a->menu()) dressMenu(a->menu());
     }
-    if (items_.count() != before) sendStyleChange(menu);
+    if (itemsTaken() != before) sendStyleChange(menu);
     if (auto* bar = qobject_cast<QMenuBar*>(container)) bar->update();
 }
 
@@ -602,12 +607,15 @@ void CtxMirthane::beforeEvent(host::InterceptedEvent& e) {
             QTimer::singleShot(0, this, [this] {
                 barCheckPending_ = false;
                 if (!menuBar_ || !attached_) return;
-                const int before = items_.count();
+                // Items that the active document window's control took over are measured by it:
+                // the bar is laid out again for them too, or it keeps the widths it gave them
+                // before they were taken over.
+                const int before = itemsTaken();
                 initMenu(menuBar_, true);
                 for (QAction* a : menuBar_->actions()) {
                     if (a->menu()) dressMenu(a->menu());
                 }
-                if (items_.count() != before) sendStyleChange(menuBar_);
+                if (itemsTaken() != before) sendStyleChange(menuBar_);
             });
         }
         return;

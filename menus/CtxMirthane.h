@@ -175,6 +175,9 @@ private:
 
     void initLook();
     void initMenu(QWidget* menu, bool menuBar);
+    // The items taken over, by this control and by the active document window's, which takes
+    // over the frame's items while it is active.
+    [[nodiscard]] int itemsTaken() const;
     void restoreMenu(QWidget* menu);
     bool measureItem(MeasureRequest& req);
     bool drawItem(DrawRequest& req);

@@ -415,10 +415,11 @@ void firmWideWritingForThePickedCase(app::MainWindow* main) {
     reportWindows(QStringLiteral("writing looked at in the editor"));
     save(app::Modules::openWindow(QStringLiteral("frmMDIParent")),
          QStringLiteral("26_writing_in_the_editor"));
-    // Closed without keeping anything: "No" to saving the document.
-    host::MessageBoxes::scriptAnswers({host::vbNo});
+    // Only looked at: the editor closes without asking whether to keep a change.
     if (QWidget* editor = app::Modules::openWindow(QStringLiteral("frmMDIParent"))) editor->close();
     QTest::qWait(300);
+    expect(host::MessageBoxes::shown().isEmpty(),
+           QStringLiteral("closing the editor after only looking at a writing asked a question"));
     reportWindows(QStringLiteral("editor closed"));
 
     // Gómez's case, its oficio, and a writing for it.
@@ -465,9 +466,13 @@ void firmWideWritingForThePickedCase(app::MainWindow* main) {
         {gomezCase.toString()}, &forGomez);
     expect(forGomez.toInt() == 1,
            QStringLiteral("the writing for Gómez's oficio is not stored under his case"));
-    host::MessageBoxes::scriptAnswers({host::vbNo});
+    // Just stored in the case: the editor closes without asking to keep anything.
+    host::MessageBoxes::clearShown();
     frame->close();
     QTest::qWait(300);
+    expect(host::MessageBoxes::shown().isEmpty(),
+           QStringLiteral("the editor asked to keep a writing just stored in the case"));
+    reportMessages();
     if (QWidget* f = app::Modules::openWindow(QStringLiteral("Form5"))) f->close();
     QTest::qWait(200);
     reportWindows(QStringLiteral("case folder closed"));

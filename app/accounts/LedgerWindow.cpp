@@ -133,6 +133,10 @@ void LedgerWindow::load() {
     const QDate today = host::Clock::today();
     for (const char* name : {"DTPicker1", "DTPicker2", "DTPicker3", "DTPicker4", "DTPicker5"})
         if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name))) p->setDate(today);
+    // The calculator's amount starts empty, not with the design's "0.00": typed into, the sample
+    // would become part of the amount ("1000" clicked in before it reads ten thousand). An empty
+    // box computes as 0.
+    if (auto* amount = control<widgets::TextBox>(QStringLiteral("Text1"))) amount->clear();
     for (const char* name : {"xpFrame1", "xpFrame2", "xpFrame3"})
         if (auto* f = control<widgets::XpFrame>(QString::fromLatin1(name))) f->setBackColor(kPanelColour);
     auto* holderLabel = control<widgets::XpLabel>(QStringLiteral("Label5"));

@@ -16,6 +16,7 @@
 #include "imaging/qt/QtBridge.h"
 #include "report/Reports.h"
 #include "widgets/Intrinsics.h"
+#include "widgets/TimePicker.h"
 #include "widgets/XpPanels.h"
 
 #include <QApplication>
@@ -29,8 +30,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTimeEdit>
+#include <QShowEvent>
 #include <QTreeView>
+#include <QWindowStateChangeEvent>
 
 namespace agenda {
 
@@ -99,7 +101,8 @@ void AgendaWindow::setColorChooser(std::function<std::optional<QColor>(const QCo
 }
 
 // The design's control of that name, put in place by a widget of ours (the libraries have no
-// multi-line note pad, time picker, plain list or list view): same name, place and visibility.
+// multi-line note pad, time picker, plain list or list view): same name, place, visibility and
+// place in the Tab order (Tab from "Fecha:" goes on to "Hora:", not to "Colocar Tarea").
 template <typename T> T* AgendaWindow::replace(const QString& name) {
     QWidget* placeholder = findChild<QWidget*>(name);
     if (auto* same = qobject_cast<T*>(placeholder)) return same;
@@ -109,7 +112,13 @@ template <typename T> T* AgendaWindow::replace(const QString& name) {
     if (placeholder) {
         w->setGeometry(placeholder->geometry());
         w->setVisible(!placeholder->isHidden());
+        // After the control that Tab reaches before the design's one.
+        QWidget* before = placeholder->previousInFocusChain();
+        while (before && before != this && before != placeholder && before->focusPolicy() == Qt::NoFocus)
+            before = before->previousInFocusChain();
+        if (before == placeholder || before == w) before = nullptr;
         delete placeholder;
+        if (before) QWidget::setTabOrder(before, w);
     }
     return w;
 }
@@ -144,11 +153,13 @@ AgendaWindow::AgendaWindow(QWidget* parent) : DesignedWindow(design(), parent) {
     text1_ = replace<QPlainTextEdit>(QStringLiteral("Text1"));
     text1_->setFrameShape(QFrame::NoFrame);
     text1_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(255, 243, 191); color: black; }"));
-    time_ = replace<QTimeEdit>(QStringLiteral("DTPicker2"));
-    // Times show as the Spanish interface shows them, on 24 hours (the file and the table keep
-    // their own "hh:nn am/pm" form).
-    time_->setDisplayFormat(QStringLiteral("HH:mm"));
-    time_->setTime(host::Clock::now().time());
+    // The design's font goes with the box: the placeholder picker read it.
+    const QWidget* timePlaceholder = findChild<QWidget*>(QStringLiteral("DTPicker2"));
+    const QFont timeFont = timePlaceholder ? timePlaceholder->font() : font();
+    // Times show as the Spanish interface shows them, "hh:mm" on 24 hours (the file and the table
+    // keep their own "hh:nn am/pm" form), and are typed as dates are.
+    time_ = replace<widgets::TimePicker>(QStringLiteral("DTPicker2"));
+    time_->setFont(timeFont);
     combo1_ = replace<QComboBox>(QStringLiteral("Combo1"));
     combo1_->addItem(QStringLiteral("Grande"), 400);
     combo1_->addItem(QStringLiteral("Mediano"), 300);
@@ -248,8 +259,9 @@ AgendaWindow::~AgendaWindow() {
 
 void AgendaWindow::Load() {
     const QDate today = host::Clock::today();
-    for (const char* name : {"DTPicker1", "DTPicker3", "DTPicker4", "DTPicker5"})
+    for (const char* name : {"DTPicker3", "DTPicker4", "DTPicker5"})
         if (auto* p = control<widgets::DatePicker>(QString::fromLatin1(name))) p->setValue(today);
+    putNowInEntry();
     combo3_->setCurrentText(QStringLiteral("Civil"));
     if (data::DataEnvironment::hasCurrent())
         (void)data::ReopenRecordset(data::DataEnvironment::current().rsagenda(),
@@ -276,6 +288,41 @@ int AgendaWindow::TextWidth(const QString& text) const {
     face.setPointSizeF(20);
     const QFontMetrics m(face, const_cast<AgendaWindow*>(this));
     return host::pixelsToTwips(m.horizontalAdvance(text));
+}
+
+void AgendaWindow::putNowInEntry() {
+    const QDateTime now = host::Clock::now();
+    auto* date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
+    if (date) date->setValue(now.date());
+    time_->setTime(now.time());
+    entryPut_ = QDateTime(date ? date->value() : now.date(), time_->time());
+    closedSinceEntry_ = false;
+}
+
+void AgendaWindow::comeUp() {
+    // The task being edited keeps its own date and time; so does a new one whose date or time the
+    // user set, until the agenda is closed.
+    if (editing_) return;
+    const auto* date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
+    const bool asPut = (!date || date->value() == entryPut_.date()) && time_->time() == entryPut_.time();
+    if (asPut || closedSinceEntry_) putNowInEntry();
+}
+
+void AgendaWindow::showEvent(QShowEvent* event) {
+    DesignedWindow::showEvent(event);
+    if (!event->spontaneous() && !isMinimized()) comeUp();
+}
+
+void AgendaWindow::changeEvent(QEvent* event) {
+    DesignedWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized() &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized))
+        comeUp();
+}
+
+void AgendaWindow::hideEvent(QHideEvent* event) {
+    DesignedWindow::hideEvent(event);
+    if (!event->spontaneous()) closedSinceEntry_ = true;
 }
 
 void AgendaWindow::DrawBackground(qint64 color) {
@@ -326,7 +373,7 @@ void AgendaWindow::LoadTaskList() {
 TaskInput AgendaWindow::taskFromEditor() const {
     TaskInput t;
     if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1"))) t.fecha = p->value();
-    t.hora = QTime(time_->time().hour(), time_->time().minute());
+    t.hora = time_->time();
     QString text = text1_->toPlainText();
     const QString& prefix = app::context().PrefijoTarea;
     // An edited task already carries the prefix it was placed with: it is not put twice.

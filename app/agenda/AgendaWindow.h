@@ -10,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QPointer>
 #include <QSet>
@@ -20,11 +21,11 @@
 class QComboBox;
 class QMenu;
 class QPlainTextEdit;
-class QTimeEdit;
 class QTreeView;
 
 namespace widgets {
 class DatePicker;
+class TimePicker;
 class TimerControl;
 } // namespace widgets
 namespace qkxp {
@@ -112,11 +113,18 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     template <typename T> T* replace(const QString& name);
     void Load();
+    // The date and time of a new task are now's: at load, and whenever the agenda comes up (from
+    // the tray or restored) while they stand as it put them, or after it was closed.
+    void putNowInEntry();
+    void comeUp();
     void chooseColor(bool noteColour);
     [[nodiscard]] TaskInput taskFromEditor() const;
     void loadIntoEditor(const AgendaRecord& r);
@@ -128,7 +136,7 @@ private:
     std::unique_ptr<AgendaStore> store_;
     TaskListModel* model_ = nullptr;
     QPlainTextEdit* text1_ = nullptr;
-    QTimeEdit* time_ = nullptr;
+    widgets::TimePicker* time_ = nullptr;
     QComboBox* combo1_ = nullptr;
     QComboBox* combo2_ = nullptr;
     QComboBox* combo3_ = nullptr;
@@ -140,6 +148,9 @@ private:
     QImage background_;
     int currentRecord_ = 0;
     bool editing_ = false;
+    // The date and time the agenda last put in the entry, and whether it was closed since.
+    QDateTime entryPut_;
+    bool closedSinceEntry_ = false;
     QStringList warned_;
     QList<QPointer<DesktopNote>> notes_;
     bool checking_ = false;

@@ -276,9 +276,14 @@ CaseFolderWindow::CaseFolderWindow(QWidget* parent)
         connect(courts, &QComboBox::activated, this, &CaseFolderWindow::caseCourtSearch);
     if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5")))
         connect(courts, &widgets::DataCombo::Change, this, &CaseFolderWindow::courtPicked);
-    // The start date searches as the text boxes do: erased, it lists every case file.
-    if (auto* started = control<widgets::DatePicker>(QStringLiteral("DTPicker10")))
+    // The start date searches as the text boxes do: erased, it lists every case file. Like them it
+    // starts empty, a date not yet given, and never today as if the user had searched by it.
+    if (auto* started = control<widgets::DatePicker>(QStringLiteral("DTPicker10"))) {
         started->setEmptyAllowed(true);
+        CargandoExpediente = 1;
+        started->clear();
+        CargandoExpediente = 0;
+    }
     // "Nº de Expediente en informe:" stands on two lines.
     if (auto* label = control<widgets::Label>(QStringLiteral("Label31"))) label->setWordWrap(true);
     if (auto* bar = control<uicontrols::SkinTitleBar>(QStringLiteral("SkinTitleBar1")))
@@ -983,8 +988,9 @@ void CaseFolderWindow::getrecord2() {
     auto* env = environment();
     if (!viewer || !env) return;
     const QVariant detail = env->rsescrito().value(QStringLiteral("detalle"));
-    if (detail.isNull()) {
-        viewer->setText(QString());
+    if (detail.isNull() || detail.toString().isEmpty()) {
+        // A writing with no rich text (one brought over from the old system) shows its plain copy.
+        viewer->setText(env->rsescrito().value(QStringLiteral("detalle2")).toString());
         return;
     }
     // The writing's rich text, one byte per character in the Windows code page.

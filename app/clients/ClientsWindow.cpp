@@ -670,13 +670,18 @@ void ClientsWindow::listCasesOf(qint64 clientId) {
         expedientenuevo = 0;
         clearCaseFields();
     } else {
-        pickedCase_ = 0;
+        forgetPickedCase();
     }
     standBeforeFirst(cases);
 }
 
-void ClientsWindow::clearCaseFields() {
+void ClientsWindow::forgetPickedCase() {
     pickedCase_ = 0;
+    if (auto* b = control<QWidget>(QStringLiteral("XPButton12"))) b->setEnabled(false);
+}
+
+void ClientsWindow::clearCaseFields() {
+    forgetPickedCase();
     context().ExpedienteActual = 0;
     if (auto* t = control<widgets::TextBox>(QStringLiteral("Text9"))) t->setText(QString());
     if (auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo3"))) combo->setText(QString());
@@ -1006,8 +1011,9 @@ void ClientsWindow::getrecord2() {
     const data::Recordset& rs = env->rsescrito();
     if (!hasRow(rs)) return;
     const QVariant stored = rs.value(QStringLiteral("detalle"));
-    if (stored.isNull()) {
-        viewer->setValue(QString());
+    if (stored.isNull() || stored.toString().isEmpty()) {
+        // A writing with no rich text (one brought over from the old system) shows its plain copy.
+        viewer->setValue(rs.value(QStringLiteral("detalle2")).toString());
         return;
     }
     // A document the control cannot read leaves the viewer as it was.

@@ -111,6 +111,8 @@ private:
     // fields empty.
     void listCasesOf(qint64 clientId);
     void clearCaseFields();
+    // No case picked: what acts on a picked case ("Cedulas, Oficios,Mandamiento") is disabled.
+    void forgetPickedCase();
     // Puts rsexpediente on the picked case alone, as the windows opened for a case expect; false
     // when no case is picked or it is gone.
     bool standOnPickedCase();

@@ -4,6 +4,7 @@
 #include "XPText.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "forms/GridSelection.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "mail/MailSender.h"
@@ -297,6 +298,10 @@ void DebtorsWindow::listAllDebtors() {
 void DebtorsWindow::newDebtor() {
     context().CuentaNueva = 1;
     shown_.reset();
+    // No debtor is picked while a new one is typed: the grid highlights none, and delete, mail and
+    // the ledger, which act on the picked debtor, say that none is.
+    standBeforeFirst(debtors());
+    context().DeudorActual = 0;
     limpiatodo();
     // A new debtor starts with notes of its own, not those of the debtor shown before.
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"))) notes->setText(QString());
@@ -371,6 +376,9 @@ void DebtorsWindow::save() {
     }
     if (adding) context().CuentaNueva = 0;
     shown_ = key;
+    // The next "Guardar" rewrites this debtor: the panel shows its number, a new one's included.
+    setBoxText("XPText15", QString::number(key));
+    context().DeudorActual = key;
     // The grid shows the debtor as stored.
     (void)reopen(QStringLiteral("select * from deudaclientes where inscrip = ?"), {key});
     showInGrid();
@@ -378,7 +386,7 @@ void DebtorsWindow::save() {
 
 void DebtorsWindow::deleteDebtor() {
     data::Recordset& rs = debtors();
-    const bool one = rs.isOpen() && rs.recordCount() == 1;
+    const bool one = rs.isOpen() && rs.recordCount() == 1 && !rs.bof() && !rs.eof();
     qint64 key = 0;
     QString question = QStringLiteral("Esta por eliminar una cuenta ¿Continua?");
     int style = host::vbYesNo;
@@ -476,7 +484,7 @@ void DebtorsWindow::mailDebtor() {
     c.MailCCO.clear();
     c.MailPara.clear();
     data::Recordset& rs = debtors();
-    if (!rs.isOpen() || rs.recordCount() != 1) {
+    if (!rs.isOpen() || rs.recordCount() != 1 || rs.bof() || rs.eof()) {
         host::MessageBoxes::show(QStringLiteral("¡Se debe selecionar un cliente!"), host::vbOKOnly, QString(),
                                  this);
         return;

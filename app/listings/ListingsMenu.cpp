@@ -14,11 +14,13 @@
 
 #include <QAction>
 #include <QFile>
-#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPlainTextDocumentLayout>
+#include <QPointer>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -37,6 +39,24 @@ ListingsMenu::ShowSpy& showSpy() {
     return spy;
 }
 
+// The text layout of a box on this never-shown form: a change is not laid out while the box is
+// hidden (the plain-text layout lays out any line it is asked to draw, should the box be shown). A
+// circular to every client puts hundreds of address lists into the box, and laying each one out
+// was the larger part of the circular's time.
+class LayoutWhenShown : public QPlainTextDocumentLayout {
+public:
+    LayoutWhenShown(QTextDocument* document, QWidget* box) : QPlainTextDocumentLayout(document), box_(box) {}
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override {
+        if (box_ && box_->isVisible())
+            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    }
+
+private:
+    QPointer<QWidget> box_;
+};
+
 void tell(const QString& text, const QString& title = kReportTitle, int style = host::vbCritical) {
     host::MessageBoxes::show(text, style, title);
 }
@@ -52,14 +72,15 @@ ListingsMenu::ListingsMenu(QWidget* parent)
     // Borderless and never in the task bar; it is never shown anyway.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     buildMenus();
-    // The circular's boxes take each message's addresses and body, hundreds of times for a
-    // circular to every client, in a window that is never shown: their Latin text needs no
-    // shaping, which is most of what laying out an address list costs.
+    // The circular's boxes take each message's addresses, hundreds of times for a circular to
+    // every client, in a window that is never shown: they lay their text out only when shown.
     for (const char* name : {"Text22", "Text23"}) {
         if (auto* box = control<widgets::MultiLineTextBox>(QString::fromLatin1(name))) {
-            QFont font = box->font();
-            font.setStyleStrategy(QFont::PreferNoShaping);
-            box->setFont(font);
+            auto* document = new QTextDocument(box);
+            document->setDefaultFont(box->document()->defaultFont());
+            document->setPlainText(box->toPlainText());
+            document->setDocumentLayout(new LayoutWhenShown(document, box));
+            box->setDocument(document);
         }
     }
 }
@@ -233,7 +254,18 @@ void ListingsMenu::printAllWritings() {
 void ListingsMenu::openWritingInEditor() {
     if (!data::DataEnvironment::hasCurrent()) return;
     const data::Recordset& writings = data::DataEnvironment::current().rsescrito();
-    if (!writings.isOpen() || writings.currentRow() < 0) return;
+    // The item is on the list's menu also when the list is empty: the user is told why no editor
+    // comes up.
+    if (!writings.isOpen() || writings.recordCount() == 0) {
+        tell(QStringLiteral("No hay ningún escrito en la lista para ver en el Editor de Texto."),
+             kReportTitle, host::vbInformation);
+        return;
+    }
+    if (writings.currentRow() < 0) {
+        tell(QStringLiteral("Seleccione en la lista el escrito que desea ver en el Editor de Texto."),
+             kReportTitle, host::vbInformation);
+        return;
+    }
     // The editor reads these when its document window first activates, so they are set before it
     // is shown: the document it opens loads the writing picked in the case folder.
     Context& c = context();
@@ -251,12 +283,10 @@ void ListingsMenu::openWritingInEditor() {
 // ---------------------------------------------------------------- circulars
 
 void ListingsMenu::setBuffer(const char* name, const QString& text) {
-    // A circular puts the same body in for each of its hundreds of messages: the box lays its text
-    // out again at every change, so an unchanged text is left as it is. The text goes straight into
-    // the box's document: the box's own setter also places the cursor and asks for it to be seen,
-    // which lays the whole text out a second time, for a window that is never shown.
-    auto* box = control<widgets::MultiLineTextBox>(QString::fromLatin1(name));
-    if (box && box->text() != text) box->document()->setPlainText(text);
+    // The text goes straight into the box's document: the box's own setter also places the cursor
+    // and asks for it to be seen, which lays the whole text out, for a window that is never shown.
+    if (auto* box = control<widgets::MultiLineTextBox>(QString::fromLatin1(name)))
+        box->document()->setPlainText(text);
 }
 
 void ListingsMenu::sendCircular(mailing::Circular circular) {
@@ -312,36 +342,44 @@ void ListingsMenu::sendCircular(mailing::Circular circular) {
         body = document.toString();
     }
 
+    // The clients stay in rsCommand1 for the windows that show it, read from the table as those
+    // windows ask for them; the circular itself reads the four fields it needs in one pass that
+    // keeps no row, in the same query's order.
     auto& clients = env.rsCommand1();
     if (!data::ReopenRecordset(clients, text.query).ok()) return;
-    if (clients.recordCount() == 0) return;
+    if (clients.eof()) return;
     const QDate today = host::Clock::today();
     std::vector<mailing::Recipient> recipients;
     // A client whose address the mail program could not take stays out of the circular, which
     // goes to everyone else; the user hears who at the end.
     std::vector<mailing::LeftOutClient> leftOut;
-    recipients.reserve(size_t(clients.recordCount()));
-    const int emailColumn = clients.fieldIndex(QStringLiteral("EMAIL"));
-    const int bornColumn = clients.fieldIndex(QStringLiteral("fechana"));
-    const int surnameColumn = clients.fieldIndex(QStringLiteral("apellido"));
-    const int nameColumn = clients.fieldIndex(QStringLiteral("nombre"));
-    for (int row = 0; row < clients.recordCount(); ++row) {
-        mailing::Recipient r;
-        r.address = clients.valueAt(row, emailColumn).toString();
-        if (circular == mailing::Circular::Cumpleanos) {
-            const QDate born = clients.valueAt(row, bornColumn).toDate();
-            if (!mailing::isBirthday(born, today)) continue;
-            r.age = today.year() - born.year();
-        }
-        if (mailing::hasAddress(r.address) && !isPlainAddress(r.address.trimmed())) {
-            const QString surname = clients.valueAt(row, surnameColumn).toString().trimmed();
-            const QString name = clients.valueAt(row, nameColumn).toString().trimmed();
-            leftOut.push_back(
-                {surname.isEmpty() || name.isEmpty() ? surname + name : surname + QStringLiteral(", ") + name,
-                 r.address});
-            continue;
-        }
-        recipients.push_back(std::move(r));
+    const auto read = data::Recordset::forEachRow(
+        env.Connection1(), text.query, {},
+        {QStringLiteral("EMAIL"), QStringLiteral("fechana"), QStringLiteral("apellido"),
+         QStringLiteral("nombre")},
+        [&](const data::Recordset::PassRow& row) {
+            mailing::Recipient r;
+            r.address = row.value(0).toString();
+            if (circular == mailing::Circular::Cumpleanos) {
+                const QDate born = row.value(1).toDate();
+                if (!mailing::isBirthday(born, today)) return true;
+                r.age = today.year() - born.year();
+            }
+            if (mailing::hasAddress(r.address) && !isPlainAddress(r.address.trimmed())) {
+                const QString surname = row.value(2).toString().trimmed();
+                const QString name = row.value(3).toString().trimmed();
+                leftOut.push_back({surname.isEmpty() || name.isEmpty()
+                                       ? surname + name
+                                       : surname + QStringLiteral(", ") + name,
+                                   r.address});
+                return true;
+            }
+            recipients.push_back(std::move(r));
+            return true;
+        });
+    if (!read.ok()) {
+        tell(read.message(), title);
+        return;
     }
     const std::vector<mailing::MailBatch> batches = mailing::batchRecipients(recipients);
     const QString leftOutMessage = mailing::leftOutMessage(leftOut);
@@ -361,12 +399,20 @@ void ListingsMenu::sendCircular(mailing::Circular circular) {
     // Every message is one the mail program can take (a long document as the body may not be),
     // or none goes: half a circular is not sent.
     const QString subject = text.subjectPrefix + firmName;
+    const MailtoLinks links({firmAddress, c.MailCC, QString(), subject, body});
+    // Each batch's link is made once and kept for its sending, unless a long body (an editor's
+    // document) would make hundreds of long links to keep: those are made again to be sent.
+    const bool keepLinks = body.size() < 4096;
+    std::vector<CheckedMail> checked;
+    checked.reserve(batches.size());
     for (const mailing::MailBatch& batch : batches) {
-        const QString refusal = mailRefusal({firmAddress, c.MailCC, batch.bcc, subject, body});
-        if (!refusal.isEmpty()) {
-            tell(refusal + QStringLiteral("\r\n\r\nNo se envió ningún mensaje."), title);
+        CheckedMail mail = checkMail({firmAddress, c.MailCC, batch.bcc, subject, body}, links);
+        if (!mail.refusal.isEmpty()) {
+            tell(mail.refusal + QStringLiteral("\r\n\r\nNo se envió ningún mensaje."), title);
             return;
         }
+        if (!keepLinks) mail.link.clear();
+        checked.push_back(std::move(mail));
     }
 
     // The launchers answer later, from the event loop: one message when all have, if any failed.
@@ -389,20 +435,25 @@ void ListingsMenu::sendCircular(mailing::Circular circular) {
         }
     };
     c.MailPara = firmAddress;
-    for (const mailing::MailBatch& batch : batches) {
+    // Every batch has the same body.
+    setBuffer("Text23", body);
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        const mailing::MailBatch& batch = batches[i];
         c.MailCCO = batch.bcc;
         setBuffer("Text22", batch.list);
         c.MailAsunto = subject;
-        setBuffer("Text23", body);
         c.MailCuerpo = body;
         ++run->attempted;
         const int answeredBefore = run->answered;
-        const bool started = sendMail(contextMail(), [run, report](bool handedOver) {
+        CheckedMail& mail = checked[i];
+        if (mail.link.isEmpty()) mail.link = links.link(batch.bcc);
+        const MailStart started = startMail(mail, [run, report](bool handedOver) {
             ++run->answered;
             if (handedOver) ++run->handedOver;
             report();
         });
-        if (!started) {
+        mail.link.clear();
+        if (started != MailStart::Started) {
             // Refused (the user was told) rather than failed: no answer will come for it.
             if (run->answered == answeredBefore) --run->attempted;
             break;

@@ -130,18 +130,36 @@ QString invalidAddress(const MailMessage& m) {
     return {};
 }
 
-QString mailRefusal(const MailMessage& m) {
+namespace {
+
+QString lengthRefusal(const QString& link) {
+    // The link is plain ASCII: its length is its size in bytes.
+    const qsizetype bytes = link.size();
+    if (bytes <= kMaxLinkBytes) return {};
+    return QStringLiteral("El mensaje es demasiado largo para pasarlo al programa de correo: ocupa %1 KB "
+                          "y no puede pasar de %2 KB. Acorte el texto, o escríbalo o adjúntelo como "
+                          "archivo en el programa de correo.")
+        .arg((bytes + 1023) / 1024)
+        .arg(kMaxLinkBytes / 1024);
+}
+
+} // namespace
+
+CheckedMail checkMail(const MailMessage& m, const MailtoLinks& links) {
     const QString bad = invalidAddress(m);
-    if (!bad.isNull()) return addressRefusal(bad);
-    const qsizetype bytes = mailtoUrl(m).toUtf8().size();
-    if (bytes > kMaxLinkBytes) {
-        return QStringLiteral("El mensaje es demasiado largo para pasarlo al programa de correo: ocupa %1 KB "
-                              "y no puede pasar de %2 KB. Acorte el texto, o escríbalo o adjúntelo como "
-                              "archivo en el programa de correo.")
-            .arg((bytes + 1023) / 1024)
-            .arg(kMaxLinkBytes / 1024);
-    }
-    return {};
+    if (!bad.isNull()) return {QString(), addressRefusal(bad)};
+    CheckedMail checked;
+    checked.link = links.link(m.bcc);
+    checked.refusal = lengthRefusal(checked.link);
+    return checked;
+}
+
+CheckedMail checkMail(const MailMessage& m) {
+    return checkMail(m, MailtoLinks(m));
+}
+
+QString mailRefusal(const MailMessage& m) {
+    return checkMail(m).refusal;
 }
 
 bool checkAddresses(const MailMessage& m) {
@@ -151,15 +169,31 @@ bool checkAddresses(const MailMessage& m) {
     return false;
 }
 
-QString mailtoUrl(const MailMessage& m) {
-    QString url = QStringLiteral("mailto:") + encode(m.to, true);
-    QStringList fields;
-    if (!m.subject.isEmpty()) fields << QStringLiteral("subject=") + encode(m.subject, false);
-    if (!m.cc.isEmpty()) fields << QStringLiteral("cc=") + encode(m.cc, true);
-    if (!m.bcc.isEmpty()) fields << QStringLiteral("bcc=") + encode(m.bcc, true);
-    if (!m.body.isEmpty()) fields << QStringLiteral("body=") + encode(withCrLf(m.body), false);
-    if (!fields.isEmpty()) url += QLatin1Char('?') + fields.join(QLatin1Char('&'));
+MailtoLinks::MailtoLinks(const MailMessage& m) : head_(QStringLiteral("mailto:") + encode(m.to, true)) {
+    QStringList before;
+    if (!m.subject.isEmpty()) before << QStringLiteral("subject=") + encode(m.subject, false);
+    if (!m.cc.isEmpty()) before << QStringLiteral("cc=") + encode(m.cc, true);
+    before_ = before.join(QLatin1Char('&'));
+    if (!m.body.isEmpty()) after_ = QStringLiteral("body=") + encode(withCrLf(m.body), false);
+}
+
+QString MailtoLinks::link(const QString& bcc) const {
+    const QString blind = bcc.isEmpty() ? QString() : QStringLiteral("bcc=") + encode(bcc, true);
+    QString url;
+    url.reserve(head_.size() + before_.size() + blind.size() + after_.size() + 3);
+    url += head_;
+    QChar separator = QLatin1Char('?');
+    for (const QString* field : {&before_, &blind, &after_}) {
+        if (field->isEmpty()) continue;
+        url += separator;
+        url += *field;
+        separator = QLatin1Char('&');
+    }
     return url;
+}
+
+QString mailtoUrl(const MailMessage& m) {
+    return MailtoLinks(m).link(m.bcc);
 }
 
 MailMessage contextMail() {
@@ -172,21 +206,23 @@ bool sendMail(const MailMessage& message, MailOutcome outcome) {
 }
 
 MailStart startMail(const MailMessage& message, MailOutcome outcome) {
-    const QString refusal = mailRefusal(message);
-    if (!refusal.isEmpty()) {
-        host::MessageBoxes::show(refusal, host::vbExclamation, errorTitle());
+    return startMail(checkMail(message), std::move(outcome));
+}
+
+MailStart startMail(const CheckedMail& message, MailOutcome outcome) {
+    if (!message.refusal.isEmpty()) {
+        host::MessageBoxes::show(message.refusal, host::vbExclamation, errorTitle());
         return MailStart::Refused;
     }
     auto returned = std::make_shared<bool>(false);
-    const bool started =
-        openLink(mailtoUrl(message), [outcome = std::move(outcome), returned](bool handedOver) {
-            if (outcome) {
-                outcome(handedOver);
-            } else if (!handedOver && *returned) {
-                // Known at once, the caller hears it from the result and says it in its own words.
-                whenNoBoxIsOpen(tellMailFailed);
-            }
-        });
+    const bool started = openLink(message.link, [outcome = std::move(outcome), returned](bool handedOver) {
+        if (outcome) {
+            outcome(handedOver);
+        } else if (!handedOver && *returned) {
+            // Known at once, the caller hears it from the result and says it in its own words.
+            whenNoBoxIsOpen(tellMailFailed);
+        }
+    });
     *returned = true;
     return started ? MailStart::Started : MailStart::NotStarted;
 }

@@ -28,8 +28,22 @@ struct MailMessage {
 inline constexpr qsizetype kMaxLinkBytes = 126 * 1024;
 
 // The mailto: link of a message (RFC 6068): every part percent-encoded as UTF-8, line breaks as
-// CR LF, header fields that are empty left out. No attachment is ever named.
+// CR LF, header fields that are empty left out. No attachment is ever named. The link is plain ASCII.
 [[nodiscard]] QString mailtoUrl(const MailMessage& message);
+
+// The links of messages that differ only in their blind copy (the batches of a circular): the rest
+// of the link, a long body above all, is encoded once. link(bcc) is mailtoUrl() of the common
+// message with that blind copy.
+class MailtoLinks {
+public:
+    explicit MailtoLinks(const MailMessage& common);
+    [[nodiscard]] QString link(const QString& bcc) const;
+
+private:
+    QString head_;   // "mailto:" and the address
+    QString before_; // the fields before the blind copy (subject, cc), joined
+    QString after_;  // the fields after it (body)
+};
 
 // The message the context's five mail strings hold.
 [[nodiscard]] MailMessage contextMail();
@@ -45,6 +59,15 @@ inline constexpr qsizetype kMaxLinkBytes = 126 * 1024;
 // Why the message cannot be handed to the mail program as it stands, in the words the user is
 // told: an address that is not plain, or a link longer than the system passes. Empty when it can.
 [[nodiscard]] QString mailRefusal(const MailMessage& message);
+
+// A message checked and its link made, once: a circular checks every batch before it sends any.
+struct CheckedMail {
+    QString link;
+    QString refusal; // as mailRefusal(); empty when the link can be handed over
+};
+[[nodiscard]] CheckedMail checkMail(const MailMessage& message);
+// The same for a message whose link differs from `links`' common message only in its blind copy.
+[[nodiscard]] CheckedMail checkMail(const MailMessage& message, const MailtoLinks& links);
 
 // Tells the user about the first address that is not plain; false then, and no link is made.
 [[nodiscard]] bool checkAddresses(const MailMessage& message);
@@ -65,6 +88,8 @@ using MailOutcome = std::function<void(bool handedOver)>;
 // in its own words.
 enum class MailStart { Started, Refused, NotStarted };
 [[nodiscard]] MailStart startMail(const MailMessage& message, MailOutcome outcome = {});
+// The same for a message checked already.
+[[nodiscard]] MailStart startMail(const CheckedMail& message, MailOutcome outcome = {});
 
 // Runs `tell` (a message to the user about a launcher's late status) once no modal box is open:
 // a message that arrives from the event loop waits for the one the user is reading, looking again

@@ -77,6 +77,15 @@ template <typename T> T* CaseSearch::control(const char* name) const {
 }
 
 CaseSearch::CaseSearch(QWidget* mainWindow) : QObject(mainWindow), window_(mainWindow) {
+    // The number, court and start-date boxes are search criteria: they start empty, not with the
+    // design's sample "0", caption "Juzgado" and today's date, which read as a search the user
+    // never made.
+    if (auto* box = control<widgets::TextBox>("Text1")) box->setText(QString());
+    if (auto* box = control<widgets::DataCombo>("DataCombo1")) box->setText(QString());
+    if (auto* picker = control<widgets::DatePicker>("DTPicker1")) {
+        picker->setEmptyAllowed(true);
+        picker->clear();
+    }
     if (auto* box = control<widgets::TextBox>("Text1"))
         connect(box, &widgets::TextBox::Change, this, [this] { search(CaseCriterion::Number); });
     if (auto* box = control<widgets::DataCombo>("DataCombo1")) {

@@ -20,6 +20,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -120,9 +121,9 @@ void MainWindow::Load() {
     if (auto* panel = control<widgets::XpFrame>(QStringLiteral("xpFrame1"))) panel->setBackColor(kAlertBack);
     context().CuentaCorrDesdePrincipal = 0;
     context().DeudoresDesdePrincipal = 0;
-    // The agenda comes up minimised in the tray; the load does not wait for it.
-    if (Modules::hasWindow(QStringLiteral("Form99")))
-        if (QWidget* agenda = Modules::window(QStringLiteral("Form99"), this)) agenda->showMinimized();
+    // The agenda comes up minimised in the tray; the load does not wait for it, nor does the
+    // window's first showing: it comes once the alert panel is in (see Activate).
+    agendaPending_ = Modules::hasWindow(QStringLiteral("Form99"));
     if (!data::DataEnvironment::hasCurrent()) return;
     const DueCounts counts = countDue(data::DataEnvironment::current(), host::Clock::today());
     // A count that could not be taken (no firm record to read the notice days from, a list that
@@ -170,11 +171,13 @@ void MainWindow::Activate() {
     if (activating_) return; // the panel's effect is still running from an earlier activation
     activating_ = true;
     centreOnScreen();
+    hoverWherePointerIs();
     auto* panel = control<widgets::XpFrame>(QStringLiteral("xpFrame1"));
     if (auto* effect = control<widgets::WndShow>(QStringLiteral("WndShow1")); effect && panel) {
         effect->setWindowHandle(panel);
         effect->Show();
     }
+    showAgendaMinimised();
     if (data::DataEnvironment::hasCurrent()) {
         auto& env = data::DataEnvironment::current();
         (void)data::ReopenRecordset(env.rsjusgado(),
@@ -183,6 +186,14 @@ void MainWindow::Activate() {
             courts->bind(&env.rsjusgado(), QStringLiteral("juzgado"));
     }
     activating_ = false;
+}
+
+void MainWindow::showAgendaMinimised() {
+    if (!agendaPending_) return;
+    agendaPending_ = false;
+    // Opened by the user meanwhile ("Tareas"), it stays as the user has it.
+    if (Modules::openWindow(QStringLiteral("Form99"))) return;
+    if (QWidget* agenda = Modules::window(QStringLiteral("Form99"), this)) agenda->showMinimized();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -215,6 +226,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             clearHover();
         else if (buttonOf(name))
             hover(name);
+    } else if (event->type() == QEvent::Leave) {
+        // The pointer may leave a picture without crossing the background: off the window's edge,
+        // or onto another picture.
+        clearHover(watched->objectName());
     }
     return DesignedWindow::eventFilter(watched, event);
 }
@@ -228,10 +243,29 @@ void MainWindow::hover(const QString& picture) {
 }
 
 void MainWindow::clearHover() {
+    for (const auto& b : kPictureButtons)
+        clearHover(QString::fromLatin1(b.picture));
+}
+
+void MainWindow::clearHover(const QString& picture) {
+    const PictureButton* b = buttonOf(picture);
+    if (!b) return;
+    if (auto* label = control<widgets::Label>(QString::fromLatin1(b->label)))
+        label->setForeColor(kCaptionRest);
+    if (auto* mark = control<QWidget>(QString::fromLatin1(b->mark))) mark->setVisible(false);
+}
+
+void MainWindow::hoverWherePointerIs() {
+    // While the window was hidden behind the one a picture opened, the pointer moved on without a
+    // move over this window's background, which would have put the captions back.
+    const QPoint pointer = QCursor::pos();
     for (const auto& b : kPictureButtons) {
-        if (auto* label = control<widgets::Label>(QString::fromLatin1(b.label)))
-            label->setForeColor(kCaptionRest);
-        if (auto* mark = control<QWidget>(QString::fromLatin1(b.mark))) mark->setVisible(false);
+        const QString name = QString::fromLatin1(b.picture);
+        auto* picture = control<QWidget>(name);
+        if (picture && picture->isVisible() && picture->rect().contains(picture->mapFromGlobal(pointer)))
+            hover(name);
+        else
+            clearHover(name);
     }
 }
 

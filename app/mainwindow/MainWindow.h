@@ -56,6 +56,9 @@ private:
     void Load();
     void hover(const QString& picture);
     void clearHover();
+    void clearHover(const QString& picture);
+    // The captions lit are those of the picture under the pointer now.
+    void hoverWherePointerIs();
     static void setControlsVisible(QWidget* window, std::initializer_list<const char*> names, bool visible);
     QWidget* openClientAccounts(bool withPartialListing);
     QWidget* openDebtorAccounts();
@@ -65,10 +68,13 @@ private:
     void popUpMailings();
     void placeControls();
     void activateSoon();
+    // The agenda's start, minimised in the tray: once, after the window's first activation.
+    void showAgendaMinimised();
 
     CaseSearch* caseSearch_ = nullptr;
     bool activationPending_ = false;
     bool activating_ = false;
+    bool agendaPending_ = false;
 };
 
 } // namespace app

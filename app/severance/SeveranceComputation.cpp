@@ -299,9 +299,12 @@ void SeveranceCalculator::diastrabajados() {
                    numberText(roundHalfEven(salary() / 31 * number(QStringLiteral("Text4")), 2)));
 }
 
-// 7.
+// 7. The salary and the days worked are both in cents, and so is their difference: rounded to
+// cents it is that difference exactly, without the remainder a binary subtraction leaves in the
+// fifteenth digit ("9677,42000000001").
 void SeveranceCalculator::integraciondias() {
-    sheet_.setText(QStringLiteral("XPText10"), numberText(salary() - number(QStringLiteral("XPText9"))));
+    sheet_.setText(QStringLiteral("XPText10"),
+                   numberText(roundHalfEven(salary() - number(QStringLiteral("XPText9")), 2)));
 }
 
 // 8.

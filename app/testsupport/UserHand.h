@@ -3,6 +3,7 @@
 // typed into the real boxes; and other copies of the program started on the same data folder, all
 // at one instant.
 
+#include "FrameSkin.h"
 #include "XPButton.h"
 #include "XPText.h"
 #include "widgets/DataControls.h"
@@ -31,6 +32,25 @@ inline void press(QWidget& window, const char* button) {
     ASSERT_TRUE(b) << button;
     ASSERT_TRUE(b->isVisible()) << button;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+// A window shown as the user's click shows it, returned once its skin has bound and the layout
+// that binding asked for has run: the size read afterwards is the one the user sees, however
+// loaded the machine is.
+inline void showSettled(QWidget& window) {
+    window.show();
+    QSize last = window.size();
+    int still = 0;
+    for (int round = 0; round < 2000 && still < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (window.size() == last && !qkxp::FrameSkin::isBinding(&window)) {
+            ++still;
+        } else {
+            still = 0;
+            last = window.size();
+        }
+    }
 }
 
 // Keys typed into a box over whatever it held.

@@ -148,6 +148,28 @@ TEST(EditorRules, FormatsTextsAndStoredRichText) {
     EXPECT_EQ(editor::narrowRtf(QStringLiteral("a☺")), QByteArray("a\\u9786?"));
 }
 
+// A stored writing's caption: what the writing has of its type, date and case title, on one line.
+TEST(EditorRules, WritingCaptions) {
+    struct Case {
+        const char* type;
+        QDate date;
+        const char* autos;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"Cedula", QDate(2026, 3, 2), "Peña c/ Gómez s/ daños", "Cedula 02/03/2026 - Peña c/ Gómez s/ daños"},
+        {"Oficios", QDate(), "Peña c/ Gómez", "Oficios - Peña c/ Gómez"},
+        {"", QDate(2026, 3, 2), "", "02/03/2026"},
+        {" Escritos ", QDate(2026, 3, 2), "Peña c/ Gómez\r\ns/ sucesión  ",
+         "Escritos 02/03/2026 - Peña c/ Gómez s/ sucesión"},
+        {"", QDate(), "  ", "Sin Titulo"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(editor::writingCaption(QString::fromUtf8(c.type), c.date, QString::fromUtf8(c.autos)),
+                  QString::fromUtf8(c.caption))
+            << c.caption;
+}
+
 // ---- frame
 // -------------------------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // client, the status bar once the last document closes, and the panels on a small screen.
 
 #include "../../app/testsupport/TestFirm.h"
+#include "../../app/testsupport/UserHand.h"
 
 #include "editor/DocumentPreview.h"
 #include "editor/DocumentWindow.h"
@@ -18,6 +19,7 @@
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
 #include "uicontrols/ribbon/RibbonBar.h"
+#include "widgets/XpPanels.h"
 #include "wordproc/WpButtonBar.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
@@ -32,6 +34,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,6 +43,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionComplex>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -48,6 +52,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <functional>
+
+// Texts in the failures as the user reads them.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 using app::testing::TestFirm;
 using editor::DocumentWindow;
@@ -105,11 +114,25 @@ struct Editor : edtest::EditorFrame {
         ASSERT_TRUE(edtest::clickMenu(
             frame->menuBar(), [this](const QString& n) { return doc()->item(n); }, path));
     }
+    // "Guardar como..." answered with that path.
+    void saveAs(const QString& path) {
+        host::FileDialogs::scriptAnswers({path});
+        menu({"mnuFile", "mnuFile_SaveAs"});
+    }
     // A click on a ribbon button ("1" to "10"), on its tab first when that tab is not shown.
     void ribbon(const char* id) {
         ASSERT_TRUE(edtest::clickRibbon(frame->RibbonBar1(), QString::fromLatin1(id))) << id;
     }
 };
+
+// The editor opened for a client's case, whose writings list is open.
+void workForACase(TestFirm& firm) {
+    auto& ctx = app::context();
+    ctx.ContextoCliente = 1;
+    ctx.NumExpedienteActual = QStringLiteral("1234");
+    ctx.AutosActual = QStringLiteral("González c/ Metalúrgica SA s/ despido");
+    (void)firm.env->rsescrito().open();
+}
 
 } // namespace
 
@@ -429,6 +452,106 @@ TEST(EditorUser, SavingOverATemplateWhenNoneIsCurrentIsSaidAndWritesNothing) {
     e.doc()->DirtyFlag = false;
 }
 
+// ---- stored documents taken into a window ---------------------------------------------------------------
+
+// A template or a stored writing taken into a window that showed a file makes the window that
+// document: unchanged, so that closing it asks nothing; under the writing's title, or as a new
+// document for a template; and a Save asks for a name instead of writing over the file the window
+// showed before.
+TEST(EditorUser, AStoredDocumentTakenIntoAWindowIsUnchangedAndLeavesTheFileItShowed) {
+    auto rtfOf = [](const QString& text) {
+        wordproc::WpTextControl control;
+        control.setText(text);
+        return editor::widenRtf(control.saveToBytes(wordproc::WpFormatRtf));
+    };
+    auto contents = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* ribbon; // the command that shows the list
+        const char* grid;
+        const char* caption;
+        const char* shows;
+    };
+    const Case cases[] = {{"3", "DataGrid3", "Sin Titulo", "Modelo de cédula"},
+                          {"8", "DataGrid1", "Cedula 02/03/2026 - Peña c/ Gómez", "Cédula a Gómez"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid);
+        TestFirm firm;
+        firm.exec(QStringLiteral("insert into Plantilla (nombre, tipoescrito, detalle, fechacreacion, "
+                                 "fechamodificacion) values ('Notificación', 'Cedula', ?, '2024-01-02', "
+                                 "'2024-01-02')"),
+                  {rtfOf(QStringLiteral("Modelo de cédula"))});
+        firm.exec(QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, autos) "
+                                 "values ('Cedula', '7', '1', '2026-03-02', ?, 'Peña c/ Gómez')"),
+                  {rtfOf(QStringLiteral("Cédula a Gómez"))});
+        ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito()).ok());
+        app::context().ContextoCliente = 1; // the editor works for a client's case
+        Editor e;
+        e.type(QStringLiteral("Borrador propio"));
+        const QString path = firm.dir.filePath(QStringLiteral("borrador.rtf"));
+        e.saveAs(path);
+        ASSERT_EQ(e.doc()->windowTitle(), path.toUpper());
+        const QByteArray saved = contents(path);
+        ASSERT_FALSE(saved.isEmpty());
+
+        e.ribbon(c.ribbon);
+        auto* grid = e.in<widgets::DataGrid>(c.grid);
+        ASSERT_TRUE(grid->isVisible());
+        app::testing::clickRow(grid, 0);
+        EXPECT_TRUE(e.text()->text().contains(QString::fromUtf8(c.shows))) << qPrintable(e.text()->text());
+        EXPECT_EQ(e.doc()->windowTitle(), QString::fromUtf8(c.caption));
+        host::FileDialogs::scriptAnswers({}); // the name asked for is not given
+        e.focusText();
+        e.key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(contents(path), saved);
+        host::MessageBoxes::clearShown();
+        e.menu({"mnuFile", "mnuFile_Close"});
+        QApplication::processEvents();
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+        EXPECT_TRUE(e.frame->documents().isEmpty());
+    }
+}
+
+// ---- closing the editor with several changed documents ------------------------------------------------
+
+// "Salir" with two changed documents asks about each in turn, and the document asked about is the
+// one on show, also when another was the active one: a Cancel leaves the user looking at the text
+// that the question named.
+TEST(EditorUser, EachCloseQuestionShowsTheDocumentItNames) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Primer escrito"));
+    const QString first = firm.dir.filePath(QStringLiteral("primero.rtf"));
+    e.saveAs(first);
+    e.type(QStringLiteral(", corregido"));
+    e.menu({"mnuFile", "mnuFile_New"});
+    e.type(QStringLiteral("Segundo escrito"));
+    ASSERT_EQ(e.frame->documents().size(), 2);
+    ASSERT_EQ(e.doc()->windowTitle(), QStringLiteral("Sin Titulo"));
+
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    e.menu({"mnuFile", "mnuFile_Exit"});
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    ASSERT_TRUE(e.frame->isVisible());
+    EXPECT_EQ(e.frame->documents().size(), 2);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(first.toUpper()));
+    EXPECT_EQ(e.doc()->windowTitle(), first.toUpper());
+    EXPECT_EQ(e.frame->mdiArea()->activeSubWindow(), e.doc()->parentWidget());
+
+    // Then both are asked about, each shown while it is.
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbNo, host::vbNo});
+    e.menu({"mnuFile", "mnuFile_Exit"});
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(first.toUpper()));
+    EXPECT_EQ(host::MessageBoxes::shown()[1].text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
+}
+
 // ---- the carta documento without a client -----------------------------------------------------------
 
 TEST(EditorUser, TheCartaDocumentoFromTheMainWindowPrintsWhatWasTypedAndNoClientsData) {
@@ -516,11 +639,7 @@ TEST(EditorUser, TheStatusBarFollowsTheOpenDocumentAndIsEmptiedWhenTheLastCloses
 
 TEST(EditorUser, EveryButtonOfThePanelsCanBeReachedAndPressedOnASmallScreen) {
     TestFirm firm;
-    auto& ctx = app::context();
-    ctx.ContextoCliente = 1;
-    ctx.NumExpedienteActual = QStringLiteral("1234");
-    ctx.AutosActual = QStringLiteral("González c/ Metalúrgica SA s/ despido");
-    (void)firm.env->rsescrito().open();
+    workForACase(firm);
     Editor e;
     struct Panel {
         const char* ribbonButton;
@@ -568,6 +687,382 @@ TEST(EditorUser, EveryButtonOfThePanelsCanBeReachedAndPressedOnASmallScreen) {
         }
     }
     e.doc()->DirtyFlag = false;
+}
+
+// ---- document windows out of their maximised state ------------------------------------------------
+
+// The click on a restore button of the maximised document's controls at the right of the menu bar.
+static void clickRestoreButton(QMenuBar* bar) {
+    QWidget* controls = bar->cornerWidget(Qt::TopRightCorner);
+    ASSERT_TRUE(controls && controls->isVisible());
+    QStyleOptionComplex opt;
+    opt.initFrom(controls);
+    opt.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+    const QRect restore =
+        controls->style()->subControlRect(QStyle::CC_MdiControls, &opt, QStyle::SC_MdiNormalButton, controls);
+    edtest::clickAt(controls, restore.center());
+}
+
+// A document opens maximised; restored, it is a window the user can work in, within the frame's
+// area, and the Window menu's cascade gives each document such a size too.
+TEST(EditorUser, ARestoredDocumentWindowIsOneToWorkIn) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Texto del escrito"));
+    auto* sub = qobject_cast<QMdiSubWindow*>(e.doc()->parentWidget());
+    ASSERT_TRUE(sub);
+    ASSERT_TRUE(sub->isMaximized());
+    // Its icon, shown at the menu bar's left while maximised, is a document's, not the toolkit's.
+    EXPECT_FALSE(sub->windowIcon().isNull());
+    clickRestoreButton(e.frame->menuBar());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sub->isMaximized(); }));
+    QApplication::processEvents();
+    const QRect area(QPoint(0, 0), e.frame->mdiArea()->viewport()->size());
+    auto workable = [&](QMdiSubWindow* w) {
+        return area.contains(w->geometry()) && w->width() >= area.width() / 2 &&
+               w->height() >= area.height() / 2;
+    };
+    EXPECT_TRUE(workable(sub)) << sub->width() << "x" << sub->height() << " in " << area.width() << "x"
+                               << area.height();
+    EXPECT_GE(e.text()->height(), area.height() / 3);
+    EXPECT_EQ(e.text()->text(), QStringLiteral("Texto del escrito"));
+
+    e.key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(e.frame->documents().size(), 2);
+    e.menu({"mnuWindow", "mnuWindow_Cascade"});
+    for (QMdiSubWindow* w : e.frame->mdiArea()->subWindowList()) {
+        EXPECT_FALSE(w->isMaximized());
+        EXPECT_TRUE(workable(w)) << w->width() << "x" << w->height();
+    }
+}
+
+// The Window menu lists the open documents under their titles, the active one marked; a click on
+// one brings it to the front.
+TEST(EditorUser, TheWindowMenuListsTheOpenDocumentsAndBringsOneToTheFront) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Primero"));
+    const QString path = firm.dir.filePath(QStringLiteral("primero.rtf"));
+    e.saveAs(path);
+    DocumentWindow* first = e.doc();
+    e.key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_NE(e.doc(), first);
+    QMenu* window = e.doc()->menu(QStringLiteral("mnuWindow"));
+    ASSERT_TRUE(window);
+    QStringList listed;
+    auto readList = [&] {
+        listed.clear();
+        for (QAction* a : window->actions())
+            if (a->objectName().startsWith(QLatin1String("mnuWindow_List(")) && !a->isSeparator() &&
+                a->isVisible())
+                listed << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+    };
+    // Opened and closed again with Escape: what the user reads.
+    e.menu({"mnuWindow"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }));
+    readList();
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(listed,
+              QStringList({QStringLiteral("&1 ") + path.toUpper(), QStringLiteral("&2 Sin Titulo *")}));
+    e.menu({"mnuWindow", "mnuWindow_List(1)"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.doc() == first; }));
+    EXPECT_EQ(e.text()->text(), QStringLiteral("Primero"));
+    EXPECT_EQ(e.frame->documents().size(), 2);
+}
+
+// ---- replacing every occurrence ----------------------------------------------------------------------
+
+// "Reemplazar todo" says how many it replaced, in the singular for one, and the replacement can be
+// undone from the toolbar's button: it is enabled as soon as there is something to undo, also
+// when the caret did not move.
+TEST(EditorUser, ReplacingEveryOccurrenceSaysHowManyAndCanBeUndoneFromTheToolbar) {
+    TestFirm firm;
+    const QString path = firm.dir.filePath(QStringLiteral("demanda.rtf"));
+    const QString original = QStringLiteral("El actor reclama. El actor pide.");
+    {
+        wordproc::WpTextControl source;
+        source.setText(original);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(source.saveToBytes(wordproc::WpFormatRtf));
+    }
+    Editor e;
+    host::FileDialogs::scriptAnswers({path});
+    e.menu({"mnuFile", "mnuFile_Open"});
+    ASSERT_EQ(e.text()->text(), original);
+    QAction* undo = e.frame->toolbarButton(QStringLiteral("Undo"));
+    ASSERT_FALSE(undo->isEnabled()); // a document just opened has nothing to undo
+    e.menu({"mnuEdit", "mnuEdit_Replace"});
+    QWidget* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("wordproc::WpFindDialog") && w->isVisible()) dialog = w;
+    ASSERT_TRUE(dialog);
+    auto* what = dialog->findChild<QLineEdit*>(QStringLiteral("findWhat"));
+    auto* with = dialog->findChild<QLineEdit*>(QStringLiteral("replaceWith"));
+    auto* all = dialog->findChild<QPushButton*>(QStringLiteral("replaceAll"));
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("message"));
+    ASSERT_TRUE(what && with && all && message);
+
+    struct Case {
+        const char* what;
+        const char* with;
+        const char* said;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"actor", "demandado", "Se reemplazaron 2 apariciones.", "El demandado reclama. El demandado pide."},
+        {"reclama", "contesta", "Se reemplazó 1 aparición.", "El demandado contesta. El demandado pide."},
+        {"perito", "testigo", "No se encontró \"perito\".", "El demandado contesta. El demandado pide."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        typeInto(what, QString::fromUtf8(c.what));
+        typeInto(with, QString::fromUtf8(c.with));
+        edtest::clickAt(all);
+        EXPECT_EQ(message->text(), QString::fromUtf8(c.said));
+        EXPECT_EQ(e.text()->text(), QString::fromUtf8(c.text));
+    }
+    // Undone from the toolbar, one replacement at a time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isEnabled(); }));
+    dialog->hide();
+    edtest::clickAt(e.frame->Toolbar1()->widgetForAction(undo));
+    EXPECT_EQ(e.text()->text(), QStringLiteral("El demandado reclama. El demandado pide."));
+    edtest::clickAt(e.frame->Toolbar1()->widgetForAction(undo));
+    EXPECT_EQ(e.text()->text(), original);
+    e.doc()->DirtyFlag = false;
+}
+
+// ---- the menu bar -------------------------------------------------------------------------------------
+
+// Every document window shows its menus on the frame's menu bar with the same item widths: the
+// one opened with the editor, a new one, and each again when it is brought back to the front.
+TEST(EditorUser, TheMenuBarLooksTheSameForEveryDocumentWindow) {
+    TestFirm firm;
+    Editor e;
+    QMenuBar* bar = e.frame->menuBar();
+    auto widths = [bar] {
+        QList<int> w;
+        for (QAction* a : bar->actions())
+            w << bar->actionGeometry(a).width();
+        return w;
+    };
+    QApplication::processEvents();
+    const QList<int> first = widths();
+    ASSERT_EQ(first.size(), 9);
+    e.key(Qt::Key_N, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(widths(), first) << "a new document";
+    e.menu({"mnuWindow", "mnuWindow_List(1)"});
+    QApplication::processEvents();
+    EXPECT_EQ(widths(), first) << "the first document again";
+    e.menu({"mnuWindow", "mnuWindow_List(2)"});
+    QApplication::processEvents();
+    EXPECT_EQ(widths(), first) << "the second document again";
+}
+
+// ---- an empty document ---------------------------------------------------------------------------------
+
+// The menus that look at a field at the caret open on an empty document, and at the end of one,
+// without a complaint of the text engine in the log.
+TEST(EditorUser, TheMenusOpenOnAnEmptyDocumentWithoutWarnings) {
+    TestFirm firm;
+    Editor e;
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg) warnings << text;
+        });
+    auto openAndClose = [&](const char* name) {
+        e.menu({name});
+        QMenu* m = e.doc()->menu(QString::fromLatin1(name));
+        ASSERT_TRUE(QTest::qWaitFor([m] { return m->isVisible(); })) << name;
+        QTest::keyClick(m, Qt::Key_Escape);
+        QApplication::processEvents();
+    };
+    openAndClose("mnuInsert");
+    openAndClose("mnuEdit");
+    e.type(QStringLiteral("Fin"));
+    openAndClose("mnuInsert");
+    openAndClose("mnuEdit");
+    qInstallMessageHandler(previous);
+    QStringList rangeWarnings;
+    for (const QString& w : warnings)
+        if (w.contains(QStringLiteral("out of range"))) rangeWarnings << w;
+    EXPECT_TRUE(rangeWarnings.isEmpty()) << qPrintable(rangeWarnings.join(QLatin1Char('\n')));
+    e.doc()->DirtyFlag = false;
+}
+
+// ---- recent documents ---------------------------------------------------------------------------------
+
+// A recent document that is already open is brought to the front, changes and all, instead of a
+// second copy of its file that would not have them.
+TEST(EditorUser, ARecentDocumentAlreadyOpenComesToTheFront) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Contesta demanda"));
+    const QString path = firm.dir.filePath(QStringLiteral("contesta.rtf"));
+    e.saveAs(path);
+    e.type(QStringLiteral(", con reserva"));
+    DocumentWindow* open = e.doc();
+    e.key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_NE(e.doc(), open);
+    // Archivo, then its first recent document.
+    ASSERT_TRUE(edtest::clickMenu(e.frame->menuBar(),
+                                  [&e](const QString& n) -> QAction* {
+                                      if (QAction* a = e.doc()->item(n)) return a;
+                                      for (QAction* a : e.doc()->menu(QStringLiteral("mnuFile"))->actions())
+                                          if (a->objectName() == n) return a;
+                                      return nullptr;
+                                  },
+                                  {"mnuFile", "mnuRecentFile(1)"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.doc() == open; }));
+    EXPECT_EQ(e.frame->documents().size(), 2);
+    EXPECT_EQ(e.text()->text(), QStringLiteral("Contesta demanda, con reserva"));
+    for (DocumentWindow* d : e.frame->documents())
+        d->DirtyFlag = false;
+}
+
+// ---- the panels' caption bars -------------------------------------------------------------------------
+
+// On a low screen a panel's controls scroll under its caption bar, which stays as it was: a
+// control scrolled up is cut off at the bar instead of being painted over the caption.
+TEST(EditorUser, AScrolledPanelKeepsItsCaptionBar) {
+    TestFirm firm;
+    workForACase(firm);
+    Editor e;
+    e.frame->showNormal();
+    e.frame->setGeometry(QRect(0, 0, 1024, 600));
+    QApplication::processEvents();
+    for (const auto& [button, name] : {std::pair{"1", "Frame2"}, {"6", "xpFrame1"}, {"10", "Frame1"}}) {
+        SCOPED_TRACE(name);
+        e.ribbon(button);
+        auto* panel = e.in<widgets::XpFrame>(name);
+        ASSERT_TRUE(panel && panel->isVisible());
+        auto* scroll = panel->findChild<QScrollBar*>();
+        ASSERT_TRUE(scroll && scroll->isVisible()) << "the panel does not scroll at 1024x600";
+        const QRect caption(0, 0, scroll->x(), panel->clientArea().top());
+        const QImage before = panel->grab(caption).toImage();
+        for (int page = 0; page < 20 && scroll->value() < scroll->maximum(); ++page)
+            QTest::mouseClick(scroll, Qt::LeftButton, {}, QPoint(scroll->width() / 2, scroll->height() - 25));
+        ASSERT_EQ(scroll->value(), scroll->maximum());
+        EXPECT_EQ(panel->grab(caption).toImage(), before);
+        // Scrolled back, the controls are where they were.
+        for (int page = 0; page < 20 && scroll->value() > 0; ++page)
+            QTest::mouseClick(scroll, Qt::LeftButton, {}, QPoint(scroll->width() / 2, 25));
+        EXPECT_EQ(scroll->value(), 0);
+        e.press(qstrcmp(name, "Frame2") == 0     ? "XPButton2"
+                : qstrcmp(name, "xpFrame1") == 0 ? "XPButton8"
+                                                 : "XPButton5");
+    }
+    e.doc()->DirtyFlag = false;
+}
+
+// ---- writings and the close question -------------------------------------------------------------------
+
+// A text just stored as a writing of the case closes without a question: it is kept where the
+// user put it. Changed afterwards, the question says that its "Sí" saves to a file and that the
+// writing in the case folder stays as it was; stored again, it closes without a question.
+TEST(EditorUser, TheCloseQuestionAgreesWithWhereTheWritingIsStored) {
+    TestFirm firm;
+    auto& ctx = app::context();
+    ctx.ContextoCliente = 1;
+    ctx.ClienteActual = QStringLiteral("7");
+    ctx.ExpedienteActual = 12;
+    ctx.NumExpedienteActual = QStringLiteral("1234");
+    ctx.AutosActual = QStringLiteral("Peña c/ Gómez");
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito()).ok());
+    Editor e;
+    e.type(QStringLiteral("Contesta traslado"));
+    e.ribbon("1");
+    e.press("XPButton3"); // "Nuevo Escrito"
+    host::MessageBoxes::clearShown();
+    e.press("XPButton1"); // "Guardar"
+    ASSERT_EQ(firm.value(QStringLiteral("select detalle2 from Escritos")).toString(),
+              QStringLiteral("Contesta traslado"));
+    e.press("XPButton2"); // "Salir"
+    e.menu({"mnuFile", "mnuFile_Close"});
+    QApplication::processEvents();
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.frame->documents().isEmpty(); }));
+
+    // The writing opened again from the case's list, in a new document of the frame's own menu,
+    // and changed.
+    ASSERT_TRUE(edtest::clickMenu(e.frame->menuBar(),
+                                  [&e](const QString& n) -> QAction* {
+                                      for (QAction* top : e.frame->menuBar()->actions()) {
+                                          if (top->menu() && top->menu()->objectName() == n) return top;
+                                          if (top->menu())
+                                              for (QAction* a : top->menu()->actions())
+                                                  if (a->objectName() == n) return a;
+                                      }
+                                      return nullptr;
+                                  },
+                                  {"mnuFile", "mnuFile_New"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.doc() != nullptr; }));
+    e.ribbon("8");
+    app::testing::clickRow(e.in<widgets::DataGrid>("DataGrid1"), 0);
+    ASSERT_EQ(e.text()->text(), QStringLiteral("Contesta traslado"));
+    e.focusText();
+    e.key(Qt::Key_End, Qt::ControlModifier);
+    e.type(QStringLiteral(" en término"));
+    const QString caption = e.doc()->windowTitle();
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    e.menu({"mnuFile", "mnuFile_Close"});
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    const QString asked = host::MessageBoxes::shown()[0].text;
+    EXPECT_EQ(asked, editor::closeQuestion(caption, editor::StoredAs::Writing));
+    EXPECT_TRUE(asked.contains(QStringLiteral("en un archivo"))) << qPrintable(asked);
+    EXPECT_TRUE(asked.contains(QStringLiteral("carpeta del cliente queda como estaba"))) << qPrintable(asked);
+    ASSERT_EQ(e.frame->documents().size(), 1); // Cancel kept it
+
+    // Stored over the writing: closing asks nothing, and the case has the change.
+    e.ribbon("1");
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes}); // "Esta por modificar el escrito ¿Continua?"
+    e.press("XPButton1");
+    EXPECT_EQ(firm.value(QStringLiteral("select detalle2 from Escritos")).toString(),
+              QStringLiteral("Contesta traslado en término"));
+    e.press("XPButton2");
+    host::MessageBoxes::clearShown();
+    e.menu({"mnuFile", "mnuFile_Close"});
+    QApplication::processEvents();
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.frame->documents().isEmpty(); }));
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Escritos")).toInt(), 1);
+}
+
+// A writing brought over from the old system with its plain copy only (no rich text, or an empty
+// one) opens showing that text, unchanged: the user sees what the writing says, and a "Guardar"
+// cannot store an empty page over it unawares.
+TEST(EditorUser, AWritingWithOnlyItsPlainCopyOpensShowingIt) {
+    for (const char* rich : {"null", "''"}) {
+        SCOPED_TRACE(rich);
+        TestFirm firm;
+        firm.exec(
+            QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, detalle2, "
+                           "autos) values ('Escritos', '7', '12', '2019-05-02', %1, ?, 'Peña c/ Gómez')")
+                .arg(QString::fromLatin1(rich)),
+            {QStringLiteral("Solicita se fije audiencia.\r\nProveer de conformidad.")});
+        auto& ctx = app::context();
+        ctx.ContextoCliente = 1;
+        ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito()).ok());
+        Editor e;
+        e.ribbon("8");
+        app::testing::clickRow(e.in<widgets::DataGrid>("DataGrid1"), 0);
+        EXPECT_EQ(e.text()->text(), QStringLiteral("Solicita se fije audiencia.\r\nProveer de conformidad."));
+        // Put in place as a loaded writing: nothing to undo, and Ctrl+Z does not take it out.
+        QApplication::processEvents();
+        EXPECT_FALSE(e.frame->toolbarButton(QStringLiteral("Undo"))->isEnabled());
+        e.focusText();
+        e.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(e.text()->text(), QStringLiteral("Solicita se fije audiencia.\r\nProveer de conformidad."));
+        host::MessageBoxes::clearShown();
+        e.menu({"mnuFile", "mnuFile_Close"});
+        QApplication::processEvents();
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+    }
 }
 
 int main(int argc, char** argv) {

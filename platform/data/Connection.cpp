@@ -267,7 +267,7 @@ DbResult Connection::bind(sqlite3_stmt* st, const QVariantList& params) {
 DbResult Connection::execute(const QString& sql, const QVariantList& params, qint64* rowsAffected) {
     if (rowsAffected) *rowsAffected = 0;
     sqlite3_stmt* st = nullptr;
-    const BoundStatement spanish = withSpanishRules(sql, params);
+    const BoundStatement spanish = withSpanishRules(sql, params, db_);
     if (auto r = prepare(spanish.sql, &st); !r.ok()) return r;
     DbResult result = bind(st, spanish.params);
     if (result.ok()) {
@@ -316,7 +316,7 @@ DbResult Connection::transaction(const std::function<DbResult()>& work) {
 DbResult Connection::queryValue(const QString& sql, const QVariantList& params, QVariant* out) {
     *out = QVariant();
     sqlite3_stmt* st = nullptr;
-    const BoundStatement spanish = withSpanishRules(sql, params);
+    const BoundStatement spanish = withSpanishRules(sql, params, db_);
     if (auto r = prepare(spanish.sql, &st); !r.ok()) return r;
     DbResult result = bind(st, spanish.params);
     if (result.ok()) {

@@ -386,7 +386,7 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     lastError_.clear();
     source_ = sql.trimmed().isEmpty() ? commandText_ : sql;
 
-    const BoundStatement statement = withSpanishRules(source_, params);
+    const BoundStatement statement = withSpanishRules(source_, params, connection_.handle());
     Statement stmt;
     if (auto r = connection_.prepare(statement.sql, &stmt.st); !r.ok()) return fail(r.message());
 
@@ -1208,6 +1208,48 @@ DbResult Recordset::remove() {
     visible_.erase(visible_.begin() + current_);
     emit reset();
     emit currentRowChanged(currentRow());
+    return {};
+}
+
+// --- a pass that keeps no rows ----------------------------------------------------------------------
+
+QVariant Recordset::PassRow::value(int i) const {
+    if (i < 0 || std::size_t(i) >= index_.size() || index_[std::size_t(i)] < 0) return {};
+    const FieldType type = types_[std::size_t(i)];
+    sqlite3_value* v = sqlite3_column_value(st_, index_[std::size_t(i)]);
+    // Text read as text goes straight from the row into the string.
+    if ((type == FieldType::Text || type == FieldType::Unknown) && sqlite3_value_type(v) == SQLITE_TEXT)
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                 sqlite3_value_bytes(v));
+    arena_.clear();
+    Cell cell;
+    fetchCell(st_, index_[std::size_t(i)], cell, arena_);
+    return decodeCell(cell, types_[std::size_t(i)], arena_);
+}
+
+DbResult Recordset::forEachRow(Connection& connection, const QString& sql, const QVariantList& params,
+                               const QStringList& columns,
+                               const std::function<bool(const PassRow& row)>& row) {
+    const BoundStatement statement = withSpanishRules(sql, params);
+    Statement stmt;
+    if (auto r = connection.prepare(statement.sql, &stmt.st); !r.ok()) return r;
+    if (auto r = connection.bind(stmt.st, statement.params); !r.ok()) return r;
+    PassRow pass;
+    pass.st_ = stmt.st;
+    const int count = sqlite3_column_count(stmt.st);
+    for (const QString& name : columns) {
+        int found = -1;
+        for (int c = 0; c < count && found < 0; ++c)
+            if (name.compare(QString::fromUtf8(sqlite3_column_name(stmt.st, c)), Qt::CaseInsensitive) == 0)
+                found = c;
+        pass.index_.push_back(found);
+        pass.types_.push_back(found < 0 ? FieldType::Unknown
+                                        : schema::typeFromDeclared(sqlite3_column_decltype(stmt.st, found)));
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt.st)) == SQLITE_ROW)
+        if (!row(pass)) return {};
+    if (rc != SQLITE_DONE) return DbResult::failure(connection.failureMessage());
     return {};
 }
 

@@ -66,10 +66,13 @@
 #include <QVariant>
 #include <QVariantList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace data {
 
@@ -198,6 +201,28 @@ public:
 
     // The last error of this recordset (empty after a success).
     [[nodiscard]] const QString& lastError() const { return lastError_; }
+
+    // A row of a pass (forEachRow): value(i) is the field columns[i] as valueAt() gives it (null
+    // for a name the query lacks), read from the row when asked for.
+    class PassRow {
+    public:
+        [[nodiscard]] QVariant value(int i) const;
+
+    private:
+        friend class Recordset;
+        sqlite3_stmt* st_ = nullptr;
+        std::vector<int> index_;
+        std::vector<FieldType> types_;
+        mutable std::vector<char> arena_;
+    };
+
+    // One pass over the rows of sql that keeps none of them, for reading a whole table once (a
+    // circular to every client) where a recordset would keep every field of every row: `row` gets
+    // each row in the query's order, with the fields named in `columns` (found without regard to
+    // case), and returns false to stop. The query follows the same rules as open().
+    static DbResult forEachRow(Connection& connection, const QString& sql, const QVariantList& params,
+                               const QStringList& columns,
+                               const std::function<bool(const PassRow& row)>& row);
 
 signals:
     void aboutToReset();

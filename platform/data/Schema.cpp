@@ -240,11 +240,46 @@ int addNoticeNumberIndexes(sqlite3* db) {
     return SQLITE_OK;
 }
 
+// The key tables as the steps 3 -> 4 and 4 -> 5 made them; those steps keep making them so.
 const std::vector<SearchKeyTable> kSearchKeyTables = {
     {"clientes", "clientes_claves", {"apellido", "nombre"}, {}},
     {"expediente", "expediente_claves", {"APELLNOM", "descripcion", "jusgado"}, {"jusgado"}},
     {"deudaclientes", "deudaclientes_claves", {"apellido", "nombre"}, {}},
     {"jusgado", "jusgado_claves", {"juzgado"}, {}},
+};
+
+// The key tables as they stand now: those of the earlier steps, the case files' key table with the
+// columns the court rounds test and order by, and one for each kind of notice, so that every court
+// round, of one court or of all, reads its first page from an index in its own order.
+const std::vector<SearchKeyTable> kKeyTables = {
+    {"clientes", "clientes_claves", {"apellido", "nombre"}, {}},
+    {"expediente",
+     "expediente_claves",
+     {"APELLNOM", "descripcion", "jusgado"},
+     {"jusgado"},
+     {"fechadevuelve", "retirado", "iddepto", "fechainicio"},
+     {{{"jusgado", "fechadevuelve"}}, {{"jusgado", "fechainicio"}, true}},
+     "descripcion"},
+    {"deudaclientes", "deudaclientes_claves", {"apellido", "nombre"}, {}},
+    {"jusgado", "jusgado_claves", {"juzgado"}, {}},
+    {"cedula",
+     "cedula_claves",
+     {},
+     {"jusgado"},
+     {"fechadevolucion", "cedulaid", "retirado", "iddepto"},
+     {{{"jusgado", "fechadevolucion", "cedulaid"}}}},
+    {"mandamiento",
+     "mandamiento_claves",
+     {},
+     {"jusgado"},
+     {"fechadevolucion", "mandamientosid", "retirado", "iddepto"},
+     {{{"jusgado", "fechadevolucion", "mandamientosid"}}}},
+    {"oficios",
+     "oficios_claves",
+     {},
+     {"jusgado"},
+     {"fechadevolucion", "oficiosid", "iddepto"},
+     {{{"jusgado", "fechadevolucion", "oficiosid"}}}},
 };
 
 // The name indexes the key tables replace: a plain index on the name serves no Spanish search.
@@ -471,6 +506,206 @@ int addSortKeys(sqlite3* db) {
     return SQLITE_OK;
 }
 
+// The key row of a table row, read from the row as it stands once every trigger of the write has
+// run (the yes/no triggers may have rewritten a copied column after the write itself).
+QString keyRowSql(const SearchKeyTable& k, const QString& rowid) {
+    QStringList keyCols{QStringLiteral("id")}, values{QStringLiteral("rowid")};
+    for (const char* c : k.columns) {
+        keyCols << quoted(QLatin1String(c));
+        values << QStringLiteral("es_clave(%1)").arg(quoted(QLatin1String(c)));
+    }
+    for (const char* c : k.orderColumns) {
+        keyCols << quoted(sortKeyColumn(QLatin1String(c)));
+        values << QStringLiteral("es_orden(%1)").arg(quoted(QLatin1String(c)));
+    }
+    for (const char* c : k.copiedColumns) {
+        keyCols << quoted(QLatin1String(c));
+        values << quoted(QLatin1String(c));
+    }
+    return QStringLiteral("INSERT OR REPLACE INTO %1 (%2) SELECT %3 FROM %4 WHERE rowid = %5")
+        .arg(quoted(QLatin1String(k.keyTable)), keyCols.join(QStringLiteral(", ")),
+             values.join(QStringLiteral(", ")), quoted(QLatin1String(k.table)), rowid);
+}
+
+QStringList listingKeyTriggerSql(const SearchKeyTable& k) {
+    const QString table = QLatin1String(k.table), keys = QLatin1String(k.keyTable);
+    QStringList watched;
+    for (const auto* list : {&k.columns, &k.orderColumns, &k.copiedColumns})
+        for (const char* c : *list)
+            if (!watched.contains(quoted(QLatin1String(c)))) watched << quoted(QLatin1String(c));
+    if (const TableDef* def = data::schema::table(table))
+        for (const auto& c : def->columns)
+            if (c.autoNumber) watched << quoted(QLatin1String(c.name));
+    const QString insertRow = keyRowSql(k, QStringLiteral("NEW.rowid")) + QLatin1Char(';');
+    return {
+        QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+            .arg(quoted(keys + QStringLiteral("_ins")), quoted(table), insertRow),
+        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN DELETE FROM %4 WHERE id = "
+                       "OLD.rowid; %5 END")
+            .arg(quoted(keys + QStringLiteral("_upd")), watched.join(QStringLiteral(", ")), quoted(table),
+                 quoted(keys), insertRow),
+        QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN DELETE FROM %3 WHERE id = OLD.rowid; END")
+            .arg(quoted(keys + QStringLiteral("_del")), quoted(table), quoted(keys)),
+    };
+}
+
+// The court rounds list notices and case files by court (in Spanish order), date and number, and
+// test dates, withdrawal and department: the key tables copy those columns, and an index in that
+// order lets a round read its first page without reading and sorting every row it finds. The
+// notices get key tables of their own; the case files' key table gets the copied columns.
+int addListingOrders(sqlite3* db) {
+    for (const auto& k : kKeyTables) {
+        if (k.listingOrders.empty()) continue;
+        const QString table = quoted(QLatin1String(k.table)), keys = quoted(QLatin1String(k.keyTable));
+        const TableDef* def = data::schema::table(QLatin1String(k.table));
+        if (!def) return SQLITE_INTERNAL;
+        const auto declared = [&](const char* column) {
+            for (const auto& c : def->columns)
+                if (qstrcmp(c.name, column) == 0) return QLatin1String(declaredType(c.type));
+            return QLatin1String("");
+        };
+        QStringList statements;
+        bool exists = false;
+        {
+            Query q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+            if (!q.st) return sqlite3_errcode(db);
+            sqlite3_bind_text(q.st, 1, k.keyTable, -1, SQLITE_STATIC);
+            exists = q.row();
+        }
+        QStringList copies;
+        for (const char* c : k.copiedColumns)
+            copies << quoted(QLatin1String(c));
+        if (exists) {
+            for (const QString& trigger :
+                 {QStringLiteral("_ins"), QStringLiteral("_upd"), QStringLiteral("_del")})
+                statements << QStringLiteral("DROP TRIGGER IF EXISTS %1")
+                                  .arg(quoted(QLatin1String(k.keyTable) + trigger));
+            for (const char* c : k.copiedColumns)
+                statements << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                  .arg(keys, quoted(QLatin1String(c)), declared(c));
+            // The sort keys are made again too: this version writes them shorter.
+            QStringList keyed = copies, values = copies;
+            for (const char* c : k.orderColumns) {
+                keyed << quoted(sortKeyColumn(QLatin1String(c)));
+                values << QStringLiteral("es_orden(%1)").arg(quoted(QLatin1String(c)));
+            }
+            statements << QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 WHERE %4.rowid = %1.id)")
+                              .arg(keys, keyed.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                                   table);
+        } else {
+            QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
+            for (const char* c : k.columns)
+                columns << quoted(QLatin1String(c)) + QStringLiteral(" TEXT");
+            for (const char* c : k.orderColumns)
+                columns << quoted(sortKeyColumn(QLatin1String(c))) + QStringLiteral(" BLOB");
+            for (const char* c : k.copiedColumns)
+                columns << quoted(QLatin1String(c)) + QLatin1Char(' ') + declared(c);
+            statements
+                << QStringLiteral("CREATE TABLE %1 (%2)").arg(keys, columns.join(QStringLiteral(", ")));
+            statements << keyRowSql(k, QStringLiteral("rowid"))
+                              .replace(QStringLiteral(" WHERE rowid = rowid"), QString());
+            for (const char* c : k.columns)
+                statements << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
+                                  .arg(quoted(QStringLiteral("ix_%1_%2")
+                                                  .arg(QLatin1String(k.keyTable),
+                                                       QString::fromLatin1(c).toLower())),
+                                       keys, quoted(QLatin1String(c)));
+        }
+        // Each listing's order, the row id breaking ties as a sort of the rows read in row order
+        // does, then the other copied columns (and search keys), so that every condition is tested
+        // on the index.
+        const auto among = [](const std::vector<const char*>& list, const char* c) {
+            return std::find_if(list.begin(), list.end(),
+                                [&](const char* o) { return qstrcmp(o, c) == 0; }) != list.end();
+        };
+        for (const ListingOrder& order : k.listingOrders) {
+            QStringList indexed, named;
+            for (const char* c : order.columns) {
+                const QString column =
+                    among(k.orderColumns, c) ? sortKeyColumn(QLatin1String(c)) : QString::fromLatin1(c);
+                indexed << quoted(column);
+                named << column.toLower();
+            }
+            indexed << QStringLiteral("id");
+            for (const char* c : k.copiedColumns)
+                if (!among(order.columns, c)) indexed << quoted(QLatin1String(c));
+            if (order.withSearchKeys)
+                for (const char* c : k.columns)
+                    indexed << quoted(QLatin1String(c));
+            statements << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
+                              .arg(quoted(QStringLiteral("ix_%1_%2")
+                                              .arg(QLatin1String(k.keyTable), named.join(QLatin1Char('_')))),
+                                   keys, indexed.join(QStringLiteral(", ")));
+        }
+        statements << listingKeyTriggerSql(k);
+        for (const QString& sql : statements)
+            if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+// Case files are found by any part of their title as the user types it: the titles' trigrams,
+// kept by triggers, let such a search read the few rows that may hold the text instead of every
+// title. A trigram row is found and removed by its trigram, so no second index is needed. The
+// number of rows of each trigram is kept beside them, so that a search picks its rarest trigram
+// without counting.
+int addTitleTrigrams(sqlite3* db) {
+    for (const auto& k : kKeyTables) {
+        if (!k.trigramColumn) continue;
+        const QString table = quoted(QLatin1String(k.table)), grams = quoted(trigramTable(k)),
+                      counts = quoted(trigramCountTable(k)), column = quoted(QLatin1String(k.trigramColumn));
+        QString rowKey;
+        if (const TableDef* def = data::schema::table(QLatin1String(k.table)))
+            for (const auto& c : def->columns)
+                if (c.autoNumber) rowKey = QStringLiteral(", ") + quoted(QLatin1String(c.name));
+        const QString insertNew =
+            QStringLiteral("INSERT OR IGNORE INTO %1 (trigrama, id) SELECT value, NEW.rowid FROM "
+                           "es_trigramas(NEW.%2);")
+                .arg(grams, column);
+        const QString deleteOld =
+            QStringLiteral("DELETE FROM %1 WHERE id = OLD.rowid AND trigrama IN (SELECT value "
+                           "FROM es_trigramas(OLD.%2));")
+                .arg(grams, column);
+        const QStringList statements = {
+            QStringLiteral("CREATE TABLE %1 (trigrama INTEGER NOT NULL, id INTEGER NOT NULL, PRIMARY KEY "
+                           "(trigrama, id)) WITHOUT ROWID")
+                .arg(grams),
+            QStringLiteral("INSERT OR IGNORE INTO %1 (trigrama, id) SELECT g.value, t.rowid FROM %2 t, "
+                           "es_trigramas(t.%3) g")
+                .arg(grams, table, column),
+            QStringLiteral("CREATE TABLE %1 (trigrama INTEGER PRIMARY KEY, filas INTEGER NOT NULL)")
+                .arg(counts),
+            QStringLiteral(
+                "INSERT INTO %1 (trigrama, filas) SELECT trigrama, count(*) FROM %2 GROUP BY trigrama")
+                .arg(counts, grams),
+            QStringLiteral(
+                "CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN INSERT INTO %3 (trigrama, filas) VALUES "
+                "(NEW.trigrama, 1) ON CONFLICT (trigrama) DO UPDATE SET filas = filas + 1; END")
+                .arg(quoted(trigramCountTable(k) + QStringLiteral("_ins")), grams, counts),
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN UPDATE %3 SET filas = filas - 1 WHERE "
+                           "trigrama = OLD.trigrama; END")
+                .arg(quoted(trigramCountTable(k) + QStringLiteral("_del")), grams, counts),
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+                .arg(quoted(trigramTable(k) + QStringLiteral("_ins")), table, insertNew),
+            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2%3 ON %4 BEGIN %5 %6 END")
+                .arg(quoted(trigramTable(k) + QStringLiteral("_upd")), column, rowKey, table, deleteOld,
+                     insertNew),
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
+                .arg(quoted(trigramTable(k) + QStringLiteral("_del")), table, deleteOld),
+        };
+        for (const QString& sql : statements)
+            if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+// The main window finds case files by their number as typed, and by any part of their title.
+int addCaseSearchIndexes(sqlite3* db) {
+    if (int rc = addTitleTrigrams(db); rc != SQLITE_OK) return rc;
+    return exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_expediente_numexpediente ON "
+                                   "expediente(numexpediente)"));
+}
+
 // Numbers that name one row each: the database refuses a second row with a number already stored,
 // whichever copy of the program writes it. A firm's file that already holds repeated numbers keeps
 // its plain index and opens as before (the user is told once); the unique index is made at the
@@ -560,6 +795,8 @@ const std::vector<std::function<int(sqlite3*)>> kSteps = {
     addSortKeys,              // 4 -> 5: sort keys of the courts of the case files
     makeClientNumbersUnique,  // 5 -> 6: one client per client number, where the file allows it
     makeReceiptNumbersUnique, // 6 -> 7: one debt per client receipt number, where the file allows it
+    addListingOrders,         // 7 -> 8: the court rounds' order and conditions in the key tables
+    addCaseSearchIndexes,     // 8 -> 9: the trigrams of the case files' titles, their numbers indexed
 };
 
 QString engineText(sqlite3* db) {
@@ -583,7 +820,15 @@ const std::vector<TableDef>& tables() {
 }
 
 const std::vector<SearchKeyTable>& searchKeyTables() {
-    return kSearchKeyTables;
+    return kKeyTables;
+}
+
+QString trigramTable(const SearchKeyTable& keys) {
+    return QLatin1String(keys.table) + QStringLiteral("_trigramas");
+}
+
+QString trigramCountTable(const SearchKeyTable& keys) {
+    return trigramTable(keys) + QStringLiteral("_filas");
 }
 
 QString sortKeyColumn(const QString& column) {
@@ -591,7 +836,7 @@ QString sortKeyColumn(const QString& column) {
 }
 
 const SearchKeyTable* searchKeyTable(const QString& name) {
-    for (const auto& k : kSearchKeyTables)
+    for (const auto& k : kKeyTables)
         if (name.compare(QLatin1String(k.table), Qt::CaseInsensitive) == 0) return &k;
     return nullptr;
 }

@@ -17,7 +17,7 @@ struct sqlite3;
 
 namespace data::schema {
 
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 9;
 
 struct ColumnDef {
     const char* name;
@@ -42,13 +42,31 @@ struct TableDef {
 // Some of those columns (orderColumns) also keep their sort key (spanish::sortKey), in the key
 // table's column sortKeyColumn(column), indexed: "order by" such a column reads the rows in that
 // index's order instead of sorting them.
+// A key table may also copy columns of its table as they are (copiedColumns) and keep indexes in
+// the orders its listings ask for (an order column's sort key, then copied columns, then the row
+// id, then the other copied columns and, for a searched listing, the search keys): a listing whose
+// conditions and sort terms all stand in the key table reads its first rows from such an index in
+// order, whatever the number of rows it finds.
+struct ListingOrder {
+    std::vector<const char*> columns;
+    bool withSearchKeys = false;
+};
 struct SearchKeyTable {
     const char* table;
     const char* keyTable;
     std::vector<const char*> columns;
     std::vector<const char*> orderColumns;
+    std::vector<const char*> copiedColumns = {};
+    std::vector<ListingOrder> listingOrders = {};
+    // A searched column whose texts are also found by any part ("%text%"): the trigrams of its
+    // search keys (spanish::trigrams) stand in the table trigramTable(), one row per trigram and row,
+    // so that such a search reads the rows of its rarest trigram instead of every key.
+    const char* trigramColumn = nullptr;
 };
-[[nodiscard]] QString sortKeyColumn(const QString& column); // "jusgado" -> "jusgado_orden"
+[[nodiscard]] QString trigramTable(const SearchKeyTable& keys); // "expediente_trigramas"
+// The rows of each trigram (trigrama, filas).
+[[nodiscard]] QString trigramCountTable(const SearchKeyTable& keys); // "expediente_trigramas_filas"
+[[nodiscard]] QString sortKeyColumn(const QString& column);          // "jusgado" -> "jusgado_orden"
 [[nodiscard]] const std::vector<SearchKeyTable>& searchKeyTables();
 [[nodiscard]] const SearchKeyTable* searchKeyTable(const QString& table); // ignoring case
 

@@ -4,7 +4,12 @@
 #include "SpanishText.h"
 
 #include <QSet>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <optional>
+#include <sqlite3.h>
+#include <tuple>
 #include <vector>
 
 namespace data {
@@ -193,16 +198,42 @@ QString keyAliasColumn(const QString& column) {
 // "select * from <table> [[as] alias] ... order by <column> ..." where the column keeps a sort key:
 // the key table joins the statement, so that its sort-key index gives the order and SQLite returns
 // the first rows without sorting all of them first; the conditions on searched columns read the
-// keys of the joined row. Everything else in the statement stays as it is.
+// keys of the joined row. The same where the sort terms are copied columns and a condition names
+// one value of the column with the sort key (one court, by date and number): its index gives the
+// order from that value on. Everything else in the statement stays as it is.
 struct OrderedByKey {
-    std::size_t star = 0;                      // the '*' after select
-    std::size_t fromFirst = 0;                 // "from"
-    std::size_t fromLast = 0;                  // the table or its alias
-    std::size_t orderFirst = 0, orderLast = 0; // the first sort term (with its qualifier)
-    QString qualifier;                         // the name the statement gives the table
-    const char* column = nullptr;
-    int conditions = 0; // the conditions of the where clause, joined by and/or; -1 when grouped
+    struct Term {
+        std::size_t first = 0, last = 0; // the term's tokens (with its qualifier)
+        QString keyColumn;               // what it reads in the key table
+    };
+    std::size_t star = 0;      // the '*' after select
+    std::size_t fromFirst = 0; // "from"
+    std::size_t fromLast = 0;  // the table or its alias
+    std::vector<Term> terms;   // the sort terms the key table answers
+    QString qualifier;         // the name the statement gives the table
+    bool bySortKey = false;    // the first term is the column with the sort key
+    bool everyTerm = true;     // the key table answers every sort term
+    std::size_t orderEnd = 0;  // the token after the last sort term
+    int conditions = 0;        // the conditions of the where clause, joined by and/or; -1 when grouped
 };
+
+bool named(const std::vector<const char*>& columns, const QString& word) {
+    for (const char* c : columns)
+        if (word == QString::fromLatin1(c).toLower()) return true;
+    return false;
+}
+
+// The key table's column that holds what a column of the table holds, if any: the sort key of an
+// order column, a copied column, or the row id for the table's own key.
+QString keyColumnFor(const schema::SearchKeyTable& keys, const QString& word) {
+    for (const char* c : keys.orderColumns)
+        if (word == QString::fromLatin1(c).toLower()) return schema::sortKeyColumn(QLatin1String(c));
+    if (named(keys.copiedColumns, word)) return word;
+    if (const schema::TableDef* def = schema::table(QLatin1String(keys.table)))
+        for (const auto& c : def->columns)
+            if (c.autoNumber && word == QString::fromLatin1(c.name).toLower()) return QStringLiteral("id");
+    return {};
+}
 
 std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const schema::SearchKeyTable& keys) {
     if (keys.orderColumns.empty() || t.size() < 7 || !t[0].is("select") || !t[1].isPunct("*") ||
@@ -233,26 +264,72 @@ std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const sche
         if (inWhere && t[i].isPunct("(")) out.conditions = -1; // grouped conditions: never all keys
         if (t[i].is("order")) inWhere = false;
         if (depth != 0 || !t[i].is("order") || i + 2 >= t.size() || !t[i + 1].is("by")) continue;
-        std::size_t first = i + 2, col = first;
-        if (col + 2 < t.size() && t[col + 1].isPunct(".")) {
-            if (t[col].text != out.qualifier) return std::nullopt;
-            col += 2;
+        // Each term of the form [qualifier.]column [asc|desc] that the key table answers.
+        std::size_t pos = i + 2;
+        while (pos < t.size()) {
+            std::size_t col = pos;
+            bool ours = true;
+            if (col + 2 < t.size() && t[col + 1].isPunct(".")) {
+                ours = t[col].text == out.qualifier;
+                col += 2;
+            }
+            const bool endsTerm = col + 1 >= t.size() || t[col + 1].isPunct(",") || t[col + 1].isPunct(";") ||
+                                  t[col + 1].is("asc") || t[col + 1].is("desc") || t[col + 1].is("limit");
+            const QString keyColumn =
+                ours && endsTerm && t[col].kind == Kind::Word ? keyColumnFor(keys, t[col].text) : QString();
+            if (pos == i + 2) {
+                if (keyColumn.isEmpty()) return std::nullopt;
+                out.bySortKey = named(keys.orderColumns, t[col].text);
+            }
+            if (!keyColumn.isEmpty())
+                out.terms.push_back({pos, col, keyColumn});
+            else
+                out.everyTerm = false;
+            // On to the next term, past any expression this one is.
+            int termDepth = 0;
+            while (pos < t.size() &&
+                   !(termDepth == 0 && (t[pos].isPunct(",") || t[pos].isPunct(";") || t[pos].is("limit")))) {
+                if (t[pos].isPunct("(")) ++termDepth;
+                if (t[pos].isPunct(")")) --termDepth;
+                ++pos;
+            }
+            if (pos >= t.size() || !t[pos].isPunct(",")) break;
+            ++pos;
         }
-        if (t[col].kind != Kind::Word) return std::nullopt;
-        for (const char* c : keys.orderColumns)
-            if (t[col].text == QString::fromLatin1(c).toLower()) out.column = c;
-        const bool endsTerm = col + 1 >= t.size() || t[col + 1].isPunct(",") || t[col + 1].isPunct(";") ||
-                              t[col + 1].is("asc") || t[col + 1].is("desc") || t[col + 1].is("limit");
-        if (!out.column || !endsTerm) return std::nullopt;
-        out.orderFirst = first;
-        out.orderLast = col;
+        out.orderEnd = pos;
         return out;
     }
     return std::nullopt;
 }
 
-// The key table under names of its own, so that no column of the statement's table is ambiguous.
-QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, const QString& qualifier) {
+// The rows that hold two trigrams (one when `second` is empty): the ids of the rarest one's rows
+// that the other one's rows have too. Parameters: the second trigram, then the first.
+// Or, for a text of one or two letters, the rows of every trigram from `first` to `last`.
+struct TrigramRows {
+    qint64 first = 0;
+    std::optional<qint64> second;
+    std::optional<qint64> last;
+};
+
+QString rowsOfTrigrams(const schema::SearchKeyTable& keys, const TrigramRows& grams, QVariantList& bound) {
+    const QString table = quotedName(schema::trigramTable(keys).toLatin1().constData());
+    if (grams.last) {
+        bound << grams.first << *grams.last;
+        return QStringLiteral("SELECT DISTINCT id FROM %1 WHERE trigrama BETWEEN ? AND ?").arg(table);
+    }
+    if (grams.second) bound << *grams.second;
+    bound << grams.first;
+    if (!grams.second) return QStringLiteral("SELECT id FROM %1 WHERE trigrama = ?").arg(table);
+    return QStringLiteral(
+               "SELECT a.id FROM %1 AS a CROSS JOIN %1 AS b ON b.trigrama = ? AND b.id = a.id WHERE "
+               "a.trigrama = ?")
+        .arg(table);
+}
+
+// The key table under names of its own, so that no column of the statement's table is ambiguous;
+// read from the rows of the trigrams `byTrigrams` when given (their parameters come first).
+QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, const QString& qualifier,
+                   const std::optional<TrigramRows>& byTrigrams, QVariantList& bound) {
     QStringList columns{QStringLiteral("id AS %1").arg(keyAliasColumn(QStringLiteral("id")))};
     for (const char* c : keys.columns)
         columns << QStringLiteral("%1 AS %2").arg(quotedName(c), keyAliasColumn(QLatin1String(c)));
@@ -260,31 +337,184 @@ QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, con
         const QString sortColumn = schema::sortKeyColumn(QLatin1String(c));
         columns << QStringLiteral("\"%1\" AS %2").arg(sortColumn, keyAliasColumn(sortColumn));
     }
-    return QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-           quotedName(keys.keyTable) + QStringLiteral(") AS ") + kKeysAlias + QStringLiteral(" JOIN ") +
-           table + QStringLiteral(" ON ") + qualifier + QStringLiteral(".rowid = ") + kKeysAlias +
-           QLatin1Char('.') + keyAliasColumn(QStringLiteral("id"));
+    for (const char* c : keys.copiedColumns)
+        columns << QStringLiteral("%1 AS %2").arg(quotedName(c), keyAliasColumn(QLatin1String(c)));
+    // The trigrams' rows lead (a cross join keeps SQLite from reading the keys first), and their
+    // keys and rows are looked up by row id.
+    QString trigramRows, onTrigram;
+    if (byTrigrams) {
+        trigramRows = QStringLiteral("(%1) AS \"__trigramas\" CROSS JOIN ")
+                          .arg(rowsOfTrigrams(keys, *byTrigrams, bound));
+        onTrigram = QStringLiteral(" ON ") + kKeysAlias + QLatin1Char('.') +
+                    keyAliasColumn(QStringLiteral("id")) + QStringLiteral(" = \"__trigramas\".id");
+    }
+    return trigramRows + QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM ") + quotedName(keys.keyTable) + QStringLiteral(") AS ") + kKeysAlias +
+           onTrigram + QStringLiteral(" JOIN ") + table + QStringLiteral(" ON ") + qualifier +
+           QStringLiteral(".rowid = ") + kKeysAlias + QLatin1Char('.') + keyAliasColumn(QStringLiteral("id"));
 }
 
 } // namespace
 
 namespace {
 
+// A search for any part of a text reads the rows of its trigrams when they are few: the rows of its
+// rarest trigram, or those that also hold the next rarest one, when no more than kFewRows. A text
+// whose rows are more (or whose every trigram is in more than kCommonTrigram rows) is found by
+// reading the keys in order, where its rows are dense enough for a first page to come soon.
+constexpr qint64 kFewRows = 2000;
+constexpr qint64 kCommonTrigram = 25000;
+
+// The UTF-8 length of the first `count` letters.
+qsizetype utf8Length(const QList<uint>& letters, qsizetype count) {
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < count && i < letters.size(); ++i)
+        bytes += letters[i] < 0x80 ? 1 : letters[i] < 0x800 ? 2 : letters[i] < 0x10000 ? 3 : 4;
+    return bytes;
+}
+
+// The trigrams a search for any part of a text reads, chosen once per statement and text.
+struct RarestTrigrams {
+    sqlite3* db = nullptr;
+    std::map<std::string, std::optional<TrigramRows>> chosen;
+    bool used = false;
+    TrigramRows last; // the last one used
+
+    // The rows of the trigrams from `first` to `last`, as the trigrams' counts keep them (a row
+    // counted once for each of those trigrams it holds).
+    qint64 rowsOf(const schema::SearchKeyTable& keys, qint64 first, qint64 last) const {
+        const QByteArray sql =
+            QStringLiteral("SELECT coalesce(sum(filas), 0) FROM \"%1\" WHERE trigrama BETWEEN ? AND ?")
+                .arg(schema::trigramCountTable(keys))
+                .toUtf8();
+        sqlite3_stmt* st = nullptr;
+        qint64 rows = -1;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, first);
+            sqlite3_bind_int64(st, 2, last);
+            if (sqlite3_step(st) == SQLITE_ROW) rows = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+        return rows;
+    }
+
+    // The rows holding both trigrams, counted no further than kFewRows + 1.
+    qint64 rowsOfBoth(const schema::SearchKeyTable& keys, qint64 first, qint64 second) const {
+        QVariantList bound;
+        const QByteArray sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)")
+                                   .arg(rowsOfTrigrams(keys, {first, second}, bound))
+                                   .arg(kFewRows + 1)
+                                   .toUtf8();
+        sqlite3_stmt* st = nullptr;
+        qint64 rows = -1;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+            for (int i = 0; i < bound.size(); ++i)
+                sqlite3_bind_int64(st, i + 1, bound[i].toLongLong());
+            if (sqlite3_step(st) == SQLITE_ROW) rows = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+        return rows;
+    }
+
+    std::optional<TrigramRows> of(const schema::SearchKeyTable& keys, const std::string& text) {
+        if (!db || !keys.trigramColumn) return std::nullopt;
+        if (const auto it = chosen.find(text); it != chosen.end()) return it->second;
+        // Each trigram where it first stands in the text, with its rows.
+        struct Counted {
+            qint64 rows;
+            qsizetype at;
+            qint64 gram;
+        };
+        std::vector<Counted> counted;
+        const QList<uint> letters = QString::fromUtf8(text.data(), qsizetype(text.size())).toUcs4();
+        if (letters.size() < 3) {
+            // One or two letters: the rows of the trigrams that begin with them.
+            const auto [first, last] = spanish::trigramsBeginningWith(text);
+            const qint64 rows = rowsOf(keys, first, last);
+            std::optional<TrigramRows> choice;
+            if (rows >= 0 && rows <= kFewRows) choice = TrigramRows{first, std::nullopt, last};
+            chosen[text] = choice;
+            return choice;
+        }
+        for (qsizetype at = 0; at + 2 < letters.size(); ++at) {
+            const std::vector<std::int64_t> one = spanish::trigrams(
+                text.substr(std::size_t(utf8Length(letters, at)),
+                            std::size_t(utf8Length(letters, at + 3) - utf8Length(letters, at))));
+            if (one.size() != 1 || std::any_of(counted.begin(), counted.end(),
+                                               [&](const Counted& c) { return c.gram == one.front(); }))
+                continue;
+            const qint64 rows = rowsOf(keys, one.front(), one.front());
+            if (rows < 0) {
+                counted.clear(); // no counts to go by: read the keys
+                break;
+            }
+            counted.push_back({rows, at, one.front()});
+        }
+        std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
+            return std::tie(a.rows, a.at) < std::tie(b.rows, b.at);
+        });
+        std::optional<TrigramRows> choice;
+        if (!counted.empty() && counted[0].rows <= kFewRows) {
+            choice = TrigramRows{counted[0].gram, std::nullopt};
+        } else if (counted.size() >= 2 && counted[0].rows <= kCommonTrigram) {
+            // The next rarest trigram of other words than the first's, else one apart from it:
+            // trigrams of one word tend to stand in the same titles.
+            const auto words = [&](const Counted& c) {
+                const qsizetype before = std::count(letters.begin(), letters.begin() + c.at, uint(' '));
+                return std::pair(before, before + std::count(letters.begin() + c.at,
+                                                             letters.begin() + c.at + 3, uint(' ')));
+            };
+            const auto [firstWord, lastWord] = words(counted[0]);
+            auto second = std::find_if(counted.begin() + 1, counted.end(), [&](const Counted& c) {
+                const auto [from, to] = words(c);
+                return to < firstWord || from > lastWord;
+            });
+            if (second == counted.end())
+                second = std::find_if(counted.begin() + 1, counted.end(),
+                                      [&](const Counted& c) { return std::abs(c.at - counted[0].at) >= 3; });
+            if (second == counted.end()) second = counted.begin() + 1;
+            const qint64 both = rowsOfBoth(keys, counted[0].gram, second->gram);
+            if (both >= 0 && both <= kFewRows) choice = TrigramRows{counted[0].gram, second->gram};
+        }
+        chosen[text] = choice;
+        return choice;
+    }
+};
+
 // The statement rewritten; `ordered` when it is read in sort-key order. `keyConditions` counts the
 // conditions answered from the keys.
 BoundStatement rewrite(const QString& sql, const QVariantList& params, const std::vector<Token>& t,
                        const Shape& shape, const QSet<QString>& textColumns,
                        const schema::SearchKeyTable* keys, const std::optional<OrderedByKey>& ordered,
-                       int& keyConditions) {
+                       int& keyConditions, bool& oneSortValue, RarestTrigrams& rarest,
+                       const std::optional<TrigramRows>& byTrigrams) {
     BoundStatement out;
     qsizetype copied = 0;
     int param = 0; // the next input parameter
     bool inSet = false, inOrder = false;
     int depth = 0, orderDepth = 0;
     bool changed = false;
+    QSet<QString> boundedBelow, boundedAbove; // copied columns given a lower, an upper bound
 
+    // Rows equal in every sort term come in the order of their row ids, as a sort of the rows read
+    // in row order leaves them, whichever index SQLite reads.
+    const auto tiesById = [&](std::size_t at) {
+        if (!ordered || at != ordered->orderEnd ||
+            (!ordered->terms.empty() && ordered->terms.back().keyColumn == QLatin1String("id") &&
+             ordered->everyTerm))
+            return;
+        const qsizetype end = at < t.size() ? t[at].start : sql.size();
+        QString before = sql.mid(copied, end - copied);
+        qsizetype trimmed = before.size();
+        while (trimmed > 0 && before[trimmed - 1].isSpace())
+            --trimmed;
+        out.sql += before.left(trimmed) + QStringLiteral(", ") + kKeysAlias + QLatin1Char('.') +
+                   keyAliasColumn(QStringLiteral("id")) + before.mid(trimmed);
+        copied = end;
+    };
     for (std::size_t i = 0; i < t.size(); ++i) {
         const Token& tok = t[i];
+        tiesById(i);
         if (ordered) {
             // The star, the table and the first sort term of a statement read in sort-key order.
             const QString qualifier =
@@ -296,16 +526,19 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             }
             if (i == ordered->fromFirst + 1) {
                 const QString table = sql.mid(tok.start, t[ordered->fromLast].end - tok.start);
-                out.sql += sql.mid(copied, tok.start - copied) + joinedKeys(*keys, table, qualifier);
+                out.sql += sql.mid(copied, tok.start - copied) +
+                           joinedKeys(*keys, table, qualifier, byTrigrams, out.params);
                 copied = t[ordered->fromLast].end;
                 i = ordered->fromLast;
                 continue;
             }
-            if (i == ordered->orderFirst) {
+            const auto term = std::find_if(ordered->terms.begin(), ordered->terms.end(),
+                                           [&](const OrderedByKey::Term& x) { return x.first == i; });
+            if (term != ordered->terms.end()) {
                 out.sql += sql.mid(copied, tok.start - copied) + kKeysAlias + QLatin1Char('.') +
-                           keyAliasColumn(schema::sortKeyColumn(QLatin1String(ordered->column)));
-                copied = t[ordered->orderLast].end;
-                i = ordered->orderLast;
+                           keyAliasColumn(term->keyColumn);
+                copied = t[term->last].end;
+                i = term->last;
                 changed = true;
                 continue;
             }
@@ -350,9 +583,66 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
               before->isPunct("(")))
             continue;
         if (qualified && !shape.namesOfTheTable.contains(t[i - 2].text)) continue;
+        if (ordered && named(keys->copiedColumns, tok.text)) {
+            // A copied column compared with a value reads the copy in the joined keys.
+            std::size_t value = i + 2;
+            if (value < t.size() && t[value].isPunct("-")) ++value;
+            static const char* const comparisons[] = {"=", "==", "<", "<=", ">", ">=", "<>", "!="};
+            bool compared = false;
+            for (const char* op : comparisons)
+                compared = compared || (i + 1 < t.size() && t[i + 1].isPunct(op));
+            if (compared && value < t.size() &&
+                (t[value].kind == Kind::Param || t[value].kind == Kind::Number ||
+                 t[value].kind == Kind::String) &&
+                endsPredicate(t, value + 1)) {
+                out.sql += sql.mid(copied, t[first].start - copied) + kKeysAlias + QLatin1Char('.') +
+                           keyAliasColumn(tok.text);
+                copied = tok.end;
+                changed = true;
+                // A column held between two bounds (the days of a due list) keeps few rows, which the
+                // table's own index finds and a sort puts in order sooner than every key is read.
+                const bool lower = t[i + 1].isPunct(">") || t[i + 1].isPunct(">=");
+                const bool upper = t[i + 1].isPunct("<") || t[i + 1].isPunct("<=");
+                if (lower) boundedBelow.insert(tok.text);
+                if (upper) boundedAbove.insert(tok.text);
+                if (!(boundedBelow.contains(tok.text) && boundedAbove.contains(tok.text))) ++keyConditions;
+            }
+            continue;
+        }
         const char* column = nullptr;
         for (const char* c : keys->columns)
             if (tok.text == QString::fromLatin1(c).toLower()) column = c;
+        // One value of a column with a sort key: the sort keys are equal exactly when the texts are
+        // equal ignoring case, so the key's index finds that value (and, read in order, gives the
+        // order of the terms after it).
+        const char* sorted = nullptr;
+        for (const char* c : keys->orderColumns)
+            if (tok.text == QString::fromLatin1(c).toLower()) sorted = c;
+        if (sorted && ((ordered && ordered->everyTerm) || !column) && i + 2 < t.size() &&
+            (t[i + 1].isPunct("=") || t[i + 1].isPunct("==")) && t[i + 2].kind == Kind::Param &&
+            isText(params[param]) && endsPredicate(t, i + 3)) {
+            const QString sortColumn = schema::sortKeyColumn(QLatin1String(sorted));
+            const QByteArray key =
+                QByteArray::fromStdString(spanish::sortKey(utf8(params[param].toString())));
+            out.sql += sql.mid(copied, t[first].start - copied);
+            if (ordered) {
+                out.sql += QStringLiteral("(%1.%2 = ?)").arg(kKeysAlias, keyAliasColumn(sortColumn));
+                oneSortValue = true;
+            } else {
+                const QString rowid = qualified ? sql.mid(t[i - 2].start, t[i - 2].end - t[i - 2].start) +
+                                                      QStringLiteral(".rowid")
+                                                : QStringLiteral("rowid");
+                out.sql += QStringLiteral("%1 IN (SELECT id FROM %2 WHERE \"%3\" = ?)")
+                               .arg(rowid, quotedName(keys->keyTable), sortColumn);
+            }
+            copied = t[i + 2].end;
+            out.params << key;
+            ++param;
+            ++keyConditions;
+            changed = true;
+            i += 2;
+            continue;
+        }
         if (!column || i + 2 >= t.size() || t[i + 2].kind != Kind::Param) continue;
 
         const QVariant value = params[param];
@@ -397,6 +687,16 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             case spanish::KeyMatch::Contains:
                 condition = QStringLiteral("instr(%1, ?) > 0").arg(col);
                 bound << fromUtf8(match.low);
+                // The rows of the text's rarest trigrams, when they are few: read first and then
+                // sorted (by their sort keys when the statement is read in sort-key order).
+                if (keys->trigramColumn && qstrcmp(keys->trigramColumn, column) == 0 && !byTrigrams)
+                    if (const std::optional<TrigramRows> grams = rarest.of(*keys, match.low)) {
+                        rarest.used = true;
+                        rarest.last = *grams;
+                        if (!ordered)
+                            condition +=
+                                QStringLiteral(" AND id IN (%1)").arg(rowsOfTrigrams(*keys, *grams, bound));
+                    }
                 break;
             case spanish::KeyMatch::None:
                 continue;
@@ -424,6 +724,7 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
         i = last;
     }
     if (!changed) return {sql, params};
+    tiesById(t.size());
     out.sql += sql.mid(copied);
     if (param != params.size()) out.params = params; // counts differ: binding reports it as before
     return out;
@@ -431,7 +732,7 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
 
 } // namespace
 
-BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) {
+BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, sqlite3* db) {
     const std::vector<Token> t = tokenize(sql);
     const Shape shape = shapeOf(t);
     const QSet<QString> textColumns = textColumnsOf(shape.tables);
@@ -440,13 +741,26 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params) 
                                              : nullptr;
     const std::optional<OrderedByKey> ordered = keys ? orderedByKey(t, *keys) : std::nullopt;
     int keyConditions = 0;
-    BoundStatement out = rewrite(sql, params, t, shape, textColumns, keys, ordered, keyConditions);
+    bool oneSortValue = false;
+    RarestTrigrams rarest{db, {}, false, {}};
+    BoundStatement out = rewrite(sql, params, t, shape, textColumns, keys, ordered, keyConditions,
+                                 oneSortValue, rarest, std::nullopt);
     // Read in sort-key order only when the keys answer every condition (or there is none): a
     // condition on the table itself may keep few rows, and those are sorted faster than every row
-    // is looked up in order.
-    if (ordered && keyConditions != ordered->conditions) {
+    // is looked up in order. Sorted by copied columns, only the rows of one value of the sort key
+    // come in the index's order.
+    const bool readInOrder =
+        ordered && keyConditions == ordered->conditions && (ordered->bySortKey || oneSortValue);
+    if (readInOrder && rarest.used) {
+        // A text of few rows: its trigrams' rows, sorted by their keys.
         keyConditions = 0;
-        out = rewrite(sql, params, t, shape, textColumns, keys, std::nullopt, keyConditions);
+        out = rewrite(sql, params, t, shape, textColumns, keys, ordered, keyConditions, oneSortValue, rarest,
+                      rarest.last);
+    } else if (ordered && !readInOrder) {
+        keyConditions = 0;
+        rarest.used = false;
+        out = rewrite(sql, params, t, shape, textColumns, keys, std::nullopt, keyConditions, oneSortValue,
+                      rarest, std::nullopt);
     }
     return out;
 }

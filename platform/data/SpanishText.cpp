@@ -3,6 +3,7 @@
 #include <QChar>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -369,23 +370,35 @@ std::string searchKey(std::string_view text) {
 }
 
 std::string sortKey(std::string_view text) {
-    // Every weight in three bytes, most significant first: primary weights (plus one, so that the
-    // zero separator sorts below every letter), then the folded code points that break ties.
+    // The primary weights (plus one, so that the zero separator sorts below every letter), then,
+    // only when a letter stands for another one (an accented vowel for its plain one), the zero
+    // separator and the folded code points that break ties: a text of plain letters alone sorts
+    // before every text of the same weights with accents, as its missing tail does. Every value in
+    // two bytes below 0x8000 and in three bytes with the top bit set above it, most significant
+    // first, so that the bytes compare as the values and no value is the start of another.
     const auto put = [](std::string& out, std::uint32_t w) {
-        out += char((w >> 16) & 0xFF);
-        out += char((w >> 8) & 0xFF);
+        if (w < 0x8000) {
+            out += char((w >> 8) & 0xFF);
+        } else {
+            out += char(0x80 | ((w >> 16) & 0x7F));
+            out += char((w >> 8) & 0xFF);
+        }
         out += char(w & 0xFF);
     };
     std::string out;
-    out.reserve(text.size() * 6 + 3);
+    out.reserve(text.size() * 2 + 2);
     std::string ties;
-    ties.reserve(text.size() * 3);
+    bool plain = true;
     Utf8View v(text);
     while (!v.done()) {
         const char32_t c = v.folded();
-        put(out, primary(c) + 1);
+        const std::uint32_t weight = primary(c);
+        put(out, weight + 1);
         put(ties, std::uint32_t(c));
+        // Only the accented letters share the weight of another letter (ñ has its own).
+        plain = plain && (weight == std::uint32_t(c) * 2 || weight == std::uint32_t(U'n') * 2 + 1);
     }
+    if (plain) return out;
     put(out, 0);
     return out + ties;
 }
@@ -428,6 +441,141 @@ KeyMatch keyMatch(std::string_view pattern, char32_t escape) {
     return out;
 }
 
+std::vector<std::int64_t> trigrams(std::string_view text, bool padded) {
+    std::vector<std::int64_t> out;
+    Utf8View v(text);
+    std::u32string letters;
+    while (!v.done())
+        letters += v.folded();
+    if (padded && !letters.empty()) letters += std::u32string(2, U'\0');
+    for (std::size_t i = 0; i + 2 < letters.size(); ++i)
+        out.push_back((std::int64_t(letters[i]) << 42) | (std::int64_t(letters[i + 1]) << 21) |
+                      std::int64_t(letters[i + 2]));
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::pair<std::int64_t, std::int64_t> trigramsBeginningWith(std::string_view text) {
+    Utf8View v(text);
+    std::int64_t first = 0;
+    int shift = 42;
+    while (!v.done() && shift >= 21) {
+        first |= std::int64_t(v.folded()) << shift;
+        shift -= 21;
+    }
+    return {first, first + (std::int64_t(1) << (shift + 21)) - 1};
+}
+
+namespace {
+
+// es_trigramas(text): the table-valued function that lists trigrams(text), for the triggers that
+// keep a trigram index and for the steps that fill one.
+struct TrigramTable {
+    sqlite3_vtab base{};
+};
+struct TrigramCursor {
+    sqlite3_vtab_cursor base{};
+    std::vector<std::int64_t> values;
+    std::size_t at = 0;
+};
+
+int trigramConnect(sqlite3* db, void*, int, const char* const*, sqlite3_vtab** out, char**) {
+    const int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(value INTEGER, texto HIDDEN)");
+    if (rc != SQLITE_OK) return rc;
+    // Safe in triggers and views: it reads nothing but its argument.
+    sqlite3_vtab_config(db, SQLITE_VTAB_INNOCUOUS);
+    *out = &(new TrigramTable)->base;
+    return SQLITE_OK;
+}
+
+int trigramDisconnect(sqlite3_vtab* table) {
+    delete reinterpret_cast<TrigramTable*>(table);
+    return SQLITE_OK;
+}
+
+int trigramBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+    // Only "texto = ?" (the function's argument) makes rows; without it there are none.
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.iColumn == 1 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+            if (!c.usable) return SQLITE_CONSTRAINT;
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->aConstraintUsage[i].omit = 1;
+            info->idxNum = 1;
+            info->estimatedCost = 10;
+            info->estimatedRows = 40;
+            return SQLITE_OK;
+        }
+    }
+    info->idxNum = 0;
+    info->estimatedCost = 1e12;
+    return SQLITE_OK;
+}
+
+int trigramOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    *out = &(new TrigramCursor)->base;
+    return SQLITE_OK;
+}
+
+int trigramClose(sqlite3_vtab_cursor* cursor) {
+    delete reinterpret_cast<TrigramCursor*>(cursor);
+    return SQLITE_OK;
+}
+
+int trigramFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc, sqlite3_value** argv) {
+    auto* c = reinterpret_cast<TrigramCursor*>(cursor);
+    c->values.clear();
+    c->at = 0;
+    if (idxNum == 1 && argc == 1 && sqlite3_value_type(argv[0]) != SQLITE_NULL) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        c->values =
+            trigrams(std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[0]))), true);
+    }
+    return SQLITE_OK;
+}
+
+int trigramNext(sqlite3_vtab_cursor* cursor) {
+    ++reinterpret_cast<TrigramCursor*>(cursor)->at;
+    return SQLITE_OK;
+}
+
+int trigramEof(sqlite3_vtab_cursor* cursor) {
+    const auto* c = reinterpret_cast<TrigramCursor*>(cursor);
+    return c->at >= c->values.size();
+}
+
+int trigramColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* ctx, int column) {
+    const auto* c = reinterpret_cast<TrigramCursor*>(cursor);
+    if (column == 0) sqlite3_result_int64(ctx, c->values[c->at]);
+    return SQLITE_OK;
+}
+
+int trigramRowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid) {
+    *rowid = sqlite3_int64(reinterpret_cast<TrigramCursor*>(cursor)->at);
+    return SQLITE_OK;
+}
+
+sqlite3_module trigramModule() {
+    sqlite3_module m{};
+    m.iVersion = 0;
+    m.xCreate = nullptr; // eponymous only: it is never made a table of the file
+    m.xConnect = trigramConnect;
+    m.xBestIndex = trigramBestIndex;
+    m.xDisconnect = trigramDisconnect;
+    m.xDestroy = trigramDisconnect;
+    m.xOpen = trigramOpen;
+    m.xClose = trigramClose;
+    m.xFilter = trigramFilter;
+    m.xNext = trigramNext;
+    m.xEof = trigramEof;
+    m.xColumn = trigramColumn;
+    m.xRowid = trigramRowid;
+    return m;
+}
+
+} // namespace
+
 int registerOn(sqlite3* db) {
     int rc = sqlite3_create_collation_v2(db, "ES", SQLITE_UTF8, nullptr, collateEs, nullptr);
     if (rc != SQLITE_OK) return rc;
@@ -437,6 +585,9 @@ int registerOn(sqlite3* db) {
     if (rc != SQLITE_OK) return rc;
     rc = sqlite3_create_function_v2(db, "es_orden", 1, flags | SQLITE_INNOCUOUS, nullptr, sqlSortKey, nullptr,
                                     nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    static const sqlite3_module trigramsOfText = trigramModule();
+    rc = sqlite3_create_module_v2(db, "es_trigramas", &trigramsOfText, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     rc = sqlite3_create_function_v2(db, "like", 2, flags, nullptr, sqlLike, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;

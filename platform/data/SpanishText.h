@@ -5,8 +5,11 @@
 // connection as the collation "ES" (declared on the text columns) and the function like().
 
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -38,6 +41,16 @@ namespace data::spanish {
 // and indexed, it gives Spanish order without sorting.
 [[nodiscard]] std::string sortKey(std::string_view text);
 
+// The trigrams of a text's search key: every run of three folded code points, each packed into one
+// number (the first code point in the high bits), without repeats and in increasing order. A key
+// that contains another key contains every trigram of it, so an index of the trigrams finds the few
+// rows that may hold a text. Those a table stores are `padded`: the text's end counts as code
+// point 0 twice, so that every letter of the text starts a trigram and the rows holding a text
+// of one or two letters are those of the trigrams that begin with it (trigramsBeginningWith).
+[[nodiscard]] std::vector<std::int64_t> trigrams(std::string_view text, bool padded = false);
+// The first and last trigram that begin with the one or two folded code points of `text`.
+[[nodiscard]] std::pair<std::int64_t, std::int64_t> trigramsBeginningWith(std::string_view text);
+
 // What a "like" pattern asks of the search key, when a key comparison answers it exactly.
 struct KeyMatch {
     enum Kind {
@@ -52,7 +65,8 @@ struct KeyMatch {
 [[nodiscard]] KeyMatch keyMatch(std::string_view pattern, char32_t escape = 0);
 
 // Registers the collation "ES", like() (2 and 3 arguments), es_clave(text), the search key the
-// key tables store, and es_orden(text), the sort key (a blob) they store, on a connection.
+// key tables store, es_orden(text), the sort key (a blob) they store, and the table-valued
+// es_trigramas(text), one row (value) for each of trigrams(text, true), on a connection.
 int registerOn(sqlite3* db);
 
 } // namespace data::spanish

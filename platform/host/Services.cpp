@@ -1,4 +1,5 @@
 #include "Services.h"
+#include "BesideNote.h"
 #include "BoxPlacement.h"
 #include "RunProgram.h"
 
@@ -220,6 +221,23 @@ MsgResult MessageBoxes::show(const QString& text, int style, const QString& titl
         if (r == vbCancel) return r;
     }
     return set.size() == 1 ? set[0].result : defaultAnswer(style);
+}
+
+void MessageBoxes::showBeside(QWidget* anchor, const QString& text, int style, const QString& title,
+                              int hideAfterMs) {
+    const QString shownTitle = title.isEmpty() ? defaultTitle() : title;
+    messages().shown.append({text, shownTitle, style});
+    // The note is shown whether answers are scripted or not: it asks nothing and holds nothing up.
+    if (anchor && anchor->isVisible()) BesideNote::tell(anchor, text, style, shownTitle, hideAfterMs);
+    QApplication::beep();
+}
+
+void MessageBoxes::hideBeside(QWidget* anchor) {
+    BesideNote::withdraw(anchor);
+}
+
+QWidget* MessageBoxes::shownBeside(const QWidget* anchor) {
+    return BesideNote::standingBeside(anchor);
 }
 
 void MessageBoxes::scriptAnswers(const QList<MsgResult>& answers) {

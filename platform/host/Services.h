@@ -49,6 +49,17 @@ public:
     static MsgResult show(const QString& text, int style = vbOKOnly, const QString& title = {},
                           QWidget* parent = nullptr);
 
+    // Tells `text` in a note beside `anchor` (a box that refused what was typed in it) that takes
+    // neither the focus nor a key: what the user types on while it stands goes on into the box, in
+    // sight, instead of answering a box that came up under the fingers. Recorded in shown() as a
+    // box is. The note stands until hideBeside(anchor), until the anchor or its window hides or
+    // its window loses the focus, or, when `hideAfterMs` is above 0, until that time has passed.
+    static void showBeside(QWidget* anchor, const QString& text, int style = vbExclamation,
+                           const QString& title = {}, int hideAfterMs = 0);
+    static void hideBeside(QWidget* anchor);
+    // The note standing beside `anchor`, or null.
+    [[nodiscard]] static QWidget* shownBeside(const QWidget* anchor);
+
     // Tests: answers are taken from this queue instead of showing a box (an empty queue answers
     // with the box's default button), and every box is recorded.
     static void scriptAnswers(const QList<MsgResult>& answers);

@@ -18,9 +18,11 @@ class ReportPreview;
 // Reopens the firm record (rsdatosgim on its own command text), puts the logo stored in
 // `logogim` into the calling window's hidden logo box (when given) and into `Image1` of the
 // named header section, and the firm's name (`nombginmasio`) into `Etiqueta2`, then
-// `Etiqueta1`. The section is found without regard to case. A firm row without a logo leaves
-// `Image1` empty and an empty name leaves both labels empty. False when the firm record could
-// not be read or the layout has no such section; the layout is then left as it was.
+// `Etiqueta1`; a name too long for their large letters is set in a smaller size, the largest at
+// which all of it fits above the column headings. The section is found without regard to case. A
+// firm row without a logo leaves `Image1` empty and an empty name leaves both labels empty. False
+// when the firm record could not be read or the layout has no such section; the layout is then
+// left as it was.
 bool StampFirmHeader(ReportLayout& layout, const QString& sectionName, QLabel* logoBox = nullptr);
 
 // A listing: StampFirmHeader on the layout's header section, ReopenRecordset of the layout's

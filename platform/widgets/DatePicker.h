@@ -2,9 +2,9 @@
 // The date picker every window hosts (design class MSComCtl2.DTPicker).
 //
 // A box that shows its date as dd/mm/yyyy and behaves as the other boxes of a window: Tab and
-// Shift+Tab leave it, a date can be typed in it ("15/12/2026", "1/2/2026", or digits typed over
-// the shown date after Home), Up and Down step the day, month or year under the caret, and the
-// button at its right (or F4, or Alt+Down) drops down a month calendar.
+// Shift+Tab leave it, a date can be typed in it ("15/12/2026", "1/2/2026", "15122026", or digits
+// typed over the shown date field by field, see FieldBox), Up and Down step the day, month or year
+// under the caret, and the button at its right (or F4, or Alt+Down) drops down a month calendar.
 //
 // It can hold no date. Then the box is empty and value() is a null QDate: an empty date is never
 // read back as today or as any other date. A window puts "no date" with setValue(QDate()) (or
@@ -13,13 +13,14 @@
 // date is.
 //
 // A typed text is taken when the user leaves the box or presses Enter; a text that is no date
-// (31/02/2026, 99/99/9999, letters, a two-digit year) is refused with a message and the box goes
-// back to the date it held. Change is raised whenever the date changes, by the user or by code.
+// (31/02/2026, 99/99/9999, letters, a two-digit year, whose century nobody can tell) is refused
+// beside the box, which keeps the text and the focus until it is mended or Escape gives back the
+// date held. Change is raised whenever the date changes, by the user or by code.
 
+#include "FieldBox.h"
 #include "host/ControlHost.h"
 
 #include <QDate>
-#include <QLineEdit>
 #include <optional>
 
 class QCalendarWidget;
@@ -27,7 +28,7 @@ class QFrame;
 
 namespace widgets {
 
-class DatePicker : public QLineEdit, public host::HostedControl {
+class DatePicker : public FieldBox, public host::HostedControl {
     Q_OBJECT
 public:
     explicit DatePicker(QWidget* parent = nullptr);
@@ -53,7 +54,8 @@ public:
     [[nodiscard]] static QDate minimumDate() { return {1601, 1, 1}; }
     [[nodiscard]] static QDate maximumDate() { return {9999, 12, 31}; }
     // Reads a typed date: day and month of one or two digits and a year of four, separated by
-    // "/", "-" or "."; nullopt for anything else or for a day that does not exist.
+    // "/", "-" or ".", or the eight digits ddmmyyyy; nullopt for anything else or for a day that
+    // does not exist.
     [[nodiscard]] static std::optional<QDate> readTyped(const QString& text);
     // The message that refuses `typed`.
     [[nodiscard]] static QString refusal(const QString& typed);
@@ -61,6 +63,7 @@ public:
     // The drop-down calendar.
     void showCalendar();
     [[nodiscard]] bool calendarShown() const;
+    // The drop-down's calendar, once it has dropped down (nullptr before).
     [[nodiscard]] QCalendarWidget* calendarWidget() const { return calendar_; }
 
     void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
@@ -72,30 +75,19 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
+    bool takeTyped() override;
+    [[nodiscard]] QString refusalMessage(bool textKept) const override;
+    void showHeldValue() override;
+    void stepField(int field, int direction) override;
+    [[nodiscard]] bool popUpShown() const override { return calendarShown(); }
 
 private:
-    // Takes the typed text as the date, or refuses it and shows the date held before; true when
-    // the box holds a date (or no date) it can stand by.
-    bool finishTyping();
     void commit(const QDate& d);
-    void showHeldValue();
-    // Typing over the shown date, field by field: true when the key was taken.
-    bool typeOver(QChar c);
-    void step(int direction);
     void pickFromCalendar(const QDate& d);
+    void makeCalendar();
 
     QDate value_;
-    // A day or month field whose first digit was typed alone ("1" shown as "01"): the next digit
-    // makes the two-digit number; leaving the field keeps the single digit as the number. Holds
-    // while the text and the caret stay as that digit left them.
-    struct OpenField {
-        int start = -1;
-        QString text;
-    };
-    OpenField openField_;
     bool emptyAllowed_ = false;
-    bool refusing_ = false;
     QFrame* popup_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
 };

@@ -1,11 +1,17 @@
 #include "WheelGuard.h"
 
+#include "FieldBox.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -51,11 +57,34 @@ bool offerToAncestors(QWidget* control, const QWheelEvent& wheel) {
     return false;
 }
 
+// The number box whose text `receiver` is: a spin box's; an editable list's that shows a number
+// (a font size, a count of rows); or a text box that shows one (an amount, "0" before anything is
+// typed). Date and time boxes select their own text.
+QWidget* numberBoxOf(QObject* receiver) {
+    auto* edit = qobject_cast<QLineEdit*>(receiver);
+    if (!edit || edit->isReadOnly() || qobject_cast<FieldBox*>(edit)) return nullptr;
+    QWidget* owner = edit->parentWidget();
+    if (qobject_cast<QAbstractSpinBox*>(owner)) return owner;
+    static const QRegularExpression number(QStringLiteral("^\\s*-?\\d[\\d.,]*\\s*$"));
+    if (!number.match(edit->text()).hasMatch()) return nullptr;
+    if (auto* combo = qobject_cast<QComboBox*>(owner)) return combo->lineEdit() == edit ? combo : nullptr;
+    return edit->echoMode() == QLineEdit::Normal ? edit : nullptr;
+}
+
 class WheelGuard : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::FocusIn:
+            selectNumberClickedInto(watched, event);
+            return false;
+        default:
+            break;
+        }
         if (event->type() == QEvent::Polish) {
             // Qt lets the wheel itself put the focus in a combo or number box, just before the
             // box turns: a box turned that way would count as focused by the user.
@@ -76,6 +105,48 @@ public:
         event->ignore();
         return true;
     }
+
+private:
+    // A click into a number box that has not the focus selects its whole number, as Tab does: a
+    // number typed after the click replaces it, wherever in it the click fell, instead of mixing
+    // with it ("1500" typed into an amount of "0" is 1500, not 15000; "12" into "0 pto" is 12, not
+    // 120; "3" into a level of 1 is 3, not a refused 13).
+    // The selection is made when the button comes up; a click into a window that is activated
+    // only after it has it made again once the box has the focus.
+    void selectNumberClickedInto(QObject* watched, QEvent* event) {
+        if (event->type() == QEvent::FocusIn) {
+            // The press that gave the focus is delivered after it. (The style hears of the focus
+            // too: it is no box.)
+            auto* focused = qobject_cast<QWidget*>(watched);
+            if (!focused) return;
+            justFocusedByClick_ =
+                static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason ? focused : nullptr;
+            if (selectWhenFocused_ &&
+                (watched == selectWhenFocused_ || watched == selectWhenFocused_->parentWidget())) {
+                selectWhenFocused_->selectAll();
+                selectWhenFocused_ = nullptr;
+            }
+            return;
+        }
+        QWidget* box = numberBoxOf(watched);
+        if (!box) return;
+        auto* edit = static_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::MouseButtonPress) {
+            const bool focusCameWithIt = justFocusedByClick_ == box || justFocusedByClick_ == edit;
+            clickedInto_ = focusCameWithIt || !holdsFocus(box) ? edit : nullptr;
+            justFocusedByClick_ = nullptr;
+            return;
+        }
+        if (clickedInto_ != edit) return;
+        clickedInto_ = nullptr;
+        if (edit->hasSelectedText()) return; // a drag picked part of it
+        edit->selectAll();
+        selectWhenFocused_ = holdsFocus(box) ? nullptr : edit;
+    }
+
+    QPointer<QWidget> justFocusedByClick_;
+    QPointer<QLineEdit> clickedInto_;
+    QPointer<QLineEdit> selectWhenFocused_;
 };
 
 } // namespace

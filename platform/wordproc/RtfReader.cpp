@@ -1717,6 +1717,11 @@ RtfReadResult Reader::run() {
         result.error = kErrNotRtf;
         return result;
     }
+    // Lists cost the square of their items while they are read: they are counted first.
+    if (!budget_.rtfLists(data_)) {
+        result.error = budget_.error();
+        return result;
+    }
     ensureTarget(0);
 
     bool opened = false;

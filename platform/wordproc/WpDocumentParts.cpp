@@ -8,6 +8,8 @@
 #include <QTextFrame>
 #include <QUrl>
 
+#include <cmath>
+
 namespace wordproc {
 
 namespace {
@@ -92,6 +94,12 @@ void ensureLayoutDevice(QTextDocument* doc) {
     // A document made elsewhere, already laid out on another device: laid out again on ours.
     layout->setPaintDevice(layoutDevice());
     doc->markContentsDirty(0, doc->characterCount());
+}
+
+void applyBandLayout(QTextDocument* band, const WpPageSetup& page) {
+    const double width = textWidthPx(page);
+    if (std::abs(band->textWidth() - width) > 0.01) band->setTextWidth(width);
+    ensureLayoutDevice(band);
 }
 
 void applyPageSetup(QTextDocument* doc, const WpPageSetup& page) {

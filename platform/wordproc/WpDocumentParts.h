@@ -80,6 +80,10 @@ void applyPageLayout(QTextDocument* doc, const WpPageSetup& page);
 // Width available to the text between the side margins, in layout pixels.
 [[nodiscard]] double textWidthPx(const WpPageSetup& page);
 
+// Gives a header or footer its width between the side margins and its layout: the width is set
+// before the layout is made, and again only when it changes (each setting lays all of it out).
+void applyBandLayout(QTextDocument* band, const WpPageSetup& page);
+
 // The layout honours a tab stop only a caret's width inside the line, so a stop on the right
 // margin (where word processors put the right tab of headers and dated lines) is placed here, and
 // written back as the margin.

@@ -266,14 +266,6 @@ int changedFrameParts(int parts, int change) {
 
 namespace {
 
-struct FramedBlock {
-    QTextBlock block;
-    QRectF rect; // the frame's lines lie on this rectangle
-    int parts = 0;
-    bool joinsPrevious = false;
-    bool joinsNext = false;
-};
-
 bool sameFrame(const QTextBlockFormat& a, const QTextBlockFormat& b) {
     return frameParts(a) == frameParts(b) && frameWidth(a) == frameWidth(b) && frameGap(a) == frameGap(b);
 }
@@ -305,18 +297,23 @@ void strokeLine(QPainter* p, QPointF a, QPointF b, double width, bool twin, QPoi
 
 } // namespace
 
-void paintParagraphFrames(QPainter* p, const QTextDocument* doc, const QRectF& clip) {
-    std::vector<FramedBlock> framed;
+ParagraphFrames::ParagraphFrames(const QTextDocument* doc) {
+    if (!doc) return;
+    // Most paragraphs share a few formats: the frame of each format is read once.
+    QHash<int, int> partsOfFormat;
     QTextBlock previous;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        const QTextBlockFormat f = b.blockFormat();
-        const int parts = frameParts(f);
+        const int index = b.blockFormatIndex();
+        auto known = partsOfFormat.constFind(index);
+        if (known == partsOfFormat.cend()) known = partsOfFormat.insert(index, frameParts(b.blockFormat()));
+        const int parts = *known;
         if (!(parts & kFrameLines)) {
             previous = QTextBlock();
             continue;
         }
         const QTextLayout* layout = b.layout();
         if (!layout) continue;
+        const QTextBlockFormat f = b.blockFormat();
         const double gap = twipsToLayout(frameGap(f));
         QRectF r = layout->boundingRect();
         if (layout->lineCount() == 0) r.setHeight(QFontMetricsF(b.charFormat().font()).height());
@@ -329,26 +326,54 @@ void paintParagraphFrames(QPainter* p, const QTextDocument* doc, const QRectF& c
             framedRect.setTop(std::min(r.top() - half, (above + r.top()) / 2));
         if (const double below = textTop(b.next()); below < r.bottom() + gap + half && below >= r.bottom())
             framedRect.setBottom(std::max(r.bottom() + half, (below + r.bottom()) / 2));
-        FramedBlock fb{b, framedRect, parts};
+        Framed fb{b, framedRect, parts};
         if (previous.isValid() && (parts & WpFrameConnected) && sameFrame(previous.blockFormat(), f) &&
-            !framed.empty() && framed.back().block == previous) {
+            !framed_.empty() && framed_.back().block == previous) {
             fb.joinsPrevious = true;
-            framed.back().joinsNext = true;
+            framed_.back().joinsNext = true;
         }
-        framed.push_back(fb);
+        framed_.push_back(fb);
         previous = b;
     }
-    if (framed.empty()) return;
     // Connected frames meet halfway between their paragraphs.
-    for (size_t i = 0; i + 1 < framed.size(); ++i)
-        if (framed[i].joinsNext) {
-            const double middle = (framed[i].rect.bottom() + framed[i + 1].rect.top()) / 2;
-            framed[i].rect.setBottom(middle);
-            framed[i + 1].rect.setTop(middle);
+    for (size_t i = 0; i + 1 < framed_.size(); ++i)
+        if (framed_[i].joinsNext) {
+            const double middle = (framed_[i].rect.bottom() + framed_[i + 1].rect.top()) / 2;
+            framed_[i].rect.setBottom(middle);
+            framed_[i + 1].rect.setTop(middle);
         }
+    // Filed by the pages they reach, so that painting a page looks only at the frames on it.
+    const double pageHeight = doc->pageSize().height();
+    band_ = pageHeight > 0 && pageHeight < 1e6 ? pageHeight : 1e6;
+    for (size_t i = 0; i < framed_.size(); ++i) {
+        const Framed& fb = framed_[i];
+        const double width = std::max(twipsToLayout(frameWidth(fb.block.blockFormat())), 0.5);
+        const auto [first, last] = bandsOf(fb.rect.top() - width, fb.rect.bottom() + width);
+        for (qint64 band = first; band <= last; ++band)
+            byBand_[band].push_back(i);
+    }
+}
+
+std::pair<qint64, qint64> ParagraphFrames::bandsOf(double top, double bottom) const {
+    // Layout coordinates stay far inside these bounds; the clamp keeps a damaged rectangle from
+    // filing a frame under millions of bands.
+    const auto band = [this](double y) { return qint64(std::floor(std::clamp(y, -1e9, 1e9) / band_)); };
+    const qint64 first = band(top);
+    return {first, std::clamp(band(bottom), first, first + 1000000)};
+}
+
+void ParagraphFrames::paint(QPainter* p, const QRectF& clip) const {
+    if (framed_.empty()) return;
+    std::vector<size_t> inClip;
+    const auto [first, last] = bandsOf(clip.top(), clip.bottom());
+    for (auto it = byBand_.lower_bound(first); it != byBand_.end() && it->first <= last; ++it)
+        inClip.insert(inClip.end(), it->second.begin(), it->second.end());
+    std::sort(inClip.begin(), inClip.end());
+    inClip.erase(std::unique(inClip.begin(), inClip.end()), inClip.end());
     p->save();
     p->setRenderHint(QPainter::Antialiasing, false);
-    for (const FramedBlock& fb : framed) {
+    for (const size_t i : inClip) {
+        const Framed& fb = framed_[i];
         const QTextBlockFormat f = fb.block.blockFormat();
         const double width = std::max(twipsToLayout(frameWidth(f)), 0.5);
         const QRectF& r = fb.rect;
@@ -370,6 +395,10 @@ void paintParagraphFrames(QPainter* p, const QTextDocument* doc, const QRectF& c
         }
     }
     p->restore();
+}
+
+void paintParagraphFrames(QPainter* p, const QTextDocument* doc, const QRectF& clip) {
+    ParagraphFrames(doc).paint(p, clip);
 }
 
 QByteArray rtfFrameWords(const QTextBlockFormat& f) {
@@ -499,10 +528,13 @@ int WpTextControl::fieldAtCaret() const {
     const int before = pos > blockStart ? fieldIdAt(doc, pos - 1) : 0;
     const int after = pos < blockEnd ? fieldIdAt(doc, pos) : 0;
     if (before && before == after) return before;
+    // Only a field found beside the caret is looked at: at the end of the document there is no
+    // character after it to probe.
     auto isTarget = [doc](int id, int at) {
+        if (!id) return false;
         QTextCursor probe(const_cast<QTextDocument*>(doc));
         probe.setPosition(at + 1);
-        return id && probe.charFormat().intProperty(kFieldKindProperty) == WpFieldTarget;
+        return probe.charFormat().intProperty(kFieldKindProperty) == WpFieldTarget;
     };
     if (isTarget(after, pos)) return after;
     if (isTarget(before, pos - 1)) return before;

@@ -14,7 +14,12 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QTextBlock>
 #include <QTextFormat>
+
+#include <map>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class QTextBlockFormat;
@@ -91,6 +96,29 @@ inline constexpr int kDefaultFrameGap = 80;   // 4 points
 
 // The frame lines of every framed paragraph inside `clip` (layout pixels of the document).
 void paintParagraphFrames(QPainter* painter, const QTextDocument* doc, const QRectF& clip);
+
+// The frames of a laid-out document, found once and then painted a page at a time: a document
+// printed page by page is gone over once, not once for every page.
+class ParagraphFrames {
+public:
+    explicit ParagraphFrames(const QTextDocument* doc);
+    // The frame lines inside `clip`, as paintParagraphFrames() paints them.
+    void paint(QPainter* painter, const QRectF& clip) const;
+
+private:
+    struct Framed {
+        QTextBlock block;
+        QRectF rect; // the frame's lines lie on this rectangle
+        int parts = 0;
+        bool joinsPrevious = false;
+        bool joinsNext = false;
+    };
+    [[nodiscard]] std::pair<qint64, qint64> bandsOf(double top, double bottom) const;
+
+    std::vector<Framed> framed_;
+    double band_ = 1; // the height of a page
+    std::map<qint64, std::vector<size_t>> byBand_;
+};
 
 // The RTF paragraph words of a frame (\brdrl\brdrs\brdrw20\brsp80 ...), empty without lines.
 [[nodiscard]] QByteArray rtfFrameWords(const QTextBlockFormat& format);

@@ -81,7 +81,12 @@ void WpFindDialog::replaceOne() {
 void WpFindDialog::replaceEvery() {
     const int n =
         control_->replaceAll(what_->text(), with_->text(), matchCase_->isChecked(), wholeWord_->isChecked());
-    message_->setText(QStringLiteral("Se reemplazaron %1 apariciones.").arg(n));
+    if (n == 0)
+        message_->setText(QStringLiteral("No se encontró \"%1\".").arg(what_->text()));
+    else if (n == 1)
+        message_->setText(QStringLiteral("Se reemplazó 1 aparición."));
+    else
+        message_->setText(QStringLiteral("Se reemplazaron %1 apariciones.").arg(n));
 }
 
 } // namespace wordproc

@@ -81,8 +81,7 @@ bool WpTextControl::enterBand(int kind, int page) {
     }
     band_.kind = kind;
     band_.page = std::clamp(page, 1, pageCount());
-    ensureLayoutDevice(doc);
-    doc->setTextWidth(textWidthPx(page_));
+    applyBandLayout(doc, page_);
     if (item->document() != doc) {
         item->setDocument(doc);
         item->setTextCursor(QTextCursor(doc));

@@ -26,12 +26,12 @@ int pageCountOf(const QTextDocument* body) {
 
 namespace {
 
-void paintFlow(QPainter* p, const QTextDocument* doc, const QRectF& clip) {
+void paintFlow(QPainter* p, const QTextDocument* doc, const QRectF& clip, const ParagraphFrames& frames) {
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.clip = clip;
     ctx.palette.setColor(QPalette::Text, Qt::black);
     doc->documentLayout()->draw(p, ctx);
-    paintParagraphFrames(p, doc, clip);
+    frames.paint(p, clip);
 }
 
 bool hasPageFields(const QTextDocument* doc) {
@@ -76,14 +76,13 @@ void paintBand(QPainter* p, const QTextDocument* doc, const WpPageSetup& page, b
         doc = numbered.get();
     }
     auto* band = const_cast<QTextDocument*>(doc);
-    ensureLayoutDevice(band);
+    applyBandLayout(band, page);
     const double width = textWidthPx(page);
-    if (std::abs(band->textWidth() - width) > 0.01) band->setTextWidth(width);
     const double h = band->documentLayout()->documentSize().height();
     const double y = footer ? twipsToLayout(page.height - page.footerY) - h : twipsToLayout(page.headerY);
     p->save();
     p->translate(twipsToLayout(page.marginL), y);
-    paintFlow(p, band, QRectF(0, 0, width, h));
+    paintFlow(p, band, QRectF(0, 0, width, h), ParagraphFrames(band));
     p->restore();
 }
 
@@ -98,7 +97,9 @@ void paintBands(QPainter* p, const WpDocumentRefs& doc, int page, const QTextDoc
     if (footer != skip) paintBand(p, footer, doc.page, true, page, pages);
 }
 
-void paintPage(QPainter* p, const WpDocumentRefs& doc, int page) {
+namespace {
+
+void paintPageWith(QPainter* p, const WpDocumentRefs& doc, int page, const ParagraphFrames& bodyFrames) {
     if (!doc.body) return;
     const double w = twipsToLayout(doc.page.width);
     const double h = twipsToLayout(doc.page.height);
@@ -106,8 +107,15 @@ void paintPage(QPainter* p, const WpDocumentRefs& doc, int page) {
     p->setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
     paintBands(p, doc, page);
     p->translate(0, -(page - 1) * h);
-    paintFlow(p, doc.body, QRectF(0, (page - 1) * h, w, h));
+    paintFlow(p, doc.body, QRectF(0, (page - 1) * h, w, h), bodyFrames);
     p->restore();
+}
+
+} // namespace
+
+void paintPage(QPainter* p, const WpDocumentRefs& doc, int page) {
+    if (!doc.body) return;
+    paintPageWith(p, doc, page, ParagraphFrames(doc.body));
 }
 
 QImage renderPageImage(const WpDocumentRefs& doc, int page, int zoomPercent) {
@@ -148,6 +156,7 @@ bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, 
         return false;
     }
     const double scale = device->logicalDpiX() / 96.0;
+    const ParagraphFrames bodyFrames(doc.body);
     bool firstSheet = true;
     for (int c = 0; c < copies; ++c) {
         for (int page = from; page <= to; ++page) {
@@ -159,7 +168,7 @@ bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, 
             firstSheet = false;
             p.save();
             p.scale(scale, scale);
-            paintPage(&p, doc, page);
+            paintPageWith(&p, doc, page, bodyFrames);
             p.restore();
         }
     }

@@ -1,14 +1,19 @@
 #include "wordproc/WpReadBudget.h"
 
+#include "wordproc/WpLayoutCost.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QHash>
 #include <QImageReader>
+#include <QLocale>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <map>
 #include <vector>
@@ -40,29 +45,36 @@ const QString kErrText =
     QStringLiteral("El documento declara más texto del que su archivo puede contener; no se abre.");
 const QString kErrMemory = QStringLiteral("El documento es demasiado grande; no se abre.");
 const QString kErrList = QStringLiteral("El documento tiene una lista demasiado larga; no se abre.");
+const QString kErrLists =
+    QStringLiteral("El documento tiene listas con demasiados elementos en total; no se abre.");
+const QString kErrRuns = QStringLiteral(
+    "El documento tiene texto sin espacios demasiado largo para repartirlo en renglones; no se abre.");
+const QString kErrTabs =
+    QStringLiteral("El documento tiene párrafos con demasiadas tabulaciones; no se abre.");
+const QString kErrItems =
+    QStringLiteral("El documento cambia de formato o de escritura demasiadas veces; no se abre.");
+const QString kErrPainting = QStringLiteral("El documento tardaría demasiado en imprimirse; no se abre.");
 
 // Tables inside table cells, at most. Each level doubles the work of laying out what lies inside
 // it, on opening and again at every key typed there; at eight levels a key typed in the deepest
 // cell is laid out in about ten milliseconds, at twelve in some two hundred, at sixteen in seconds.
 constexpr int kMaxTableNesting = 8;
-// One unit of layout work: a short paragraph laid out once, as long as this many characters.
-constexpr qint64 kCharactersPerLayoutUnit = 32;
-
-qint64 saturatingAdd(qint64 a, qint64 b) {
-    return b > 0 && a > std::numeric_limits<qint64>::max() - b ? std::numeric_limits<qint64>::max() : a + b;
-}
-
-qint64 saturatingMul(qint64 a, qint64 b) {
-    if (a <= 0 || b <= 0) return 0;
-    return a > std::numeric_limits<qint64>::max() / b ? std::numeric_limits<qint64>::max() : a * b;
-}
+// Taking in the item n of a list costs going over the n items before it, while the list is read:
+// some 80 nanoseconds an item gone over, a second for a list of 5,000. What lists of a document
+// may cost so does not grow much with its file (a few bytes make an item, and the items of one
+// list cost the square of their number): two lists as long as one may be, and a little more.
+constexpr qint64 kListItemsGoneOver = 25000000;
+// Pages of a document, at most: Qt's layout coordinates reach some 30,000 pages of the largest
+// paper, beyond which it never finishes, and each page takes time to lay out, draw and print.
+constexpr qint64 kMaxPages = 5000;
 
 } // namespace
 
 WpReadBudget::Limits WpReadBudget::limitsFor(qint64 inputBytes) {
     const qint64 n = std::max<qint64>(0, inputBytes);
     Limits l;
-    l.cells = std::min<qint64>(5000 + n / 2, 2000000);
+    // A listing of a few thousand case files, packed in a DOCX of some twenty kilobytes, fits.
+    l.cells = std::min<qint64>(20000 + n / 2, 2000000);
     l.paragraphs = std::min<qint64>(100000 + n / 2, 10000000);
     l.nesting = kMaxTableNesting;
     // Qt's HTML importer looks through the open elements for each element it reads, so a page
@@ -71,12 +83,18 @@ WpReadBudget::Limits WpReadBudget::limitsFor(qint64 inputBytes) {
     // Pictures side by side in one paragraph of a page also cost the importer the square of
     // their number.
     l.picturesInParagraph = 1000;
-    // About a second of layout on a busy machine for a small file, and in proportion to the file
-    // beyond: a document without tables inside tables stays far below it.
-    l.layoutWork = std::min<qint64>(250000 + 2 * n, qint64(1) << 40);
+    // Laying a document out and drawing its pages once (printing it, exporting it): some five
+    // seconds on this platform for a small file, ten on a busy machine, and in proportion to the
+    // file beyond (as long again for a megabyte); a document as firms write it stays below, and
+    // most far below. What tables inside tables add is laid out again at every key typed inside
+    // them: a quarter of that.
+    l.layoutWork = std::min<qint64>(1000000 + n, qint64(1) << 40);
+    l.nestedWork = std::min<qint64>(250000 + n, qint64(1) << 40);
     // Qt takes each item into its list by going over all the items before it: a list of 5,000
     // items is made in about a second on a busy machine, one of 16,000 took twelve.
     l.listItems = 5000;
+    l.listItemsGoneOver = std::min<qint64>(kListItemsGoneOver + 8 * n, qint64(1) << 40);
+    l.pages = kMaxPages;
     l.pictures = std::min<qint64>(1000 + n / 256, 100000);
     // Pictures compress: a scanned page in JPEG holds some twenty times its bytes in pixels.
     l.pixelBytes = std::min<qint64>((qint64(128) << 20) + 64 * n, qint64(4) << 30);
@@ -115,7 +133,9 @@ bool WpReadBudget::paragraphs(qint64 count) {
 
 bool WpReadBudget::listItem(qint64 position) {
     if (exceeded()) return false;
-    return position <= limits_.listItems || refuse(kErrList);
+    if (position > limits_.listItems) return refuse(kErrList);
+    listItemsGoneOver_ = saturatingAdd(listItemsGoneOver_, std::max<qint64>(0, position - 1));
+    return listItemsGoneOver_ <= limits_.listItemsGoneOver || refuse(kErrLists);
 }
 
 bool WpReadBudget::nesting(int depth) {
@@ -123,56 +143,30 @@ bool WpReadBudget::nesting(int depth) {
     return depth <= limits_.nesting || refuse(kErrNesting);
 }
 
-namespace {
-
-qint64 saturatingShift(qint64 units, int depth) {
-    if (depth <= 0) return units;
-    if (depth >= 62 || units > (std::numeric_limits<qint64>::max() >> depth))
-        return std::numeric_limits<qint64>::max();
-    return units << depth;
-}
-
-// Calls `block(block, depth)` for every paragraph of the document and `table(depth)` for every
-// table, with the table depth of each; frames are walked with a list of their own, not recursion.
-template <typename Block, typename Table>
-void walkFrames(const QTextDocument* doc, int atDepth, Block&& block, Table&& table) {
-    std::vector<std::pair<const QTextFrame*, int>> pending{{doc->rootFrame(), atDepth}};
-    while (!pending.empty()) {
-        const auto [frame, depth] = pending.back();
-        pending.pop_back();
-        for (auto it = frame->begin(); !it.atEnd(); ++it) {
-            if (const QTextFrame* child = it.currentFrame()) {
-                const bool isTable = qobject_cast<const QTextTable*>(child) != nullptr;
-                if (isTable) table(depth + 1);
-                pending.emplace_back(child, depth + (isTable ? 1 : 0));
-            } else {
-                block(it.currentBlock(), depth);
-            }
-        }
-    }
-}
-
-} // namespace
-
 qint64 WpReadBudget::layoutWork(const QTextDocument* doc, int atDepth) {
-    qint64 work = 0;
-    if (!doc) return work;
-    walkFrames(
-        doc, atDepth,
-        [&](const QTextBlock& b, int depth) {
-            const qint64 units = 1 + b.length() / kCharactersPerLayoutUnit;
-            work = saturatingAdd(work, saturatingShift(units, depth));
-        },
-        [](int) {});
-    return work;
+    return layoutCostOf(doc, atDepth).paragraphs;
+}
+
+qint64 WpReadBudget::layoutCost(const QTextDocument* doc, int atDepth) {
+    return layoutCostOf(doc, atDepth).total();
 }
 
 int WpReadBudget::tableNesting(const QTextDocument* doc) {
-    int deepest = 0;
-    if (doc)
-        walkFrames(
-            doc, 0, [](const QTextBlock&, int) {}, [&](int depth) { deepest = std::max(deepest, depth); });
-    return deepest;
+    return tableDepthOf(doc);
+}
+
+bool WpReadBudget::withinLayoutWork() {
+    if (layoutCost_.nesting > limits_.nestedWork) return refuse(kErrLayout);
+    if (layoutCost_.total() <= limits_.layoutWork) return true;
+    // Said by what costs most beyond a plain document of the same size.
+    const std::pair<qint64, const QString*> causes[] = {{layoutCost_.nesting, &kErrLayout},
+                                                        {layoutCost_.runs, &kErrRuns},
+                                                        {layoutCost_.tabs, &kErrTabs},
+                                                        {layoutCost_.items, &kErrItems},
+                                                        {layoutCost_.drawing, &kErrPainting}};
+    const auto* worst = std::max_element(std::begin(causes), std::end(causes),
+                                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    return refuse(worst->first > 0 ? *worst->second : kErrMemory);
 }
 
 bool WpReadBudget::layout(const QTextDocument* doc, int atDepth) {
@@ -180,15 +174,58 @@ bool WpReadBudget::layout(const QTextDocument* doc, int atDepth) {
     if (!doc) return true;
     const int deepest = tableNesting(doc);
     if (deepest > 0 && !nesting(atDepth + deepest)) return false;
-    layoutWork_ = saturatingAdd(layoutWork_, layoutWork(doc, atDepth));
-    return layoutWork_ <= limits_.layoutWork || refuse(kErrLayout);
+    const WpLayoutCost cost = layoutCostOf(doc, atDepth);
+    layoutCost_.paragraphs = saturatingAdd(layoutCost_.paragraphs, cost.paragraphs);
+    layoutCost_.cells = saturatingAdd(layoutCost_.cells, cost.cells);
+    layoutCost_.nesting = saturatingAdd(layoutCost_.nesting, cost.nesting);
+    layoutCost_.runs = saturatingAdd(layoutCost_.runs, cost.runs);
+    layoutCost_.tabs = saturatingAdd(layoutCost_.tabs, cost.tabs);
+    layoutCost_.items = saturatingAdd(layoutCost_.items, cost.items);
+    layoutCost_.drawing = saturatingAdd(layoutCost_.drawing, cost.drawing);
+    return withinLayoutWork();
+}
+
+QString WpReadBudget::pagesMessage() const {
+    return QStringLiteral("El documento tendría más de %1 páginas; no se abre.")
+        .arg(QLocale(QLocale::Spanish, QLocale::Argentina).toString(limits_.pages));
+}
+
+bool WpReadBudget::pages(const QTextDocument* doc, const WpPageSetup& page, qint64 alreadyThere) {
+    if (exceeded()) return false;
+    return saturatingAdd(alreadyThere, estimatedPages(doc, page)) <= limits_.pages || refuse(pagesMessage());
+}
+
+bool WpReadBudget::layOut(QTextDocument* doc, const WpPageSetup& page) {
+    if (exceeded()) return false;
+    if (!doc) return true;
+    applyPageLayout(doc, page);
+    // Qt lays a document out as far as it is asked for: asked paragraph by paragraph, the layout
+    // is stopped as soon as it passes the pages a document may have, well before its coordinates
+    // run out (past them it never finishes).
+    const double stop = twipsToLayout(page.height) * double(limits_.pages);
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    for (auto it = doc->rootFrame()->begin(); !it.atEnd(); ++it) {
+        const QRectF r = it.currentFrame() ? layout->frameBoundingRect(it.currentFrame())
+                                           : layout->blockBoundingRect(it.currentBlock());
+        if (r.bottom() > stop) return refuse(pagesMessage());
+    }
+    return doc->pageCount() <= limits_.pages || refuse(pagesMessage());
+}
+
+bool WpReadBudget::painting(const WpDocumentRefs& doc) {
+    if (exceeded()) return false;
+    // The cells' drawing, counted before layout, is measured again with the rest.
+    const qint64 laidOut = layoutCost_.total() - layoutCost_.drawing;
+    return saturatingAdd(laidOut, paintWorkOf(doc)) <= limits_.layoutWork || refuse(kErrPainting);
 }
 
 bool WpReadBudget::isRefusal(const QString& message) {
-    for (const QString* m : {&kErrCells, &kErrParagraphs, &kErrNesting, &kErrLayout, &kErrElements,
-                             &kErrPictures, &kErrText, &kErrMemory, &kErrList})
+    for (const QString* m :
+         {&kErrCells, &kErrParagraphs, &kErrNesting, &kErrLayout, &kErrElements, &kErrPictures, &kErrText,
+          &kErrMemory, &kErrList, &kErrLists, &kErrRuns, &kErrTabs, &kErrItems, &kErrPainting})
         if (message == *m) return true;
-    return false;
+    return message.startsWith(QStringLiteral("El documento tendría más de ")) &&
+           message.endsWith(QStringLiteral(" páginas; no se abre."));
 }
 
 QString WpReadBudget::asPasteRefusal(const QString& message) {
@@ -215,6 +252,26 @@ bool WpReadBudget::picture(const QByteArray& encoded) {
     if (pixelBytes_ > limits_.pixelBytes) return refuse(kErrPictures);
     seenPictures_.insert(key);
     return charge(saturatingAdd(pixels, saturatingAdd(kPictureCost, encoded.size())));
+}
+
+bool WpReadBudget::rtfLists(QByteArrayView rtf) {
+    if (exceeded()) return false;
+    QHash<qint64, qint64> items; // by list
+    for (qsizetype at = rtf.indexOf("\\ls"); at >= 0; at = rtf.indexOf("\\ls", at + 3)) {
+        qsizetype end = at + 3;
+        qint64 list = 0;
+        while (end < rtf.size() && end - at < 12 && rtf[end] >= '0' && rtf[end] <= '9')
+            list = list * 10 + (rtf[end++] - '0');
+        // \ls followed by digits and no more letters: not \lsdpriority, not a plain \ls0.
+        if (end == at + 3 || list == 0 ||
+            (end < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[end]))))
+            continue;
+        items[list] += 1;
+    }
+    qint64 goneOver = 0;
+    for (const qint64 count : std::as_const(items))
+        goneOver = saturatingAdd(goneOver, saturatingMul(count, count - 1) / 2);
+    return goneOver <= limits_.listItemsGoneOver || refuse(kErrLists);
 }
 
 bool WpReadBudget::text(qint64 characters) {

@@ -7,6 +7,9 @@
 // Each reader asks before it creates; once a charge is refused the reader stops and reports the
 // budget's message, leaving the open document as it was.
 
+#include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpLayoutCost.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -23,12 +26,21 @@ public:
     [[nodiscard]] bool paragraphs(qint64 count = 1);
     // A table inside a table cell `depth` levels deep (1: a table in the body).
     [[nodiscard]] bool nesting(int depth);
-    // The item `position` (from 1) of one list.
+    // The item `position` (from 1) of one list. Taking it in costs going over the items before it.
     [[nodiscard]] bool listItem(qint64 position);
-    // A document as read, before it is laid out: its table nesting and what laying it out costs.
-    // `atDepth` is the table depth of the place it goes to (0: opened as a document; pasted into a
-    // cell of a table in the body, 1). Charges add up over the documents of one file.
+    // A document as read, before it is laid out: its table nesting and what laying it out costs
+    // (see WpLayoutCost.h). `atDepth` is the table depth of the place it goes to (0: opened as a
+    // document; pasted into a cell of a table in the body, 1). Charges add up over the documents
+    // of one file.
     [[nodiscard]] bool layout(const QTextDocument* doc, int atDepth = 0);
+    // The pages the document will take on `page`, estimated before it is laid out, with
+    // `alreadyThere` pages of the document it goes into.
+    [[nodiscard]] bool pages(const QTextDocument* doc, const WpPageSetup& page, qint64 alreadyThere = 0);
+    // Lays the document out on `page`, stopping as soon as it passes the pages a document may have.
+    [[nodiscard]] bool layOut(QTextDocument* doc, const WpPageSetup& page);
+    // A laid-out document: what drawing all its pages takes (printing it, exporting it as PDF),
+    // added to what laying it out took.
+    [[nodiscard]] bool painting(const WpDocumentRefs& doc);
     // One picture from its encoded bytes; its pixels are counted from its header, before decoding.
     // The same bytes again (a logo repeated) cost nothing more.
     [[nodiscard]] bool picture(const QByteArray& encoded);
@@ -37,11 +49,17 @@ public:
     // tables, counted as the importer builds them (every row as wide as the widest, spans
     // included), block elements, pictures carried in the page, table nesting and text.
     [[nodiscard]] bool html(QStringView page);
+    // An RTF document before it is read: the items of its lists, counted as paragraphs that name a
+    // list (\ls), on the high side (the list table names each list once more).
+    [[nodiscard]] bool rtfLists(QByteArrayView rtf);
 
     // Qt's layout measures the content of every table cell before it places it, so whatever lies
-    // n tables deep is laid out 2^n times. The work of laying a document out, in units of one
-    // short paragraph laid out once (a paragraph counts once more for every 32 characters).
+    // n tables deep is laid out 2^n times. The paragraphs Qt lays out for a document, in units of
+    // one short paragraph laid out once (a paragraph counts once more for every 32 characters).
     [[nodiscard]] static qint64 layoutWork(const QTextDocument* doc, int atDepth = 0);
+    // All that laying the document out costs, in the same units: its paragraphs, and table
+    // cells, unbroken runs of text, tabs, changes of format and script (WpLayoutCost).
+    [[nodiscard]] static qint64 layoutCost(const QTextDocument* doc, int atDepth = 0);
     // The depth of the deepest table of the document (0: none; 1: a table in the body).
     [[nodiscard]] static int tableNesting(const QTextDocument* doc);
 
@@ -62,8 +80,11 @@ public:
         int nesting;                // tables inside table cells
         int elementNesting;         // elements of an HTML page inside one another
         qint64 picturesInParagraph; // pictures of an HTML page side by side in one paragraph
-        qint64 layoutWork;          // as layoutWork() counts it
+        qint64 layoutWork;          // laying out as layoutCost() counts it, and drawing the pages
+        qint64 nestedWork;          // of that, what tables inside tables add
         qint64 listItems;           // items of one list
+        qint64 listItemsGoneOver;   // items gone over while items are taken into lists
+        qint64 pages;
         qint64 pictures;
         qint64 pixelBytes;
         qint64 textCharacters;
@@ -74,6 +95,8 @@ public:
 private:
     bool refuse(const QString& message);
     bool charge(qint64 bytes);
+    bool withinLayoutWork();
+    [[nodiscard]] QString pagesMessage() const;
 
     Limits limits_;
     qint64 cells_ = 0;
@@ -82,7 +105,8 @@ private:
     qint64 pixelBytes_ = 0;
     qint64 text_ = 0;
     qint64 memory_ = 0;
-    qint64 layoutWork_ = 0;
+    WpLayoutCost layoutCost_;
+    qint64 listItemsGoneOver_ = 0;
     QSet<QByteArray> seenPictures_;
     QString error_;
 };

@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QStringDecoder>
@@ -319,19 +320,26 @@ WpTextControl::~WpTextControl() {
     item_ = nullptr;
 }
 
-void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
-    if (band_.kind != 0) headerFooterActivate(16);
-    const bool wasLoading = loading_;
-    loading_ = true;
-    QTextDocument* doc = body.get();
+void WpTextControl::prepareBody(QTextDocument* doc, const WpPageSetup& page) const {
     // Everything the layout depends on is set before the document has a layout: each change of
     // them to a laid-out document lays all of it out again.
     QTextOption opt = doc->defaultTextOption();
     QTextOption::Flags flags = opt.flags();
     flags.setFlag(QTextOption::ShowTabsAndSpaces, showControlChars_);
     flags.setFlag(QTextOption::ShowLineAndParagraphSeparators, showControlChars_);
-    opt.setFlags(flags);
-    doc->setDefaultTextOption(opt);
+    if (flags != opt.flags()) {
+        opt.setFlags(flags);
+        doc->setDefaultTextOption(opt);
+    }
+    applyPageSetup(doc, page);
+}
+
+void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
+    if (band_.kind != 0) headerFooterActivate(16);
+    const bool wasLoading = loading_;
+    loading_ = true;
+    QTextDocument* doc = body.get();
+    prepareBody(doc, page_);
     applyPageLayout(doc, page_);
     doc->clearUndoRedoStacks();
     item_->setDocument(doc);
@@ -353,10 +361,7 @@ void WpTextControl::applyLayout() {
     applyPageLayout(doc, page_);
     if (!hadUndo && doc->isUndoAvailable()) doc->clearUndoRedoStacks(QTextDocument::UndoStack);
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
-        if (QTextDocument* d = parts_.slot(kind).get()) {
-            ensureLayoutDevice(d);
-            d->setTextWidth(textWidthPx(page_));
-        }
+        if (QTextDocument* d = parts_.slot(kind).get()) applyBandLayout(d, page_);
     updateSceneRect();
 }
 
@@ -563,9 +568,34 @@ bool WpTextControl::fitsAtCursor(const WpDocumentParts& parts, qint64 bytes, QSt
     for (const QTextFrame* f = item_->textCursor().currentFrame(); f; f = f->parentFrame())
         if (qobject_cast<const QTextTable*>(f)) ++depth;
     WpReadBudget budget(bytes);
-    if (budget.layout(parts.body.get(), depth)) return true;
+    if (budget.layout(parts.body.get(), depth) && budget.pages(parts.body.get(), page_, pageCount()))
+        return true;
     *error = budget.error();
     return false;
+}
+
+bool WpTextControl::fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& page, qint64 bytes,
+                                   QString* error) const {
+    prepareBody(parts.body.get(), page);
+    for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+        if (QTextDocument* d = parts.slot(kind).get()) applyBandLayout(d, page);
+    WpDocumentRefs refs = refsOf(parts);
+    refs.page = page;
+    // The readers measured what they read; plain text is measured here, and every document's
+    // pages on the page it is opened with.
+    WpReadBudget budget(bytes);
+    if (budget.layout(refs.body) && budget.layout(refs.header) && budget.layout(refs.footer) &&
+        budget.layout(refs.firstHeader) && budget.layout(refs.firstFooter) && budget.pages(refs.body, page) &&
+        budget.layOut(parts.body.get(), page) && budget.painting(refs))
+        return true;
+    *error = budget.error();
+    return false;
+}
+
+bool WpTextControl::paintsWithinBudget(const WpDocumentRefs& doc) const {
+    WpReadBudget budget(std::max<qint64>(loadedBytes_, parts_.body->characterCount()));
+    return budget.layout(doc.body) && budget.layout(doc.header) && budget.layout(doc.footer) &&
+           budget.layout(doc.firstHeader) && budget.layout(doc.firstFooter) && budget.painting(doc);
 }
 
 void WpTextControl::insertParts(WpDocumentParts& parts) {
@@ -587,9 +617,14 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
     normalizeFields(parts.body.get(), insert ? maxFieldId(parts_.body.get()) + 1 : 1);
     if (insert) {
         insertParts(parts);
+        loadedBytes_ += bytes.size();
         checkPosition();
         return true;
     }
+    // Laid out here, off to the side, so that a document refused leaves the open one as it was.
+    if (!fitsAsDocument(parts, parts.hasPageSetup ? parts.page : page_, bytes.size(), &err))
+        return fail(1001, err);
+    loadedBytes_ = bytes.size();
     loading_ = true;
     if (parts.hasPageSetup) page_ = parts.page;
     installBody(std::move(parts.body));
@@ -634,22 +669,35 @@ QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
         return writeNative(r);
     case WpFormatHtml: {
         QString html = r.body->toHtml();
-        // Pictures travel inside the page as data URLs.
-        QHash<QString, bool> done;
+        // Pictures travel inside the page as data URLs, put in with one pass over the page (a
+        // pass for each picture took seconds for some thousands of them).
+        QHash<QString, QString> urls;
         for (QTextBlock b = r.body->begin(); b.isValid(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat f = it.fragment().charFormat();
                 if (!f.isImageFormat()) continue;
                 const QTextImageFormat img = f.toImageFormat();
-                if (done.contains(img.name())) continue;
-                done.insert(img.name(), true);
+                if (urls.contains(img.name())) continue;
                 const WpImageData picture = imageData(r.body, img);
-                const QString url = QStringLiteral("data:image/%1;base64,%2")
-                                        .arg(QString::fromLatin1(picture.kind),
-                                             QString::fromLatin1(picture.bytes.toBase64()));
-                html.replace(QStringLiteral("src=\"%1\"").arg(img.name()),
-                             QStringLiteral("src=\"%1\"").arg(url));
+                urls.insert(img.name(), QStringLiteral("data:image/%1;base64,%2")
+                                            .arg(QString::fromLatin1(picture.kind),
+                                                 QString::fromLatin1(picture.bytes.toBase64())));
             }
+        if (!urls.isEmpty()) {
+            static const QRegularExpression source(QStringLiteral("src=\"([^\"]*)\""));
+            QString withPictures;
+            qsizetype copied = 0;
+            for (auto found = source.globalMatch(html); found.hasNext();) {
+                const QRegularExpressionMatch m = found.next();
+                const auto url = urls.constFind(m.captured(1));
+                if (url == urls.cend()) continue;
+                withPictures += QStringView(html).mid(copied, m.capturedStart(1) - copied);
+                withPictures += *url;
+                copied = m.capturedEnd(1);
+            }
+            withPictures += QStringView(html).mid(copied);
+            html = withPictures;
+        }
         const int mode = exportSetting(WpExportStylesheetMode).toInt();
         const QString name = stylesheetFileName();
         const QString href = QFileInfo(name).isAbsolute() ? QUrl::fromLocalFile(name).toString() : name;
@@ -676,6 +724,10 @@ QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
     case WpFormatXml:
         return writeFlatXml(r);
     case WpFormatPdf: {
+        if (!paintsWithinBudget(r)) {
+            fail(1002, QStringLiteral("El documento tardaría demasiado en exportarse a PDF; no se exporta."));
+            return {};
+        }
         QByteArray pdf = writePdf(r, QString());
         if (pdf.isEmpty()) {
             fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
@@ -963,6 +1015,8 @@ bool WpTextControl::printPages(const QString& documentName, int from, int to, in
     printer.setFullPage(true);
     printer.setPageLayout(pageLayoutOf(page_));
     printer.setCopyCount(1);
+    if (!paintsWithinBudget(refs()))
+        return fail(1005, QStringLiteral("El documento tardaría demasiado en imprimirse; no se imprime."));
     QString err;
     if (!paintPages(&printer, refs(), from, to, copies, &err)) return fail(1005, err);
     return true;
@@ -1105,6 +1159,15 @@ void WpTextControl::pasteMime(const QMimeData* mime) {
         return;
     }
     if (!ok && mime->hasText()) {
+        // Plain text is measured as it will stand in the writing.
+        WpDocumentParts plain;
+        plain.body = newWpDocument();
+        QTextCursor measured(plain.body.get());
+        insertPlainText(measured, mime->text());
+        if (!fitsAtCursor(plain, mime->text().size(), &err)) {
+            fail(1001, WpReadBudget::asPasteRefusal(err));
+            return;
+        }
         QTextCursor c = item_->textCursor();
         c.beginEditBlock();
         c.removeSelectedText();

@@ -349,6 +349,7 @@ private:
     int lastPos_ = -1;
     int lastAnchor_ = -1;
     QString lastError_;
+    qint64 loadedBytes_ = 0; // of the files the document was read from
     QHash<int, QVariant> settings_;
     QHash<int, QVariant> exportSettings_;
     QPointer<WpRuler> ruler_;
@@ -392,6 +393,8 @@ private:
     // Page view: the bands of page `index` (from 0) and, while a band is edited, the body.
     void paintPageBands(QPainter* painter, int index, const QRectF& exposed);
 
+    // Sets what the layout of a body depends on (its text options and page) before it has a layout.
+    void prepareBody(QTextDocument* body, const WpPageSetup& page) const;
     void installBody(std::unique_ptr<QTextDocument> body);
     void applyLayout();
     void updateSceneRect();
@@ -404,6 +407,13 @@ private:
     // Whether a read document may go in at the cursor: placed inside a table, its tables nest
     // deeper.
     bool fitsAtCursor(const WpDocumentParts& parts, qint64 bytes, QString* error) const;
+    // Whether a read document may be opened on `page`: the pages it takes, laid out a paragraph
+    // at a time, and what drawing them takes. It is left laid out.
+    bool fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& page, qint64 bytes, QString* error) const;
+    // Whether the open document's pages are drawn within the budget of the file it came from (or
+    // of its text, when that is more): printing and exporting it never take longer than opening
+    // it could.
+    [[nodiscard]] bool paintsWithinBudget(const WpDocumentRefs& doc) const;
     // Pastes what the clipboard or a drop from another program holds at the caret:
     // the richest format that reads, measured before it goes in.
     void pasteMime(const QMimeData* mime);

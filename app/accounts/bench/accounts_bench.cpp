@@ -28,7 +28,7 @@ namespace {
 using bench::bindText;
 using bench::check;
 
-constexpr int kClients = bench::kClients;
+const int kClients = bench::kClients;
 constexpr int kRowsPerClient = 10;
 const QDate kToday(2026, 6, 15);
 

@@ -122,7 +122,7 @@ TEST(LateInterest, CalculatorReadsTheFirmRateAndTheRegionalAmount) {
     EXPECT_TRUE(find<QWidget>(*w, "Calculo")->isVisibleTo(w.get()));
     auto* amount = find<widgets::TextBox>(*w, "Text1");
     auto* result = find<widgets::TextBox>(*w, "Text2");
-    EXPECT_EQ(amount->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(amount->text(), QString());
     find<widgets::DatePicker>(*w, "DTPicker4")->setDate(QDate(2026, 3, 1));
     find<widgets::DatePicker>(*w, "DTPicker5")->setDate(QDate(2026, 3, 11));
     amount->setText(QString());
@@ -147,6 +147,30 @@ TEST(LateInterest, CalculatorReadsTheFirmRateAndTheRegionalAmount) {
     EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
     click(*w, "XPButton18");
     EXPECT_FALSE(find<QWidget>(*w, "Calculo")->isVisibleTo(w.get()));
+}
+
+// The calculator's amount box opens empty in both ledgers: clicked into and typed, it holds the
+// amount as typed, not the typing mixed with a sample "0.00".
+TEST(LateInterest, TheAmountBoxOpensEmptyAndTakesWhatIsTyped) {
+    for (const Ledger ledger : {Ledger::Client, Ledger::Debtor}) {
+        SCOPED_TRACE(ledger == Ledger::Client ? "client ledger" : "debtor ledger");
+        Firm firm;
+        firm.exec(QStringLiteral("update DatosGim set interes = 0.1"));
+        app::context().CuentaCorrDesdePrincipal = 0;
+        app::context().CCDeudorDesdePrincipal = 0;
+        app::context().ClienteActual = QStringLiteral("1");
+        app::context().DeudorActual = 1;
+        LedgerWindow w(ledger);
+        showAndWait(w);
+        press(w, "XPButton16"); // "Calculo de Interes"
+        auto* amount = find<widgets::TextBox>(w, "Text1");
+        EXPECT_EQ(amount->text(), QString());
+        QTest::mouseClick(amount, Qt::LeftButton, {}, amount->rect().center());
+        QTest::keyClicks(amount, QStringLiteral("1000"));
+        press(w, "XPButton17"); // "Calcular": due and paid today, one day at 0.1 %
+        EXPECT_EQ(amount->text(), QStringLiteral("1000"));
+        EXPECT_EQ(find<widgets::TextBox>(w, "Text2")->text(), QStringLiteral("1"));
+    }
 }
 
 // A firm that never set its daily rate holds none, or the 0 of a new file: the calculator says so
@@ -745,13 +769,11 @@ TEST(DebtorLedger, ShownAgainKeepsItsSize) {
     Firm firm;
     app::context().CCDeudorDesdePrincipal = 1;
     LedgerWindow w(Ledger::Debtor);
-    w.show();
-    QTest::qWait(20);
+    app::testing::showSettled(w);
     const QSize first = w.size();
     for (int i = 0; i < 2; ++i) {
         w.hide();
-        w.show();
-        QTest::qWait(20);
+        app::testing::showSettled(w);
         EXPECT_EQ(w.size(), first) << "showing " << i + 2;
     }
     app::context().CCDeudorDesdePrincipal = 0;

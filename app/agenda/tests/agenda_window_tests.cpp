@@ -15,6 +15,7 @@
 #include "report/Reports.h"
 #include "testsupport/TestFirm.h"
 #include "widgets/Intrinsics.h"
+#include "widgets/TimePicker.h"
 #include "widgets/XpPanels.h"
 
 #include <QAbstractItemView>
@@ -27,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimeEdit>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ protected:
     void type(const QString& text, const QDateTime& when, const QString& tipo = QStringLiteral("Civil")) {
         window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->setPlainText(text);
         window->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker1"))->setValue(when.date());
-        window->findChild<QTimeEdit*>(QStringLiteral("DTPicker2"))->setTime(when.time());
+        window->findChild<widgets::TimePicker*>(QStringLiteral("DTPicker2"))->setTime(when.time());
         window->findChild<QComboBox*>(QStringLiteral("Combo2"))->setCurrentText(tipo);
     }
     // The user's way: a click into the note pad, every letter typed (Enter between lines), and a
@@ -567,11 +567,11 @@ TEST_F(AgendaWindowTest, TimesShowOnTwentyFourHours) {
     window.reset();
     host::Clock::set(QDateTime(now.date(), QTime(23, 1, 30)));
     window = std::make_unique<AgendaWindow>();
-    auto* picker = window->findChild<QTimeEdit*>(QStringLiteral("DTPicker2"));
+    auto* picker = window->findChild<widgets::TimePicker*>(QStringLiteral("DTPicker2"));
+    ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->text(), QStringLiteral("23:01"));
     // The user double-clicks the hour and types another time over it.
-    auto* field = picker->findChild<QLineEdit*>();
-    ASSERT_NE(field, nullptr);
+    QLineEdit* field = picker; // the picker is the box
     QTest::mouseDClick(field, Qt::LeftButton, {}, QPoint(6, field->height() / 2));
     QTest::keyClicks(picker, QStringLiteral("2259"));
     EXPECT_EQ(picker->text(), QStringLiteral("22:59"));
@@ -582,6 +582,137 @@ TEST_F(AgendaWindowTest, TimesShowOnTwentyFourHours) {
     // The file and the table keep their own form.
     EXPECT_EQ(agendaFile().left(19), QByteArray("10/05/2024 10:59 pm"));
     EXPECT_EQ(firm.value(QStringLiteral("select hora from agenda")).toString(), QStringLiteral("10:59 pm"));
+}
+
+// The "Hora" box as the user types into it: a click or a double-click where the hour or the
+// minutes are drawn, the time typed, a click on "Colocar Tarea". The time stored in the agenda
+// file and the table is the one typed, hours and minutes.
+TEST_F(AgendaWindowTest, TheTimeTypedIntoHoraIsTheTimeStored) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* hora = window->findChild<QWidget*>(QStringLiteral("DTPicker2"));
+    auto* fecha = window->findChild<QWidget*>(QStringLiteral("DTPicker1"));
+    auto* pad = window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    auto* colocar = window->findChild<qkxp::XPButton*>(QStringLiteral("ButtonColocar"));
+    ASSERT_TRUE(hora && fecha && pad && colocar);
+    // Clicks reach the window where the mouse is, as the window system hands them.
+    auto at = [this](QWidget* w, QPoint p) { return w->mapTo(window.get(), p); };
+    auto click = [&](QWidget* w, QPoint p) {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at(w, p));
+    };
+    const int digit = hora->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const QPoint hours(4 + digit, hora->height() / 2), minutes(4 + digit * 4, hora->height() / 2);
+    // A day ahead, so that no task falls due while the table runs.
+    click(fecha, QPoint(8, fecha->height() / 2));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("20/05/2024"));
+    click(pad->viewport(), QPoint(20, 20));
+    QTest::keyClicks(pad, QStringLiteral("Audiencia"));
+
+    struct Case {
+        bool doubleClick;
+        bool onMinutes;
+        const char* typed;
+        const char* stored; // the table's "hh:nn am/pm"; null when the time is refused
+        const char* listed;
+    };
+    // The box holds 10:00 (the agenda opened at 10:00:30) until a case changes it.
+    const Case cases[] = {
+        {false, false, "10:30", "10:30 am", "10:30"},    {false, false, "15:45", "03:45 pm", "15:45"},
+        {false, true, "16:20", "04:20 pm", "16:20"},     {false, false, "1030", "10:30 am", "10:30"},
+        {false, false, "930", "09:30 am", "09:30"},      {false, false, "9", "09:00 am", "09:00"},
+        {false, false, "17.45 hs", "05:45 pm", "17:45"}, {true, false, "7", "07:45 am", "07:45"},
+        {true, false, "1", "01:45 am", "01:45"},         {true, false, "23:5", "11:05 pm", "23:05"},
+        {true, true, "30", "11:30 pm", "23:30"},         {true, true, "7", "11:07 pm", "23:07"},
+        {true, false, "12", "12:07 pm", "12:07"},        {false, false, "00:15", "12:15 am", "00:15"},
+        {false, false, "25:00", nullptr, "00:15"},       {true, false, "24", nullptr, "00:15"},
+    };
+    int placed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 on the %2, \"%3\"")
+                         .arg(c.doubleClick ? "double-click" : "click", c.onMinutes ? "minutes" : "hour",
+                              QString::fromLatin1(c.typed))
+                         .toStdString());
+        host::MessageBoxes::clearShown();
+        const QPoint where = c.onMinutes ? minutes : hours;
+        if (c.doubleClick)
+            QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at(hora, where));
+        else
+            click(hora, where);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        click(colocar, colocar->rect().center());
+        if (c.stored) ++placed;
+        ASSERT_EQ(window->store().count(), placed);
+        EXPECT_EQ(cell(placed - 1, 2), QString::fromLatin1(c.listed));
+        if (!c.stored) {
+            // Refused beside the box, which keeps what was typed; Escape gives the time back.
+            ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+            EXPECT_TRUE(
+                host::MessageBoxes::shown()[0].text.contains(QStringLiteral("no es una hora válida")));
+            EXPECT_NE(host::MessageBoxes::shownBeside(hora), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_EQ(hora->property("text").toString(), QString::fromLatin1(c.listed));
+            continue;
+        }
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+        EXPECT_EQ(firm.value(QStringLiteral("select hora from agenda order by id desc limit 1")).toString(),
+                  QString::fromLatin1(c.stored));
+        EXPECT_EQ(agendaFile().mid((placed - 1) * kRecordLength, 19),
+                  QByteArray("20/05/2024 ") + QByteArray(c.stored));
+    }
+}
+
+// A task typed from the keyboard: the date, Tab, the time, Tab, the type; "Fecha", "Hora" and
+// "Tipo" follow one another as the window shows them, and a key typed on after Tab goes into the
+// next box, never onto "Colocar Tarea".
+TEST_F(AgendaWindowTest, TabGoesFromFechaToHoraToTipo) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* fecha = window->findChild<QWidget*>(QStringLiteral("DTPicker1"));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, fecha->mapTo(window.get(), QPoint(8, 8)));
+    ASSERT_EQ(QApplication::focusWidget(), fecha);
+    QTest::keyClicks(fecha, QStringLiteral("20/05/2024"));
+    QTest::keyClick(fecha, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("DTPicker2"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("16:40"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Combo2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(window->store().count(), 0) << "a space placed the task";
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("DTPicker2"))->property("text").toString(),
+              QStringLiteral("16:40"));
+}
+
+// The agenda is loaded, minimised, when the program starts; opened hours later, its "Fecha" and
+// "Hora" show the moment it is opened, not the one it was loaded at.
+TEST_F(AgendaWindowTest, FechaAndHoraShowWhenTheAgendaIsOpened) {
+    window->showMinimized();
+    auto shown = [this](const char* box) {
+        return window->findChild<QWidget*>(QString::fromLatin1(box))->property("text").toString();
+    };
+    auto mostrar = [this] {
+        QMenu* menu = window->trayMenu();
+        menu->popup(QPoint(40, 40)); // where the tray icon was right-clicked
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(0)).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+    };
+    host::Clock::set(QDateTime(now.date().addDays(1), QTime(15, 42, 10)));
+    mostrar();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->isVisible() && !window->isMinimized(); }, 2000));
+    EXPECT_EQ(shown("DTPicker1"), QStringLiteral("11/05/2024"));
+    EXPECT_EQ(shown("DTPicker2"), QStringLiteral("15:42"));
+    // A time the user typed stays while the agenda stands open.
+    auto* hora = window->findChild<QWidget*>(QStringLiteral("DTPicker2"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, hora->mapTo(window.get(), QPoint(8, 8)));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("18:00"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    host::Clock::set(QDateTime(now.date().addDays(1), QTime(16, 10)));
+    mostrar();
+    EXPECT_EQ(shown("DTPicker2"), QStringLiteral("18:00"));
 }
 
 TEST_F(AgendaWindowTest, AgendaFileThatIsALinkIsNeitherReadNorWritten) {

@@ -9,7 +9,9 @@
 #include "casefolder/CaseFolderQueries.h"
 #include "casefolder/CaseFolderWindow.h"
 #include "editor/DocumentWindow.h"
+#include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
+#include "editor/tests/UserActions.h"
 #include "forms/Modules.h"
 #include "mainwindow/MainWindow.h"
 #include "uicontrols/ribbon/RibbonBar.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -306,6 +309,64 @@ editor::DocumentWindow* openSavePanel(editor::EditorWindow& editor) {
 void storeNewWriting(editor::DocumentWindow& doc) {
     clickIn(find<QWidget>(doc, "XPButton3"));
     clickIn(find<QWidget>(doc, "XPButton1"));
+}
+
+// "Ver Escrito en el Editor de Texto" from the menu of the writings list, over the row the user
+// picked; the real editor once it has taken the writing, nullptr when it does not come up.
+editor::EditorWindow* lookAtWritingInEditor(CaseFolderWindow& w) {
+    auto* writings = find<widgets::DataGrid>(w, "DataGrid5");
+    const QModelIndexList picked = writings->selectionModel()->selectedRows();
+    if (picked.size() != 1) return nullptr;
+    QTest::mouseClick(writings->viewport(), Qt::RightButton, {},
+                      writings->visualRect(writings->model()->index(picked.first().row(), 0)).center());
+    QMenu* menu = nullptr;
+    if (!QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
+            return menu != nullptr;
+        }))
+        return nullptr;
+    QAction* look = menu->findChild<QAction*>("escritoeditor");
+    if (!look) return nullptr;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(look).center());
+    if (!QTest::qWaitFor([] {
+            return openEditor() && openEditor()->isVisible() && openEditor()->ActiveForm() &&
+                   app::context().CargarEscritoActual == 0;
+        }))
+        return nullptr;
+    return openEditor();
+}
+
+// The case folder as the program opens it over its main window, with the real editor and the
+// listings menus of the writings list registered.
+struct FolderWithEditor {
+    FolderWithEditor() {
+        app::registerCaseFolder();
+        app::registerEditor();
+        app::registerListings();
+        main.setObjectName("form1");
+        main.show();
+    }
+    CaseFolderWindow* open() { return openFolderOver(main); }
+    QWidget main;
+};
+
+// Letters typed at the end of the editor's active document.
+void typeAtEnd(editor::EditorWindow& editor, const QString& letters) {
+    auto* text = editor.ActiveForm()->WpTextControl1();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    edtest::typeKeys(text, letters);
+}
+
+// A menu item of the editor's active document picked on its menu bar, as the user picks it.
+void editorMenu(editor::EditorWindow& editor, std::initializer_list<const char*> path) {
+    editor::DocumentWindow* doc = editor.ActiveForm();
+    ASSERT_TRUE(doc);
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_TRUE(edtest::clickMenu(
+        editor.menuBar(), [doc](const QString& name) { return doc->item(name); }, path));
 }
 
 } // namespace
@@ -1281,13 +1342,24 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
     QTest::mouseClick(oficios->viewport(), Qt::LeftButton, {},
                       oficios->visualRect(oficios->model()->index(0, 0)).center());
     ASSERT_TRUE(find<QWidget>(*w, "xpFrame5")->isVisible());
-    clickIn(find<QWidget>(*w, "XPButton8")); // "Ver o crear Escrito"
+    auto* writings = find<widgets::DataGrid>(*w, "DataGrid5");
+    auto hiddenColumns = [writings] {
+        QList<int> hidden;
+        for (int c = 0; writings->model() && c < writings->model()->columnCount(); ++c)
+            if (writings->isColumnHidden(c)) hidden << c;
+        return hidden;
+    };
+    ASSERT_EQ(hiddenColumns(), QList<int>({1, 2, 5, 6, 7, 8})); // the case title shows
+    clickIn(find<QWidget>(*w, "XPButton8"));                    // "Ver o crear Escrito"
     editor::EditorWindow* editor = openEditor();
     ASSERT_TRUE(editor);
     ASSERT_TRUE(editor->isVisible());
     editor::DocumentWindow* doc = openSavePanel(*editor);
     ASSERT_TRUE(doc);
     storeNewWriting(*doc);
+    // The folder's list shows the new writing with the columns it showed before.
+    EXPECT_EQ(writings->model()->rowCount(), 1);
+    EXPECT_EQ(hiddenColumns(), QList<int>({1, 2, 5, 6, 7, 8}));
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
     ASSERT_EQ(firm.value("select count(*) from Escritos").toInt(), 1);
     EXPECT_EQ(firm.value("select idcuenta from Escritos").toString(), QStringLiteral("9"));
@@ -1299,6 +1371,164 @@ TEST(CaseFolderByHand, AWritingForAPickedCaseIsStoredUnderThatCasesClient) {
     QTest::qWait(5);
     w->close();
     QTest::qWait(5);
+}
+
+// A writing picked in the case's list and opened in the editor from the list's menu is only looked
+// at: moving the caret, selecting and zooming change nothing, so closing the editor, by its close
+// box or by "Salir", asks nothing. The window carries the writing's type, date and case title. A
+// letter typed into it is a change, and closing then asks about that writing by its title.
+TEST(CaseFolderByHand, AWritingOnlyLookedAtInTheEditorClosesWithoutAQuestion) {
+    Firm firm;
+    firm.exec("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, detalle2, autos) values "
+              "('Demanda', '7', '1', '2026-03-01', ?, 'Señor juez', 'Peña c/ Gómez'), "
+              "('Cedula', '7', '1', '2026-03-02', null, 'Cédula del sistema anterior', 'Peña c/ Gómez')",
+              {QStringLiteral("{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0 Arial;}}\\f0 Se\\'f1or juez: "
+                              "{\\b Pe\\'f1a} reclama.\\par\\trowd\\cellx2000\\cellx4000 uno\\cell dos"
+                              "\\cell\\row\\pard Sigue.\\par}")});
+    firm.caseMode("7", 1);
+    FolderWithEditor desk;
+    CaseFolderWindow* w = desk.open();
+    ASSERT_TRUE(w);
+    auto* writings = find<widgets::DataGrid>(*w, "DataGrid5");
+    ASSERT_EQ(writings->model()->rowCount(), 2);
+
+    struct Case {
+        int row;
+        const char* caption;
+        const char* shows;
+        bool bySalir; // else the frame's close box
+    };
+    const Case cases[] = {{0, "Demanda 01/03/2026 - Peña c/ Gómez", "Señor juez: Peña reclama.", false},
+                          {1, "Cedula 02/03/2026 - Peña c/ Gómez", "", true},
+                          {0, "Demanda 01/03/2026 - Peña c/ Gómez", "Sigue.", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        app::testing::clickRow(writings, c.row);
+        editor::EditorWindow* editor = lookAtWritingInEditor(*w);
+        ASSERT_TRUE(editor);
+        editor::DocumentWindow* doc = editor->ActiveForm();
+        auto* text = doc->WpTextControl1();
+        EXPECT_TRUE(text->text().contains(QString::fromUtf8(c.shows))) << qPrintable(text->text());
+        EXPECT_EQ(doc->windowTitle(), QString::fromUtf8(c.caption));
+        // The maximised document's title shows on the frame's title bar.
+        EXPECT_EQ(editor->windowTitle(), "Editor - [" + QString::fromUtf8(c.caption) + "]");
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->viewport()->rect().center());
+        QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(text, Qt::Key_Down);
+        editorMenu(*editor, {"mnuView", "mnuView_Zoom", "mnuView_ZoomItem(7)"});
+        EXPECT_EQ(text->zoomPercent(), 150);
+        editorMenu(*editor, {"mnuEdit", "mnuEdit_SelectAll"});
+        if (c.bySalir)
+            editorMenu(*editor, {"mnuFile", "mnuFile_Exit"});
+        else
+            editor->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+        host::MessageBoxes::clearShown();
+    }
+
+    app::testing::clickRow(writings, 0);
+    editor::EditorWindow* editor = lookAtWritingInEditor(*w);
+    ASSERT_TRUE(editor);
+    typeAtEnd(*editor, QStringLiteral("Otrosí digo"));
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    editor->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    // The question says that its "Sí" keeps the change in a file, the writing staying as it was.
+    EXPECT_EQ(host::MessageBoxes::shown().first().text,
+              editor::closeQuestion(QStringLiteral("Demanda 01/03/2026 - Peña c/ Gómez"),
+                                    editor::StoredAs::Writing));
+    EXPECT_EQ(firm.value("select count(*) from Escritos where detalle2 like '%Otros%'").toInt(), 0);
+    host::MessageBoxes::clearShown();
+    w->close();
+    QTest::qWait(5);
+}
+
+// A writing opened from the list's menu, changed and stored again over itself ("Guardar" without
+// "Nuevo Escrito"): the save panel shows the writing's own margin note, and the writing keeps it,
+// instead of the panel's "Sin Comentario" that the user never saw replacing it.
+TEST(CaseFolderByHand, AWritingStoredAgainFromTheEditorKeepsItsMarginNote) {
+    Firm firm;
+    firm.exec("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, detalle2, notasalmargen, "
+              "autos) values ('Demanda', '7', '1', '2026-03-01', ?, 'Señor juez', 'Pedir audiencia', "
+              "'Peña c/ Gómez')",
+              {QStringLiteral("{\\rtf1\\ansi Se\\'f1or juez:\\par}")});
+    firm.caseMode("7", 1);
+    FolderWithEditor desk;
+    CaseFolderWindow* w = desk.open();
+    ASSERT_TRUE(w);
+    app::testing::clickRow(find<widgets::DataGrid>(*w, "DataGrid5"), 0);
+    editor::EditorWindow* editor = lookAtWritingInEditor(*w);
+    ASSERT_TRUE(editor);
+    typeAtEnd(*editor, QStringLiteral(" Pido audiencia."));
+    editor::DocumentWindow* doc = openSavePanel(*editor);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(find<QPlainTextEdit>(*doc, "Text3")->toPlainText(), QStringLiteral("Pedir audiencia"));
+    host::MessageBoxes::scriptAnswers({host::vbYes}); // "Esta por modificar el escrito ¿Continua?"
+    clickIn(find<QWidget>(*doc, "XPButton1"));        // "Guardar"
+    ASSERT_EQ(firm.value("select count(*) from Escritos").toInt(), 1);
+    EXPECT_TRUE(firm.value("select detalle2 from Escritos").toString().contains("Pido audiencia."));
+    EXPECT_EQ(firm.value("select notasalmargen from Escritos").toString(), QStringLiteral("Pedir audiencia"));
+    // Just stored: closing asks nothing.
+    host::MessageBoxes::clearShown();
+    editor->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+    w->close();
+    QTest::qWait(5);
+}
+
+// A writing brought over from the old system with only its plain copy (no rich text, or an empty
+// one) shows that text in the writings viewer, without a complaint about its format.
+TEST(CaseFolderByHand, TheWritingsViewerShowsThePlainCopyOfAWritingWithoutRichText) {
+    Firm firm;
+    firm.exec("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, detalle2) values "
+              "('Demanda', '7', '1', '2019-03-01', '', 'Demanda por daños'), "
+              "('Oficio', '7', '1', '2019-04-01', null, 'Oficio al registro')");
+    firm.caseMode();
+    FolderWithEditor hand;
+    CaseFolderWindow* w = hand.open();
+    ASSERT_TRUE(w);
+    auto* writings = find<widgets::DataGrid>(*w, "DataGrid5");
+    ASSERT_EQ(writings->model()->rowCount(), 2);
+    auto* viewer = find<wordproc::WpTextControl>(*w, "WpTextControl1");
+    host::MessageBoxes::clearShown();
+    app::testing::clickRow(writings, 0);
+    EXPECT_EQ(viewer->text(), QStringLiteral("Demanda por daños"));
+    app::testing::clickRow(writings, 1);
+    EXPECT_EQ(viewer->text(), QStringLiteral("Oficio al registro"));
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+}
+
+// "Ver Escrito en el Editor de Texto" on the writings list of a case that has none tells the user
+// so, instead of doing nothing; the editor does not come up.
+TEST(CaseFolderByHand, LookingAtAWritingOfACaseWithoutWritingsIsTold) {
+    Firm firm;
+    firm.caseMode();
+    FolderWithEditor hand;
+    CaseFolderWindow* w = hand.open();
+    ASSERT_TRUE(w);
+    auto* writings = find<widgets::DataGrid>(*w, "DataGrid5");
+    ASSERT_EQ(writings->model()->rowCount(), 0);
+    host::MessageBoxes::clearShown();
+    QTest::mouseClick(writings->viewport(), Qt::RightButton, {}, writings->viewport()->rect().center());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
+        return menu != nullptr;
+    }));
+    QAction* look = menu->findChild<QAction*>("escritoeditor");
+    ASSERT_TRUE(look);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(look).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !host::MessageBoxes::shown().isEmpty(); }));
+    EXPECT_EQ(host::MessageBoxes::shown().first().text,
+              QString("No hay ningún escrito en la lista para ver en el Editor de Texto."));
+    EXPECT_FALSE(openEditor() && openEditor()->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(app::context().CargarEscritoActual, 0);
 }
 
 // The firm-wide lists hold every client's notices: "Ver o crear Escrito" on one of them hands the
@@ -1326,24 +1556,13 @@ TEST(CaseFolderByHand, AWritingForANoticeOfTheFirmWideListsGoesToThatNoticesCase
     // "Ver Escrito en el Editor de Texto" from the writings list's menu, and back.
     auto* writings = find<widgets::DataGrid>(*w, "DataGrid5");
     ASSERT_EQ(writings->model()->rowCount(), 1);
-    QTest::mouseClick(writings->viewport(), Qt::RightButton, {},
-                      writings->visualRect(writings->model()->index(0, 0)).center());
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
-        return menu != nullptr;
-    }));
-    QAction* look = menu->findChild<QAction*>("escritoeditor");
-    ASSERT_TRUE(look);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(look).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor() && openEditor()->isVisible(); }));
+    app::testing::clickRow(writings, 0);
+    ASSERT_TRUE(lookAtWritingInEditor(*w));
     EXPECT_FALSE(w->isVisible());
-    // Asked whether to keep the document looked at, the user says no.
-    host::MessageBoxes::scriptAnswers({host::vbNo});
+    // Only looked at: closing asks nothing.
     openEditor()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
-    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
     host::MessageBoxes::clearShown();
 
     struct Case {
@@ -1475,6 +1694,35 @@ TEST(CaseFolderByHand, EmptyDatesStayEmptyAndTypedDatesAreTaken) {
         EXPECT_TRUE(d.get<widgets::DatePicker>(c.pickers[0])->isEmpty());
         EXPECT_EQ(d.get<widgets::DatePicker>(c.pickers[1])->value(), QDate(2026, 12, 15));
         EXPECT_TRUE(d.get<widgets::DatePicker>(c.pickers[2])->isEmpty());
+    }
+}
+
+// The case panel's start date is a search criterion like the boxes beside it: until the user gives
+// a date or picks a case it is empty, never today, and the list holds every case of the mode.
+TEST(CaseFolderByHand, TheCasePanelsStartDateIsEmptyUntilADateIsGiven) {
+    const struct {
+        bool forOneCase;
+        int cases, startedOnTheTenth;
+    } modes[] = {{true, 2, 1}, {false, 3, 2}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.forOneCase ? "for one case" : "firm-wide");
+        Firm firm;
+        if (m.forOneCase)
+            firm.caseMode();
+        else
+            firm.firmWide();
+        Desk d(firm);
+        QApplication::setActiveWindow(d.w.get());
+        d.click("XPButton1"); // " Ver expedientes"
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown("DataGrid4"); }));
+        auto* started = d.get<widgets::DatePicker>("DTPicker10");
+        EXPECT_TRUE(d.get<QLineEdit>("DTPicker10")->text().isEmpty());
+        EXPECT_TRUE(started->isEmpty());
+        EXPECT_EQ(d.get<widgets::DataGrid>("DataGrid4")->model()->rowCount(), m.cases);
+        auto* line = d.get<QLineEdit>("DTPicker10");
+        d.typeLine(line, QStringLiteral("10/01/2026"));
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_EQ(d.get<widgets::DataGrid>("DataGrid4")->model()->rowCount(), m.startedOnTheTenth);
     }
 }
 

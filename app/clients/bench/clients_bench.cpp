@@ -1,17 +1,22 @@
 // The client window's figures on the benchmark firm of 50,000 clients:
-//   - opening the window (its design, load and first showing);
+//   - from the click on the main window's "Clientes" to the client window painted, as the user
+//     opens it (see app/mainwindow/bench/WindowBench.h: a display of its own with a window
+//     manager, the click through the X server, the finished paint on the screen); closed by the
+//     user between rounds, the first round being the session's first;
 //   - one tick of the surname search (both queries and the grid following them);
 //   - saving a changed client.
-// Every figure is wall time beside the CPU time of the whole process. On the offscreen platform by
-// default; as the user meets it, under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0
-// 1280x1024x24' <this program>.
+// Every figure is wall time beside the CPU time of the whole process.
+// Run: build/app/clients/app_clients_bench (TORVANE_BENCH_DISPLAY=:N uses that display instead).
 #include "../../../platform/data/bench/BenchFirm.h"
+#include "WindowBench.h"
 
 #include "XPText.h"
 #include "clients/ClientsWindow.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "forms/Modules.h"
 #include "host/Services.h"
+#include "mainwindow/MainWindow.h"
 #include "widgets/DataControls.h"
 
 #include <QApplication>
@@ -33,22 +38,31 @@ data::DataEnvironment& bigFirm() {
     return env;
 }
 
-void BM_OpenClientWindow(benchmark::State& state) {
+// The user's click on "Clientes" in the main window, to the client window's finished paint.
+void BM_ClientesClickToClientWindowPainted(benchmark::State& state) {
+    if (!windowbench::displayReady(state)) return;
     bigFirm();
+    auto main = std::make_unique<app::MainWindow>();
+    main->show();
+    windowbench::settle(windowbench::watch(), 300); // the alert panel's slide ends
+    auto* clientes = main->findChild<QWidget*>(QStringLiteral("Image2"));
+    windowbench::Rounds rounds;
     for (auto _ : state) {
-        auto w = std::make_unique<app::ClientsWindow>();
-        w->show();
-        if (!QTest::qWaitForWindowExposed(w.get())) state.SkipWithError("not exposed");
         state.PauseTiming();
-        w.reset();
+        const double t0 = windowbench::click(windowbench::hand(), windowbench::watch(), clientes);
+        state.ResumeTiming();
+        const auto paint =
+            windowbench::waitForFinishedPaint(windowbench::watch(), t0, {}, windowbench::pumpEvents);
+        state.PauseTiming();
+        if (!rounds.add(state, paint)) break;
+        // The user closes it again; the main window comes back.
+        if (QWidget* w = app::Modules::openWindow(QStringLiteral("Form2"))) w->close();
+        windowbench::settle(windowbench::watch(), 300);
         state.ResumeTiming();
     }
+    rounds.report(state);
 }
-BENCHMARK(BM_OpenClientWindow)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_ClientesClickToClientWindowPainted)->Apply(windowbench::windowTiming)->Iterations(10);
 
 // A surname being typed: each keystroke's search, as the timer's tick runs it.
 void BM_SurnameSearchKeystroke(benchmark::State& state) {
@@ -105,12 +119,5 @@ BENCHMARK(BM_SaveClient)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::AddCustomContext("qpa_platform", QGuiApplication::platformName().toStdString());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    data::DataEnvironment::setCurrent(nullptr);
-    return 0;
+    return windowbench::runWindowBenchmarks(argc, argv);
 }

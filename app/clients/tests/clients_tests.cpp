@@ -875,6 +875,50 @@ TEST_F(Clients, TheCasePanelWritesOnlyTheCaseItShowsWhenTheClientChanges) {
     EXPECT_EQ(firm.value(storedCase, {luis}).toString(), luisBefore);
 }
 
+// "Cedulas, Oficios,Mandamiento" opens the folder of the case picked: it is enabled while a case is
+// picked, and no longer once the pick is gone, after a new case is saved or the picked one deleted.
+TEST_F(Clients, TheCaseFolderButtonIsEnabledOnlyWhileACaseIsPicked) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    addCase(ana, QStringLiteral("Pérez c/ Fisco"));
+    addCase(ana, QStringLiteral("Pérez s/ sucesión"));
+    showWindow();
+    pickByHand(ana);
+    click("XPButton10"); // "Carpeta del Cliente"
+    ASSERT_TRUE(c<QWidget>("xpBarElement2")->isVisible());
+    auto* folderButton = c<QWidget>("XPButton12");
+    EXPECT_FALSE(folderButton->isEnabled()) << "no case picked yet";
+
+    const struct {
+        const char* how;
+        std::function<void()> act;
+        int casesAfter;
+    } ways[] = {
+        {"a new case saved",
+         [&] {
+             click("XPButton11"); // "Nuevo Expediente"
+             typeInto("Text9", QStringLiteral("77"));
+             typeInto("Text2", QStringLiteral("Pérez c/ Banco"));
+             click("XPButton6"); // "Guardar los Datos"
+         },
+         3},
+        {"the picked case deleted",
+         [&] {
+             host::MessageBoxes::scriptAnswers({host::vbYes});
+             click("XPButton16"); // "Eliminar"
+         },
+         2},
+    };
+    for (const auto& way : ways) {
+        clickRow("DataGrid1", 0);
+        ASSERT_NE(window->pickedCase(), 0) << way.how;
+        EXPECT_TRUE(folderButton->isEnabled()) << way.how;
+        way.act();
+        ASSERT_EQ(count(QStringLiteral("select count(*) from expediente")), way.casesAfter) << way.how;
+        EXPECT_TRUE(highlighted("DataGrid1").isEmpty()) << way.how;
+        EXPECT_FALSE(folderButton->isEnabled()) << way.how;
+    }
+}
+
 // The client grid highlights the selected client, and the record panel shows that client: after a
 // new search, a number typed, a list and "Nueva Cuenta".
 TEST_F(Clients, TheRecordPanelShowsTheClientTheGridHighlights) {
@@ -1082,6 +1126,27 @@ TEST_F(Clients, TheWritingsViewerShowsTheHighlightedWriting) {
     EXPECT_EQ(gridRows("DataGrid3"), 0);
     EXPECT_TRUE(viewer->text().trimmed().isEmpty());
     EXPECT_EQ(notes->toPlainText(), QString());
+}
+
+// A writing brought over from the old system with only its plain copy (no rich text, or an empty
+// one) shows that text in the viewer, without a complaint about its format.
+TEST_F(Clients, TheWritingsViewerShowsThePlainCopyOfAWritingWithoutRichText) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    firm.exec(QStringLiteral("insert into Escritos (tipo, idcuenta, fecha, detalle, detalle2) values "
+                             "('Demanda', ?, '2019-03-01', '', 'Demanda por daños'), "
+                             "('Oficio', ?, '2019-04-01', null, 'Oficio al registro')"),
+              {QString::number(ana), QString::number(ana)});
+    auto* viewer = c<wordproc::WpTextControl>("WpTextControl1");
+    showWindow();
+    search("XPText4", QStringLiteral("pér"));
+    clickRow("DataGrid2", 0);
+    host::MessageBoxes::clearShown();
+    click("XPButton19"); // "Escritos del cliente"
+    ASSERT_EQ(gridRows("DataGrid3"), 2);
+    EXPECT_EQ(viewer->text(), QStringLiteral("Demanda por daños"));
+    clickRow("DataGrid3", 1);
+    EXPECT_EQ(viewer->text(), QStringLiteral("Oficio al registro"));
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
 }
 
 // ---------------------------------------------------------------- lists

@@ -267,6 +267,88 @@ TEST(Debtors, NewAndSaveWriteTheShownDebtor) {
         -1);
 }
 
+// After "Guardar" adds a debtor the panel shows the debtor its next "Guardar" rewrites: its number
+// as stored, and it is the row the grid highlights.
+TEST(Debtors, ASavedNewDebtorShowsItsNumber) {
+    Firm firm;
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    auto w = fromClient(QStringLiteral("3"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    press(*w, "XPButton3"); // "Nuevo Deudor"
+    app::testing::typeOver(app::testing::typingLine(*w, "XPText1"), QStringLiteral("Castro"));
+    press(*w, "XPButton4"); // "Guardar"
+    const qint64 added =
+        firm.value(QStringLiteral("select inscrip from deudaclientes where apellido = 'Castro'"))
+            .toLongLong();
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(text(*w, "XPText15"), QString::number(added));
+    auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
+    EXPECT_EQ(surnames(w->debtors()), QStringList{QStringLiteral("Castro")});
+    EXPECT_EQ(highlightedRows(grid), 1);
+
+    // Its next save rewrites that same debtor, whose number the panel still shows.
+    app::testing::typeOver(app::testing::typingLine(*w, "XPText5"), QStringLiteral("4411"));
+    press(*w, "XPButton4");
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select tel from deudaclientes where inscrip = ?"), {added}).toString(),
+        QStringLiteral("4411"));
+    EXPECT_EQ(text(*w, "XPText15"), QString::number(added));
+
+    // "Cuenta Corriente deudor" opens the ledger of that debtor.
+    app::Modules::clear();
+    app::registerAccounts();
+    press(*w, "XPButton12");
+    QWidget* ledger = app::Modules::openWindow(QStringLiteral("Form11"));
+    ASSERT_TRUE(ledger) << qPrintable(TestFirm::shownTexts().join(" | "));
+    EXPECT_EQ(find<widgets::XpLabel>(*ledger, "Label5")->text(), QString::number(added));
+    ledger->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::Modules::clear();
+}
+
+// While a new debtor is typed no debtor is picked: the debtor picked before is no longer
+// highlighted, and delete, mail and the ledger, which act on the picked debtor, say that none is
+// and touch nobody.
+TEST(Debtors, ANewDebtorBeingTypedLeavesNoneHighlightedOrActedOn) {
+    const struct {
+        const char* button;
+        QStringList told;
+    } actions[] = {
+        {"XPButton8", // "Eliminar Cuenta", answered "Sí"
+         {QStringLiteral("Esta por eliminar una cuenta ¿Continua?"),
+          QStringLiteral("Debe haber seleccionada una cuenta para eliminar")}},
+        {"XPButton13", {QStringLiteral("¡Se debe selecionar un cliente!")}}, // "Correo al Deudor"
+        {"XPButton12",                                                       // "Cuenta Corriente deudor"
+         {QStringLiteral("Se debe seleccionar un cliente para poder acceder a Cuenta Corriente")}},
+    };
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.button);
+        Firm firm;
+        firm.debtor(QStringLiteral("3"), QStringLiteral("Gomez"), QStringLiteral("Ricardo"), 0,
+                    QStringLiteral("gomez@correo.ar"));
+        app::Modules::clear();
+        app::registerAccounts();
+        auto w = fromClient(QStringLiteral("3"));
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        auto* grid = find<widgets::DataGrid>(*w, "DataGrid2");
+        clickRow(grid, 0);
+        ASSERT_EQ(text(*w, "XPText1"), QStringLiteral("Gomez"));
+        press(*w, "XPButton3"); // "Nuevo Deudor"
+        EXPECT_EQ(highlightedRows(grid), 0);
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        press(*w, action.button);
+        EXPECT_EQ(TestFirm::shownTexts(), action.told);
+        EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 1);
+        EXPECT_TRUE(host::Launcher::started().isEmpty());
+        EXPECT_EQ(app::Modules::openWindow(QStringLiteral("Form11")), nullptr);
+        app::Modules::clear();
+    }
+}
+
 TEST(Debtors, SavingKeepsAnUnknownBirthDateAndRefusedWritesLeaveNothing) {
     Firm firm;
     const qint64 a = firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
@@ -586,14 +668,12 @@ TEST(Debtors, TwoCopiesAddingDebtorsAtOnceEachKeepTheirOwn) {
 TEST(Debtors, ShownAgainKeepsItsSize) {
     Firm firm;
     auto w = fromClient(QStringLiteral("3"));
-    w->show();
-    QTest::qWait(20);
+    app::testing::showSettled(*w);
     const QSize first = w->size();
     for (int i = 0; i < 3; ++i) {
         w->hide();
-        QTest::qWait(5);
-        w->show();
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        app::testing::showSettled(*w);
         EXPECT_EQ(w->size(), first) << "showing " << i + 2;
     }
 }

@@ -2,11 +2,14 @@
 // and 100,000 case files: the time from the menu click to the first page of the preview, for the
 // largest listing of each notice layout and a dated one, and for whole court rounds (three and
 // four previews); each listing printed with its preview closed, and printed again while its
-// preview is still open, as a user prints a second listing. The circular to every client.
+// preview is still open, as a user prints a second listing. The circular to every client, on
+// firms of 10,000, 50,000 and 200,000 clients (it grows with the firm, and should grow no faster).
 // Every figure is wall time beside the CPU time of the whole process. On the offscreen platform by
 // default; under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' <this program>.
 
 #include "BenchFirm.h"
+#include "Interleaved.h"
+#include "PaintCount.h"
 
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
@@ -18,32 +21,39 @@
 #include "report/Reports.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
 
 struct OpenFirm {
     data::DataEnvironment env;
-    OpenFirm() {
-        if (!env.open(bench::firm().path, data::OpenMode::ExistingOnly).ok()) std::abort();
+    explicit OpenFirm(int clients) {
+        if (!env.open(bench::firmOf(clients).path, data::OpenMode::ExistingOnly).ok()) std::abort();
         data::DataEnvironment::setCurrent(&env);
         host::MessageBoxes::setScripted(true);
-        host::Clock::set(QDateTime(bench::firm().today, QTime(9, 0)));
+        host::Clock::set(QDateTime(bench::firmOf(clients).today, QTime(9, 0)));
         (void)env.execute(QStringLiteral("update DatosGim set email = 'estudio@quarnel.com.ar'"));
     }
 };
 
 // Made on first use; destroyed before the application object.
-std::unique_ptr<OpenFirm> openFirm;
+std::map<int, std::unique_ptr<OpenFirm>> openFirms;
 std::unique_ptr<app::ListingsMenu> menuForm;
 
-app::ListingsMenu& form() {
-    if (!menuForm) {
-        openFirm = std::make_unique<OpenFirm>();
-        menuForm = std::make_unique<app::ListingsMenu>();
-    }
+// The menu form on the firm of that many clients, as the program's current data environment.
+app::ListingsMenu& form(int clients = bench::kClients) {
+    auto& firm = openFirms[clients];
+    if (!firm) firm = std::make_unique<OpenFirm>(clients);
+    data::DataEnvironment::setCurrent(&firm->env);
+    if (!menuForm) menuForm = std::make_unique<app::ListingsMenu>();
     return *menuForm;
 }
 
@@ -53,11 +63,47 @@ void closePreviews() {
     QCoreApplication::processEvents();
 }
 
-// A preview shown for the first time is on screen once the platform has exposed it.
-void waitForPreviewsOnScreen() {
+bench::PaintCount* paintCountOf(report::ReportPreview* preview) {
+    auto* page = preview->findChild<QLabel*>(QStringLiteral("pageView"));
+    return page ? bench::PaintCount::on(page) : nullptr;
+}
+
+// What each preview showed before a click: a preview the click shows or gives a new document
+// has to paint its first page again.
+std::map<report::ReportPreview*, const report::ReportDocument*> shownBefore;
+
+// Before a click: no page counts as painted yet.
+void forgetPaints() {
+    shownBefore.clear();
     for (const QString& name : report::storedLayoutNames())
-        if (report::ReportPreview* preview = report::Reports::openPreview(name))
-            (void)QTest::qWaitForWindowExposed(preview);
+        if (report::ReportPreview* preview = report::Reports::openPreview(name)) {
+            if (bench::PaintCount* count = paintCountOf(preview)) count->paints = 0;
+            if (preview->isVisible()) shownBefore[preview] = preview->document();
+        }
+}
+
+// After a click: every preview the click showed is exposed by the platform and has painted its
+// first page (the event loop runs until then, as it does for the user).
+void waitForPreviewsOnScreen() {
+    QDeadlineTimer deadline(10000);
+    for (;;) {
+        bool painted = true;
+        for (const QString& name : report::storedLayoutNames())
+            if (report::ReportPreview* preview = report::Reports::openPreview(name)) {
+                const auto before = shownBefore.find(preview);
+                const bool shownByTheClick = preview->isVisible() && (before == shownBefore.end() ||
+                                                                      before->second != preview->document());
+                if (!shownByTheClick) continue;
+                bench::PaintCount* count = paintCountOf(preview);
+                painted = painted && count && count->paints > 0;
+            }
+        if (painted) return;
+        if (deadline.hasExpired()) {
+            std::fprintf(stderr, "a preview did not paint its page within 10 s\n");
+            std::abort();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 }
 
 int rowsOfTheNoticeRecordsets() {
@@ -71,6 +117,7 @@ void BM_Listing(benchmark::State& state, const char* item) {
     for (auto _ : state) {
         state.PauseTiming();
         closePreviews();
+        forgetPaints();
         state.ResumeTiming();
         f.itemClick(QString::fromLatin1(item));
         waitForPreviewsOnScreen();
@@ -81,9 +128,14 @@ void BM_Listing(benchmark::State& state, const char* item) {
 // The same listing clicked again while its preview is open and has shown its first page only.
 void BM_ListingAgain(benchmark::State& state, const char* item) {
     app::ListingsMenu& f = form();
+    forgetPaints();
     f.itemClick(QString::fromLatin1(item));
-    for (auto _ : state)
+    waitForPreviewsOnScreen();
+    for (auto _ : state) {
+        forgetPaints();
         f.itemClick(QString::fromLatin1(item));
+        waitForPreviewsOnScreen();
+    }
     state.counters["rows"] = rowsOfTheNoticeRecordsets();
 }
 
@@ -93,6 +145,7 @@ void BM_CourtRound(benchmark::State& state, const char* item, const char* court)
     for (auto _ : state) {
         state.PauseTiming();
         closePreviews();
+        forgetPaints();
         state.ResumeTiming();
         f.itemClick(QString::fromLatin1(item));
         waitForPreviewsOnScreen();
@@ -103,9 +156,44 @@ void BM_CourtRound(benchmark::State& state, const char* item, const char* court)
 void BM_CourtRoundAgain(benchmark::State& state, const char* item, const char* court) {
     app::ListingsMenu& f = form();
     app::context().JuzgadoListado = QString::fromLatin1(court);
+    forgetPaints();
     f.itemClick(QString::fromLatin1(item));
-    for (auto _ : state)
+    waitForPreviewsOnScreen();
+    for (auto _ : state) {
+        forgetPaints();
         f.itemClick(QString::fromLatin1(item));
+        waitForPreviewsOnScreen();
+    }
+}
+
+// The whole listing to PDF as the user makes it: the menu click, the preview's first page, then the
+// preview's PDF button (the file name the dialog would ask for given), every row read from the
+// database and every page written to the file.
+void BM_ListingToPdf(benchmark::State& state, const char* item, const char* layout) {
+    app::ListingsMenu& f = form();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("listado.pdf"));
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        closePreviews();
+        forgetPaints();
+        QFile::remove(path);
+        state.ResumeTiming();
+        f.itemClick(QString::fromLatin1(item));
+        waitForPreviewsOnScreen();
+        report::ReportPreview* preview = report::Reports::openPreview(QString::fromLatin1(layout));
+        if (!preview || !preview->exportPdfTo(path)) {
+            state.SkipWithError("PDF not written");
+            break;
+        }
+        rows = preview->document() ? preview->document()->rows().rowCount() : 0;
+    }
+    state.counters["rows"] = rows;
+    state.counters["pdf_MB"] = double(QFileInfo(path).size()) / 1e6;
+    state.counters["per_10k_rows"] =
+        benchmark::Counter(double(rows) / 10000.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // 50,000 addressed clients into batches of fifty and their mailto: links.
@@ -125,16 +213,25 @@ void BM_MailBatchesToUrls(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
 }
 
-// The whole circular to every client of the firm (50,000, two thirds with an address), the mail
-// program's start recorded instead of done.
+// The whole circular to every client of the firm (two thirds with an address), from the menu
+// item's click to the last message handed over, the mail program's start recorded instead of
+// done. The time per thousand clients shows whether it grows with the firm alone.
 void BM_CircularToEveryClient(benchmark::State& state) {
-    app::ListingsMenu& f = form();
+    const int clients = int(state.range(0));
+    app::ListingsMenu& f = form(clients);
     host::Launcher::setRecording(true, true);
+    std::vector<double> wall;
     for (auto _ : state) {
         host::Launcher::clearRecord();
+        const double t0 = bench::clockMs(CLOCK_MONOTONIC);
         f.itemClick(QStringLiteral("comuni"));
+        wall.push_back(bench::clockMs(CLOCK_MONOTONIC) - t0);
     }
     state.counters["mails"] = double(host::Launcher::started().size());
+    state.counters["median_ms"] = bench::medianOf(wall);
+    state.counters["ms_per_1000_clients"] = bench::medianOf(wall) * 1000.0 / clients;
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
 
 void timing(benchmark::internal::Benchmark* b) {
@@ -142,7 +239,7 @@ void timing(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_MailBatchesToUrls)->Apply(timing);
-BENCHMARK(BM_CircularToEveryClient)->Apply(timing);
+BENCHMARK(BM_CircularToEveryClient)->Apply(timing)->Arg(10000)->Arg(50000)->Arg(200000);
 BENCHMARK_CAPTURE(BM_Listing, ceduavence, "ceduavence")->Apply(timing);
 BENCHMARK_CAPTURE(BM_Listing, mandaavencer, "mandaavencer")->Apply(timing);
 BENCHMARK_CAPTURE(BM_Listing, todaslascedu, "todaslascedu")->Apply(timing);
@@ -153,6 +250,7 @@ BENCHMARK_CAPTURE(BM_ListingAgain, todaslascedu, "todaslascedu")->Apply(timing);
 BENCHMARK_CAPTURE(BM_ListingAgain, mandatodo, "mandatodo")->Apply(timing);
 BENCHMARK_CAPTURE(BM_ListingAgain, ofitodos, "ofitodos")->Apply(timing);
 BENCHMARK_CAPTURE(BM_ListingAgain, ceduvence, "ceduvence")->Apply(timing);
+BENCHMARK_CAPTURE(BM_ListingToPdf, ceduavence, "ceduavence", "Cedula")->Apply(timing)->Iterations(3);
 BENCHMARK_CAPTURE(BM_CourtRound, jusgaretira_all, "jusgaretira", "De todos los Juzgados")->Apply(timing);
 BENCHMARK_CAPTURE(BM_CourtRound, jusganoretira_all, "jusganoretira", "De todos los Juzgados")->Apply(timing);
 BENCHMARK_CAPTURE(BM_CourtRound, jusgavencido_all, "jusgavencido", "De todos los Juzgados")->Apply(timing);
@@ -175,6 +273,6 @@ int main(int argc, char** argv) {
     report::Reports::reset();
     menuForm.reset();
     data::DataEnvironment::setCurrent(nullptr);
-    openFirm.reset();
+    openFirms.clear();
     return 0;
 }

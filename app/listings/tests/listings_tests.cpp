@@ -385,6 +385,34 @@ TEST(CourtRounds, EveryCourtComesInSpanishOrderWithAccentsAndLetterCase) {
     }
 }
 
+// A notice moved to another court, written after the round was printed once, comes in its new
+// court's place the next time the round is printed, whatever the letter case of the name.
+TEST(CourtRounds, ANoticeMovedToAnotherCourtComesInItsNewPlace) {
+    ListingFirm firm;
+    firm.exec("delete from cedula");
+    const std::pair<int, const char*> rows[] = {{1, "Juzgado B"}, {2, "Juzgado C"}, {3, "juzgado a"}};
+    for (const auto& [number, court] : rows)
+        firm.exec("insert into cedula (cedulaid, jusgado, fechadevolucion, iddepto) values (?, ?, ?, 1)",
+                  {number, QString::fromUtf8(court), kToday.addDays(2)});
+    openCaseFolder(false, {});
+    app::context().JuzgadoListado = app::listings::kAllCourts;
+    const std::pair<const char*, QList<qlonglong>> moves[] = {
+        {nullptr, {3, 1, 2}},
+        {"JUZGADO D", {1, 2, 3}},
+        {"Álamo", {3, 1, 2}},
+        {"juzgado c", {1, 2, 3}},
+    };
+    for (const auto& [court, expected] : moves) {
+        if (court) firm.exec("update cedula set jusgado = ? where cedulaid = 3", {QString::fromUtf8(court)});
+        firm.form.itemClick("jusgavence");
+        EXPECT_EQ(ListingFirm::numbers(firm.env->rsceddula(), "cedulaid"), expected) << (court ? court : "");
+    }
+    // One court: the moved notice is found under its new name, written in any letter case.
+    app::context().JuzgadoListado = QStringLiteral("JUZGADO C");
+    firm.form.itemClick("jusgavence");
+    EXPECT_EQ(ListingFirm::numbers(firm.env->rsceddula(), "cedulaid"), QList<qlonglong>({2, 3}));
+}
+
 TEST(CourtRounds, ADepartmentNotPickedOrNotFoundIsToldAndPrintsNothing) {
     const std::pair<QString, const char*> cases[] = {
         {"Seleccione Departamento", "Debe seleccionar un departamento"},

@@ -6,6 +6,7 @@
 #include "mail/MailSender.h"
 #include "widgets/Intrinsics.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDialog>
 #include <QDir>
@@ -14,6 +15,9 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
 using app::mailing::batchRecipients;
@@ -170,6 +174,59 @@ TEST(Circulars, EveryClientInBatchesToTheFirmWithSubjectAndBody) {
         sentMails()[0].body.startsWith(" Estimado cliente:NocheBuena y año nuevo estan ya a la vista. Esta"));
     EXPECT_TRUE(sentMails()[0].body.endsWith(
         " para merecer su ininterrupido apoyo y buena voluntad. Un cordial saludo."));
+}
+
+TEST(Circulars, TheClientsStayInTheSharedListInTheOrderTheyWereWrittenTo) {
+    MailingFirm firm;
+    // More clients than a recordset reads at its open; numbered so that "order by inscrip" (text)
+    // differs from the order they were added in.
+    for (int i = 1; i <= 300; ++i)
+        firm.client(QStringLiteral("c%1@x.ar").arg(i), QDate(1970, 1, 1), i % 3 == 0);
+    for (const char* item : {"comuni", "comunicadeuda"}) {
+        SCOPED_TRACE(item);
+        host::Launcher::clearRecord();
+        firm.form.itemClick(item);
+        // Every client of the circular's query is in rsCommand1 for the windows that show it.
+        data::Recordset& clients = firm.env->rsCommand1();
+        ASSERT_TRUE(clients.isOpen());
+        EXPECT_EQ(clients.source(), app::mailing::circularText(*app::mailing::circularOfItem(item)).query);
+        QStringList listed;
+        for (int row = 0; row < clients.recordCount(); ++row)
+            listed << clients.valueAt(row, "EMAIL").toString();
+        EXPECT_EQ(listed.size(), QLatin1String(item) == QLatin1String("comuni") ? 300 : 100);
+        // The messages take them in that order (each blind copy newest first).
+        QStringList written;
+        for (const auto& mail : sentMails()) {
+            QStringList bcc = mail.bcc.split(';', Qt::SkipEmptyParts);
+            std::reverse(bcc.begin(), bcc.end());
+            written << bcc;
+        }
+        EXPECT_EQ(written, listed);
+    }
+}
+
+TEST(Circulars, TheBuffersShowTheirTextWhenTheFormIsShown) {
+    MailingFirm firm;
+    for (int i = 1; i <= 60; ++i)
+        firm.client(QStringLiteral("c%1@x.ar").arg(i));
+    app::context().MailDesdeEditor = 1;
+    app::Modules::addCommand("editor.activeText", [](const QVariantList&) {
+        return QVariant(QStringLiteral("uno\ndos\ntres\ncuatro"));
+    });
+    // The form is never shown in the program; shown, its boxes show what they hold, every line,
+    // also when the text came while it was hidden again.
+    firm.form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&firm.form));
+    firm.form.hide();
+    firm.form.itemClick("comuni");
+    ASSERT_EQ(sentMails().size(), 2);
+    firm.form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&firm.form));
+    auto* body = firm.form.findChild<widgets::MultiLineTextBox*>("Text23");
+    ASSERT_EQ(body->text(), "uno\ndos\ntres\ncuatro");
+    EXPECT_EQ(body->document()->documentLayout()->documentSize().height(), 4);
+    for (QTextBlock block = body->document()->firstBlock(); block.isValid(); block = block.next())
+        EXPECT_EQ(block.layout()->lineCount(), 1) << qPrintable(block.text());
 }
 
 TEST(Circulars, BirthdaysWithAgesAndTheNoBirthdayMessage) {

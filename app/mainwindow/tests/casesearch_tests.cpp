@@ -1,5 +1,6 @@
 #include "../../testsupport/TestFirm.h"
 
+#include "GradToolBar.h"
 #include "XPButton.h"
 #include "forms/Modules.h"
 #include "mainwindow/CaseSearch.h"
@@ -10,6 +11,8 @@
 #include "widgets/XpPanels.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 
 using app::CaseCriterion;
 using app::testing::TestFirm;
@@ -99,6 +102,55 @@ TEST(CaseSearch, EachCriterionFindsItsCasesWithQuotesAccentsAndWildcardsAsText) 
     EXPECT_EQ(grid->model()->headerData(5, Qt::Horizontal).toString(), "Juzgado");
     emit firm.find<qkxp::XPButton>("XPButton14")->Click(); // "Salir"
     EXPECT_FALSE(firm.find<QWidget>("xpBarElement2")->isVisibleTo(firm.window.get()));
+}
+
+// The search panel's number, court and start-date boxes are criteria the user has not given yet:
+// they open empty, not with the design's "0", "Juzgado" and today, and a box erased again searches
+// nothing, the list staying as the last search left it.
+TEST(CaseSearch, TheNumberAndCourtBoxesStartEmptyAndAnEmptyBoxSearchesNothing) {
+    SearchFirm firm;
+    firm.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(firm.window.get()));
+    // The toolbar's "Busqueda", the eleventh button, clicked where it is drawn.
+    auto* toolbar = firm.find<qktoolbar::GradToolBar>("GradToolBar1");
+    ASSERT_TRUE(toolbar);
+    QWidget* strip = toolbar->mainSurface();
+    const QPoint busqueda(2 + toolbar->buttonsWidth() * 10 + toolbar->buttonsWidth() / 2,
+                          toolbar->buttonsHeight() / 2);
+    QTest::mouseMove(strip, busqueda); // the pointer comes over the button first
+    QTest::mouseClick(strip, Qt::LeftButton, {}, busqueda);
+    ASSERT_TRUE(firm.find<QWidget>("xpBarElement2")->isVisible());
+    auto* number = firm.find<widgets::TextBox>("Text1");
+    auto* court = firm.find<widgets::DataCombo>("DataCombo1");
+    EXPECT_EQ(number->text(), QString());
+    EXPECT_EQ(court->lineEdit()->text(), QString());
+    EXPECT_EQ(firm.find<QLineEdit>("DTPicker1")->text(), QString());
+
+    auto* started = firm.find<QLineEdit>("DTPicker1");
+    const QStringList sosa{QStringLiteral("Sosa c/ 500 SA")},
+        nunez{QStringLiteral("Núñez: 50% de la herencia")},
+        startedOnTheSecond{QStringLiteral("Pérez c/ O'Brien s/ daños"),
+                           QStringLiteral("Núñez: 50% de la herencia")};
+    const struct {
+        QLineEdit* box;
+        QString typed;
+        QStringList found;
+    } steps[] = {
+        {number, QStringLiteral("5"), sosa},
+        {number, QString(), sosa}, // erased: the list stays
+        {court->lineEdit(), QStringLiteral("Juzgado O'Higgins"), nunez},
+        {court->lineEdit(), QString(), nunez},
+        {started, QStringLiteral("02/05/2025"), startedOnTheSecond},
+        {started, QString(), startedOnTheSecond},
+    };
+    for (const auto& step : steps) {
+        QTest::mouseClick(step.box, Qt::LeftButton, {}, step.box->rect().center());
+        QTest::keyClick(step.box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(step.box, Qt::Key_Delete);
+        QTest::keyClicks(step.box, step.typed);
+        if (step.box == started) QTest::keyClick(step.box, Qt::Key_Return); // a typed date is taken
+        EXPECT_EQ(firm.titles(), step.found) << qPrintable(step.typed);
+    }
 }
 
 TEST(CaseSearch, PickShowsTheCaseAndOpensItsFolderReturningToTheMainWindow) {

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 #include <iostream>
+#include <optional>
 
 using app::DueList;
 using app::testing::TestFirm;
@@ -507,6 +509,65 @@ TEST(MainWindow, ModuleWindowsOpenWithTheirOpenerStepsAndReturnToTheMainWindow) 
     app::Modules::clear();
 }
 
+// A picture opens its window with the pointer over it, lit; the pointer moves on while the main window
+// is hidden, so no move over its background comes. Back, the captions lit are those of the picture
+// under the pointer now, if any.
+TEST(MainWindow, OnReturnOnlyThePictureUnderThePointerIsLit) {
+    AlertFirm firm;
+    app::Modules::clear();
+    for (const char* name : {"Form2", "Form3"}) {
+        const QString n = QString::fromLatin1(name);
+        app::Modules::addWindow(n, [n] { return fakeModuleWindow(n); });
+    }
+    auto w = openMainWindow();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    struct Picture {
+        const char *name, *label, *mark;
+    };
+    const Picture clientes{"Image2", "Label2", "Shape4"}, cuentaCorriente{"Image3", "Label5", "Shape3"};
+    auto lit = [&](const Picture& p) {
+        return w->findChild<QWidget*>(p.mark)->isVisibleTo(w.get()) &&
+               w->findChild<widgets::Label*>(p.label)->palette().color(QPalette::WindowText) ==
+                   QColor(255, 0, 0);
+    };
+    const struct {
+        Picture clicked;
+        const char* window;
+        std::optional<Picture> under; // where the pointer is when the main window comes back
+    } cases[] = {
+        {clientes, "Form2", std::nullopt},
+        {cuentaCorriente, "Form3", std::nullopt},
+        {cuentaCorriente, "Form3", clientes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clicked.name);
+        QWidget* picture = w->findChild<QWidget*>(c.clicked.name);
+        ASSERT_TRUE(picture);
+        QTest::mouseMove(picture);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lit(c.clicked); }));
+        QTest::mouseClick(picture, Qt::LeftButton);
+        QWidget* opened = app::Modules::openWindow(QString::fromLatin1(c.window));
+        ASSERT_TRUE(opened) << c.window;
+        ASSERT_FALSE(w->isVisible());
+        // The user works in the window opened, then leaves it with the pointer where the main
+        // window will show a picture, or just above and left of the one clicked.
+        QTest::mouseMove(opened);
+        QTest::mouseClick(opened, Qt::LeftButton);
+        if (c.under) {
+            QWidget* other = w->findChild<QWidget*>(c.under->name);
+            QCursor::setPos(other->mapToGlobal(other->rect().center()));
+        } else {
+            QCursor::setPos(picture->mapToGlobal(QPoint(-15, -15)));
+        }
+        QCoreApplication::processEvents(); // the move reaches what is on screen now, not later
+        opened->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lit(c.clicked) && (!c.under || lit(*c.under)); }));
+    }
+    app::Modules::clear();
+}
+
 TEST(MainWindow, BackupStartsZelmrigOnTheDataFolderAndEndsOnlyWhenItStarted) {
     AlertFirm firm;
     auto w = openMainWindow();
@@ -562,6 +623,47 @@ TEST(MainWindow, PrintsPutTheDueRowsIntoTheirLayouts) {
     EXPECT_EQ(caption(*w, "Label11"), "3");
     EXPECT_EQ(caption(*w, "Label16"), "2");
     report::Reports::reset();
+}
+
+// The agenda comes up minimised in the tray, but the main window's first showing does not wait for
+// it: it comes once the alert panel is in. An agenda the user opened meanwhile stays open.
+TEST(MainWindow, TheAgendaComesUpMinimisedOnceTheAlertsAreIn) {
+    AlertFirm firm;
+    int made = 0;
+    auto registerAgenda = [&made] {
+        app::Modules::clear();
+        made = 0;
+        app::Modules::addWindow("Form99", [&made] {
+            ++made;
+            auto* agenda = new QWidget;
+            agenda->setObjectName("Form99");
+            return agenda;
+        });
+    };
+    registerAgenda();
+    {
+        auto w = openMainWindow();
+        EXPECT_EQ(made, 0);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made == 1; }));
+        QWidget* agenda = app::Modules::openWindow("Form99");
+        ASSERT_TRUE(agenda);
+        EXPECT_TRUE(agenda->isMinimized());
+    }
+
+    registerAgenda();
+    auto w = std::make_unique<app::MainWindow>(); // the panel's slide as designed: a second
+    auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
+    // "Tareas" while the panel slides in.
+    QTimer::singleShot(200, w.get(), [&] { clickToolbar(*w, 10); });
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }, 5000));
+    EXPECT_EQ(made, 1);
+    QWidget* agenda = app::Modules::openWindow("Form99");
+    ASSERT_TRUE(agenda);
+    EXPECT_TRUE(agenda->isVisible());
+    EXPECT_FALSE(agenda->isMinimized()) << int(agenda->windowState());
+    app::Modules::clear();
 }
 
 // Every return to the main window makes it the active window again: it is centred and the alert

@@ -149,6 +149,36 @@ TEST_F(ProbogaTest, CalculateAndReport) {
     EXPECT_EQ(find<widgets::MultiLineTextBox>(w, QStringLiteral("Text1"))->text(), report);
 }
 
+// The dismissal month's integration is the salary less the days worked, both in cents: it shows in
+// cents, as the user's figures are, without the remainder of the binary subtraction
+// ("9677,42000000001").
+TEST_F(ProbogaTest, TheDismissalMonthsIntegrationShowsInCents) {
+    SeveranceWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto type = [&](QLineEdit* line, const QString& typed) {
+        ASSERT_TRUE(line);
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key_Tab);
+    };
+    type(find<qkxp::XPText>(w, QStringLiteral("XPText1"))->findChild<QLineEdit*>(),
+         QStringLiteral("150.000"));
+    type(find<widgets::DatePicker>(w, QStringLiteral("DTPicker1")), QStringLiteral("01/03/2010"));
+    type(find<widgets::DatePicker>(w, QStringLiteral("DTPicker2")), QStringLiteral("30/11/2014"));
+    type(find<widgets::DatePicker>(w, QStringLiteral("DTPicker3")), QStringLiteral("01/11/2014"));
+    type(find<widgets::DatePicker>(w, QStringLiteral("DTPicker4")), QStringLiteral("30/11/2014"));
+    auto* calcular = find<qkxp::XPButton>(w, QStringLiteral("XPButton1"));
+    QTest::mouseClick(calcular, Qt::LeftButton, {}, calcular->rect().center());
+    ASSERT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(host::MessageBoxes::shown()[0].text);
+    EXPECT_EQ(text(w, "XPText9"), QStringLiteral("140322,58")); // 29 days worked
+    EXPECT_EQ(text(w, "XPText10"), QStringLiteral("9677,42"));
+    EXPECT_TRUE(find<widgets::MultiLineTextBox>(w, QStringLiteral("Text1"))
+                    ->text()
+                    .contains(QStringLiteral("\nIntegracion mes de despido: 9677,42\n")));
+}
+
 TEST_F(ProbogaTest, Law25561TimerAndOptions) {
     SeveranceWindow w;
     // The tick a second after opening: empty inputs leave the box empty; the timer stops.

@@ -2,7 +2,9 @@
 // The benchmark firm: 50,000 clients, 100,000 case files and 300,000 notices (100,000 each of
 // cédulas, mandamientos and oficios), built once per run in a temporary folder. Return dates run
 // over the last three years and the coming months; a tenth of the case files are withdrawn.
-// Shared by the data library's benchmarks and the program's start-up benchmark.
+// TORVANE_BENCH_CLIENTS=10000 (or 200000 ...) makes the firm of that many clients; firms of other
+// sizes (firmOf) keep the same proportions: two case files and six notices a client. Shared by the
+// data library's benchmarks and the program's benchmarks.
 
 #include "data/Connection.h"
 
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <random>
 
 namespace bench {
@@ -39,9 +43,15 @@ inline const char* const kCourts[] = {"Civil y Comercial 1",
                                       "Paz Letrado",
                                       "Contencioso Administrativo"};
 
-constexpr int kClients = 50000;
-constexpr int kCases = 100000;
-constexpr int kNoticesPerKind = 100000;
+inline int clientsOfTheFirm() {
+    const char* asked = std::getenv("TORVANE_BENCH_CLIENTS");
+    const int n = asked ? std::atoi(asked) : 0;
+    return n >= 100 ? n : 50000;
+}
+
+inline const int kClients = clientsOfTheFirm();
+inline const int kCases = 2 * kClients;
+inline const int kNoticesPerKind = 2 * kClients;
 constexpr int kNoticeDays = 7;
 
 inline QString iso(const QDate& d) {
@@ -65,8 +75,10 @@ struct Firm {
     QTemporaryDir dir;
     QString path;
     QDate today = QDate::currentDate();
+    int clients = kClients;
 
-    Firm() {
+    explicit Firm(int clientCount = kClients) : clients(clientCount) {
+        const int cases = 2 * clients, noticesPerKind = 2 * clients;
         path = dir.filePath(QStringLiteral("quarnel.db"));
         data::Connection c;
         if (!c.open(path).ok()) std::abort();
@@ -91,7 +103,7 @@ struct Firm {
             "INSERT INTO clientes (inscrip, apellido, nombre, Dir, localidad, tel, EMAIL, doct, "
             "docnum, fechana, actividad, deuda) VALUES (?, ?, ?, ?, ?, ?, ?, 'DNI', ?, ?, ?, ?)",
             -1, &st, nullptr);
-        for (int i = 1; i <= kClients; ++i) {
+        for (int i = 1; i <= clients; ++i) {
             const QString surname =
                 QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]) +
                 (pick(4) == 0 ? QStringLiteral(" ") + QString::fromUtf8(kSurnames[pick(std::size(kSurnames))])
@@ -117,7 +129,7 @@ struct Firm {
             "INSERT INTO expediente (APELLNOM, descripcion, numexpediente, fechainicio, carpetaid, "
             "jusgado, iddepto, retirado, terminado, fechadevuelve) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?)",
             -1, &st, nullptr);
-        for (int i = 1; i <= kCases; ++i) {
+        for (int i = 1; i <= cases; ++i) {
             const bool withdrawn = pick(10) == 0;
             bindText(st, 1,
                      QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]) + QStringLiteral(" ") +
@@ -130,7 +142,7 @@ struct Firm {
                          pick(2) ? QStringLiteral("daños y perjuicios") : QStringLiteral("cobro de pesos")));
             sqlite3_bind_int(st, 3, 1000 + pick(90000));
             bindText(st, 4, iso(today.addDays(-pick(3650))));
-            sqlite3_bind_int(st, 5, 1 + pick(kClients));
+            sqlite3_bind_int(st, 5, 1 + pick(clients));
             bindText(st, 6, QString::fromUtf8(kCourts[pick(std::size(kCourts))]));
             sqlite3_bind_int(st, 7, withdrawn ? -1 : 0);
             sqlite3_bind_int(st, 8, pick(3) == 0 ? -1 : 0);
@@ -159,17 +171,17 @@ struct Firm {
                                                             ? QStringLiteral("cedulaid")
                                                             : QStringLiteral("mandamientosid"));
             sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
-            for (int i = 1; i <= kNoticesPerKind; ++i) {
+            for (int i = 1; i <= noticesPerKind; ++i) {
                 const QDate delivered = today.addDays(-pick(1100));
                 const QDate due = delivered.addDays(10 + pick(300));
-                const int caseId = 1 + pick(kCases);
+                const int caseId = 1 + pick(cases);
                 sqlite3_bind_int(st, 1, i);
                 sqlite3_bind_double(st, 2, double(pick(50000)) / 10.0);
                 bindText(st, 3, iso(delivered));
                 bindText(st, 4, iso(delivered.addDays(pick(10))));
                 bindText(st, 5, iso(due));
                 sqlite3_bind_int(st, oficio ? 6 : 7, caseId);
-                sqlite3_bind_int(st, oficio ? 7 : 6, 1 + pick(kClients));
+                sqlite3_bind_int(st, oficio ? 7 : 6, 1 + pick(clients));
                 sqlite3_bind_int(st, 8, pick(2) ? -1 : 0);
                 bindText(st, 9, QString::fromUtf8(kCourts[pick(std::size(kCourts))]));
                 check(sqlite3_step(st), db);
@@ -185,6 +197,15 @@ struct Firm {
 inline Firm& firm() {
     static Firm f;
     return f;
+}
+
+// A firm of that many clients, built on first use.
+inline Firm& firmOf(int clients) {
+    if (clients == kClients) return firm();
+    static std::map<int, std::unique_ptr<Firm>> firms;
+    auto& f = firms[clients];
+    if (!f) f = std::make_unique<Firm>(clients);
+    return *f;
 }
 
 } // namespace bench

@@ -115,6 +115,24 @@ void BM_CaseTitleContainsSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_CaseTitleContainsSearch)->Apply(bench::wallAndProcessCpu);
 
+// The same search as the window runs it for each text typed, to the first screen of rows: a text
+// of a rare trigram reads that trigram's rows, a common one reads the titles in order.
+void BM_CaseTitleFirstScreen(benchmark::State& state, const char* text) {
+    auto& rs = open().env.rsexpediente();
+    const QString pattern = QStringLiteral("%") + QString::fromUtf8(text) + QStringLiteral("%");
+    for (auto _ : state)
+        reopen(rs,
+               "select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio",
+               {pattern});
+    state.counters["rows_read"] = rs.fetchedCount();
+}
+BENCHMARK_CAPTURE(BM_CaseTitleFirstScreen, g, "G")->Apply(bench::wallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_CaseTitleFirstScreen, gon, "GON")->Apply(bench::wallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_CaseTitleFirstScreen, gonzalez, "GONZÁLEZ")->Apply(bench::wallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_CaseTitleFirstScreen, gonzalez_c_pe, "GONZÁLEZ c/ PÉ")->Apply(bench::wallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_CaseTitleFirstScreen, x, "x")->Apply(bench::wallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_CaseTitleFirstScreen, perjuicios_space, "perjuicios ")->Apply(bench::wallAndProcessCpu);
+
 const char* const kTenThousand =
     "select * from cedula where fechadevolucion >= ? order by fechadevolucion limit 10000";
 

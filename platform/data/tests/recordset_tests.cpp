@@ -535,3 +535,44 @@ TEST_F(Recordsets, LargeResultsReadOnDemandAnswerAsAWholeSnapshot) {
     rs.cancelUpdate();
     EXPECT_EQ(rs.recordCount(), 501);
 }
+
+TEST_F(Recordsets, APassReadsTheRowsAsTheRecordsetShowsThemAndKeepsNone) {
+    const QString sql =
+        QStringLiteral("select * from expediente where APELLNOM like ? order by autoexpediente");
+    const QStringList columns = {"apellnom", "FECHADEVUELVE", "retirado", "carpetaid", "fechainicio", "nada"};
+    auto& rs = env.rsexpediente();
+    // Spanish rules as for an open: "peña" finds "Peña".
+    ASSERT_TRUE(ReopenRecordset(rs, sql, {QStringLiteral("peña%")}).ok());
+    ASSERT_EQ(rs.recordCount(), 2);
+    std::vector<QVariantList> passed;
+    const auto read = data::Recordset::forEachRow(env.Connection1(), sql, {QStringLiteral("peña%")}, columns,
+                                                  [&](const data::Recordset::PassRow& row) {
+                                                      QVariantList values;
+                                                      for (int i = 0; i < columns.size(); ++i)
+                                                          values << row.value(i);
+                                                      passed.push_back(values);
+                                                      return true;
+                                                  });
+    ASSERT_TRUE(read.ok()) << qPrintable(read.message());
+    ASSERT_EQ(passed.size(), 2u);
+    for (int r = 0; r < 2; ++r)
+        for (int i = 0; i < columns.size(); ++i) {
+            SCOPED_TRACE(columns[i].toStdString() + " of row " + std::to_string(r));
+            const QVariant shown = rs.valueAt(r, columns[i]);
+            EXPECT_EQ(passed[size_t(r)][i].metaType(), shown.metaType());
+            EXPECT_EQ(passed[size_t(r)][i], shown);
+        }
+    EXPECT_EQ(passed[0][1], QVariant(QDate(2026, 3, 5)));
+    EXPECT_EQ(passed[0][2], QVariant(-1));
+
+    // The pass stops when asked, and tells a query the engine refuses.
+    int rows = 0;
+    ASSERT_TRUE(data::Recordset::forEachRow(env.Connection1(), "select * from expediente", {}, {"APELLNOM"},
+                                            [&](const data::Recordset::PassRow&) { return ++rows < 2; })
+                    .ok());
+    EXPECT_EQ(rows, 2);
+    const auto refused = data::Recordset::forEachRow(env.Connection1(), "select * from nada", {}, {},
+                                                     [](const data::Recordset::PassRow&) { return true; });
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.message().isEmpty());
+}

@@ -183,7 +183,15 @@ TEST_F(FreshDatabase, EveryTableHasTheKindsTheWindowsStore) {
     const std::map<QString, QString> expected = {
         // The search keys of the names, row by row (same row id).
         {"clientes_claves", "id:K apellido:T nombre:T"},
-        {"expediente_claves", "id:K APELLNOM:T descripcion:T jusgado:T jusgado_orden:B"},
+        {"expediente_claves",
+         "id:K APELLNOM:T descripcion:T jusgado:T jusgado_orden:B fechadevuelve:D retirado:Y iddepto:N "
+         "fechainicio:D"},
+        {"expediente_trigramas", "trigrama:K id:N"},
+        {"expediente_trigramas_filas", "trigrama:K filas:N"},
+        {"cedula_claves", "id:K jusgado_orden:B fechadevolucion:D cedulaid:N retirado:Y iddepto:N"},
+        {"mandamiento_claves",
+         "id:K jusgado_orden:B fechadevolucion:D mandamientosid:N retirado:Y iddepto:N"},
+        {"oficios_claves", "id:K jusgado_orden:B fechadevolucion:D oficiosid:N iddepto:N"},
         {"deudaclientes_claves", "id:K apellido:T nombre:T"},
         {"jusgado_claves", "id:K juzgado:T"},
         {"clientes", "autoinscrip:K inscrip:T apellido:T nombre:T Dir:T localidad:T cp:T prov:T Pais:T tel:T "

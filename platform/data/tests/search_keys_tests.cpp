@@ -106,7 +106,12 @@ TEST_F(NamedFirm, KeyedSearchesFindWhatLikeFinds) {
 TEST_F(NamedFirm, PrefixAndEqualityAreIndexRanges) {
     EXPECT_TRUE(planOf("select * from clientes where apellido like ? escape '!'", {QStringLiteral("GONZ%")})
                     .contains("ix_clientes_claves_apellido (apellido>? AND apellido<?)"));
+    // One court listed in court order: its sort key, equal for the names equal ignoring case, finds
+    // the court's rows already in their order.
     EXPECT_TRUE(planOf("select * from expediente where jusgado = ? order by jusgado, fechainicio",
+                       {QStringLiteral("Juzgado 1")})
+                    .contains("ix_expediente_claves_jusgado_orden_fechainicio (jusgado_orden=?)"));
+    EXPECT_TRUE(planOf("select * from expediente where jusgado = ? order by numexpediente",
                        {QStringLiteral("Juzgado 1")})
                     .contains("ix_expediente_claves_jusgado (jusgado=?)"));
     EXPECT_TRUE(
@@ -238,10 +243,38 @@ TEST(DatabaseFile, OlderFileGetsSearchKeysAndOpensInTheStockShell) {
 // when the comparison finds the texts equal: an index on it gives the order of "order by".
 TEST(SortKey, BytesCompareAsSpanishOrder) {
     std::vector<std::string> texts(std::begin(kNames), std::end(kNames));
-    for (const char* more :
-         {"a",         "á",        "ab",    "áb",        "Ab",         "n",          "ñ",
-          "o",         "nz",       "ña",    "Juzgado 1", "Juzgado 10", "Juzgado 1 ", "juzgado 1",
-          "Juzgádo 1", "\xff\xfe", "a\xc3", "Ü",         "u",          "z"})
+    for (const char* more : {"a",
+                             "á",
+                             "ab",
+                             "áb",
+                             "Ab",
+                             "n",
+                             "ñ",
+                             "o",
+                             "nz",
+                             "ña",
+                             "Juzgado 1",
+                             "Juzgado 10",
+                             "Juzgado 1 ",
+                             "juzgado 1",
+                             "Juzgádo 1",
+                             "\xff\xfe",
+                             "a\xc3",
+                             "Ü",
+                             "u",
+                             "z",
+                             "中",
+                             "a中",
+                             "á中",
+                             "中a",
+                             "ç",
+                             "c",
+                             "ý",
+                             "y",
+                             "ÿ",
+                             "Civil y Comercial 1",
+                             "CÍVIL Y COMERCIAL 1",
+                             "Civil y Comercial 10"})
         texts.emplace_back(more);
     const auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const std::string& a : texts)
@@ -347,4 +380,329 @@ TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
     sqlite3_finalize(st);
     EXPECT_TRUE(plan.contains(QStringLiteral("ix_expediente_claves_jusgado_orden"))) << qPrintable(plan);
     EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY"))) << qPrintable(plan);
+}
+
+// The court rounds: every notice and withdrawn case file by court in Spanish order, date and number,
+// of every court, one court or one department, read from the key tables' index in that order. The
+// rows and their order, ties included, are those the Spanish collation gives, and the keys follow
+// every write that moves a notice to another court, date or state.
+TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
+    const char* const courts[] = {"Juzgado Civil 2",
+                                  "JUZGADO CIVIL 2",
+                                  "Juzgado Cívil 2",
+                                  "juzgado civil 10",
+                                  "Ñandú Laboral",
+                                  "Nandu Laboral",
+                                  "",
+                                  "Zárate",
+                                  "zarate",
+                                  "Álamo"};
+    exec("begin");
+    for (int i = 0; i < 900; ++i) {
+        const QVariant court = i % 11 == 10 ? QVariant() : QVariant(QString::fromUtf8(courts[i % 10]));
+        // Numbers and dates repeat, so that rows equal in every sort term come in row order.
+        const QVariantList row = {i % 17, QDate(2026, 3, 1).addDays(i % 6), court, i % 3 ? 0 : -1, i % 4};
+        exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado, iddepto) values (?, ?, ?, ?, "
+             "?)",
+             row);
+        exec("insert into mandamiento (mandamientosid, fechadevolucion, jusgado, retirado, iddepto) values "
+             "(?, ?, ?, ?, ?)",
+             row);
+        exec("insert into oficios (oficiosid, fechadevolucion, jusgado, entregado, iddepto) values (?, ?, ?, "
+             "?, "
+             "?)",
+             row);
+        exec(
+            "insert into expediente (numexpediente, fechadevuelve, jusgado, retirado, iddepto) values (?, ?, "
+            "?, ?, ?)",
+            row);
+    }
+    exec("commit");
+    // Writes after the rows were made: a notice moved to another court, another date, withdrawn with
+    // a true the yes/no triggers store as -1, renumbered, deleted; a case file moved and deleted.
+    exec("update cedula set jusgado = 'ZÁRATE' where rowid in (3, 44, 45)");
+    exec("update mandamiento set fechadevolucion = '2026-02-27' where rowid = 5");
+    exec("update mandamiento set retirado = 1 where rowid in (7, 8, 9)");
+    exec("update oficios set oficiosid = 99, iddepto = 9 where rowid = 12");
+    exec("update expediente set jusgado = 'juzgado CIVIL 2', retirado = 'true' where autoexpediente = 30");
+    exec("update expediente set autoexpediente = 5000 where autoexpediente = 31");
+    exec("delete from cedula where rowid = 60");
+    exec("delete from expediente where autoexpediente = 61");
+
+    // The statements of the rounds as the listings write them.
+    const QDate today(2026, 3, 3);
+    const struct {
+        const char* sql;
+        QVariantList params;
+    } rounds[] = {
+        {"select * from cedula where fechadevolucion >= ? order by jusgado, fechadevolucion, cedulaid",
+         {today}},
+        {"select * from mandamiento where fechadevolucion < ? order by jusgado, fechadevolucion, "
+         "mandamientosid",
+         {today}},
+        {"select * from oficios where fechadevolucion >= ? and iddepto = ? order by jusgado, "
+         "fechadevolucion, "
+         "oficiosid",
+         {today, 1}},
+        {"select * from mandamiento where retirado = 0 order by jusgado, fechadevolucion, mandamientosid",
+         {}},
+        {"select * from cedula where retirado = -1 and jusgado = ? order by fechadevolucion, cedulaid",
+         {QStringLiteral("juzgado civil 2")}},
+        {"select * from oficios where fechadevolucion < ? and jusgado = ? order by fechadevolucion, "
+         "oficiosid",
+         {today, QStringLiteral("ZARATE")}},
+        {"select * from expediente where fechadevuelve >= ? and retirado = -1 order by jusgado, "
+         "fechadevuelve, "
+         "autoexpediente",
+         {today}},
+        {"select * from expediente where retirado = 0 and jusgado = ? order by jusgado, fechadevuelve, "
+         "autoexpediente",
+         {QStringLiteral("JUZGADO CIVIL 2")}},
+    };
+    auto& c = env.Connection1();
+    // The rows' ids as the statement gives them, rewritten by the data layer or as it stands with
+    // the collation itself (a court named one way matching it whatever the letter case).
+    auto ids = [&](const QString& sql, const QVariantList& params, bool rewritten) {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        const data::BoundStatement s =
+            rewritten
+                ? data::withSpanishRules(sql, params)
+                : data::BoundStatement{
+                      QString(sql)
+                          .replace(QStringLiteral("from cedula"), QStringLiteral("from cedula as t"))
+                          .replace(QStringLiteral("from mandamiento"),
+                                   QStringLiteral("from mandamiento as t"))
+                          .replace(QStringLiteral("from oficios"), QStringLiteral("from oficios as t"))
+                          .replace(QStringLiteral("from expediente"), QStringLiteral("from expediente as t"))
+                          .replace(QStringLiteral("select *"), QStringLiteral("select t.rowid as id, *"))
+                          .replace(QStringLiteral("jusgado = ?"), QStringLiteral("jusgado = ? COLLATE ES"))
+                          .replace(QStringLiteral("by jusgado,"), QStringLiteral("by jusgado COLLATE ES,")),
+                      params};
+        EXPECT_TRUE(c.prepare(s.sql, &st).ok()) << qPrintable(s.sql);
+        EXPECT_TRUE(c.bind(st, s.params).ok());
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int column = rewritten ? 0 : 1; column < sqlite3_column_count(st); ++column)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
+            out << (rewritten ? row.join(u'|') : QStringLiteral("%1").arg(row.join(u'|')));
+        }
+        sqlite3_finalize(st);
+        return out;
+    };
+    for (const auto& r : rounds) {
+        const QString sql = QString::fromUtf8(r.sql);
+        const QStringList expected = ids(sql, r.params, false);
+        EXPECT_GT(expected.size(), 10) << r.sql;
+        EXPECT_EQ(ids(sql, r.params, true), expected) << r.sql;
+
+        // The first page comes from the index in the round's order, without a sort of every row.
+        const data::BoundStatement s = data::withSpanishRules(sql, r.params);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_TRUE(c.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, &st).ok()) << qPrintable(s.sql);
+        ASSERT_TRUE(c.bind(st, s.params).ok());
+        QString plan;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + u'\n';
+        sqlite3_finalize(st);
+        EXPECT_TRUE(plan.contains(QStringLiteral("_claves_jusgado_orden_fechadev"))) << r.sql << '\n'
+                                                                                     << qPrintable(plan);
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << r.sql << '\n' << qPrintable(plan);
+
+        // The recordset a window opens holds the same rows, updatable by their key.
+        data::Recordset rs(c, QStringLiteral("ronda"), QString(), false);
+        ASSERT_TRUE(rs.open(sql, r.params).ok()) << r.sql;
+        EXPECT_EQ(rs.recordCount(), expected.size());
+        EXPECT_EQ(rs.fieldIndex(QStringLiteral("__clave_id")), -1);
+        EXPECT_TRUE(rs.isUpdatable()) << r.sql;
+    }
+
+    // A due list (a few days of return dates) reads the table's own index on the date and sorts the
+    // few rows it finds, in the same order.
+    {
+        const QString due = QStringLiteral(
+            "select * from cedula where fechadevolucion >= ? and fechadevolucion <= ? order by jusgado, "
+            "fechadevolucion");
+        const QVariantList days{today, today.addDays(1)};
+        const QStringList expected = ids(due, days, false);
+        EXPECT_GT(expected.size(), 10);
+        EXPECT_EQ(ids(due, days, true), expected);
+        EXPECT_FALSE(data::withSpanishRules(due, days).sql.contains(QStringLiteral("jusgado_orden")));
+    }
+
+    // Every key row stands for its row as it is now.
+    for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"}) {
+        const QString stale =
+            QStringLiteral("select count(*) from %1 t left join %1_claves k on k.id = t.rowid where k.id is "
+                           "null or k.jusgado_orden is not es_orden(t.jusgado)")
+                .arg(QLatin1String(table));
+        EXPECT_EQ(scalar(stale).toInt(), 0) << table;
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1_claves").arg(QLatin1String(table))).toInt(),
+                  scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt())
+            << table;
+    }
+    EXPECT_EQ(
+        scalar("select count(*) from mandamiento_claves where retirado = -1 and id in (7, 8, 9)").toInt(), 3);
+    EXPECT_EQ(scalar("select retirado from expediente_claves where id = 30").toInt(), -1);
+    EXPECT_EQ(scalar("select count(*) from expediente_claves where id = 5000").toInt(), 1);
+
+    // Another program may read and check the file, but a notice it writes is refused: only this
+    // program can make its keys.
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty()) GTEST_SKIP() << "the sqlite3 program is not installed (scripts/setup installs it)";
+    for (const char* write : {"INSERT INTO cedula (jusgado) VALUES ('Juzgado 1')",
+                              "UPDATE mandamiento SET jusgado = 'Juzgado 1' WHERE rowid = 1",
+                              "UPDATE oficios SET fechadevolucion = '2030-01-01' WHERE rowid = 1"}) {
+        QProcess outside;
+        outside.start(shell, {path(), QString::fromLatin1(write)});
+        ASSERT_TRUE(outside.waitForFinished(10000));
+        EXPECT_NE(outside.exitCode(), 0) << write;
+        EXPECT_TRUE(outside.readAllStandardError().contains("no such function")) << write;
+    }
+    QProcess check;
+    check.start(shell, {path(), QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM cedula;")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\n899\n"));
+}
+
+// A case file found by any part of its title: the rows of the text's rarest trigram, checked
+// against the keys, are exactly the rows like() finds scanning every title, in the same order,
+// whatever the text (accents, letter case, '%', '_', quotes, one or two letters), also after the
+// titles were rewritten, renumbered or deleted.
+TEST_F(FreshDatabase, TitleSearchesByTrigramsFindWhatTheScanFinds) {
+    const char* const titles[] = {"Núñez c/ Peña s/ daños y perjuicios",
+                                  "NUÑEZ C/ PEÑA s/ cobro de pesos",
+                                  "Nunez c/ Pena",
+                                  "100% de lo adeudado",
+                                  "Gonz_lez c/ Gonzalez",
+                                  "O'Higgins c/ Fisco s/ amparo",
+                                  "ÁLVAREZ s/ sucesión",
+                                  "alvarez s/ sucesion",
+                                  "Ñandú S.A. c/ Müller",
+                                  "MÜLLER c/ ÑANDÚ",
+                                  "a",
+                                  "",
+                                  "aaaa",
+                                  "dañosdaños",
+                                  "Ibáñez c/ Ybáñez\\Ybañez"};
+    const char* const courts[] = {"Juzgado Civil 2", "JUZGADO CIVIL 2", "Álamo", "Laboral 1", nullptr};
+    exec("begin");
+    for (int i = 0; i < 240; ++i) {
+        const int t = i % int(std::size(titles));
+        exec("insert into expediente (descripcion, jusgado, fechainicio) values (?, ?, ?)",
+             {i % 37 == 36 ? QVariant() : QVariant(QString::fromUtf8(titles[t]) + (i % 2 ? QString() : " 2")),
+              courts[i % 5] ? QVariant(QString::fromUtf8(courts[i % 5])) : QVariant(),
+              QDate(2025, 5, 1).addDays(i % 4)});
+    }
+    exec("commit");
+
+    // The search as the main window writes it: the text anywhere, '%', '_' and '\' taken as typed.
+    const QString search = QStringLiteral(
+        "select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio");
+    auto pattern = [](const QString& text) {
+        QString p = text;
+        p.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+            .replace(QLatin1String("%"), QLatin1String("\\%"))
+            .replace(QLatin1String("_"), QLatin1String("\\_"));
+        return QLatin1Char('%') + p + QLatin1Char('%');
+    };
+    auto& c = env.Connection1();
+    auto ids = [&](const QString& text, bool rewritten) {
+        const QVariantList params{pattern(text)};
+        const data::BoundStatement s =
+            rewritten
+                ? data::withSpanishRules(search, params, c.handle())
+                : data::BoundStatement{QString(search).replace(QStringLiteral("by jusgado,"),
+                                                               QStringLiteral("by jusgado COLLATE ES,")),
+                                       params};
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_TRUE(c.prepare(s.sql, &st).ok()) << qPrintable(s.sql);
+        EXPECT_TRUE(c.bind(st, s.params).ok());
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            out << QString::number(sqlite3_column_int64(st, 10)); // autoexpediente
+        sqlite3_finalize(st);
+        return out;
+    };
+    const char* const texts[] = {"ñ",         "Ñ",
+                                 "ña",        "peña",
+                                 "PEÑA S/",   "núñez c/",
+                                 "nunez",     "100%",
+                                 "%",         "_",
+                                 "z_l",       "o'h",
+                                 "'",         "''",
+                                 "ález",      "ALVAREZ",
+                                 "álvarez",   "s/ d",
+                                 "aa",        "aaa",
+                                 "aaaa",      "aaaaa",
+                                 "c/",        "zzz",
+                                 "ü",         "MÜLLER",
+                                 " ",         "  ",
+                                 "uñe",       "dañosdaños",
+                                 "\\",        "\\yb",
+                                 "Z\\YBÁÑEZ", "s/ sucesión 2",
+                                 "ños d",     "e"};
+    const auto rescan = [&](const char* when) {
+        for (const char* text : texts) {
+            const QString t = QString::fromUtf8(text);
+            const QStringList expected = ids(t, false);
+            EXPECT_EQ(ids(t, true), expected) << text << " " << when;
+            // In a firm this small every text is read from its trigrams' rows: a text of one or two
+            // letters from those of the trigrams that begin with it.
+            const QString rewritten = data::withSpanishRules(search, {pattern(t)}, c.handle()).sql;
+            EXPECT_TRUE(rewritten.contains("expediente_trigramas")) << text;
+            EXPECT_EQ(rewritten.contains("BETWEEN"), t.size() < 3) << text;
+        }
+    };
+    rescan("as made");
+    EXPECT_GT(ids(QStringLiteral("peña"), false).size(), 10);
+    EXPECT_GT(ids(QStringLiteral("\\yb"), false).size(), 5);
+
+    exec("update expediente set descripcion = 'Zapata c/ Peñaloza' where autoexpediente % 7 = 1");
+    exec("update expediente set descripcion = null where autoexpediente % 11 = 2");
+    exec("update expediente set autoexpediente = autoexpediente + 1000 where autoexpediente % 5 = 3");
+    exec("delete from expediente where autoexpediente % 13 = 4");
+    exec("insert into expediente (descripcion, jusgado) values ('Peñaloza c/ Ñandú', 'Álamo')");
+    rescan("after the writes");
+    EXPECT_EQ(
+        scalar("select count(*) from expediente_trigramas g left join expediente e on e.rowid = g.id where "
+               "e.rowid is null")
+            .toInt(),
+        0);
+    EXPECT_EQ(scalar("select count(*) from (select distinct id from expediente_trigramas)").toInt(),
+              scalar("select count(*) from expediente where length(descripcion) >= 1").toInt());
+    // Trigrams in thousands of titles: a text whose two rarest trigrams are together in few titles
+    // reads those titles; one whose titles are many reads the keys in order.
+    exec("begin");
+    for (int i = 0; i < 3200; ++i)
+        exec("insert into expediente (descripcion, jusgado, fechainicio) values (?, ?, ?)",
+             {QStringLiteral("%1 %2")
+                  .arg(i < 1000   ? "Alfa Beta"
+                       : i < 2100 ? "alfa gama"
+                                  : "Zeta beta")
+                  .arg(i % 10),
+              QString::fromUtf8(courts[i % 4]), QDate(2025, 5, 1).addDays(i % 3)});
+    exec("commit");
+    // How each text is read: the keys in order (0), one trigram's titles (1), two trigrams' (2).
+    const std::pair<const char*, int> dense[] = {
+        {"alfa beta", 2}, {"lfa bet", 2},   {"ALFA BETA 7", 1}, {"a gama 9", 1}, {"eta 1", 1}, {"alfa", 0},
+        {"beta", 0},      {"zeta beta", 1}, {"a", 0},           {"ze", 1},       {"A ", 0},
+    };
+    for (const auto& [text, form] : dense) {
+        const QString t = QString::fromUtf8(text);
+        const QStringList expected = ids(t, false);
+        EXPECT_GT(expected.size(), 50) << text;
+        EXPECT_EQ(ids(t, true), expected) << text;
+        const QString rewritten = data::withSpanishRules(search, {pattern(t)}, c.handle()).sql;
+        EXPECT_EQ(rewritten.contains("expediente_trigramas"), form > 0) << text;
+        EXPECT_EQ(rewritten.contains("AS b"), form == 2) << text;
+    }
+
+    // The count of every trigram's rows, by which a search picks its rarest trigram, is right.
+    EXPECT_EQ(
+        scalar("select count(*) from (select trigrama, count(*) n from expediente_trigramas group by "
+               "trigrama) g full join expediente_trigramas_filas f using (trigrama) where coalesce(f.filas, "
+               "0) <> coalesce(g.n, 0)")
+            .toInt(),
+        0);
 }

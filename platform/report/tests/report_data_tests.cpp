@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -257,6 +258,95 @@ TEST_F(SeededFirm, EveryLayoutRendersWithTheFirmHeaderFromTheDatabase) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << c.layout << "\n" << qPrintable(text);
         EXPECT_FALSE(doc.pageImage(0, 48).isNull());
     }
+}
+
+// A firm name too long for one line of the block's large letters prints whole on the first page
+// of every listing with the firm block, all of it above the column headings and rules beneath
+// the block.
+TEST_F(SeededFirm, ALongFirmNamePrintsWholeAboveTheColumnHeadings) {
+    const QStringList words{QStringLiteral("Estudio"), QStringLiteral("Juridico"), QStringLiteral("Peralta"),
+                            QStringLiteral("&amp;"), QStringLiteral("Asociados")};
+    const struct {
+        const char *layout, *table, *header;
+    } cases[] = {{"DataReport1", "cuentacorr", "PageHeader"},
+                 {"DataReport2", "clientes", "PageHeader"},
+                 {"DataReport3", "gastos", "PageHeader"},
+                 {"DataReport5", "pagosparcial", "ReportHeader"},
+                 {"Oficio", "oficios", "PageHeader"},
+                 {"mandamiento", "mandamiento", "PageHeader"},
+                 {"Cedula", "cedula", "PageHeader"},
+                 {"expediente", "expediente", "reportHeader"},
+                 {"Deudores", "deudaclientes", "PageHeader"},
+                 {"Deudorcuentacorr", "deudacuentacorriente", "PageHeader"},
+                 {"pagoparcialdeudor", "pagosparcial", "ReportHeader"},
+                 {"escritos", "Escritos", "PageHeader"}};
+    struct Word {
+        QString text;
+        double top, bottom; // points from the top of the page
+    };
+    // The listing stamped with the firm's name, as a PDF: the words of its first page, and where
+    // the headings beneath the firm block begin there.
+    auto print = [&](const auto& c, double* headingsTop) {
+        std::vector<Word> printed;
+        ReportLayout& layout = *Reports::layout(QLatin1String(c.layout));
+        EXPECT_TRUE(data::ReopenRecordset(*env.recordset(layout.dataMember),
+                                          QStringLiteral("select * from %1").arg(QLatin1String(c.table)))
+                        .ok());
+        EXPECT_TRUE(StampFirmHeader(layout, QLatin1String(c.header)));
+        ReportDocument doc(layout, Reports::rowsFor(layout));
+        const QString pdf = dir.filePath(QLatin1String(c.layout) + QStringLiteral("-name.pdf"));
+        EXPECT_TRUE(doc.writePdf(pdf));
+        const ReportSection& header = *layout.section(QLatin1String(c.header));
+        const auto headerIndex = int(&header - layout.sections.data());
+        int bandTop = 0;
+        for (const PageBand& band : doc.page(0)->bands)
+            if (band.section == headerIndex) bandTop = band.y;
+        const ReportControl& name = *header.control(QStringLiteral("Etiqueta1"));
+        int headings = header.height;
+        for (const ReportControl& other : header.controls)
+            if (other.kind != ControlKind::Image &&
+                other.place.top() > name.place.top() + name.place.height() / 2)
+                headings = std::min(headings, other.place.top());
+        *headingsTop = (bandTop + headings) / 20.0;
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                 QStringLiteral("1"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        static const QRegularExpression wordBox(
+            QStringLiteral("<word xMin=\"[-\\d.]+\" yMin=\"([-\\d.]+)\" xMax=\"[-\\d.]+\" "
+                           "yMax=\"([-\\d.]+)\">([^<]*)</word>"));
+        for (auto m = wordBox.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); m.hasNext();) {
+            const auto w = m.next();
+            printed.push_back({w.captured(3), w.captured(1).toDouble(), w.captured(2).toDouble()});
+        }
+        return printed;
+    };
+
+    exec("UPDATE DatosGim SET NombGinmasio = 'Estudio Juridico Peralta & Asociados'");
+    for (const auto& c : cases) {
+        double headingsTop = 0;
+        QStringList found; // the name, and its shadow where pdftotext keeps both
+        for (const Word& w : print(c, &headingsTop)) {
+            if (!words.contains(w.text)) continue;
+            found << w.text;
+            EXPECT_LE(w.bottom, headingsTop + 0.5)
+                << c.layout << ": \"" << qPrintable(w.text) << "\" runs into the headings at " << headingsTop;
+        }
+        for (const QString& w : words)
+            EXPECT_TRUE(found.contains(w)) << c.layout << ": " << qPrintable(w);
+    }
+
+    // A short name, printed next, is in the block's large letters again (48 points).
+    exec("UPDATE DatosGim SET NombGinmasio = 'Estudio Quarnel'");
+    double headingsTop = 0;
+    int large = 0;
+    for (const Word& w : print(cases[8], &headingsTop))
+        if (w.text == QLatin1String("Quarnel")) {
+            EXPECT_GT(w.bottom - w.top, 48.0);
+            ++large;
+        }
+    EXPECT_GE(large, 1);
 }
 
 // A shown report copies its rows as its pages ask for them; whatever it has not read yet is taken

@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using widgets::DatePicker;
@@ -54,6 +57,11 @@ protected:
         ASSERT_EQ(focused(), picker);
     }
     void type(const QString& text) { QTest::keyClicks(focused(), text); }
+    // A click where `target` is drawn, as the mouse gives it: to the window, which finds the control.
+    void clickOnWindow(QWidget* target, QPoint at = {}) {
+        if (at.isNull()) at = target->rect().center();
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, target->mapTo(&window, at));
+    }
     void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(focused(), key, mods);
     }
@@ -93,27 +101,39 @@ TEST_F(PickerWindow, TypedDatesAreTakenAndImpossibleOnesRefused) {
         bool home; // typed after Home, over the shown date, instead of over the selected text
         QDate expected;
         const char* shown;
-        bool refused;
+        const char* refusal; // what the refusal says, or null when the date is taken
     };
+    const char* const invalid = "no es una fecha válida.";
+    const char* const shortYear = "escriba el año con sus cuatro cifras";
     const Case cases[] = {
-        {"15/12/2026", false, {2026, 12, 15}, "15/12/2026", false},
-        {"1/2/2026", false, {2026, 2, 1}, "01/02/2026", false},
-        {"7-3-2027", false, {2027, 3, 7}, "07/03/2027", false},
-        {"29/02/2028", false, {2028, 2, 29}, "29/02/2028", false},
-        {"31/02/2026", false, kHeld, "05/03/2026", true},
-        {"29/02/2026", false, kHeld, "05/03/2026", true},
-        {"99/99/9999", false, kHeld, "05/03/2026", true},
-        {"ab/cd/efgh", false, kHeld, "05/03/2026", true},
-        {"15/12/26", false, kHeld, "05/03/2026", true},
-        {"15/12/2026x", false, kHeld, "05/03/2026", true},
-        {"15122026", true, {2026, 12, 15}, "15/12/2026", false},
-        {"15/12/2026", true, {2026, 12, 15}, "15/12/2026", false},
-        {"28", true, {2026, 3, 28}, "28/03/2026", false},
-        {"1/7/2027", true, {2027, 7, 1}, "01/07/2027", false},
-        {"31/02/2026", true, kHeld, "05/03/2026", true},
+        {"15/12/2026", false, {2026, 12, 15}, "15/12/2026", nullptr},
+        {"1/2/2026", false, {2026, 2, 1}, "01/02/2026", nullptr},
+        {"7-3-2027", false, {2027, 3, 7}, "07/03/2027", nullptr},
+        {"29/02/2028", false, {2028, 2, 29}, "29/02/2028", nullptr},
+        {"15031980", false, {1980, 3, 15}, "15/03/1980", nullptr},
+        {" 01122026 ", false, {2026, 12, 1}, "01/12/2026", nullptr},
+        {"31/02/2026", false, kHeld, "31/02/2026", invalid},
+        {"29/02/2026", false, kHeld, "29/02/2026", invalid},
+        {"99/99/9999", false, kHeld, "99/99/9999", invalid},
+        {"ab/cd/efgh", false, kHeld, "ab/cd/efgh", invalid},
+        {"15/12/2026x", false, kHeld, "15/12/2026x", invalid},
+        {"31022026", false, kHeld, "31022026", invalid},
+        {"1503198", false, kHeld, "1503198", invalid},
+        // A year of two digits, or six digits in all, could be of either century.
+        {"15/12/26", false, kHeld, "15/12/26", shortYear},
+        {"150380", false, kHeld, "150380", shortYear},
+        {"15122026", true, {2026, 12, 15}, "15/12/2026", nullptr},
+        {"15/12/2026", true, {2026, 12, 15}, "15/12/2026", nullptr},
+        {"28", true, {2026, 3, 28}, "28/03/2026", nullptr},
+        {"1/7/2027", true, {2027, 7, 1}, "01/07/2027", nullptr},
+        {"31/02/2026", true, kHeld, "31/02/2026", invalid},
+        // The year typed over starts afresh: none of the digits shown before stays in it.
+        {"15/12/26", true, kHeld, "15/12/26", shortYear},
+        {"1/7/27", true, kHeld, "01/07/27", shortYear},
+        {"150327", true, kHeld, "15/03/27", shortYear},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1%2").arg(c.home ? "Home, " : "", c.typed).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1\"%2\"").arg(c.home ? "Home, " : "", c.typed).toStdString());
         picker->setValue(kHeld);
         host::MessageBoxes::clearShown();
         QSignalSpy changes(picker, &DatePicker::Change);
@@ -122,19 +142,31 @@ TEST_F(PickerWindow, TypedDatesAreTakenAndImpossibleOnesRefused) {
         type(QString::fromLatin1(c.typed));
         press(Qt::Key_Tab);
 
-        EXPECT_EQ(focused(), after);
         EXPECT_EQ(picker->value(), c.expected);
         EXPECT_EQ(picker->text(), QString::fromLatin1(c.shown));
-        EXPECT_EQ(changes.count(), c.refused ? 0 : 1);
-        if (c.refused) {
-            ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-            EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Aviso del sistema"));
-            EXPECT_TRUE(shownMessages()[0].contains(QStringLiteral("no es una fecha válida")));
-            EXPECT_TRUE(shownMessages()[0].contains(QStringLiteral("15/12/2026")))
-                << "the example can be typed";
-        } else {
+        EXPECT_EQ(changes.count(), c.refusal ? 0 : 1);
+        if (!c.refusal) {
+            EXPECT_EQ(focused(), after);
             EXPECT_TRUE(shownMessages().isEmpty());
+            continue;
         }
+        // Refused: the box keeps the text as typed, and the focus, with the reason beside it.
+        EXPECT_EQ(focused(), picker);
+        EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+        const QString told = shownMessages().value(0);
+        EXPECT_EQ(host::MessageBoxes::shown().value(0).title, QStringLiteral("Aviso del sistema"));
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.refusal))) << qPrintable(told);
+        EXPECT_TRUE(told.contains(QStringLiteral("15/12/2026"))) << "the example can be typed";
+        EXPECT_TRUE(told.contains(QStringLiteral("Esc para volver a 05/03/2026")));
+        EXPECT_NE(host::MessageBoxes::shownBeside(picker), nullptr) << "told beside the box";
+        // Escape gives back the date held; then Tab leaves.
+        press(Qt::Key_Escape);
+        EXPECT_EQ(picker->text(), QStringLiteral("05/03/2026"));
+        EXPECT_EQ(host::MessageBoxes::shownBeside(picker), nullptr);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focused(), after);
+        EXPECT_EQ(picker->value(), kHeld);
+        EXPECT_EQ(changes.count(), 0);
     }
 }
 
@@ -195,8 +227,22 @@ TEST_F(PickerWindow, EnterTakesTheTypedDateAndAWindowReadsACompleteDateBeforeItI
     type(QStringLiteral("31/04/2026"));
     press(Qt::Key_Return);
     EXPECT_EQ(picker->value(), QDate(2026, 4, 3));
-    EXPECT_EQ(picker->text(), QStringLiteral("03/04/2026"));
+    EXPECT_EQ(picker->text(), QStringLiteral("31/04/2026")) << "kept to be mended";
+    EXPECT_EQ(focused(), picker);
     EXPECT_EQ(shownMessages().size(), 1);
+    // The note stands while the user mends the date (the day picked out and typed over), and
+    // goes when Enter takes it.
+    press(Qt::Key_Home);
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    type(QStringLiteral("21"));
+    EXPECT_EQ(picker->text(), QStringLiteral("21/04/2026"));
+    EXPECT_NE(host::MessageBoxes::shownBeside(picker), nullptr);
+    press(Qt::Key_Return);
+    EXPECT_EQ(picker->value(), QDate(2026, 4, 21));
+    EXPECT_EQ(host::MessageBoxes::shownBeside(picker), nullptr);
+    EXPECT_EQ(shownMessages().size(), 1);
+    picker->setValue(QDate(2026, 4, 3));
 
     // Escape gives back the date held, without a message.
     press(Qt::Key_End);
@@ -238,14 +284,17 @@ TEST_F(PickerWindow, AnEmptyPickerShowsNothingAndReadsBackNoDate) {
 }
 
 TEST_F(PickerWindow, ErasingTheDateEmptiesThePickerOnlyWhereTheWindowAllowsIt) {
-    // Not allowed: the erased box is refused and the date comes back.
+    // Not allowed: the erased box is refused; Escape brings the date back.
     tabIntoPicker();
     press(Qt::Key_Delete);
     press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), picker);
     EXPECT_EQ(picker->value(), kHeld);
-    EXPECT_EQ(picker->text(), QStringLiteral("05/03/2026"));
+    EXPECT_TRUE(picker->text().isEmpty());
     ASSERT_EQ(shownMessages().size(), 1);
     EXPECT_TRUE(shownMessages()[0].startsWith(QStringLiteral("La fecha no puede quedar vacía")));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(picker->text(), QStringLiteral("05/03/2026"));
 
     // Allowed (an optional date, such as a notice not yet delivered).
     host::MessageBoxes::clearShown();
@@ -353,4 +402,133 @@ TEST_F(PickerWindow, ADisabledPickerTakesNoTypingAndOpensNoCalendar) {
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(picker->calendarShown());
     EXPECT_EQ(picker->value(), kHeld);
+}
+
+TEST_F(PickerWindow, KeysTypedOnAfterARefusalGoIntoTheBoxInSight) {
+    // A real box, should one come up, as the user gets it.
+    host::MessageBoxes::setScripted(false);
+    tabIntoPicker();
+    type(QStringLiteral("31/02/2026"));
+    // The user goes on typing the next box's text at once, without looking up.
+    bool typedOn = false;
+    bool boxCameUp = false;
+    QTimer::singleShot(0, [&] {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Resmas A4"));
+        typedOn = true;
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            boxCameUp = true;
+            box->close(); // so that the test goes on to say what became of the keys
+        }
+    });
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typedOn; }, 5000));
+    host::MessageBoxes::setScripted(true);
+
+    EXPECT_FALSE(boxCameUp) << "a box took the keys";
+    EXPECT_EQ(focused(), picker);
+    EXPECT_EQ(picker->text(), QStringLiteral("31/02/2026Resmas A4")) << "every key is in the box, in sight";
+    EXPECT_EQ(picker->value(), kHeld);
+    ASSERT_EQ(shownMessages().size(), 1);
+    EXPECT_TRUE(shownMessages()[0].startsWith(QStringLiteral("\"31/02/2026\" no es una fecha válida.")));
+    QWidget* note = host::MessageBoxes::shownBeside(picker);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_FALSE(note->isActiveWindow());
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_GE(note->geometry().top(), picker->mapToGlobal(QPoint(0, picker->height())).y())
+        << "under the box, not over it";
+
+    // Mended: the date is taken and the user goes on where he meant to.
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("28/02/2026"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(picker->value(), QDate(2026, 2, 28));
+    EXPECT_EQ(focused(), after);
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(shownMessages().size(), 1);
+}
+
+TEST_F(PickerWindow, AClickAwayFromARefusedDateIsHeldBack) {
+    auto* save = new QPushButton(QStringLiteral("Guardar"), &window);
+    window.layout()->addWidget(save);
+    save->show();
+    QSignalSpy saved(save, &QPushButton::clicked);
+    tabIntoPicker();
+    type(QStringLiteral("31/02/2026"));
+
+    // "Guardar" clicked over a date that is none: the click does nothing but tell why.
+    clickOnWindow(save);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(focused(), picker);
+    EXPECT_EQ(picker->text(), QStringLiteral("31/02/2026"));
+    EXPECT_NE(host::MessageBoxes::shownBeside(picker), nullptr);
+    // Nor does a click into another box take the focus from it.
+    clickOnWindow(after);
+    EXPECT_EQ(focused(), picker);
+    EXPECT_EQ(shownMessages().size(), 2);
+
+    // Mended, the clicks go where they point.
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("28/02/2026"));
+    clickOnWindow(save);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(picker->value(), QDate(2026, 2, 28));
+    clickOnWindow(after);
+    EXPECT_EQ(focused(), after);
+    EXPECT_EQ(shownMessages().size(), 2);
+}
+
+TEST_F(PickerWindow, AClickIntoTheBoxTakesADateTypedOverIt) {
+    struct Case {
+        int x; // where the click falls, in eighths of the text's width
+        const char* typed;
+        QDate expected;
+    };
+    const Case cases[] = {
+        {1, "15/12/2026", {2026, 12, 15}}, {4, "15/12/2026", {2026, 12, 15}},
+        {7, "15/12/2026", {2026, 12, 15}}, {4, "15031980", {1980, 3, 15}},
+        {2, "1/2/2027", {2027, 2, 1}},
+    };
+    const int textWidth = picker->fontMetrics().horizontalAdvance(QStringLiteral("05/03/2026"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("click at %1/8, \"%2\"").arg(c.x).arg(c.typed).toStdString());
+        picker->setValue(kHeld);
+        QTest::mouseClick(before, Qt::LeftButton);
+        ASSERT_EQ(focused(), before);
+        clickOnWindow(picker, QPoint(4 + textWidth * c.x / 8, picker->height() / 2));
+        ASSERT_EQ(focused(), picker);
+        EXPECT_EQ(picker->selectedText(), QStringLiteral("05/03/2026")) << "the whole date is picked";
+        type(QString::fromLatin1(c.typed));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focused(), after);
+        EXPECT_EQ(picker->value(), c.expected);
+        EXPECT_TRUE(shownMessages().isEmpty());
+    }
+    // A click in a box that has the focus puts the caret where it falls, to type over from there.
+    tabIntoPicker();
+    clickOnWindow(picker, QPoint(4 + textWidth * 7 / 10, picker->height() / 2));
+    EXPECT_FALSE(picker->hasSelectedText());
+    press(Qt::Key_End);
+    for (int i = 0; i < 4; ++i)
+        press(Qt::Key_Left);
+    type(QStringLiteral("2031"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(picker->value(), QDate(2031, 2, 1));
+}
+
+TEST_F(PickerWindow, ABoxLeftWithoutTheUsersClickGivesUpARefusedDateAndSaysSo) {
+    tabIntoPicker();
+    type(QStringLiteral("31/02/2026"));
+    // The window moves the focus itself (as a window does after a search): the box cannot keep
+    // it, so it goes back to the date it holds, and the note says what was given up.
+    after->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(focused(), after);
+    EXPECT_EQ(picker->text(), QStringLiteral("05/03/2026"));
+    EXPECT_EQ(picker->value(), kHeld);
+    ASSERT_EQ(shownMessages().size(), 1);
+    EXPECT_TRUE(shownMessages()[0].endsWith(QStringLiteral("La fecha sigue siendo 05/03/2026.")));
+    EXPECT_NE(host::MessageBoxes::shownBeside(picker), nullptr);
+    // The note goes with the window.
+    window.hide();
+    EXPECT_EQ(host::MessageBoxes::shownBeside(picker), nullptr);
 }

@@ -4,6 +4,9 @@
 //   docx    a Word package, or the flat XML package when the bytes start like XML
 //   html    an HTML page loaded into the control
 //   rtf     an RTF document, read and written again
+// and one per format that opens a document as the editor does (read, measured, laid out, its
+// pages measured) and then saves it in every format and exports it as PDF:
+//   layout_native, layout_docx, layout_html, layout_rtf
 // Built only with -DTORVANE_FUZZ=ON and clang; see platform/wordproc/fuzz/README.
 
 #include "wordproc/RtfReader.h"
@@ -47,6 +50,19 @@ void writeBack(const wordproc::WpDocumentParts& parts) {
     host::MessageBoxes::clearShown();
 }
 
+// Opened as a user opens one file after another in the same window; what opens is saved in every
+// format and exported. A document refused with a message is a finding only if refusing it crashed
+// or took too long.
+[[maybe_unused]] void openSaveAndExport(const QByteArray& bytes, int format) {
+    static wordproc::WpTextControl* control = new wordproc::WpTextControl;
+    if (control->loadFromBytes(bytes, format)) {
+        for (const int saved : {wordproc::WpFormatRtf, wordproc::WpFormatNative, wordproc::WpFormatDocx,
+                                wordproc::WpFormatHtml, wordproc::WpFormatPdf})
+            (void)control->saveToBytes(saved);
+    }
+    host::MessageBoxes::clearShown();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,8 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #elif defined(TORVANE_FUZZ_READER_rtf)
     const auto r = wordproc::readRtf(bytes);
     if (r.ok) writeBack(r.parts);
+#elif defined(TORVANE_FUZZ_LAYOUT_native)
+    openSaveAndExport(bytes, wordproc::WpFormatNative);
+#elif defined(TORVANE_FUZZ_LAYOUT_docx)
+    openSaveAndExport(bytes, bytes.startsWith('<') ? wordproc::WpFormatXml : wordproc::WpFormatDocx);
+#elif defined(TORVANE_FUZZ_LAYOUT_html)
+    openSaveAndExport(bytes, wordproc::WpFormatHtml);
+#elif defined(TORVANE_FUZZ_LAYOUT_rtf)
+    openSaveAndExport(bytes, wordproc::WpFormatRtf);
 #else
-#error "pick a reader: TORVANE_FUZZ_READER_<native|txm|docx|html|rtf>"
+#error                                                                                                       \
+    "pick a reader: TORVANE_FUZZ_READER_<native|txm|docx|html|rtf> or TORVANE_FUZZ_LAYOUT_<native|docx|html|rtf>"
 #endif
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,8 +26,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextTable>
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace wordproc;
@@ -95,6 +98,30 @@ TEST_F(ControlTest, TextAndSelectedText) {
     control.setValue(QString());
     EXPECT_TRUE(control.document()->isEmpty());
     EXPECT_EQ(control.pageCount(), 1);
+}
+
+TEST_F(ControlTest, HtmlCarriesEveryPictureInsideThePageWhereverItStands) {
+    // Three pictures, the first of them twice: each place gets its own picture's bytes.
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (const int size : {4, 6, 8, 4})
+        rtf += "{\\pict\\pngblip\\picw" + QByteArray::number(size) + "\\pich" + QByteArray::number(size) +
+               " " + wptest::samplePng(size, size).toHex() + "}\\par\n";
+    ASSERT_TRUE(control.loadFromBytes(rtf + "}", WpFormatRtf)) << control.lastError().toStdString();
+    const QByteArray html = control.saveToBytes(WpFormatHtml);
+    EXPECT_EQ(html.count("src=\"data:image/png;base64,"), 4);
+    EXPECT_EQ(html.count("src=\""), 4);
+    WpTextControl back;
+    ASSERT_TRUE(back.loadFromBytes(html, WpFormatHtml)) << back.lastError().toStdString();
+    QList<int> widths;
+    for (QTextBlock b = back.document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                const QImage picture =
+                    back.document()->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+                widths.append(picture.width());
+            }
+    EXPECT_EQ(widths, QList<int>({4, 6, 8, 4}));
 }
 
 TEST_F(ControlTest, LoadAndSaveInEveryFormat) {

@@ -351,6 +351,44 @@ TEST_F(FieldsTest, FramesArePaintedOnThePage) {
 
 // ---- tables -------------------------------------------------------------------------------------
 
+TEST_F(FieldsTest, FramesArePaintedOnEveryPageTheyReachAndNoOther) {
+    // Twenty short paragraphs, one of forty lines that runs onto page 2, ten more, and after a
+    // page break one more: the long one and the last one are framed.
+    QString text;
+    for (int i = 0; i < 20; ++i)
+        text += QStringLiteral("Corto %1\r\n").arg(i);
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("Renglón %1").arg(i) + QChar(11);
+    text += QStringLiteral("fin\r\n");
+    for (int i = 0; i < 10; ++i)
+        text += QStringLiteral("Otro %1\r\n").arg(i);
+    text += QChar(12) + QStringLiteral("Enmarcado al final");
+    control.setText(text);
+    ASSERT_EQ(control.pageCount(), 3);
+    for (const QTextBlock b : {control.document()->findBlockByNumber(20), control.document()->lastBlock()}) {
+        control.setTextCursor(QTextCursor(b));
+        control.setFrameParts(WpFrameLeft);
+        control.setFrameLineThickness(40);
+    }
+    auto darkIn = [](const QImage& img, const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qGray(img.pixel(x, y)) < 100) ++n;
+        return n;
+    };
+    // The left line stands left of the 1-inch margin (96 px), between the margins of the page.
+    const QImage first = control.renderPageImage(1, 100);
+    const QImage second = control.renderPageImage(2, 100);
+    const QImage third = control.renderPageImage(3, 100);
+    EXPECT_EQ(darkIn(first, QRect(86, 120, 8, 300)), 0);    // the short paragraphs
+    EXPECT_GT(darkIn(first, QRect(86, 600, 8, 300)), 100);  // the long one begins
+    EXPECT_GT(darkIn(second, QRect(86, 110, 8, 200)), 100); // and goes on
+    EXPECT_EQ(darkIn(second, QRect(86, 420, 8, 300)), 0);   // the others
+    EXPECT_GT(darkIn(third, QRect(86, 96, 8, 16)), 10);     // the last one
+    EXPECT_EQ(darkIn(third, QRect(86, 200, 8, 600)), 0);
+}
+
 TEST_F(FieldsTest, ATableSplitsAboveOrBelowTheCaretsRow) {
     auto fourRows = [&] {
         control.setText(QString());

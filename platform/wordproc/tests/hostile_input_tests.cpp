@@ -3,6 +3,7 @@
 // control's own format, RTF, HTML, DOCX); values outside their enumerations never reach the
 // writers; and every input the fuzzers once tripped over is read or refused without fault.
 
+#include "CostlyDocs.h"
 #include "TestDocs.h"
 #include "host/Services.h"
 #include "wordproc/RtfReader.h"
@@ -44,6 +45,10 @@ namespace {
 constexpr qint64 kQuickly = wptest::kRefusedQuicklyMs;
 // Laid out, a kept input makes no more pages than this (the layout fault made tens of thousands).
 constexpr int kFewPages = 2000;
+// What the README promises: tables nested more than 8 levels deep, and lists of more than 5,000
+// items, are refused; as deep and as long, they open.
+constexpr int kPromisedTableDepth = 8;
+constexpr int kPromisedListItems = 5000;
 
 // The control's own format written by hand, to say what a real writer never would.
 class NativeBytes {
@@ -412,7 +417,7 @@ struct KeptRead {
 KeptRead measured(const QList<const QTextDocument*>& docs) {
     KeptRead r;
     for (const QTextDocument* d : docs) {
-        r.work += WpReadBudget::layoutWork(d);
+        r.work += WpReadBudget::layoutCost(d);
         r.nesting = std::max(r.nesting, WpReadBudget::tableNesting(d));
     }
     return r;
@@ -653,9 +658,31 @@ TEST(ReadBudget, ADocumentIsLaidOutOnceAndOnItsDevice) {
     }
 }
 
+TEST(ReadBudget, AHeaderIsLaidOutOnceHoweverOftenItIsGivenItsWidth) {
+    // A header or footer got its layout and then its width, each a layout of all of it, and its
+    // width again with every page set-up: a header table of a few thousand cells took five seconds
+    // to open (found by the layout fuzzer).
+    for (const int depth : {0, 2}) {
+        auto band = nestedTables(depth, true, false, 20);
+        LayoutCounter counter;
+        counter.watch(band.get());
+        const qint64 paragraphs = band->blockCount();
+        WpPageSetup page;
+        applyBandLayout(band.get(), page);
+        applyBandLayout(band.get(), page);
+        EXPECT_EQ(counter.offDevice, 0) << depth;
+        EXPECT_GE(counter.layouts, paragraphs) << depth;
+        EXPECT_LE(counter.layouts, 2 * WpReadBudget::layoutWork(band.get())) << depth;
+        // Narrower margins: laid out again.
+        const qint64 before = counter.layouts;
+        page.marginL = 720;
+        applyBandLayout(band.get(), page);
+        EXPECT_GT(counter.layouts, before) << depth;
+    }
+}
+
 TEST(Nesting, DeepestAcceptedTablesOpenInEveryFormatAndOneMoreIsRefused) {
-    const int deepest = WpReadBudget::limitsFor(0).nesting;
-    ASSERT_GE(deepest, 4); // writings do hold tables in tables
+    const int deepest = kPromisedTableDepth;
     for (const int depth : {deepest, deepest + 1}) {
         // The writing, written in every format the editor opens (as the control saves it).
         WpDocumentParts parts;
@@ -707,11 +734,11 @@ TEST(Nesting, DeepestAcceptedTablesOpenInEveryFormatAndOneMoreIsRefused) {
 TEST(Nesting, TooMuchInsideNestedTablesIsRefusedBeforeLayout) {
     // Within the depth, a few thousand paragraphs eight tables deep take a layout of hundreds of
     // thousands of paragraphs, on opening and at every key typed there.
-    const int deepest = WpReadBudget::limitsFor(0).nesting;
+    const int deepest = kPromisedTableDepth;
     WpDocumentParts heavy;
     heavy.body = nestedTables(deepest, false, false, 4000);
     const QByteArray bytes = writeNative(refsOf(heavy));
-    EXPECT_GT(WpReadBudget::layoutWork(heavy.body.get()), WpReadBudget::limitsFor(bytes.size()).layoutWork);
+    EXPECT_GT(WpReadBudget::layoutWork(heavy.body.get()), WpReadBudget::limitsFor(bytes.size()).nestedWork);
     const NativeReadResult r = readNative(bytes);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QStringLiteral("demasiado contenido dentro de tablas anidadas")))
@@ -737,7 +764,7 @@ TEST(Nesting, TooMuchInsideNestedTablesIsRefusedBeforeLayout) {
 }
 
 TEST(Nesting, PastedTablesCountFromTheCellTheyGoInto) {
-    const int deepest = WpReadBudget::limitsFor(0).nesting;
+    const int deepest = kPromisedTableDepth;
     // The user copies a writing whose tables are as deep as they may be.
     WpTextControl source;
     source.show();
@@ -860,7 +887,7 @@ TEST(Nesting, DroppedPagesAreMeasuredAsPastesAre) {
         QApplication::sendEvent(control.viewport(), &drop);
     };
     QString deep;
-    for (int i = 0; i < WpReadBudget::limitsFor(0).nesting + 4; ++i)
+    for (int i = 0; i < kPromisedTableDepth + 4; ++i)
         deep += QStringLiteral("<table border=1><tr><td>");
     host::MessageBoxes::clearShown();
     dropPage(deep + QStringLiteral("Arrastrado"));
@@ -880,37 +907,47 @@ TEST(Nesting, DroppedPagesAreMeasuredAsPastesAre) {
 TEST(Lists, LongerThanQtMakesQuicklyAreRefusedInEveryReader) {
     // Qt takes each item into its list by going over the items before it: one list of 16,000
     // items took twelve seconds, and a few hundred bytes of a packed DOCX hold many more.
-    const int items = int(WpReadBudget::limitsFor(0).listItems) + 1000;
-    NativeBytes native;
-    native.page().documentStart();
-    for (int i = 0; i < items; ++i)
-        native.block({}, 1);
-    QByteArray rtf = "{\\rtf1\\ansi ";
-    QByteArray html = "<ul>";
-    QByteArray body;
-    for (int i = 0; i < items; ++i) {
-        rtf += "\\pard\\ls1 punto\\par\n";
-        html += "<li>punto";
-        body += "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
-                "<w:r><w:t>punto</w:t></w:r></w:p>";
+    const auto listIn = [](int format, int items) -> QByteArray {
+        NativeBytes native;
+        native.page().documentStart();
+        QByteArray rtf = "{\\rtf1\\ansi ";
+        QByteArray html = "<ul>";
+        QByteArray body;
+        for (int i = 0; i < items; ++i) {
+            native.block({}, 1);
+            rtf += "\\pard\\ls1 punto\\par\n";
+            html += "<li>punto";
+            body += "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+                    "<w:r><w:t>punto</w:t></w:r></w:p>";
+        }
+        switch (format) {
+        case WpFormatNative:
+            return native.finished();
+        case WpFormatRtf:
+            return rtf + "}";
+        case WpFormatHtml:
+            return html;
+        default:
+            return wptest::docxOfBody(body);
+        }
+    };
+    const QList<std::pair<const char*, int>> formats = {
+        {"own format", WpFormatNative}, {"RTF", WpFormatRtf}, {"DOCX", WpFormatDocx}, {"HTML", WpFormatHtml}};
+    EXPECT_LT(listIn(WpFormatDocx, kPromisedListItems + 1).size(), 8192); // packed, it is small
+    QList<Hostile> tooLong;
+    for (const auto& [what, format] : formats)
+        tooLong.append({what, listIn(format, kPromisedListItems + 1), format, "lista demasiado larga"});
+    expectRefusedByControl(tooLong, false);
+    // As long as promised, a list opens in every reader.
+    for (const auto& [what, format] : formats) {
+        WpTextControl control;
+        EXPECT_TRUE(control.loadFromBytes(listIn(format, kPromisedListItems), format))
+            << what << ": " << control.lastError().toStdString();
+        host::MessageBoxes::clearShown();
     }
-    rtf += "}";
-    const QByteArray docx =
-        writeZip({{QStringLiteral("word/document.xml"),
-                   "<?xml version=\"1.0\"?><w:document "
-                   "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-                       body + "</w:body></w:document>",
-                   true}});
-    EXPECT_LT(docx.size(), 8192); // packed, it is small
-    expectRefusedByControl({{"own format", native.finished(), WpFormatNative, "lista demasiado larga"},
-                            {"RTF", rtf, WpFormatRtf, "lista demasiado larga"},
-                            {"DOCX", docx, WpFormatDocx, "lista demasiado larga"},
-                            {"HTML", html, WpFormatHtml, "lista demasiado larga"}},
-                           false);
 
     // Lists as long as writings have, and many lists, open; items of lists inside one another
     // count for their own list.
-    ASSERT_GE(WpReadBudget::limitsFor(0).listItems, 2000);
     QByteArray many = "<ol>";
     for (int i = 0; i < 2000; ++i)
         many += "<li>Punto<ul><li>uno<li>dos</ul>";

@@ -14,6 +14,7 @@
 #include "forms/Modules.h"
 #include "mainwindow/MainWindow.h"
 #include "report/ReportPreview.h"
+#include "widgets/TimePicker.h"
 #include "widgets/WndShow.h"
 #include "widgets/XpPanels.h"
 
@@ -22,7 +23,6 @@
 #include <QCursor>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTimeEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -264,7 +264,7 @@ TEST_F(Desktop, TheWheelTurnsOnlyTheBoxTheUserPicked) {
     QWidget* agenda = waitForAgenda();
     ASSERT_TRUE(agenda);
     auto* type = agenda->findChild<QComboBox*>("Combo2");
-    auto* time = agenda->findChild<QTimeEdit*>("DTPicker2");
+    auto* time = agenda->findChild<widgets::TimePicker*>("DTPicker2");
     ASSERT_TRUE(type && time);
     const QString typeBefore = type->currentText();
     const QTime timeBefore = time->time();
@@ -284,6 +284,41 @@ TEST_F(Desktop, TheWheelTurnsOnlyTheBoxTheUserPicked) {
     realinput::wheelNotch(false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return time->time() != timeBefore; }, 3000))
         << "the picked box did not turn";
+    realinput::key("F4", false, false, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
+}
+
+// The agenda is loaded, minimised, when the program starts. Opened hours later with "Tareas", its
+// "Fecha" and "Hora" show that moment; closed with its close box after a task was placed and opened
+// again the next morning, they show the new moment, not the task's.
+TEST_F(Desktop, TheAgendaShowsTheMomentItIsOpenedAt) {
+    host::Clock::set(QDateTime(kToday, QTime(13, 25, 40)));
+    clickToolbar(*main, 10);
+    QWidget* agenda = waitForAgenda();
+    ASSERT_TRUE(agenda);
+    QWidget* fecha = agenda->findChild<QWidget*>("DTPicker1");
+    QWidget* hora = agenda->findChild<QWidget*>("DTPicker2");
+    ASSERT_TRUE(fecha && hora);
+    EXPECT_EQ(fecha->property("text").toString(), "10/03/2026");
+    EXPECT_EQ(hora->property("text").toString(), "13:25");
+
+    auto* pad = agenda->findChild<QPlainTextEdit*>("Text1");
+    typeInto(pad, "Presentar escrito");
+    typeInto(hora, "17:30");
+    click(agenda->findChild<QWidget*>("ButtonColocar"));
+    auto* agendaWindow = qobject_cast<agenda::AgendaWindow*>(agenda);
+    ASSERT_TRUE(agendaWindow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return agendaWindow->store().count() == 1; }, 3000))
+        << qPrintable(TestFirm::shownTexts().join(" / "));
+    EXPECT_EQ(firm.value("select hora from agenda").toString(), "05:30 pm");
+
+    clickCloseBox(agenda);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
+    host::Clock::set(QDateTime(kToday.addDays(1), QTime(9, 5, 12)));
+    clickToolbar(*main, 10);
+    ASSERT_EQ(waitForAgenda(), agenda);
+    EXPECT_EQ(fecha->property("text").toString(), "11/03/2026");
+    EXPECT_EQ(hora->property("text").toString(), "09:05");
     realinput::key("F4", false, false, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
 }

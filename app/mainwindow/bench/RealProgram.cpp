@@ -1,0 +1,229 @@
+#include "RealProgram.h"
+
+#include "../../../platform/data/bench/BenchFirm.h"
+
+#include "data/Passwords.h"
+#include "host/Services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <X11/Xlib.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace windowbench {
+
+namespace {
+
+void sleepPump() {
+    usleep(1000);
+}
+
+// With TORVANE_BENCH_SHOTS=<folder>, the screen of every finished paint is kept there to look at.
+void keepShot(XInput& hand, const QString& what) {
+    static int n = 0;
+    const QString folder = qEnvironmentVariable("TORVANE_BENCH_SHOTS");
+    if (folder.isEmpty()) return;
+    (void)hand.screen().save(
+        QStringLiteral("%1/%2-%3.png").arg(folder).arg(++n, 3, 10, QLatin1Char('0')).arg(what));
+}
+
+} // namespace
+
+FirmFolder::FirmFolder(int clients) {
+    const QString db = QDir(dir_.path()).filePath(QStringLiteral("quarnel.db"));
+    if (!QFile::copy(bench::firmOf(clients).path, db)) return;
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    hash_ = data::passwords::hashForStorage(kBenchPassword);
+    sqlite3* h = nullptr;
+    if (sqlite3_open(db.toUtf8().constData(), &h) != SQLITE_OK) {
+        sqlite3_close(h);
+        return;
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "insert into usuario (nombre, pasword, accesocaja, accesocliente, accesocompras, "
+                       "accesocredito) values (?, ?, -1, -1, -1, -1)",
+                       -1, &st, nullptr);
+    bench::bindText(st, 1, host::osUserName());
+    bench::bindText(st, 2, hash_);
+    ok_ = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+}
+
+RealProgram::RealProgram(const QString& executable, const QString& folder, ScreenWatch& watch, XInput& hand,
+                         const QString& callgrindFolder)
+    : watch_(watch), hand_(hand), counting_(!callgrindFolder.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("TORVANE_TESTING"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    if (counting_)
+        process_.start(QStringLiteral("valgrind"),
+                       {QStringLiteral("--tool=callgrind"), QStringLiteral("--instr-atstart=no"),
+                        QStringLiteral("--callgrind-out-file=%1/callgrind.out.%p").arg(callgrindFolder),
+                        executable, QStringLiteral("--data-dir"), folder});
+    else
+        process_.start(executable, {QStringLiteral("--data-dir"), folder});
+    if (!process_.waitForStarted(10000)) {
+        error_ = QStringLiteral("%1 did not start").arg(executable);
+        return;
+    }
+    const double begin = nowMs();
+    while (hand_.windowsOf(pid()).empty()) {
+        if (nowMs() - begin > (counting_ ? 120000 : 20000) || process_.state() != QProcess::Running) {
+            error_ = QStringLiteral("no login window");
+            return;
+        }
+        usleep(5000);
+    }
+    settle(300);
+}
+
+RealProgram::~RealProgram() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+double RealProgram::cpuMs() const {
+    // Every thread's run time, in nanoseconds, as the scheduler counts it.
+    double ns = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid()));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (f.open(QIODevice::ReadOnly))
+            ns += QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0).toDouble();
+    }
+    return ns / 1e6;
+}
+
+void RealProgram::settle(double quietMs) {
+    waitForStillScreen(watch_, counting_ ? std::max(quietMs, 3000.0) : quietMs, sleepPump,
+                       counting_ ? 600000 : 30000);
+}
+
+PaintRule RealProgram::rule(PaintRule::Start start) const {
+    PaintRule r;
+    r.start = start;
+    if (counting_) {
+        // Under callgrind the program draws some ten times slower, with pauses between.
+        r.quietMs = 3000;
+        r.timeoutMs = 600000;
+    }
+    return r;
+}
+
+void RealProgram::countFrom() {
+    if (counting_)
+        QProcess::execute(QStringLiteral("callgrind_control"),
+                          {QStringLiteral("--instr=on"), QString::number(pid())});
+}
+
+void RealProgram::countTo(const QString& step) {
+    if (!counting_) return;
+    QProcess::execute(QStringLiteral("callgrind_control"),
+                      {QStringLiteral("--dump=") + step, QString::number(pid())});
+    QProcess::execute(QStringLiteral("callgrind_control"),
+                      {QStringLiteral("--instr=off"), QString::number(pid())});
+}
+
+std::optional<QRect> RealProgram::mainWindowArea() {
+    if (mainId_)
+        if (const std::optional<QRect> area = hand_.areaOf(mainId_)) return area;
+    for (const XInput::Window& w : hand_.windowsOf(pid()))
+        if (w.area.size() == places_.windowSize()) {
+            mainId_ = w.id;
+            return w.area;
+        }
+    return std::nullopt;
+}
+
+std::optional<FinishedPaint> RealProgram::logIn(const QString& password) {
+    hand_.typeText(password);
+    settle(150);
+    PaintRule r = rule(PaintRule::Start::NewWindow);
+    panel_.reset();
+    r.animations = [this]() -> std::vector<QRect> {
+        // Looked at again now and then: the window is centred once it is up.
+        if (nowMs() - panelSeenAt_ > 20) {
+            panelSeenAt_ = nowMs();
+            if (const std::optional<QRect> main = mainWindowArea())
+                panel_ = places_.alertPanel().translated(main->topLeft());
+        }
+        if (panel_) return {*panel_};
+        return {};
+    };
+    countFrom();
+    const double t0 = nowMs();
+    hand_.key("Return");
+    const std::optional<FinishedPaint> paint = waitForFinishedPaint(watch_, t0, r, sleepPump);
+    countTo(QStringLiteral("login"));
+    keepShot(hand_, QStringLiteral("login"));
+    settle(300);
+    return paint;
+}
+
+std::optional<FinishedPaint> RealProgram::click(const MainWindowPlaces::Place& place,
+                                                PaintRule::Start start) {
+    const std::optional<QRect> main = mainWindowArea();
+    if (!main) return std::nullopt;
+    // From elsewhere, so that the control sees the pointer arrive (the toolbar's button under it).
+    hand_.moveTo(main->topLeft() + QPoint(2, 2));
+    hand_.moveTo(main->topLeft() + place.at);
+    // The hover marks and a tool tip come and go before the click.
+    settle(800);
+    hand_.pressLeft();
+    settle(100);
+    countFrom();
+    const double t0 = nowMs();
+    hand_.releaseLeft();
+    std::optional<FinishedPaint> paint = waitForFinishedPaint(watch_, t0, rule(start), sleepPump);
+    countTo(place.what);
+    keepShot(hand_, place.what);
+    return paint;
+}
+
+bool RealProgram::closeOpened(const MainWindowPlaces::Place& place) {
+    if (!mainId_) return false;
+    switch (place.close) {
+    case MainWindowPlaces::Close::Escape:
+        hand_.key("Escape");
+        break;
+    case MainWindowPlaces::Close::PanelButton: {
+        // The panel lies in the main window, which stays on screen.
+        const std::optional<QRect> main = mainWindowArea();
+        if (!main) return false;
+        hand_.moveTo(main->topLeft() + place.closeAt);
+        hand_.pressLeft();
+        hand_.releaseLeft();
+        break;
+    }
+    case MainWindowPlaces::Close::WindowManager:
+        for (const XInput::Window& w : hand_.windowsOf(pid()))
+            if (w.id != mainId_) hand_.closeWindow(w.id);
+        break;
+    }
+    const double begin = nowMs();
+    for (;;) {
+        bool back = false;
+        for (const XInput::Window& w : hand_.windowsOf(pid()))
+            back = back || w.id == mainId_;
+        if (back && (place.opensOverMain || hand_.windowsOf(pid()).size() == 1)) break;
+        if (nowMs() - begin > (counting_ ? 120000 : 5000)) return false;
+        usleep(5000);
+    }
+    settle(300);
+    return true;
+}
+
+} // namespace windowbench

@@ -1,0 +1,37 @@
+#pragma once
+// The note that MessageBoxes::showBeside puts beside a box: a small framed text under the box
+// (over it where the screen ends below), in the colours of the classic tooltip, that takes neither
+// the focus nor a key. Internal to the host library; windows reach it through MessageBoxes.
+
+#include <QFrame>
+#include <QPointer>
+#include <QTimer>
+
+class QLabel;
+
+namespace host {
+
+class BesideNote : public QFrame {
+public:
+    // Shows `text` beside `anchor`, in place of any note that stood there.
+    static void tell(QWidget* anchor, const QString& text, int style, const QString& title, int hideAfterMs);
+    static void withdraw(QWidget* anchor);
+    // The note standing (visible) beside `anchor`, or null.
+    [[nodiscard]] static BesideNote* standingBeside(const QWidget* anchor);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit BesideNote(QWidget* anchor);
+    void place();
+    void watchWindow();
+
+    QPointer<QWidget> anchor_;
+    QPointer<QWidget> window_;
+    QLabel* icon_ = nullptr;
+    QLabel* text_ = nullptr;
+    QTimer expiry_;
+};
+
+} // namespace host

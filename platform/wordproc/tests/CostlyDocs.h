@@ -1,0 +1,30 @@
+#pragma once
+// Documents small enough to pass every count of the readers whose layout costs far more than their
+// letters and paragraphs: words as long as a book, scripts changing at every letter, thousands of
+// tabs against thousands of tab stops, a page or a section per line, lists by the hundred
+// thousand items, lines by the tens of thousands in one paragraph, rows deep inside nested
+// tables. Each is made at any size, in the formats a user opens.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace wptest {
+
+struct CostlyDoc {
+    QString name; // what it is, as a file name (without extension)
+    int format;   // a WpFormat
+    QByteArray bytes;
+};
+
+// A DOCX package whose document body is `bodyXml` (paragraphs and tables in the w: namespace).
+QByteArray docxOfBody(const QByteArray& bodyXml);
+
+// The documents of the list at `scale` (1: the sizes that froze the editor, well over the time a
+// user waits; smaller scales make smaller documents of the same shape).
+QList<CostlyDoc> costlyDocuments(double scale = 1.0);
+
+// The file extension a document of `format` is kept under.
+QString costlyExtension(int format);
+
+} // namespace wptest
