@@ -127,8 +127,9 @@ function(torvane_add_x_test target)
     # The X and D-Bus client libraries keep allocations for the process's life.
     list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
   endif()
-  # Each run has a display of its own (xvfb-run -a), so these tests may run beside each other.
-  set_tests_properties(${target} PROPERTIES TIMEOUT ${X_TIMEOUT} LABELS "${X_LABELS}"
+  # Each run has a display of its own (xvfb-run -a), so these tests may run beside each other. All
+  # of them also carry the label x: ctest -L x runs the desktop's tests alone.
+  set_tests_properties(${target} PROPERTIES TIMEOUT ${X_TIMEOUT} LABELS "${X_LABELS};x"
     ENVIRONMENT "${environment}")
 endfunction()
 

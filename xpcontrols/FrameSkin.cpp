@@ -279,37 +279,68 @@ FrameSkin::BindingGuard::BindingGuard(QWidget* window) : window_(window) {
 FrameSkin::BindingGuard::~BindingGuard() {
     if (!window_) return;
     window_->setProperty(kBindingProperty, was_);
-    // The window may lay itself out again now that its size is the skin's.
-    if (!was_) QCoreApplication::postEvent(window_, new QEvent(QEvent::LayoutRequest));
+    // The window may lay itself out and take its own place again now that the skin has sized and
+    // centred it.
+    if (!was_) QCoreApplication::postEvent(window_, new QEvent(boundEventType()));
 }
 
-void FrameSkin::SetStyle(QWidget* form, bool isHide) {
-    if (!form || !form->isWindow()) return;
-    form->hide();
-    form->setWindowFlags(form->windowFlags() | Qt::FramelessWindowHint);
-    form->hide();
-    if (isHide) {
-        form->setGeometry(0, 0, 0, 0);
-        form->show();
-        form->hide();
-    } else {
-        form->show();
+QEvent::Type FrameSkin::boundEventType() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void FrameSkin::restyle(QWidget* window, Qt::WindowFlags flags) {
+    if (window->windowFlags() == flags) return;
+    QWindow* handle = window->windowHandle();
+    if (!window->isVisible() || !handle) {
+        window->setWindowFlags(flags);
+        return;
     }
-    if (borderStyle(form) != 0)
-        form->resize(form->width(), host::twipsToPixels(host::pixelsToTwips(form->height()) - 365));
+    // QWidget::setWindowFlags hides a shown window, to be shown again. On X a window taken off the
+    // screen that way and put straight back races the window manager: until it has taken the
+    // window off as well, the request to show it again can be dropped, and the window is never
+    // seen although the program has it shown. Only hints change here, which the window system
+    // takes on a window where it stands.
+    window->overrideWindowFlags(flags);
+    handle->setFlags(flags);
+}
+
+int FrameSkin::styledHeight(const QWidget* form, int height) {
+    return borderStyle(form) != 0 ? host::twipsToPixels(host::pixelsToTwips(height) - 365) : height;
+}
+
+void FrameSkin::centreOnScreen(QWidget* form) {
     if (const QScreen* screen = form->screen()) {
         const QRect s = screen->geometry();
         form->move(s.left() + (s.width() - form->width()) / 2, s.top() + (s.height() - form->height()) / 2);
     }
 }
 
+// The window is styled and placed before it is shown, and never shown only to be hidden: it goes
+// on the screen once, where it ends.
+void FrameSkin::SetStyle(QWidget* form, bool isHide) {
+    if (!form || !form->isWindow()) return;
+    if (isHide) {
+        form->hide();
+        form->setGeometry(0, 0, 0, 0);
+    }
+    restyle(form, form->windowFlags() | Qt::FramelessWindowHint);
+    form->resize(form->width(), styledHeight(form, form->height()));
+    centreOnScreen(form);
+    if (!isHide) form->show();
+}
+
+void FrameSkin::setTopMost(QWidget* window, int topMost) {
+    const Qt::WindowFlags flags = window->windowFlags();
+    if (topMost == -1)
+        restyle(window, flags | Qt::WindowStaysOnTopHint);
+    else if (topMost == 0)
+        restyle(window, flags & ~Qt::WindowStaysOnTopHint);
+}
+
 void FrameSkin::FormOnTop(QWidget* window, int topMost) {
     if (!window) return;
-    const bool wasTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    if (topMost == -1 && !wasTop)
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    else if (topMost == 0 && wasTop)
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    setTopMost(window, topMost);
     window->show();
     if (topMost != -1 && topMost != 0) window->raise();
 }

@@ -86,7 +86,8 @@ public:
 
     // The region rectangles for a window w x h pixels: the top corners lose 5, 3, 2, 1, 1 pixels.
     [[nodiscard]] static QRegion clippedCornerRegion(int w, int h);
-    // Strips a window's caption and sizing frame and centres it on its screen.
+    // Strips a window's caption and sizing frame and centres it on its screen; the window ends
+    // shown, or hidden with isHide.
     static void SetStyle(QWidget* form, bool isHide = false);
     // Topmost (-1), not topmost (0) or merely on top (any other value); shows the window.
     static void FormOnTop(QWidget* window, int topMost);
@@ -97,10 +98,12 @@ public:
     // through the skin's intermediate steps (its caption height added, then its frame taken off),
     // which are no size the window asks for.
     [[nodiscard]] static bool isBinding(const QWidget* window);
+    // The event a window is sent once a skin has bound itself to it.
+    [[nodiscard]] static QEvent::Type boundEventType();
 
 protected:
     // Marks the window as being bound for as long as the guard lives; at its end the window is
-    // sent a layout request.
+    // sent the bound event.
     class BindingGuard {
     public:
         explicit BindingGuard(QWidget* window);
@@ -119,6 +122,15 @@ protected:
     // The skin's own rules inside the shared layout.
     [[nodiscard]] virtual double iconTopDivisor() const { return 2.0; }
     virtual void afterLayout() {}
+    // A window's height once SetStyle has taken its caption off (365 twips, unless its BorderStyle
+    // is 0).
+    [[nodiscard]] static int styledHeight(const QWidget* form, int height);
+    static void centreOnScreen(QWidget* form);
+    // The topmost part of FormOnTop, leaving the window shown or hidden as it is.
+    static void setTopMost(QWidget* window, int topMost);
+    // A window's own caption, frame and topmost hints, changed where it stands: a window on the
+    // screen is not taken off it to change them.
+    static void restyle(QWidget* window, Qt::WindowFlags flags);
     void bindHost(QWidget* host);
     void releaseHost();
     void updateMask();

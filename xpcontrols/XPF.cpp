@@ -42,16 +42,13 @@ void XPF::LoadXP() {
     const BindingGuard guard(h);
     bindHost(h);
     setCaptionText(h->windowTitle());
-    h->resize(size());
-    const bool bordered = borderStyle(h) != 0;
-    if (bordered) h->resize(h->width(), host::twipsToPixels(host::pixelsToTwips(height()) + 375));
-    // The style and centring of SetStyle, without its hides.
-    h->setWindowFlags(h->windowFlags() | Qt::FramelessWindowHint);
-    if (bordered) h->resize(h->width(), host::twipsToPixels(host::pixelsToTwips(h->height()) - 365));
-    if (const QScreen* screen = h->screen()) {
-        const QRect s = screen->geometry();
-        h->move(s.left() + (s.width() - h->width()) / 2, s.top() + (s.height() - h->height()) / 2);
-    }
+    // The host's size with the caption's 375 twips, less the 365 that SetStyle takes off, in one
+    // step; then the style and centring of SetStyle, without its hides (nor its show).
+    const int withCaption =
+        borderStyle(h) != 0 ? host::twipsToPixels(host::pixelsToTwips(height()) + 375) : height();
+    h->resize(width(), styledHeight(h, withCaption));
+    restyle(h, h->windowFlags() | Qt::FramelessWindowHint);
+    centreOnScreen(h);
     resize(h->size());
     ReTransObj(h);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QSysInfo>
+#include <algorithm>
+#include <utility>
 
 namespace qkxp {
 
@@ -326,12 +328,22 @@ void XPForm::SetFormActiveStyle(bool active) {
 }
 
 void XPForm::LoadXP(bool showModal, bool formOnTop) {
+    bind(showModal, formOnTop, false);
+}
+
+// The old binding hid the host, showed it again while styling it and showed it once more on top.
+// Here the host stays on the screen, or off it, until the end, where it is shown (hidden for a
+// modal show): a host already on the screen is never taken off it and put straight back, which on
+// X can leave it never seen (see FrameSkin::restyle), and a hidden one goes on the screen once,
+// already styled and placed. Its size changes once, from its size to its skinned size, not through
+// the steps between, which a shown window would show. Before a showing (bindBeforeShowing) the
+// host is left as it is, hidden, for the showing to put on the screen.
+void XPForm::bind(bool showModal, bool formOnTop, bool beforeShowing) {
     QWidget* h = parentWidget();
     if (!h || !h->isWindow()) return; // a skin must sit on a window of its own
     const BindingGuard guard(h);
     binding_ = true;
     bindHost(h);
-    h->hide();
     if (IsMDI) {
         auto* box = new QWidget(h);
         box->setObjectName(QStringLiteral("picPelkDrevin"));
@@ -341,24 +353,46 @@ void XPForm::LoadXP(bool showModal, bool formOnTop) {
     if (const QImage hostIcon = iconImage(h->windowIcon()); !hostIcon.isNull())
         titleIcon_->setPicture(hostIcon);
     if (designSize_.isEmpty()) designSize_ = size();
-    h->resize(designSize_);
+    QSize skinned = designSize_;
     const int style = borderStyle(h);
     if (style != 0) {
-        h->resize(h->width(), host::twipsToPixels(host::pixelsToTwips(designSize_.height()) + 375));
+        // The caption's 375 twips, less the 365 that SetStyle takes off.
+        skinned.setHeight(
+            styledHeight(h, host::twipsToPixels(host::pixelsToTwips(designSize_.height()) + 375)));
         if (style != 2) {
             minimizeButton_->hide();
             maximizeButton_->hide();
         }
     }
-    SetStyle(h, false);
+    restyle(h, h->windowFlags() | Qt::FramelessWindowHint);
+    h->resize(skinned);
+    centreOnScreen(h);
     resize(h->size());
     ReTransObj(h);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    FormOnTop(h, formOnTop ? -1 : 0);
-    if (showModal) h->hide();
+    // Nothing of a window about to be shown is on the screen yet, and its showing is under way.
+    if (!beforeShowing) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    setTopMost(h, formOnTop ? -1 : 0);
+    if (showModal)
+        h->hide();
+    else if (!beforeShowing)
+        h->show();
     raise();
     updateMask();
     binding_ = false;
+}
+
+void XPForm::bindBeforeShowing(QWidget* window) {
+    if (!window || !window->isWindow() || window->isVisible()) return;
+    const QList<XPForm*> skins = window->findChildren<XPForm*>(QString(), Qt::FindDirectChildrenOnly);
+    const bool autoLoads = std::any_of(
+        skins.begin(), skins.end(), [](const XPForm* skin) { return skin->autoLoad_ && !skin->isHidden(); });
+    if (!autoLoads) return;
+    // The skin that the showing would bind (see autoBind); no skin binds again in that showing.
+    XPForm* first = skins.first();
+    first->move(0, 0);
+    first->bind(false, false, true);
+    for (XPForm* skin : skins)
+        skin->boundForShowing_ = !skin->isHidden();
 }
 
 void XPForm::LoadPelkXPForm(XPForm* other, bool isModal, bool isTop) {
@@ -369,7 +403,11 @@ void XPForm::LoadPelkXPForm(XPForm* other, bool isModal, bool isTop) {
 
 void XPForm::showEvent(QShowEvent* e) {
     FrameSkin::showEvent(e);
-    if (autoLoad_ && !binding_) QMetaObject::invokeMethod(this, &XPForm::autoBind, Qt::QueuedConnection);
+    const bool boundAlready = std::exchange(boundForShowing_, false) && !e->spontaneous();
+    if (!autoLoad_ || binding_ || boundAlready) return;
+    // Once the host is on the screen: a window sized or moved after its native window is made and
+    // before the window manager has framed it can be left where Qt does not think it is.
+    QMetaObject::invokeMethod(this, &XPForm::autoBind, Qt::QueuedConnection);
 }
 
 void XPForm::autoBind() {

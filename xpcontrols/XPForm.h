@@ -34,6 +34,12 @@ public:
     [[nodiscard]] static QString DefaultBackgroundColor() { return QStringLiteral("14215660"); }
     // Binds the host; the host ends shown (hidden when showModal, for a modal show that follows).
     void LoadXP(bool showModal = false, bool formOnTop = false);
+    // For a window about to be shown (still hidden): its skin that binds itself on showing
+    // (AutoLoad) binds now, and not again in the showing that follows. The window is then made
+    // and put on the screen at its skinned size and place: sized or moved once it is on the
+    // screen, or between the making of its native window and its showing, a window races the
+    // window manager, which can leave it elsewhere than Qt thinks or at a size it did not ask for.
+    static void bindBeforeShowing(QWidget* window);
     [[nodiscard]] static QString GetCompName();
     // The old skin hid the desktop's taskbar; here nothing outside our own windows is touched.
     QVariant TaskBarHide();
@@ -86,10 +92,12 @@ private:
     void setCaptionText(const QString& text);
     void applyButtonPicturesByEnabling();
     void autoBind();
+    void bind(bool showModal, bool formOnTop, bool beforeShowing);
     [[nodiscard]] bool hostMaximized() const;
 
     bool autoLoad_ = false;
     bool binding_ = false;
+    bool boundForShowing_ = false; // bound by bindBeforeShowing for the showing under way
     // The control's size when it first bound its host: every later binding (the host shown
     // again) starts from it, so the host's height is adjusted once, not once more per showing.
     QSize designSize_;

@@ -7,6 +7,7 @@
 #include "GradToolBar.h"
 #include "Registration.h"
 #include "XPButton.h"
+#include "XPForm.h"
 #include "XPText.h"
 #include "host/ControlHost.h"
 #include "host/DesignResources.h"
@@ -27,6 +28,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
+#include <QWindow>
+#include <functional>
+#include <utility>
 
 // The designs are compiled into this static library; its resources are registered by hand.
 static void initDesignResources() {
@@ -92,8 +96,12 @@ void DesignedWindow::paintEvent(QPaintEvent*) {
 }
 
 bool DesignedWindow::event(QEvent* event) {
-    // A skin that has bound itself asks for the window's fit again.
-    if (event->type() == QEvent::LayoutRequest && isVisible()) fitOnScreen();
+    // A skin that has bound itself has sized the window and centred it on its screen: the window
+    // fits and takes its own place again.
+    if (event->type() == qkxp::FrameSkin::boundEventType()) {
+        if (isVisible()) placeOnScreen(placeWhenShown_);
+        return true;
+    }
     return QWidget::event(event);
 }
 
@@ -139,10 +147,47 @@ QMargins frameOf(const QWidget* w) {
 
 } // namespace
 
+namespace {
+
+// Calls its function once, when its window is first on the screen, and goes.
+class OnExposed : public QObject {
+public:
+    OnExposed(QWindow* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && then_ && static_cast<QWindow*>(watched)->isExposed()) {
+            std::exchange(then_, nullptr)();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+} // namespace
+
 void DesignedWindow::setVisible(bool visible) {
-    // Fitted and placed before Qt creates and maps the native window (see placeWhenShown).
-    if (visible && isWindow() && !isVisible()) placeOnScreen(placeWhenShown_);
+    // Skinned, fitted and placed before Qt creates and maps the native window (see placeWhenShown):
+    // a skin that binds itself on showing does it now.
+    const bool showing = visible && isWindow() && !isVisible();
+    if (showing) {
+        qkxp::XPForm::bindBeforeShowing(this);
+        placeOnScreen(placeWhenShown_);
+    }
     QWidget::setVisible(visible);
+    // A window that Qt raises as it maps it (a tool window) hears of its place while the window
+    // manager is still framing it, and Qt records where the frame stood then (the screen's corner)
+    // instead of the place the window asked for and has: the pointer, calendars and menus are then
+    // off by that much. Once the window is on the screen Qt's record is put right.
+    if (showing && placeWhenShown_ != Placement::AsLeft && windowHandle()) {
+        delete placedCheck_;
+        placedCheck_ = new OnExposed(windowHandle(), [this, placed = pos()] {
+            if (isVisible() && pos() != placed) move(placed);
+        });
+    }
 }
 
 void DesignedWindow::placeOnScreen(Placement placement) {
@@ -166,6 +211,9 @@ void DesignedWindow::fitOnScreen() {
     if (!isWindow() || qkxp::FrameSkin::isBinding(this)) return;
     const QScreen* screen = screenOf(this);
     if (!screen) return;
+    // A hidden window hears of its new size only when it is shown: a size given to it meanwhile by
+    // anyone but the fit (a skin binding itself before the showing) is the size it asks for.
+    if (testAttribute(Qt::WA_PendingResizeEvent) && size() != fittedSize_) fullSize_ = size();
     // Room for the window within its frame, where the window manager gives it one.
     const QSize room = screen->availableGeometry().size().shrunkBy(frameOf(this));
     const QSize fitted = fullSize_.boundedTo(room).expandedTo(minimumSize());

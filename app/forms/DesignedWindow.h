@@ -67,6 +67,7 @@ private:
     QPointer<QScrollBar> vertical_;
     QPointer<QScrollBar> horizontal_;
     Placement placeWhenShown_ = Placement::AsLeft;
+    QPointer<QObject> placedCheck_; // puts Qt's record of the place right once the window is shown
 };
 
 } // namespace app

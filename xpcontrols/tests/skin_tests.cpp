@@ -7,8 +7,10 @@
 #include "host/Twips.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -141,6 +143,114 @@ TEST(FrameSkinTest, BindingSizesShapesAndShowsTheHost) {
     auto* skin = new XPForm(panel);
     skin->LoadXP();
     EXPECT_EQ(skin->boundHost(), nullptr);
+}
+
+namespace {
+
+// What the window system is asked to do with a window: each time the window is put on the
+// screen, what it is like then, and each time it is taken off.
+struct ScreenWatch : QObject {
+    struct Shown {
+        bool frameless;
+        QRect geometry;
+    };
+    QWidget* window;
+    QList<Shown> shown;
+    int hidden = 0;
+    explicit ScreenWatch(QWidget* w) : window(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched != window || e->spontaneous()) return false;
+        if (e->type() == QEvent::Show)
+            shown.append({window->windowFlags().testFlag(Qt::FramelessWindowHint), window->geometry()});
+        else if (e->type() == QEvent::Hide)
+            ++hidden;
+        return false;
+    }
+};
+
+} // namespace
+
+// On a desktop, a window taken off the screen and put straight back may never be seen again: the
+// window manager, still taking it off, drops the request to show it. The skin never takes a shown
+// window off the screen, and puts a hidden one on it only once, skinned and in its place.
+TEST(FrameSkinTest, TheBindingNeverTakesItsHostOffTheScreen) {
+    app();
+    registerControls();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    auto centred = [&](QSize size) {
+        return QRect(QPoint(screen.left() + (screen.width() - size.width()) / 2,
+                            screen.top() + (screen.height() - size.height()) / 2),
+                     size);
+    };
+
+    // Auto-load: the program shows the window and the skin binds itself; shown again, the same.
+    {
+        QWidget form;
+        form.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint); // as the program's skinned windows
+        const QByteArray json = R"({"name":"Form21","width":4500,"height":3000,"controls":[
+          {"class":"QKXPCntrl.XPForm","name":"XPForm1","left":0,"top":0,"width":4500,"height":3000,
+           "properties":{"caption":"Deudores","showhelpbutton":false,"autoload":true}}]})";
+        ASSERT_TRUE(host::FormLoader::loadFromJson(&form, json).ok);
+        auto* skin = form.findChild<XPForm*>(QStringLiteral("XPForm1"));
+        ASSERT_NE(skin, nullptr);
+        ScreenWatch watch(&form);
+        QSize first;
+        for (int showing = 1; showing <= 3; ++showing) {
+            SCOPED_TRACE(showing);
+            form.show();
+            // The skin centres the window as it binds.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.geometry() == centred(form.size()); }, 1000));
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(skin->boundHost(), &form);
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(watch.shown.size(), showing) << "put on the screen again while binding";
+            EXPECT_EQ(watch.hidden, showing - 1) << "taken off the screen while binding";
+            if (first.isEmpty()) first = form.size();
+            EXPECT_EQ(form.size(), first);
+            form.hide();
+            form.move(10, 10); // where the user had dragged it
+        }
+    }
+
+    // LoadXP called by the host itself, and the window's own calls: a hidden window goes on the
+    // screen only if it is to end there, already skinned; a shown one stays on it.
+    const struct {
+        const char* what;
+        bool shownBefore;
+        std::function<void(Bound&)> act;
+        bool shownAfter, framelessAfter;
+    } cases[] = {
+        {"LoadXP on a hidden window", false, [](Bound& b) { b.skin->LoadXP(); }, true, true},
+        {"LoadXP for a modal show", false, [](Bound& b) { b.skin->LoadXP(true, true); }, false, true},
+        {"LoadXP on a shown window", true, [](Bound& b) { b.skin->LoadXP(false, true); }, true, true},
+        {"SetStyle on a shown framed window", true, [](Bound& b) { FrameSkin::SetStyle(b.host.get()); }, true,
+         true},
+        {"FormOnTop on a shown window", true,
+         [](Bound& b) {
+             FrameSkin::FormOnTop(b.host.get(), -1);
+             FrameSkin::FormOnTop(b.host.get(), 0);
+         },
+         true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bound b(2);
+        if (c.shownBefore) {
+            b.host->show();
+            ASSERT_FALSE(b.host->windowFlags().testFlag(Qt::FramelessWindowHint));
+        }
+        ScreenWatch watch(b.host.get());
+        c.act(b);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.host->isVisible(), c.shownAfter);
+        EXPECT_EQ(watch.hidden, 0) << "taken off the screen";
+        EXPECT_EQ(watch.shown.size(), c.shownAfter && !c.shownBefore ? 1 : 0);
+        if (!watch.shown.isEmpty()) {
+            EXPECT_TRUE(watch.shown.first().frameless);
+            EXPECT_EQ(watch.shown.first().geometry, b.host->geometry());
+        }
+        EXPECT_EQ(b.host->windowFlags().testFlag(Qt::FramelessWindowHint), c.framelessAfter);
+    }
 }
 
 TEST(FrameSkinTest, StoredDesignsAndProperties) {

@@ -1,0 +1,122 @@
+// The desktop session that the X tests run in (scripts/x-session): a virtual display with a
+// window manager (openbox) and, when asked, a tray. The session hands over to its command only
+// once the window manager takes windows: a window shown at that very moment comes up framed. The
+// tray keeps its strip of the screen, as a desktop's panel does.
+//
+// Each check starts sessions of its own, with this program as their command (--show-window,
+// --free-area): they run beside the other tests, not inside a session.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// After gtest, whose names Xlib's macros would clash with.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string self;
+
+// Runs a program with its arguments (no shell) and gives its exit status.
+int run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Inside a session: a window shown at once, as the session starts its command, comes up mapped
+// and framed by the window manager within ten seconds.
+int showWindow() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 2;
+    const Window root = DefaultRootWindow(d);
+    const Window w = XCreateSimpleWindow(d, root, 200, 150, 400, 300, 0, 0, 0xFFFFFF);
+    XSelectInput(d, w, StructureNotifyMask);
+    XStoreName(d, w, "Ventana de prueba");
+    XMapWindow(d, w);
+    XFlush(d);
+    bool mapped = false, framed = false;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!(mapped && framed) && std::chrono::steady_clock::now() < until) {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == MapNotify) mapped = true;
+            if (e.type == ReparentNotify) framed = e.xreparent.parent != root;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    if (!mapped || !framed) std::fprintf(stderr, "mapped %d, framed %d\n", int(mapped), int(framed));
+    XCloseDisplay(d);
+    return mapped && framed ? 0 : 1;
+}
+
+// Inside a session: the part of the screen left free for windows (the window manager's work area)
+// is the whole width and all but the given height at the bottom.
+int freeArea(int strip) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 2;
+    const Window root = DefaultRootWindow(d);
+    const int width = DisplayWidth(d, DefaultScreen(d)), height = DisplayHeight(d, DefaultScreen(d));
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long area[4] = {-1, -1, -1, -1};
+    if (XGetWindowProperty(d, root, XInternAtom(d, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 4)
+        std::memcpy(area, data, sizeof area);
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    const bool ok = area[0] == 0 && area[1] == 0 && area[2] == width && area[3] == height - strip;
+    if (!ok)
+        std::fprintf(stderr, "screen %dx%d, free area %ld,%ld %ldx%ld\n", width, height, area[0], area[1],
+                     area[2], area[3]);
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+// The window manager announces itself before it takes windows, and one shown in between never
+// appears: started many times, the session's command finds it taking windows every time.
+TEST(DesktopSession, AWindowShownAsTheSessionStartsComesUp) {
+    int failed = 0;
+    for (int session = 0; session < 20; ++session)
+        if (run({X_SESSION, "--size", "800x600", "--", self, "--show-window"}) != 0) ++failed;
+    EXPECT_EQ(failed, 0) << "of 20 sessions";
+}
+
+TEST(DesktopSession, TheTrayKeepsItsStripOfTheScreen) {
+    EXPECT_EQ(run({X_SESSION, "--size", "800x600", "--tray", "--", self, "--free-area", "24"}), 0);
+    EXPECT_EQ(run({X_SESSION, "--size", "800x600", "--", self, "--free-area", "0"}), 0);
+}
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--show-window") == 0) return showWindow();
+    if (argc >= 3 && std::strcmp(argv[1], "--free-area") == 0) return freeArea(std::atoi(argv[2]));
+    char path[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    self = n > 0 ? std::string(path, std::size_t(n)) : std::string(argv[0]);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
