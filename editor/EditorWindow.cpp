@@ -35,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStyle>
 #include <QTextCursor>
@@ -414,9 +415,13 @@ const QString kExportFilter =
 const QString kInsertFilter = QStringLiteral("Text (*.txt);;RTF Format (*.rtf)");
 
 // The dialog's default extension when the typed name has none.
-QString withDefaultSuffix(const QString& path, const char* suffix) {
+// A name typed without one takes the extension of the file type chosen in the dialog, so that
+// "Microsoft Word (*.docx)" and a bare name write a .docx; the default is for no type chosen.
+QString withDefaultSuffix(const QString& path, const char* suffix, const QString& chosenType = {}) {
     if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
-    return path + QLatin1Char('.') + QLatin1String(suffix);
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)\\)"));
+    const QRegularExpressionMatch chosen = pattern.match(chosenType);
+    return path + QLatin1Char('.') + (chosen.hasMatch() ? chosen.captured(1) : QLatin1String(suffix));
 }
 
 // A document's bytes as the file holds them: a txm file's body follows its 30-byte header.
@@ -489,13 +494,17 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
 }
 
 QString EditorWindow::AskSaveAsPath(DocumentWindow*) {
-    return withDefaultSuffix(
-        host::FileDialogs::saveFile(QStringLiteral("Save As"), QString(), kDocumentFilter, this), "txm");
+    QString chosenType;
+    const QString path =
+        host::FileDialogs::saveFile(QStringLiteral("Save As"), QString(), kDocumentFilter, this, &chosenType);
+    return withDefaultSuffix(path, "txm", chosenType);
 }
 
 QString EditorWindow::AskExportPath() {
-    return withDefaultSuffix(
-        host::FileDialogs::saveFile(QStringLiteral("Export"), QString(), kExportFilter, this), "pdf");
+    QString chosenType;
+    const QString path =
+        host::FileDialogs::saveFile(QStringLiteral("Export"), QString(), kExportFilter, this, &chosenType);
+    return withDefaultSuffix(path, "pdf", chosenType);
 }
 
 bool EditorWindow::SaveDocument(DocumentWindow* child, const QString& path) {

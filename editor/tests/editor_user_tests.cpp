@@ -34,6 +34,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -160,6 +162,57 @@ TEST(EditorUser, TheHeaderButtonOpensTheHeaderAndFooterDialog) {
 }
 
 // ---- a document saved as PDF ---------------------------------------------------------------------
+
+// "Guardar como..." through the real dialog: a name typed without an extension takes that of the
+// file type the user picked, so "Microsoft Word (*.docx)" writes a file Word opens, not a .txm.
+TEST(EditorUser, TheFileTypePickedInTheSaveDialogGivesABareNameItsExtension) {
+    TestFirm firm;
+    const struct {
+        const char* type;
+        const char* name;
+        QByteArray begins;
+    } cases[] = {
+        {"Microsoft Word (*.docx)", "carta.docx", QByteArray("PK")},
+        {"Rich Text Format (*.rtf)", "carta.rtf", QByteArray("{\\rtf")},
+        {"Editor MDI (*.txm)", "carta.txm", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        Editor e;
+        e.type(QStringLiteral("Texto del escrito"));
+        host::MessageBoxes::setScripted(false);
+        bool answered = false;
+        whenModal<QFileDialog>([&](QFileDialog* d) {
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!types || !name) return d->reject();
+            // The type picked with the keyboard on its list, as the user may, then the name typed.
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Home);
+            for (int i = 0; i < types->count() && types->currentText() != QLatin1String(c.type); ++i)
+                QTest::keyClick(types, Qt::Key_Down);
+            // The folder is where the firm's files are; the name is typed bare.
+            d->setDirectory(firm.dir.path());
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral("carta"));
+            QTest::keyClick(name, Qt::Key_Return);
+            answered = true;
+            // A dialog the keys did not close is closed, so that the test fails instead of hanging.
+            QTimer::singleShot(3000, d, [d] { d->reject(); });
+        });
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        host::MessageBoxes::setScripted(true);
+        ASSERT_TRUE(answered) << c.type;
+        const QString written = firm.dir.filePath(QString::fromLatin1(c.name));
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.type << ": no " << c.name;
+        EXPECT_TRUE(file.readAll().startsWith(c.begins)) << c.name;
+        if (qstrcmp(c.name, "carta.txm") != 0)
+            EXPECT_FALSE(QFileInfo::exists(firm.dir.filePath(QStringLiteral("carta.txm")))) << c.type;
+        EXPECT_EQ(QFileInfo(e.doc()->filePath()).fileName(), QString::fromLatin1(c.name));
+        file.close();
+        QFile::remove(written);
+    }
+}
 
 TEST(EditorUser, APdfSaveLeavesTheDocumentUnsavedUntilItIsSavedInAnEditableFormat) {
     TestFirm firm;

@@ -282,9 +282,9 @@ QString FileDialogs::openFile(const QString& caption, const QString& dir, const 
 }
 
 QString FileDialogs::saveFile(const QString& caption, const QString& dir, const QString& filter,
-                              QWidget* parent) {
+                              QWidget* parent, QString* selectedFilter) {
     if (messages().scripted) return fileAnswers().isEmpty() ? QString() : fileAnswers().takeFirst();
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
 }
 
 void FileDialogs::scriptAnswers(const QStringList& answers) {

@@ -83,8 +83,9 @@ public:
     // Empty string when cancelled.
     static QString openFile(const QString& caption, const QString& dir, const QString& filter,
                             QWidget* parent = nullptr);
+    // `selectedFilter`, when given, receives the file type the user left chosen in the dialog.
     static QString saveFile(const QString& caption, const QString& dir, const QString& filter,
-                            QWidget* parent = nullptr);
+                            QWidget* parent = nullptr, QString* selectedFilter = nullptr);
     // Tests: answers are taken from this queue instead of showing a dialog (an empty queue answers
     // as cancelled); scripting is then on for every dialog and box, whatever the environment.
     static void scriptAnswers(const QStringList& answers);
