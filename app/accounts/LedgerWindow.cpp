@@ -1,6 +1,5 @@
 #include "LedgerWindow.h"
 
-#include "FrameSkin.h"
 #include "XPButton.h"
 #include "XPText.h"
 #include "context/Context.h"
@@ -190,23 +189,6 @@ void LedgerWindow::changeEvent(QEvent* event) {
         centreWhenActivated_ = false;
         centreOnScreen();
     }
-}
-
-void LedgerWindow::resizeEvent(QResizeEvent* event) {
-    if (qkxp::FrameSkin::isBinding(this)) skinBound_ = true;
-    DesignedWindow::resizeEvent(event);
-}
-
-bool LedgerWindow::event(QEvent* event) {
-    const bool handled = DesignedWindow::event(event);
-    // A skin that has bound itself centres the window on the whole screen, panels included, and
-    // then asks for its layout: the window takes its own place once the skin is done.
-    if (event->type() == QEvent::LayoutRequest && skinBound_ && isVisible() &&
-        !qkxp::FrameSkin::isBinding(this)) {
-        skinBound_ = false;
-        centreOnScreen();
-    }
-    return handled;
 }
 
 // ---------------------------------------------------------------- debts

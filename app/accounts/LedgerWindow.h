@@ -57,10 +57,8 @@ public:
     [[nodiscard]] int lastProgress() const { return lastProgress_; }
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void load();
@@ -83,7 +81,6 @@ private:
     int cobrado_ = 0; // the period search kind
     int lastProgress_ = 0;
     bool centreWhenActivated_ = false; // shown, not yet activated since
-    bool skinBound_ = false;           // the skin has sized the window; its place is still to take
 };
 
 } // namespace app::accounts

@@ -78,15 +78,6 @@ void PartialPayments::load() {
     if (rs.isOpen() && rs.recordCount() > 0 && rs.moveFirst()) selectDebt();
 }
 
-void PartialPayments::showEvent(QShowEvent* event) {
-    DesignedWindow::showEvent(event);
-    // The skin binds itself once shown, and centres the window as it does; the window's own place
-    // at the top edge follows it, so that the first activation finds the window where every later
-    // one leaves it (a refusal's message box closing does not move it under the user's click).
-    QMetaObject::invokeMethod(
-        this, [this] { placeOnScreen(Placement::TopCentred); }, Qt::QueuedConnection);
-}
-
 void PartialPayments::changeEvent(QEvent* event) {
     DesignedWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) placeOnScreen(Placement::TopCentred);

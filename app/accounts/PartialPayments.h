@@ -34,7 +34,6 @@ public:
     [[nodiscard]] double paidSoFar() const { return paid_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
