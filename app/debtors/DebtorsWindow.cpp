@@ -55,6 +55,11 @@ QString prefixPattern(const QString& typed) {
     return t + QLatin1Char('%');
 }
 
+// A list of one debtor, standing on it: a debtor picked, that delete and mail act on.
+bool oneDebtorPicked(const data::Recordset& rs) {
+    return rs.isOpen() && rs.recordCount() == 1 && !rs.bof() && !rs.eof();
+}
+
 } // namespace
 
 DebtorsWindow::DebtorsWindow(QWidget* parent) : DesignedWindow(design(), parent) {
@@ -176,8 +181,7 @@ void DebtorsWindow::showInGrid(bool captionsAlways, const QString& title, PickAl
     // the panel shows it as a click on its row would. In a longer list none is current until the
     // user picks one, and while a new debtor is typed none is picked at all.
     data::Recordset& rs = debtors();
-    const bool alone = pickAlone == PickAlone::Yes && context().CuentaNueva != 1 && rs.isOpen() &&
-                       rs.recordCount() == 1 && !rs.bof() && !rs.eof();
+    const bool alone = pickAlone == PickAlone::Yes && context().CuentaNueva != 1 && oneDebtorPicked(rs);
     if (!alone) standBeforeFirst(rs);
     grid_->bind(&rs);
     // An empty result keeps the grid's title as it was; the columns keep their captions however
@@ -404,7 +408,7 @@ void DebtorsWindow::save() {
 
 void DebtorsWindow::deleteDebtor() {
     data::Recordset& rs = debtors();
-    const bool one = rs.isOpen() && rs.recordCount() == 1 && !rs.bof() && !rs.eof();
+    const bool one = oneDebtorPicked(rs);
     qint64 key = 0;
     QString question = QStringLiteral("Esta por eliminar una cuenta ¿Continua?");
     int style = host::vbYesNo;
@@ -503,7 +507,7 @@ void DebtorsWindow::mailDebtor() {
     c.MailCCO.clear();
     c.MailPara.clear();
     data::Recordset& rs = debtors();
-    if (!rs.isOpen() || rs.recordCount() != 1 || rs.bof() || rs.eof()) {
+    if (!oneDebtorPicked(rs)) {
         host::MessageBoxes::show(QStringLiteral("¡Se debe selecionar un cliente!"), host::vbOKOnly, QString(),
                                  this);
         return;
