@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTextCursor>
 #include <QTextList>
@@ -365,11 +364,7 @@ void DocumentWindow::buildMenus() {
             addItem(window, QStringLiteral("mnuWindow_List(%1)").arg(i), QString::number(i), none, [f, i] {
                 if (!f) return;
                 const QList<DocumentWindow*> open = f->documents();
-                if (i > open.size()) return;
-                auto* sub = qobject_cast<QMdiSubWindow*>(open.at(i - 1)->parentWidget());
-                if (!sub) return;
-                if (sub->isMinimized()) sub->showNormal();
-                f->mdiArea()->setActiveSubWindow(sub);
+                if (i <= open.size()) f->bringToFront(open.at(i - 1));
             });
         a->setCheckable(true);
         a->setVisible(false);

@@ -330,9 +330,7 @@ DocumentWindow* EditorWindow::OpenRecentFile(int index) {
         const QFileInfo shown(child->filePath());
         if (shown == wanted || (!shown.canonicalFilePath().isEmpty() &&
                                 shown.canonicalFilePath() == wanted.canonicalFilePath())) {
-            auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
-            if (sub && sub->isMinimized()) sub->showNormal();
-            mdi_->setActiveSubWindow(sub);
+            bringToFront(child);
             RecentFiles::add(child->filePath());
             return child;
         }
@@ -364,6 +362,13 @@ QList<DocumentWindow*> EditorWindow::documents() const {
         if (auto* child = qobject_cast<DocumentWindow*>(sub->widget()); child && !child->isHidden())
             list << child;
     return list;
+}
+
+void EditorWindow::bringToFront(DocumentWindow* child) {
+    auto* sub = child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr;
+    if (!sub) return;
+    if (sub->isMinimized()) sub->showNormal();
+    mdi_->setActiveSubWindow(sub);
 }
 
 DocumentWindow* EditorWindow::addDocument() {

@@ -56,6 +56,8 @@ public:
     // The active document window, nullptr when none is open.
     [[nodiscard]] DocumentWindow* ActiveForm() const;
     [[nodiscard]] QList<DocumentWindow*> documents() const;
+    // An open document brought to the front, restored first when it was minimised.
+    void bringToFront(DocumentWindow* child);
 
     // ---- commands ----------------------------------------------------------------------------------
     DocumentWindow* FileNew();

@@ -349,6 +349,17 @@ qint64 WpLayoutCost::total() const {
                          saturatingAdd(items, drawing));
 }
 
+WpLayoutCost& WpLayoutCost::operator+=(const WpLayoutCost& other) {
+    paragraphs = saturatingAdd(paragraphs, other.paragraphs);
+    cells = saturatingAdd(cells, other.cells);
+    nesting = saturatingAdd(nesting, other.nesting);
+    runs = saturatingAdd(runs, other.runs);
+    tabs = saturatingAdd(tabs, other.tabs);
+    items = saturatingAdd(items, other.items);
+    drawing = saturatingAdd(drawing, other.drawing);
+    return *this;
+}
+
 int tableDepthOf(const QTextDocument* doc) {
     int deepest = 0;
     if (doc)

@@ -50,6 +50,8 @@ struct WpLayoutCost {
     // as to lay out, or more.
     qint64 drawing = 0;
     [[nodiscard]] qint64 total() const;
+    // Adds another's costs, each by its cause.
+    WpLayoutCost& operator+=(const WpLayoutCost& other);
 };
 
 // The depth of the deepest table of the document (0: none; 1: a table in the body).

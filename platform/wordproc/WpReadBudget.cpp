@@ -174,15 +174,14 @@ bool WpReadBudget::layout(const QTextDocument* doc, int atDepth) {
     if (!doc) return true;
     const int deepest = tableNesting(doc);
     if (deepest > 0 && !nesting(atDepth + deepest)) return false;
-    const WpLayoutCost cost = layoutCostOf(doc, atDepth);
-    layoutCost_.paragraphs = saturatingAdd(layoutCost_.paragraphs, cost.paragraphs);
-    layoutCost_.cells = saturatingAdd(layoutCost_.cells, cost.cells);
-    layoutCost_.nesting = saturatingAdd(layoutCost_.nesting, cost.nesting);
-    layoutCost_.runs = saturatingAdd(layoutCost_.runs, cost.runs);
-    layoutCost_.tabs = saturatingAdd(layoutCost_.tabs, cost.tabs);
-    layoutCost_.items = saturatingAdd(layoutCost_.items, cost.items);
-    layoutCost_.drawing = saturatingAdd(layoutCost_.drawing, cost.drawing);
+    layoutCost_ += layoutCostOf(doc, atDepth);
     return withinLayoutWork();
+}
+
+bool WpReadBudget::layout(const WpDocumentRefs& doc) {
+    for (const QTextDocument* d : {doc.body, doc.header, doc.footer, doc.firstHeader, doc.firstFooter})
+        if (!layout(d)) return false;
+    return true;
 }
 
 QString WpReadBudget::pagesMessage() const {

@@ -33,6 +33,8 @@ public:
     // document; pasted into a cell of a table in the body, 1). Charges add up over the documents
     // of one file.
     [[nodiscard]] bool layout(const QTextDocument* doc, int atDepth = 0);
+    // Every document of a file, opened as a document: its body, headers and footers.
+    [[nodiscard]] bool layout(const WpDocumentRefs& doc);
     // The pages the document will take on `page`, estimated before it is laid out, with
     // `alreadyThere` pages of the document it goes into.
     [[nodiscard]] bool pages(const QTextDocument* doc, const WpPageSetup& page, qint64 alreadyThere = 0);

@@ -584,9 +584,8 @@ bool WpTextControl::fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& pa
     // The readers measured what they read; plain text is measured here, and every document's
     // pages on the page it is opened with.
     WpReadBudget budget(bytes);
-    if (budget.layout(refs.body) && budget.layout(refs.header) && budget.layout(refs.footer) &&
-        budget.layout(refs.firstHeader) && budget.layout(refs.firstFooter) && budget.pages(refs.body, page) &&
-        budget.layOut(parts.body.get(), page) && budget.painting(refs))
+    if (budget.layout(refs) && budget.pages(refs.body, page) && budget.layOut(parts.body.get(), page) &&
+        budget.painting(refs))
         return true;
     *error = budget.error();
     return false;
@@ -594,8 +593,7 @@ bool WpTextControl::fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& pa
 
 bool WpTextControl::paintsWithinBudget(const WpDocumentRefs& doc) const {
     WpReadBudget budget(std::max<qint64>(loadedBytes_, parts_.body->characterCount()));
-    return budget.layout(doc.body) && budget.layout(doc.header) && budget.layout(doc.footer) &&
-           budget.layout(doc.firstHeader) && budget.layout(doc.firstFooter) && budget.painting(doc);
+    return budget.layout(doc) && budget.painting(doc);
 }
 
 void WpTextControl::insertParts(WpDocumentParts& parts) {
