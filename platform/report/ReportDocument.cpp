@@ -28,15 +28,6 @@ constexpr int kRuleWidth = 15; // one pixel at 96 dpi
 // Beyond it the text is cut, so that sums of growths stay far inside int.
 constexpr int kMaxGrowth = 1 << 24;
 
-// A font sized in twips, so that text measures the same on the screen, on paper and in a PDF.
-QFont twipsFont(const host::OleFont& f) {
-    QFont q = host::toQFont(f);
-    const double points = f.size > 0 ? std::min(f.size, ReportLayout::kMaxFontSize) : 8.25;
-    q.setPixelSize(std::max(1, int(std::lround(points * 20.0))));
-    q.setHintingPreference(QFont::PreferNoHinting);
-    return q;
-}
-
 QString printableText(QString text) {
     if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return text;
     text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
@@ -341,6 +332,14 @@ void drawText(PageCanvas& canvas, const TextBlock& b, const QRect& rect, Alignme
 }
 
 } // namespace
+
+QFont twipsFont(const host::OleFont& f) {
+    QFont q = host::toQFont(f);
+    const double points = f.size > 0 ? std::min(f.size, ReportLayout::kMaxFontSize) : 8.25;
+    q.setPixelSize(std::max(1, int(std::lround(points * 20.0))));
+    q.setHintingPreference(QFont::PreferNoHinting);
+    return q;
+}
 
 struct ReportDocument::Fonts {
     std::vector<std::vector<QFont>> fonts;
