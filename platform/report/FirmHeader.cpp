@@ -1,5 +1,6 @@
 #include "report/FirmHeader.h"
 
+#include "report/ReportDocument.h"
 #include "report/ReportLayout.h"
 #include "report/Reports.h"
 
@@ -14,7 +15,6 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace report {
@@ -24,13 +24,10 @@ namespace {
 const QString kNameLabels[] = {QStringLiteral("Etiqueta1"), QStringLiteral("Etiqueta2")};
 constexpr double kSmallestNameSize = 8.0; // points
 
-// The font the printed page uses for a size in points: sized in twips, as the report's painting
-// sizes it, so that what fits here fits there.
+// The font the printed page uses for a size in points, so that what fits here fits there.
 QFont printedFont(host::OleFont font, double points) {
-    QFont q = host::toQFont(font);
-    q.setPixelSize(std::max(1, int(std::lround(points * 20.0))));
-    q.setHintingPreference(QFont::PreferNoHinting);
-    return q;
+    font.size = points;
+    return twipsFont(font);
 }
 
 // Whether the name, wrapped between words to the label's width, fits in `room` twips of height

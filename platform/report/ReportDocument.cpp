@@ -8,7 +8,6 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
-#include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextLayout>
@@ -28,15 +27,6 @@ constexpr int kRuleWidth = 15; // one pixel at 96 dpi
 // How far the text of one row may grow its section, in twips: about a thousand pages of one box.
 // Beyond it the text is cut, so that sums of growths stay far inside int.
 constexpr int kMaxGrowth = 1 << 24;
-
-// A font sized in twips, so that text measures the same on the screen, on paper and in a PDF.
-QFont twipsFont(const host::OleFont& f) {
-    QFont q = host::toQFont(f);
-    const double points = f.size > 0 ? std::min(f.size, ReportLayout::kMaxFontSize) : 8.25;
-    q.setPixelSize(std::max(1, int(std::lround(points * 20.0))));
-    q.setHintingPreference(QFont::PreferNoHinting);
-    return q;
-}
 
 QString printableText(QString text) {
     if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return text;
@@ -206,42 +196,6 @@ TextBlock layoutText(const QString& raw, Measurer& measurer, Repeats& repeats, i
     return b;
 }
 
-void drawText(QPainter& p, const TextBlock& b, const QRect& rect, Alignment align, const QColor& color) {
-    if (b.text.isEmpty()) return;
-    const bool clip = b.height > rect.height() + 0.5;
-    if (clip) {
-        p.save();
-        p.setClipRect(rect, Qt::IntersectClip);
-    }
-    p.setPen(color);
-    if (b.layout) {
-        // A box that cannot grow shows the lines that fit in it; a line mostly outside is left
-        // out rather than shown as a sliver.
-        for (int i = 0; i < b.layout->lineCount(); ++i) {
-            const QTextLine line = b.layout->lineAt(i);
-            if (i > 0 && line.y() + line.height() / 2 > rect.height()) break;
-            line.draw(&p, rect.topLeft());
-        }
-    } else if (!clip || b.height / 2 <= rect.height()) {
-        const QTextLayout& line = b.line->layout;
-        qreal x = rect.left();
-        if (align == Alignment::Right)
-            x = rect.left() + rect.width() - b.lineWidth;
-        else if (align == Alignment::Center)
-            x = rect.left() + (rect.width() - b.lineWidth) / 2.0;
-        if (b.condense < 1) {
-            p.save();
-            p.translate(x, rect.top());
-            p.scale(b.condense, 1);
-            line.draw(&p, QPointF(0, 0));
-            p.restore();
-        } else {
-            line.draw(&p, QPointF(x, rect.top()));
-        }
-    }
-    if (clip) p.restore();
-}
-
 // The PDF and print engines build each page in buffers of a few hundred kilobytes and free them
 // at the next page. With the C library's adaptive defaults these are mapped, or the heap grown,
 // and given back to the system afresh for every page, and the page faults double the time of a
@@ -267,9 +221,12 @@ public:
     virtual ~PageCanvas() = default;
     virtual void save() = 0;
     virtual void restore() = 0;
-    virtual void translate(int dx, int dy) = 0;
+    virtual void translate(qreal dx, qreal dy) = 0;
+    virtual void scale(qreal sx, qreal sy) = 0;
     virtual void clip(const QRect& rect) = 0;
-    virtual void text(const TextBlock& b, const QRect& rect, Alignment align, const QColor& color) = 0;
+    // One line of a wrapped text, and a text shaped on one line, their layout's top left at `origin`.
+    virtual void wrappedLine(const QTextLine& line, QPointF origin, const QColor& color) = 0;
+    virtual void shapedLine(const ShapedLine& line, QPointF origin, const QColor& color) = 0;
     virtual void image(const QRect& target, const QImage& picture) = 0;
     // A rule of kRuleWidth from `from` to `to`, with flat ends.
     virtual void rule(QPointF from, QPointF to, const QColor& color) = 0;
@@ -283,10 +240,16 @@ public:
     explicit PainterCanvas(QPainter& painter) : p(painter) {}
     void save() override { p.save(); }
     void restore() override { p.restore(); }
-    void translate(int dx, int dy) override { p.translate(dx, dy); }
+    void translate(qreal dx, qreal dy) override { p.translate(dx, dy); }
+    void scale(qreal sx, qreal sy) override { p.scale(sx, sy); }
     void clip(const QRect& rect) override { p.setClipRect(rect, Qt::IntersectClip); }
-    void text(const TextBlock& b, const QRect& rect, Alignment align, const QColor& color) override {
-        drawText(p, b, rect, align, color);
+    void wrappedLine(const QTextLine& line, QPointF origin, const QColor& color) override {
+        p.setPen(color);
+        line.draw(&p, origin);
+    }
+    void shapedLine(const ShapedLine& line, QPointF origin, const QColor& color) override {
+        p.setPen(color);
+        line.layout.draw(&p, origin);
     }
     void image(const QRect& target, const QImage& picture) override {
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -304,49 +267,23 @@ private:
     QPainter& p;
 };
 
-// The same drawing as PainterCanvas, written to a PDF page: text as the glyph runs of the same
-// text layouts, at the same places, with the same clipping.
+// The drawing of PainterCanvas written to a PDF page: text as the glyph runs of the same text
+// layouts, at the same places.
 class PdfCanvas final : public PageCanvas {
 public:
     explicit PdfCanvas(PdfWriter& writer) : pdf(writer) {}
     void save() override { pdf.save(); }
     void restore() override { pdf.restore(); }
-    void translate(int dx, int dy) override { pdf.translate(dx, dy); }
+    void translate(qreal dx, qreal dy) override { pdf.translate(dx, dy); }
+    void scale(qreal sx, qreal sy) override { pdf.scale(sx, sy); }
     void clip(const QRect& rect) override { pdf.clipRect(rect); }
-    void text(const TextBlock& b, const QRect& rect, Alignment align, const QColor& color) override {
-        if (b.text.isEmpty()) return;
-        const bool clipped = b.height > rect.height() + 0.5;
-        if (clipped) {
-            pdf.save();
-            pdf.clipRect(rect);
-        }
-        if (b.layout) {
-            for (int i = 0; i < b.layout->lineCount(); ++i) {
-                const QTextLine line = b.layout->lineAt(i);
-                if (i > 0 && line.y() + line.height() / 2 > rect.height()) break;
-                for (const QGlyphRun& run : line.glyphRuns())
-                    pdf.drawGlyphRun(run, rect.topLeft(), color);
-            }
-        } else if (!clipped || b.height / 2 <= rect.height()) {
-            qreal x = rect.left();
-            if (align == Alignment::Right)
-                x = rect.left() + rect.width() - b.lineWidth;
-            else if (align == Alignment::Center)
-                x = rect.left() + (rect.width() - b.lineWidth) / 2.0;
-            const QList<QGlyphRun>& runs = b.line->glyphRuns();
-            if (b.condense < 1) {
-                pdf.save();
-                pdf.translate(x, rect.top());
-                pdf.scale(b.condense, 1);
-                for (const QGlyphRun& run : runs)
-                    pdf.drawGlyphRun(run, QPointF(0, 0), color);
-                pdf.restore();
-            } else {
-                for (const QGlyphRun& run : runs)
-                    pdf.drawGlyphRun(run, QPointF(x, rect.top()), color);
-            }
-        }
-        if (clipped) pdf.restore();
+    void wrappedLine(const QTextLine& line, QPointF origin, const QColor& color) override {
+        for (const QGlyphRun& run : line.glyphRuns())
+            pdf.drawGlyphRun(run, origin, color);
+    }
+    void shapedLine(const ShapedLine& line, QPointF origin, const QColor& color) override {
+        for (const QGlyphRun& run : line.glyphRuns())
+            pdf.drawGlyphRun(run, origin, color);
     }
     void image(const QRect& target, const QImage& picture) override { pdf.drawImage(target, picture); }
     void rule(QPointF from, QPointF to, const QColor& color) override {
@@ -358,7 +295,51 @@ private:
     PdfWriter& pdf;
 };
 
+// The same placing, clipping and squeezing of a text on both canvases.
+void drawText(PageCanvas& canvas, const TextBlock& b, const QRect& rect, Alignment align,
+              const QColor& color) {
+    if (b.text.isEmpty()) return;
+    const bool clip = b.height > rect.height() + 0.5;
+    if (clip) {
+        canvas.save();
+        canvas.clip(rect);
+    }
+    if (b.layout) {
+        // A box that cannot grow shows the lines that fit in it; a line mostly outside is left
+        // out rather than shown as a sliver.
+        for (int i = 0; i < b.layout->lineCount(); ++i) {
+            const QTextLine line = b.layout->lineAt(i);
+            if (i > 0 && line.y() + line.height() / 2 > rect.height()) break;
+            canvas.wrappedLine(line, rect.topLeft(), color);
+        }
+    } else if (!clip || b.height / 2 <= rect.height()) {
+        qreal x = rect.left();
+        if (align == Alignment::Right)
+            x = rect.left() + rect.width() - b.lineWidth;
+        else if (align == Alignment::Center)
+            x = rect.left() + (rect.width() - b.lineWidth) / 2.0;
+        if (b.condense < 1) {
+            canvas.save();
+            canvas.translate(x, rect.top());
+            canvas.scale(b.condense, 1);
+            canvas.shapedLine(*b.line, QPointF(0, 0), color);
+            canvas.restore();
+        } else {
+            canvas.shapedLine(*b.line, QPointF(x, rect.top()), color);
+        }
+    }
+    if (clip) canvas.restore();
+}
+
 } // namespace
+
+QFont twipsFont(const host::OleFont& f) {
+    QFont q = host::toQFont(f);
+    const double points = f.size > 0 ? std::min(f.size, ReportLayout::kMaxFontSize) : 8.25;
+    q.setPixelSize(std::max(1, int(std::lround(points * 20.0))));
+    q.setHintingPreference(QFont::PreferNoHinting);
+    return q;
+}
 
 struct ReportDocument::Fonts {
     std::vector<std::vector<QFont>> fonts;
@@ -711,7 +692,7 @@ void ReportDocument::paintBand(PageCanvas& canvas, const PageBand& band, int pag
             const TextBlock b = layoutText(textOf(band.section, i, band.row, pageNumber), measurer,
                                            m_fonts->repeats[size_t(band.section)][i], r.width(), c.alignment,
                                            false, c.canGrow ? 0 : r.height());
-            canvas.text(b, r, c.alignment, color);
+            drawText(canvas, b, r, c.alignment, color);
             break;
         }
         case ControlKind::Image:

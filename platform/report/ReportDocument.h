@@ -31,6 +31,9 @@ namespace report {
 
 class PageCanvas;
 
+// A font sized in twips, so that text measures the same on the screen, on paper and in a PDF.
+[[nodiscard]] QFont twipsFont(const host::OleFont& f);
+
 // A section printed on a page: the part [sliceTop, sliceTop + sliceHeight) of the section as
 // laid out for `row`, placed with its top at `y`.
 struct PageBand {
