@@ -12,7 +12,18 @@ const QLocale& uiLocale() {
 }
 
 QString formatDate(const QDate& d) {
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    if (!d.isValid()) return QString();
+    // Written by hand for the years of four digits: a long listing prints three dates a row, and
+    // QDate::toString goes through the locale's format machinery for each.
+    if (d.year() < 1000 || d.year() > 9999) return d.toString(QStringLiteral("dd/MM/yyyy"));
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    const char16_t text[10] = {
+        char16_t(u'0' + day / 10),    char16_t(u'0' + day % 10),        u'/',
+        char16_t(u'0' + month / 10),  char16_t(u'0' + month % 10),      u'/',
+        char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10), char16_t(u'0' + year / 10 % 10),
+        char16_t(u'0' + year % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 QString formatTime(const QTime& t) {

@@ -10,34 +10,20 @@ namespace report {
 
 namespace {
 
-// dd/mm/yyyy as host::formatDate writes it, without the locale machinery: a long listing prints
-// three dates a row.
-QString formatDate(const QDate& d) {
-    if (!d.isValid() || d.year() < 1000 || d.year() > 9999) return host::formatDate(d);
-    int year = 0, month = 0, day = 0;
-    d.getDate(&year, &month, &day);
-    const char16_t text[10] = {
-        char16_t(u'0' + day / 10),    char16_t(u'0' + day % 10),        u'/',
-        char16_t(u'0' + month / 10),  char16_t(u'0' + month % 10),      u'/',
-        char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10), char16_t(u'0' + year / 10 % 10),
-        char16_t(u'0' + year % 10)};
-    return QString(reinterpret_cast<const QChar*>(text), 10);
-}
-
 QString formatDateValue(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::QDate:
-        return formatDate(v.toDate());
+        return host::formatDate(v.toDate());
     case QMetaType::QDateTime:
-        return formatDate(v.toDateTime().date());
+        return host::formatDate(v.toDateTime().date());
     default:
         break;
     }
     const QString text = v.toString().trimmed();
     // Stored dates are ISO text, possibly with a time after them.
     const QDate iso = QDate::fromString(text.left(10), Qt::ISODate);
-    if (iso.isValid()) return formatDate(iso);
-    if (auto parsed = host::parseDate(text)) return formatDate(*parsed);
+    if (iso.isValid()) return host::formatDate(iso);
+    if (auto parsed = host::parseDate(text)) return host::formatDate(*parsed);
     return text;
 }
 
@@ -71,11 +57,11 @@ QString formatYesNo(const QVariant& v, const QString& format) {
 QString formatByType(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::QDate:
-        return formatDate(v.toDate());
+        return host::formatDate(v.toDate());
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        if (dt.time() == QTime(0, 0)) return formatDate(dt.date());
-        return formatDate(dt.date()) + QLatin1Char(' ') + host::formatTime(dt.time());
+        if (dt.time() == QTime(0, 0)) return host::formatDate(dt.date());
+        return host::formatDate(dt.date()) + QLatin1Char(' ') + host::formatTime(dt.time());
     }
     case QMetaType::QTime:
         return host::formatTime(v.toTime());
