@@ -206,8 +206,9 @@ TEST(EditorUser, TheFileTypePickedInTheSaveDialogGivesABareNameItsExtension) {
         QFile file(written);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.type << ": no " << c.name;
         EXPECT_TRUE(file.readAll().startsWith(c.begins)) << c.name;
-        if (qstrcmp(c.name, "carta.txm") != 0)
+        if (qstrcmp(c.name, "carta.txm") != 0) {
             EXPECT_FALSE(QFileInfo::exists(firm.dir.filePath(QStringLiteral("carta.txm")))) << c.type;
+        }
         EXPECT_EQ(QFileInfo(e.doc()->filePath()).fileName(), QString::fromLatin1(c.name));
         file.close();
         QFile::remove(written);

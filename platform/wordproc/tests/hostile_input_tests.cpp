@@ -147,7 +147,9 @@ void expectRefusedByControl(const QList<Hostile>& cases, bool timed = true) {
         QElapsedTimer t;
         t.start();
         EXPECT_FALSE(control.loadFromBytes(c.bytes, c.format)) << c.what;
-        if (timed) EXPECT_LT(t.elapsed(), kQuickly) << c.what << " (" << c.bytes.size() << " bytes)";
+        if (timed) {
+            EXPECT_LT(t.elapsed(), kQuickly) << c.what << " (" << c.bytes.size() << " bytes)";
+        }
         EXPECT_TRUE(control.lastError().contains(QString::fromUtf8(c.message)))
             << c.what << ": " << control.lastError().toStdString();
         EXPECT_EQ(control.text(), QStringLiteral("Escrito abierto")) << c.what;
