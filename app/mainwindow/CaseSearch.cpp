@@ -79,21 +79,21 @@ template <typename T> T* CaseSearch::control(const char* name) const {
 CaseSearch::CaseSearch(QWidget* mainWindow) : QObject(mainWindow), window_(mainWindow) {
     // The number, court and start-date boxes are search criteria: they start empty, not with the
     // design's sample "0", caption "Juzgado" and today's date, which read as a search the user
-    // never made.
-    if (auto* box = control<widgets::TextBox>("Text1")) box->setText(QString());
-    if (auto* box = control<widgets::DataCombo>("DataCombo1")) box->setText(QString());
-    if (auto* picker = control<widgets::DatePicker>("DTPicker1")) {
-        picker->setEmptyAllowed(true);
-        picker->clear();
-    }
-    if (auto* box = control<widgets::TextBox>("Text1"))
+    // never made. Each is emptied before its search is connected.
+    if (auto* box = control<widgets::TextBox>("Text1")) {
+        box->setText(QString());
         connect(box, &widgets::TextBox::Change, this, [this] { search(CaseCriterion::Number); });
+    }
     if (auto* box = control<widgets::DataCombo>("DataCombo1")) {
+        box->setText(QString());
         connect(box, &widgets::DataCombo::Change, this, [this] { search(CaseCriterion::Court); });
         connect(box, &widgets::DataCombo::Click, this, [this] { search(CaseCriterion::Court); });
     }
-    if (auto* picker = control<widgets::DatePicker>("DTPicker1"))
+    if (auto* picker = control<widgets::DatePicker>("DTPicker1")) {
+        picker->setEmptyAllowed(true);
+        picker->clear();
         connect(picker, &widgets::DatePicker::Change, this, [this] { search(CaseCriterion::StartDate); });
+    }
     if (auto* box = control<widgets::MultiLineTextBox>("Text3"))
         connect(box, &widgets::MultiLineTextBox::Change, this, [this] { search(CaseCriterion::Title); });
     const std::pair<const char*, std::function<void()>> buttons[] = {

@@ -1230,7 +1230,7 @@ QVariant Recordset::PassRow::value(int i) const {
 DbResult Recordset::forEachRow(Connection& connection, const QString& sql, const QVariantList& params,
                                const QStringList& columns,
                                const std::function<bool(const PassRow& row)>& row) {
-    const BoundStatement statement = withSpanishRules(sql, params);
+    const BoundStatement statement = withSpanishRules(sql, params, connection.handle());
     Statement stmt;
     if (auto r = connection.prepare(statement.sql, &stmt.st); !r.ok()) return r;
     if (auto r = connection.bind(stmt.st, statement.params); !r.ok()) return r;

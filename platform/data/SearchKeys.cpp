@@ -217,17 +217,21 @@ struct OrderedByKey {
     int conditions = 0;        // the conditions of the where clause, joined by and/or; -1 when grouped
 };
 
-bool named(const std::vector<const char*>& columns, const QString& word) {
+// The column of the list that a (lower-case) word of the statement names, if any.
+const char* columnNamed(const std::vector<const char*>& columns, const QString& word) {
     for (const char* c : columns)
-        if (word == QString::fromLatin1(c).toLower()) return true;
-    return false;
+        if (word == QString::fromLatin1(c).toLower()) return c;
+    return nullptr;
+}
+
+bool named(const std::vector<const char*>& columns, const QString& word) {
+    return columnNamed(columns, word) != nullptr;
 }
 
 // The key table's column that holds what a column of the table holds, if any: the sort key of an
 // order column, a copied column, or the row id for the table's own key.
 QString keyColumnFor(const schema::SearchKeyTable& keys, const QString& word) {
-    for (const char* c : keys.orderColumns)
-        if (word == QString::fromLatin1(c).toLower()) return schema::sortKeyColumn(QLatin1String(c));
+    if (const char* c = columnNamed(keys.orderColumns, word)) return schema::sortKeyColumn(QLatin1String(c));
     if (named(keys.copiedColumns, word)) return word;
     if (const schema::TableDef* def = schema::table(QLatin1String(keys.table)))
         for (const auto& c : def->columns)
@@ -380,31 +384,9 @@ struct RarestTrigrams {
     bool used = false;
     TrigramRows last; // the last one used
 
-    // The rows of the trigrams from `first` to `last`, as the trigrams' counts keep them (a row
-    // counted once for each of those trigrams it holds).
-    qint64 rowsOf(const schema::SearchKeyTable& keys, qint64 first, qint64 last) const {
-        const QByteArray sql =
-            QStringLiteral("SELECT coalesce(sum(filas), 0) FROM \"%1\" WHERE trigrama BETWEEN ? AND ?")
-                .arg(schema::trigramCountTable(keys))
-                .toUtf8();
-        sqlite3_stmt* st = nullptr;
-        qint64 rows = -1;
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int64(st, 1, first);
-            sqlite3_bind_int64(st, 2, last);
-            if (sqlite3_step(st) == SQLITE_ROW) rows = sqlite3_column_int64(st, 0);
-        }
-        sqlite3_finalize(st);
-        return rows;
-    }
-
-    // The rows holding both trigrams, counted no further than kFewRows + 1.
-    qint64 rowsOfBoth(const schema::SearchKeyTable& keys, qint64 first, qint64 second) const {
-        QVariantList bound;
-        const QByteArray sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)")
-                                   .arg(rowsOfTrigrams(keys, {first, second}, bound))
-                                   .arg(kFewRows + 1)
-                                   .toUtf8();
+    // The count a statement of whole-number parameters gives, or -1 when it gives none.
+    qint64 countOf(const QString& statement, const QVariantList& bound) const {
+        const QByteArray sql = statement.toUtf8();
         sqlite3_stmt* st = nullptr;
         qint64 rows = -1;
         if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
@@ -414,6 +396,24 @@ struct RarestTrigrams {
         }
         sqlite3_finalize(st);
         return rows;
+    }
+
+    // The rows of the trigrams from `first` to `last`, as the trigrams' counts keep them (a row
+    // counted once for each of those trigrams it holds).
+    qint64 rowsOf(const schema::SearchKeyTable& keys, qint64 first, qint64 last) const {
+        return countOf(
+            QStringLiteral("SELECT coalesce(sum(filas), 0) FROM \"%1\" WHERE trigrama BETWEEN ? AND ?")
+                .arg(schema::trigramCountTable(keys)),
+            {first, last});
+    }
+
+    // The rows holding both trigrams, counted no further than kFewRows + 1.
+    qint64 rowsOfBoth(const schema::SearchKeyTable& keys, qint64 first, qint64 second) const {
+        QVariantList bound;
+        const QString sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)")
+                                .arg(rowsOfTrigrams(keys, {first, second}, bound))
+                                .arg(kFewRows + 1);
+        return countOf(sql, bound);
     }
 
     std::optional<TrigramRows> of(const schema::SearchKeyTable& keys, const std::string& text) {
@@ -609,15 +609,11 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             }
             continue;
         }
-        const char* column = nullptr;
-        for (const char* c : keys->columns)
-            if (tok.text == QString::fromLatin1(c).toLower()) column = c;
+        const char* column = columnNamed(keys->columns, tok.text);
         // One value of a column with a sort key: the sort keys are equal exactly when the texts are
         // equal ignoring case, so the key's index finds that value (and, read in order, gives the
         // order of the terms after it).
-        const char* sorted = nullptr;
-        for (const char* c : keys->orderColumns)
-            if (tok.text == QString::fromLatin1(c).toLower()) sorted = c;
+        const char* sorted = columnNamed(keys->orderColumns, tok.text);
         if (sorted && ((ordered && ordered->everyTerm) || !column) && i + 2 < t.size() &&
             (t[i + 1].isPunct("=") || t[i + 1].isPunct("==")) && t[i + 2].kind == Kind::Param &&
             isText(params[param]) && endsPredicate(t, i + 3)) {

@@ -21,6 +21,36 @@ const char* const kNames[] = {"González",      "GONZALEZ", "gonzález", "Gonzag
                               "Ñandú",         "núñez",    "Núñez",    "Álvarez",  "alvarez",
                               "ÁLVAREZ ÑUÑEZ", "",         "Oliva",    "Zapata",   "Îñigo"};
 
+// Courts named alike in other letter cases and accents, with an empty one.
+const char* const kCourts[] = {"Juzgado Civil 2",
+                               "JUZGADO CIVIL 2",
+                               "Juzgado Cívil 2",
+                               "juzgado civil 10",
+                               "Ñandú Laboral",
+                               "Nandu Laboral",
+                               "",
+                               "Zárate",
+                               "zarate",
+                               "Álamo"};
+
+// The plan SQLite chooses for a statement once the data layer has rewritten it.
+QString queryPlan(data::Connection& c, const QString& sql, const QVariantList& params) {
+    const data::BoundStatement s = data::withSpanishRules(sql, params);
+    sqlite3_stmt* st = nullptr;
+    if (!c.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, &st).ok()) {
+        ADD_FAILURE() << qPrintable(s.sql);
+        return QStringLiteral("error");
+    }
+    QString plan;
+    if (c.bind(st, s.params).ok())
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + u'\n';
+    else
+        ADD_FAILURE() << qPrintable(s.sql);
+    sqlite3_finalize(st);
+    return plan;
+}
+
 // Every name inserted into clientes (apellido and nombre) and deudaclientes, plus one null.
 struct NamedFirm : FreshDatabase {
     void SetUp() override {
@@ -37,19 +67,8 @@ struct NamedFirm : FreshDatabase {
                       params)
             .toInt();
     }
-    // The plan SQLite chooses for a statement once the data layer has rewritten it.
     QString planOf(const QString& sql, const QVariantList& params) {
-        const data::BoundStatement s = data::withSpanishRules(sql, params);
-        sqlite3_stmt* st = nullptr;
-        QString plan;
-        auto& c = env.Connection1();
-        if (!c.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, &st).ok())
-            return QStringLiteral("error");
-        if (c.bind(st, s.params).ok())
-            while (sqlite3_step(st) == SQLITE_ROW)
-                plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + u'\n';
-        sqlite3_finalize(st);
-        return plan;
+        return queryPlan(env.Connection1(), sql, params);
     }
 };
 
@@ -288,19 +307,9 @@ TEST(SortKey, BytesCompareAsSpanishOrder) {
 // Case files listed by court read the courts' sort-key index in order instead of sorting every row;
 // the rows and their order, ties included, are those the Spanish collation gives.
 TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
-    const char* const courts[] = {"Juzgado Civil 2",
-                                  "JUZGADO CIVIL 2",
-                                  "Juzgado Cívil 2",
-                                  "juzgado civil 10",
-                                  "Ñandú Laboral",
-                                  "Nandu Laboral",
-                                  "",
-                                  "Zárate",
-                                  "zarate",
-                                  "Álamo"};
     exec("begin");
     for (int i = 0; i < 600; ++i) {
-        const QVariant court = i % 11 == 10 ? QVariant() : QVariant(QString::fromUtf8(courts[i % 10]));
+        const QVariant court = i % 11 == 10 ? QVariant() : QVariant(QString::fromUtf8(kCourts[i % 10]));
         exec("insert into expediente (APELLNOM, descripcion, jusgado, fechainicio, fechadevuelve, terminado, "
              "numexpediente) values (?, ?, ?, ?, ?, ?, ?)",
              {QStringLiteral("Pérez %1").arg(i % 7),
@@ -370,14 +379,7 @@ TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
         EXPECT_TRUE(rs.isUpdatable());
     }
     // The order comes from the index; only the rows of one court are sorted by the second term.
-    const data::BoundStatement s =
-        data::withSpanishRules(QString::fromUtf8(listings[0].sql), listings[0].params);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_TRUE(env.Connection1().prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, &st).ok());
-    QString plan;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + u'\n';
-    sqlite3_finalize(st);
+    const QString plan = queryPlan(env.Connection1(), QString::fromUtf8(listings[0].sql), listings[0].params);
     EXPECT_TRUE(plan.contains(QStringLiteral("ix_expediente_claves_jusgado_orden"))) << qPrintable(plan);
     EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY"))) << qPrintable(plan);
 }
@@ -387,19 +389,9 @@ TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
 // rows and their order, ties included, are those the Spanish collation gives, and the keys follow
 // every write that moves a notice to another court, date or state.
 TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
-    const char* const courts[] = {"Juzgado Civil 2",
-                                  "JUZGADO CIVIL 2",
-                                  "Juzgado Cívil 2",
-                                  "juzgado civil 10",
-                                  "Ñandú Laboral",
-                                  "Nandu Laboral",
-                                  "",
-                                  "Zárate",
-                                  "zarate",
-                                  "Álamo"};
     exec("begin");
     for (int i = 0; i < 900; ++i) {
-        const QVariant court = i % 11 == 10 ? QVariant() : QVariant(QString::fromUtf8(courts[i % 10]));
+        const QVariant court = i % 11 == 10 ? QVariant() : QVariant(QString::fromUtf8(kCourts[i % 10]));
         // Numbers and dates repeat, so that rows equal in every sort term come in row order.
         const QVariantList row = {i % 17, QDate(2026, 3, 1).addDays(i % 6), court, i % 3 ? 0 : -1, i % 4};
         exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado, iddepto) values (?, ?, ?, ?, "
@@ -497,14 +489,7 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
         EXPECT_EQ(ids(sql, r.params, true), expected) << r.sql;
 
         // The first page comes from the index in the round's order, without a sort of every row.
-        const data::BoundStatement s = data::withSpanishRules(sql, r.params);
-        sqlite3_stmt* st = nullptr;
-        ASSERT_TRUE(c.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, &st).ok()) << qPrintable(s.sql);
-        ASSERT_TRUE(c.bind(st, s.params).ok());
-        QString plan;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + u'\n';
-        sqlite3_finalize(st);
+        const QString plan = queryPlan(c, sql, r.params);
         EXPECT_TRUE(plan.contains(QStringLiteral("_claves_jusgado_orden_fechadev"))) << r.sql << '\n'
                                                                                      << qPrintable(plan);
         EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << r.sql << '\n' << qPrintable(plan);
