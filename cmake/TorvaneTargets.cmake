@@ -23,6 +23,13 @@ function(torvane_component_wanted folder out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
+# torvane_driver_code(<target>): code that only drives the program (tests, walkthroughs,
+# galleries) is compiled without optimisation and with line tables only. Its cost is in the
+# libraries it calls, which keep the build's own flags; this halves the build of a fresh tree.
+function(torvane_driver_code target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O0 -g1>)
+endfunction()
+
 # torvane_warnings(<target>): the project's warning set.
 function(torvane_warnings target)
   target_compile_options(${target} PRIVATE ${TORVANE_WARNINGS})
@@ -81,6 +88,7 @@ function(torvane_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
   torvane_warnings(${name})
+  torvane_driver_code(${name})
   set_property(GLOBAL APPEND PROPERTY TORVANE_TESTS ${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
@@ -121,6 +129,7 @@ function(torvane_add_x_test target)
     list(APPEND session --tray)
   endif()
   set_property(GLOBAL APPEND PROPERTY TORVANE_TESTS ${target})
+  torvane_driver_code(${target})
   add_test(NAME ${target} COMMAND ${session} -- $<TARGET_FILE:${target}>)
   set(environment "QT_QPA_PLATFORM=xcb;TORVANE_TESTING=1;LC_ALL=C.UTF-8")
   if(TORVANE_SANITIZE)
