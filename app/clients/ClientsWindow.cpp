@@ -447,12 +447,21 @@ void ClientsWindow::saveClient() {
     auto* numberBox = control<qkxp::XPText>(QStringLiteral("XPText13"));
     auto* docBox = control<qkxp::XPText>(QStringLiteral("XPText20"));
     if (!env || !numberBox || !docBox) return;
-    // The client number is always the document number, kept whole although the number box shows
-    // one character less than the document box takes. The document number is read as the number
-    // it stands for, and both boxes show what is stored.
-    const QString number = clients::clientNumberOf(docBox->text());
+    // The client number is always the document number. The document number is read as the number
+    // it stands for, however it was written; what cannot be a document is refused before anything
+    // changes, never cut. Both boxes then show what is stored, and a kind of document written
+    // before the number goes to "Doc.Tipo:" when that box is empty.
+    if (const QString refusal = clients::documentTooLong(docBox->text()); !refusal.isEmpty()) {
+        tell(refusal, host::vbCritical, kInforme, this);
+        return;
+    }
+    const clients::DocumentReading document = clients::readDocument(docBox->text());
+    const QString& number = document.number;
     if (docBox->text() != number) docBox->setText(number);
     numberBox->setText(number);
+    if (auto* kindBox = control<qkxp::XPText>(QStringLiteral("XPText19"));
+        kindBox && !document.kind.isEmpty() && kindBox->text().trimmed().isEmpty())
+        kindBox->setText(document.kind);
     if (number == QLatin1String("0") || number.isEmpty()) {
         tell(QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"),
              host::vbCritical, QStringLiteral("   informe del sistema"), this);

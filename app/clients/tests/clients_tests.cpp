@@ -354,6 +354,9 @@ TEST_F(Clients, ADocumentNumberWrittenAnotherWayIsTheSameClient) {
     addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("777001"));
     // An older file holds a number as it was typed then.
     addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("0888001"));
+    addClient(QStringLiteral("DÍAZ"), QStringLiteral("EVA"), QStringLiteral("27.345.678"));
+    addClient(QStringLiteral("RUIZ"), QStringLiteral("JUAN"), QStringLiteral("20-30111222-3"));
+    addClient(QStringLiteral("SOSA"), QStringLiteral("RAÚL"), QStringLiteral("555 001"));
     showWindow();
     const QString taken = QStringLiteral("Ya existe en base la ficha de inscripcion");
     struct Case {
@@ -361,9 +364,26 @@ TEST_F(Clients, ADocumentNumberWrittenAnotherWayIsTheSameClient) {
         const char* stored; // nullptr: refused as another client's number
     };
     const Case cases[] = {
-        {"0777001", nullptr},    {" 777001", nullptr}, {"777001 ", nullptr},     {"777.001", nullptr},
-        {"888001", nullptr},     {"888.001", nullptr}, {"7.345.678", "7345678"}, {" 0042 ", "42"},
-        {"AB 12.3 ", "AB 12.3"}, {"7770.01", nullptr},
+        {"0777001", nullptr},
+        {" 777001", nullptr},
+        {"777001 ", nullptr},
+        {"777.001", nullptr},
+        {"888001", nullptr},
+        {"888.001", nullptr},
+        {"7.345.678", "7345678"},
+        {" 0042 ", "42"},
+        {"AB 12.3 ", "AB 12.3"},
+        {"7770.01", nullptr},
+        // Digit groups apart by spaces or commas are one number too.
+        {"777 001", nullptr},
+        {"777,001", nullptr},
+        {"DNI 777.001", nullptr},
+        // Numbers an older file stored with their points, dashes or spaces.
+        {"27345678", nullptr},
+        {"27.345.678", nullptr},
+        {"20301112223", nullptr},
+        {"555001", nullptr},
+        {"555,001", nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.typed);
@@ -395,10 +415,70 @@ TEST_F(Clients, ADocumentNumberWrittenAnotherWayIsTheSameClient) {
               QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"));
 
     // The number search finds a client however the number is written, the older one too.
-    for (const char* typed : {"777.001", " 0777001", "888001"}) {
+    for (const char* typed :
+         {"777.001", " 0777001", "888001", "777 001", "27345678", "20-30111222-3", "555001"}) {
         typeInto("XPText14", QString::fromLatin1(typed));
         EXPECT_EQ(gridRows("DataGrid2"), 1) << typed;
     }
+}
+
+// A lawyer types the document as it is written on the card or the tax form: points, dashes,
+// spaces, commas, "DNI" before it. The client is stored under the number those digits make, never
+// under a number cut at the box's end; what cannot be a document is refused before anything is
+// stored.
+TEST_F(Clients, ADocumentTypedAsPeopleWriteItIsStoredAsItsWholeNumber) {
+    showWindow();
+    struct Case {
+        const char* typed;
+        const char* stored; // nullptr: refused, nothing stored
+        const char* kind;   // what "Doc.Tipo:" shows after the save
+    };
+    const Case cases[] = {
+        {"30.111.222", "30111222", ""},
+        {"DNI 30.111.223", "30111223", "DNI"},
+        {"D.N.I. Nº 27.345.679", "27345679", "DNI"},
+        {"dni: 27 345 680", "27345680", "DNI"},
+        {"20-30111224-3", "20301112243", ""},
+        {"CUIT 20-30111225-3", "20301112253", "CUIT"},
+        {"C.U.I.L. 27-30111226-4", "27301112264", "CUIL"},
+        {"777 002", "777002", ""},
+        {"777,003", "777003", ""},
+        // Another client's number is no longer the cut of the first one's.
+        {"3.011.122", "3011122", ""},
+        {"30111222 y 30111227", nullptr, ""},
+        {"1.234.567.890.123.456", nullptr, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        const int before = count(QStringLiteral("select count(*) from clientes"));
+        host::MessageBoxes::clearShown();
+        click("XPButton3"); // "Nueva Cuenta"
+        typeInto("XPText1", QStringLiteral("NUEVO"));
+        typeInto("XPText20", QString::fromUtf8(k.typed));
+        EXPECT_EQ(text("XPText20"), QString::fromUtf8(k.typed)) << "the box keeps every key";
+        click("XPButton4"); // "Guardar"
+        if (!k.stored) {
+            ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+            EXPECT_TRUE(TestFirm::shownTexts().first().contains(QStringLiteral("no cabe en \"Doc.Num:\"")))
+                << qPrintable(TestFirm::shownTexts().first());
+            EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), before);
+            EXPECT_EQ(text("XPText20"), QString::fromUtf8(k.typed)) << "the box keeps what was typed";
+            EXPECT_EQ(app::context().CuentaNueva, 1);
+            continue;
+        }
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where inscrip = ? and docnum = ? and "
+                                       "coalesce(doct, '') = ?"),
+                        {QString::fromLatin1(k.stored), QString::fromLatin1(k.stored),
+                         QString::fromLatin1(k.kind)}),
+                  1);
+        EXPECT_EQ(text("XPText13"), QString::fromLatin1(k.stored));
+        EXPECT_EQ(text("XPText20"), QString::fromLatin1(k.stored));
+        // The number search finds the client by the document as written.
+        typeInto("XPText14", QString::fromUtf8(k.typed));
+        EXPECT_EQ(gridRows("DataGrid2"), 1);
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 10);
 }
 
 TEST_F(Clients, SaveWritesTheShownClientWhateverRowAnotherWindowLeft) {
