@@ -258,12 +258,14 @@ data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& numb
     return r;
 }
 
-data::DbResult courtDepartment(data::DataEnvironment& env, const QString& court, qint64* department) {
+data::DbResult courtNamed(data::DataEnvironment& env, const QString& court, CourtFound* out) {
     data::Recordset& rs = env.rsjuzgado2();
-    *department = 0;
+    *out = {};
     auto r = data::ReopenRecordset(rs, QStringLiteral("select * from jusgado where juzgado = ?"), {court});
     if (!r.ok()) return r;
-    if (rs.recordCount() == 1) *department = rs.value(QStringLiteral("deptoid")).toLongLong();
+    if (rs.recordCount() == 0) return {};
+    *out = {true, rs.value(QStringLiteral("juzgado")).toString(),
+            rs.recordCount() == 1 ? rs.value(QStringLiteral("deptoid")).toLongLong() : 0};
     return {};
 }
 

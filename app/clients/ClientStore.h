@@ -85,10 +85,15 @@ inline constexpr int kDocumentNumberLength = 15;
 [[nodiscard]] data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& number,
                                                qint64 exceptId, bool* taken);
 
-// The judicial department of the court of that name: its `deptoid` when exactly one court has the
-// name, else 0.
-[[nodiscard]] data::DbResult courtDepartment(data::DataEnvironment& env, const QString& court,
-                                             qint64* department);
+// The court of the courts list of that name: its name as the list writes it, and its judicial
+// department (its `deptoid` when exactly one court has the name, else 0); `found` false when no
+// court has it.
+struct CourtFound {
+    bool found = false;
+    QString name;
+    qint64 department = 0;
+};
+[[nodiscard]] data::DbResult courtNamed(data::DataEnvironment& env, const QString& court, CourtFound* out);
 
 // "<data folder>/Documentos/<client id>"; the data folder is the database's folder.
 [[nodiscard]] QString clientDocumentsFolder(const QString& dataFolder, qint64 clientId);

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -72,7 +73,10 @@ protected:
                   {number, surname, name, number, active, mail});
         return firm.value(QStringLiteral("select max(autoinscrip) from clientes")).toLongLong();
     }
+    // A case file at a court of the courts list (added to the list when missing).
     qint64 addCase(qint64 client, const QString& title, const QString& court = QStringLiteral("Laboral 1")) {
+        if (count(QStringLiteral("select count(*) from jusgado where juzgado = ?"), {court}) == 0)
+            firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values (?, 1)"), {court});
         firm.exec(QStringLiteral(
                       "insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado, "
                       "fechainicio) values ('X', ?, 10, ?, ?, '2026-01-02')"),
@@ -879,6 +883,8 @@ TEST_F(Clients, TheCasePanelWritesOnlyTheCaseItShowsWhenTheClientChanges) {
     const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
     const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
     firm.exec(
+        QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Laboral 1', 1), ('Civil 2', 2)"));
+    firm.exec(
         QStringLiteral("insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado, "
                        "fechainicio, retirado, fechadevuelve) values ('PÉREZ ANA', 'Pérez c/ Fisco', 10, ?, "
                        "'Laboral 1', '2026-01-02', 0, null), ('GÓMEZ LUIS', 'Gómez s/ sucesión', 55, ?, "
@@ -953,6 +959,49 @@ TEST_F(Clients, TheCasePanelWritesOnlyTheCaseItShowsWhenTheClientChanges) {
                          {anaCase}),
               QStringLiteral("Pérez c/ Fisco s/ daños|%1").arg(ana));
     EXPECT_EQ(firm.value(storedCase, {luis}).toString(), luisBefore);
+}
+
+// A case file's court is one of the courts list, by which its court's round and lists find it: an
+// empty box, "De todos los Juzgados" or a name of no court is refused, and nothing is stored.
+TEST_F(Clients, ACaseFileIsSavedOnlyWithACourtOfTheList) {
+    firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Laboral 1', 4)"));
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    showWindow();
+    pickByHand(ana);
+    click("XPButton10"); // "Carpeta del Cliente"
+    ASSERT_TRUE(c<QWidget>("xpBarElement2")->isVisible());
+    click("XPButton11"); // "Nuevo Expediente"
+    typeInto("Text9", QStringLiteral("12.345"));
+    typeInto("Text2", QStringLiteral("Pérez c/ Fisco"));
+    QLineEdit* court = c<widgets::DataCombo>("DataCombo3")->lineEdit();
+    const struct {
+        const char* typed;
+        const char* refusal;
+    } refused[] = {
+        {"", "Falta el juzgado del expediente"},
+        {"De todos los Juzgados", "Falta el juzgado del expediente"},
+        {"Juzgado 99", "\"Juzgado 99\" no es un juzgado de la lista"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        host::MessageBoxes::clearShown();
+        typeInto(court, QString::fromLatin1(r.typed));
+        QTest::keyClick(court, Qt::Key_Delete); // what the list offers beyond the typing
+        click("XPButton6");                     // "Guardar los Datos"
+        ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+        EXPECT_TRUE(TestFirm::shownTexts().first().startsWith(QString::fromUtf8(r.refusal)))
+            << qPrintable(TestFirm::shownTexts().first());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from expediente")), 0);
+    }
+    host::MessageBoxes::clearShown();
+    typeInto(court, QStringLiteral("laboral 1"));
+    click("XPButton6");
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+    // The court as the list writes it, its department, and the number written with its point.
+    EXPECT_EQ(firm.value(QStringLiteral("select jusgado || '|' || iddepto || '|' || numexpediente from "
+                                        "expediente where carpetaid = ?"),
+                         {ana}),
+              QStringLiteral("Laboral 1|4|12345"));
 }
 
 // "Cedulas, Oficios,Mandamiento" opens the folder of the case picked: it is enabled while a case is
