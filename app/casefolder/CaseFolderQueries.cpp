@@ -37,6 +37,21 @@ Query casesWhere(const QString& condition, QVariantList params, std::optional<qi
     return {sql, params};
 }
 
+// The digits of a number written in groups apart by points or spaces ("12.345", "12 345"); nullopt
+// for anything else.
+std::optional<QString> groupedDigits(const QString& t) {
+    static const QRegularExpression grouped(QStringLiteral("^[0-9]+(?:[. ][0-9]+)*$"));
+    if (!grouped.match(t).hasMatch()) return std::nullopt;
+    QString digits = t;
+    digits.remove(QLatin1Char('.')).remove(QLatin1Char(' '));
+    return digits;
+}
+
+// A number search's text: a number written with its groups apart is searched as its digits.
+QString searchedNumber(const QString& typed) {
+    return groupedDigits(typed.trimmed()).value_or(typed);
+}
+
 } // namespace
 
 const KindColumns& columnsOf(Kind kind) {
@@ -58,6 +73,17 @@ std::optional<qint64> clientNumber(const QString& clienteActual) {
     return n;
 }
 
+std::optional<qint64> readNumber(const QString& typed) {
+    const QString t = typed.trimmed();
+    if (t.isEmpty()) return 0;
+    const std::optional<QString> digits = groupedDigits(t);
+    if (!digits) return std::nullopt;
+    bool ok = false;
+    const qint64 n = digits->toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
 Query noticesOfCase(Kind kind, qint64 client, qint64 caseId) {
     const auto& k = columnsOf(kind);
     return {QStringLiteral("select * from %1 where %2 = ? and expediente = ?")
@@ -71,7 +97,8 @@ Query noticesDueFrom(Kind kind, const QDate& today) {
             {today}};
 }
 
-Query noticesByNumber(Kind kind, const QString& typed) {
+Query noticesByNumber(Kind kind, const QString& written) {
+    const QString typed = searchedNumber(written);
     const auto& k = columnsOf(kind);
     const QString table = QLatin1String(k.table), number = QLatin1String(k.numberColumn);
     const QString asText = QStringLiteral("cast(%1 as varchar(20)) like ?").arg(number) + kEscape;
@@ -139,7 +166,9 @@ Query casesContaining(CaseCriterion criterion, const QString& typed, std::option
         column = QStringLiteral("descripcion");
         break;
     }
-    return casesWhere(column + QStringLiteral(" like ?") + kEscape, {likeContaining(typed)}, client);
+    const bool number = criterion == CaseCriterion::Id || criterion == CaseCriterion::CourtNumber;
+    return casesWhere(column + QStringLiteral(" like ?") + kEscape,
+                      {likeContaining(number ? searchedNumber(typed) : typed)}, client);
 }
 
 Query casesOfCourt(const QString& court, std::optional<qint64> client) {

@@ -34,11 +34,16 @@ struct KindColumns {
 // text is not a whole number.
 [[nodiscard]] std::optional<qint64> clientNumber(const QString& clienteActual);
 
+// A notice number as the user writes it: digits, perhaps in groups apart by points or spaces
+// ("12.345" is 12345); empty text is 0. nullopt for anything else, which is refused, never cut.
+[[nodiscard]] std::optional<qint64> readNumber(const QString& typed);
+
 // The notices of one case of one client.
 [[nodiscard]] Query noticesOfCase(Kind kind, qint64 client, qint64 caseId);
 // The notices of every client due today or later.
 [[nodiscard]] Query noticesDueFrom(Kind kind, const QDate& today);
-// Every notice whose number begins with the typed text, ordered by return date then number.
+// Every notice whose number begins with the typed text, ordered by return date then number. A
+// number typed with its thousands points or spaces ("12.345") is searched as its digits.
 [[nodiscard]] Query noticesByNumber(Kind kind, const QString& typed);
 // Every notice of one court (the whole name), or of all courts when court is empty.
 [[nodiscard]] Query noticesOfCourt(Kind kind, const QString& court);
@@ -47,7 +52,8 @@ struct KindColumns {
 [[nodiscard]] Query writingsOfCase(const QString& client, qint64 caseId);
 [[nodiscard]] Query allWritings();
 
-// The case-file searches of the case-file panel. A client narrows them to that client's case
+// The case-file searches of the case-file panel; the number searches read a number typed with its
+// thousands points or spaces as its digits. A client narrows them to that client's case
 // files (case mode); none lists the whole firm's.
 enum class CaseCriterion { Id, Surname, CourtNumber, Title };
 [[nodiscard]] Query casesContaining(CaseCriterion criterion, const QString& typed,

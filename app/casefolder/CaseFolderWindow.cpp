@@ -620,13 +620,15 @@ std::optional<qint64> CaseFolderWindow::clientOfCase(qint64 caseId) const {
     return v.toLongLong();
 }
 
-qint64 CaseFolderWindow::departmentOfCourt(const QString& court) {
+std::optional<CaseFolderWindow::CourtFound> CaseFolderWindow::courtNamed(const QString& court) {
     auto* env = environment();
-    if (!env) return 0;
+    if (!env) return std::nullopt;
     data::Recordset& rs = env->rsjuzgado2();
-    if (!data::ReopenRecordset(rs, QStringLiteral("select * from jusgado where juzgado = ?"), {court}).ok())
-        return 0;
-    return rs.recordCount() == 1 ? rs.value(QStringLiteral("deptoid")).toLongLong() : 0;
+    if (!data::ReopenRecordset(rs, QStringLiteral("select * from jusgado where juzgado = ?"), {court}).ok() ||
+        rs.recordCount() == 0)
+        return std::nullopt;
+    return CourtFound{rs.value(QStringLiteral("juzgado")).toString(),
+                      rs.recordCount() == 1 ? rs.value(QStringLiteral("deptoid")).toLongLong() : 0};
 }
 
 void CaseFolderWindow::saveNotice(Kind kind) {
@@ -647,15 +649,13 @@ void CaseFolderWindow::saveNotice(Kind kind) {
 
     // What the panel holds, checked before anything is asked or written.
     const QString numberText = control<qkxp::XPText>(QString::fromLatin1(k.numberBox))->text().trimmed();
-    qint64 number = 0;
-    if (!numberText.isEmpty()) {
-        bool ok = false;
-        number = numberText.toLongLong(&ok);
-        if (!ok) {
-            say(QStringLiteral("El número \"%1\" no es válido: escriba sólo cifras.").arg(numberText),
-                host::vbCritical);
-            return;
-        }
+    const std::optional<qint64> number = casefolder::readNumber(numberText);
+    if (!number) {
+        say(QStringLiteral("El número \"%1\" no es válido: escriba sólo cifras, agrupadas o no con puntos "
+                           "(12345 o 12.345).")
+                .arg(numberText),
+            host::vbCritical);
+        return;
     }
     const QString amountTyped = control<qkxp::XPText>(QString::fromLatin1(k.amountBox))->text().trimmed();
     double amount = 0;
@@ -673,8 +673,24 @@ void CaseFolderWindow::saveNotice(Kind kind) {
         if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(k.dates[i]));
             picker && !picker->isEmpty())
             dates[i] = picker->value();
+    // A notice belongs to one court of the list: "De todos los Juzgados" is how the rounds ask for
+    // every court, and a name of no court would leave the notice out of every court's round.
     auto* courtBox = control<widgets::DataCombo>(QString::fromLatin1(k.court));
-    const QString court = courtBox ? courtBox->text() : QString();
+    const QString courtText = courtBox ? courtBox->text().trimmed() : QString();
+    if (courtText.isEmpty() || courtText == kAllCourts) {
+        say(QStringLiteral("Falta el juzgado de %1: elíjalo en la lista \"Juzgado:\".")
+                .arg(QString::fromUtf8(k.noun)),
+            host::vbCritical);
+        return;
+    }
+    const std::optional<CourtFound> court = courtNamed(courtText);
+    if (!court) {
+        say(QStringLiteral("\"%1\" no es un juzgado de la lista: elija el juzgado de %2 en la lista "
+                           "\"Juzgado:\" (los juzgados se agregan en el Panel de Control).")
+                .arg(courtText, QString::fromUtf8(k.noun)),
+            host::vbCritical);
+        return;
+    }
     const QString notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes))->text();
 
     std::optional<qint64> client;
@@ -713,14 +729,13 @@ void CaseFolderWindow::saveNotice(Kind kind) {
             return;
     }
 
-    const qint64 department = departmentOfCourt(court);
     auto* env = environment();
     const data::DbResult written = env->transaction([&]() -> data::DbResult {
         if (mode == 1)
             if (auto r = rs->addNew(); !r.ok()) return r;
         std::vector<std::pair<QString, QVariant>> values = {
-            {QString::fromLatin1(cols.numberColumn), number}, {QStringLiteral("monto"), amount},
-            {QStringLiteral("fechaentrega"), dates[0]},       {QStringLiteral("fechadiligencia"), dates[1]},
+            {QString::fromLatin1(cols.numberColumn), *number}, {QStringLiteral("monto"), amount},
+            {QStringLiteral("fechaentrega"), dates[0]},        {QStringLiteral("fechadiligencia"), dates[1]},
             {QStringLiteral("fechadevolucion"), dates[2]},
         };
         for (const auto& [box, column] : k.checks)
@@ -728,8 +743,8 @@ void CaseFolderWindow::saveNotice(Kind kind) {
                 if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box)))
                     values.emplace_back(QString::fromLatin1(column), check->value() != 0 ? -1 : 0);
         values.emplace_back(QStringLiteral("notas"), notes);
-        values.emplace_back(QStringLiteral("iddepto"), department);
-        values.emplace_back(QStringLiteral("jusgado"), court);
+        values.emplace_back(QStringLiteral("iddepto"), court->department);
+        values.emplace_back(QStringLiteral("jusgado"), court->name);
         if (mode == 1) {
             values.emplace_back(QString::fromLatin1(cols.clientColumn), *client);
             values.emplace_back(QStringLiteral("expediente"), context().ExpedienteActual);

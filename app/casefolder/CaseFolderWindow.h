@@ -115,7 +115,13 @@ private:
     void caseCourtSearch();
     void courtBoxActivated();
     [[nodiscard]] std::optional<qint64> clientOfCase(qint64 caseId) const;
-    [[nodiscard]] qint64 departmentOfCourt(const QString& court);
+    // The court of the courts list named as the text says (its case as the list writes it) and its
+    // department (0 when several courts share the name); nullopt when no court has that name.
+    struct CourtFound {
+        QString name;
+        qint64 department = 0;
+    };
+    [[nodiscard]] std::optional<CourtFound> courtNamed(const QString& court);
     void say(const QString& text, int style);
     [[nodiscard]] QPoint optionsPoint(int dx, int dy) const;
 

@@ -20,21 +20,30 @@ data::DbResult count(data::DataEnvironment& env, const QString& sql, const QVari
     return r;
 }
 
-// Whether the text is a number of digits, with points among them or not: in a document number a
-// point only groups digits.
+// What may stand between the digit groups of a document number as people write it.
+constexpr char16_t kDigitGroupSeparators[] = u" .,-";
+
+// Whether the text is a number of digits, whole or in groups apart by the separators above.
 bool isWholeNumber(const QString& t) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9][0-9.]*$"));
+    static const QRegularExpression digits(
+        QStringLiteral("^[0-9]+(?:[%1]+[0-9]+)*$")
+            .arg(QRegularExpression::escape(QString::fromUtf16(kDigitGroupSeparators))));
     return digits.match(t).hasMatch();
 }
 
-// A stored client number as clientNumberOf reads it, in portable SQL: what older files may hold
-// with spaces around it, thousands points or leading zeros, for a number made of digits.
-const QString kStoredNumberAsRead = QStringLiteral("ltrim(replace(trim(inscrip), '.', ''), '0')");
+// A stored client number as readDocument reads it, in portable SQL: what older files may hold with
+// its digit groups apart or with leading zeros, for a number made of digits.
+QString storedNumberAsRead() {
+    QString sql = QStringLiteral("trim(inscrip)");
+    for (const char16_t* c = kDigitGroupSeparators; *c; ++c)
+        sql = QStringLiteral("replace(%1, '%2', '')").arg(sql, QChar(*c));
+    return QStringLiteral("ltrim(%1, '0')").arg(sql);
+}
+const QString kStoredNumberAsRead = storedNumberAsRead();
 
 const QString kCasesOfClient = QStringLiteral("select autoexpediente from expediente where carpetaid = ?");
 const QString kDebtorsOfClientAsText =
     QStringLiteral("select cast(inscrip as text) from deudaclientes where autocliente = ?");
-
 } // namespace
 
 QString prefixPattern(const QString& typed) {
@@ -64,15 +73,45 @@ Query surnameAndNameSearch(const QString& surname, const QString& name) {
             {prefixPattern(surname), prefixPattern(name)}};
 }
 
-QString clientNumberOf(const QString& typed) {
+DocumentReading readDocument(const QString& typed) {
     const QString t = typed.trimmed();
-    if (!isWholeNumber(t)) return t;
-    QString digits = t;
-    digits.remove(QLatin1Char('.'));
+    // The kind of document, its letters with or without points, then perhaps "Nº" and a colon.
+    static const QRegularExpression named(
+        QStringLiteral(
+            "^(D\\.?\\s?N\\.?\\s?I|L\\.?\\s?E|L\\.?\\s?C|C\\.?\\s?U\\.?\\s?I\\.?\\s?[TL]|C\\.?\\s?I)\\.?"
+            "\\s*(?:(?:N\\s?[º°oO]|Nro|N[úu]m(?:ero)?)\\.?\\s*)?[:\\-]?\\s*([0-9].*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString kind;
+    QString number = t;
+    if (const auto m = named.match(t); m.hasMatch() && isWholeNumber(m.captured(2))) {
+        for (const QChar ch : m.captured(1))
+            if (ch.isLetter()) kind += ch.toUpper();
+        number = m.captured(2);
+    }
+    if (!isWholeNumber(number)) return {t, {}};
+    QString digits;
+    digits.reserve(number.size());
+    for (const QChar ch : number)
+        if (ch.isDigit()) digits += ch;
     qsizetype zeros = 0;
     while (zeros < digits.size() - 1 && digits.at(zeros) == QLatin1Char('0'))
         ++zeros;
-    return digits.mid(zeros);
+    return {digits.mid(zeros), kind};
+}
+
+QString clientNumberOf(const QString& typed) {
+    return readDocument(typed).number;
+}
+
+QString documentTooLong(const QString& typed) {
+    const QString number = clientNumberOf(typed);
+    if (number.size() <= kDocumentNumberLength) return {};
+    return QStringLiteral("El documento \"%1\" no cabe en \"Doc.Num:\": se guardarían %2 caracteres y caben "
+                          "%3.\n\nEscriba sólo el número del documento, como 30.111.222, DNI 30111222 o "
+                          "20-30111222-3. No se guardó nada.")
+        .arg(typed.trimmed())
+        .arg(number.size())
+        .arg(kDocumentNumberLength);
 }
 
 Query numberSearch(const QString& number) {
@@ -219,12 +258,14 @@ data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& numb
     return r;
 }
 
-data::DbResult courtDepartment(data::DataEnvironment& env, const QString& court, qint64* department) {
+data::DbResult courtNamed(data::DataEnvironment& env, const QString& court, CourtFound* out) {
     data::Recordset& rs = env.rsjuzgado2();
-    *department = 0;
+    *out = {};
     auto r = data::ReopenRecordset(rs, QStringLiteral("select * from jusgado where juzgado = ?"), {court});
     if (!r.ok()) return r;
-    if (rs.recordCount() == 1) *department = rs.value(QStringLiteral("deptoid")).toLongLong();
+    if (rs.recordCount() == 0) return {};
+    *out = {true, rs.value(QStringLiteral("juzgado")).toString(),
+            rs.recordCount() == 1 ? rs.value(QStringLiteral("deptoid")).toLongLong() : 0};
     return {};
 }
 

@@ -59,23 +59,41 @@ struct ClientDependants {
 // client's writings are stored legal documents: they stay, reachable through the period search.
 [[nodiscard]] data::DbResult deleteClientDependants(data::DataEnvironment& env, qint64 clientId);
 
-// The client number that a typed document number stands for. Spaces around it never make it
-// another number; a number written with its thousands points ("27.345.678") is the same number
-// (in a document number a point only groups digits);
-// leading zeros are dropped ("0777001" is 777001, as an identity document number has no leading
-// zeros of its own). A document that is not a number (a passport's letters) is kept as typed,
-// without the spaces around it.
-[[nodiscard]] QString clientNumberOf(const QString& typed);
+// What a typed document number stands for. People write a DNI, CUIT or CUIL in many ways: digit
+// groups apart by points, commas, dashes or spaces ("30.111.222", "777 001", "20-30111222-3"), with
+// the document's kind before it ("DNI 30.111.222", "D.N.I. Nº 30111222", "CUIT: 20-30111222-3").
+// All of them are the one number their digits make, without leading zeros ("0777001" is 777001:
+// an identity document number has no leading zeros of its own); the kind, when written, is kept
+// apart. A document that is not a number (a passport's letters) is kept as typed, without the
+// spaces around it.
+struct DocumentReading {
+    QString number; // what is stored as the document number and the client number
+    QString kind;   // "DNI", "CUIT" … when the typing named it; else empty
+};
+[[nodiscard]] DocumentReading readDocument(const QString& typed);
+[[nodiscard]] QString clientNumberOf(const QString& typed); // readDocument(typed).number
+
+// The most characters a stored document number holds: an eleven-digit CUIT and a passport's
+// letters fit with room to spare; longer typing is no document and is refused, never cut.
+inline constexpr int kDocumentNumberLength = 15;
+// The refusal of a typed document number whose reading is longer than that; empty when it fits.
+[[nodiscard]] QString documentTooLong(const QString& typed);
 
 // Whether another client than `exceptId` (0: any client) already has this client number, also
-// where an older file stored it with spaces, thousands points or leading zeros.
+// where an older file stored it with its digit groups apart (spaces, points, commas, dashes) or with
+// leading zeros.
 [[nodiscard]] data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& number,
                                                qint64 exceptId, bool* taken);
 
-// The judicial department of the court of that name: its `deptoid` when exactly one court has the
-// name, else 0.
-[[nodiscard]] data::DbResult courtDepartment(data::DataEnvironment& env, const QString& court,
-                                             qint64* department);
+// The court of the courts list of that name: its name as the list writes it, and its judicial
+// department (its `deptoid` when exactly one court has the name, else 0); `found` false when no
+// court has it.
+struct CourtFound {
+    bool found = false;
+    QString name;
+    qint64 department = 0;
+};
+[[nodiscard]] data::DbResult courtNamed(data::DataEnvironment& env, const QString& court, CourtFound* out);
 
 // "<data folder>/Documentos/<client id>"; the data folder is the database's folder.
 [[nodiscard]] QString clientDocumentsFolder(const QString& dataFolder, qint64 clientId);

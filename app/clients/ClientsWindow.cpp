@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
 
@@ -40,6 +41,8 @@ using clients::Query;
 // Titles of the window's message boxes, as the firm knows them.
 const QString kInforme = QStringLiteral("   Informe del sistema");
 const QString kInformeSinBlancos = QStringLiteral("Informe del sistema");
+// The court of the pick lists that stands for every court in the rounds: no case file's court.
+const QString kAllCourts = QStringLiteral("De todos los Juzgados");
 
 data::DataEnvironment* environment() {
     return data::DataEnvironment::hasCurrent() ? &data::DataEnvironment::current() : nullptr;
@@ -143,10 +146,16 @@ void setVisibleOn(QWidget* window, const char* name, bool visible) {
 }
 
 // A case number as the user typed it: empty is 0, digits a number, anything else nothing.
+// The court's number of a case file as it is written: digits, perhaps grouped by points or spaces
+// ("12.345"); empty is 0.
 std::optional<qint64> caseNumber(const QString& typed) {
-    if (typed.trimmed().isEmpty()) return 0;
+    QString t = typed.trimmed();
+    if (t.isEmpty()) return 0;
+    static const QRegularExpression grouped(QStringLiteral("^[0-9]+(?:[. ][0-9]+)*$"));
+    if (!grouped.match(t).hasMatch()) return std::nullopt;
+    t.remove(QLatin1Char('.')).remove(QLatin1Char(' '));
     bool ok = false;
-    const qint64 n = typed.trimmed().toLongLong(&ok);
+    const qint64 n = t.toLongLong(&ok);
     if (!ok) return std::nullopt;
     return n;
 }
@@ -447,12 +456,21 @@ void ClientsWindow::saveClient() {
     auto* numberBox = control<qkxp::XPText>(QStringLiteral("XPText13"));
     auto* docBox = control<qkxp::XPText>(QStringLiteral("XPText20"));
     if (!env || !numberBox || !docBox) return;
-    // The client number is always the document number, kept whole although the number box shows
-    // one character less than the document box takes. The document number is read as the number
-    // it stands for, and both boxes show what is stored.
-    const QString number = clients::clientNumberOf(docBox->text());
+    // The client number is always the document number. The document number is read as the number
+    // it stands for, however it was written; what cannot be a document is refused before anything
+    // changes, never cut. Both boxes then show what is stored, and a kind of document written
+    // before the number goes to "Doc.Tipo:" when that box is empty.
+    if (const QString refusal = clients::documentTooLong(docBox->text()); !refusal.isEmpty()) {
+        tell(refusal, host::vbCritical, kInforme, this);
+        return;
+    }
+    const clients::DocumentReading document = clients::readDocument(docBox->text());
+    const QString& number = document.number;
     if (docBox->text() != number) docBox->setText(number);
     numberBox->setText(number);
+    if (auto* kindBox = control<qkxp::XPText>(QStringLiteral("XPText19"));
+        kindBox && !document.kind.isEmpty() && kindBox->text().trimmed().isEmpty())
+        kindBox->setText(document.kind);
     if (number == QLatin1String("0") || number.isEmpty()) {
         tell(QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"),
              host::vbCritical, QStringLiteral("   informe del sistema"), this);
@@ -784,8 +802,24 @@ void ClientsWindow::saveCase() {
              host::vbCritical, kInformeSinBlancos, this);
         return;
     }
-    qint64 department = 0;
-    if (!clients::courtDepartment(*env, combo->text(), &department).ok()) return;
+    // A case file belongs to one court of the list, which its court's round and lists find it by:
+    // never an empty box, "De todos los Juzgados" (how the rounds ask for every court) or a name
+    // of no court.
+    const QString courtText = combo->text().trimmed();
+    if (courtText.isEmpty() || courtText == kAllCourts) {
+        tell(QStringLiteral("Falta el juzgado del expediente: elíjalo en la lista \"Juzgado:\"."),
+             host::vbCritical, kInformeSinBlancos, this);
+        return;
+    }
+    clients::CourtFound court;
+    if (!clients::courtNamed(*env, courtText, &court).ok()) return;
+    if (!court.found) {
+        tell(QStringLiteral("\"%1\" no es un juzgado de la lista: elija el juzgado del expediente en la "
+                            "lista \"Juzgado:\" (los juzgados se agregan en el Panel de Control).")
+                 .arg(courtText),
+             host::vbCritical, kInformeSinBlancos, this);
+        return;
+    }
 
     QVariant apellnom;
     if (adding) {
@@ -804,8 +838,8 @@ void ClientsWindow::saveCase() {
         {QStringLiteral("carpetaid"), panelClient_},
         {QStringLiteral("fechainicio"), storedDate(started->value())},
         {QStringLiteral("numexpediente"), *number},
-        {QStringLiteral("iddepto"), department},
-        {QStringLiteral("jusgado"), combo->text()},
+        {QStringLiteral("iddepto"), court.department},
+        {QStringLiteral("jusgado"), court.name},
         {QStringLiteral("descripcion"), memoText(title)},
         {QStringLiteral("retirado"), withdrawn->value() != 0 ? -1 : 0},
         {QStringLiteral("terminado"), finished->value() != 0 ? -1 : 0},

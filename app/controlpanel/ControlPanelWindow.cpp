@@ -1,5 +1,7 @@
 #include "ControlPanelWindow.h"
 
+#include "CourtNames.h"
+
 #include "AdoServices.h"
 #include "UserPasswords.h"
 
@@ -409,10 +411,50 @@ void ControlPanelWindow::saveCourt() {
                                  this);
         return;
     }
-    if (host::MessageBoxes::show(QStringLiteral("Esta por modificar un Juzgado.¿Continua?"), host::vbYesNo,
-                                 QStringLiteral("Modificación de Registro"), this) != host::vbYes)
+    // A court's name is what its notices are found by: it is never empty, nor the name that asks
+    // the rounds for every court.
+    if (name.trimmed().isEmpty() || name.trimmed() == kSeedCourt) {
+        host::MessageBoxes::show(name.trimmed().isEmpty()
+                                     ? QStringLiteral("Escriba el nombre del juzgado.")
+                                     : QStringLiteral("\"%1\" es el nombre que usa el sistema para las "
+                                                      "busquedas totales: elija otro nombre para el juzgado.")
+                                           .arg(kSeedCourt),
+                                 host::vbCritical, QStringLiteral("   Informe del sistema"), this);
         return;
-    (void)storeName(courts, QStringLiteral("juzgado"), name, false);
+    }
+    // The court's notices and case files go with its name, in the same step, so that they stay in
+    // its round and in the court lists; the question says how many.
+    const QString oldName = courts.value(QStringLiteral("juzgado")).toString();
+    courtnames::CourtUse use;
+    if (name != oldName &&
+        !courtnames::courtUse(*env, courts.value(QStringLiteral("Id")).toLongLong(), oldName, &use).ok())
+        return;
+    const QString question =
+        use.total() == 0
+            ? QStringLiteral("Esta por modificar un Juzgado.¿Continua?")
+            : QStringLiteral("Esta por modificar un Juzgado. Sus %1 pasarán de \"%2\" a \"%3\".¿Continua?")
+                  .arg(use.describe(), oldName, name);
+    if (host::MessageBoxes::show(question, host::vbYesNo, QStringLiteral("Modificación de Registro"), this) !=
+        host::vbYes)
+        return;
+    if (use.total() == 0) {
+        (void)storeName(courts, QStringLiteral("juzgado"), name, false);
+        return;
+    }
+    const data::DbResult renamed = env->transaction([&]() -> data::DbResult {
+        if (auto r = courtnames::carryCourtName(*env, oldName, name); !r.ok()) return r;
+        if (auto r = courts.setValue(QStringLiteral("juzgado"), name); !r.ok()) return r;
+        return courts.update();
+    });
+    if (!renamed.ok()) {
+        courts.cancelUpdate();
+        (void)data::ReopenRecordset(courts, QStringLiteral(" select * from jusgado order by juzgado"));
+        showCurrentCourt();
+        host::MessageBoxes::show(
+            QStringLiteral("No se pudo cambiar el nombre del juzgado; nada se modificó.\r\n\r\n") +
+                renamed.message(),
+            host::vbCritical, QStringLiteral("   Informe del sistema"), this);
+    }
 }
 
 void ControlPanelWindow::deleteCourt() {
@@ -423,6 +465,21 @@ void ControlPanelWindow::deleteCourt() {
     if (courts.value(QStringLiteral("juzgado")).toString() == kSeedCourt) {
         host::MessageBoxes::show(kSeedRefusal, host::vbCritical, QStringLiteral("   Informe del sistema"),
                                  this);
+        return;
+    }
+    // Notices and case files name their court: while they do, the court stays in the lists that
+    // find them.
+    courtnames::CourtUse use;
+    if (!courtnames::courtUse(*env, courts.value(QStringLiteral("Id")).toLongLong(),
+                              courts.value(QStringLiteral("juzgado")).toString(), &use)
+             .ok())
+        return;
+    if (use.total() > 0) {
+        host::MessageBoxes::show(
+            QStringLiteral("No se puede eliminar el juzgado \"%1\": tiene %2. Páselos a otro juzgado, o "
+                           "cambie el nombre del juzgado en lugar de eliminarlo.")
+                .arg(courts.value(QStringLiteral("juzgado")).toString(), use.describe()),
+            host::vbCritical, QStringLiteral("   Informe del sistema"), this);
         return;
     }
     (void)courts.remove();

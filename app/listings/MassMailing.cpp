@@ -85,7 +85,8 @@ QString leftOutMessage(const std::vector<LeftOutClient>& clients) {
     const QString head =
         clients.size() == 1
             ? QStringLiteral("No se envió el mensaje a un cliente cuya dirección de correo no es válida:")
-            : QStringLiteral("No se envió el mensaje a %1 clientes cuya dirección de correo no es válida:")
+            : QStringLiteral(
+                  "No se envió el mensaje a %1 clientes cuyas direcciones de correo no son válidas:")
                   .arg(clients.size());
     return head + QStringLiteral("\r\n\r\n") + lines.join(QStringLiteral("\r\n")) +
            QStringLiteral("\r\n\r\nLos demás clientes van en los mensajes entregados al programa de correo. "

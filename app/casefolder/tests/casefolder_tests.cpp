@@ -643,8 +643,11 @@ TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
     Desk d(firm);
     d.clickRow("DataGrid1", "cedulaid", 12);
     const int before = firm.value("select count(*) from cedula").toInt();
-    const std::pair<const char*, const char*> bad[] = {
-        {"XPText1", "12a"}, {"XPText2", "doce"}, {"XPText1", "1'2"}};
+    const std::pair<const char*, const char*> bad[] = {{"XPText1", "12a"},
+                                                       {"XPText2", "doce"},
+                                                       {"XPText1", "1'2"},
+                                                       {"XPText1", "20-30111222-3"},
+                                                       {"XPText1", "12,345"}};
     for (const auto& [box, text] : bad) {
         host::MessageBoxes::clearShown();
         d.click("XPButton17"); // "Nueva Cedula"
@@ -672,6 +675,15 @@ TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
     d.type("XPText2", "1.500");
     d.click("XPButton13");
     EXPECT_DOUBLE_EQ(firm.value("select monto from cedula where cedulaid = 77").toDouble(), 1500);
+    // A number written with its thousands points, or spaces, is that number.
+    for (const char* typed : {"12.345", " 12 345 "}) {
+        host::MessageBoxes::clearShown();
+        d.click("XPButton17");
+        d.type("XPText1", QString::fromLatin1(typed));
+        d.click("XPButton13");
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+    }
+    EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 12345").toInt(), 2);
 }
 
 TEST(CaseFolder, ANewNoticeTakesTheClientOfItsCase) {
@@ -695,18 +707,29 @@ TEST(CaseFolder, TheCourtLookupMatchesTheWholeName) {
     struct Court {
         const char* typed;
         int department;
-        const char* stored; // a court of the list typed in other letter case is left as the list has it
+        const char* stored; // a court of the list typed in other letter case is left as the list has it;
+                            // nullptr: no court of the list, refused
     };
     const Court courts[] = {{"Juzgado 1", 1, "Juzgado 1"}, {"juzgado 10", 2, "Juzgado 10"},
-                            {"Juzgado", 0, "Juzgado"},     {"Doble", 0, "Doble"},
-                            {"Juz%", 0, "Juz%"},           {"O'Brien", 0, "O'Brien"}};
+                            {"Juzgado", 0, nullptr},       {"Doble", 0, "Doble"},
+                            {"Juz%", 0, nullptr},          {"O'Brien", 0, nullptr}};
     int n = 500;
     for (const Court& court : courts) {
         SCOPED_TRACE(court.typed);
+        host::MessageBoxes::clearShown();
         d.click("XPButton17"); // "Nueva Cedula"
         d.type("XPText1", QString::number(++n));
         d.typeCourt("DataCombo3", court.typed);
         d.click("XPButton13"); // "Guardar"
+        if (!court.stored) {
+            // A notice under a name that is no court would be in no court's round.
+            ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+            EXPECT_TRUE(Firm::shownTexts().first().contains("no es un juzgado de la lista"))
+                << qPrintable(Firm::shownTexts().first());
+            EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = ?", {n}).toInt(), 0);
+            continue;
+        }
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
         EXPECT_EQ(firm.value("select iddepto from cedula where cedulaid = ?", {n}).toInt(), court.department);
         EXPECT_EQ(firm.value("select jusgado from cedula where cedulaid = ?", {n}).toString(),
                   QString::fromLatin1(court.stored));
@@ -1105,6 +1128,26 @@ TEST(CaseFolderByHand, TheCaseListHighlightsOnlyAPickedCase) {
     EXPECT_EQ(d.highlighted("DataGrid4"), -1);
 }
 
+// Numbers are written with their thousands points, or spaces, and searched so: "1.200" finds
+// notice 1200, "1.234" the court's case file 1234.
+TEST(CaseFolderByHand, NumberSearchesTakeNumbersWrittenWithPoints) {
+    Firm firm;
+    firm.firmWide();
+    Desk d(firm);
+    d.openedFirmWide();
+    d.type("XPText9", "1.200");
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), QStringList{"1200"});
+    d.type("XPText9", "1 20");
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"120", "1200"}));
+    d.click("XPButton1"); // the case files
+    ASSERT_TRUE(d.shown("xpFrame7"));
+    d.type("XPText16", "1.234");
+    EXPECT_EQ(column(firm.env->rsexpediente(), "numexpediente"), QStringList{"1234"});
+    d.type("XPText16", "1.2.3");
+    EXPECT_EQ(column(firm.env->rsexpediente(), "numexpediente"), QStringList{"1234"});
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+}
+
 TEST(CaseFolderByHand, FirmWideSearchesLeaveNoHighlightOverAnotherNotice) {
     Firm firm;
     firm.firmWide();
@@ -1171,9 +1214,27 @@ TEST(CaseFolderByHand, ACaseWithNoNoticesGetsItsFirstOfEachKind) {
         d.click(c.newButton);
         EXPECT_EQ(d.get<qkxp::XPText>(c.numberBox)->text(), QStringLiteral("4444"));
         d.type(c.numberBox, "4445");
+        const QString where = QStringLiteral(" from %1 where expediente = ?").arg(c.table);
+        // "De todos los Juzgados" is how the rounds ask for every court, never a notice's court: a
+        // notice without its court is refused, the box named, nothing stored.
+        ASSERT_EQ(d.get<widgets::DataCombo>(c.courtBox)->text(), QStringLiteral("De todos los Juzgados"));
+        // Left as it came, then erased by hand.
+        for (const bool erased : {false, true}) {
+            SCOPED_TRACE(erased ? "erased" : "never picked");
+            host::MessageBoxes::clearShown();
+            if (erased) d.typeCourt(c.courtBox, QString());
+            d.click(c.saveButton);
+            ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+            EXPECT_TRUE(Firm::shownTexts().first().startsWith(QStringLiteral("Falta el juzgado de ")))
+                << qPrintable(Firm::shownTexts().first());
+            EXPECT_TRUE(Firm::shownTexts().first().contains(QStringLiteral("\"Juzgado:\"")));
+            EXPECT_EQ(firm.value("select count(*)" + where, {fresh}).toInt(), 0);
+            EXPECT_EQ(d.w->mode(c.kind), 1);
+        }
+        host::MessageBoxes::clearShown();
+        d.typeCourt(c.courtBox, "Juzgado 10");
         d.click(c.saveButton);
         EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
-        const QString where = QStringLiteral(" from %1 where expediente = ?").arg(c.table);
         EXPECT_EQ(firm.value("select count(*)" + where, {fresh}).toInt(), 1);
         EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.number) + where, {fresh}).toInt(), 4445);
         EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.client) + where, {fresh}).toInt(), 7);

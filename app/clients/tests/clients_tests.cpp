@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -72,7 +73,10 @@ protected:
                   {number, surname, name, number, active, mail});
         return firm.value(QStringLiteral("select max(autoinscrip) from clientes")).toLongLong();
     }
+    // A case file at a court of the courts list (added to the list when missing).
     qint64 addCase(qint64 client, const QString& title, const QString& court = QStringLiteral("Laboral 1")) {
+        if (count(QStringLiteral("select count(*) from jusgado where juzgado = ?"), {court}) == 0)
+            firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values (?, 1)"), {court});
         firm.exec(QStringLiteral(
                       "insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado, "
                       "fechainicio) values ('X', ?, 10, ?, ?, '2026-01-02')"),
@@ -354,6 +358,9 @@ TEST_F(Clients, ADocumentNumberWrittenAnotherWayIsTheSameClient) {
     addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("777001"));
     // An older file holds a number as it was typed then.
     addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("0888001"));
+    addClient(QStringLiteral("DÍAZ"), QStringLiteral("EVA"), QStringLiteral("27.345.678"));
+    addClient(QStringLiteral("RUIZ"), QStringLiteral("JUAN"), QStringLiteral("20-30111222-3"));
+    addClient(QStringLiteral("SOSA"), QStringLiteral("RAÚL"), QStringLiteral("555 001"));
     showWindow();
     const QString taken = QStringLiteral("Ya existe en base la ficha de inscripcion");
     struct Case {
@@ -361,9 +368,26 @@ TEST_F(Clients, ADocumentNumberWrittenAnotherWayIsTheSameClient) {
         const char* stored; // nullptr: refused as another client's number
     };
     const Case cases[] = {
-        {"0777001", nullptr},    {" 777001", nullptr}, {"777001 ", nullptr},     {"777.001", nullptr},
-        {"888001", nullptr},     {"888.001", nullptr}, {"7.345.678", "7345678"}, {" 0042 ", "42"},
-        {"AB 12.3 ", "AB 12.3"}, {"7770.01", nullptr},
+        {"0777001", nullptr},
+        {" 777001", nullptr},
+        {"777001 ", nullptr},
+        {"777.001", nullptr},
+        {"888001", nullptr},
+        {"888.001", nullptr},
+        {"7.345.678", "7345678"},
+        {" 0042 ", "42"},
+        {"AB 12.3 ", "AB 12.3"},
+        {"7770.01", nullptr},
+        // Digit groups apart by spaces or commas are one number too.
+        {"777 001", nullptr},
+        {"777,001", nullptr},
+        {"DNI 777.001", nullptr},
+        // Numbers an older file stored with their points, dashes or spaces.
+        {"27345678", nullptr},
+        {"27.345.678", nullptr},
+        {"20301112223", nullptr},
+        {"555001", nullptr},
+        {"555,001", nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.typed);
@@ -395,10 +419,70 @@ TEST_F(Clients, ADocumentNumberWrittenAnotherWayIsTheSameClient) {
               QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"));
 
     // The number search finds a client however the number is written, the older one too.
-    for (const char* typed : {"777.001", " 0777001", "888001"}) {
+    for (const char* typed :
+         {"777.001", " 0777001", "888001", "777 001", "27345678", "20-30111222-3", "555001"}) {
         typeInto("XPText14", QString::fromLatin1(typed));
         EXPECT_EQ(gridRows("DataGrid2"), 1) << typed;
     }
+}
+
+// A lawyer types the document as it is written on the card or the tax form: points, dashes,
+// spaces, commas, "DNI" before it. The client is stored under the number those digits make, never
+// under a number cut at the box's end; what cannot be a document is refused before anything is
+// stored.
+TEST_F(Clients, ADocumentTypedAsPeopleWriteItIsStoredAsItsWholeNumber) {
+    showWindow();
+    struct Case {
+        const char* typed;
+        const char* stored; // nullptr: refused, nothing stored
+        const char* kind;   // what "Doc.Tipo:" shows after the save
+    };
+    const Case cases[] = {
+        {"30.111.222", "30111222", ""},
+        {"DNI 30.111.223", "30111223", "DNI"},
+        {"D.N.I. Nº 27.345.679", "27345679", "DNI"},
+        {"dni: 27 345 680", "27345680", "DNI"},
+        {"20-30111224-3", "20301112243", ""},
+        {"CUIT 20-30111225-3", "20301112253", "CUIT"},
+        {"C.U.I.L. 27-30111226-4", "27301112264", "CUIL"},
+        {"777 002", "777002", ""},
+        {"777,003", "777003", ""},
+        // Another client's number is no longer the cut of the first one's.
+        {"3.011.122", "3011122", ""},
+        {"30111222 y 30111227", nullptr, ""},
+        {"1.234.567.890.123.456", nullptr, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        const int before = count(QStringLiteral("select count(*) from clientes"));
+        host::MessageBoxes::clearShown();
+        click("XPButton3"); // "Nueva Cuenta"
+        typeInto("XPText1", QStringLiteral("NUEVO"));
+        typeInto("XPText20", QString::fromUtf8(k.typed));
+        EXPECT_EQ(text("XPText20"), QString::fromUtf8(k.typed)) << "the box keeps every key";
+        click("XPButton4"); // "Guardar"
+        if (!k.stored) {
+            ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+            EXPECT_TRUE(TestFirm::shownTexts().first().contains(QStringLiteral("no cabe en \"Doc.Num:\"")))
+                << qPrintable(TestFirm::shownTexts().first());
+            EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), before);
+            EXPECT_EQ(text("XPText20"), QString::fromUtf8(k.typed)) << "the box keeps what was typed";
+            EXPECT_EQ(app::context().CuentaNueva, 1);
+            continue;
+        }
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where inscrip = ? and docnum = ? and "
+                                       "coalesce(doct, '') = ?"),
+                        {QString::fromLatin1(k.stored), QString::fromLatin1(k.stored),
+                         QString::fromLatin1(k.kind)}),
+                  1);
+        EXPECT_EQ(text("XPText13"), QString::fromLatin1(k.stored));
+        EXPECT_EQ(text("XPText20"), QString::fromLatin1(k.stored));
+        // The number search finds the client by the document as written.
+        typeInto("XPText14", QString::fromUtf8(k.typed));
+        EXPECT_EQ(gridRows("DataGrid2"), 1);
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 10);
 }
 
 TEST_F(Clients, SaveWritesTheShownClientWhateverRowAnotherWindowLeft) {
@@ -799,6 +883,8 @@ TEST_F(Clients, TheCasePanelWritesOnlyTheCaseItShowsWhenTheClientChanges) {
     const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
     const qint64 luis = addClient(QStringLiteral("GÓMEZ"), QStringLiteral("LUIS"), QStringLiteral("222"));
     firm.exec(
+        QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Laboral 1', 1), ('Civil 2', 2)"));
+    firm.exec(
         QStringLiteral("insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado, "
                        "fechainicio, retirado, fechadevuelve) values ('PÉREZ ANA', 'Pérez c/ Fisco', 10, ?, "
                        "'Laboral 1', '2026-01-02', 0, null), ('GÓMEZ LUIS', 'Gómez s/ sucesión', 55, ?, "
@@ -873,6 +959,49 @@ TEST_F(Clients, TheCasePanelWritesOnlyTheCaseItShowsWhenTheClientChanges) {
                          {anaCase}),
               QStringLiteral("Pérez c/ Fisco s/ daños|%1").arg(ana));
     EXPECT_EQ(firm.value(storedCase, {luis}).toString(), luisBefore);
+}
+
+// A case file's court is one of the courts list, by which its court's round and lists find it: an
+// empty box, "De todos los Juzgados" or a name of no court is refused, and nothing is stored.
+TEST_F(Clients, ACaseFileIsSavedOnlyWithACourtOfTheList) {
+    firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Laboral 1', 4)"));
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    showWindow();
+    pickByHand(ana);
+    click("XPButton10"); // "Carpeta del Cliente"
+    ASSERT_TRUE(c<QWidget>("xpBarElement2")->isVisible());
+    click("XPButton11"); // "Nuevo Expediente"
+    typeInto("Text9", QStringLiteral("12.345"));
+    typeInto("Text2", QStringLiteral("Pérez c/ Fisco"));
+    QLineEdit* court = c<widgets::DataCombo>("DataCombo3")->lineEdit();
+    const struct {
+        const char* typed;
+        const char* refusal;
+    } refused[] = {
+        {"", "Falta el juzgado del expediente"},
+        {"De todos los Juzgados", "Falta el juzgado del expediente"},
+        {"Juzgado 99", "\"Juzgado 99\" no es un juzgado de la lista"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        host::MessageBoxes::clearShown();
+        typeInto(court, QString::fromLatin1(r.typed));
+        QTest::keyClick(court, Qt::Key_Delete); // what the list offers beyond the typing
+        click("XPButton6");                     // "Guardar los Datos"
+        ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+        EXPECT_TRUE(TestFirm::shownTexts().first().startsWith(QString::fromUtf8(r.refusal)))
+            << qPrintable(TestFirm::shownTexts().first());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from expediente")), 0);
+    }
+    host::MessageBoxes::clearShown();
+    typeInto(court, QStringLiteral("laboral 1"));
+    click("XPButton6");
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+    // The court as the list writes it, its department, and the number written with its point.
+    EXPECT_EQ(firm.value(QStringLiteral("select jusgado || '|' || iddepto || '|' || numexpediente from "
+                                        "expediente where carpetaid = ?"),
+                         {ana}),
+              QStringLiteral("Laboral 1|4|12345"));
 }
 
 // "Cedulas, Oficios,Mandamiento" opens the folder of the case picked: it is enabled while a case is

@@ -465,6 +465,102 @@ TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Debe haber seleccionado un juzgado para modificarlo"});
 }
 
+// Notices and case files name their court: a court renamed takes them along (after a question
+// that says how many), so that its round and its lists still find them; a court that names notices
+// is not deleted from under them.
+TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
+    TestFirm firm;
+    const QString laboral = QStringLiteral("Juzgado Laboral Nº 3");
+    const QString renamed = QStringLiteral("Juzgado Laboral Nº 3 Sec. Única");
+    for (const QString& court : {laboral, QStringLiteral("Civil 1"), QStringLiteral("Doble"),
+                                 QStringLiteral("Doble"), QStringLiteral("Civil 2")})
+        firm.exec("insert into jusgado (juzgado, deptoid) values (?, 1)", {court});
+    for (int i = 0; i < 3; ++i)
+        firm.exec("insert into cedula (cedulaid, jusgado, iddepto) values (?, ?, 1)", {i + 1, laboral});
+    firm.exec("insert into mandamiento (mandamientosid, jusgado, iddepto) values (7, ?, 1)", {laboral});
+    firm.exec("insert into oficios (oficiosid, jusgado, iddepto) values (8, ?, 1)", {laboral});
+    firm.exec("insert into expediente (descripcion, jusgado) values ('A c/ B', ?), ('C c/ D', ?)",
+              {laboral, laboral});
+    firm.exec("insert into cedula (cedulaid, jusgado) values (20, 'Civil 1'), (21, 'Doble')");
+    const auto held = [&firm](const QString& court) {
+        QStringList counts;
+        for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"})
+            counts << firm.value(QStringLiteral("select count(*) from %1 where jusgado = ?").arg(table),
+                                 {court})
+                          .toString();
+        return counts.join(QLatin1Char(' '));
+    };
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton2");
+    auto* courts = find<widgets::DataGrid>(w, "DataGrid1");
+    auto* courtName = find<widgets::TextBox>(w, "Text9");
+
+    clickRow(courts, rowOf(courts, laboral));
+    typeOver(courtName, renamed);
+    const QString question =
+        QStringLiteral("Esta por modificar un Juzgado. Sus 5 cédulas, mandamientos y oficios "
+                       "y 2 expedientes pasarán de \"%1\" a \"%2\".¿Continua?")
+            .arg(laboral, renamed);
+    // "No": nothing changes.
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    click(w, "XPButton3"); // "Guardar los Datos"
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{question});
+    EXPECT_EQ(held(laboral), QStringLiteral("3 1 1 2"));
+    EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = ?", {renamed}).toInt(), 0);
+    // "Sí": the court and everything that named it, in one step.
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton3");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{question});
+    EXPECT_EQ(held(renamed), QStringLiteral("3 1 1 2"));
+    EXPECT_EQ(held(laboral), QStringLiteral("0 0 0 0"));
+    EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = ?", {renamed}).toInt(), 1);
+    EXPECT_EQ(held(QStringLiteral("Civil 1")), QStringLiteral("1 0 0 0"));
+
+    // A court whose notices name it is not deleted; one that names nothing goes without a question.
+    host::MessageBoxes::clearShown();
+    clickRow(courts, rowOf(courts, renamed));
+    click(w, "XPButton7"); // "Elimina juzgado"
+    ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+    EXPECT_TRUE(TestFirm::shownTexts().first().startsWith(
+        QStringLiteral("No se puede eliminar el juzgado \"%1\": tiene 5 cédulas, mandamientos y oficios y 2 "
+                       "expedientes.")
+            .arg(renamed)))
+        << qPrintable(TestFirm::shownTexts().first());
+    EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = ?", {renamed}).toInt(), 1);
+    host::MessageBoxes::clearShown();
+    clickRow(courts, rowOf(courts, QStringLiteral("Civil 2")));
+    click(w, "XPButton7");
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 2'").toInt(), 0);
+
+    // Two courts of one name: the notices of that name may be the other's, and stay with it.
+    host::MessageBoxes::clearShown();
+    clickRow(courts, rowOf(courts, QStringLiteral("Doble")));
+    typeOver(courtName, QStringLiteral("Doble bis"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton3");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar un Juzgado.¿Continua?"});
+    EXPECT_EQ(held(QStringLiteral("Doble")), QStringLiteral("1 0 0 0"));
+    EXPECT_EQ(names(firm, "juzgado", "jusgado").count(QStringLiteral("Doble")), 1);
+
+    // No court is renamed to nothing, nor to the name that asks for every court.
+    for (const QString& name : {QString(), QStringLiteral("De todos los Juzgados")}) {
+        host::MessageBoxes::clearShown();
+        clickRow(courts, rowOf(courts, QStringLiteral("Civil 1")));
+        typeOver(courtName, name);
+        if (name.isEmpty()) QTest::keyClick(courtName, Qt::Key_Backspace);
+        ASSERT_EQ(courtName->text(), name);
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        click(w, "XPButton3");
+        ASSERT_EQ(TestFirm::shownTexts().size(), 1) << qPrintable(name);
+        EXPECT_EQ(host::MessageBoxes::shown().first().style & host::vbCritical, host::vbCritical);
+        EXPECT_EQ(held(QStringLiteral("Civil 1")), QStringLiteral("1 0 0 0"));
+        EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 1'").toInt(), 1);
+    }
+}
+
 // The department box shows the picked department (its "Guardar" renames that one); a department
 // that courts belong to is deleted only after a question whose ready answer is "No", and its
 // courts leave it in the same step.

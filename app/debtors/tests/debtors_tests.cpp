@@ -95,8 +95,10 @@ TEST(Debtors, OpensOnTheClientsDebtorsLocked) {
     EXPECT_FALSE(find<qkxp::XPText>(*w, "XPText1")->enabledProperty());
     EXPECT_EQ(find<qkxp::XPText>(*w, "XPText1")->maxLength(), 50);
     EXPECT_EQ(find<qkxp::XPText>(*w, "XPText3")->maxLength(), 80);
-    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText12")->maxLength(), 8);
-    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText20")->maxLength(), 9);
+    // Boxes of numbers, codes and addresses take whatever is typed: a limit would cut "30.111.222"
+    // into another document number, a phone or a postal code into another one.
+    for (const char* box : {"XPText12", "XPText20", "XPText5", "XPText11", "XPText6", "XPText7", "XPText14"})
+        EXPECT_EQ(find<qkxp::XPText>(*w, box)->maxLength(), 0) << box;
 
     // A row click leaves that debtor alone, unlocked, its client current.
     grid->clickRow(1);

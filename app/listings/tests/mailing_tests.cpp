@@ -340,8 +340,8 @@ TEST(Circulars, ClientsWhoseAddressIsNotPlainAreLeftOutAndNamedOnceTheRestAreSen
     EXPECT_EQ(mails[0].bcc, "h@x.ar;c@x.ar;a@x.ar");
     const QStringList shown = TestFirm::shownTexts();
     ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join(" | "));
-    EXPECT_TRUE(
-        shown[0].startsWith("No se envió el mensaje a 3 clientes cuya dirección de correo no es válida"))
+    EXPECT_TRUE(shown[0].startsWith(
+        "No se envió el mensaje a 3 clientes cuyas direcciones de correo no son válidas:"))
         << qPrintable(shown[0]);
     for (const char* named : {"Pérez, Juan: \"juan perez@estudio.com.ar\"", "Díaz, Eva: \"d@x.ar;e@x.ar\"",
                               "Gómez, Pablo: \"Pablo Gómez <g@x.ar>\""})
@@ -360,7 +360,8 @@ TEST(Circulars, ClientsWhoseAddressIsNotPlainAreLeftOutAndNamedOnceTheRestAreSen
     EXPECT_EQ(sentMails()[0].bcc.split(';').size(), 50);
     EXPECT_EQ(sentMails()[1].bcc.split(';').size(), 13);
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-    EXPECT_TRUE(TestFirm::shownTexts()[0].startsWith("No se envió el mensaje a un cliente"));
+    EXPECT_TRUE(TestFirm::shownTexts()[0].startsWith(
+        "No se envió el mensaje a un cliente cuya dirección de correo no es válida:"));
     EXPECT_TRUE(TestFirm::shownTexts()[0].contains("Pérez, Juan"));
 
     // Only clients left out: nothing to send, and they are named.
