@@ -45,16 +45,6 @@ StoreResult linkRefused(const QString& path) {
             .arg(native(path)));
 }
 
-// A second name of the same file (a hard link) would have every add written into whatever file
-// it names elsewhere, as a symbolic link would.
-StoreResult hardLinkRefused(const QString& path) {
-    return StoreResult::failure(
-        QStringLiteral("El archivo de la agenda (%1) tiene también otro nombre en el disco (un enlace "
-                       "duro): la agenda no lo abre ni lo modifica. Reemplácelo por una copia propia del "
-                       "archivo.")
-            .arg(native(path)));
-}
-
 StoreResult notAFile(const QString& path) {
     return StoreResult::failure(
         QStringLiteral("%1 no es un archivo común: la agenda no lo abre.").arg(native(path)));
@@ -71,9 +61,11 @@ StoreResult tooLarge(const QString& path, qint64 size) {
             .arg(kMaxFileBytes / (1024 * 1024)));
 }
 
-// Opens the agenda file itself, never a link at its name, and only when it is a regular file of
-// an agenda's size with no other name. O_NONBLOCK keeps a FIFO planted at the name from blocking
-// the window; it has no effect on a regular file.
+// Opens the agenda file itself, never a symbolic link at its name, and only when it is a regular
+// file of an agenda's size. A second name of the file (a hard link a backup tool made) is no harm:
+// the agenda is only read through it, and every write replaces the name (see replaceWhole), so the
+// other name keeps what it held. O_NONBLOCK keeps a FIFO planted at the name from blocking the
+// window; it has no effect on a regular file.
 struct OpenedFile {
     int fd = -1;
     qint64 size = 0;
@@ -97,7 +89,6 @@ StoreResult openAgendaFile(const QString& path, int flags, OpenedFile* out) {
     struct stat st {};
     if (::fstat(out->fd, &st) != 0) return fileError(QStringLiteral("leer"), path, errno);
     if (!S_ISREG(st.st_mode)) return notAFile(path);
-    if (st.st_nlink > 1) return hardLinkRefused(path);
     if (st.st_size > kMaxFileBytes) return tooLarge(path, st.st_size);
     out->size = st.st_size;
     return {};
@@ -121,21 +112,6 @@ StoreResult readAgendaFile(const QString& path, QByteArray* bytes) {
     return {};
 }
 
-bool writeAll(int fd, const QByteArray& bytes, qint64 offset) {
-    if (g_failingStep == AgendaStore::FailingStep::Write) {
-        errno = EIO;
-        return false;
-    }
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), offset + done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
 // rename(2) replaces the name in one step, whatever stood there (a link included, which is
 // replaced, not followed): there is always a whole agenda file on disk.
 bool replaceFile(const QString& from, const QString& to) {
@@ -155,6 +131,14 @@ bool writeTemporary(const QString& path, const QByteArray& bytes) {
         return false;
     }
     return data::privatefiles::createExclusive(path, bytes);
+}
+
+// The folder's entry of a replaced file reaches the disk with it.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
 }
 
 // A record's bytes as they are once it is marked shown: what identifies it in shownUnsaved_.
@@ -333,16 +317,36 @@ AgendaRecord AgendaStore::fill(const TaskInput& t) const {
 
 StoreResult AgendaStore::writeAt(int fileNumber, const AgendaRecord& r) {
     const QString path = filePath();
-    {
-        OpenedFile f;
-        if (auto res = openAgendaFile(path, O_RDWR, &f); !res) return res;
-        if (!writeAll(f.fd, r.encode(), qint64(fileNumber - 1) * kRecordLength))
-            return fileError(QStringLiteral("escribir"), path, errno);
-        // A partial record that was at the end is overwritten by an added one; nothing stays past it.
-        if (fileNumber > fileCount_ && f.size > qint64(fileNumber) * kRecordLength)
-            (void)::ftruncate(f.fd, qint64(fileNumber) * kRecordLength);
-    }
+    QByteArray all;
+    if (auto res = readAgendaFile(path, &all); !res) return res;
+    const qsizetype at = qsizetype(fileNumber - 1) * kRecordLength;
+    // A partial record that was at the end is overwritten by an added one; nothing stays past it.
+    if (fileNumber > fileCount_) all.truncate(std::min(all.size(), at));
+    if (all.size() < at) all.append(QByteArray(at - all.size(), ' '));
+    all.replace(at, std::min<qsizetype>(kRecordLength, all.size() - at), r.encode());
+    if (auto res = replaceWhole(all); !res) return res;
     noteFileState();
+    return {};
+}
+
+// The file is never written through its name: the new contents are written beside it, flushed to
+// the disk, and renamed over it in one step. Another name of the old file (a hard link) keeps the
+// old contents, a crash leaves the old file or the new one whole, and a second copy reading the
+// file never sees a record half written.
+StoreResult AgendaStore::replaceWhole(const QByteArray& contents) {
+    const QString path = filePath();
+    const QString tempPath = QDir(folder_).filePath(QString::fromLatin1(kTempName));
+    if (!writeTemporary(tempPath, contents)) {
+        const int error = errno;
+        (void)::unlink(QFile::encodeName(tempPath).constData());
+        return fileError(QStringLiteral("escribir"), path, error);
+    }
+    if (!replaceFile(tempPath, path)) {
+        const int error = errno;
+        (void)::unlink(QFile::encodeName(tempPath).constData());
+        return fileError(QStringLiteral("escribir"), path, error);
+    }
+    syncFolder(folder_);
     return {};
 }
 

@@ -6,13 +6,16 @@
 // The records are held in memory as well, so the once-a-second alarm check costs nothing while
 // nothing is due and the file has not changed. The file is locked for the whole run by the first
 // copy of the program; a second copy only reads it (and re-reads it when the first one writes).
-// A delete writes the remaining records into "Temporal.tmp" and renames it over the file, so the
-// file is never missing. A trailing partial record (an interrupted write) is not a task.
+// Every write (an add, an update, a mark, a delete) writes the whole file anew into "Temporal.tmp"
+// beside it, flushes it to the disk and renames it over the file: the file is never missing nor
+// half written, and is never written through its name, so a second name of it (a hard link made
+// by a backup tool) keeps its old contents. A trailing partial record (an interrupted write by an
+// older version) is not a task.
 //
 // The file is the firm's: it is created readable by the user alone, never opened through a
-// symbolic link nor when it has a second name (a link planted at its name would make every add
-// overwrite the link's target), and a file far larger than any agenda is refused before it is
-// read; an add that would make it so is refused.
+// symbolic link (a link planted at its name would have the agenda read another file), and a file
+// far larger than any agenda is refused before it is read; an add that would make it so is
+// refused.
 
 #include "AgendaRecord.h"
 
@@ -109,6 +112,7 @@ public:
 private:
     StoreResult reload();
     StoreResult writeAt(int n, const AgendaRecord& r);
+    StoreResult replaceWhole(const QByteArray& contents);
     StoreResult refuseWhenReadOnly() const;
     void noteFileState();
     [[nodiscard]] bool fileChanged() const;

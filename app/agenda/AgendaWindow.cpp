@@ -507,10 +507,20 @@ void AgendaWindow::CheckDueTasks() {
     for (const QString& p : problems) {
         if (warned_.contains(p)) continue;
         warned_ << p;
-        report(StoreResult::failure(p));
+        tellUnasked(p, host::vbExclamation);
     }
-    if (!waitingMessage.isEmpty())
-        (void)host::MessageBoxes::show(waitingMessage, host::vbInformation, QStringLiteral("Agenda"), this);
+    if (!waitingMessage.isEmpty()) tellUnasked(waitingMessage, host::vbInformation);
+}
+
+// The alarm speaks on its own, every second, whatever the user is doing then (typing the next
+// task, or in another window): a message box would take the keys typed meanwhile, and a blank
+// among them would press its "Aceptar". So it asks nothing: beside the note pad while the agenda
+// is up, in a balloon of its tray icon while it is hidden there.
+void AgendaWindow::tellUnasked(const QString& text, int style) {
+    const bool up = isVisible() && !isMinimized();
+    host::MessageBoxes::showBeside(text1_, text, style, QStringLiteral("Agenda"), up ? kUnaskedNoteMs : 0);
+    if (!up)
+        tray_->MostrarGlobo(text, (style & 0x70) == host::vbInformation ? 1 : 2, QStringLiteral("Agenda"));
 }
 
 void AgendaWindow::chooseColor(bool noteColour) {

@@ -42,6 +42,8 @@ class DesktopNote;
 // for notes piled on one another; the tasks past the bound stay due, and their notes come up as
 // the user closes the ones on screen.
 inline constexpr int kMaxNotesOnScreen = 10;
+// How long a note of the alarm stands beside the note pad: long enough to be read.
+inline constexpr int kUnaskedNoteMs = 20000;
 
 // The agenda file as the window lists it: "Fecha Hora", "Nota", "Hora", "Tipo", "Identificador".
 class TaskListModel : public QAbstractTableModel {
@@ -130,6 +132,8 @@ private:
     void loadIntoEditor(const AgendaRecord& r);
     void report(const StoreResult& r);
     void showWarnings();
+    // What the alarm has to say, told without taking the keyboard.
+    void tellUnasked(const QString& text, int style);
     void showTrayMenu();
     void printListing(const QString& sql, const QVariantList& params, const QString& caption);
 

@@ -13,6 +13,7 @@
 #include "data/RecordsetModels.h"
 #include "host/Locale.h"
 #include "host/Services.h"
+#include "host/TypedValueGuard.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/XpPanels.h"
@@ -126,26 +127,21 @@ ControlPanelWindow::ControlPanelWindow(QWidget* parent)
     if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid2")))
         connect(g, &widgets::DataGrid::RowSelected, this, &ControlPanelWindow::departmentSelected);
     if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid5")))
-        connect(g, &widgets::DataGrid::RowSelected, this, &ControlPanelWindow::showCurrentUser);
+        connect(g, &widgets::DataGrid::RowSelected, this, &ControlPanelWindow::userPicked);
 
     // Notice days: a point typed becomes a comma, and then, as a number of days is a whole number,
-    // it is refused with the rest: anything but a whole number is refused with the panel's message
-    // and the box goes back to the days it last held (0 when it never held any), so that what the
-    // box shows is what "Modificar los Datos" stores.
+    // it is refused with the rest. The refusal is told beside the box as it is typed, so that the
+    // keys that follow go on into the box in sight; a text still refused when the user leaves the
+    // box (or stores) gives way to the days the box held before, never to a half-typed number, so
+    // that what the box shows is what "Modificar los Datos" stores.
     if (auto* days = control<widgets::TextBox>(QStringLiteral("Text1"))) {
         connect(days, &widgets::TextBox::KeyPress, this, [](host::KeyAsciiArg& key) {
             if (key.value() == 46) key = 44;
         });
-        connect(days, &widgets::TextBox::Change, this, [this, days] {
-            if (filling_) return;
-            if (wholeDays(days->text())) {
-                noticeDays_ = days->text();
-                return;
-            }
-            days->setText(noticeDays_.isEmpty() ? QStringLiteral("0") : noticeDays_);
-            host::MessageBoxes::show(QStringLiteral("solo podra ingresar valores numericos"),
-                                     host::vbCritical, QStringLiteral("mensaje del sistema"), this);
-        });
+        noticeDays_ = new host::TypedValueGuard(
+            days, [](const QString& text) { return wholeDays(text).has_value(); },
+            QStringLiteral("solo podra ingresar valores numericos"), host::vbCritical,
+            QStringLiteral("mensaje del sistema"));
     }
     // The daily interest takes the keys as typed, as every amount box does: the decimal comma
     // and the thousands point both reach the amount reader, which reads the rate at the store.
@@ -208,13 +204,10 @@ QString ControlPanelWindow::storedFirmText(const QString& field) const {
 }
 
 void ControlPanelWindow::fillFirmBoxes() {
-    filling_ = true;
     for (const FirmBox& b : kFirmBoxes)
         if (auto* box = control<widgets::TextBox>(QString::fromLatin1(b.box)))
             box->setText(storedFirmText(QString::fromLatin1(b.field)));
-    if (auto* days = control<widgets::TextBox>(QStringLiteral("Text1")))
-        noticeDays_ = wholeDays(days->text()) ? days->text() : QString();
-    filling_ = false;
+    if (noticeDays_) noticeDays_->hold();
 }
 
 ControlPanelWindow::FirmStore ControlPanelWindow::storeFirmRecord(const QString& logoFile) {
@@ -225,6 +218,9 @@ ControlPanelWindow::FirmStore ControlPanelWindow::storeFirmRecord(const QString&
     if (!hasCurrent(firm) && hasRows(firm)) (void)firm.moveFirst();
     const bool adding = !hasCurrent(firm);
 
+    // A refused number of days gives way to the days held before (told beside the box), and those
+    // are stored, as the box shows them.
+    if (noticeDays_) (void)noticeDays_->settle();
     // What the boxes hold, read before anything is written. A box that still shows the stored
     // value is left as it is (a rate stored before this reader keeps its value).
     std::vector<std::pair<QString, QVariant>> values;
@@ -614,12 +610,28 @@ void ControlPanelWindow::showCurrentUser() {
             check->setValue(shown && env->rsusuario().value(QString::fromLatin1(field)).toInt() != 0 ? 1 : 0);
 }
 
+// A row picked in the list is the user the panel shows and its "Guardar" writes: a new user that
+// was being typed and not saved is dropped, as in the other windows, so that the permissions ticked
+// next are never added under the typed name while the picked user stays unchanged.
+void ControlPanelWindow::userPicked() {
+    if (AgregaUsuario == 1) {
+        AgregaUsuario = 0;
+        for (const char* name : {"XPText25", "XPText22", "XPText23", "XPText24"})
+            if (auto* t = control<qkxp::XPText>(QString::fromLatin1(name))) t->setText(QString());
+    }
+    showCurrentUser();
+}
+
 void ControlPanelWindow::newUser() {
     AgregaUsuario = 1;
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText25"))) t->setText(QStringLiteral("Sin Cargar"));
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText22"))) t->setText(QStringLiteral("Sin Cargar"));
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText23"))) t->setText(QString());
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText24"))) t->setText(QString());
+    // A new user starts with no access: the boxes no longer show the highlighted user's, which
+    // would otherwise be handed on to whoever is added.
+    for (const auto& [box, field] : kPermissionBoxes)
+        if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box))) check->setValue(0);
 }
 
 void ControlPanelWindow::saveUser() {

@@ -4,7 +4,12 @@
 
 #include "forms/DesignedWindow.h"
 
+#include <QPointer>
 #include <QtGlobal>
+
+namespace host {
+class TypedValueGuard;
+}
 
 namespace app {
 
@@ -66,8 +71,9 @@ private:
     void showCurrentCourt();
     void showCurrentDepartment();
     void showCurrentUser();
-    bool filling_ = false;
-    QString noticeDays_; // the last notice days the box held that were a number
+    void userPicked();
+    // The notice-days box: a text that is no whole number of days is told beside it as typed.
+    QPointer<host::TypedValueGuard> noticeDays_;
 };
 
 } // namespace app

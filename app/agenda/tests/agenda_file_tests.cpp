@@ -375,27 +375,53 @@ TEST_F(AgendaStoreTest, AddToAFullAgendaIsRefusedAndTheAgendaStillOpens) {
     }
 }
 
-// A second name of the file (a hard link) is refused as a symbolic link is: the other file keeps
-// its contents whatever the agenda does.
-TEST_F(AgendaStoreTest, AgendaFileWithASecondNameIsRefusedAndTheOtherFileKept) {
-    const QString other = QDir(folder).filePath(QStringLiteral("otro.dat"));
+// A backup tool that hard-links the data folder gives the agenda file a second name. The agenda
+// opens and lists it as ever, and every write replaces the file instead of writing through it: the
+// other name keeps the contents it had, whatever the agenda adds, marks, updates or deletes.
+TEST_F(AgendaStoreTest, AgendaFileWithASecondNameOpensAndTheOtherNameKeepsItsContents) {
+    AgendaStore s(folder, firm.env.get());
     {
-        QFile f(other);
+        QFile f(s.filePath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(sample().encode());
     }
-    AgendaStore s(folder, firm.env.get());
-    ASSERT_EQ(::link(QFile::encodeName(other).constData(), QFile::encodeName(s.filePath()).constData()), 0);
+    const QString backup = QDir(folder).filePath(QStringLiteral("respaldo-Datos.dat"));
+    ASSERT_EQ(::link(QFile::encodeName(s.filePath()).constData(), QFile::encodeName(backup).constData()), 0);
+    const QByteArray kept = sample().encode();
+    const auto backupBytes = [&] {
+        QFile f(backup);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+
     const StoreResult opened = s.open();
-    EXPECT_FALSE(opened.ok);
-    EXPECT_TRUE(opened.message.contains(QStringLiteral("enlace duro"))) << qPrintable(opened.message);
-    EXPECT_EQ(s.count(), 0) << "nothing read through the second name";
-    EXPECT_FALSE(s.add(task(QStringLiteral("nueva"), past)).ok);
-    EXPECT_FALSE(s.markShown(1).ok);
-    EXPECT_FALSE(s.remove(1).ok);
-    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from agenda")).toInt(), 0);
-    QFile f(other);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), sample().encode());
-    EXPECT_EQ(QFileInfo(s.filePath()).size(), kRecordLength);
+    ASSERT_TRUE(opened.ok) << qPrintable(opened.message);
+    ASSERT_EQ(s.count(), 1);
+    EXPECT_EQ(s.record(1).Nota.trimmed(), sample().Nota);
+
+    ASSERT_TRUE(s.add(task(QStringLiteral("nueva"), past)).ok);
+    EXPECT_EQ(s.count(), 2);
+    EXPECT_EQ(fileBytes(s).size(), 2 * kRecordLength);
+    EXPECT_EQ(backupBytes(), kept) << "nothing written through the other name";
+
+    ASSERT_TRUE(s.markShown(1).ok);
+    EXPECT_EQ(fileBytes(s).at(20), '1');
+    EXPECT_EQ(backupBytes(), kept);
+
+    ASSERT_TRUE(s.update(s.record(2).autoId(), 2, task(QStringLiteral("cambiada"), past)).ok);
+    EXPECT_EQ(AgendaRecord::decode(fileBytes(s).mid(kRecordLength)).Nota.trimmed(),
+              QStringLiteral("cambiada"));
+    EXPECT_EQ(backupBytes(), kept);
+
+    ASSERT_TRUE(s.remove(1).ok);
+    EXPECT_EQ(s.count(), 1);
+    EXPECT_EQ(backupBytes(), kept);
+    EXPECT_EQ(firm.value(QStringLiteral("select Nota from agenda")).toString(), QStringLiteral("cambiada"));
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("Temporal.tmp"))));
+
+    // Read again from the disk, the agenda is what was written.
+    AgendaStore again(folder, nullptr);
+    ASSERT_TRUE(again.open().ok);
+    ASSERT_EQ(again.count(), 1);
+    EXPECT_EQ(again.record(1).Nota.trimmed(), QStringLiteral("cambiada"));
 }

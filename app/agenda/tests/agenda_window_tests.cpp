@@ -104,6 +104,36 @@ protected:
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
         ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
     }
+    // An agenda file of `count` tasks due this morning ("Vencimiento 1", at 08:01, and on), written
+    // before a window opens it.
+    void writeDueTasks(int count) const {
+        QByteArray bytes;
+        for (int i = 1; i <= count; ++i) {
+            AgendaRecord r;
+            r.FechaHora = formatFechaHora(now.date(), QTime(8, i));
+            r.Flag = QStringLiteral("0");
+            r.Nota = QStringLiteral("Vencimiento %1").arg(i);
+            r.Tipo = QStringLiteral("Civil");
+            r.ForeColor = QStringLiteral("0");
+            r.BackColor = QString::number(kDefaultNoteColor);
+            r.X = r.Y = QStringLiteral("0");
+            r.Size = QStringLiteral("300");
+            r.Sound = QStringLiteral("0");
+            r.Id = r.AutoId = QString::number(i);
+            bytes += r.encode();
+        }
+        QFile f(QDir(firm.dir.path()).filePath(QStringLiteral("Datos.dat")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    // How many tasks of the agenda file are marked shown.
+    int shownFlags() const {
+        const QByteArray bytes = agendaFile();
+        int shown = 0;
+        for (qsizetype at = 20; at < bytes.size(); at += kRecordLength)
+            shown += bytes.at(at) == '1';
+        return shown;
+    }
     QByteArray agendaFile() const {
         QFile f(window->store().filePath());
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
@@ -774,55 +804,89 @@ TEST_F(AgendaWindowTest, PrintedListingsGoInTheOrderOfTheDay) {
                            QStringLiteral("mediodia"), QStringLiteral("tarde"), QStringLiteral("noche")}));
 }
 
-// A firm back from its holidays: far more tasks due than notes can stand on the screen. The alarm
-// raises up to its bound, tells the rest once, and leaves them due; a note the user closes makes
-// room for the next one, without telling again.
-TEST_F(AgendaWindowTest, ManyTasksDueAtOnceShowUpToTheBoundAndTheRestWait) {
-    constexpr int kDue = kMaxNotesOnScreen + 15;
-    window.reset();
-    {
-        QByteArray bytes;
-        for (int i = 1; i <= kDue; ++i) {
-            AgendaRecord r;
-            r.FechaHora = formatFechaHora(now.date(), QTime(8, i));
-            r.Flag = QStringLiteral("0");
-            r.Nota = QStringLiteral("Vencimiento %1").arg(i);
-            r.Tipo = QStringLiteral("Civil");
-            r.ForeColor = QStringLiteral("0");
-            r.BackColor = QString::number(kDefaultNoteColor);
-            r.X = r.Y = QStringLiteral("0");
-            r.Size = QStringLiteral("300");
-            r.Sound = QStringLiteral("0");
-            r.Id = r.AutoId = QString::number(i);
-            bytes += r.encode();
+// The desktop holds at most ten notes at once: a firm back from its holidays with more tasks due
+// sees ten, is told once of the rest, and the rest stay due; a note the user closes makes room for
+// the next one, without telling again. The bound is stated here as the user is told it, not read
+// from the code, so that a bound changed by mistake is seen.
+constexpr int kTenNotesAtOnce = 10;
+
+TEST_F(AgendaWindowTest, TenTasksDueShowTenNotesAndAnEleventhWaits) {
+    const struct {
+        int due;
+        const char* told; // nullptr: nothing to tell
+    } cases[] = {{10, nullptr}, {11, "Hay 1 tarea vencida más"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.due);
+        for (DesktopNote* n : window->notes())
+            delete n;
+        window.reset();
+        writeDueTasks(c.due);
+        host::MessageBoxes::clearShown();
+        window = std::make_unique<AgendaWindow>();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return shownFlags() >= kTenNotesAtOnce; }, 5000));
+        letTheAlarmTick(2);
+        EXPECT_EQ(window->notes().size(), kTenNotesAtOnce);
+        EXPECT_EQ(shownFlags(), kTenNotesAtOnce);
+        EXPECT_EQ(window->store().due(now).size(), c.due - kTenNotesAtOnce);
+        if (!c.told) {
+            EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+            continue;
         }
-        QFile f(QDir(firm.dir.path()).filePath(QStringLiteral("Datos.dat")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QString::fromUtf8(c.told)))
+            << qPrintable(host::MessageBoxes::shown()[0].text);
+        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("hasta 10 notas")));
     }
-    const auto shownFlags = [this] {
-        const QByteArray bytes = agendaFile();
-        int shown = 0;
-        for (qsizetype at = 20; at < bytes.size(); at += kRecordLength)
-            shown += bytes.at(at) == '1';
-        return shown;
-    };
+}
+
+// The alarm's word that more tasks are due than notes can show comes while the user goes on typing
+// the next task: it is told beside the note pad and takes no key, so the text typed next is the
+// next task's (a message box took it, and its "Aceptar" took the blank, and the next task was
+// stored with the text of the one before).
+TEST_F(AgendaWindowTest, TheAlarmsNoticeTakesNoKeyFromTheNextTask) {
+    window.reset();
+    writeDueTasks(kTenNotesAtOnce);
+    window = std::make_unique<AgendaWindow>();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->notes().size() == kTenNotesAtOnce; }, 5000));
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* pad = window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    host::MessageBoxes::clearShown();
+
+    typeAndPlace(QStringLiteral("Llamar al perito")); // due at once: an eleventh note has to wait
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Hay 1 tarea vencida más")));
+    EXPECT_NE(host::MessageBoxes::shownBeside(pad), nullptr) << "told beside the note pad";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing waits for an answer";
+
+    typeAndPlace(QStringLiteral("Presentar escrito"));
+    EXPECT_EQ(firm.value(QStringLiteral("select group_concat(Nota, '|') from agenda")).toString(),
+              QStringLiteral("Llamar al perito|Presentar escrito"));
+    EXPECT_EQ(window->store().record(window->store().count()).Nota.trimmed(),
+              QStringLiteral("Presentar escrito"));
+}
+
+TEST_F(AgendaWindowTest, ManyTasksDueAtOnceShowUpToTheBoundAndTheRestWait) {
+    constexpr int kDue = kTenNotesAtOnce + 15;
+    window.reset();
+    writeDueTasks(kDue);
     host::MessageBoxes::clearShown();
     window = std::make_unique<AgendaWindow>();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return window->notes().size() >= kMaxNotesOnScreen; }, 5000));
-    // Two more ticks of the alarm's own one-second timer.
-    QTest::qWait(2200);
-    EXPECT_EQ(window->notes().size(), kMaxNotesOnScreen);
-    EXPECT_EQ(shownFlags(), kMaxNotesOnScreen);
-    EXPECT_EQ(window->store().due(now).size(), kDue - kMaxNotesOnScreen) << "the rest stay due";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->notes().size() >= kTenNotesAtOnce; }, 5000));
+    letTheAlarmTick(2);
+    EXPECT_EQ(window->notes().size(), kTenNotesAtOnce);
+    EXPECT_EQ(shownFlags(), kTenNotesAtOnce);
+    EXPECT_EQ(window->store().due(now).size(), kDue - kTenNotesAtOnce) << "the rest stay due";
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "told once, not at every tick";
     EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Hay 15 tareas vencidas más")))
         << qPrintable(host::MessageBoxes::shown()[0].text);
+    EXPECT_NE(window->tray()->balloonText(), QString()) << "told in the tray, where the agenda is";
     QStringList first;
     for (DesktopNote* n : window->notes())
         first << n->record().Nota.trimmed();
     EXPECT_TRUE(first.contains(QStringLiteral("Vencimiento 1")));
-    EXPECT_FALSE(first.contains(QStringLiteral("Vencimiento %1").arg(kMaxNotesOnScreen + 1)));
+    EXPECT_FALSE(first.contains(QStringLiteral("Vencimiento %1").arg(kTenNotesAtOnce + 1)));
 
     // The user closes one note with its close button: the next task's note takes its place.
     QPointer<DesktopNote> note = window->notes().first();
@@ -835,9 +899,9 @@ TEST_F(AgendaWindowTest, ManyTasksDueAtOnceShowUpToTheBoundAndTheRestWait) {
     QApplication::sendEvent(note, &press);
     QApplication::sendEvent(note, &release);
     ASSERT_TRUE(QTest::qWaitFor([&note] { return note.isNull(); }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFlags() == kMaxNotesOnScreen + 1; }, 3000));
-    EXPECT_EQ(window->notes().size(), kMaxNotesOnScreen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFlags() == kTenNotesAtOnce + 1; }, 3000));
+    EXPECT_EQ(window->notes().size(), kTenNotesAtOnce);
     EXPECT_EQ(window->notes().last()->record().Nota.trimmed(),
-              QStringLiteral("Vencimiento %1").arg(kMaxNotesOnScreen + 1));
+              QStringLiteral("Vencimiento %1").arg(kTenNotesAtOnce + 1));
     EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
 }

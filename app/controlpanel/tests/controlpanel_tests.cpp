@@ -140,8 +140,9 @@ TEST(ControlPanel, FirmRecordEditsReachTheDatabaseOnlyWhenStored) {
     typeOver(interest, QStringLiteral("abc"));
     EXPECT_EQ(interest->text(), QStringLiteral("abc"));
 
-    // Emptied notice days are refused and the box keeps its days: an empty value would leave the
-    // alerts counting today only. Both ways of emptying it, then storing.
+    // Emptied notice days are refused beside the box, and the box gives the days back when it is
+    // left: an empty value would leave the alerts counting today only. Both ways of emptying it,
+    // each time then storing.
     for (const auto& empty : {std::function<void()>([&] {
                                   days->setFocus();
                                   days->selectAll();
@@ -150,57 +151,90 @@ TEST(ControlPanel, FirmRecordEditsReachTheDatabaseOnlyWhenStored) {
                               std::function<void()>([&] { typeOver(days, QStringLiteral(" ")); })}) {
         host::MessageBoxes::clearShown();
         empty();
-        EXPECT_EQ(days->text(), QStringLiteral("12"));
+        EXPECT_NE(host::MessageBoxes::shownBeside(days), nullptr);
         ASSERT_FALSE(TestFirm::shownTexts().isEmpty());
         EXPECT_EQ(TestFirm::shownTexts().first(), QStringLiteral("solo podra ingresar valores numericos"));
         EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("mensaje del sistema"));
         EXPECT_EQ(host::MessageBoxes::shown().first().style & 0x70, host::vbCritical);
+        click(w, "XPButton5");
+        EXPECT_EQ(days->text(), QStringLiteral("12"));
+        EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 12);
     }
-    click(w, "XPButton5");
-    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 12);
 }
 
 // A number of days is a whole number: "1.5" (the point turns into a comma as it is typed) and
-// letters are refused with the panel's message, and the box goes back to the days it held, so that
-// what it shows is what "Modificar los Datos" stores.
+// letters are refused. The refusal is told beside the box the moment the text turns refused, and
+// takes no key: the keys that follow go on into the box, in sight. A box left refused gives way to
+// the days it held before the typing (never to a half-typed "1"), and that is what "Modificar los
+// Datos" stores. Each case types key by key over the box's text, then clicks "Modificar los Datos"
+// and reads the row back.
 TEST(ControlPanel, NoticeDaysAreWholeDaysAndTheBoxShowsWhatIsStored) {
     TestFirm firm;
     ControlPanelWindow w;
     w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     click(w, "XPButton1");
     auto* days = find<widgets::TextBox>(w, "Text1");
+    ASSERT_EQ(days->text(), QStringLiteral("7")); // the seed row
     struct Case {
         const char* typed;
-        const char* shown; // after the typing
-        int refusals;
+        const char* whileTyped; // the box once every key is typed: no key is lost
+        bool refused;
+        int stored; // and shown after "Modificar los Datos"
     } const cases[] = {
-        {"1.5", "15", 1}, // "1" then "1," refused back to "1", then "15"
-        {"3,0", "30", 1}, // likewise with a typed comma
-        {"x", "30", 1},   // letters
-        {"-2", "302", 1}, // no sign: "-" is refused, "2" is typed after the restored days
-        {"9 ", "9 ", 0},  // a blank after a whole number
-        {"0", "0", 0},    {"45", "45", 0},
+        {"1.5", "1,5", true, 7}, // never the half-typed 1, nor 15
+        {"3,0", "3,0", true, 7}, {"x", "x", true, 7},
+        {"-2", "-2", true, 7},   {"9 ", "9 ", false, 9}, // a blank after a whole number
+        {"0", "0", false, 0},    {"45", "45", false, 45},
+        {"2.", "2,", true, 45}, // the days held before this typing, whatever was stored earlier
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         host::MessageBoxes::clearShown();
         typeOver(days, QString::fromLatin1(c.typed));
-        EXPECT_EQ(days->text(), QString::fromLatin1(c.shown)) << c.typed;
-        EXPECT_FALSE(days->text().contains(QLatin1Char(','))) << c.typed;
-        EXPECT_EQ(host::MessageBoxes::shown().size(), c.refusals) << c.typed;
-        for (const auto& m : host::MessageBoxes::shown())
-            EXPECT_EQ(m.text, QStringLiteral("solo podra ingresar valores numericos"));
-        click(w, "XPButton5");
-        EXPECT_EQ(firm.value("select diasaviso from DatosGim").toString(), days->text().trimmed()) << c.typed;
+        EXPECT_EQ(days->text(), QString::fromLatin1(c.whileTyped));
+        EXPECT_TRUE(days->hasFocus()) << "the refusal takes no key";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(host::MessageBoxes::shownBeside(days) != nullptr, c.refused) << "told beside the box";
+        ASSERT_EQ(host::MessageBoxes::shown().size(), c.refused ? 1 : 0) << "told once, not at every key";
+        if (c.refused) {
+            EXPECT_EQ(host::MessageBoxes::shown()[0].text,
+                      QStringLiteral("solo podra ingresar valores numericos"));
+            EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("mensaje del sistema"));
+        }
+        click(w, "XPButton5"); // "Modificar los Datos"
+        EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), c.stored);
+        EXPECT_EQ(days->text().trimmed(), QString::number(c.stored));
+        if (c.refused) {
+            EXPECT_NE(host::MessageBoxes::shownBeside(days), nullptr) << "the note says the box went back";
+            EXPECT_TRUE(host::MessageBoxes::shown().last().text.contains(QString::number(c.stored)))
+                << qPrintable(host::MessageBoxes::shown().last().text);
+        }
     }
+
+    // A refused text mended before leaving is taken; Escape gives back the days held.
+    typeOver(days, QStringLiteral("1.5"));
+    QTest::keyClick(days, Qt::Key_Backspace);
+    QTest::keyClick(days, Qt::Key_Backspace);
+    EXPECT_EQ(host::MessageBoxes::shownBeside(days), nullptr) << "the note goes once the text is a number";
+    typeText(days, QStringLiteral("2"));
+    click(w, "XPButton5");
+    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 12);
+    typeOver(days, QStringLiteral("x"));
+    QTest::keyClick(days, Qt::Key_Escape);
+    EXPECT_EQ(days->text(), QStringLiteral("12"));
+    EXPECT_EQ(host::MessageBoxes::shownBeside(days), nullptr);
+
     // Pasted at once, a fraction is refused whole.
     host::MessageBoxes::clearShown();
     days->setFocus();
     days->selectAll();
     days->insert(QStringLiteral("2,5"));
-    EXPECT_EQ(days->text(), QStringLiteral("45"));
     EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
     click(w, "XPButton5");
-    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 45);
+    EXPECT_EQ(days->text(), QStringLiteral("12"));
+    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 12);
 }
 
 // The daily rate is read at the store as every amount box reads an amount ("1.500" is fifteen
@@ -816,23 +850,88 @@ TEST(ControlPanel, AfterAddingAUserThePanelShowsTheNewUserPicked) {
     typeOver(find<qkxp::XPText>(w, "XPText25")->innerEdit(), QStringLiteral("mgómez"));
     auto* credit = find<widgets::XpCheckBox>(w, "xpCheckBox5");
     QTest::mouseClick(credit, Qt::LeftButton, {}, QPoint(6, credit->height() / 2));
-    const int creditTicked = credit->value();
     click(w, "XPButton34"); // "Guardar"
     ASSERT_EQ(firm.value("select count(*) from usuario where nombre = 'mgómez'").toInt(), 1);
+    ASSERT_NE(firm.value("select accesocredito from usuario where nombre = 'mgómez'").toInt(), 0);
 
     EXPECT_EQ(find<qkxp::XPText>(w, "XPText25")->text(), QString());
     auto* grid = find<widgets::DataGrid>(w, "DataGrid5");
     const QModelIndexList picked = grid->selectionModel()->selectedRows();
     ASSERT_EQ(picked.size(), 1);
     EXPECT_EQ(picked.first().row(), rowOf(grid, QStringLiteral("mgómez")));
-    EXPECT_EQ(credit->value(), creditTicked);
+    EXPECT_EQ(credit->value(), 1) << "the permission stored for the new user";
 
     // The next "Guardar" changes the user shown and adds nobody.
     QTest::mouseClick(credit, Qt::LeftButton, {}, QPoint(6, credit->height() / 2));
     click(w, "XPButton34");
     EXPECT_EQ(firm.value("select count(*) from usuario").toInt(), 2);
-    EXPECT_EQ(firm.value("select accesocredito from usuario where nombre = 'mgómez'").toInt() != 0,
-              creditTicked == 0);
+    EXPECT_EQ(firm.value("select accesocredito from usuario where nombre = 'mgómez'").toInt(), 0);
+}
+
+// A new user starts with no access, whoever is highlighted; picking a row leaves the new user
+// (dropped unsaved, as in the other windows) and the boxes show the picked user, whose "Guardar"
+// writes what is ticked then. Nobody gets another user's permissions, and no permission ticked for
+// one user lands on another.
+TEST(ControlPanel, ANewUserStartsWithNoAccessAndPickingARowLeavesIt) {
+    TestFirm firm;
+    firm.addUser("Jefeturaprima", data::passwords::hashForStorage("jefe"));
+    firm.addUser("ana", data::passwords::hashForStorage("a1"));
+    firm.exec(
+        "update usuario set accesocaja = -1, accesocliente = -1, accesocompras = -1, accesocredito = -1 "
+        "where nombre = 'Jefeturaprima'");
+    firm.exec("update usuario set accesocaja = -1, accesocliente = 0, accesocompras = 0, accesocredito = 0 "
+              "where nombre = 'ana'");
+    app::context().UsuarioActual = "Jefeturaprima";
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton33");
+    auto* grid = find<widgets::DataGrid>(w, "DataGrid5");
+    auto* name = find<qkxp::XPText>(w, "XPText25");
+    auto tick = [&](const char* box) {
+        auto* check = find<widgets::XpCheckBox>(w, box);
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+    };
+    auto shown = [&] {
+        QString ticks;
+        for (const char* b : {"xpCheckBox2", "xpCheckBox3", "xpCheckBox4", "xpCheckBox5"})
+            ticks += find<widgets::XpCheckBox>(w, b)->value() == 1 ? QLatin1Char('x') : QLatin1Char('-');
+        return ticks;
+    };
+    auto stored = [&](const QString& user) {
+        const QVariant ticks = firm.value(
+            "select (case when accesocaja <> 0 then 'x' else '-' end) || (case when accesocliente <> 0 then "
+            "'x' else '-' end) || (case when accesocompras <> 0 then 'x' else '-' end) || (case when "
+            "accesocredito <> 0 then 'x' else '-' end) from usuario where nombre = ?",
+            {user});
+        return ticks.isNull() ? QStringLiteral("(none)") : ticks.toString();
+    };
+
+    // "Nuevo Usuario" with ana highlighted, "carla" typed, ana's row picked, a tick, "Guardar".
+    clickRow(grid, rowOf(grid, QStringLiteral("ana")));
+    ASSERT_EQ(shown(), QStringLiteral("x---"));
+    click(w, "XPButton35"); // "Nuevo Usuario"
+    EXPECT_EQ(shown(), QStringLiteral("----")) << "a new user starts with no access";
+    typeOver(name->innerEdit(), QStringLiteral("carla"));
+    clickRow(grid, rowOf(grid, QStringLiteral("ana")));
+    EXPECT_EQ(shown(), QStringLiteral("x---")) << "the picked user";
+    EXPECT_EQ(name->text(), QString()) << "the unsaved new user is dropped";
+    tick("xpCheckBox4");    // "Acceso a Compras"
+    click(w, "XPButton34"); // "Guardar"
+    EXPECT_EQ(stored(QStringLiteral("carla")), QStringLiteral("(none)"));
+    EXPECT_EQ(stored(QStringLiteral("ana")), QStringLiteral("x-x-")) << "the user shown gets what is ticked";
+    EXPECT_EQ(firm.value("select count(*) from usuario").toInt(), 2);
+
+    // Added from the administrator's highlighted row: only what is ticked for the new user.
+    clickRow(grid, rowOf(grid, QStringLiteral("Jefeturaprima")));
+    ASSERT_EQ(shown(), QStringLiteral("xxxx"));
+    click(w, "XPButton35");
+    EXPECT_EQ(shown(), QStringLiteral("----"));
+    typeOver(name->innerEdit(), QStringLiteral("carla"));
+    tick("xpCheckBox3"); // "Acceso a Clientes"
+    click(w, "XPButton34");
+    EXPECT_EQ(stored(QStringLiteral("carla")), QStringLiteral("-x--"));
+    EXPECT_EQ(stored(QStringLiteral("Jefeturaprima")), QStringLiteral("xxxx"));
+    EXPECT_EQ(stored(QStringLiteral("ana")), QStringLiteral("x-x-"));
 }
 
 // A user who is not the administrator sees their own row only: names that differ from theirs in

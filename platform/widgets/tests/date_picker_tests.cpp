@@ -171,26 +171,60 @@ TEST_F(PickerWindow, TypedDatesAreTakenAndImpossibleOnesRefused) {
 }
 
 TEST_F(PickerWindow, ADoubleClickedDayIsTypedOverFieldByField) {
-    // 05/03/2026 held; the day or the month picked with a double-click, then typed over.
+    // 05/03/2026 held (or the date the case holds); the day or the month picked with a double-click,
+    // then typed over. Over 28/11/2026 every first digit is seen to replace both digits of the field,
+    // never to keep the old second one ("2" over 28 is the 2nd, not the 28th), each with Tab right
+    // after it and with a second digit.
     struct Case {
         bool month; // the month double-clicked instead of the day
         const char* typed;
         QDate expected;
         const char* shown;
+        QDate held = kHeld;
     };
+    const QDate k28Nov(2026, 11, 28);
     const Case cases[] = {
-        {false, "1", {2026, 3, 1}, "01/03/2026"},        {false, "3", {2026, 3, 3}, "03/03/2026"},
-        {false, "4", {2026, 3, 4}, "04/03/2026"},        {false, "9", {2026, 3, 9}, "09/03/2026"},
-        {false, "15", {2026, 3, 15}, "15/03/2026"},      {false, "1/", {2026, 3, 1}, "01/03/2026"},
-        {false, "2/7", {2026, 7, 2}, "02/07/2026"},      {false, "97", {2026, 7, 9}, "09/07/2026"},
-        {false, "09052024", {2024, 5, 9}, "09/05/2024"}, {false, "3112", {2026, 12, 31}, "31/12/2026"},
-        {true, "7", {2026, 7, 5}, "05/07/2026"},         {true, "1", {2026, 1, 5}, "05/01/2026"},
-        {true, "2", {2026, 2, 5}, "05/02/2026"},         {true, "12", {2026, 12, 5}, "05/12/2026"},
+        {false, "1", {2026, 3, 1}, "01/03/2026"},
+        {false, "3", {2026, 3, 3}, "03/03/2026"},
+        {false, "4", {2026, 3, 4}, "04/03/2026"},
+        {false, "9", {2026, 3, 9}, "09/03/2026"},
+        {false, "15", {2026, 3, 15}, "15/03/2026"},
+        {false, "1/", {2026, 3, 1}, "01/03/2026"},
+        {false, "2/7", {2026, 7, 2}, "02/07/2026"},
+        {false, "97", {2026, 7, 9}, "09/07/2026"},
+        {false, "09052024", {2024, 5, 9}, "09/05/2024"},
+        {false, "3112", {2026, 12, 31}, "31/12/2026"},
+        {true, "7", {2026, 7, 5}, "05/07/2026"},
+        {true, "1", {2026, 1, 5}, "05/01/2026"},
+        {true, "2", {2026, 2, 5}, "05/02/2026"},
+        {true, "12", {2026, 12, 5}, "05/12/2026"},
         {true, "1/2027", {2027, 1, 5}, "05/01/2027"},
+        // Over 28/11/2026: each digit alone, then Tab, and each as the first of two.
+        {false, "1", {2026, 11, 1}, "01/11/2026", k28Nov},
+        {false, "2", {2026, 11, 2}, "02/11/2026", k28Nov},
+        {false, "3", {2026, 11, 3}, "03/11/2026", k28Nov},
+        {false, "4", {2026, 11, 4}, "04/11/2026", k28Nov},
+        {false, "5", {2026, 11, 5}, "05/11/2026", k28Nov},
+        {false, "6", {2026, 11, 6}, "06/11/2026", k28Nov},
+        {false, "7", {2026, 11, 7}, "07/11/2026", k28Nov},
+        {false, "8", {2026, 11, 8}, "08/11/2026", k28Nov},
+        {false, "9", {2026, 11, 9}, "09/11/2026", k28Nov},
+        {false, "07", {2026, 11, 7}, "07/11/2026", k28Nov},
+        {false, "19", {2026, 11, 19}, "19/11/2026", k28Nov},
+        {false, "21", {2026, 11, 21}, "21/11/2026", k28Nov},
+        {false, "30", {2026, 11, 30}, "30/11/2026", k28Nov},
+        {false, "2/", {2026, 11, 2}, "02/11/2026", k28Nov},
+        {true, "1", {2026, 1, 28}, "28/01/2026", k28Nov},
+        {true, "2", {2026, 2, 28}, "28/02/2026", k28Nov},
+        {true, "9", {2026, 9, 28}, "28/09/2026", k28Nov},
+        {true, "10", {2026, 10, 28}, "28/10/2026", k28Nov},
+        {true, "03", {2026, 3, 28}, "28/03/2026", k28Nov},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 \"%2\"").arg(c.month ? "month" : "day", c.typed).toStdString());
-        picker->setValue(kHeld);
+        SCOPED_TRACE(QStringLiteral("%1 \"%2\" over %3")
+                         .arg(c.month ? "month" : "day", c.typed, c.held.toString(Qt::ISODate))
+                         .toStdString());
+        picker->setValue(c.held);
         host::MessageBoxes::clearShown();
         tabIntoPicker();
         // Where the field is drawn: the caret's place inside it.
@@ -204,7 +238,8 @@ TEST_F(PickerWindow, ADoubleClickedDayIsTypedOverFieldByField) {
         const QPoint field(picker->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(),
                            picker->height() / 2);
         QTest::mouseDClick(picker, Qt::LeftButton, {}, field);
-        ASSERT_EQ(picker->selectedText(), QString::fromLatin1(c.month ? "03" : "05"));
+        ASSERT_EQ(picker->selectedText(),
+                  c.held.toString(c.month ? QStringLiteral("MM") : QStringLiteral("dd")));
         type(QString::fromLatin1(c.typed));
         press(Qt::Key_Tab);
         EXPECT_EQ(focused(), after);
