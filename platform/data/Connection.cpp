@@ -263,12 +263,15 @@ QString Connection::failureMessage() const {
     if ((code & 0xFF) == SQLITE_FULL) {
         // The engine says "full" too when a table's automatic number has reached the highest one
         // there is: that is no matter of disk space, and freeing space would not help.
-        if (const QString table = exhaustedNumbering(db_); !table.isEmpty())
-            return failed + QStringLiteral(
-                                "La tabla %1 ya usó el número automático más alto posible (%2): no se pueden "
-                                "agregar más registros a ella. Los datos quedaron como estaban; consulte al "
-                                "servicio técnico para renumerar la tabla.")
-                                .arg(table, QString::number(std::numeric_limits<qint64>::max()));
+        if (const QString table = exhaustedNumbering(db_); !table.isEmpty()) {
+            logEngineFailure(code, QStringLiteral("the automatic number of %1 is exhausted").arg(table),
+                             QDir::toNativeSeparators(path_));
+            return failed +
+                   QStringLiteral("Los registros de este tipo ya usaron el número automático más alto "
+                                  "posible (%1): no se pueden agregar más. Los datos quedaron como "
+                                  "estaban; consulte al servicio técnico para renumerarlos.")
+                       .arg(QString::number(std::numeric_limits<qint64>::max()));
+        }
     }
     if (code == SQLITE_CONSTRAINT_TRIGGER || told.isEmpty()) return failed + engineMessage();
     return failed + told + QStringLiteral(" Los datos quedaron como estaban.");
