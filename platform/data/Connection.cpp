@@ -70,12 +70,18 @@ private:
 // again in one transaction, taken with the file's write lock so that two copies started together
 // do it once.
 DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
+    QElapsedTimer took;
+    took.start();
     keys::KeyState state = keys::compare(db);
+    qCDebug(lcDatabase, "%lld ms: the key tables compared with their rows", took.elapsed());
     if (state.inStep()) return {};
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
     state = keys::compare(db);
+    // The indexes of a large firm's key tables are sorted in memory rather than in files.
+    sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
     int rc = state.inStep() ? SQLITE_OK : keys::rebuild(db, state, progress);
+    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int code = sqlite3_extended_errcode(db);

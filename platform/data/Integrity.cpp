@@ -1,12 +1,14 @@
 #include "Integrity.h"
 
 #include "EngineErrors.h"
+#include "FolderLock.h"
 #include "KeyTables.h"
 #include "Schema.h"
 #include "SpanishText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 namespace data {
@@ -136,6 +138,10 @@ IntegrityReport checkFileIntegrity(const QString& path, IntegrityDepth depth, in
 
 KeyTablesReport checkKeyTables(const QString& path) {
     KeyTablesReport report;
+    // A copy of the program that is creating or converting the file makes its key tables after its
+    // schema: the comparison waits for it, as another copy's open does.
+    FolderLock opening;
+    (void)opening.acquire(QFileInfo(path).absolutePath());
     Handle h;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,

@@ -1,10 +1,12 @@
 #include "KeyTables.h"
 
+#include "EngineErrors.h"
 #include "Schema.h"
 
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -247,22 +249,66 @@ QStringList trigramCountTriggers(const SearchKeyTable& k) {
 
 QStringList trigramTableSql(const SearchKeyTable& k) {
     const QString grams = quoted(schema::trigramTable(k)), counts = quoted(schema::trigramCountTable(k));
-    // Read in trigram order, the rows go to the end of the table one after another instead of all
-    // over it: the table is written once, whatever its size.
-    return QStringList{
-               QStringLiteral("CREATE TABLE %1 (trigrama INTEGER NOT NULL, id INTEGER NOT NULL, PRIMARY KEY "
-                              "(trigrama, id)) WITHOUT ROWID")
-                   .arg(grams),
-               QStringLiteral("INSERT INTO %1 (trigrama, id) SELECT g.value, t.rowid FROM %2 t, "
-                              "es_trigramas(t.%3) g ORDER BY 1, 2")
-                   .arg(grams, quoted(k.table), quoted(k.trigramColumn)),
-               QStringLiteral("CREATE TABLE %1 (trigrama INTEGER PRIMARY KEY, filas INTEGER NOT NULL)")
-                   .arg(counts),
-               QStringLiteral(
-                   "INSERT INTO %1 (trigrama, filas) SELECT trigrama, count(*) FROM %2 GROUP BY trigrama")
-                   .arg(counts, grams),
-           } +
-           trigramCountTriggers(k);
+    return {
+        QStringLiteral("CREATE TABLE %1 (trigrama INTEGER NOT NULL, id INTEGER NOT NULL, PRIMARY KEY "
+                       "(trigrama, id)) WITHOUT ROWID")
+            .arg(grams),
+        QStringLiteral("CREATE TABLE %1 (trigrama INTEGER PRIMARY KEY, filas INTEGER NOT NULL)").arg(counts),
+    };
+}
+
+// The trigram rows of every title, and the count of each trigram. Read in any order (as the titles
+// come), then sorted here and written in trigram order, so that each table is written once from its
+// first page to its last whatever its size: SQLite's own sort of millions of rows spills to files
+// and costs ten times as much. The trigrams are those of es_trigramas, the same the triggers write.
+int fillTrigrams(sqlite3* db, const SearchKeyTable& k) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT g.value, t.rowid FROM %1 t, es_trigramas(t.%2) g")
+                                   .arg(quoted(k.table), quoted(k.trigramColumn))
+                                   .toUtf8();
+        if (int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr); rc != SQLITE_OK)
+            return rc;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            rows.emplace_back(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) return rc;
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const auto write = [&](const QString& sql, auto&& each) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray u = sql.toUtf8();
+        int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, nullptr);
+        for (std::size_t i = 0; rc == SQLITE_OK && i < rows.size();) {
+            const std::size_t next = each(st, i);
+            rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+            sqlite3_reset(st);
+            i = next;
+        }
+        sqlite3_finalize(st);
+        return rc;
+    };
+    int rc = write(
+        QStringLiteral("INSERT INTO %1 (trigrama, id) VALUES (?, ?)").arg(quoted(schema::trigramTable(k))),
+        [&](sqlite3_stmt* st, std::size_t i) {
+            sqlite3_bind_int64(st, 1, rows[i].first);
+            sqlite3_bind_int64(st, 2, rows[i].second);
+            return i + 1;
+        });
+    if (rc != SQLITE_OK) return rc;
+    return write(QStringLiteral("INSERT INTO %1 (trigrama, filas) VALUES (?, ?)")
+                     .arg(quoted(schema::trigramCountTable(k))),
+                 [&](sqlite3_stmt* st, std::size_t i) {
+                     std::size_t end = i;
+                     while (end < rows.size() && rows[end].first == rows[i].first)
+                         ++end;
+                     sqlite3_bind_int64(st, 1, rows[i].first);
+                     sqlite3_bind_int64(st, 2, qint64(end - i));
+                     return end;
+                 });
 }
 
 // ---- reading the file -----------------------------------------------------------------------
@@ -350,12 +396,13 @@ bool inStep(sqlite3* db, const SearchKeyTable& k) {
     if (!hasObject(db, "table", grams) || !hasObject(db, "table", counts)) return false;
     for (const QString& trigger : trigramCountTriggers(k))
         if (!hasObject(db, "trigger", trigger.section(QLatin1Char('"'), 1, 1))) return false;
-    Query g(db, QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT coalesce(sum(filas), 0) FROM %2), "
-                               "(SELECT count(*) FROM %2 WHERE filas <= 0)")
-                    .arg(quoted(grams), quoted(counts)));
+    // The counts of the trigrams (kept by triggers of the file, which any tool runs) stand for the
+    // trigram rows: a few thousand rows are read instead of millions. A trigram no title holds any
+    // more keeps its count of 0.
+    Query g(db, QStringLiteral("SELECT coalesce(sum(filas), 0), count(*) FILTER (WHERE filas < 0) FROM %1")
+                    .arg(quoted(counts)));
     if (!g.row()) return false;
-    return sqlite3_column_int64(g.st, 0) == keyed.trigrams &&
-           sqlite3_column_int64(g.st, 1) == keyed.trigrams && sqlite3_column_int64(g.st, 2) == 0;
+    return sqlite3_column_int64(g.st, 0) == keyed.trigrams && sqlite3_column_int64(g.st, 1) == 0;
 }
 
 int rebuildOne(sqlite3* db, const SearchKeyTable& k) {
@@ -366,7 +413,19 @@ int rebuildOne(sqlite3* db, const SearchKeyTable& k) {
                    << QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(schema::trigramCountTable(k)));
     statements << createKeyTable(k) << writeKeyRows(k, {}, false) << keyIndexes(k);
     if (k.trigramColumn) statements << trigramTableSql(k);
-    for (const QString& sql : statements)
+    for (const QString& sql : statements) {
+        QElapsedTimer took;
+        took.start();
+        if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+        qCDebug(lcDatabase, "%lld ms: %s", took.elapsed(), qUtf8Printable(sql.left(120)));
+    }
+    if (!k.trigramColumn) return SQLITE_OK;
+    QElapsedTimer took;
+    took.start();
+    if (int rc = fillTrigrams(db, k); rc != SQLITE_OK) return rc;
+    qCDebug(lcDatabase, "%lld ms: the trigrams of %s", took.elapsed(), k.table);
+    // The counts follow the trigram rows from now on.
+    for (const QString& sql : trigramCountTriggers(k))
         if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
     return SQLITE_OK;
 }
@@ -385,8 +444,12 @@ int registerFunctions(sqlite3* db) {
 
 KeyState compare(sqlite3* db) {
     KeyState state;
-    for (const SearchKeyTable& k : schema::searchKeyTables())
+    for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        QElapsedTimer took;
+        took.start();
         if (!inStep(db, k)) state.staleTables << QLatin1String(k.keyTable);
+        qCDebug(lcDatabase, "%lld ms: %s compared", took.elapsed(), k.keyTable);
+    }
     for (const auto& [name, sql] : schema::fileTriggers()) {
         Query q(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"));
         const QByteArray n = name.toUtf8();

@@ -288,6 +288,10 @@ TEST_F(Firm, TitlesWrittenOrDamagedOutsideAreFoundAfterTheNextStart) {
         env.execute("update expediente set descripcion = 'Otro título' where autoexpediente = 3").ok());
     EXPECT_EQ(casesTitled(env, QStringLiteral("gómez s/ dañ")), QList<qint64>{1});
     EXPECT_EQ(casesTitled(env, QStringLiteral("otro tít")), QList<qint64>{3});
+    ASSERT_TRUE(env.execute("delete from expediente where autoexpediente = 3").ok());
+    env.Connection1().close();
+    const auto [after, toldAfter] = check();
+    EXPECT_EQ(after, 0) << toldAfter.toStdString();
 }
 
 // Every step of the schema can run again on a file that already has it: a version set back by
