@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTime>
 #include <limits>
 #include <sqlite3.h>
@@ -75,6 +76,13 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     keys::KeyState state = keys::compare(db);
     qCDebug(lcDatabase, "%lld ms: the key tables compared with their rows", took.elapsed());
     if (state.inStep()) return {};
+    // Made again, key tables are written once into pages of their own: through a rollback journal
+    // they go straight to the file, where the write-ahead log would write them twice (the log, then
+    // its copy into the file). Only a connection alone with the file may switch; another program
+    // that holds it open keeps the log in use, which is only slower.
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    const auto backToTheLog =
+        qScopeGuard([db] { sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); });
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
     state = keys::compare(db);
@@ -82,7 +90,9 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
     int rc = state.inStep() ? SQLITE_OK : keys::rebuild(db, state, progress);
     sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    took.start();
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    qCDebug(lcDatabase, "%lld ms: the key tables written", took.elapsed());
     if (rc != SQLITE_OK) {
         const int code = sqlite3_extended_errcode(db);
         logEngineFailure(code, QString::fromUtf8(sqlite3_errmsg(db)), QStringLiteral("Rehacer las claves"));
