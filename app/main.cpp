@@ -8,6 +8,7 @@
 #include "host/Translations.h"
 #include "login/LoginWindow.h"
 #include "mainwindow/MainWindow.h"
+#include "startup/StartProgress.h"
 #include "startup/Startup.h"
 
 #include <QApplication>
@@ -34,7 +35,14 @@ int main(int argc, char** argv) {
         host::MessageBoxes::show(message, host::vbCritical, QStringLiteral("Aviso del sistema"));
     });
 
+    // Converting a firm's file of an earlier version, or making its key tables again, takes a while:
+    // a window says so from the first moment.
+    app::StartProgress progress;
+    data::Connection::setOpenProgress(
+        [&progress](const QString& what, int done, int total) { progress.report(what, done, total); });
     const app::StartResult started = app::start(environment, options, app::askAdministratorPassword);
+    data::Connection::setOpenProgress({});
+    progress.finish();
     for (const QString& warning : started.warnings)
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(warning));
     if (started.exitCode != app::StartOk) {

@@ -46,6 +46,15 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
                              static_cast<long long>(report.findings.size() - kShownFindings));
             return StartDamagedDatabase;
         }
+        // Key tables out of step with their rows hide notices from the due listings: told, and left
+        // for the next start to mend (a check changes nothing).
+        if (report.checked) {
+            const data::KeyTablesReport keys = data::checkKeyTables(databasePath);
+            if (!keys.message.isEmpty()) {
+                std::fprintf(stderr, "Torvane: %s\n", qPrintable(keys.message));
+                return StartDamagedDatabase;
+            }
+        }
     }
     data::DataEnvironment environment;
     QObject::connect(&environment, &data::DataEnvironment::errorOccurred, [](const QString& message) {

@@ -2,6 +2,7 @@
 
 #include "EngineErrors.h"
 #include "FolderLock.h"
+#include "KeyTables.h"
 #include "PrivateFiles.h"
 #include "Schema.h"
 #include "SearchKeys.h"
@@ -10,9 +11,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTime>
+#include <limits>
 #include <sqlite3.h>
 
 namespace data {
@@ -20,6 +24,86 @@ namespace data {
 namespace {
 
 int g_busyTimeoutMs = 5000;
+keys::Progress g_openProgress;
+
+// A step of the open that runs long reports what it does, and keeps reporting while the engine
+// works on one long statement, so that a progress window stays drawn and up to date.
+class OpenSteps {
+public:
+    OpenSteps(sqlite3* db, keys::Progress report) : db_(db), report_(std::move(report)) {
+        if (!report_) return;
+        sqlite3_progress_handler(db_, 20000, &OpenSteps::pulse, this);
+    }
+    ~OpenSteps() {
+        if (report_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
+    OpenSteps(const OpenSteps&) = delete;
+    OpenSteps& operator=(const OpenSteps&) = delete;
+    [[nodiscard]] keys::Progress progress() {
+        if (!report_) return {};
+        return [this](const QString& what, int done, int total) {
+            if (!what.isEmpty()) what_ = what;
+            done_ = done;
+            total_ = total;
+            since_.start();
+            report_(what_, done_, total_);
+        };
+    }
+
+private:
+    static int pulse(void* self) {
+        auto* steps = static_cast<OpenSteps*>(self);
+        if (!steps->what_.isEmpty() && steps->since_.isValid() && steps->since_.elapsed() >= 40) {
+            steps->since_.start();
+            steps->report_(steps->what_, steps->done_, steps->total_);
+        }
+        return 0;
+    }
+    sqlite3* db_;
+    keys::Progress report_;
+    QString what_;
+    int done_ = 0, total_ = 0;
+    QElapsedTimer since_;
+};
+
+// The key tables in step with their rows, the triggers of the file in place (another program may
+// have written rows, or removed a key row or a trigger, since the last start): what differs is made
+// again in one transaction, taken with the file's write lock so that two copies started together
+// do it once.
+DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
+    QElapsedTimer took;
+    took.start();
+    keys::KeyState state = keys::compare(db);
+    qCDebug(lcDatabase, "%lld ms: the key tables compared with their rows", took.elapsed());
+    if (state.inStep()) return {};
+    // Made again, key tables are written once into pages of their own: through a rollback journal
+    // they go straight to the file, where the write-ahead log would write them twice (the log, then
+    // its copy into the file). Only a connection alone with the file may switch; another program
+    // that holds it open keeps the log in use, which is only slower.
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    const auto backToTheLog =
+        qScopeGuard([db] { sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); });
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
+    state = keys::compare(db);
+    // The indexes of a large firm's key tables are sorted in memory rather than in files.
+    sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
+    int rc = state.inStep() ? SQLITE_OK : keys::rebuild(db, state, progress);
+    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    took.start();
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    qCDebug(lcDatabase, "%lld ms: the key tables written", took.elapsed());
+    if (rc != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(db);
+        logEngineFailure(code, QString::fromUtf8(sqlite3_errmsg(db)), QStringLiteral("Rehacer las claves"));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        const QString told = engineFailureText(code);
+        return DbResult::failure(
+            QStringLiteral("No se pudieron preparar las claves de búsqueda y de los listados. ") +
+            (told.isEmpty() ? QStringLiteral("La base de datos quedó como estaba.") : told));
+    }
+    return {};
+}
 
 QString prefixFor(int code, const QString& path) {
     switch (code & 0xFF) {
@@ -43,10 +127,26 @@ QString prefixFor(int code, const QString& path) {
     }
 }
 
+// The table whose automatic number is at the highest value, if any.
+QString exhaustedNumbering(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    QString table;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_sequence WHERE seq >= 9223372036854775807 LIMIT 1",
+                           -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return table;
+}
+
 } // namespace
 
 void Connection::setBusyTimeoutMs(int ms) {
     g_busyTimeoutMs = ms;
+}
+
+void Connection::setOpenProgress(std::function<void(const QString&, int, int)> progress) {
+    g_openProgress = std::move(progress);
 }
 
 Connection::~Connection() {
@@ -116,6 +216,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, g_busyTimeoutMs);
     if ((rc = spanish::registerOn(db)) != SQLITE_OK) return failWith(rc);
+    if ((rc = keys::registerFunctions(db)) != SQLITE_OK) return failWith(rc);
 
     // Reading the header first tells a foreign or damaged file apart before anything is written.
     if ((rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr)) != SQLITE_OK)
@@ -141,10 +242,20 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     // a first start that failed leaves a file without tables, which the next start treats as new.
     const bool empty = schema::storedVersion(db) == 0;
     notices_.clear();
-    if (auto r = schema::createOrMigrate(db, schema::kSchemaVersion, &notices_); !r.ok()) {
-        sqlite3_close_v2(db);
-        return DbResult::failure(QStringLiteral("No se pudo abrir la base de datos %1.\n\n").arg(native) +
-                                 r.message());
+    {
+        OpenSteps steps(db, g_openProgress);
+        DbResult r = schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress());
+        // A new file gets its (empty) key tables at once: nothing to show for it.
+        if (r.ok()) r = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress());
+        if (r.ok() && (rc = keys::installConnectionTriggers(db)) != SQLITE_OK)
+            r = DbResult::failure(QStringLiteral("No se pudieron preparar las claves de búsqueda y de los "
+                                                 "listados. ") +
+                                  engineFailureText(sqlite3_extended_errcode(db)));
+        if (!r.ok()) {
+            sqlite3_close_v2(db);
+            return DbResult::failure(QStringLiteral("No se pudo abrir la base de datos %1.\n\n").arg(native) +
+                                     r.message());
+        }
     }
     createdNew_ = empty;
     db_ = db;
@@ -165,6 +276,19 @@ QString Connection::failureMessage() const {
     // statement the engine cannot run at all (the program's fault, not the user's) keeps the
     // engine's words for whoever reads the report.
     const QString told = engineFailureText(code);
+    if ((code & 0xFF) == SQLITE_FULL) {
+        // The engine says "full" too when a table's automatic number has reached the highest one
+        // there is: that is no matter of disk space, and freeing space would not help.
+        if (const QString table = exhaustedNumbering(db_); !table.isEmpty()) {
+            logEngineFailure(code, QStringLiteral("the automatic number of %1 is exhausted").arg(table),
+                             QDir::toNativeSeparators(path_));
+            return failed +
+                   QStringLiteral("Los registros de este tipo ya usaron el número automático más alto "
+                                  "posible (%1): no se pueden agregar más. Los datos quedaron como "
+                                  "estaban; consulte al servicio técnico para renumerarlos.")
+                       .arg(QString::number(std::numeric_limits<qint64>::max()));
+        }
+    }
     if (code == SQLITE_CONSTRAINT_TRIGGER || told.isEmpty()) return failed + engineMessage();
     return failed + told + QStringLiteral(" Los datos quedaron como estaban.");
 }

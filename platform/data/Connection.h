@@ -48,6 +48,11 @@ public:
 
     // How long a statement waits for another program's lock before failing (default 5 s).
     static void setBusyTimeoutMs(int ms);
+    // Who hears of the long steps of an open (a file of an earlier version converted, key tables
+    // made again): what is being done, in Spanish, and parts done of all; called often enough
+    // during a long step (about every 40 ms) for a progress window to stay drawn. Never called
+    // when an open has nothing long to do.
+    static void setOpenProgress(std::function<void(const QString& what, int done, int total)> progress);
 
     // One statement without rows, parameters bound ('?'). When rowsAffected is given it receives
     // how many rows the statement inserted, changed or deleted (0 for any other statement).

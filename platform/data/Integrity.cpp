@@ -1,10 +1,14 @@
 #include "Integrity.h"
 
 #include "EngineErrors.h"
+#include "FolderLock.h"
+#include "KeyTables.h"
+#include "Schema.h"
 #include "SpanishText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 namespace data {
@@ -129,6 +133,44 @@ IntegrityReport checkFileIntegrity(const QString& path, IntegrityDepth depth, in
     }
     report.damagedTables = damagedTables(h.db, depth);
     report.message = damagedMessage(native, report, report.findings.size() >= maxFindings);
+    return report;
+}
+
+KeyTablesReport checkKeyTables(const QString& path) {
+    KeyTablesReport report;
+    // A copy of the program that is creating or converting the file makes its key tables after its
+    // schema: the comparison waits for it, as another copy's open does.
+    FolderLock opening;
+    (void)opening.acquire(QFileInfo(path).absolutePath());
+    Handle h;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        spanish::registerOn(h.db) != SQLITE_OK || keys::registerFunctions(h.db) != SQLITE_OK)
+        return report;
+    sqlite3_busy_timeout(h.db, 5000);
+    if (schema::storedVersion(h.db) != schema::kSchemaVersion) return report;
+    // One read transaction: the tables and their keys are compared as of one moment.
+    sqlite3_exec(h.db, "BEGIN", nullptr, nullptr, nullptr);
+    const keys::KeyState state = keys::compare(h.db);
+    sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr);
+    if (!state.checked) return report;
+    report.checked = true;
+    report.staleTables = state.staleTables;
+    report.missingTriggers = state.missingTriggers;
+    QStringList parts;
+    if (!state.staleTables.isEmpty())
+        parts << QStringLiteral("Las tablas de claves %1 no coinciden con sus filas: las búsquedas y los "
+                                "listados de vencimientos pueden no mostrar algunos registros.")
+                     .arg(state.staleTables.join(QStringLiteral(", ")));
+    if (!state.missingTriggers.isEmpty())
+        parts << QStringLiteral("Faltan o fueron cambiadas reglas de la base de datos (disparadores %1).")
+                     .arg(state.missingTriggers.join(QStringLiteral(", ")));
+    if (!parts.isEmpty())
+        report.message =
+            parts.join(QLatin1Char(' ')) +
+            QStringLiteral(" Los datos están completos: el próximo inicio del programa lo corrige "
+                           "solo, antes de mostrar la primera ventana.");
     return report;
 }
 

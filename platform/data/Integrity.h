@@ -25,4 +25,17 @@ struct IntegrityReport {
 [[nodiscard]] IntegrityReport checkFileIntegrity(const QString& path, IntegrityDepth depth,
                                                  int maxFindings = 100);
 
+// The key tables (KeyTables.h) compared with their rows, through a connection that only reads: what
+// another program left out of step (rows written without their keys, key rows removed or changed,
+// a key table or a trigger of the file removed). Nothing is mended here: the next start of the
+// program makes again what differs. A file of an earlier version is not compared (the start
+// converts it and makes its key tables).
+struct KeyTablesReport {
+    bool checked = false;
+    QStringList staleTables;     // key tables out of step
+    QStringList missingTriggers; // triggers of the file missing or changed
+    QString message;             // for the user, in Spanish; empty when in step
+};
+[[nodiscard]] KeyTablesReport checkKeyTables(const QString& path);
+
 } // namespace data

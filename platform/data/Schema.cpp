@@ -1,5 +1,8 @@
 #include "Schema.h"
 
+#include "EngineErrors.h"
+#include "KeyTables.h"
+
 #include <sqlite3.h>
 
 #include <QRegularExpression>
@@ -183,6 +186,19 @@ int exec(sqlite3* db, const QString& sql) {
     return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
 }
 
+bool hasColumn(sqlite3* db, const char* table, const char* column) {
+    sqlite3_stmt* st = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE", -1, &st,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, column, -1, SQLITE_STATIC);
+        found = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
 int createVersion1(sqlite3* db) {
     for (const auto& t : kTables) {
         if (int rc = exec(db, createTableSql(t)); rc != SQLITE_OK) return rc;
@@ -207,20 +223,24 @@ const std::pair<const char*, ColumnDef> kAddedColumns[] = {
 // rows are given the ledger whose debt they match (a client debt when both match), and the ledger
 // and period queries get their indexes.
 int addPaymentLedger(sqlite3* db) {
+    if (!hasColumn(db, "pagosparcial", "libro"))
+        if (int rc = exec(db, QStringLiteral("ALTER TABLE pagosparcial ADD COLUMN \"libro\" TEXT COLLATE ES "
+                                             "DEFAULT 'C'"));
+            rc != SQLITE_OK)
+            return rc;
     const char* const statements[] = {
-        "ALTER TABLE pagosparcial ADD COLUMN \"libro\" TEXT COLLATE ES DEFAULT 'C'",
         "UPDATE pagosparcial SET libro = 'D' WHERE NOT EXISTS (SELECT 1 FROM cuentacorr c WHERE "
         "c.inscrip = pagosparcial.inscrip AND c.emision = pagosparcial.emision) AND EXISTS (SELECT 1 FROM "
         "deudacuentacorriente d WHERE d.inscrip = pagosparcial.inscrip AND d.emision = pagosparcial.emision)",
-        "CREATE INDEX ix_pagosparcial_debt ON pagosparcial(libro, inscrip, emision)",
-        "CREATE INDEX ix_pagosparcial_fechapago ON pagosparcial(fechapago)",
-        "CREATE INDEX ix_cuentacorr_emision ON cuentacorr(emision)",
-        "CREATE INDEX ix_cuentacorr_fecha ON cuentacorr(fecha)",
-        "CREATE INDEX ix_cuentacorr_fechapago ON cuentacorr(fechapago)",
-        "CREATE INDEX ix_deudacuentacorriente_fecha ON deudacuentacorriente(fecha)",
-        "CREATE INDEX ix_deudacuentacorriente_fechapago ON deudacuentacorriente(fechapago)",
-        "CREATE INDEX ix_gastos_fecha ON gastos(fecha)",
-        "CREATE INDEX ix_deudaclientes_apellido ON deudaclientes(apellido)",
+        "CREATE INDEX IF NOT EXISTS ix_pagosparcial_debt ON pagosparcial(libro, inscrip, emision)",
+        "CREATE INDEX IF NOT EXISTS ix_pagosparcial_fechapago ON pagosparcial(fechapago)",
+        "CREATE INDEX IF NOT EXISTS ix_cuentacorr_emision ON cuentacorr(emision)",
+        "CREATE INDEX IF NOT EXISTS ix_cuentacorr_fecha ON cuentacorr(fecha)",
+        "CREATE INDEX IF NOT EXISTS ix_cuentacorr_fechapago ON cuentacorr(fechapago)",
+        "CREATE INDEX IF NOT EXISTS ix_deudacuentacorriente_fecha ON deudacuentacorriente(fecha)",
+        "CREATE INDEX IF NOT EXISTS ix_deudacuentacorriente_fechapago ON deudacuentacorriente(fechapago)",
+        "CREATE INDEX IF NOT EXISTS ix_gastos_fecha ON gastos(fecha)",
+        "CREATE INDEX IF NOT EXISTS ix_deudaclientes_apellido ON deudaclientes(apellido)",
     };
     for (const char* sql : statements)
         if (int rc = exec(db, QString::fromLatin1(sql)); rc != SQLITE_OK) return rc;
@@ -239,14 +259,6 @@ int addNoticeNumberIndexes(sqlite3* db) {
         if (int rc = exec(db, QString::fromLatin1(sql)); rc != SQLITE_OK) return rc;
     return SQLITE_OK;
 }
-
-// The key tables as the steps 3 -> 4 and 4 -> 5 made them; those steps keep making them so.
-const std::vector<SearchKeyTable> kSearchKeyTables = {
-    {"clientes", "clientes_claves", {"apellido", "nombre"}, {}},
-    {"expediente", "expediente_claves", {"APELLNOM", "descripcion", "jusgado"}, {"jusgado"}},
-    {"deudaclientes", "deudaclientes_claves", {"apellido", "nombre"}, {}},
-    {"jusgado", "jusgado_claves", {"juzgado"}, {}},
-};
 
 // The key tables as they stand now: those of the earlier steps, the case files' key table with the
 // columns the court rounds test and order by, and one for each kind of notice, so that every court
@@ -346,71 +358,6 @@ int rebuildWithoutSpanishCollation(sqlite3* db, const QString& table, const QStr
     return SQLITE_OK;
 }
 
-// The triggers that keep a key table in step with its table: search keys, and sort keys from the
-// step that added them.
-QStringList searchKeyTriggerSql(const SearchKeyTable& k, bool withSortKeys) {
-    const QString table = QLatin1String(k.table), keys = QLatin1String(k.keyTable);
-    QString rowKey;
-    if (const TableDef* def = data::schema::table(table))
-        for (const auto& c : def->columns)
-            if (c.autoNumber) rowKey = QLatin1String(c.name);
-    QStringList cols, keyCols, newKeys;
-    for (const char* c : k.columns) {
-        const QString col = QLatin1String(c);
-        cols << quoted(col);
-        keyCols << quoted(col);
-        newKeys << QStringLiteral("es_clave(NEW.%1)").arg(quoted(col));
-    }
-    if (withSortKeys)
-        for (const char* c : k.orderColumns) {
-            keyCols << quoted(sortKeyColumn(QLatin1String(c)));
-            newKeys << QStringLiteral("es_orden(NEW.%1)").arg(quoted(QLatin1String(c)));
-        }
-    const QString replaceRow =
-        QStringLiteral("INSERT OR REPLACE INTO %1 (id, %2) VALUES (NEW.rowid, %3);")
-            .arg(quoted(keys), keyCols.join(QStringLiteral(", ")), newKeys.join(QStringLiteral(", ")));
-    QStringList out;
-    out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(quoted(keys + QStringLiteral("_ins")), quoted(table), replaceRow);
-    // Any change of a searched column or of the row id itself moves the keys with it.
-    QStringList watched = cols;
-    if (!rowKey.isEmpty()) watched << quoted(rowKey);
-    out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN DELETE FROM %4 WHERE id = "
-                          "OLD.rowid; %5 END")
-               .arg(quoted(keys + QStringLiteral("_upd")), watched.join(QStringLiteral(", ")), quoted(table),
-                    quoted(keys), replaceRow);
-    out << QStringLiteral(
-               "CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN DELETE FROM %3 WHERE id = OLD.rowid; END")
-               .arg(quoted(keys + QStringLiteral("_del")), quoted(table), quoted(keys));
-    return out;
-}
-
-// A key table as the step that introduced key tables made it: search keys only.
-QStringList searchKeyTableSql(const SearchKeyTable& k) {
-    const QString table = QLatin1String(k.table), keys = QLatin1String(k.keyTable);
-    QStringList cols, folded;
-    for (const char* c : k.columns) {
-        const QString col = QLatin1String(c);
-        cols << quoted(col);
-        folded << QStringLiteral("es_clave(%1)").arg(quoted(col));
-    }
-    QStringList out;
-    out << QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, %2)")
-               .arg(quoted(keys),
-                    QStringList(cols)
-                        .replaceInStrings(QRegularExpression(QStringLiteral("$")), QStringLiteral(" TEXT"))
-                        .join(QStringLiteral(", ")));
-    out << QStringLiteral("INSERT INTO %1 (id, %2) SELECT rowid, %3 FROM %4")
-               .arg(quoted(keys), cols.join(QStringLiteral(", ")), folded.join(QStringLiteral(", ")),
-                    quoted(table));
-    for (const char* c : k.columns)
-        out << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
-                   .arg(quoted(QStringLiteral("ix_%1_%2").arg(keys, QString::fromLatin1(c).toLower())),
-                        quoted(keys), quoted(QLatin1String(c)));
-    out << searchKeyTriggerSql(k, false);
-    return out;
-}
-
 // The schema no longer names the program's own collation, so any SQLite tool opens and checks a
 // firm's file; text columns compare ignoring (ASCII) case in any tool, and the data layer keeps
 // Spanish order and matching in its queries. The searched name columns get their key tables.
@@ -452,258 +399,44 @@ int addSearchKeys(sqlite3* db) {
                 continue;
             }
             // Indexes of a table that was not rebuilt are still there.
-            if (int rc = exec(
-                    db, QString(o.sql).replace(QRegularExpression(QStringLiteral("^CREATE\\s+INDEX\\s+"),
-                                                                  QRegularExpression::CaseInsensitiveOption),
-                                               QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
-                rc != SQLITE_OK)
-                return rc;
+            static const QRegularExpression create(
+                QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?INDEX\\s+(IF\\s+NOT\\s+EXISTS\\s+)?"),
+                QRegularExpression::CaseInsensitiveOption);
+            QString again = o.sql;
+            const QRegularExpressionMatch m = create.match(again);
+            if (m.hasMatch())
+                again.replace(0, m.capturedLength(),
+                              QStringLiteral("CREATE %1INDEX IF NOT EXISTS ")
+                                  .arg(m.captured(1).isEmpty() ? QString() : QStringLiteral("UNIQUE ")));
+            if (int rc = exec(db, again); rc != SQLITE_OK) return rc;
         } else if (int rc = exec(db, o.sql); rc != SQLITE_OK) {
             return rc;
         }
     }
-    for (const auto& k : kSearchKeyTables)
-        for (const QString& sql : searchKeyTableSql(k))
-            if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
     return SQLITE_OK;
 }
 
-// Columns whose rows are listed in their Spanish order (the case files by court) keep a sort key
-// beside their search key, indexed, so that such a listing reads its first rows in order instead of
-// sorting every row first.
-int addSortKeys(sqlite3* db) {
-    for (const auto& k : kSearchKeyTables) {
-        if (k.orderColumns.empty()) continue;
-        const QString keys = QLatin1String(k.keyTable);
-        for (const QString& trigger :
-             {QStringLiteral("_ins"), QStringLiteral("_upd"), QStringLiteral("_del")})
-            if (int rc = exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoted(keys + trigger)));
-                rc != SQLITE_OK)
-                return rc;
-        QStringList searched;
-        for (const char* c : k.columns)
-            searched << quoted(QLatin1String(c));
-        for (const char* c : k.orderColumns) {
-            const QString col = QLatin1String(c), sortCol = sortKeyColumn(col);
-            const QStringList statements = {
-                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BLOB").arg(quoted(keys), quoted(sortCol)),
-                QStringLiteral("UPDATE %1 SET %2 = (SELECT es_orden(%3) FROM %4 WHERE %4.rowid = %1.id)")
-                    .arg(quoted(keys), quoted(sortCol), quoted(col), quoted(QLatin1String(k.table))),
-                // The index holds the search keys too: a search read in this order tests every row
-                // on the index alone and looks up only the rows it finds. Rows of equal sort keys
-                // stay in the order of their row ids, the order in which a sort leaves them.
-                QStringLiteral("CREATE INDEX %1 ON %2(%3)")
-                    .arg(quoted(QStringLiteral("ix_%1_%2").arg(keys, sortCol.toLower())), quoted(keys),
-                         (QStringList{quoted(sortCol), QStringLiteral("id")} + searched)
-                             .join(QStringLiteral(", "))),
-            };
-            for (const QString& sql : statements)
-                if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
-        }
-        for (const QString& sql : searchKeyTriggerSql(k, true))
-            if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
-    }
+// The steps that once made the key tables (search keys 3 -> 4, sort keys 4 -> 5, the court rounds'
+// orders 7 -> 8, the titles' trigrams 8 -> 9) leave them to the start, which makes every key table
+// that is missing or out of step from its rows (KeyTables.h): a step that made them here would only
+// have its work dropped by the step that turns the key tables into a cache.
+int keyTablesAtStart(sqlite3*) {
     return SQLITE_OK;
 }
 
-// The key row of a table row, read from the row as it stands once every trigger of the write has
-// run (the yes/no triggers may have rewritten a copied column after the write itself).
-QString keyRowSql(const SearchKeyTable& k, const QString& rowid) {
-    QStringList keyCols{QStringLiteral("id")}, values{QStringLiteral("rowid")};
-    for (const char* c : k.columns) {
-        keyCols << quoted(QLatin1String(c));
-        values << QStringLiteral("es_clave(%1)").arg(quoted(QLatin1String(c)));
-    }
-    for (const char* c : k.orderColumns) {
-        keyCols << quoted(sortKeyColumn(QLatin1String(c)));
-        values << QStringLiteral("es_orden(%1)").arg(quoted(QLatin1String(c)));
-    }
-    for (const char* c : k.copiedColumns) {
-        keyCols << quoted(QLatin1String(c));
-        values << quoted(QLatin1String(c));
-    }
-    return QStringLiteral("INSERT OR REPLACE INTO %1 (%2) SELECT %3 FROM %4 WHERE rowid = %5")
-        .arg(quoted(QLatin1String(k.keyTable)), keyCols.join(QStringLiteral(", ")),
-             values.join(QStringLiteral(", ")), quoted(QLatin1String(k.table)), rowid);
-}
-
-QStringList listingKeyTriggerSql(const SearchKeyTable& k) {
-    const QString table = QLatin1String(k.table), keys = QLatin1String(k.keyTable);
-    QStringList watched;
-    for (const auto* list : {&k.columns, &k.orderColumns, &k.copiedColumns})
-        for (const char* c : *list)
-            if (!watched.contains(quoted(QLatin1String(c)))) watched << quoted(QLatin1String(c));
-    if (const TableDef* def = data::schema::table(table))
-        for (const auto& c : def->columns)
-            if (c.autoNumber) watched << quoted(QLatin1String(c.name));
-    const QString insertRow = keyRowSql(k, QStringLiteral("NEW.rowid")) + QLatin1Char(';');
-    return {
-        QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
-            .arg(quoted(keys + QStringLiteral("_ins")), quoted(table), insertRow),
-        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN DELETE FROM %4 WHERE id = "
-                       "OLD.rowid; %5 END")
-            .arg(quoted(keys + QStringLiteral("_upd")), watched.join(QStringLiteral(", ")), quoted(table),
-                 quoted(keys), insertRow),
-        QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN DELETE FROM %3 WHERE id = OLD.rowid; END")
-            .arg(quoted(keys + QStringLiteral("_del")), quoted(table), quoted(keys)),
-    };
-}
-
-// The court rounds list notices and case files by court (in Spanish order), date and number, and
-// test dates, withdrawal and department: the key tables copy those columns, and an index in that
-// order lets a round read its first page without reading and sorting every row it finds. The
-// notices get key tables of their own; the case files' key table gets the copied columns.
-int addListingOrders(sqlite3* db) {
-    for (const auto& k : kKeyTables) {
-        if (k.listingOrders.empty()) continue;
-        const QString table = quoted(QLatin1String(k.table)), keys = quoted(QLatin1String(k.keyTable));
-        const TableDef* def = data::schema::table(QLatin1String(k.table));
-        if (!def) return SQLITE_INTERNAL;
-        const auto declared = [&](const char* column) {
-            for (const auto& c : def->columns)
-                if (qstrcmp(c.name, column) == 0) return QLatin1String(declaredType(c.type));
-            return QLatin1String("");
-        };
-        QStringList statements;
-        bool exists = false;
-        {
-            Query q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-            if (!q.st) return sqlite3_errcode(db);
-            sqlite3_bind_text(q.st, 1, k.keyTable, -1, SQLITE_STATIC);
-            exists = q.row();
-        }
-        QStringList copies;
-        for (const char* c : k.copiedColumns)
-            copies << quoted(QLatin1String(c));
-        if (exists) {
-            for (const QString& trigger :
-                 {QStringLiteral("_ins"), QStringLiteral("_upd"), QStringLiteral("_del")})
-                statements << QStringLiteral("DROP TRIGGER IF EXISTS %1")
-                                  .arg(quoted(QLatin1String(k.keyTable) + trigger));
-            for (const char* c : k.copiedColumns)
-                statements << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                                  .arg(keys, quoted(QLatin1String(c)), declared(c));
-            // The sort keys are made again too: this version writes them shorter.
-            QStringList keyed = copies, values = copies;
-            for (const char* c : k.orderColumns) {
-                keyed << quoted(sortKeyColumn(QLatin1String(c)));
-                values << QStringLiteral("es_orden(%1)").arg(quoted(QLatin1String(c)));
-            }
-            statements << QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 WHERE %4.rowid = %1.id)")
-                              .arg(keys, keyed.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
-                                   table);
-        } else {
-            QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
-            for (const char* c : k.columns)
-                columns << quoted(QLatin1String(c)) + QStringLiteral(" TEXT");
-            for (const char* c : k.orderColumns)
-                columns << quoted(sortKeyColumn(QLatin1String(c))) + QStringLiteral(" BLOB");
-            for (const char* c : k.copiedColumns)
-                columns << quoted(QLatin1String(c)) + QLatin1Char(' ') + declared(c);
-            statements
-                << QStringLiteral("CREATE TABLE %1 (%2)").arg(keys, columns.join(QStringLiteral(", ")));
-            statements << keyRowSql(k, QStringLiteral("rowid"))
-                              .replace(QStringLiteral(" WHERE rowid = rowid"), QString());
-            for (const char* c : k.columns)
-                statements << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
-                                  .arg(quoted(QStringLiteral("ix_%1_%2")
-                                                  .arg(QLatin1String(k.keyTable),
-                                                       QString::fromLatin1(c).toLower())),
-                                       keys, quoted(QLatin1String(c)));
-        }
-        // Each listing's order, the row id breaking ties as a sort of the rows read in row order
-        // does, then the other copied columns (and search keys), so that every condition is tested
-        // on the index.
-        const auto among = [](const std::vector<const char*>& list, const char* c) {
-            return std::find_if(list.begin(), list.end(),
-                                [&](const char* o) { return qstrcmp(o, c) == 0; }) != list.end();
-        };
-        for (const ListingOrder& order : k.listingOrders) {
-            QStringList indexed, named;
-            for (const char* c : order.columns) {
-                const QString column =
-                    among(k.orderColumns, c) ? sortKeyColumn(QLatin1String(c)) : QString::fromLatin1(c);
-                indexed << quoted(column);
-                named << column.toLower();
-            }
-            indexed << QStringLiteral("id");
-            for (const char* c : k.copiedColumns)
-                if (!among(order.columns, c)) indexed << quoted(QLatin1String(c));
-            if (order.withSearchKeys)
-                for (const char* c : k.columns)
-                    indexed << quoted(QLatin1String(c));
-            statements << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
-                              .arg(quoted(QStringLiteral("ix_%1_%2")
-                                              .arg(QLatin1String(k.keyTable), named.join(QLatin1Char('_')))),
-                                   keys, indexed.join(QStringLiteral(", ")));
-        }
-        statements << listingKeyTriggerSql(k);
-        for (const QString& sql : statements)
-            if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
-    }
-    return SQLITE_OK;
-}
-
-// Case files are found by any part of their title as the user types it: the titles' trigrams,
-// kept by triggers, let such a search read the few rows that may hold the text instead of every
-// title. A trigram row is found and removed by its trigram, so no second index is needed. The
-// number of rows of each trigram is kept beside them, so that a search picks its rarest trigram
-// without counting.
-int addTitleTrigrams(sqlite3* db) {
-    for (const auto& k : kKeyTables) {
-        if (!k.trigramColumn) continue;
-        const QString table = quoted(QLatin1String(k.table)), grams = quoted(trigramTable(k)),
-                      counts = quoted(trigramCountTable(k)), column = quoted(QLatin1String(k.trigramColumn));
-        QString rowKey;
-        if (const TableDef* def = data::schema::table(QLatin1String(k.table)))
-            for (const auto& c : def->columns)
-                if (c.autoNumber) rowKey = QStringLiteral(", ") + quoted(QLatin1String(c.name));
-        const QString insertNew =
-            QStringLiteral("INSERT OR IGNORE INTO %1 (trigrama, id) SELECT value, NEW.rowid FROM "
-                           "es_trigramas(NEW.%2);")
-                .arg(grams, column);
-        const QString deleteOld =
-            QStringLiteral("DELETE FROM %1 WHERE id = OLD.rowid AND trigrama IN (SELECT value "
-                           "FROM es_trigramas(OLD.%2));")
-                .arg(grams, column);
-        const QStringList statements = {
-            QStringLiteral("CREATE TABLE %1 (trigrama INTEGER NOT NULL, id INTEGER NOT NULL, PRIMARY KEY "
-                           "(trigrama, id)) WITHOUT ROWID")
-                .arg(grams),
-            QStringLiteral("INSERT OR IGNORE INTO %1 (trigrama, id) SELECT g.value, t.rowid FROM %2 t, "
-                           "es_trigramas(t.%3) g")
-                .arg(grams, table, column),
-            QStringLiteral("CREATE TABLE %1 (trigrama INTEGER PRIMARY KEY, filas INTEGER NOT NULL)")
-                .arg(counts),
-            QStringLiteral(
-                "INSERT INTO %1 (trigrama, filas) SELECT trigrama, count(*) FROM %2 GROUP BY trigrama")
-                .arg(counts, grams),
-            QStringLiteral(
-                "CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN INSERT INTO %3 (trigrama, filas) VALUES "
-                "(NEW.trigrama, 1) ON CONFLICT (trigrama) DO UPDATE SET filas = filas + 1; END")
-                .arg(quoted(trigramCountTable(k) + QStringLiteral("_ins")), grams, counts),
-            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN UPDATE %3 SET filas = filas - 1 WHERE "
-                           "trigrama = OLD.trigrama; END")
-                .arg(quoted(trigramCountTable(k) + QStringLiteral("_del")), grams, counts),
-            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
-                .arg(quoted(trigramTable(k) + QStringLiteral("_ins")), table, insertNew),
-            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2%3 ON %4 BEGIN %5 %6 END")
-                .arg(quoted(trigramTable(k) + QStringLiteral("_upd")), column, rowKey, table, deleteOld,
-                     insertNew),
-            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
-                .arg(quoted(trigramTable(k) + QStringLiteral("_del")), table, deleteOld),
-        };
-        for (const QString& sql : statements)
-            if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
-    }
-    return SQLITE_OK;
-}
-
-// The main window finds case files by their number as typed, and by any part of their title.
+// The main window finds case files by their number as typed (and by any part of their title, from
+// the key tables).
 int addCaseSearchIndexes(sqlite3* db) {
-    if (int rc = addTitleTrigrams(db); rc != SQLITE_OK) return rc;
     return exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_expediente_numexpediente ON "
                                    "expediente(numexpediente)"));
+}
+
+// The key tables become a cache of the program's: the triggers of the file that derived keys with
+// the program's own functions (which no other tool has, so that no other tool could add a row) go,
+// with the key tables they kept; the start makes the key tables again and every connection of the
+// program keeps them from then on.
+int keyTablesAsCache(sqlite3* db) {
+    return keys::dropDerivedObjects(db);
 }
 
 // Numbers that name one row each: the database refuses a second row with a number already stored,
@@ -786,21 +519,36 @@ QString repeatedNumbersNotice(const UniqueNumbers& u, const QStringList& numbers
     return QString::fromUtf8(u.notice).arg(shown.join(QStringLiteral(", ")));
 }
 
-// Step i turns version i into version i + 1. Append steps here; never change a released one.
+// Step i turns version i into version i + 1. Append steps here. A step may run again on a file that
+// already has its work (a version number set back by hand, a step that another copy of the program
+// finished meanwhile): each one creates only what is missing.
 const std::vector<std::function<int(sqlite3*)>> kSteps = {
     createVersion1,           // 0 -> 1: the first schema, from an empty file
     addPaymentLedger,         // 1 -> 2: the ledger of each partial payment
     addNoticeNumberIndexes,   // 2 -> 3: indexes on the notice numbers
-    addSearchKeys,            // 3 -> 4: search keys of the names; no collation of our own in the file
-    addSortKeys,              // 4 -> 5: sort keys of the courts of the case files
+    addSearchKeys,            // 3 -> 4: no collation of our own in the file (search keys: at start)
+    keyTablesAtStart,         // 4 -> 5: sort keys of the courts of the case files (at start)
     makeClientNumbersUnique,  // 5 -> 6: one client per client number, where the file allows it
     makeReceiptNumbersUnique, // 6 -> 7: one debt per client receipt number, where the file allows it
-    addListingOrders,         // 7 -> 8: the court rounds' order and conditions in the key tables
-    addCaseSearchIndexes,     // 8 -> 9: the trigrams of the case files' titles, their numbers indexed
+    keyTablesAtStart,         // 7 -> 8: the court rounds' order in the key tables (at start)
+    addCaseSearchIndexes,     // 8 -> 9: the case files' numbers indexed (their titles' trigrams at start)
+    keyTablesAsCache,         // 9 -> 10: no trigger of the file calls a function of the program's
 };
 
 QString engineText(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// What the user reads of a failed step: the kind of failure in Spanish (a full disk, a file that
+// cannot be written …); the engine's own text goes to the log, and stays in the message only for a
+// failure of no common kind, which is the program's fault and is for whoever reads the report.
+QString failureText(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db);
+    const QString engine = engineText(db);
+    logEngineFailure(code, engine, QStringLiteral("Preparar la base de datos"));
+    const QString told = engineFailureText(code);
+    if (!told.isEmpty()) return told + QStringLiteral(" La base de datos quedó como estaba.");
+    return QStringLiteral("La base de datos quedó como estaba. Detalle para el servicio técnico: ") + engine;
 }
 
 } // namespace
@@ -817,6 +565,15 @@ const std::vector<TableDef>& tables() {
         return t;
     }();
     return current;
+}
+
+std::vector<std::pair<QString, QString>> fileTriggers() {
+    std::vector<std::pair<QString, QString>> out;
+    for (const auto& t : kTables)
+        for (const QString& sql : yesNoTriggers(t))
+            out.emplace_back(sql.section(QLatin1Char('"'), 1, 1), sql);
+    out.emplace_back(QStringLiteral("expediente_cascade"), QString::fromLatin1(kCascade));
+    return out;
 }
 
 const std::vector<SearchKeyTable>& searchKeyTables() {
@@ -923,7 +680,7 @@ DbResult checkIdentity(sqlite3* db) {
     const int tablesFound = pragmaInt(db, "SELECT count(*) FROM sqlite_master", -1);
     if (applicationId == -1 || version < 0 || tablesFound < 0)
         return DbResult::failure(QStringLiteral("No se pudo leer la versión de la base de datos.\n\n") +
-                                 engineText(db));
+                                 failureText(db));
     if (applicationId != 0 && applicationId != kApplicationId)
         return DbResult::failure(
             QStringLiteral("El archivo no es una base de datos de Torvane (pertenece a otro programa)."));
@@ -934,18 +691,24 @@ DbResult checkIdentity(sqlite3* db) {
     return {};
 }
 
-DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices) {
+DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, const StepProgress& progress) {
     if (auto r = checkIdentity(db); !r.ok()) return r;
     int version = storedVersion(db);
     const int versionBefore = version;
     if (version < 0)
         return DbResult::failure(QStringLiteral("No se pudo leer la versión de la base de datos.\n\n") +
-                                 engineText(db));
+                                 failureText(db));
     // checkIdentity has refused a foreign file (a version 0 file with tables) and a newer one.
-    while (version < std::min(targetVersion, kSchemaVersion)) {
+    const int firstStep = version, lastStep = std::min(targetVersion, kSchemaVersion);
+    while (version < lastStep) {
+        // A new file is made at once; only an older firm's file has something to tell.
+        if (progress && firstStep > 0)
+            progress(
+                QStringLiteral("Actualizando la base de datos del estudio para esta versión del programa…"),
+                version - firstStep, lastStep - firstStep);
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             return DbResult::failure(QStringLiteral("No se pudo preparar la base de datos.\n\n") +
-                                     engineText(db));
+                                     failureText(db));
         // Another copy of the program may have migrated meanwhile.
         int now = storedVersion(db);
         if (now != version) {
@@ -959,13 +722,13 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices) {
             rc = sqlite3_exec(db, set.constData(), nullptr, nullptr, nullptr);
         }
         if (rc != SQLITE_OK) {
-            const QString msg = engineText(db);
+            const QString msg = failureText(db);
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return DbResult::failure(QStringLiteral("No se pudo crear o actualizar la base de datos.\n\n") +
                                      msg);
         }
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            const QString msg = engineText(db);
+            const QString msg = failureText(db);
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return DbResult::failure(QStringLiteral("No se pudo crear o actualizar la base de datos.\n\n") +
                                      msg);
@@ -990,7 +753,7 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices) {
         const QByteArray mark = QByteArray("PRAGMA application_id = ") + QByteArray::number(kApplicationId);
         if (sqlite3_exec(db, mark.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             return DbResult::failure(QStringLiteral("No se pudo crear o actualizar la base de datos.\n\n") +
-                                     engineText(db));
+                                     failureText(db));
     }
     return {};
 }

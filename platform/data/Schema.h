@@ -11,13 +11,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
 
 namespace data::schema {
 
-inline constexpr int kSchemaVersion = 9;
+inline constexpr int kSchemaVersion = 10;
 
 struct ColumnDef {
     const char* name;
@@ -37,7 +39,8 @@ struct TableDef {
 
 // The columns the windows search by name (surnames, case titles, courts) keep their search keys
 // (spanish::searchKey) in a key table beside their table: one row per row of the table, with the
-// same row id, kept by triggers on every write, each key column indexed. Searches and equality on
+// same row id, each key column indexed. The key tables are a cache, made and kept by the program
+// (KeyTables.h), never by the file itself. Searches and equality on
 // those columns are answered from the keys (see SearchKeys.h).
 // Some of those columns (orderColumns) also keep their sort key (spanish::sortKey), in the key
 // table's column sortKeyColumn(column), indexed: "order by" such a column reads the rows in that
@@ -70,6 +73,11 @@ struct SearchKeyTable {
 [[nodiscard]] const std::vector<SearchKeyTable>& searchKeyTables();
 [[nodiscard]] const SearchKeyTable* searchKeyTable(const QString& table); // ignoring case
 
+// The triggers of the file that keep its rules (yes/no values stored as -1 and 0, a case file's
+// notices going with it), by name: plain SQL, which any SQLite tool runs. The start puts back any
+// that is missing or was changed (KeyTables.h).
+[[nodiscard]] std::vector<std::pair<QString, QString>> fileTriggers();
+
 // The version stored in the file (0 for an empty file).
 [[nodiscard]] int storedVersion(sqlite3* db);
 
@@ -86,7 +94,10 @@ DbResult checkIdentity(sqlite3* db);
 // per step (tests stop at targetVersion to build an older file). A file newer than this program is
 // refused. The file is marked with kApplicationId. What the user should know about the file (data
 // that keeps a rule from being enforced, told once) is appended to notices.
-DbResult createOrMigrate(sqlite3* db, int targetVersion = kSchemaVersion, QStringList* notices = nullptr);
+// `progress` hears of each step that runs (what it does, in Spanish; steps done of all).
+using StepProgress = std::function<void(const QString& what, int done, int total)>;
+DbResult createOrMigrate(sqlite3* db, int targetVersion = kSchemaVersion, QStringList* notices = nullptr,
+                         const StepProgress& progress = {});
 
 // The declared SQL type of a column kind (what FieldType the recordsets read back from it).
 [[nodiscard]] const char* declaredType(FieldType type);

@@ -595,9 +595,18 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                 (t[value].kind == Kind::Param || t[value].kind == Kind::Number ||
                  t[value].kind == Kind::String) &&
                 endsPredicate(t, value + 1)) {
-                out.sql += sql.mid(copied, t[first].start - copied) + kKeysAlias + QLatin1Char('.') +
-                           keyAliasColumn(tok.text);
-                copied = tok.end;
+                // The copy picks the rows from the index; the row's own value has the last word, so
+                // that a copy that drifted from its row never lists a row its value leaves out.
+                const QString comparison = sql.mid(tok.end, t[value].end - tok.end);
+                out.sql += sql.mid(copied, t[first].start - copied) + QLatin1Char('(') + kKeysAlias +
+                           QLatin1Char('.') + keyAliasColumn(tok.text) + comparison +
+                           QStringLiteral(" AND ") + sql.mid(t[first].start, t[value].end - t[first].start) +
+                           QLatin1Char(')');
+                if (t[value].kind == Kind::Param) {
+                    out.params << params.value(param) << params.value(param);
+                    ++param;
+                }
+                copied = t[value].end;
                 changed = true;
                 // A column held between two bounds (the days of a due list) keeps few rows, which the
                 // table's own index finds and a sort puts in order sooner than every key is read.
@@ -606,6 +615,7 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                 if (lower) boundedBelow.insert(tok.text);
                 if (upper) boundedAbove.insert(tok.text);
                 if (!(boundedBelow.contains(tok.text) && boundedAbove.contains(tok.text))) ++keyConditions;
+                i = value;
             }
             continue;
         }

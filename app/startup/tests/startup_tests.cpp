@@ -495,7 +495,9 @@ TEST(Program, BothProgramsAnswerHelpAndBadArgumentsAlike) {
         EXPECT_EQ(p.exitCode(), int(app::StartOk));
         const QByteArray out = p.readAllStandardOutput();
         EXPECT_EQ(QString::fromUtf8(out), app::usageText());
-        if (!helpOutput.isEmpty()) EXPECT_EQ(out, helpOutput);
+        if (!helpOutput.isEmpty()) {
+            EXPECT_EQ(out, helpOutput);
+        }
         helpOutput = out;
 
         p.start(QString::fromUtf8(program), {"--nada"});

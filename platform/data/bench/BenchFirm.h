@@ -7,6 +7,8 @@
 // data library's benchmarks and the program's benchmarks.
 
 #include "data/Connection.h"
+#include "data/Schema.h"
+#include "data/SpanishText.h"
 
 #include <QDate>
 #include <QString>
@@ -77,12 +79,23 @@ struct Firm {
     QDate today = QDate::currentDate();
     int clients = kClients;
 
-    explicit Firm(int clientCount = kClients) : clients(clientCount) {
+    // A firm's file of that schema version: the current one, or an earlier one as the program of
+    // that version left it (its rows written through that version's triggers).
+    explicit Firm(int clientCount = kClients, int version = data::schema::kSchemaVersion)
+        : clients(clientCount) {
         const int cases = 2 * clients, noticesPerKind = 2 * clients;
         path = dir.filePath(QStringLiteral("quarnel.db"));
         data::Connection c;
-        if (!c.open(path).ok()) std::abort();
-        sqlite3* db = c.handle();
+        sqlite3* earlier = nullptr;
+        if (version >= data::schema::kSchemaVersion) {
+            if (!c.open(path).ok()) std::abort();
+        } else if (sqlite3_open(path.toUtf8().constData(), &earlier) != SQLITE_OK ||
+                   data::spanish::registerOn(earlier) != SQLITE_OK ||
+                   sqlite3_exec(earlier, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+                   !data::schema::createOrMigrate(earlier, version).ok()) {
+            std::abort();
+        }
+        sqlite3* db = earlier ? earlier : c.handle();
         std::mt19937 rng(20261213);
         auto pick = [&](int n) { return int(rng() % unsigned(n)); };
         check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
@@ -191,6 +204,7 @@ struct Firm {
         }
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
         check(sqlite3_exec(db, "ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+        if (earlier) sqlite3_close(earlier);
     }
 };
 
@@ -205,6 +219,15 @@ inline Firm& firmOf(int clients) {
     static std::map<int, std::unique_ptr<Firm>> firms;
     auto& f = firms[clients];
     if (!f) f = std::make_unique<Firm>(clients);
+    return *f;
+}
+
+// A firm of that many clients saved by the program of schema version 7 (the release before the key
+// tables of the court rounds and the titles), built on first use.
+inline Firm& formatSevenFirmOf(int clients) {
+    static std::map<int, std::unique_ptr<Firm>> firms;
+    auto& f = firms[clients];
+    if (!f) f = std::make_unique<Firm>(clients, 7);
     return *f;
 }
 

@@ -11,9 +11,11 @@
 #include "Interleaved.h"
 #include "data/DataEnvironment.h"
 #include "data/Integrity.h"
+#include "data/KeyTables.h"
 #include "data/RecordsetModels.h"
 
 #include <QDate>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -369,5 +371,56 @@ void BM_CheckFileFull(benchmark::State& state) {
 BENCHMARK(BM_CheckFileFull)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+// Opening a firm's file saved by the previous version (schema 7): the whole conversion, from the
+// open to the file ready (every key table made from the rows), on a fresh copy of the file each
+// round, as a firm opens it once. The goal is linear time: 3 s at 50,000 clients, 12 s at 200,000.
+// Run: build/platform/data/data_bench --benchmark_filter=ConvertFormatSeven
+void BM_ConvertFormatSevenFirm(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const bench::Firm& firm = bench::formatSevenFirmOf(clients);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(copy);
+        if (!QFile::copy(firm.path, copy)) std::abort();
+        state.ResumeTiming();
+        data::Connection c;
+        if (auto r = c.open(copy); !r.ok()) state.SkipWithError(qPrintable(r.message()));
+    }
+    state.counters["clients"] = clients;
+}
+BENCHMARK(BM_ConvertFormatSevenFirm)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// What the check of the key tables adds to every start, on a firm already in step: the counts and
+// prints of every key table compared with their tables.
+void BM_KeyTablesCheckAtStart(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const bench::Firm& firm = bench::firmOf(clients);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(firm.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        data::spanish::registerOn(db) != SQLITE_OK || data::keys::registerFunctions(db) != SQLITE_OK)
+        std::abort();
+    sqlite3_exec(db, "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        const data::keys::KeyState keys = data::keys::compare(db);
+        if (!keys.inStep()) state.SkipWithError("the benchmark firm's key tables are out of step");
+    }
+    sqlite3_close(db);
+    state.counters["clients"] = clients;
+}
+BENCHMARK(BM_KeyTablesCheckAtStart)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 BENCHMARK_MAIN();

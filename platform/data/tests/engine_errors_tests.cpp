@@ -112,6 +112,28 @@ TEST(EngineFailures, CommonFailuresAreToldInSpanishAndTheEngineTextIsLogged) {
     data::Connection::setBusyTimeoutMs(5000);
 }
 
+// A table whose automatic number has reached the highest there is cannot take another row: the
+// engine calls it "full", but it is no matter of disk space, and the user is told what it is.
+TEST(EngineFailures, AnExhaustedAutomaticNumberIsNotToldAsAFullDisk) {
+    Firm firm;
+    firm.open();
+    ASSERT_TRUE(
+        firm.db.execute("insert into clientes (autoinscrip, apellido) values (9223372036854775807, 'ÚLTIMO')")
+            .ok());
+    LogCatcher log;
+    const auto r = firm.db.execute("insert into clientes (apellido) values ('GÓMEZ')");
+    ASSERT_FALSE(r.ok());
+    const QString told = r.message();
+    EXPECT_TRUE(told.startsWith(QString::fromUtf8(kFailed))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("número automático más alto posible"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("espacio en el disco"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("full"), Qt::CaseInsensitive)) << told.toStdString();
+    EXPECT_TRUE(log.has(QStringLiteral("full"))) << logged().join('\n').toStdString();
+    QVariant n;
+    ASSERT_TRUE(firm.db.queryValue("select count(*) from clientes", {}, &n).ok());
+    EXPECT_EQ(n.toInt(), 1);
+}
+
 TEST(EngineFailures, ADamagedPageIsToldAsADamagedDatabase) {
     Firm firm;
     firm.open();

@@ -195,38 +195,58 @@ TEST_F(Recordsets, AddChangeDeleteByKey) {
     EXPECT_FALSE(rs.remove().ok());
 }
 
-// The recordsets are shared by every window: whatever another window does to one (reopen, filter,
-// move, add, close) never stores an edit left pending on it. Only update() stores.
+// The recordsets are shared by every window: whatever another window does to one (reopen, requery,
+// filter, any move, add, close) never stores an edit left pending on it. Only update() stores. Every
+// operation that leaves the row or the rows is a case of its own, so that any one of them storing
+// is caught.
 TEST_F(Recordsets, APendingEditIsStoredOnlyByUpdate) {
     auto& rs = env.rsexpediente();
     const QString sql = QStringLiteral("select * from expediente order by autoexpediente");
+    const auto stored = [&] {
+        return scalar("select group_concat(descripcion || '|' || carpetaid, ';') from (select * from "
+                      "expediente where autoexpediente <= 3 order by autoexpediente)")
+            .toString();
+    };
+    const QString before = stored();
     struct Case {
         const char* what;
-        bool adding;     // a new row pending instead of a change to the first row
+        bool adding;     // a new row pending instead of a change to a stored row
         bool startsAnew; // the step itself starts a new row, which stays pending
         std::function<void()> act;
+        int row = 0; // the stored row the change is made on
     } const cases[] = {
         {"reopen", false, false, [&] { ASSERT_TRUE(ReopenRecordset(rs, sql).ok()); }},
         {"open", false, false, [&] { ASSERT_TRUE(rs.open(sql).ok()); }},
         {"open with the command text", false, false, [&] { ASSERT_TRUE(rs.open().ok()); }},
+        {"requery", false, false, [&] { ASSERT_TRUE(ReopenRecordset(rs, rs.source()).ok()); }, 1},
         {"filter", false, false, [&] { ASSERT_TRUE(rs.setFilter("carpetaid=7").ok()); }},
         {"filter to none", false, false, [&] { ASSERT_TRUE(rs.setFilter("").ok()); }},
-        {"move next", false, false, [&] { ASSERT_TRUE(rs.moveNext()); }},
+        {"move first", false, false, [&] { ASSERT_TRUE(rs.moveFirst()); }, 2},
         {"move last", false, false, [&] { ASSERT_TRUE(rs.moveLast()); }},
+        {"move next", false, false, [&] { ASSERT_TRUE(rs.moveNext()); }},
+        {"move previous", false, false, [&] { ASSERT_TRUE(rs.movePrevious()); }, 1},
+        {"move previous from the last row", false, false, [&] { ASSERT_TRUE(rs.movePrevious()); }, 2},
+        {"absolute position", false, false, [&] { ASSERT_TRUE(rs.setAbsolutePosition(1)); }, 2},
         {"move to a row", false, false, [&] { ASSERT_TRUE(rs.moveToRow(2)); }},
+        {"move to a key", false, false, [&] { ASSERT_TRUE(rs.moveToKey(1)); }, 1},
         {"add a row", false, true, [&] { ASSERT_TRUE(rs.addNew().ok()); }},
         {"close", false, false, [&] { rs.close(); }},
         {"reopen while adding", true, false, [&] { ASSERT_TRUE(ReopenRecordset(rs, sql).ok()); }},
         {"filter while adding", true, false, [&] { ASSERT_TRUE(rs.setFilter("carpetaid=9").ok()); }},
         {"move first while adding", true, false, [&] { ASSERT_TRUE(rs.moveFirst()); }},
+        {"move previous while adding", true, false, [&] { ASSERT_TRUE(rs.movePrevious()); }},
         {"move next while adding", true, false, [&] { ASSERT_TRUE(rs.moveNext()); }},
+        {"absolute position while adding", true, false, [&] { ASSERT_TRUE(rs.setAbsolutePosition(2)); }},
         {"add another row", true, true, [&] { ASSERT_TRUE(rs.addNew().ok()); }},
+        {"close while adding", true, false, [&] { rs.close(); }},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(ReopenRecordset(rs, sql).ok()) << c.what;
         if (c.adding) {
             ASSERT_TRUE(rs.moveLast());
             ASSERT_TRUE(rs.addNew().ok()) << c.what;
+        } else {
+            ASSERT_TRUE(rs.moveToRow(c.row)) << c.what;
         }
         ASSERT_TRUE(rs.setValue("descripcion", "a medio escribir").ok()) << c.what;
         ASSERT_TRUE(rs.setValue("carpetaid", 9).ok()) << c.what;
@@ -240,9 +260,7 @@ TEST_F(Recordsets, APendingEditIsStoredOnlyByUpdate) {
         EXPECT_EQ(scalar("select count(*) from expediente where descripcion = 'a medio escribir'").toInt(), 0)
             << c.what;
         EXPECT_EQ(scalar("select count(*) from expediente where carpetaid = 9").toInt(), 1) << c.what;
-        EXPECT_EQ(scalar("select descripcion from expediente where autoexpediente = 1").toString(),
-                  QStringLiteral("Peña c/ Gómez"))
-            << c.what;
+        EXPECT_EQ(stored(), before) << c.what;
         exec("delete from expediente where autoexpediente > 3"); // the empty row a step added
     }
     // Staying on the row keeps the edit, and update() stores it.

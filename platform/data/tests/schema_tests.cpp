@@ -181,19 +181,20 @@ TEST_F(FreshDatabase, ColumnsStandWhereTheGridsLookForThem) {
 // numbers in the case and notice tables and text in the account, writing and debtor tables.
 TEST_F(FreshDatabase, EveryTableHasTheKindsTheWindowsStore) {
     const std::map<QString, QString> expected = {
-        // The search keys of the names, row by row (same row id).
-        {"clientes_claves", "id:K apellido:T nombre:T"},
+        // The search keys of the names, row by row (same row id), each key row with the print of the
+        // columns its keys come from (and, for the titles, the number of their trigrams).
+        {"clientes_claves", "id:K apellido:T nombre:T huella:N"},
         {"expediente_claves",
          "id:K APELLNOM:T descripcion:T jusgado:T jusgado_orden:B fechadevuelve:D retirado:Y iddepto:N "
-         "fechainicio:D"},
+         "fechainicio:D huella:N trigramas:N"},
         {"expediente_trigramas", "trigrama:K id:N"},
         {"expediente_trigramas_filas", "trigrama:K filas:N"},
-        {"cedula_claves", "id:K jusgado_orden:B fechadevolucion:D cedulaid:N retirado:Y iddepto:N"},
+        {"cedula_claves", "id:K jusgado_orden:B fechadevolucion:D cedulaid:N retirado:Y iddepto:N huella:N"},
         {"mandamiento_claves",
-         "id:K jusgado_orden:B fechadevolucion:D mandamientosid:N retirado:Y iddepto:N"},
-        {"oficios_claves", "id:K jusgado_orden:B fechadevolucion:D oficiosid:N iddepto:N"},
-        {"deudaclientes_claves", "id:K apellido:T nombre:T"},
-        {"jusgado_claves", "id:K juzgado:T"},
+         "id:K jusgado_orden:B fechadevolucion:D mandamientosid:N retirado:Y iddepto:N huella:N"},
+        {"oficios_claves", "id:K jusgado_orden:B fechadevolucion:D oficiosid:N iddepto:N huella:N"},
+        {"deudaclientes_claves", "id:K apellido:T nombre:T huella:N"},
+        {"jusgado_claves", "id:K juzgado:T huella:N"},
         {"clientes", "autoinscrip:K inscrip:T apellido:T nombre:T Dir:T localidad:T cp:T prov:T Pais:T tel:T "
                      "cel:T fax:T EMAIL:T doct:T docnum:T fechana:D actividad:Y trabajo:T deuda:Y"},
         {"expediente", "autoexpediente:K carpetaid:N APELLNOM:T numexpediente:N fechainicio:D jusgado:T "

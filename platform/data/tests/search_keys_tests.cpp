@@ -531,8 +531,8 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
     EXPECT_EQ(scalar("select retirado from expediente_claves where id = 30").toInt(), -1);
     EXPECT_EQ(scalar("select count(*) from expediente_claves where id = 5000").toInt(), 1);
 
-    // Another program may read and check the file, but a notice it writes is refused: only this
-    // program can make its keys.
+    // Another program may read, check and write the file: the notices it writes get their keys at
+    // the next open.
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (shell.isEmpty()) GTEST_SKIP() << "the sqlite3 program is not installed (scripts/setup installs it)";
     for (const char* write : {"INSERT INTO cedula (jusgado) VALUES ('Juzgado 1')",
@@ -541,13 +541,21 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
         QProcess outside;
         outside.start(shell, {path(), QString::fromLatin1(write)});
         ASSERT_TRUE(outside.waitForFinished(10000));
-        EXPECT_NE(outside.exitCode(), 0) << write;
-        EXPECT_TRUE(outside.readAllStandardError().contains("no such function")) << write;
+        EXPECT_EQ(outside.exitCode(), 0) << write << outside.readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(env.open(path()).ok());
+    for (const char* table : {"cedula", "mandamiento", "oficios"}) {
+        const QString stale =
+            QStringLiteral("select count(*) from %1 t left join %1_claves k on k.id = t.rowid where k.id is "
+                           "null or k.jusgado_orden is not es_orden(t.jusgado) or k.fechadevolucion is not "
+                           "t.fechadevolucion")
+                .arg(QLatin1String(table));
+        EXPECT_EQ(scalar(stale).toInt(), 0) << table;
     }
     QProcess check;
     check.start(shell, {path(), QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM cedula;")});
     ASSERT_TRUE(check.waitForFinished(10000));
-    EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\n899\n"));
+    EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\n900\n"));
 }
 
 // A case file found by any part of its title: the rows of the text's rarest trigram, checked

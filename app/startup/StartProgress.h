@@ -1,0 +1,37 @@
+#pragma once
+// The window a start shows while it converts a firm's file of an earlier version or makes its key
+// tables again: what is being done, in Spanish, and a progress bar. It appears at the first report
+// of a long step (the database layer reports nothing when an open has nothing long to do) and goes
+// when the start is over.
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace app {
+
+class StartProgress {
+public:
+    StartProgress();
+    ~StartProgress();
+    StartProgress(const StartProgress&) = delete;
+    StartProgress& operator=(const StartProgress&) = delete;
+
+    // Shows (the first time) and brings up to date the window, and lets it draw.
+    void report(const QString& what, int done, int total);
+    // Closes the window, if it was shown.
+    void finish();
+
+    [[nodiscard]] QWidget* window() const;
+
+private:
+    std::unique_ptr<QWidget> window_;
+    QPointer<QLabel> what_;
+    QPointer<QProgressBar> bar_;
+};
+
+} // namespace app
