@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -13,7 +14,9 @@ using namespace docscheck;
 
 namespace {
 
-const fs::path kRoot = TORVANE_SOURCE_DIR;
+// The tree built, or another one given (a merge being prepared, unpacked in a folder of its own).
+const fs::path kRoot =
+    std::getenv("TORVANE_DOCS_ROOT") ? std::getenv("TORVANE_DOCS_ROOT") : TORVANE_SOURCE_DIR;
 
 std::string read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
