@@ -1,11 +1,11 @@
 #include "DocsCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -63,6 +63,73 @@ std::string stripPunctuation(std::string w) {
     while (!w.empty() && std::string("),;]").find(w.back()) != std::string::npos)
         w.pop_back();
     return w;
+}
+
+// The targets a CMakeLists.txt declares: the first argument of add_executable(, add_library(,
+// add_custom_target(, torvane_add_test( and torvane_add_benchmark(. The second of each pair says
+// whether it is a benchmark.
+std::vector<std::pair<std::string, bool>> declaredTargets(const std::string& text) {
+    static const char* const commands[] = {"add_executable", "add_library", "add_custom_target",
+                                           "torvane_add_test", "torvane_add_benchmark"};
+    std::vector<std::pair<std::string, bool>> out;
+    for (const std::string command : commands)
+        for (auto at = text.find(command + "("); at != std::string::npos;
+             at = text.find(command + "(", at + 1)) {
+            if (at > 0 && isWordChar(text[at - 1])) continue;
+            auto name = at + command.size() + 1;
+            while (name < text.size() && std::isspace(static_cast<unsigned char>(text[name])))
+                ++name;
+            auto end = name;
+            while (end < text.size() && (isWordChar(text[end]) || text[end] == '-'))
+                ++end;
+            if (end > name)
+                out.emplace_back(text.substr(name, end - name), command == "torvane_add_benchmark");
+        }
+    return out;
+}
+
+// A test or benchmark target's name: lower case, ending in _tests or _bench.
+bool targetName(const std::string& s) {
+    if (s.empty() || !std::islower(static_cast<unsigned char>(s.front()))) return false;
+    if (!std::all_of(s.begin(), s.end(), [](char c) {
+            return std::islower(static_cast<unsigned char>(c)) ||
+                   std::isdigit(static_cast<unsigned char>(c)) || c == '_';
+        }))
+        return false;
+    return s.ends_with("_tests") || s.ends_with("_bench");
+}
+
+// The last name of a piece of code such as `ns::Class::member()` or `function()`; empty when the
+// text is no such name or names nothing that a scope or a call marks as code.
+std::string codeName(std::string s) {
+    const bool call = s.ends_with("()");
+    if (call) s.resize(s.size() - 2);
+    if (!call && s.find("::") == std::string::npos) return {};
+    std::string last;
+    for (std::size_t at = 0;;) {
+        const auto scope = s.find("::", at);
+        std::string part = s.substr(at, scope == std::string::npos ? std::string::npos : scope - at);
+        if (!part.empty() && part.front() == '~') part.erase(part.begin());
+        if (part.empty() || std::isdigit(static_cast<unsigned char>(part.front())) ||
+            !std::all_of(part.begin(), part.end(), isWordChar))
+            return {};
+        last = part;
+        if (scope == std::string::npos) return last;
+        at = scope + 2;
+    }
+}
+
+// The first folder of a line's quoted include ("data" for #include "data/Recordset.h"), or empty.
+std::string includedFloor(const std::string& line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return {};
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || line[at] != '"') return {};
+    const auto slash = line.find_first_of("/\"", at + 1);
+    if (slash == std::string::npos || line[slash] != '/' || slash == at + 1) return {};
+    return line.substr(at + 1, slash - at - 1);
 }
 
 std::optional<std::string> pathProblem(const SourceTree& tree, const std::string& path) {
@@ -127,8 +194,6 @@ std::vector<CodeSpan> codeSpans(const std::string& markdown) {
 }
 
 SourceTree::SourceTree(fs::path root) : root_(std::move(root)) {
-    static const std::regex declared(
-        R"(\b(add_executable|add_library|add_custom_target|torvane_add_test|torvane_add_benchmark)\(\s*([A-Za-z0-9_-]+))");
     const auto options = fs::directory_options::skip_permission_denied;
     for (auto it = fs::recursive_directory_iterator(root_, options); it != fs::recursive_directory_iterator();
          ++it) {
@@ -145,10 +210,9 @@ SourceTree::SourceTree(fs::path root) : root_(std::move(root)) {
         const std::string text = readFile(it->path());
         if (name == "CMakeLists.txt") {
             const std::string folder = relative.parent_path().generic_string();
-            for (auto m = std::sregex_iterator(text.begin(), text.end(), declared);
-                 m != std::sregex_iterator(); ++m) {
-                targets_.emplace_back(folder, (*m)[2].str());
-                if ((*m)[1].str() == "torvane_add_benchmark") benchmarks_.insert((*m)[2].str());
+            for (const auto& [target, benchmark] : declaredTargets(text)) {
+                targets_.emplace_back(folder, target);
+                if (benchmark) benchmarks_.insert(target);
             }
         }
         if (relative.begin()->string() != "docs") {
@@ -189,21 +253,14 @@ std::vector<std::string> checkPaths(const SourceTree& tree, const std::string& f
 
 std::vector<std::string> checkNames(const SourceTree& tree, const std::string& file,
                                     const std::string& markdown) {
-    static const std::regex target(R"([a-z][a-z0-9_]*_(tests|bench))");
-    static const std::regex code(R"([A-Za-z_][A-Za-z0-9_]*(::~?[A-Za-z_][A-Za-z0-9_]*)*(\(\))?)");
     std::vector<std::string> findings;
     for (const CodeSpan& span : codeSpans(markdown)) {
         const std::string text = trimmed(span.text);
         const std::string where = file + ":" + std::to_string(span.line) + ": " + text + ": ";
-        if (std::regex_match(text, target)) {
+        if (targetName(text)) {
             if (!tree.declares({}, text)) findings.push_back(where + "no such test or benchmark target");
-        } else if (std::regex_match(text, code) &&
-                   (text.find("::") != std::string::npos || text.ends_with("()"))) {
-            std::string name = text.ends_with("()") ? text.substr(0, text.size() - 2) : text;
-            if (const auto scope = name.rfind("::"); scope != std::string::npos)
-                name = name.substr(scope + 2);
-            if (!name.empty() && name.front() == '~') name.erase(name.begin());
-            if (!tree.mentions(name)) findings.push_back(where + "the sources never name " + name);
+        } else if (const std::string name = codeName(text); !name.empty() && !tree.mentions(name)) {
+            findings.push_back(where + "the sources never name " + name);
         }
     }
     return findings;
@@ -287,7 +344,6 @@ std::vector<std::string> checkIncludeRules(const SourceTree& tree, const std::st
                 findings.push_back("the row of " + folder + " names " + floor +
                                    ", which is no floor of the table");
 
-    static const std::regex include(R"(^\s*#\s*include\s*"([^"/]+)/)");
     static const std::set<std::string> notOwnSources = {"tests", "bench", "gallery", "tools", "fuzz"};
     for (const auto& [folder, rule] : folders) {
         if (rule->anything) continue;
@@ -309,10 +365,9 @@ std::vector<std::string> checkIncludeRules(const SourceTree& tree, const std::st
             int number = 0;
             for (std::string line; std::getline(text, line);) {
                 ++number;
-                std::smatch m;
-                if (!std::regex_search(line, m, include)) continue;
-                const std::string floor = m[1].str();
-                if (floor == own || !floorNames.count(floor) || rule->floors.count(floor)) continue;
+                const std::string floor = includedFloor(line);
+                if (floor.empty() || floor == own || !floorNames.count(floor) || rule->floors.count(floor))
+                    continue;
                 findings.push_back(fs::relative(it->path(), root).generic_string() + ":" +
                                    std::to_string(number) + ": includes the floor " + floor +
                                    ", which the row of " + folder + "/ does not allow");

@@ -157,7 +157,9 @@ TEST_F(Checks, NamesThatAreMissing) {
         {"`Other::run`", nullptr},
         {"`gone_tests`", "gone_tests"},
         {"`gone_bench`", "gone_bench"},
-        {"`plain words` and `Thing`", nullptr},
+        {"`plain words` and `Thing` and `9lives()` and `a::` and `x_tests_more`", nullptr},
+        {"`Thing::~Thing()` and `run()`", nullptr},
+        {"`Gone::~Gone()`", "Gone"},
     };
     for (const auto& c : cases) {
         const auto findings = checkNames(*tree_, "t.md", c.markdown);
