@@ -76,7 +76,10 @@ private:
 DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     QElapsedTimer took;
     took.start();
+    // One read of the file: another copy's write cannot fall between a table and its key table.
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     keys::KeyState state = keys::compare(db);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     qCDebug(lcDatabase, "%lld ms: the key tables compared with their rows", took.elapsed());
     if (state.inStep()) return {};
     // Made again, key tables are written once into pages of their own: through a rollback journal
