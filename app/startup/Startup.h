@@ -25,7 +25,7 @@ enum StartExit : int {
     StartBadDatabase = 3,
     StartBadPasswordFile = 4,
     StartNoAdministrator = 5,
-    StartDamagedDatabase = 6, // --check: the database's own check found damage
+    StartDamagedDatabase = 6, // --check: the database's own check found damage, or key tables out of step
 };
 
 struct StartOptions {

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTime>
+#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 
@@ -39,12 +40,14 @@ public:
     }
     OpenSteps(const OpenSteps&) = delete;
     OpenSteps& operator=(const OpenSteps&) = delete;
-    [[nodiscard]] keys::Progress progress() {
+    // The progress of one part of the open, which takes `share` percent of the bar from `from`:
+    // the conversion of an older file is quick beside the making of its key tables.
+    [[nodiscard]] keys::Progress progress(int from, int share) {
         if (!report_) return {};
-        return [this](const QString& what, int done, int total) {
+        return [this, from, share](const QString& what, int done, int total) {
             if (!what.isEmpty()) what_ = what;
-            done_ = done;
-            total_ = total;
+            done_ = from + (total > 0 ? share * std::min(done, total) / total : 0);
+            total_ = 100;
             since_.start();
             report_(what_, done_, total_);
         };
@@ -73,7 +76,10 @@ private:
 DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     QElapsedTimer took;
     took.start();
+    // One read of the file: another copy's write cannot fall between a table and its key table.
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     keys::KeyState state = keys::compare(db);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     qCDebug(lcDatabase, "%lld ms: the key tables compared with their rows", took.elapsed());
     if (state.inStep()) return {};
     // Made again, key tables are written once into pages of their own: through a rollback journal
@@ -244,9 +250,9 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     notices_.clear();
     {
         OpenSteps steps(db, g_openProgress);
-        DbResult r = schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress());
+        DbResult r = schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress(0, 10));
         // A new file gets its (empty) key tables at once: nothing to show for it.
-        if (r.ok()) r = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress());
+        if (r.ok()) r = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress(10, 90));
         if (r.ok() && (rc = keys::installConnectionTriggers(db)) != SQLITE_OK)
             r = DbResult::failure(QStringLiteral("No se pudieron preparar las claves de búsqueda y de los "
                                                  "listados. ") +

@@ -89,11 +89,29 @@ void sqlPrint(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, p.value());
 }
 
-void sumStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+// es_huellas(n, id, value, ...): the sum of the prints of rows, in one call a row. With n > 0 the n
+// values after the id are a row's key sources, printed together as es_huella prints them (the
+// print a key row keeps); with n = 0 the value after the id is that kept print. The rest are
+// printed as they come. So the table's rows and their key rows sum alike when they agree.
+void rowsStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     auto* sum = static_cast<std::uint64_t*>(sqlite3_aggregate_context(ctx, sizeof(std::uint64_t)));
-    if (!sum || sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
-    const auto times = argc > 1 ? static_cast<std::uint64_t>(sqlite3_value_int64(argv[1])) : 1;
-    *sum += static_cast<std::uint64_t>(sqlite3_value_int64(argv[0])) * times;
+    if (!sum || argc < 2) return;
+    const int sources = sqlite3_value_int(argv[0]);
+    Print row;
+    row.add(argv[1]);
+    int next = 2;
+    if (sources > 0) {
+        Print kept;
+        for (; next < argc && next < 2 + sources; ++next)
+            kept.add(argv[next]);
+        const unsigned char kind = SQLITE_INTEGER;
+        const std::int64_t value = kept.value();
+        row.add(&kind, 1);
+        row.add(&value, sizeof value);
+    }
+    for (; next < argc; ++next)
+        row.add(argv[next]);
+    *sum += static_cast<std::uint64_t>(row.value());
 }
 
 void sumFinal(sqlite3_context* ctx) {
@@ -384,9 +402,10 @@ bool inStep(sqlite3* db, const SearchKeyTable& k) {
     const QString trigramCount =
         k.trigramColumn ? QStringLiteral(", coalesce(sum(%1), 0)").arg(quoted(kTrigramsColumn)) : QString();
     const Sums rows =
-        sumsOf(db, QStringLiteral("SELECT count(*), es_suma(es_huella(rowid, es_huella(%1)%2)) FROM %3")
+        sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(%1, rowid, %2%3) FROM %4")
+                       .arg(sourceColumns(k).size())
                        .arg(sourceColumns(k).join(QStringLiteral(", ")), tail, quoted(k.table)));
-    Sums keyed = sumsOf(db, QStringLiteral("SELECT count(*), es_suma(es_huella(id, %1%2))%3 FROM %4")
+    Sums keyed = sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(0, id, %1%2)%3 FROM %4")
                                 .arg(quoted(kPrintColumn), tail, trigramCount, quoted(k.keyTable)));
     if (!k.trigramColumn) return rows == keyed;
     // Every key row counts the trigrams of its title: the trigram table holds as many rows, and
@@ -437,9 +456,10 @@ int registerFunctions(sqlite3* db) {
     int rc =
         sqlite3_create_function_v2(db, "es_huella", -1, flags, nullptr, sqlPrint, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
-    rc = sqlite3_create_function_v2(db, "es_suma", 1, flags, nullptr, nullptr, sumStep, sumFinal, nullptr);
+    rc = sqlite3_create_function_v2(db, "es_huellas", -1, flags, nullptr, nullptr, rowsStep, sumFinal,
+                                    nullptr);
     if (rc != SQLITE_OK) return rc;
-    return sqlite3_create_function_v2(db, "es_suma", 2, flags, nullptr, nullptr, sumStep, sumFinal, nullptr);
+    return rc;
 }
 
 KeyState compare(sqlite3* db) {

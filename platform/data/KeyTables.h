@@ -19,8 +19,9 @@ struct sqlite3;
 
 namespace data::keys {
 
-// Registers es_huella(value, ...), the print of a list of values, and the aggregate
-// es_suma(value [, times]), a sum that wraps instead of overflowing, on a connection.
+// Registers es_huella(value, ...), the print of a list of values (what a key row keeps of the
+// columns its keys come from), and the aggregate es_huellas(n, id, ...), the sum of the prints of
+// rows, on a connection.
 int registerFunctions(sqlite3* db);
 
 struct KeyState {

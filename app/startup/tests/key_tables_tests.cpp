@@ -346,8 +346,14 @@ TEST(Upgrade, AFileOfThePreviousVersionShowsAWindowAtOnce) {
     qint64 firstReport = -1;
     QString shownText;
     bool barShown = false;
+    int lastDone = -1, lastTotal = -1, before = 0;
+    bool backwards = false;
     data::Connection::setOpenProgress([&](const QString& what, int done, int total) {
         if (firstReport < 0) firstReport = clock.elapsed();
+        backwards = backwards || done < before;
+        before = done;
+        lastDone = done;
+        lastTotal = total;
         progress.report(what, done, total);
         if (auto* label = progress.window()->findChild<QLabel*>(QStringLiteral("lblQueHace")))
             shownText = label->text();
@@ -365,6 +371,10 @@ TEST(Upgrade, AFileOfThePreviousVersionShowsAWindowAtOnce) {
     ASSERT_GE(firstReport, 0) << "no window was shown";
     EXPECT_LT(firstReport, 500);
     EXPECT_TRUE(barShown);
+    // The bar only goes forward, and ends full.
+    EXPECT_FALSE(backwards);
+    EXPECT_GT(lastTotal, 0);
+    EXPECT_EQ(lastDone, lastTotal);
     EXPECT_TRUE(shownText.startsWith(QStringLiteral("Actualizando")) ||
                 shownText.startsWith(QStringLiteral("Preparando")))
         << shownText.toStdString();
