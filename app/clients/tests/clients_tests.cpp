@@ -171,6 +171,13 @@ protected:
         clickRow("DataGrid2", 0);
         ASSERT_EQ(window->shownClient(), id);
     }
+    // "Nueva Cuenta", a surname and the document number typed, with no message shown before.
+    void typeNewClient(const QString& document) {
+        host::MessageBoxes::clearShown();
+        click("XPButton3"); // "Nueva Cuenta"
+        typeInto("XPText1", QStringLiteral("NUEVO"));
+        typeInto("XPText20", document);
+    }
     // A date typed into a date box, and Tab on to the next box.
     void typeDate(const char* picker, const QString& text) {
         typeInto(picker, text);
@@ -392,10 +399,7 @@ TEST_F(Clients, ADocumentNumberWrittenAnotherWayIsTheSameClient) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.typed);
         const int before = count(QStringLiteral("select count(*) from clientes"));
-        host::MessageBoxes::clearShown();
-        click("XPButton3"); // "Nueva Cuenta"
-        typeInto("XPText1", QStringLiteral("NUEVO"));
-        typeInto("XPText20", QString::fromLatin1(k.typed));
+        typeNewClient(QString::fromLatin1(k.typed));
         click("XPButton4"); // "Guardar"
         if (!k.stored) {
             EXPECT_EQ(TestFirm::shownTexts().value(0), taken);
@@ -455,10 +459,7 @@ TEST_F(Clients, ADocumentTypedAsPeopleWriteItIsStoredAsItsWholeNumber) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.typed);
         const int before = count(QStringLiteral("select count(*) from clientes"));
-        host::MessageBoxes::clearShown();
-        click("XPButton3"); // "Nueva Cuenta"
-        typeInto("XPText1", QStringLiteral("NUEVO"));
-        typeInto("XPText20", QString::fromUtf8(k.typed));
+        typeNewClient(QString::fromUtf8(k.typed));
         EXPECT_EQ(text("XPText20"), QString::fromUtf8(k.typed)) << "the box keeps every key";
         click("XPButton4"); // "Guardar"
         if (!k.stored) {
