@@ -1,4 +1,5 @@
 #include "../../testsupport/TestFirm.h"
+#include "../../testsupport/TypingOn.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -235,6 +236,43 @@ TEST(ControlPanel, NoticeDaysAreWholeDaysAndTheBoxShowsWhatIsStored) {
     click(w, "XPButton5");
     EXPECT_EQ(days->text(), QStringLiteral("12"));
     EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 12);
+}
+
+// The same with the message boxes real, not scripted, and a user who types "1.5" on without
+// looking up, key after key, then clicks "Modificar los Datos": no box comes up to take the "5"
+// (the box then showed 1, and 1 was stored), the refusal is told beside the box, and the days held
+// before the typing are stored. Clicked twice, as a user who saw nothing happen would.
+TEST(ControlPanel, ARefusedNoticeDaysTakesNoKeyTypedAfterIt) {
+    TestFirm firm;
+    ControlPanelWindow w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    click(w, "XPButton1");
+    auto* days = find<widgets::TextBox>(w, "Text1");
+    auto* store = find<qkxp::XPButton>(w, "XPButton5"); // "Modificar los Datos"
+    ASSERT_EQ(days->text(), QStringLiteral("7"));
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::setScripted(false);
+    QString typed;
+    bool toldBeside = false;
+    app::testing::TypingOn hands;
+    hands.click(days);
+    hands.key(Qt::Key_A, Qt::ControlModifier);
+    hands.keys(QStringLiteral("1.5"));
+    hands.then([&] {
+        typed = days->text();
+        toldBeside = host::MessageBoxes::shownBeside(days) != nullptr;
+    });
+    hands.click(store);
+    hands.click(store);
+    const bool finished = hands.run(&w);
+    host::MessageBoxes::setScripted(true);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(typed, QStringLiteral("1,5")) << "every key reached the box";
+    EXPECT_TRUE(toldBeside);
+    EXPECT_EQ(days->text(), QStringLiteral("7"));
+    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 7);
 }
 
 // The daily rate is read at the store as every amount box reads an amount ("1.500" is fifteen
