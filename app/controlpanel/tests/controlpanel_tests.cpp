@@ -84,6 +84,17 @@ void typeOver(QLineEdit* box, const QString& text) {
     typeText(box, text);
 }
 
+// The window shown and active with the firm record's panel, as the user opens it; its notice-days
+// box when it shows the seed row's 7 days.
+widgets::TextBox* daysOfTheFirmShown(ControlPanelWindow& w) {
+    w.show();
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w)) return nullptr;
+    click(w, "XPButton1");
+    auto* days = find<widgets::TextBox>(w, "Text1");
+    return days && days->text() == QLatin1String("7") ? days : nullptr;
+}
+
 // The names a table holds, sorted.
 QStringList names(TestFirm& firm, const char* column, const char* table) {
     QStringList out = firm.value(QStringLiteral("select group_concat(%1, '|') from %2")
@@ -172,12 +183,8 @@ TEST(ControlPanel, FirmRecordEditsReachTheDatabaseOnlyWhenStored) {
 TEST(ControlPanel, NoticeDaysAreWholeDaysAndTheBoxShowsWhatIsStored) {
     TestFirm firm;
     ControlPanelWindow w;
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    click(w, "XPButton1");
-    auto* days = find<widgets::TextBox>(w, "Text1");
-    ASSERT_EQ(days->text(), QStringLiteral("7")); // the seed row
+    auto* days = daysOfTheFirmShown(w);
+    ASSERT_TRUE(days);
     struct Case {
         const char* typed;
         const char* whileTyped; // the box once every key is typed: no key is lost
@@ -245,13 +252,9 @@ TEST(ControlPanel, NoticeDaysAreWholeDaysAndTheBoxShowsWhatIsStored) {
 TEST(ControlPanel, ARefusedNoticeDaysTakesNoKeyTypedAfterIt) {
     TestFirm firm;
     ControlPanelWindow w;
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    click(w, "XPButton1");
-    auto* days = find<widgets::TextBox>(w, "Text1");
+    auto* days = daysOfTheFirmShown(w);
     auto* store = find<qkxp::XPButton>(w, "XPButton5"); // "Modificar los Datos"
-    ASSERT_EQ(days->text(), QStringLiteral("7"));
+    ASSERT_TRUE(days);
     host::MessageBoxes::clearShown();
     host::MessageBoxes::setScripted(false);
     QString typed;
