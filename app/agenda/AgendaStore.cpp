@@ -18,6 +18,8 @@ namespace {
 
 const char* const kFileName = "Datos.dat";
 const char* const kTempName = "Temporal.tmp";
+// Where a record keeps its flag: right after the 20 characters of its date and time.
+constexpr qsizetype kFlagOffset = 20;
 
 AgendaStore::FailingStep g_failingStep = AgendaStore::FailingStep::None;
 
@@ -434,13 +436,31 @@ StoreResult AgendaStore::update(qint64 autoId, int fallbackNumber, const TaskInp
 }
 
 StoreResult AgendaStore::markShown(int n) {
-    if (n < 1 || n > records_.size()) return StoreResult::failure(QStringLiteral("No existe esa tarea."));
-    AgendaRecord rec = records_[n - 1];
-    rec.Flag = QStringLiteral("1");
+    return markShown(QVector<int>{n});
+}
+
+StoreResult AgendaStore::markShown(const QVector<int>& numbers) {
+    for (const int n : numbers)
+        if (n < 1 || n > records_.size()) return StoreResult::failure(QStringLiteral("No existe esa tarea."));
+    if (numbers.isEmpty()) return {};
+    // All the marks of one alarm tick go in one replacement of the file, not one each.
     StoreResult written;
-    if (!readOnly_) written = writeAt(fileIndex_[n - 1], rec);
-    if (!written) shownUnsaved_.insert(rec.encode());
-    records_[n - 1] = rec;
+    if (!readOnly_) {
+        const QString path = filePath();
+        QByteArray all;
+        written = readAgendaFile(path, &all);
+        for (const int n : numbers) {
+            const qsizetype at = qsizetype(fileIndex_[n - 1] - 1) * kRecordLength + kFlagOffset;
+            if (written && at < all.size()) all[at] = '1';
+        }
+        if (written) written = replaceWhole(all);
+        if (written) noteFileState();
+    }
+    for (const int n : numbers) {
+        AgendaRecord& rec = records_[n - 1];
+        rec.Flag = QStringLiteral("1");
+        if (!written) shownUnsaved_.insert(rec.encode());
+    }
     recomputeNextDue();
     return written;
 }

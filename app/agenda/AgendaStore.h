@@ -98,6 +98,8 @@ public:
     // shown for the rest of the run (its note is on screen), so it does not fall due again every
     // second; the failure is returned for the user.
     StoreResult markShown(int n);
+    // Marks those records shown with one write of the file.
+    StoreResult markShown(const QVector<int>& numbers);
 
     // Record numbers of the tasks due at `now`: pending, dated before now.
     [[nodiscard]] QVector<int> due(const QDateTime& now) const;

@@ -454,6 +454,7 @@ void AgendaWindow::CheckDueTasks() {
     checking_ = true;
     const QDateTime now = host::Clock::now();
     QStringList problems;
+    QVector<int> shown;
     int waiting = 0;
     if (store_->mayBeDue(now)) {
         notes_.removeAll(nullptr);
@@ -479,10 +480,11 @@ void AgendaWindow::CheckDueTasks() {
                 continue;
             }
             notes_ << note;
-            // Marked once its note is on screen. A mark that cannot be written still holds for
-            // this run, so the note is not raised again every second.
-            if (const StoreResult r = store_->markShown(n); !r.ok) problems << r.message;
+            shown << n;
         }
+        // Marked once their notes are on screen, all in one write. A mark that cannot be written
+        // still holds for this run, so the notes are not raised again every second.
+        if (const StoreResult r = store_->markShown(shown); !r.ok) problems << r.message;
     }
     // Told once for as long as tasks wait, whatever their count does meanwhile.
     QString waitingMessage;

@@ -14,6 +14,7 @@
 #include "imaging/qt/QtBridge.h"
 #include "report/Reports.h"
 #include "testsupport/TestFirm.h"
+#include "testsupport/TypingOn.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/TimePicker.h"
 #include "widgets/XpPanels.h"
@@ -28,7 +29,9 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace agenda;
@@ -842,7 +845,9 @@ TEST_F(AgendaWindowTest, TenTasksDueShowTenNotesAndAnEleventhWaits) {
 // The alarm's word that more tasks are due than notes can show comes while the user goes on typing
 // the next task: it is told beside the note pad and takes no key, so the text typed next is the
 // next task's (a message box took it, and its "Aceptar" took the blank, and the next task was
-// stored with the text of the one before).
+// stored with the text of the one before). The boxes are real here, not scripted: the user's hands
+// act from the event loop, a key at a time, on whatever has the keyboard then, as a user who types
+// on without looking up does.
 TEST_F(AgendaWindowTest, TheAlarmsNoticeTakesNoKeyFromTheNextTask) {
     window.reset();
     writeDueTasks(kTenNotesAtOnce);
@@ -852,15 +857,30 @@ TEST_F(AgendaWindowTest, TheAlarmsNoticeTakesNoKeyFromTheNextTask) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     auto* pad = window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    auto* colocar = window->findChild<qkxp::XPButton*>(QStringLiteral("ButtonColocar"));
+    ASSERT_TRUE(pad && colocar);
     host::MessageBoxes::clearShown();
+    host::MessageBoxes::setScripted(false);
 
-    typeAndPlace(QStringLiteral("Llamar al perito")); // due at once: an eleventh note has to wait
+    bool toldBeside = false;
+    app::testing::TypingOn hands;
+    const auto freshTask = [&](const QString& text) {
+        hands.click(pad->viewport(), QPoint(20, 20));
+        hands.key(Qt::Key_A, Qt::ControlModifier);
+        hands.key(Qt::Key_Delete);
+        hands.keys(text);
+        hands.click(colocar); // "Colocar Tarea"
+    };
+    freshTask(QStringLiteral("Llamar al perito")); // due at once: an eleventh note has to wait
+    hands.then([&] { toldBeside = host::MessageBoxes::shownBeside(pad) != nullptr; });
+    freshTask(QStringLiteral("Presentar escrito"));
+    const bool finished = hands.run(window.get());
+    host::MessageBoxes::setScripted(true);
+    ASSERT_TRUE(finished);
+
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Hay 1 tarea vencida más")));
-    EXPECT_NE(host::MessageBoxes::shownBeside(pad), nullptr) << "told beside the note pad";
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing waits for an answer";
-
-    typeAndPlace(QStringLiteral("Presentar escrito"));
+    EXPECT_TRUE(toldBeside) << "told beside the note pad";
     EXPECT_EQ(firm.value(QStringLiteral("select group_concat(Nota, '|') from agenda")).toString(),
               QStringLiteral("Llamar al perito|Presentar escrito"));
     EXPECT_EQ(window->store().record(window->store().count()).Nota.trimmed(),

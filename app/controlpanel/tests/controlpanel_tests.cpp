@@ -1,4 +1,5 @@
 #include "../../testsupport/TestFirm.h"
+#include "../../testsupport/TypingOn.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -81,6 +82,17 @@ void typeOver(QLineEdit* box, const QString& text) {
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     typeText(box, text);
+}
+
+// The window shown and active with the firm record's panel, as the user opens it; its notice-days
+// box when it shows the seed row's 7 days.
+widgets::TextBox* daysOfTheFirmShown(ControlPanelWindow& w) {
+    w.show();
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w)) return nullptr;
+    click(w, "XPButton1");
+    auto* days = find<widgets::TextBox>(w, "Text1");
+    return days && days->text() == QLatin1String("7") ? days : nullptr;
 }
 
 // The names a table holds, sorted.
@@ -171,12 +183,8 @@ TEST(ControlPanel, FirmRecordEditsReachTheDatabaseOnlyWhenStored) {
 TEST(ControlPanel, NoticeDaysAreWholeDaysAndTheBoxShowsWhatIsStored) {
     TestFirm firm;
     ControlPanelWindow w;
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    click(w, "XPButton1");
-    auto* days = find<widgets::TextBox>(w, "Text1");
-    ASSERT_EQ(days->text(), QStringLiteral("7")); // the seed row
+    auto* days = daysOfTheFirmShown(w);
+    ASSERT_TRUE(days);
     struct Case {
         const char* typed;
         const char* whileTyped; // the box once every key is typed: no key is lost
@@ -235,6 +243,39 @@ TEST(ControlPanel, NoticeDaysAreWholeDaysAndTheBoxShowsWhatIsStored) {
     click(w, "XPButton5");
     EXPECT_EQ(days->text(), QStringLiteral("12"));
     EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 12);
+}
+
+// The same with the message boxes real, not scripted, and a user who types "1.5" on without
+// looking up, key after key, then clicks "Modificar los Datos": no box comes up to take the "5"
+// (the box then showed 1, and 1 was stored), the refusal is told beside the box, and the days held
+// before the typing are stored. Clicked twice, as a user who saw nothing happen would.
+TEST(ControlPanel, ARefusedNoticeDaysTakesNoKeyTypedAfterIt) {
+    TestFirm firm;
+    ControlPanelWindow w;
+    auto* days = daysOfTheFirmShown(w);
+    auto* store = find<qkxp::XPButton>(w, "XPButton5"); // "Modificar los Datos"
+    ASSERT_TRUE(days);
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::setScripted(false);
+    QString typed;
+    bool toldBeside = false;
+    app::testing::TypingOn hands;
+    hands.click(days);
+    hands.key(Qt::Key_A, Qt::ControlModifier);
+    hands.keys(QStringLiteral("1.5"));
+    hands.then([&] {
+        typed = days->text();
+        toldBeside = host::MessageBoxes::shownBeside(days) != nullptr;
+    });
+    hands.click(store);
+    hands.click(store);
+    const bool finished = hands.run(&w);
+    host::MessageBoxes::setScripted(true);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(typed, QStringLiteral("1,5")) << "every key reached the box";
+    EXPECT_TRUE(toldBeside);
+    EXPECT_EQ(days->text(), QStringLiteral("7"));
+    EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 7);
 }
 
 // The daily rate is read at the store as every amount box reads an amount ("1.500" is fifteen

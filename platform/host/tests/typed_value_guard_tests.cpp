@@ -1,0 +1,97 @@
+// A box whose typed text must be a value of its kind, as the user meets it: keys typed one by one,
+// Tab, Escape. The refusal is told beside the box and takes no key; a box left refused gives back
+// the value it held before the typing.
+#include "host/Services.h"
+#include "host/TypedValueGuard.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace host;
+
+namespace {
+
+bool digitsOnly(const QString& t) {
+    if (t.isEmpty()) return false;
+    for (const QChar c : t)
+        if (!c.isDigit()) return false;
+    return true;
+}
+
+} // namespace
+
+TEST(TypedValueGuard, ARefusalIsToldBesideTheBoxAndALeftBoxGivesBackItsValue) {
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    MessageBoxes::setScripted(true);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new QLineEdit(&window);
+    auto* next = new QLineEdit(&window);
+    layout->addWidget(box);
+    layout->addWidget(next);
+    box->setText(QStringLiteral("7"));
+    auto* guard = new TypedValueGuard(box, digitsOnly, QStringLiteral("solo números"), vbCritical,
+                                      QStringLiteral("Aviso"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto typeOver = [&](const char* keys) {
+        box->setFocus(Qt::TabFocusReason);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(keys));
+    };
+
+    struct Case {
+        const char* typed;
+        bool refused;
+        const char* afterTab; // the box once left
+    } const cases[] = {
+        {"1,5", true, "7"}, // never the half-typed "1"
+        {"12", false, "12"},
+        {"x3", true, "12"}, // the value held is the last one the box was left with
+        {"", true, "12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        MessageBoxes::clearShown();
+        typeOver(c.typed);
+        if (!*c.typed) QTest::keyClick(box, Qt::Key_Delete);
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.typed)) << "every key reached the box";
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(MessageBoxes::shownBeside(box) != nullptr, c.refused);
+        EXPECT_EQ(MessageBoxes::shown().size(), c.refused ? 1 : 0) << "told once";
+        EXPECT_EQ(guard->refusing(), c.refused);
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_TRUE(next->hasFocus()) << "the box is left";
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.afterTab));
+        EXPECT_EQ(guard->held(), QString::fromLatin1(c.afterTab));
+    }
+
+    // Escape gives the value back at once; a text mended into a number takes the note away.
+    typeOver("4a");
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(box->text(), QStringLiteral("12"));
+    EXPECT_EQ(MessageBoxes::shownBeside(box), nullptr);
+    typeOver("4a");
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(MessageBoxes::shownBeside(box), nullptr);
+    EXPECT_TRUE(guard->settle());
+    EXPECT_EQ(guard->held(), QStringLiteral("4"));
+
+    // What the window puts in the box is its value, refused or not: left as it is, it stays.
+    box->setText(QStringLiteral("n/d"));
+    guard->hold();
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_X);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(MessageBoxes::shownBeside(box), nullptr);
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(box->text(), QStringLiteral("n/d"));
+    MessageBoxes::setScripted(false);
+}
