@@ -706,6 +706,23 @@ int addCaseSearchIndexes(sqlite3* db) {
                                    "expediente(numexpediente)"));
 }
 
+// The title index keeps, beside the trigrams, the longer grams of each title (spanish::grams), such
+// as a word's end with the space after it: a text whose every trigram is common but which few
+// titles hold is then found from the rows of its rarest gram. The triggers already list every gram
+// (es_trigramas); the titles stored before get theirs here (longer grams are the values below zero).
+int addTitleLongGrams(sqlite3* db) {
+    for (const auto& k : kKeyTables) {
+        if (!k.trigramColumn) continue;
+        const QString sql =
+            QStringLiteral("INSERT OR IGNORE INTO %1 (trigrama, id) SELECT g.value, t.rowid FROM %2 t, "
+                           "es_trigramas(t.%3) g WHERE g.value < 0")
+                .arg(quoted(trigramTable(k)), quoted(QLatin1String(k.table)),
+                     quoted(QLatin1String(k.trigramColumn)));
+        if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
 // Numbers that name one row each: the database refuses a second row with a number already stored,
 // whichever copy of the program writes it. A firm's file that already holds repeated numbers keeps
 // its plain index and opens as before (the user is told once); the unique index is made at the
@@ -797,6 +814,7 @@ const std::vector<std::function<int(sqlite3*)>> kSteps = {
     makeReceiptNumbersUnique, // 6 -> 7: one debt per client receipt number, where the file allows it
     addListingOrders,         // 7 -> 8: the court rounds' order and conditions in the key tables
     addCaseSearchIndexes,     // 8 -> 9: the trigrams of the case files' titles, their numbers indexed
+    addTitleLongGrams,        // 9 -> 10: the titles' longer grams beside their trigrams
 };
 
 QString engineText(sqlite3* db) {
