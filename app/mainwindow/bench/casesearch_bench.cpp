@@ -93,7 +93,12 @@ void clear(QWidget* box) {
 double typeKey(const SearchPanel& p, QChar key) {
     const double start = bench::clockMs(CLOCK_MONOTONIC);
     p.gridPaints->paints = 0;
-    QTest::keyClicks(p.box, QString(key));
+    // Letters beyond ASCII (ñ, á ...) come with the key of their capital, as a keyboard sends them.
+    if (key.unicode() < 0x80)
+        QTest::keyClick(p.box, key.toLatin1());
+    else
+        QTest::sendKeyEvent(QTest::Click, p.box, Qt::Key(key.toUpper().unicode()), QString(key),
+                            key.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
     QDeadlineTimer deadline(10000);
     while (p.gridPaints->paints == 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
