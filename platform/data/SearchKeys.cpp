@@ -391,13 +391,13 @@ struct RarestTrigrams {
         return rows;
     }
 
-    // The rows of the trigrams from `first` to `last`, as the trigrams' counts keep them (a row
-    // counted once for each of those trigrams it holds).
-    qint64 rowsOf(const schema::SearchKeyTable& keys, qint64 first, qint64 last) const {
+    // The rows of the grams from `from` to `to`, as the grams' counts keep them (a row counted once
+    // for each of those grams it holds).
+    qint64 rowsOf(const schema::SearchKeyTable& keys, qint64 from, qint64 to) const {
         return countOf(
             QStringLiteral("SELECT coalesce(sum(filas), 0) FROM \"%1\" WHERE trigrama BETWEEN ? AND ?")
                 .arg(schema::trigramCountTable(keys)),
-            {first, last});
+            {from, to});
     }
 
     // The rows holding both trigrams, counted no further than kFewRows + 1.
@@ -423,10 +423,10 @@ struct RarestTrigrams {
         const QList<uint> letters = QString::fromUtf8(text.data(), qsizetype(text.size())).toUcs4();
         if (letters.size() < 3) {
             // One or two letters: the rows of the trigrams that begin with them.
-            const auto [first, last] = spanish::trigramsBeginningWith(text);
-            const qint64 rows = rowsOf(keys, first, last);
+            const auto [from, to] = spanish::trigramsBeginningWith(text);
+            const qint64 rows = rowsOf(keys, from, to);
             std::optional<TrigramRows> choice;
-            if (rows >= 0 && rows <= kFewRows) choice = TrigramRows{first, std::nullopt, last};
+            if (rows >= 0 && rows <= kFewRows) choice = TrigramRows{from, std::nullopt, to};
             chosen[text] = choice;
             return choice;
         }
