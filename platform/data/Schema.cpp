@@ -439,6 +439,24 @@ int keyTablesAsCache(sqlite3* db) {
     return keys::dropDerivedObjects(db);
 }
 
+// The title index keeps, beside the trigrams, the longer grams of each title (spanish::grams), such
+// as a word's end with the space after it: a text whose every trigram is common but which few
+// titles hold is then found from the rows of its rarest gram. The index of an older file holds the
+// trigrams alone, in step with its key rows' counts, so the start would find nothing to mend: its
+// tables go here, and the start makes them again through es_trigramas, longer grams included.
+// (The weights, the hash and the separators of the grams are stored data: changing any of them
+// needs a step like this one.)
+int titleGramsAgain(sqlite3* db) {
+    for (const auto& k : kKeyTables) {
+        if (!k.trigramColumn) continue;
+        for (const QString& table : {trigramTable(k), trigramCountTable(k)})
+            if (int rc = exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(table)));
+                rc != SQLITE_OK)
+                return rc;
+    }
+    return SQLITE_OK;
+}
+
 // Numbers that name one row each: the database refuses a second row with a number already stored,
 // whichever copy of the program writes it. A firm's file that already holds repeated numbers keeps
 // its plain index and opens as before (the user is told once); the unique index is made at the
@@ -533,6 +551,7 @@ const std::vector<std::function<int(sqlite3*)>> kSteps = {
     keyTablesAtStart,         // 7 -> 8: the court rounds' order in the key tables (at start)
     addCaseSearchIndexes,     // 8 -> 9: the case files' numbers indexed (their titles' trigrams at start)
     keyTablesAsCache,         // 9 -> 10: no trigger of the file calls a function of the program's
+    titleGramsAgain,          // 10 -> 11: the titles' longer grams beside their trigrams (at start)
 };
 
 QString engineText(sqlite3* db) {

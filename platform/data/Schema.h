@@ -19,7 +19,7 @@ struct sqlite3;
 
 namespace data::schema {
 
-inline constexpr int kSchemaVersion = 10;
+inline constexpr int kSchemaVersion = 11;
 
 struct ColumnDef {
     const char* name;
@@ -61,9 +61,10 @@ struct SearchKeyTable {
     std::vector<const char*> orderColumns;
     std::vector<const char*> copiedColumns = {};
     std::vector<ListingOrder> listingOrders = {};
-    // A searched column whose texts are also found by any part ("%text%"): the trigrams of its
-    // search keys (spanish::trigrams) stand in the table trigramTable(), one row per trigram and row,
-    // so that such a search reads the rows of its rarest trigram instead of every key.
+    // A searched column whose texts are also found by any part ("%text%"): the grams of its search
+    // keys (spanish::grams: the trigrams and longer grams) stand in the table trigramTable(), one
+    // row per gram and row, so that such a search reads the rows of its rarest gram instead of
+    // every key.
     const char* trigramColumn = nullptr;
 };
 [[nodiscard]] QString trigramTable(const SearchKeyTable& keys); // "expediente_trigramas"

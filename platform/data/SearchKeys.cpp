@@ -362,20 +362,13 @@ QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, con
 
 namespace {
 
-// A search for any part of a text reads the rows of its trigrams when they are few: the rows of its
-// rarest trigram, or those that also hold the next rarest one, when no more than kFewRows. A text
-// whose rows are more (or whose every trigram is in more than kCommonTrigram rows) is found by
-// reading the keys in order, where its rows are dense enough for a first page to come soon.
+// A search for any part of a text reads the rows of its grams when they are few: the rows of its
+// rarest gram (a trigram, or a longer gram such as a word's end with the space after it), or those
+// that also hold the next rarest one, when no more than kFewRows. A text whose rows are more (or
+// whose every gram is in more than kCommonTrigram rows) is found by reading the keys in order, where
+// its rows are dense enough for a first page to come soon.
 constexpr qint64 kFewRows = 2000;
 constexpr qint64 kCommonTrigram = 25000;
-
-// The UTF-8 length of the first `count` letters.
-qsizetype utf8Length(const QList<uint>& letters, qsizetype count) {
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < count && i < letters.size(); ++i)
-        bytes += letters[i] < 0x80 ? 1 : letters[i] < 0x800 ? 2 : letters[i] < 0x10000 ? 3 : 4;
-    return bytes;
-}
 
 // The trigrams a search for any part of a text reads, chosen once per statement and text.
 struct RarestTrigrams {
@@ -398,13 +391,13 @@ struct RarestTrigrams {
         return rows;
     }
 
-    // The rows of the trigrams from `first` to `last`, as the trigrams' counts keep them (a row
-    // counted once for each of those trigrams it holds).
-    qint64 rowsOf(const schema::SearchKeyTable& keys, qint64 first, qint64 last) const {
+    // The rows of the grams from `from` to `to`, as the grams' counts keep them (a row counted once
+    // for each of those grams it holds).
+    qint64 rowsOf(const schema::SearchKeyTable& keys, qint64 from, qint64 to) const {
         return countOf(
             QStringLiteral("SELECT coalesce(sum(filas), 0) FROM \"%1\" WHERE trigrama BETWEEN ? AND ?")
                 .arg(schema::trigramCountTable(keys)),
-            {first, last});
+            {from, to});
     }
 
     // The rows holding both trigrams, counted no further than kFewRows + 1.
@@ -419,36 +412,35 @@ struct RarestTrigrams {
     std::optional<TrigramRows> of(const schema::SearchKeyTable& keys, const std::string& text) {
         if (!db || !keys.trigramColumn) return std::nullopt;
         if (const auto it = chosen.find(text); it != chosen.end()) return it->second;
-        // Each trigram where it first stands in the text, with its rows.
+        // Each gram where it first stands in the text, with its rows.
         struct Counted {
             qint64 rows;
             qsizetype at;
+            qsizetype length;
             qint64 gram;
         };
         std::vector<Counted> counted;
         const QList<uint> letters = QString::fromUtf8(text.data(), qsizetype(text.size())).toUcs4();
         if (letters.size() < 3) {
             // One or two letters: the rows of the trigrams that begin with them.
-            const auto [first, last] = spanish::trigramsBeginningWith(text);
-            const qint64 rows = rowsOf(keys, first, last);
+            const auto [from, to] = spanish::trigramsBeginningWith(text);
+            const qint64 rows = rowsOf(keys, from, to);
             std::optional<TrigramRows> choice;
-            if (rows >= 0 && rows <= kFewRows) choice = TrigramRows{first, std::nullopt, last};
+            if (rows >= 0 && rows <= kFewRows) choice = TrigramRows{from, std::nullopt, to};
             chosen[text] = choice;
             return choice;
         }
-        for (qsizetype at = 0; at + 2 < letters.size(); ++at) {
-            const std::vector<std::int64_t> one = spanish::trigrams(
-                text.substr(std::size_t(utf8Length(letters, at)),
-                            std::size_t(utf8Length(letters, at + 3) - utf8Length(letters, at))));
-            if (one.size() != 1 || std::any_of(counted.begin(), counted.end(),
-                                               [&](const Counted& c) { return c.gram == one.front(); }))
+        // Every gram of the text, trigram or longer, is a gram of every title that holds the text.
+        for (const spanish::Gram& g : spanish::grams(text)) {
+            if (std::any_of(counted.begin(), counted.end(),
+                            [&](const Counted& c) { return c.gram == g.value; }))
                 continue;
-            const qint64 rows = rowsOf(keys, one.front(), one.front());
+            const qint64 rows = rowsOf(keys, g.value, g.value);
             if (rows < 0) {
                 counted.clear(); // no counts to go by: read the keys
                 break;
             }
-            counted.push_back({rows, at, one.front()});
+            counted.push_back({rows, g.at, g.length, g.value});
         }
         std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
             return std::tie(a.rows, a.at) < std::tie(b.rows, b.at);
@@ -462,7 +454,7 @@ struct RarestTrigrams {
             const auto words = [&](const Counted& c) {
                 const qsizetype before = std::count(letters.begin(), letters.begin() + c.at, uint(' '));
                 return std::pair(before, before + std::count(letters.begin() + c.at,
-                                                             letters.begin() + c.at + 3, uint(' ')));
+                                                             letters.begin() + c.at + c.length, uint(' ')));
             };
             const auto [firstWord, lastWord] = words(counted[0]);
             auto second = std::find_if(counted.begin() + 1, counted.end(), [&](const Counted& c) {
@@ -470,8 +462,9 @@ struct RarestTrigrams {
                 return to < firstWord || from > lastWord;
             });
             if (second == counted.end())
-                second = std::find_if(counted.begin() + 1, counted.end(),
-                                      [&](const Counted& c) { return std::abs(c.at - counted[0].at) >= 3; });
+                second = std::find_if(counted.begin() + 1, counted.end(), [&](const Counted& c) {
+                    return c.at >= counted[0].at + counted[0].length || c.at + c.length <= counted[0].at;
+                });
             if (second == counted.end()) second = counted.begin() + 1;
             const qint64 both = rowsOfBoth(keys, counted[0].gram, second->gram);
             if (both >= 0 && both <= kFewRows) choice = TrigramRows{counted[0].gram, second->gram};

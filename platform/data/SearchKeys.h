@@ -7,7 +7,7 @@
 //   - on a column with a search key (Schema.h, searchKeyTables()), "column like ?" and
 //     "column = ?" with a bound text are answered from the key table's index: a prefix becomes a
 //     range of keys, a whole text an equal key, "%text%" a scan of the short keys (or, on a column
-//     with trigrams, the keys of the rows holding the text's rarest trigram). Other patterns
+//     with trigrams, the keys of the rows holding the text's rarest gram, spanish::grams). Other patterns
 //     stay with like(), which applies the same rules row by row;
 //   - "select * from <table> ... order by <column>, ..." on a column with a stored sort key joins
 //     the key table and orders by the sort key's index, so that the first rows come without a sort
@@ -28,8 +28,9 @@ struct BoundStatement {
 };
 
 // With the connection's handle, a search for any part of a text that keeps trigrams reads the rows
-// of the text's rarest trigram when that trigram is rare enough (the handle counts them), and every
-// key in order otherwise; without it, every key.
+// of the text's rarest gram (a trigram, or a longer gram such as a word's end with the space after
+// it) when that gram is rare enough (the handle counts them), and every key in order otherwise;
+// without it, every key.
 [[nodiscard]] BoundStatement withSpanishRules(const QString& sql, const QVariantList& params,
                                               sqlite3* db = nullptr);
 

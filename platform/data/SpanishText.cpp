@@ -469,8 +469,82 @@ std::pair<std::int64_t, std::int64_t> trigramsBeginningWith(std::string_view tex
 
 namespace {
 
-// es_trigramas(text): the table-valued function that lists trigrams(text), for the triggers that
-// keep a trigram index and for the steps that fill one.
+// What the grams stored in a firm's file were made with: changing any of this leaves titles that
+// the searches no longer find, so it never changes.
+bool separates(char32_t c) {
+    return c < 0x80 && !(c >= U'a' && c <= U'z') && !(c >= U'0' && c <= U'9');
+}
+
+std::uint64_t pairWeight(char32_t a, char32_t b) {
+    const std::uint64_t mixed = ((std::uint64_t(a) << 21) | std::uint64_t(b)) * 0x9E3779B97F4A7C15ULL;
+    return (separates(a) || separates(b) ? (std::uint64_t(1) << 32) : 0) | (mixed >> 32);
+}
+
+// The letters of a word's end kept as grams of their own, with the space after them.
+constexpr std::size_t kWordEnd = 6;
+
+std::int64_t longGram(std::u32string_view letters) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char32_t c : letters)
+        h = (h ^ std::uint64_t(c)) * 0x100000001b3ULL;
+    h ^= h >> 31;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 29;
+    return std::int64_t(h | (std::uint64_t(1) << 63));
+}
+
+} // namespace
+
+std::vector<Gram> grams(std::string_view text, bool padded) {
+    std::vector<Gram> out;
+    Utf8View v(text);
+    std::u32string letters;
+    while (!v.done())
+        letters += v.folded();
+    const std::size_t length = letters.size();
+    if (padded && !letters.empty()) letters += std::u32string(2, U'\0');
+    if (letters.size() < 3) return out;
+    // A longer gram with the padding in it would be looked for by no search: none is kept.
+    const auto add = [&](std::size_t at, std::size_t span) {
+        if (span == 3)
+            out.push_back({(std::int64_t(letters[at]) << 42) | (std::int64_t(letters[at + 1]) << 21) |
+                               std::int64_t(letters[at + 2]),
+                           int(at), 3});
+        else if (at + span <= length)
+            out.push_back({longGram(std::u32string_view(letters).substr(at, span)), int(at), int(span)});
+    };
+    // Pairs i < j of letter pairs with every pair between them lighter than both: a stack of the
+    // pairs still seen from the right, heaviest at the bottom, finds each in one pass.
+    const std::size_t pairs = letters.size() - 1;
+    std::vector<std::uint64_t> weight(pairs);
+    for (std::size_t i = 0; i < pairs; ++i)
+        weight[i] = pairWeight(letters[i], letters[i + 1]);
+    std::vector<std::size_t> seen;
+    for (std::size_t j = 0; j < pairs; ++j) {
+        while (!seen.empty() && weight[seen.back()] < weight[j]) {
+            add(seen.back(), j - seen.back() + 2);
+            seen.pop_back();
+        }
+        if (!seen.empty()) {
+            add(seen.back(), j - seen.back() + 2);
+            if (weight[seen.back()] == weight[j]) seen.pop_back();
+        }
+        seen.push_back(j);
+    }
+    // A word's end: its last three to kWordEnd letters with the space or sign after it, which the
+    // pairs' weights alone make a gram only when the word's last pair is not its heaviest.
+    for (std::size_t end = 3; end < length; ++end) {
+        if (!separates(letters[end])) continue;
+        for (std::size_t kept = 1; kept <= kWordEnd && kept <= end && !separates(letters[end - kept]); ++kept)
+            if (kept >= 3) add(end - kept, kept + 1);
+    }
+    return out;
+}
+
+namespace {
+
+// es_trigramas(text): the table-valued function that lists the grams of a text, trigrams and
+// longer ones (grams()), for the triggers that keep a title index and for the steps that fill one.
 struct TrigramTable {
     sqlite3_vtab base{};
 };
@@ -529,8 +603,11 @@ int trigramFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc
     c->at = 0;
     if (idxNum == 1 && argc == 1 && sqlite3_value_type(argv[0]) != SQLITE_NULL) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-        c->values =
-            trigrams(std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[0]))), true);
+        for (const Gram& g :
+             grams(std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[0]))), true))
+            c->values.push_back(g.value);
+        std::sort(c->values.begin(), c->values.end());
+        c->values.erase(std::unique(c->values.begin(), c->values.end()), c->values.end());
     }
     return SQLITE_OK;
 }

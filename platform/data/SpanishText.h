@@ -51,6 +51,25 @@ namespace data::spanish {
 // The first and last trigram that begin with the one or two folded code points of `text`.
 [[nodiscard]] std::pair<std::int64_t, std::int64_t> trigramsBeginningWith(std::string_view text);
 
+// The grams of a text's search key that a title index keeps: every trigram, and the longer runs of
+// folded code points whose two end pairs weigh more than every pair inside them. A pair's weight
+// is a fixed function of its two code points, and pairs that hold a space, a sign or the text's
+// end weigh more than pairs of letters, so a run from inside a word to the space after it (or to
+// the text's end) is a gram; and the last three to six letters of every word with the space or
+// sign after it. "uicios " says that a word ends there, which no trigram says. Whether a run is a
+// gram depends on the run alone, so every gram inside a search text is a gram of every title that
+// holds the text, and the rarest of them finds the few titles that may hold it.
+// A trigram's value is as trigrams() packs it; a longer gram's is a hash below zero, apart from
+// every trigram, and none holds the padding. Each gram tells where it starts in the text and how
+// many code points it spans (a value may come more than once). `padded` as for trigrams(); a text
+// of n code points has at most 3n grams.
+struct Gram {
+    std::int64_t value;
+    int at;
+    int length;
+};
+[[nodiscard]] std::vector<Gram> grams(std::string_view text, bool padded = false);
+
 // What a "like" pattern asks of the search key, when a key comparison answers it exactly.
 struct KeyMatch {
     enum Kind {
@@ -66,7 +85,8 @@ struct KeyMatch {
 
 // Registers the collation "ES", like() (2 and 3 arguments), es_clave(text), the search key the
 // key tables store, es_orden(text), the sort key (a blob) they store, and the table-valued
-// es_trigramas(text), one row (value) for each of trigrams(text, true), on a connection.
+// es_trigramas(text), one row (value) for each gram of grams(text, true), no value twice, on a
+// connection.
 int registerOn(sqlite3* db);
 
 } // namespace data::spanish

@@ -5,6 +5,15 @@
 // (per_key) and the slowest key of the text (slowest_key_ms, its median over the rounds). On the
 // offscreen platform by default; under Xvfb:
 // QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' <this program>.
+//
+// BM_FirstSearchOfASession types each text as the first search of a program just started: every
+// round starts this program anew on the firm (a fresh connection, the file as the system's cache
+// holds it), opens the main window and its search panel and types the text, once with the window's
+// own search and once with a plain like of every title in its place (the peer), the order swapped
+// from round to round. The counters give, for each side, the slowest key of the text and the first
+// key (medians over the rounds), in ms. TORVANE_BENCH_DROP_CACHES=1 empties the system's file cache
+// before each start (as root), as after a reboot; TORVANE_BENCH_EACH_KEY=1 prints every key's time;
+// TORVANE_BENCH_KEEP_FIRM=<folder> keeps the firm for the next run.
 
 #include "BenchFirm.h"
 #include "Interleaved.h"
@@ -17,13 +26,18 @@
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 
+#include "forms/GridSelection.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -79,7 +93,12 @@ void clear(QWidget* box) {
 double typeKey(const SearchPanel& p, QChar key) {
     const double start = bench::clockMs(CLOCK_MONOTONIC);
     p.gridPaints->paints = 0;
-    QTest::keyClicks(p.box, QString(key));
+    // Letters beyond ASCII (ñ, á ...) come with the key of their capital, as a keyboard sends them.
+    if (key.unicode() < 0x80)
+        QTest::keyClick(p.box, key.toLatin1());
+    else
+        QTest::sendKeyEvent(QTest::Click, p.box, Qt::Key(key.toUpper().unicode()), QString(key),
+                            key.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
     QDeadlineTimer deadline(10000);
     while (p.gridPaints->paints == 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -134,18 +153,159 @@ void BM_TitleKeystrokeRareThenNothing(benchmark::State& state) {
     typeInto(state, "Text3", QStringLiteral("perjuicios zz"));
 }
 
+// The texts typed as the first search of a session: words that always end the titles typed with
+// the space after them (every three letters of them common, no title holding them), names, common
+// letters, letters of no title.
+const char* const kFirstTexts[] = {"perjuicios ", "cobro de pesos ", "GONZÁLEZ c/ PÉREZ", "da",
+                                   "xq",          "perjuicios zz",   "ez c/ g",           "s/ daños y"};
+
+// The peer: the same list read with a plain like of every title, which the data layer leaves as
+// written (the column under a unary plus is no column it keeps keys for).
+const QString kPeerSearch = QStringLiteral(
+    "select * from expediente where +descripcion like ? escape '\\' order by jusgado, fechainicio");
+
+void peerSearch(app::MainWindow& w, const QString& text) {
+    if (text.isEmpty()) return;
+    auto& cases = data::DataEnvironment::current().rsexpediente();
+    if (!data::ReopenRecordset(cases, kPeerSearch, {app::containsPattern(text)}).ok()) return;
+    app::standBeforeFirst(cases);
+    // Bound as the window binds its list after each search.
+    auto* grid = w.findChild<widgets::DataGrid*>(QStringLiteral("DataGrid1"));
+    grid->bind(&cases);
+    grid->setColumnCaption(0, QStringLiteral("Cliente"));
+    grid->setColumnWidthTwips(1, 3000);
+    grid->setColumnCaption(1, QStringLiteral("Autos"));
+    grid->setColumnWidthTwips(5, 3000);
+    grid->setColumnCaption(5, QStringLiteral("Juzgado"));
+}
+
+// The program started for one round: opens the firm at `path`, types `text` into the title box
+// with the window's search ("ours") or the peer ("like"), and prints each key's time in ms.
+int firstSearchRound(const QString& path, const QString& side, const QString& text) {
+    data::DataEnvironment env;
+    if (!env.open(path, data::OpenMode::ExistingOnly).ok()) return 2;
+    data::DataEnvironment::setCurrent(&env);
+    host::MessageBoxes::setScripted(true);
+    int rc = 0;
+    {
+        app::MainWindow w;
+        w.show();
+        (void)QTest::qWaitForWindowExposed(&w);
+        w.toolbarClick(11);
+        auto* box = w.findChild<widgets::MultiLineTextBox*>(QStringLiteral("Text3"));
+        auto* grid = w.findChild<widgets::DataGrid*>(QStringLiteral("DataGrid1"));
+        auto* search = w.findChild<app::CaseSearch*>();
+        if (!box || !grid || !search) return 3;
+        if (side == QLatin1String("like")) {
+            QObject::disconnect(box, &widgets::MultiLineTextBox::Change, search, nullptr);
+            QObject::connect(box, &widgets::MultiLineTextBox::Change, &w,
+                             [&w, box] { peerSearch(w, box->text()); });
+        }
+        SearchPanel p{box, bench::PaintCount::on(grid->viewport())};
+        box->setFocus();
+        QCoreApplication::processEvents();
+        for (const QChar key : text)
+            std::printf("%.2f\n", typeKey(p, key));
+        if (data::DataEnvironment::current().rsexpediente().recordCount() < 0) rc = 4;
+    }
+    data::DataEnvironment::setCurrent(nullptr);
+    return rc;
+}
+
+// The firm the rounds open. TORVANE_BENCH_KEEP_FIRM=<folder> keeps it there for later runs (of the
+// same size), which then open it instead of building it anew.
+const QString& firmPath() {
+    static const QString path = [] {
+        const QString folder = qEnvironmentVariable("TORVANE_BENCH_KEEP_FIRM");
+        if (folder.isEmpty()) return bench::firm().path;
+        const QString kept = QStringLiteral("%1/quarnel-%2.db").arg(folder).arg(bench::kClients);
+        if (!QFile::exists(kept) && !QFile::copy(bench::firm().path, kept)) std::abort();
+        return kept;
+    }();
+    return path;
+}
+
+// The keys' times of one round in a program started anew.
+std::vector<double> roundInANewProgram(const QString& side, const QString& text) {
+    if (qEnvironmentVariableIsSet("TORVANE_BENCH_DROP_CACHES")) {
+        sync();
+        QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+        if (!drop.open(QIODevice::WriteOnly) || drop.write("3\n") != 2) {
+            std::fprintf(stderr, "the file cache cannot be emptied (root only)\n");
+            std::abort();
+        }
+    }
+    QProcess round;
+    round.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    round.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--first-search"), firmPath(), side, text});
+    if (!round.waitForFinished(600000) || round.exitCode() != 0) {
+        std::fprintf(stderr, "round failed: %s %s\n", qPrintable(side), qPrintable(text));
+        std::abort();
+    }
+    std::vector<double> keys;
+    for (const QByteArray& line : round.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty()) keys.push_back(line.toDouble());
+    if (keys.size() != std::size_t(text.size())) std::abort();
+    return keys;
+}
+
+void BM_FirstSearchOfASession(benchmark::State& state) {
+    const QString text = QString::fromUtf8(kFirstTexts[state.range(0)]);
+    (void)firmPath();
+    struct Side {
+        const char* name;
+        std::vector<double> slowest, first;
+        std::vector<std::vector<double>> keys;
+    } sides[] = {{"ours", {}, {}, {}}, {"like", {}, {}, {}}};
+    bool oursFirst = true;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            Side& side = sides[oursFirst ? k : 1 - k];
+            const std::vector<double> keys = roundInANewProgram(QString::fromLatin1(side.name), text);
+            side.slowest.push_back(*std::max_element(keys.begin(), keys.end()));
+            side.first.push_back(keys.front());
+            side.keys.push_back(keys);
+        }
+        oursFirst = !oursFirst;
+    }
+    for (const Side& side : sides) {
+        const std::string name = side.name;
+        state.counters[name + "_slowest_key_ms"] = bench::medianOf(side.slowest);
+        state.counters[name + "_first_key_ms"] = bench::medianOf(side.first);
+        if (qEnvironmentVariableIsSet("TORVANE_BENCH_EACH_KEY"))
+            for (qsizetype n = 0; n < text.size(); ++n) {
+                std::vector<double> at;
+                for (const auto& keys : side.keys)
+                    at.push_back(keys[std::size_t(n)]);
+                std::fprintf(stderr, "%s \"%s\" %.1f ms (slowest %.1f)\n", side.name,
+                             qPrintable(text.left(n + 1)), bench::medianOf(at),
+                             *std::max_element(at.begin(), at.end()));
+            }
+    }
+    state.SetLabel(text.toStdString());
+}
+
 BENCHMARK(BM_NumberKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleKeystrokeCommonLetters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleKeystrokeAfterFourLetters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleKeystrokeNothingFound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleKeystrokeRareThenNothing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchOfASession)
+    ->DenseRange(0, int(std::size(kFirstTexts)) - 1)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--first-search") == 0)
+        return firstSearchRound(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]),
+                                QString::fromUtf8(argv[4]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

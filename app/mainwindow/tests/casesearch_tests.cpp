@@ -58,6 +58,15 @@ struct SearchFirm : TestFirm {
     app::CaseSearch* search = nullptr;
 };
 
+// One key typed, letters beyond ASCII (ñ, á ...) with the key of their capital, as a keyboard sends them.
+void typeLetter(QWidget* box, QChar letter) {
+    if (letter.unicode() < 0x80)
+        QTest::keyClick(box, letter.toLatin1());
+    else
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key(letter.toUpper().unicode()), QString(letter),
+                            letter.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+}
+
 } // namespace
 
 TEST(CaseSearch, EachCriterionFindsItsCasesWithQuotesAccentsAndWildcardsAsText) {
@@ -82,6 +91,11 @@ TEST(CaseSearch, EachCriterionFindsItsCasesWithQuotesAccentsAndWildcardsAsText) 
         {"Text3", "50%", {"Núñez: 50% de la herencia"}},
         {"Text3", "_", {}},
         {"Text3", "ñ", {"Pérez c/ O'Brien s/ daños", "Núñez: 50% de la herencia"}},
+        // A word's end: the space typed after a word that ends the title finds no title.
+        {"Text3", "DAÑOS ", {}},
+        {"Text3", "pérez c/ ", {"Pérez c/ O'Brien s/ daños"}},
+        {"Text3", "500 sa", {"Sosa c/ 500 SA"}},
+        {"Text3", "herencia ", {}},
     };
     for (const Case& c : cases) {
         if (auto* box = firm.find<widgets::TextBox>(c.control)) box->setText(c.text);
@@ -102,6 +116,42 @@ TEST(CaseSearch, EachCriterionFindsItsCasesWithQuotesAccentsAndWildcardsAsText) 
     EXPECT_EQ(grid->model()->headerData(5, Qt::Horizontal).toString(), "Juzgado");
     emit firm.find<qkxp::XPButton>("XPButton14")->Click(); // "Salir"
     EXPECT_FALSE(firm.find<QWidget>("xpBarElement2")->isVisibleTo(firm.window.get()));
+}
+
+// Typed a key at a time into the title box, every text on the way lists exactly the cases a plain
+// like of every title lists, in the same order: words, word ends with the space after them, accents,
+// ñ, '%', '_' and quotes.
+TEST(CaseSearch, EachKeyTypedListsWhatAPlainLikeLists) {
+    SearchFirm firm;
+    firm.exec(
+        "insert into expediente (descripcion, jusgado, fechainicio) values ('Gómez c/ Peña s/ daños y "
+        "perjuicios', 'Juzgado 2', '2025-05-01'), ('GOMEZ c/ PEÑA s/ daños y perjuicios 2', 'Juzgado 2', "
+        "'2025-05-02'), ('O''Brien c/ 100%_Sur s/ cobro de pesos', 'juzgado 1', '2025-04-30')");
+    firm.window->toolbarClick(11);
+    auto* box = firm.find<widgets::MultiLineTextBox>("Text3");
+    ASSERT_NE(box, nullptr);
+    const auto likeOf = [&](const QString& text) {
+        const QString titles =
+            firm.value(QStringLiteral("select group_concat(descripcion, '|') from (select descripcion from "
+                                      "expediente where +descripcion like ? escape '\\' order by jusgado, "
+                                      "fechainicio)"),
+                       {app::containsPattern(text)})
+                .toString();
+        return titles.isEmpty() ? QStringList() : titles.split(QLatin1Char('|'));
+    };
+    for (const char* text : {"perjuicios 2", "daños y perjuicios ", "gómez c/ peña s/", "s/ daños ",
+                             "o'brien c/ ", "100%_sur ", "pesos ", "ñ", "PEÑA S/ "}) {
+        box->setText(QString());
+        box->setFocus();
+        const QString typed = QString::fromUtf8(text);
+        for (qsizetype n = 1; n <= typed.size(); ++n) {
+            typeLetter(box, typed[n - 1]);
+            ASSERT_EQ(box->text(), typed.left(n));
+            EXPECT_EQ(firm.titles(), likeOf(typed.left(n))) << qPrintable(typed.left(n));
+        }
+    }
+    box->setText(QStringLiteral("perjuicios "));
+    EXPECT_EQ(firm.titles(), QStringList({"GOMEZ c/ PEÑA s/ daños y perjuicios 2"}));
 }
 
 // The search panel's number, court and start-date boxes are criteria the user has not given yet:

@@ -3,6 +3,7 @@
 
 #include "TestDb.h"
 
+#include "data/KeyTables.h"
 #include "data/Schema.h"
 #include "data/SearchKeys.h"
 #include "data/SpanishText.h"
@@ -10,6 +11,7 @@
 #include <QDate>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -558,6 +560,148 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
     EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\n900\n"));
 }
 
+// A file whose title index holds trigrams only (as the program before the longer grams kept it) gets
+// every title's longer grams at its first open, with their counts, and a text whose every trigram
+// is common is then found from the rows of its word's end, the rows like() finds.
+TEST(DatabaseFile, TitlesOfAnOlderFileGetTheirLongerGrams) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quarnel.db"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
+        ASSERT_EQ(data::keys::registerFunctions(db), SQLITE_OK);
+        ASSERT_TRUE(data::schema::createOrMigrate(db, 10).ok());
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "INSERT INTO expediente (descripcion, jusgado) VALUES (?, 'Civil 1')",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray title =
+                (i % 500 == 7 ? QStringLiteral("Peña c/ Núñez s/ daños y perjuicios %1").arg(i)
+                              : QStringLiteral("Peña c/ Núñez s/ daños y perjuicios"))
+                    .toUtf8();
+            sqlite3_bind_text(st, 1, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        ASSERT_EQ(data::keys::rebuild(db, data::keys::compare(db)), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        // The index as the earlier program kept it: trigrams only, each key row counting them, so
+        // that the key tables are in step with their rows and the start finds nothing to mend.
+        ASSERT_EQ(sqlite3_exec(db,
+                               "DELETE FROM expediente_trigramas WHERE trigrama < 0; "
+                               "UPDATE expediente_claves SET trigramas = (SELECT count(*) FROM "
+                               "expediente_trigramas g WHERE g.id = expediente_claves.id)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_TRUE(data::keys::compare(db).inStep());
+        sqlite3_close(db);
+    }
+    data::DataEnvironment env;
+    ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
+    auto value = [&](const char* sql) {
+        QVariant v;
+        EXPECT_TRUE(env.queryValue(QString::fromUtf8(sql), {}, &v).ok()) << sql;
+        return v.toLongLong();
+    };
+    EXPECT_EQ(value("PRAGMA user_version"), data::schema::kSchemaVersion);
+    EXPECT_GT(value("select count(*) from expediente_trigramas where trigrama < 0"), 3000);
+    EXPECT_EQ(value("select count(*) from expediente_trigramas"),
+              value("select count(*) from (select distinct g.value, t.rowid from expediente t, "
+                    "es_trigramas(t.descripcion) g)"));
+    EXPECT_EQ(value("select count(*) from (select trigrama, count(*) n from expediente_trigramas group by "
+                    "trigrama) g full join expediente_trigramas_filas f using (trigrama) where "
+                    "coalesce(f.filas, 0) <> coalesce(g.n, 0)"),
+              0);
+    const QString search = QStringLiteral(
+        "select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio");
+    const QVariantList params{QStringLiteral("%perjuicios %")};
+    const data::BoundStatement s = data::withSpanishRules(search, params, env.Connection1().handle());
+    EXPECT_TRUE(s.sql.contains(QStringLiteral("expediente_trigramas")));
+    QStringList found;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_TRUE(env.Connection1().prepare(s.sql, &st).ok());
+    ASSERT_TRUE(env.Connection1().bind(st, s.params).ok());
+    while (sqlite3_step(st) == SQLITE_ROW)
+        found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    EXPECT_EQ(found.size(), 6);
+    for (const QString& title : found)
+        EXPECT_TRUE(title.contains(QStringLiteral("perjuicios "))) << qPrintable(title);
+}
+
+// The grams a title index keeps: every trigram; a word's end with the space after it (or the text's
+// end) is a gram of its own; and every gram of a text is a gram of every title that holds the text,
+// wherever it stands, so that the rows of any one of them hold every title the text is in.
+TEST(TitleGrams, EveryGramOfATextIsAGramOfEveryTitleHoldingIt) {
+    namespace sp = data::spanish;
+    const auto values = [](const std::vector<sp::Gram>& gs) {
+        std::vector<std::int64_t> v;
+        for (const sp::Gram& g : gs)
+            v.push_back(g.value);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const char* const titles[] = {"GONZÁLEZ c/ PÉREZ s/ daños y perjuicios",
+                                  "Núñez c/ Peña s/ cobro de pesos",
+                                  "100% de lo adeudado",
+                                  "O'Higgins c/ Fisco s/ amparo",
+                                  "aaaaaaaaaa",
+                                  "Ñandú S.A. c/ Müller",
+                                  "dañosdaños daños",
+                                  "x"};
+    for (const char* title : titles) {
+        const std::string t(title);
+        const std::vector<sp::Gram> stored = sp::grams(t, true);
+        const std::vector<std::int64_t> storedValues = values(stored);
+        // Every trigram (padded, as the index keeps them) is among them, each at its place.
+        for (const std::int64_t trigram : sp::trigrams(t, true))
+            EXPECT_TRUE(std::binary_search(storedValues.begin(), storedValues.end(), trigram)) << title;
+        const QList<uint> letters = QString::fromUtf8(title).toUcs4();
+        EXPECT_LE(stored.size(), 3 * std::size_t(letters.size() + 2)) << title;
+        for (const sp::Gram& g : stored) {
+            EXPECT_GE(g.length, 3);
+            EXPECT_EQ(g.value<0, g.length> 3) << title;
+        }
+        // Every part of the title: its grams are grams of the title.
+        for (qsizetype from = 0; from < letters.size(); ++from)
+            for (qsizetype to = from + 1; to <= letters.size(); ++to) {
+                const std::string part =
+                    QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()) + from,
+                                      to - from)
+                        .toStdString();
+                for (const sp::Gram& g : sp::grams(part)) {
+                    EXPECT_TRUE(std::binary_search(storedValues.begin(), storedValues.end(), g.value))
+                        << title << " / " << part;
+                    EXPECT_LE(g.at + g.length, to - from);
+                }
+            }
+    }
+    // A word's end with the space after it is a gram of more than three letters, which a title where
+    // the word ends the text does not have.
+    const auto longest = [](const std::string& text) {
+        int length = 0;
+        for (const sp::Gram& g : sp::grams(text))
+            if (g.at + g.length == int(QString::fromStdString(text).toUcs4().size()))
+                length = std::max(length, g.length);
+        return length;
+    };
+    for (const char* text : {"perjuicios ", "pesos ", "adeudado ", "GONZÁLEZ ", "c/ PEÑA ", "dañosdaños,"})
+        EXPECT_GE(longest(text), 4) << text;
+    const std::vector<std::int64_t> atTheEnd = values(sp::grams("daños y perjuicios", true));
+    for (const sp::Gram& g : sp::grams("perjuicios "))
+        if (g.length > 3 && g.at + g.length == 11) {
+            EXPECT_FALSE(std::binary_search(atTheEnd.begin(), atTheEnd.end(), g.value));
+        }
+    // Letter case and accents as a search key has them: the same grams for the same key.
+    EXPECT_EQ(values(sp::grams("PERJUICIOS Ñ", true)), values(sp::grams("perjuicios ñ", true)));
+    EXPECT_NE(values(sp::grams("perjuicios", true)), values(sp::grams("perjuícios", true)));
+}
+
 // A case file found by any part of its title: the rows of the text's rarest trigram, checked
 // against the keys, are exactly the rows like() finds scanning every title, in the same order,
 // whatever the text (accents, letter case, '%', '_', quotes, one or two letters), also after the
@@ -617,24 +761,62 @@ TEST_F(FreshDatabase, TitleSearchesByTrigramsFindWhatTheScanFinds) {
         sqlite3_finalize(st);
         return out;
     };
-    const char* const texts[] = {"ñ",         "Ñ",
-                                 "ña",        "peña",
-                                 "PEÑA S/",   "núñez c/",
-                                 "nunez",     "100%",
-                                 "%",         "_",
-                                 "z_l",       "o'h",
-                                 "'",         "''",
-                                 "ález",      "ALVAREZ",
-                                 "álvarez",   "s/ d",
-                                 "aa",        "aaa",
-                                 "aaaa",      "aaaaa",
-                                 "c/",        "zzz",
-                                 "ü",         "MÜLLER",
-                                 " ",         "  ",
-                                 "uñe",       "dañosdaños",
-                                 "\\",        "\\yb",
-                                 "Z\\YBÁÑEZ", "s/ sucesión 2",
-                                 "ños d",     "e"};
+    const char* const texts[] = {"ñ",
+                                 "Ñ",
+                                 "ña",
+                                 "peña",
+                                 "PEÑA S/",
+                                 "núñez c/",
+                                 "nunez",
+                                 "100%",
+                                 "%",
+                                 "_",
+                                 "z_l",
+                                 "o'h",
+                                 "'",
+                                 "''",
+                                 "ález",
+                                 "ALVAREZ",
+                                 "álvarez",
+                                 "s/ d",
+                                 "aa",
+                                 "aaa",
+                                 "aaaa",
+                                 "aaaaa",
+                                 "c/",
+                                 "zzz",
+                                 "ü",
+                                 "MÜLLER",
+                                 " ",
+                                 "  ",
+                                 "uñe",
+                                 "dañosdaños",
+                                 "\\",
+                                 "\\yb",
+                                 "Z\\YBÁÑEZ",
+                                 "s/ sucesión 2",
+                                 "ños d",
+                                 "e",
+                                 "perjuicios ",
+                                 "perjuicios",
+                                 "daños y perjuicios 2",
+                                 "pesos ",
+                                 "PESOS 2",
+                                 "peña ",
+                                 "peña s/ cobro",
+                                 "c/ peña s/ ",
+                                 "ñez c/ ",
+                                 "ÁLEZ ",
+                                 "100% ",
+                                 "o'higgins ",
+                                 "s.a. ",
+                                 "müller ",
+                                 "ñandú s.a. c/ ",
+                                 "\\ybañez ",
+                                 "gonz_lez ",
+                                 "aaaa ",
+                                 "dañosdaños 2",
+                                 "sucesión 2 "};
     const auto rescan = [&](const char* when) {
         for (const char* text : texts) {
             const QString t = QString::fromUtf8(text);
@@ -689,6 +871,28 @@ TEST_F(FreshDatabase, TitleSearchesByTrigramsFindWhatTheScanFinds) {
         const QString rewritten = data::withSpanishRules(search, {pattern(t)}, c.handle()).sql;
         EXPECT_EQ(rewritten.contains("expediente_trigramas"), form > 0) << text;
         EXPECT_EQ(rewritten.contains("AS b"), form == 2) << text;
+    }
+
+    // A word that ends every title but a few: typed with the space after it, its every trigram is
+    // in thousands of titles, yet the end of the word with the space is in few, and those are read.
+    const char* const surnames[] = {"Gómez", "Ríos", "Pérez", "Díaz", "Peña"};
+    exec("begin");
+    for (int i = 0; i < 2500; ++i)
+        exec("insert into expediente (descripcion, jusgado, fechainicio) values (?, ?, ?)",
+             {QStringLiteral("%1 c/ %2 s/ daños y perjuicios")
+                  .arg(QString::fromUtf8(surnames[i % 5]), QString::fromUtf8(surnames[(i / 5) % 5])),
+              QString::fromUtf8(courts[i % 4]), QDate(2025, 5, 1).addDays(i % 3)});
+    exec("commit");
+    const std::pair<const char*, int> wordEnds[] = {{"perjuicios ", 1},        {"y perjuicios ", 1},
+                                                    {"PERJUICIOS 2", 1},       {"s/ daños y perjuicios ", 1},
+                                                    {"daños y perjuicios", 0}, {"os y p", 0}};
+    for (const auto& [text, form] : wordEnds) {
+        const QString t = QString::fromUtf8(text);
+        const QStringList expected = ids(t, false);
+        EXPECT_EQ(ids(t, true), expected) << text;
+        EXPECT_EQ(expected.size() > 100, form == 0) << text << " " << expected.size();
+        const QString rewritten = data::withSpanishRules(search, {pattern(t)}, c.handle()).sql;
+        EXPECT_EQ(rewritten.contains("expediente_trigramas"), form > 0) << text;
     }
 
     // The count of every trigram's rows, by which a search picks its rarest trigram, is right.
