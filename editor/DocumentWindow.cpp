@@ -647,7 +647,7 @@ bool DocumentWindow::queryUnload() {
     const QString title = EditorWindow::caption();
     // A text just stored as a writing or a template is kept where the user put it: nothing to ask
     // until it changes again.
-    if (storedSinceChange_) return true;
+    if (storedSinceChange_ || closeAnswered_) return true;
     // Asked again after a save in a format the editor cannot open (a PDF): the text is still only
     // in this window.
     while (DirtyFlag) {
