@@ -319,6 +319,49 @@ TEST(EditorUser, TheFileTypePickedInTheSaveDialogDecidesTheFormatAndTheExtension
     }
 }
 
+// The dialog asked about replacing the name as typed; a name that took the type's extension is
+// asked about again when a file of the new name is there, and "No" leaves that file as it was.
+TEST(EditorUser, ANameThatTookItsExtensionAsksBeforeReplacingAFile) {
+    TestFirm firm;
+    const QDir letters(firm.dir.filePath(QStringLiteral("Cartas")));
+    ASSERT_TRUE(QDir().mkpath(letters.path()));
+    QFile earlier(letters.filePath(QStringLiteral("Carta 14.12.2026.docx")));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("la carta de ayer");
+    earlier.close();
+    for (const char* answer : {"No", "Sí"}) {
+        Editor e;
+        e.type(QStringLiteral("Intimo a usted"));
+        host::MessageBoxes::setScripted(false);
+        host::MessageBoxes::clearShown();
+        bool answered = false;
+        answerFileDialog(QStringLiteral("Microsoft Word (*.docx)"), letters.path(),
+                         QStringLiteral("Carta 14.12.2026"), &answered);
+        whenModal<QMessageBox>([answer](QMessageBox* box) {
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QString::fromUtf8(answer)) QTest::mouseClick(b, Qt::LeftButton);
+        });
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        host::MessageBoxes::setScripted(true);
+        ASSERT_TRUE(answered);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << answer;
+        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(
+            QStringLiteral("Carta 14.12.2026.docx ya existe")));
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        const QByteArray now = earlier.readAll();
+        earlier.close();
+        if (qstrcmp(answer, "No") == 0) {
+            EXPECT_EQ(now, QByteArray("la carta de ayer"));
+            EXPECT_TRUE(e.doc()->DirtyFlag);
+            EXPECT_TRUE(e.doc()->filePath().isEmpty());
+        } else {
+            EXPECT_TRUE(now.startsWith("PK"));
+            EXPECT_FALSE(e.doc()->DirtyFlag);
+        }
+        EXPECT_EQ(letters.entryList(QDir::Files), QStringList{QStringLiteral("Carta 14.12.2026.docx")});
+    }
+}
+
 // "Exportar..." through the real dialog: a dotted name exported as PDF is a PDF with the PDF's
 // extension, and the window is left as it was.
 TEST(EditorUser, AnExportWithADottedNameWritesThePickedType) {
