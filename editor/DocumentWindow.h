@@ -148,6 +148,7 @@ private:
     QSize designSize_;
     bool storedSinceChange_ = false;
     bool closeAnswered_ = false;
+    bool asking_ = false; // the close question is on the screen
     // What the document was last stored as, or the writing it was opened from.
     StoredAs storedAs_ = StoredAs::Nothing;
     bool toolbarPending_ = false;

@@ -38,6 +38,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -139,7 +140,11 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowState(Qt::WindowMaximized);
     // The program's exits (the tray's "Salir", the main window's close, the session's end) ask
     // about the unsaved documents as the editor's own close does, and stop on a "Cancelar".
-    host::AppExit::addQuestion(this, [this] { return mdi_->subWindowList().isEmpty() || close(); });
+    // An exit asked for while the editor is closing (its questions on the screen) waits for them.
+    host::AppExit::addQuestion(this, [this] {
+        if (askingToClose_) return false;
+        return mdi_->subWindowList().isEmpty() || close();
+    });
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -1044,6 +1049,11 @@ void EditorWindow::changeEvent(QEvent* event) {
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
+    if (askingToClose_) {
+        event->ignore();
+        return;
+    }
+    const QScopedValueRollback<bool> asking(askingToClose_, true);
     setProperty("closing", true);
     // Every changed document is asked about before any closes: a "Cancelar" on one (or a save that
     // did not happen) keeps them all open as they were, those already answered included.
