@@ -362,6 +362,41 @@ TEST(EditorUser, ANameThatTookItsExtensionAsksBeforeReplacingAFile) {
     }
 }
 
+// Alt+A then the underlined letter of an item runs that item: no two items of a menu share their
+// letter ("&Abrir" and "Gu&ardar como..." did, and the A only moved between them).
+TEST(EditorUser, EachMenuItemsUnderlinedLetterIsItsOwn) {
+    TestFirm firm;
+    Editor e;
+    for (QMenu* menu : e.doc()->menus()) {
+        QMap<QChar, QString> letters;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            const QString text = a->text();
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            if (amp < 0 || amp + 1 >= text.size()) continue;
+            const QChar letter = text.at(amp + 1).toLower();
+            EXPECT_FALSE(letters.contains(letter)) << (menu->title() + QStringLiteral(": ") + text +
+                                                       QStringLiteral(" and ") + letters.value(letter))
+                                                          .toStdString();
+            letters.insert(letter, text);
+        }
+    }
+    // "Guardar como..." from the keyboard: the dialog comes up (and is cancelled).
+    bool asked = false;
+    host::FileDialogs::scriptAnswers({});
+    QMenu* file = e.doc()->menu(QStringLiteral("mnuFile"));
+    ASSERT_TRUE(file);
+    QAction* saveAs = e.doc()->item(QStringLiteral("mnuFile_SaveAs"));
+    QObject::connect(saveAs, &QAction::triggered, [&asked] { asked = true; });
+    e.focusText();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    const QString caption = saveAs->text();
+    QTest::keyClick(QApplication::activePopupWidget(),
+                    caption.at(caption.indexOf(QLatin1Char('&')) + 1).toLatin1());
+    QTRY_VERIFY(asked);
+}
+
 // "Exportar..." through the real dialog: a dotted name exported as PDF is a PDF with the PDF's
 // extension, and the window is left as it was.
 TEST(EditorUser, AnExportWithADottedNameWritesThePickedType) {
