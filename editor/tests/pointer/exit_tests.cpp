@@ -56,13 +56,20 @@ void pointAt(QPoint at) {
         << "the pointer never came to " << at.x() << "," << at.y();
 }
 
-void click(QWidget* w, std::optional<QPoint> local = std::nullopt) {
-    ASSERT_TRUE(w) << "no such control";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, 3000)) << qPrintable(w->objectName());
-    const QPoint at = w->mapToGlobal(local.value_or(w->rect().center()));
-    pointAt(at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->underMouse(); }, 3000)) << qPrintable(w->objectName());
-    realinput::leftClick();
+// A click on a widget with the real pointer. A window that the window manager or the program
+// moves as it comes up (a message box is centred on its asker once it is framed) may move away
+// from under the pointer: the pointer follows it, at most three times.
+bool click(QWidget* w, std::optional<QPoint> local = std::nullopt) {
+    if (!w || !QTest::qWaitFor([&] { return w->isVisible(); }, 3000)) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QPoint at = w->mapToGlobal(local.value_or(w->rect().center()));
+        realinput::moveTo(at.x(), at.y());
+        if (QTest::qWaitFor([&] { return QCursor::pos() == at && w->underMouse(); }, 2000)) {
+            realinput::leftClick();
+            return true;
+        }
+    }
+    return false;
 }
 
 QWidget* shownTopLevel(const QString& name) {
@@ -83,11 +90,15 @@ void answerQuestion(const QString& caption, bool* answered) {
         if (!box || !box->isActiveWindow() || !box->text().contains(QStringLiteral("a cambiado"))) return;
         timer->stop();
         timer->deleteLater();
+        bool clicked = false;
         for (QAbstractButton* b : box->buttons())
-            if (b->text() == caption) click(b);
+            if (b->text() == caption) clicked = click(b);
         QPointer<QMessageBox> gone(box);
         (void)QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }, 5000);
-        *answered = !gone || !gone->isVisible();
+        *answered = clicked && (!gone || !gone->isVisible());
+        // A question the pointer could not answer is closed, so that the test fails instead of
+        // hanging (and the program, on Escape, stays).
+        if (gone && gone->isVisible()) gone->reject();
     });
     timer->start();
     QTimer::singleShot(kFramed, timer, [timer] { timer->deleteLater(); });
@@ -112,7 +123,7 @@ protected:
             kFramed))
             << "no icon in the tray";
         // The editor, from the main window's picture, and a letter typed into it.
-        click(main->findChild<QWidget*>(QStringLiteral("Image13")));
+        ASSERT_TRUE(click(main->findChild<QWidget*>(QStringLiteral("Image13"))));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 frame = qobject_cast<editor::EditorWindow*>(shownTopLevel(QStringLiteral("frmMDIParent")));
@@ -120,7 +131,7 @@ protected:
             },
             kFramed));
         auto* text = frame->ActiveForm()->WpTextControl1();
-        click(text->viewport(), QPoint(200, 120));
+        ASSERT_TRUE(click(text->viewport(), QPoint(200, 120)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return text->viewport()->hasFocus() || text->hasFocus(); }, 3000));
         realinput::type("Intimo a usted");
         ASSERT_TRUE(
@@ -153,7 +164,7 @@ protected:
         for (QAction* a : menu->actions())
             if (a->text() == QStringLiteral("Salir")) exit = a;
         ASSERT_TRUE(exit);
-        click(menu, menu->actionGeometry(exit).center());
+        ASSERT_TRUE(click(menu, menu->actionGeometry(exit).center())) << "\"Salir\" could not be clicked";
     }
 
     // What "Cancelar" must leave: the letter in its window, unsaved, the editor on the screen, the
