@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     app::nameApplication();
     // Qt's own dialogs and context menus speak Spanish like the windows around them.
     (void)host::installQtTranslations(&application);
+    // The desktop session's end asks about unsaved work like every exit of the program.
+    host::AppExit::followDesktopSession();
 
     data::DataEnvironment environment;
     // Database errors reach the user in a message box and leave the data as it was.

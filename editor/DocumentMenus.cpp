@@ -79,7 +79,7 @@ void DocumentWindow::buildMenus() {
     });
     addItem(file, QStringLiteral("mnuFileSave"), QStringLiteral("&Guardar"),
             QKeySequence(QStringLiteral("Ctrl+S")), onFrame(&EditorWindow::FileSave));
-    addItem(file, QStringLiteral("mnuFile_SaveAs"), QStringLiteral("Gu&ardar como..."), none,
+    addItem(file, QStringLiteral("mnuFile_SaveAs"), QStringLiteral("Guardar c&omo..."), none,
             onFrame(&EditorWindow::FileSaveAs));
     addItem(file, QStringLiteral("mnuFile_Export"), QStringLiteral("&Exportar..."), none,
             onFrame(&EditorWindow::FileExport));
@@ -117,7 +117,7 @@ void DocumentWindow::buildMenus() {
     addItem(edit, QStringLiteral("mnuEdit_SelectAll"), QStringLiteral("&Selecciónar todo"),
             QKeySequence(QStringLiteral("Ctrl+A")), onFrame(&EditorWindow::EditSelectAll));
     addItem(edit, QStringLiteral("mnuEdSep4"), QStringLiteral("-"), none, {});
-    addItem(edit, QStringLiteral("mnuEdit_Find"), QStringLiteral("&Buscar"),
+    addItem(edit, QStringLiteral("mnuEdit_Find"), QStringLiteral("B&uscar"),
             QKeySequence(QStringLiteral("Ctrl+F")), [f] {
                 if (f) f->EditFindReplace(1);
             });
@@ -164,10 +164,10 @@ void DocumentWindow::buildMenus() {
         });
         return a;
     };
-    toggle(view, "mnuView_Toolbar", "&Barra de herramientas", [f] {
+    toggle(view, "mnuView_Toolbar", "Barra de &herramientas", [f] {
         if (f) f->ToggleToolbar();
     });
-    toggle(view, "mnuView_ButtonBar", "&barra superior", [f] {
+    toggle(view, "mnuView_ButtonBar", "barra &superior", [f] {
         if (f) f->ToggleButtonBar();
     });
     toggle(view, "mnuView_Ruler", "Regla horizontal", [this, f] {

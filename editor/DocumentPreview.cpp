@@ -1,6 +1,7 @@
 #include "DocumentPreview.h"
 
 #include "DocumentWindow.h"
+#include "WorkArea.h"
 
 #include "forms/Modules.h"
 #include "host/OleColor.h"
@@ -11,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace editor {
@@ -100,7 +102,9 @@ DocumentPreview::DocumentPreview(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmPrintPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
     setModal(true);
-    resize(800, 900);
+    // The whole sheet, its footer included, is on the screen: the window fits the part of the
+    // screen the desktop leaves free (a 768-pixel screen with a panel has less than 900).
+    fitIntoWorkArea(this, QSize(800, 900), parent);
     strip_ = new QWidget(this);
     strip_->setObjectName(QStringLiteral("Frame1"));
     strip_->setFixedHeight(480 / 15);
@@ -232,6 +236,30 @@ void DocumentPreview::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     LayoutPreview();
     RedrawPage();
+}
+
+bool DocumentPreview::event(QEvent* event) {
+    // Once the window manager has framed the window its frame is known: the fit made with a
+    // guessed frame is made again with the real one.
+    if (event->type() == QEvent::WindowActivate && !framedFit_) {
+        framedFit_ = true;
+        fitIntoWorkArea(this, QSize(800, 900), parentWidget());
+    }
+    return QDialog::event(event);
+}
+
+void DocumentPreview::wheelEvent(QWheelEvent* event) {
+    // The sheet is shown whole: the wheel goes through the pages, a notch a page, as the buttons.
+    wheelTurn_ += event->angleDelta().y();
+    while (wheelTurn_ <= -120) {
+        wheelTurn_ += 120;
+        nextPage();
+    }
+    while (wheelTurn_ >= 120) {
+        wheelTurn_ -= 120;
+        previousPage();
+    }
+    event->accept();
 }
 
 void DocumentPreview::done(int result) {

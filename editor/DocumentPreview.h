@@ -53,6 +53,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void done(int result) override;
 
 private:
@@ -63,6 +65,8 @@ private:
 
     QPointer<wordproc::WpTextControl> control_;
     int currentPage_ = 1;
+    bool framedFit_ = false;
+    int wheelTurn_ = 0; // eighths of a degree the wheel turned short of a page
     int savedZoom_ = 100;
     int paperWidth_ = 12240;
     int paperHeight_ = 15840;

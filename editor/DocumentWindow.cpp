@@ -31,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -647,7 +648,11 @@ bool DocumentWindow::queryUnload() {
     const QString title = EditorWindow::caption();
     // A text just stored as a writing or a template is kept where the user put it: nothing to ask
     // until it changes again.
-    if (storedSinceChange_) return true;
+    if (storedSinceChange_ || closeAnswered_) return true;
+    // An exit asked for while this window's question is on the screen (the tray's "Salir") waits
+    // for that answer: it is not asked a second time over the first.
+    if (asking_) return false;
+    const QScopedValueRollback<bool> asking(asking_, true);
     // Asked again after a save in a format the editor cannot open (a PDF): the text is still only
     // in this window.
     while (DirtyFlag) {

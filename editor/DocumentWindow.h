@@ -69,6 +69,9 @@ public:
     void activated();
     // The close question; true when the window may close.
     [[nodiscard]] bool queryUnload();
+    // The question already answered for a close that follows (the frame asks every document
+    // before it closes any): the window then closes without asking again.
+    void setCloseAnswered(bool answered) { closeAnswered_ = answered; }
     void headerFooterEntered(int kind);
     void headerFooterLeft();
     // The popup for a context-menu request (text, or object for a selected object).
@@ -144,6 +147,8 @@ private:
     QString filePath_;
     QSize designSize_;
     bool storedSinceChange_ = false;
+    bool closeAnswered_ = false;
+    bool asking_ = false; // the close question is on the screen
     // What the document was last stored as, or the writing it was opened from.
     StoredAs storedAs_ = StoredAs::Nothing;
     bool toolbarPending_ = false;

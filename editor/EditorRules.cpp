@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 
 namespace editor {
 
@@ -82,6 +83,42 @@ int formatOfPath(const QString& path) {
 
 bool formatOpensAgain(int format) {
     return format != wordproc::WpFormatPdf && format != wordproc::WpFormatCss;
+}
+
+QStringList typeExtensions(const QString& fileType) {
+    // The patterns stand between the type's last parentheses: "Word (*.docx)", "(*.htm *.html)".
+    const qsizetype open = fileType.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = fileType.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open) return {};
+    QStringList extensions;
+    const QStringList patterns =
+        fileType.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& pattern : patterns) {
+        if (!pattern.startsWith(QLatin1String("*."))) continue;
+        const QString extension = pattern.mid(2).toLower();
+        const bool plain = !extension.isEmpty() && std::all_of(extension.begin(), extension.end(),
+                                                               [](QChar c) { return c.isLetterOrNumber(); });
+        if (plain && !extensions.contains(extension)) extensions << extension;
+    }
+    return extensions;
+}
+
+QString pathForFileType(const QString& path, const QString& fileType, const QString& fallback) {
+    if (path.isEmpty()) return path;
+    QStringList extensions = typeExtensions(fileType);
+    if (extensions.isEmpty()) {
+        static const QStringList written{
+            QStringLiteral("txm"), QStringLiteral("docx"), QStringLiteral("doc"), QStringLiteral("rtf"),
+            QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("xml"), QStringLiteral("txt"),
+            QStringLiteral("pdf"), QStringLiteral("css")};
+        if (written.contains(QFileInfo(path).suffix().toLower())) return path;
+        extensions = {fallback};
+    }
+    const QString name = QFileInfo(path).fileName().toLower();
+    for (const QString& extension : extensions)
+        if (name.endsWith(QLatin1Char('.') + extension) && name.size() > extension.size() + 1) return path;
+    // A name typed with a dot at its end has the extension put after that dot.
+    return path + (path.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extensions.first();
 }
 
 QByteArray txmHeader(const wordproc::WpPageSetup& page) {

@@ -48,6 +48,16 @@ struct TemplateList {
 // a format it cannot open keeps the document's changes counted as unsaved.
 [[nodiscard]] bool formatOpensAgain(int format);
 
+// The extensions a dialog's file type names, lower case, in its order: "Hypertext Markup Language
+// (*.htm *.html)" gives htm and html; none for a type that names none ("All (*)").
+[[nodiscard]] QStringList typeExtensions(const QString& fileType);
+// The file a save dialog's answer stands for. The file type picked in the dialog decides: a name
+// whose ending is not one of that type's extensions takes the first of them, also when the name
+// holds dots of its own ("Carta 14.12.2026" as "Microsoft Word (*.docx)" is "Carta
+// 14.12.2026.docx", "Sr. Perez.rtf" as a txm is "Sr. Perez.rtf.txm"). With no type known, a name
+// not ending in the extension of a format the editor writes takes `fallback`.
+[[nodiscard]] QString pathForFileType(const QString& path, const QString& fileType, const QString& fallback);
+
 // The 30 bytes before the body of a txm file: 23, the four margins, the page height and width
 // (32-bit little-endian twips) and a 16-bit 0.
 inline constexpr int kTxmHeaderSize = 30;

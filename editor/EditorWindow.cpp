@@ -1,4 +1,5 @@
 #include "EditorWindow.h"
+#include "WorkArea.h"
 
 #include "DocumentWindow.h"
 #include "EditorArtwork.h"
@@ -35,11 +36,17 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QRegularExpression>
+#include <QPointer>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextList>
+#include <QTextTable>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -127,8 +134,17 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Editor"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
-    resize(1024, 720);
+    // Maximised it takes the free part of the screen; restored, it stays within it too, off the
+    // panels (the tray strip) of a small screen.
+    fitIntoWorkArea(this, QSize(1024, 720));
     setWindowState(Qt::WindowMaximized);
+    // The program's exits (the tray's "Salir", the main window's close, the session's end) ask
+    // about the unsaved documents as the editor's own close does, and stop on a "Cancelar".
+    // An exit asked for while the editor is closing (its questions on the screen) waits for them.
+    host::AppExit::addQuestion(this, [this] {
+        if (askingToClose_) return false;
+        return mdi_->subWindowList().isEmpty() || close();
+    });
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -413,20 +429,23 @@ DocumentWindow* EditorWindow::FileNew() {
 namespace {
 
 const QString kDocumentFilter = QStringLiteral(
-    "Editor MDI (*.txm);;Microsoft Word (*.docx);;Microsoft Word 97-2003 (*.doc);;Rich Text Format (*.rtf);;"
-    "Hypertext Markup Language (*.htm);;Text Documents (*.txt)");
+    "Editor MDI (*.txm);;Microsoft Word (*.docx);;Microsoft Word 97-2003 (*.doc);;Microsoft Word XML "
+    "(*.xml);;"
+    "Rich Text Format (*.rtf);;Hypertext Markup Language (*.htm *.html);;Text Documents (*.txt)");
 const QString kExportFilter =
     QStringLiteral("Portable Document Format (*.pdf);;Cascading Style Sheet (*.css)");
 const QString kInsertFilter = QStringLiteral("Text (*.txt);;RTF Format (*.rtf)");
 
-// The dialog's default extension when the typed name has none.
-// A name typed without one takes the extension of the file type chosen in the dialog, so that
-// "Microsoft Word (*.docx)" and a bare name write a .docx; the default is for no type chosen.
-QString withDefaultSuffix(const QString& path, const char* suffix, const QString& chosenType = {}) {
-    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
-    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)\\)"));
-    const QRegularExpressionMatch chosen = pattern.match(chosenType);
-    return path + QLatin1Char('.') + (chosen.hasMatch() ? chosen.captured(1) : QLatin1String(suffix));
+// The file a save dialog answered, in the type the user picked there. The dialog asked about
+// replacing the name as typed: a name that took the type's extension is asked about again when a
+// file of that name is already there. Empty when the user keeps the file.
+QString pickedFile(const QString& typed, const QString& type, const char* fallback, QWidget* parent) {
+    const QString path = pathForFileType(typed, type, QLatin1String(fallback));
+    if (path == typed || !QFileInfo::exists(path)) return path;
+    const int answer = host::MessageBoxes::show(
+        QStringLiteral("%1 ya existe.\r\n¿Desea reemplazarlo?").arg(QFileInfo(path).fileName()),
+        host::vbYesNo | host::vbExclamation | host::vbDefaultButton2, QString(), parent);
+    return answer == host::vbYes ? path : QString();
 }
 
 // A document's bytes as the file holds them: a txm file's body follows its 30-byte header.
@@ -457,6 +476,54 @@ QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error) {
     }
     if (format == wordproc::WpFormatNative) bytes.prepend(txmHeader(t->pageSetup()));
     return bytes;
+}
+
+// What a reader of a letter sees of it: its words, its headers and footers, tables, lists,
+// pictures and the marks of its type (bold, italics, underline, centred or right-aligned lines).
+struct Substance {
+    QString words;
+    int headerFooters = 0;
+    int tables = 0, listItems = 0, pictures = 0;
+    bool bold = false, italic = false, underline = false, aligned = false;
+    bool operator==(const Substance&) const = default;
+};
+
+Substance substanceOf(const wordproc::WpTextControl& t) {
+    Substance s;
+    QTextDocument* doc = t.document();
+    if (!doc) return s;
+    s.words = doc->toPlainText();
+    s.words.remove(QChar::ObjectReplacementCharacter);
+    s.words = s.words.simplified();
+    s.headerFooters = t.headerFooterParts();
+    for (QTextFrame* frame : doc->rootFrame()->childFrames())
+        if (qobject_cast<QTextTable*>(frame)) ++s.tables;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b.textList()) ++s.listItems;
+        const Qt::Alignment a = b.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+        if (!b.text().trimmed().isEmpty() && (a & (Qt::AlignHCenter | Qt::AlignRight))) s.aligned = true;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat()) ++s.pictures;
+            if (it.fragment().text().trimmed().isEmpty()) continue;
+            s.bold = s.bold || f.fontWeight() > QFont::Normal;
+            s.italic = s.italic || f.fontItalic();
+            s.underline = s.underline || f.fontUnderline();
+        }
+    }
+    return s;
+}
+
+// Whether a file of that format, opened again, holds what the window holds. The editor's own
+// format, RTF and Word keep all a letter has; a PDF or a stylesheet cannot be opened again; plain
+// text and a web page keep only some of it, so what they were given is read back and compared.
+bool fileHoldsDocument(wordproc::WpTextControl* t, int format, const QByteArray& written) {
+    if (!formatOpensAgain(format)) return false;
+    if (format != wordproc::WpFormatText && format != wordproc::WpFormatHtml) return true;
+    wordproc::WpTextControl reread;
+    reread.hide();
+    if (!reread.loadFromBytes(written, format)) return false;
+    return substanceOf(reread) == substanceOf(*t);
 }
 
 } // namespace
@@ -502,14 +569,14 @@ QString EditorWindow::AskSaveAsPath(DocumentWindow*) {
     QString chosenType;
     const QString path =
         host::FileDialogs::saveFile(QStringLiteral("Save As"), QString(), kDocumentFilter, this, &chosenType);
-    return withDefaultSuffix(path, "txm", chosenType);
+    return pickedFile(path, chosenType, "txm", this);
 }
 
 QString EditorWindow::AskExportPath() {
     QString chosenType;
     const QString path =
         host::FileDialogs::saveFile(QStringLiteral("Export"), QString(), kExportFilter, this, &chosenType);
-    return withDefaultSuffix(path, "pdf", chosenType);
+    return pickedFile(path, chosenType, "pdf", this);
 }
 
 bool EditorWindow::SaveDocument(DocumentWindow* child, const QString& path) {
@@ -525,10 +592,11 @@ bool EditorWindow::SaveDocument(DocumentWindow* child, const QString& path) {
     }
     // A PDF or a stylesheet cannot be opened again: the editable text is not in it, so changes
     // still count as unsaved and closing asks for an editable format (nor is it offered among the
-    // recent documents). The window takes the file's name all the same, and a later Save writes
-    // that file again.
+    // recent documents). Plain text or a web page that lost part of the letter (its header, a
+    // table, a picture) leave the changes unsaved too. The window takes the file's name all the
+    // same, and a later Save writes that file again.
     const bool editable = formatOpensAgain(formatOfPath(path));
-    if (editable) child->DirtyFlag = false;
+    if (fileHoldsDocument(child->WpTextControl1(), formatOfPath(path), bytes)) child->DirtyFlag = false;
     child->setFilePath(QFileInfo(path).absoluteFilePath());
     if (editable) RecentFiles::add(QFileInfo(path).absoluteFilePath());
     UpdateToolbar();
@@ -981,14 +1049,36 @@ void EditorWindow::changeEvent(QEvent* event) {
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
+    if (askingToClose_) {
+        event->ignore();
+        return;
+    }
+    const QScopedValueRollback<bool> asking(askingToClose_, true);
     setProperty("closing", true);
-    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
-        if (!sub->close()) {
-            setProperty("closing", false);
-            event->ignore();
-            UpdateToolbar();
-            return;
+    // Every changed document is asked about before any closes: a "Cancelar" on one (or a save that
+    // did not happen) keeps them all open as they were, those already answered included.
+    const QList<QMdiSubWindow*> subs = mdi_->subWindowList();
+    QList<QPointer<DocumentWindow>> answered;
+    bool closing = true;
+    for (QMdiSubWindow* sub : subs) {
+        auto* child = qobject_cast<DocumentWindow*>(sub->widget());
+        if (!child || child->isHidden()) continue;
+        if (!child->queryUnload()) {
+            closing = false;
+            break;
         }
+        child->setCloseAnswered(true);
+        answered << child;
+    }
+    for (QMdiSubWindow* sub : subs)
+        if (closing && !sub->close()) closing = false;
+    if (!closing) {
+        for (const QPointer<DocumentWindow>& child : answered)
+            if (child) child->setCloseAnswered(false);
+        setProperty("closing", false);
+        event->ignore();
+        UpdateToolbar();
+        return;
     }
     event->accept();
     // The case folder comes back when the editor worked for a client's case.

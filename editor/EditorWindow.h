@@ -138,6 +138,7 @@ private:
     QList<QMenu*> fileMenus_;
     QPointer<DocumentWindow> lastActive_;
     qint16 themeNumber_ = 0;
+    bool askingToClose_ = false; // the close is asking about the documents
 };
 
 } // namespace editor

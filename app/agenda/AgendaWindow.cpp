@@ -612,6 +612,9 @@ void AgendaWindow::hideToTray() {
 }
 
 void AgendaWindow::salir() {
+    // Unsaved work is asked about before anything closes: a "Cancelar" leaves every window and
+    // the tray icon as they were.
+    if (!host::AppExit::mayEnd()) return;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible()) w->close();
     close();

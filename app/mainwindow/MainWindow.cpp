@@ -211,6 +211,12 @@ void MainWindow::placeControls() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program: unsaved work is asked about first, and a
+    // "Cancelar" keeps the program, this window and the tray as they were.
+    if (!host::AppExit::mayEnd()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     // The agenda's tray icon goes, then the agenda itself.
     if (Modules::hasCommand(QStringLiteral("agenda.quit"))) (void)Modules::run(QStringLiteral("agenda.quit"));
@@ -422,6 +428,8 @@ QString MainWindow::backupProgram() {
 }
 
 void MainWindow::Backup() {
+    // The program ends for the backup: unsaved work is asked about before the backup starts.
+    if (!host::AppExit::mayEnd()) return;
     QStringList arguments;
     if (data::DataEnvironment::hasCurrent()) {
         const QString database = data::DataEnvironment::current().Connection1().path();

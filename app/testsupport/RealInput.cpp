@@ -60,6 +60,10 @@ void leftClick() {
     button(1);
 }
 
+void rightClick() {
+    button(3);
+}
+
 void leftDoubleClick() {
     button(1);
     button(1);

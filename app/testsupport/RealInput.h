@@ -14,6 +14,8 @@ void moveTo(int x, int y);
 void wheelNotch(bool towardsUser);
 // One click of the left button where the pointer is.
 void leftClick();
+// One click of the right button where the pointer is.
+void rightClick();
 // A double click of the left button where the pointer is.
 void leftDoubleClick();
 // Presses and releases one key given by its X key name ("Tab", "Return", "Escape", "a", "F4"),

@@ -128,6 +128,38 @@ TEST(EditorRules, HeaderAndFooterMoves) {
     EXPECT_TRUE(editor::headerFooterButtons(8, 0).goToDefault);
 }
 
+// The file a save dialog's answer stands for: the picked type's extension unless the name already
+// ends in one of that type's, whatever dots the name holds; with no type known, the fallback for a
+// name that does not end in a format the editor writes.
+TEST(EditorRules, ThePickedFileTypeGivesTheNameItsExtension) {
+    const QString word = QStringLiteral("Microsoft Word (*.docx)");
+    const QString web = QStringLiteral("Hypertext Markup Language (*.htm *.html)");
+    const struct {
+        const char* typed;
+        QString type;
+        const char* path;
+    } cases[] = {
+        {"/c/Carta 14.12.2026", word, "/c/Carta 14.12.2026.docx"},
+        {"/c/Sr. Perez", word, "/c/Sr. Perez.docx"},
+        {"/c/Carta.DOCX", word, "/c/Carta.DOCX"},
+        {"/c/Carta.doc", word, "/c/Carta.doc.docx"},
+        {"/c/Carta.", word, "/c/Carta.docx"},
+        {"/c/v1.2/Carta", word, "/c/v1.2/Carta.docx"},
+        {"/c/Dr. Gomez.html", web, "/c/Dr. Gomez.html"},
+        {"/c/Dr. Gomez", web, "/c/Dr. Gomez.htm"},
+        {"/c/Carta 14.12.2026", QString(), "/c/Carta 14.12.2026.txm"},
+        {"/c/carta.rtf", QString(), "/c/carta.rtf"},
+        {"/c/carta.RTF", QStringLiteral("All (*)"), "/c/carta.RTF"},
+        {"", word, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(editor::pathForFileType(QString::fromUtf8(c.typed), c.type, QStringLiteral("txm")),
+                  QString::fromUtf8(c.path))
+            << c.typed;
+    EXPECT_EQ(editor::typeExtensions(web), (QStringList{QStringLiteral("htm"), QStringLiteral("html")}));
+    EXPECT_TRUE(editor::typeExtensions(QStringLiteral("All (*)")).isEmpty());
+}
+
 TEST(EditorRules, FormatsTextsAndStoredRichText) {
     const std::pair<const char*, int> formats[] = {
         {"/x/carta.RTF", 5}, {"CARTA.Htm", 4}, {"x.html", 4}, {"x.DOCX", 13},       {"x.doc", 9},

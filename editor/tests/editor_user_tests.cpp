@@ -26,22 +26,27 @@
 
 #include "EditorFrame.h"
 #include "UserActions.h"
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -50,6 +55,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <QTimer>
 #include <QToolBar>
@@ -163,56 +170,282 @@ TEST(EditorUser, TheHeaderButtonOpensTheHeaderAndFooterDialog) {
 
 // ---- a document saved as PDF ---------------------------------------------------------------------
 
-// "Guardar como..." through the real dialog: a name typed without an extension takes that of the
-// file type the user picked, so "Microsoft Word (*.docx)" writes a file Word opens, not a .txm.
-TEST(EditorUser, TheFileTypePickedInTheSaveDialogGivesABareNameItsExtension) {
+// A letter as a firm writes it: the firm's header, a list, a table and a picture (the seal).
+QByteArray letterWithEverything() {
+    QImage seal(24, 24, QImage::Format_RGB32);
+    seal.fill(QColor(20, 60, 140));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    seal.save(&buffer, "PNG");
+    return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+           "{\\header \\pard\\qr\\f0\\fs18 Estudio Juridico Perez\\par}"
+           "\\pard\\fs24 Intimacion al Sr. Perez\\par"
+           "\\pard{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent360{\\pntxtb\\'b7}}\\fi-360\\li720 "
+           "Primer punto\\par"
+           "\\pard{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent360{\\pntxtb\\'b7}}\\fi-360\\li720 "
+           "Segundo punto\\par\\pard\\par"
+           "\\trowd\\cellx3000\\cellx6000\\intbl Expediente\\cell Monto\\cell\\row"
+           "\\pard\\par{\\pict\\pngblip\\picw24\\pich24 " +
+           png.toHex() + "}\\par}";
+}
+
+// What of the letter a document holds: its header, a list, a table, a picture.
+struct LetterParts {
+    bool header = false, list = false, table = false, picture = false;
+    bool operator==(const LetterParts&) const = default;
+};
+LetterParts partsOf(wordproc::WpTextControl* t) {
+    LetterParts parts;
+    parts.header = (t->headerFooterParts() & 1) != 0;
+    QTextDocument* doc = t->document();
+    for (QTextFrame* f : doc->rootFrame()->childFrames())
+        parts.table = parts.table || qobject_cast<QTextTable*>(f);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        parts.list = parts.list || b.textList();
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            parts.picture = parts.picture || it.fragment().charFormat().isImageFormat();
+    }
+    return parts;
+}
+std::ostream& operator<<(std::ostream& os, const LetterParts& p) {
+    return os << "header " << p.header << ", list " << p.list << ", table " << p.table << ", picture "
+              << p.picture;
+}
+
+// The file dialog answered as the user does: the type picked with the keyboard on its list, the
+// folder, the name typed, Return. False when no such dialog came up.
+void answerFileDialog(const QString& type, const QString& folder, const QString& name, bool* answered) {
+    *answered = false;
+    whenModal<QFileDialog>([=](QFileDialog* d) {
+        auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!types || !box) return d->reject();
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Home);
+        for (int i = 0; i < types->count() && types->currentText() != type; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        d->setDirectory(folder);
+        box->setFocus();
+        QTest::keyClicks(box, name);
+        QTest::keyClick(box, Qt::Key_Return);
+        *answered = types->currentText() == type;
+        // A dialog the keys did not close is closed, so that the test fails instead of hanging.
+        QTimer::singleShot(3000, d, [d] { d->reject(); });
+    });
+}
+
+// "Guardar como..." through the real dialog. The type picked there decides the format: a name
+// whose ending is not one of that type's extensions takes it, also when the name holds dots of its
+// own ("Carta 14.12.2026", "Sr. Perez"), and the file opens again with all the letter held; a
+// plain-text file is written only for the text type, and leaves the window unsaved, since the
+// header, list, table and picture are not in it.
+TEST(EditorUser, TheFileTypePickedInTheSaveDialogDecidesTheFormatAndTheExtension) {
     TestFirm firm;
+    const LetterParts all{true, true, true, true};
+    // The letters go to a folder of their own, so that what the save wrote is all that is there.
+    const QDir letters(firm.dir.filePath(QStringLiteral("Cartas")));
+    ASSERT_TRUE(QDir().mkpath(letters.path()));
     const struct {
         const char* type;
-        const char* name;
+        const char* typed;
+        const char* written;
         QByteArray begins;
+        bool keepsAll; // the file holds the whole letter: the window counts as saved
     } cases[] = {
-        {"Microsoft Word (*.docx)", "carta.docx", QByteArray("PK")},
-        {"Rich Text Format (*.rtf)", "carta.rtf", QByteArray("{\\rtf")},
-        {"Editor MDI (*.txm)", "carta.txm", QByteArray()},
+        {"Microsoft Word (*.docx)", "carta", "carta.docx", "PK", true},
+        {"Rich Text Format (*.rtf)", "carta", "carta.rtf", "{\\rtf", true},
+        {"Editor MDI (*.txm)", "carta", "carta.txm", QByteArray("\x17\0\0\0", 4), true},
+        {"Microsoft Word (*.docx)", "Carta 14.12.2026", "Carta 14.12.2026.docx", "PK", true},
+        {"Rich Text Format (*.rtf)", "Contestacion Sr. Perez", "Contestacion Sr. Perez.rtf", "{\\rtf", true},
+        {"Editor MDI (*.txm)", "Intimacion 14.12.2026", "Intimacion 14.12.2026.txm",
+         QByteArray("\x17\0\0\0", 4), true},
+        {"Microsoft Word XML (*.xml)", "Dr. Gomez 14.12.2026", "Dr. Gomez 14.12.2026.xml", "<?xml", true},
+        {"Hypertext Markup Language (*.htm *.html)", "Sr. Perez", "Sr. Perez.htm", "<", false},
+        {"Hypertext Markup Language (*.htm *.html)", "Sr. Perez.html", "Sr. Perez.html", "<", false},
+        {"Text Documents (*.txt)", "Nota 14.12.2026", "Nota 14.12.2026.txt", "Ref. Intimacion", false},
+        // A name already ending in the picked type's extension keeps it; another type's does not.
+        {"Microsoft Word (*.docx)", "Carta 14.12.2026.DOCX", "Carta 14.12.2026.DOCX", "PK", true},
+        {"Rich Text Format (*.rtf)", "Carta 14.12.2026.txt", "Carta 14.12.2026.txt.rtf", "{\\rtf", true},
     };
     for (const auto& c : cases) {
+        const QString typed = QString::fromLatin1(c.typed),
+                      written = letters.filePath(QString::fromLatin1(c.written));
         Editor e;
-        e.type(QStringLiteral("Texto del escrito"));
+        ASSERT_TRUE(e.text()->loadFromBytes(letterWithEverything(), wordproc::WpFormatRtf));
+        ASSERT_EQ(partsOf(e.text()), all);
+        e.type(QStringLiteral("Ref. "));
+        ASSERT_TRUE(e.doc()->DirtyFlag);
         host::MessageBoxes::setScripted(false);
         bool answered = false;
-        whenModal<QFileDialog>([&](QFileDialog* d) {
-            auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!types || !name) return d->reject();
-            // The type picked with the keyboard on its list, as the user may, then the name typed.
-            types->setFocus();
-            QTest::keyClick(types, Qt::Key_Home);
-            for (int i = 0; i < types->count() && types->currentText() != QLatin1String(c.type); ++i)
-                QTest::keyClick(types, Qt::Key_Down);
-            // The folder is where the firm's files are; the name is typed bare.
-            d->setDirectory(firm.dir.path());
-            name->setFocus();
-            QTest::keyClicks(name, QStringLiteral("carta"));
-            QTest::keyClick(name, Qt::Key_Return);
-            answered = true;
-            // A dialog the keys did not close is closed, so that the test fails instead of hanging.
-            QTimer::singleShot(3000, d, [d] { d->reject(); });
-        });
+        answerFileDialog(QString::fromLatin1(c.type), letters.path(), typed, &answered);
         e.menu({"mnuFile", "mnuFile_SaveAs"});
         host::MessageBoxes::setScripted(true);
         ASSERT_TRUE(answered) << c.type;
-        const QString written = firm.dir.filePath(QString::fromLatin1(c.name));
         QFile file(written);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.type << ": no " << c.name;
-        EXPECT_TRUE(file.readAll().startsWith(c.begins)) << c.name;
-        if (qstrcmp(c.name, "carta.txm") != 0) {
-            EXPECT_FALSE(QFileInfo::exists(firm.dir.filePath(QStringLiteral("carta.txm")))) << c.type;
-        }
-        EXPECT_EQ(QFileInfo(e.doc()->filePath()).fileName(), QString::fromLatin1(c.name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly))
+            << c.type << " \"" << c.typed << "\": no " << c.written << " but "
+            << letters.entryList(QDir::Files).join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(file.readAll().startsWith(c.begins)) << c.written;
         file.close();
+        // Nothing else was written: not the name as typed, not another format's file.
+        EXPECT_EQ(letters.entryList(QDir::Files), QStringList{QFileInfo(written).fileName()}) << c.written;
+        EXPECT_EQ(QFileInfo(e.doc()->filePath()).fileName(), QFileInfo(written).fileName());
+        EXPECT_EQ(e.doc()->DirtyFlag, !c.keepsAll) << c.written;
+        if (c.keepsAll) {
+            DocumentWindow* again = e.frame->FileOpen(written);
+            ASSERT_TRUE(again) << c.written;
+            EXPECT_EQ(partsOf(again->WpTextControl1()), all) << c.written;
+            EXPECT_TRUE(again->WpTextControl1()->text().contains(QStringLiteral("Segundo punto")))
+                << c.written;
+        }
+        e.doc()->DirtyFlag = false;
         QFile::remove(written);
     }
+    // A letter of plain words is all in a text file or a web page: the window counts as saved.
+    for (const char* type : {"Text Documents (*.txt)", "Hypertext Markup Language (*.htm *.html)"}) {
+        Editor e;
+        e.type(QStringLiteral("Intimo a usted por el plazo de 48 horas."));
+        host::MessageBoxes::setScripted(false);
+        bool answered = false;
+        answerFileDialog(QString::fromLatin1(type), letters.path(), QStringLiteral("Nota 14.12.2026"),
+                         &answered);
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        host::MessageBoxes::setScripted(true);
+        ASSERT_TRUE(answered) << type;
+        ASSERT_EQ(letters.entryList(QDir::Files).size(), 1) << type;
+        EXPECT_FALSE(e.doc()->DirtyFlag) << type;
+        QFile::remove(letters.filePath(letters.entryList(QDir::Files).value(0)));
+    }
+}
+
+// The dialog asked about replacing the name as typed; a name that took the type's extension is
+// asked about again when a file of the new name is there, and "No" leaves that file as it was.
+TEST(EditorUser, ANameThatTookItsExtensionAsksBeforeReplacingAFile) {
+    TestFirm firm;
+    const QDir letters(firm.dir.filePath(QStringLiteral("Cartas")));
+    ASSERT_TRUE(QDir().mkpath(letters.path()));
+    QFile earlier(letters.filePath(QStringLiteral("Carta 14.12.2026.docx")));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("la carta de ayer");
+    earlier.close();
+    for (const char* answer : {"No", "Sí"}) {
+        Editor e;
+        e.type(QStringLiteral("Intimo a usted"));
+        host::MessageBoxes::setScripted(false);
+        host::MessageBoxes::clearShown();
+        bool answered = false;
+        answerFileDialog(QStringLiteral("Microsoft Word (*.docx)"), letters.path(),
+                         QStringLiteral("Carta 14.12.2026"), &answered);
+        whenModal<QMessageBox>([answer](QMessageBox* box) {
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QString::fromUtf8(answer)) QTest::mouseClick(b, Qt::LeftButton);
+        });
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        host::MessageBoxes::setScripted(true);
+        ASSERT_TRUE(answered);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << answer;
+        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(
+            QStringLiteral("Carta 14.12.2026.docx ya existe")));
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        const QByteArray now = earlier.readAll();
+        earlier.close();
+        if (qstrcmp(answer, "No") == 0) {
+            EXPECT_EQ(now, QByteArray("la carta de ayer"));
+            EXPECT_TRUE(e.doc()->DirtyFlag);
+            EXPECT_TRUE(e.doc()->filePath().isEmpty());
+        } else {
+            EXPECT_TRUE(now.startsWith("PK"));
+            EXPECT_FALSE(e.doc()->DirtyFlag);
+        }
+        EXPECT_EQ(letters.entryList(QDir::Files), QStringList{QStringLiteral("Carta 14.12.2026.docx")});
+    }
+}
+
+// Alt+A then the underlined letter of an item runs that item: no two items of a menu share their
+// letter ("&Abrir" and "Gu&ardar como..." did, and the A only moved between them).
+TEST(EditorUser, EachMenuItemsUnderlinedLetterIsItsOwn) {
+    TestFirm firm;
+    Editor e;
+    for (QMenu* menu : e.doc()->menus()) {
+        QMap<QChar, QString> letters;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            const QString text = a->text();
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            if (amp < 0 || amp + 1 >= text.size()) continue;
+            const QChar letter = text.at(amp + 1).toLower();
+            EXPECT_FALSE(letters.contains(letter)) << (menu->title() + QStringLiteral(": ") + text +
+                                                       QStringLiteral(" and ") + letters.value(letter))
+                                                          .toStdString();
+            letters.insert(letter, text);
+        }
+    }
+    // "Guardar como..." from the keyboard: the dialog comes up (and is cancelled).
+    bool asked = false;
+    host::FileDialogs::scriptAnswers({});
+    QMenu* file = e.doc()->menu(QStringLiteral("mnuFile"));
+    ASSERT_TRUE(file);
+    QAction* saveAs = e.doc()->item(QStringLiteral("mnuFile_SaveAs"));
+    QObject::connect(saveAs, &QAction::triggered, [&asked] { asked = true; });
+    e.focusText();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    const QString caption = saveAs->text();
+    QTest::keyClick(QApplication::activePopupWidget(),
+                    caption.at(caption.indexOf(QLatin1Char('&')) + 1).toLatin1());
+    QTRY_VERIFY(asked);
+}
+
+// "Exportar..." through the real dialog: a dotted name exported as PDF is a PDF with the PDF's
+// extension, and the window is left as it was.
+TEST(EditorUser, AnExportWithADottedNameWritesThePickedType) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Intimo a usted"));
+    host::MessageBoxes::setScripted(false);
+    bool answered = false;
+    answerFileDialog(QStringLiteral("Portable Document Format (*.pdf)"), firm.dir.path(),
+                     QStringLiteral("Intimacion 14.12.2026"), &answered);
+    e.menu({"mnuFile", "mnuFile_Export"});
+    host::MessageBoxes::setScripted(true);
+    ASSERT_TRUE(answered);
+    QFile pdf(firm.dir.filePath(QStringLiteral("Intimacion 14.12.2026.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly))
+        << QDir(firm.dir.path()).entryList(QDir::Files).join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    EXPECT_FALSE(QFileInfo::exists(firm.dir.filePath(QStringLiteral("Intimacion 14.12.2026"))));
+    EXPECT_TRUE(e.doc()->DirtyFlag);
+    EXPECT_TRUE(e.doc()->filePath().isEmpty());
+}
+
+// The close question's "Sí" goes through the same dialog: the dotted name is a Word document, and
+// the window closes only once the letter is in it.
+TEST(EditorUser, TheCloseQuestionsSaveWritesTheTypePickedForADottedName) {
+    TestFirm firm;
+    Editor e;
+    ASSERT_TRUE(e.text()->loadFromBytes(letterWithEverything(), wordproc::WpFormatRtf));
+    e.type(QStringLiteral("Ref. "));
+    host::MessageBoxes::setScripted(false);
+    bool answered = false;
+    answerFileDialog(QStringLiteral("Microsoft Word (*.docx)"), firm.dir.path(),
+                     QStringLiteral("Carta 14.12.2026"), &answered);
+    // "Sí" on the question, then the dialog.
+    whenModal<QMessageBox>([](QMessageBox* box) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("Sí")) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    e.menu({"mnuFile", "mnuFile_Close"});
+    host::MessageBoxes::setScripted(true);
+    ASSERT_TRUE(answered);
+    QFile word(firm.dir.filePath(QStringLiteral("Carta 14.12.2026.docx")));
+    ASSERT_TRUE(word.open(QIODevice::ReadOnly))
+        << QDir(firm.dir.path()).entryList(QDir::Files).join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(word.read(2) == "PK");
+    QTRY_VERIFY(e.frame->documents().isEmpty());
+    DocumentWindow* again = e.frame->FileOpen(word.fileName());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(partsOf(again->WpTextControl1()), (LetterParts{true, true, true, true}));
 }
 
 TEST(EditorUser, APdfSaveLeavesTheDocumentUnsavedUntilItIsSavedInAnEditableFormat) {
@@ -604,6 +837,62 @@ TEST(EditorUser, EachCloseQuestionShowsTheDocumentItNames) {
     ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
     EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(first.toUpper()));
     EXPECT_EQ(host::MessageBoxes::shown()[1].text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
+}
+
+// A "Cancelar" after a "No" keeps both letters: the one answered "No" is not thrown away by an exit
+// that did not happen, and both are still unsaved.
+TEST(EditorUser, CancelOnTheSecondLetterKeepsTheFirstOpenToo) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Primer escrito"));
+    e.menu({"mnuFile", "mnuFile_New"});
+    e.type(QStringLiteral("Segundo escrito"));
+    ASSERT_EQ(e.frame->documents().size(), 2);
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbNo, host::vbCancel});
+    e.menu({"mnuFile", "mnuFile_Exit"});
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
+    ASSERT_TRUE(e.frame->isVisible());
+    ASSERT_EQ(e.frame->documents().size(), 2);
+    QStringList texts;
+    for (DocumentWindow* d : e.frame->documents()) {
+        EXPECT_TRUE(d->DirtyFlag);
+        EXPECT_TRUE(d->isVisible());
+        texts << d->WpTextControl1()->text();
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Primer escrito"), QStringLiteral("Segundo escrito")}));
+    // The next close asks about both again.
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbNo, host::vbNo});
+    e.menu({"mnuFile", "mnuFile_Exit"});
+    QApplication::processEvents();
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 2);
+}
+
+// The program's end, whoever asks for it, asks about the unsaved letter first: "Cancelar" stops it
+// with the letter in its window; "No" lets it end.
+TEST(EditorUser, CancelOnTheExitQuestionStopsTheProgramsEnd) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Intimo a usted"));
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    host::AppExit::quit(0);
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
+    EXPECT_FALSE(host::AppExit::requested());
+    ASSERT_TRUE(e.frame);
+    EXPECT_TRUE(e.frame->isVisible());
+    ASSERT_EQ(e.frame->documents().size(), 1);
+    EXPECT_EQ(e.doc()->WpTextControl1()->text(), QStringLiteral("Intimo a usted"));
+    EXPECT_TRUE(e.doc()->DirtyFlag);
+
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    host::AppExit::quit(0);
+    EXPECT_TRUE(host::AppExit::requested());
 }
 
 // ---- the carta documento without a client -----------------------------------------------------------

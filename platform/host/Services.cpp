@@ -12,10 +12,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStandardPaths>
 #include <QWindow>
 
 #include <memory>
+#include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -71,10 +73,16 @@ QDateTime& fixedNow() {
     return t;
 }
 
+struct ExitQuestion {
+    QPointer<QObject> owner;
+    std::function<bool()> ask;
+};
 struct ExitState {
     bool recording = false;
     bool requested = false;
     int code = 0;
+    std::vector<ExitQuestion> questions;
+    bool asking = false;
 };
 ExitState& exits() {
     static ExitState s = [] {
@@ -427,7 +435,44 @@ QString osUserName() {
     return env;
 }
 
+void AppExit::addQuestion(QObject* owner, std::function<bool()> ask) {
+    if (owner && ask) exits().questions.push_back({owner, std::move(ask)});
+}
+
+bool AppExit::mayEnd() {
+    ExitState& st = exits();
+    // An exit asked for while the questions are on the screen (the tray's "Salir" pressed again)
+    // waits for the answers of the first.
+    if (st.asking) return false;
+    st.asking = true;
+    bool may = true;
+    // A question may close windows that own questions of their own: the list is read afresh.
+    for (std::size_t i = 0; may && i < st.questions.size(); ++i) {
+        ExitQuestion question = st.questions[i];
+        if (question.owner) may = question.ask();
+    }
+    std::erase_if(st.questions, [](const ExitQuestion& q) { return q.owner.isNull(); });
+    st.asking = false;
+    return may;
+}
+
+void AppExit::followDesktopSession() {
+#if QT_CONFIG(sessionmanager)
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application) return;
+    QObject::connect(application, &QGuiApplication::commitDataRequest, application,
+                     [](QSessionManager& manager) {
+                         // Without leave to ask, nothing can be asked: the session ends as it must.
+                         if (!manager.allowsInteraction()) return;
+                         const bool may = mayEnd();
+                         manager.release();
+                         if (!may) manager.cancel();
+                     });
+#endif
+}
+
 void AppExit::quit(int code) {
+    if (!mayEnd()) return;
     ExitState& st = exits();
     st.requested = true;
     st.code = code;

@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 class QWidget;
 
 namespace host {
@@ -140,7 +142,17 @@ public:
 // Ending the program. In tests the request is recorded instead.
 class TORVANE_HOST_EXPORT AppExit {
 public:
+    // Asks the questions first (mayEnd): nothing ends when one is cancelled.
     static void quit(int code = 0);
+    // Work that is still only on the screen (an editor's unsaved text) asks before the program
+    // ends: `ask` puts its questions and answers false when the user chose "Cancelar". It stands
+    // while its owner lives.
+    static void addQuestion(QObject* owner, std::function<bool()> ask);
+    // Every exit asks before it closes anything: false as soon as a question is cancelled, and the
+    // exit then stops with every window as it was.
+    [[nodiscard]] static bool mayEnd();
+    // The desktop session's end asks the same questions, and a "Cancelar" cancels the session's end.
+    static void followDesktopSession();
     // From now on the program ends only through quit(): no window closing (a preview or a dialog
     // while the window that opened it is hidden, the last one on screen) and no finished task ends
     // it by itself.

@@ -1,0 +1,285 @@
+// The program's exits with an unsaved letter in the editor, on a 1024x768 desktop with a window
+// manager and a tray strip, through the real pointer and keyboard: the tray's "Salir" and the main
+// window's close ask about the letter, and "Cancelar" leaves the program, its windows and the tray
+// icon as they were. The editor's print preview on the same desktop: within the free part of the
+// screen, the whole sheet on show, the wheel going through the pages. Skipped on any other platform.
+
+#include "RealInput.h"
+
+#include "../../../app/testsupport/TestFirm.h"
+#include "agenda/AgendaWindow.h"
+#include "agenda/SysTray.h"
+#include "editor/DocumentPreview.h"
+#include "editor/DocumentWindow.h"
+#include "editor/EditorWindow.h"
+#include "forms/Modules.h"
+#include "host/Services.h"
+#include "mainwindow/MainWindow.h"
+#include "wordproc/WpTextControl.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using app::testing::TestFirm;
+
+// Texts in the failures as the user reads them.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace app {
+void registerModules();
+}
+
+namespace {
+
+// How long a window may take to come up framed: a window manager on a machine busy with builds
+// can take seconds over the first window of a display.
+constexpr int kFramed = 15000;
+
+bool onX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
+}
+
+// The pointer on a point of the screen, once Qt has seen it there.
+void pointAt(QPoint at) {
+    realinput::moveTo(at.x(), at.y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at; }, 3000))
+        << "the pointer never came to " << at.x() << "," << at.y();
+}
+
+// A click on a widget with the real pointer. A window that the window manager or the program
+// moves as it comes up (a message box is centred on its asker once it is framed) may move away
+// from under the pointer: the pointer follows it, at most three times.
+bool click(QWidget* w, std::optional<QPoint> local = std::nullopt) {
+    if (!w || !QTest::qWaitFor([&] { return w->isVisible(); }, 3000)) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QPoint at = w->mapToGlobal(local.value_or(w->rect().center()));
+        realinput::moveTo(at.x(), at.y());
+        if (QTest::qWaitFor([&] { return QCursor::pos() == at && w->underMouse(); }, 2000)) {
+            realinput::leftClick();
+            return true;
+        }
+    }
+    return false;
+}
+
+QWidget* shownTopLevel(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == name && top->isVisible()) return top;
+    return nullptr;
+}
+
+// The editor's save question answered with the pointer once it is on the screen: the button with
+// that caption ("Cancelar", "No") pressed from inside the question's own loop. `answered` tells
+// when the question has gone.
+void answerQuestion(const QString& caption, bool* answered) {
+    *answered = false;
+    auto* timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, caption, answered] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isActiveWindow() || !box->text().contains(QStringLiteral("a cambiado"))) return;
+        timer->stop();
+        timer->deleteLater();
+        bool clicked = false;
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == caption) clicked = click(b);
+        QPointer<QMessageBox> gone(box);
+        (void)QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }, 5000);
+        *answered = clicked && (!gone || !gone->isVisible());
+        // A question the pointer could not answer is closed, so that the test fails instead of
+        // hanging (and the program, on Escape, stays).
+        if (gone && gone->isVisible()) gone->reject();
+    });
+    timer->start();
+    QTimer::singleShot(kFramed, timer, [timer] { timer->deleteLater(); });
+}
+
+class Exits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension and a window manager";
+        app::Modules::clear();
+        app::registerModules();
+        main = std::make_unique<app::MainWindow>();
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), kFramed));
+        // The agenda starts with the main window, minimised, its icon in the tray.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                agenda =
+                    qobject_cast<agenda::AgendaWindow*>(app::Modules::openWindow(QStringLiteral("Form99")));
+                return agenda && agenda->tray()->hasIcon() && !agenda->tray()->GetTrayRect().isEmpty();
+            },
+            kFramed))
+            << "no icon in the tray";
+        // The editor, from the main window's picture, and a letter typed into it.
+        ASSERT_TRUE(click(main->findChild<QWidget*>(QStringLiteral("Image13"))));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                frame = qobject_cast<editor::EditorWindow*>(shownTopLevel(QStringLiteral("frmMDIParent")));
+                return frame && frame->isActiveWindow() && frame->ActiveForm();
+            },
+            kFramed));
+        auto* text = frame->ActiveForm()->WpTextControl1();
+        ASSERT_TRUE(click(text->viewport(), QPoint(200, 120)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text->viewport()->hasFocus() || text->hasFocus(); }, 3000));
+        realinput::type("Intimo a usted");
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return text->text().contains(QStringLiteral("Intimo a usted")); }, 5000));
+        ASSERT_TRUE(frame->ActiveForm()->DirtyFlag);
+        // The questions are the real boxes, answered with the pointer.
+        host::MessageBoxes::setScripted(false);
+        host::AppExit::reset();
+    }
+    void TearDown() override {
+        host::MessageBoxes::setScripted(true);
+        if (frame)
+            for (editor::DocumentWindow* d : frame->documents())
+                d->DirtyFlag = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != main.get()) top->hide();
+        main.reset();
+        app::Modules::clear();
+    }
+
+    // The tray icon's menu, opened with the right button, and its "Salir" clicked.
+    void trayExit() {
+        const QRect icon = agenda->tray()->GetTrayRect();
+        pointAt(icon.center());
+        realinput::rightClick();
+        QMenu* menu = agenda->trayMenu();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000))
+            << "the tray's menu did not open";
+        QAction* exit = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Salir")) exit = a;
+        ASSERT_TRUE(exit);
+        ASSERT_TRUE(click(menu, menu->actionGeometry(exit).center())) << "\"Salir\" could not be clicked";
+    }
+
+    // What "Cancelar" must leave: the letter in its window, unsaved, the editor on the screen, the
+    // main window as it was (hidden behind the editor, or shown), the icon in the tray, and no end
+    // of the program asked for.
+    void expectAllAsItWas(bool mainShown) {
+        ASSERT_TRUE(frame) << "the editor closed";
+        EXPECT_TRUE(frame->isVisible());
+        ASSERT_EQ(frame->documents().size(), 1);
+        EXPECT_TRUE(frame->ActiveForm()->WpTextControl1()->text().contains(QStringLiteral("Intimo a usted")));
+        EXPECT_TRUE(frame->ActiveForm()->DirtyFlag);
+        EXPECT_EQ(main->isVisible(), mainShown);
+        EXPECT_TRUE(agenda && agenda->tray()->hasIcon()) << "the tray icon went";
+        EXPECT_FALSE(host::AppExit::requested()) << "the program was ended";
+    }
+
+    TestFirm firm;
+    std::unique_ptr<app::MainWindow> main;
+    QPointer<agenda::AgendaWindow> agenda;
+    QPointer<editor::EditorWindow> frame;
+};
+
+} // namespace
+
+TEST_F(Exits, CancelOnTheTraysExitKeepsTheProgramAndTheLetter) {
+    const bool mainShown = main->isVisible();
+    bool answered = false;
+    answerQuestion(QStringLiteral("Cancelar"), &answered);
+    trayExit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered";
+    QApplication::processEvents();
+    expectAllAsItWas(mainShown);
+    // Asked again, "No" lets the program end.
+    answerQuestion(QStringLiteral("No"), &answered);
+    trayExit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered";
+    EXPECT_TRUE(QTest::qWaitFor([] { return host::AppExit::requested(); }, 5000));
+}
+
+// The main window comes back while the editor is open when the agenda goes back to the tray.
+TEST_F(Exits, CancelOnTheMainWindowsCloseKeepsTheProgramAndTheLetter) {
+    main->show();
+    main->raise();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->isActiveWindow(); }, 5000));
+    bool answered = false;
+    answerQuestion(QStringLiteral("Cancelar"), &answered);
+    realinput::key("F4", false, false, true); // the window manager's close
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered";
+    QApplication::processEvents();
+    expectAllAsItWas(true);
+}
+
+// The print preview of a two-page letter on the same desktop: its frame within the free part of
+// the screen (not under the tray strip), the sheet whole in the window, footer included, and the
+// wheel over the sheet going to the next page and back.
+TEST_F(Exits, ThePrintPreviewFitsTheFreeScreenAndTheWheelTurnsItsPages) {
+    auto* text = frame->ActiveForm()->WpTextControl1();
+    text->setText(QStringLiteral("Primera hoja\fSegunda hoja"));
+    ASSERT_EQ(text->pageCount(), 2);
+    const QRect free = main->screen()->availableGeometry();
+    ASSERT_LT(free.height(), main->screen()->geometry().height()) << "no tray strip";
+    QString checked;
+    QTimer::singleShot(0, [&] {
+        QWidget* preview = nullptr;
+        const bool up = QTest::qWaitFor(
+            [&] {
+                preview = shownTopLevel(QStringLiteral("frmPrintPreview"));
+                return preview && preview->isActiveWindow() &&
+                       preview->frameGeometry().top() != preview->geometry().top();
+            },
+            kFramed);
+        if (!up) {
+            checked = QStringLiteral("no preview");
+            return;
+        }
+        auto* sheet = preview->findChild<QWidget*>(QStringLiteral("picPage1"));
+        auto* label = preview->findChild<QLabel*>(QStringLiteral("lblPage"));
+        const QRect outer = preview->frameGeometry();
+        const QRect sheetOnScreen(sheet->mapToGlobal(QPoint(0, 0)), sheet->size());
+        if (!free.contains(outer))
+            checked += QStringLiteral("frame %1,%2 %3x%4 outside the free area; ")
+                           .arg(outer.x())
+                           .arg(outer.y())
+                           .arg(outer.width())
+                           .arg(outer.height());
+        if (!free.contains(sheetOnScreen) ||
+            !preview->rect().contains(QRect(sheet->mapTo(preview, QPoint()), sheet->size())))
+            checked += QStringLiteral("sheet not whole on the screen; ");
+        // The wheel over the sheet: a notch towards the user is the next page, away the one before.
+        realinput::moveTo(sheetOnScreen.center().x(), sheetOnScreen.center().y());
+        (void)QTest::qWaitFor([&] { return sheet->underMouse(); }, 3000);
+        realinput::wheelNotch(true);
+        if (!QTest::qWaitFor([&] { return label->text() == QStringLiteral("Pagina 2 de 2"); }, 3000))
+            checked += QStringLiteral("wheel down left \"%1\"; ").arg(label->text());
+        realinput::wheelNotch(false);
+        if (!QTest::qWaitFor([&] { return label->text() == QStringLiteral("Pagina 1 de 2"); }, 3000))
+            checked += QStringLiteral("wheel up left \"%1\"; ").arg(label->text());
+        if (checked.isEmpty()) checked = QStringLiteral("ok");
+        realinput::key("Escape");
+    });
+    ASSERT_TRUE(frame->ActiveForm()->item(QStringLiteral("mnuFile_PrintPreview")));
+    frame->ActiveForm()->item(QStringLiteral("mnuFile_PrintPreview"))->trigger();
+    EXPECT_EQ(checked, QStringLiteral("ok"));
+}
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    // The tests run inside the program's own event loop, as the windows do.
+    int result = 1;
+    QTimer::singleShot(0, [&] {
+        result = RUN_ALL_TESTS();
+        QCoreApplication::exit(result);
+    });
+    QApplication::exec();
+    return result;
+}
