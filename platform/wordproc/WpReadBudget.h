@@ -47,6 +47,18 @@ public:
     // The same bytes again (a logo repeated) cost nothing more.
     [[nodiscard]] bool picture(const QByteArray& encoded);
     [[nodiscard]] bool text(qint64 characters);
+    // A font a run is written in. Qt looks each family up among the system's fonts with its
+    // fallbacks the first time it lays text out in it (a millisecond or two for a family the
+    // system lacks), loads every size and style of it apart, and keeps the formats of a document
+    // in a table where formats that differ only in their family take the square of their number
+    // to tell apart: twenty thousand fonts used once each took minutes. The same font again costs
+    // nothing more.
+    [[nodiscard]] bool font(const QString& family, double points = 0, int weight = 0, bool italic = false);
+    // A text frame (a positioned paragraph's box). Qt places each frame by going over the frames
+    // before it, when it is made, laid out and drawn: twenty thousand took minutes.
+    [[nodiscard]] bool frame();
+    // Every font the runs of a document are written in (as font() counts them).
+    [[nodiscard]] bool fonts(const QTextDocument* doc);
     // An HTML page before Qt's importer reads it (the importer has no limits of its own): its
     // tables, counted as the importer builds them (every row as wide as the widest, spans
     // included), block elements, pictures carried in the page, table nesting and text.
@@ -91,6 +103,12 @@ public:
         qint64 pixelBytes;
         qint64 textCharacters;
         qint64 memoryBytes;
+        qint64 fontFamilies; // distinct families of the runs' fonts
+        qint64 fonts;        // distinct families at a size and style
+        // Style rules of an HTML page tried against its elements: Qt's importer tries every
+        // rule of the page's style sheets against every element it reads.
+        qint64 styleMatches;
+        qint64 frames; // text frames of one document
     };
     [[nodiscard]] static Limits limitsFor(qint64 inputBytes);
 
@@ -110,6 +128,9 @@ private:
     WpLayoutCost layoutCost_;
     qint64 listItemsGoneOver_ = 0;
     QSet<QByteArray> seenPictures_;
+    QSet<QString> fontFamilies_;
+    QSet<QString> fonts_;
+    qint64 frames_ = 0;
     QString error_;
 };
 
