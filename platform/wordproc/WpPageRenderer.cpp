@@ -44,6 +44,7 @@ bool hasPageFields(const QTextDocument* doc) {
 // A copy of a header or footer with its page-number fields showing this page.
 std::unique_ptr<QTextDocument> withPageNumbers(const QTextDocument* doc, int page, int pages) {
     std::unique_ptr<QTextDocument> copy(doc->clone());
+    installPictureDrawing(copy.get());
     QTextCursor c(copy.get());
     while (true) {
         // One field run at a time: replacing text shifts the positions after it.

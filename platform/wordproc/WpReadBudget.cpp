@@ -1,5 +1,6 @@
 #include "wordproc/WpReadBudget.h"
 
+#include "wordproc/WpImages.h"
 #include "wordproc/WpLayoutCost.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -101,8 +102,10 @@ WpReadBudget::Limits WpReadBudget::limitsFor(qint64 inputBytes) {
     l.listItemsGoneOver = std::min<qint64>(kListItemsGoneOver + 8 * n, qint64(1) << 40);
     l.pages = kMaxPages;
     l.pictures = std::min<qint64>(1000 + n / 256, 100000);
-    // Pictures compress: a scanned page in JPEG holds some twenty times its bytes in pixels.
-    l.pixelBytes = std::min<qint64>((qint64(128) << 20) + 64 * n, qint64(4) << 30);
+    // Pictures compress, a page scanned at 300 dpi (8.7 million pixels) to some tens of kilobytes
+    // when it is mostly white: what they take is their bytes, and decoding each once whole to be
+    // printed, some 0.1 seconds a page. Some 450 such pages, and more for a larger file.
+    l.pixels = std::min<qint64>((qint64(4) << 30) + 2000 * n, qint64(64) << 30);
     l.textCharacters = std::min<qint64>(1000000 + 2 * n, qint64(512) << 20);
     l.memoryBytes = std::min<qint64>((qint64(256) << 20) + 128 * n, qint64(8) << 30);
     // A writing uses some fonts, a styled one some dozens in a few sizes each; a thousand
@@ -310,13 +313,14 @@ bool WpReadBudget::picture(const QByteArray& encoded) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    // Pixels are stored in 32 bits; a picture whose header gives no size is charged by its bytes.
-    const qint64 pixels = size.isValid() ? saturatingMul(saturatingMul(size.width(), size.height()), 4)
-                                         : saturatingMul(encoded.size(), 4);
-    pixelBytes_ = saturatingAdd(pixelBytes_, pixels);
-    if (pixelBytes_ > limits_.pixelBytes) return refuse(kErrPictures);
+    // A picture whose header gives no size is charged by its bytes.
+    const qint64 pixels =
+        size.isValid() ? saturatingMul(size.width(), size.height()) : saturatingMul(encoded.size(), 4);
+    if (pixels > kMaxPicturePixels) return refuse(kErrPictures);
+    pixels_ = saturatingAdd(pixels_, pixels);
+    if (pixels_ > limits_.pixels) return refuse(kErrPictures);
     seenPictures_.insert(key);
-    return charge(saturatingAdd(pixels, saturatingAdd(kPictureCost, encoded.size())));
+    return charge(saturatingAdd(kPictureCost, encoded.size()));
 }
 
 bool WpReadBudget::rtfLists(QByteArrayView rtf) {

@@ -43,8 +43,11 @@ public:
     // A laid-out document: what drawing all its pages takes (printing it, exporting it as PDF),
     // added to what laying it out took.
     [[nodiscard]] bool painting(const WpDocumentRefs& doc);
-    // One picture from its encoded bytes; its pixels are counted from its header, before decoding.
-    // The same bytes again (a logo repeated) cost nothing more.
+    // One picture from its encoded bytes. It is kept as those bytes and decoded only at the size
+    // it is shown at (see WpImages.h), but whole, one at a time, to be printed or exported: its
+    // pixels, counted from its header before decoding, may not pass what decoding it whole takes
+    // in memory, and all the pictures' together what printing them takes in time. The same bytes
+    // again (a logo repeated) cost nothing more.
     [[nodiscard]] bool picture(const QByteArray& encoded);
     [[nodiscard]] bool text(qint64 characters);
     // A font a run is written in. Qt looks each family up among the system's fonts with its
@@ -100,7 +103,7 @@ public:
         qint64 listItemsGoneOver;   // items gone over while items are taken into lists
         qint64 pages;
         qint64 pictures;
-        qint64 pixelBytes;
+        qint64 pixels; // of all the pictures, each at full size
         qint64 textCharacters;
         qint64 memoryBytes;
         qint64 fontFamilies; // distinct families of the runs' fonts
@@ -122,7 +125,7 @@ private:
     qint64 cells_ = 0;
     qint64 paragraphs_ = 0;
     qint64 pictures_ = 0;
-    qint64 pixelBytes_ = 0;
+    qint64 pixels_ = 0;
     qint64 text_ = 0;
     qint64 memory_ = 0;
     WpLayoutCost layoutCost_;

@@ -18,6 +18,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 using namespace wordproc;
 
@@ -244,6 +247,44 @@ void openSaveAndExport(benchmark::State& state, const wptest::CostlyDoc& doc) {
     state.counters["file_kB"] = double(doc.bytes.size()) / 1024.0;
     state.counters["pdf_kB"] = double(pdf) / 1024.0;
 }
+
+// A writing with thirty pages scanned at 300 dpi (grey or colour, with a scanner's grain): opened,
+// every page drawn at 100% as when scrolled through (the slowest page is `page_ms`), and exported
+// as PDF. `rss_MB` is the most memory the process held so far: run one at a time to read it.
+void BM_ScannedPages(benchmark::State& state) {
+    const bool colour = state.range(0) != 0;
+    QList<QByteArray> scans;
+    for (int i = 0; i < 30; ++i)
+        scans.append(wptest::scannedPage(i, colour, true));
+    const QByteArray docx = wptest::docxOfScans(scans);
+    QElapsedTimer clock;
+    double openMs = 0, slowestPageMs = 0, pdfMs = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        WpTextControl control;
+        clock.start();
+        if (!control.loadFromBytes(docx, WpFormatDocx)) state.SkipWithError(qPrintable(control.lastError()));
+        openMs = double(clock.nsecsElapsed()) / 1e6;
+        pages = control.pageCount();
+        for (int page = 1; page <= pages; ++page) {
+            clock.start();
+            benchmark::DoNotOptimize(control.renderPageImage(page, 100).width());
+            slowestPageMs = std::max(slowestPageMs, double(clock.nsecsElapsed()) / 1e6);
+        }
+        clock.start();
+        if (control.saveToBytes(WpFormatPdf).isEmpty()) state.SkipWithError("no PDF");
+        pdfMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["docx_kB"] = double(docx.size()) / 1024.0;
+    state.counters["pages"] = pages;
+    state.counters["open_ms"] = openMs;
+    state.counters["page_ms"] = slowestPageMs;
+    state.counters["pdf_ms"] = pdfMs;
+    state.counters["rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_ScannedPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void registerSlowDocuments() {
     static const QList<wptest::CostlyDoc> docs = wptest::slowDocuments();

@@ -22,9 +22,11 @@
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -234,6 +236,51 @@ TEST(LayoutCost, ReadingAParagraphIsLinearInItsRuns) {
         const double twice = readMs(16000);
         EXPECT_LT(twice, 3 * once + 20)
             << "format " << format << ": " << once << " ms, then " << twice << " ms";
+    }
+}
+
+// Pages scanned at 300 dpi are kept as their files' bytes and drawn at the size they are shown
+// at: a writing with four signature pages (refused as "demasiadas imágenes" when each page counted
+// at four bytes a pixel) and one with twelve pages in colour open, show their pages, and export
+// them at the scans' own resolution.
+TEST(Pictures, ScannedPagesOpenShowAndExportWhole) {
+    for (const auto& [what, count, colour] :
+         {std::tuple{"four signature pages", 4, false}, std::tuple{"twelve pages in colour", 12, true}}) {
+        QList<QByteArray> scans;
+        for (int i = 0; i < count; ++i)
+            scans.append(wptest::scannedPage(i, colour, false));
+        const QByteArray docx = wptest::docxOfScans(scans);
+        WpTextControl control;
+        host::MessageBoxes::clearShown();
+        ASSERT_TRUE(control.loadFromBytes(docx, WpFormatDocx))
+            << what << ": " << control.lastError().toStdString();
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << what;
+        ASSERT_EQ(control.pageCount(), count + 1) << what;
+        // Kept as the bytes of the file, not as decoded pixels.
+        int pictures = 0;
+        for (QTextBlock b = control.document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat()) {
+                    const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                    const QVariant kept =
+                        control.document()->resource(QTextDocument::ImageResource, QUrl(f.name()));
+                    EXPECT_EQ(kept.userType(), QMetaType::QByteArray) << what;
+                    EXPECT_EQ(pictureSize(control.document(), f), QSize(2480, 3508)) << what;
+                    ++pictures;
+                }
+        EXPECT_EQ(pictures, count) << what;
+        // Shown: the last page carries its scan, dark lines of typing on a light page.
+        const QImage last = control.renderPageImage(count + 1, 100);
+        ASSERT_FALSE(last.isNull()) << what;
+        int dark = 0;
+        for (int y = 0; y < last.height(); y += 4)
+            for (int x = 0; x < last.width(); x += 4)
+                dark += qGray(last.pixel(x, y)) < 100 ? 1 : 0;
+        EXPECT_GT(dark, 500) << what;
+        // Exported from the scans themselves, at their full size.
+        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+        EXPECT_GE(pdf.count("/Width 2480"), count) << what;
+        EXPECT_GE(pdf.count("/Height 3508"), count) << what;
     }
 }
 
