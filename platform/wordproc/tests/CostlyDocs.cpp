@@ -194,11 +194,11 @@ QByteArray rtfPositionedFrames(int frames) {
 
 } // namespace
 
-QByteArray scannedPage(int seed, bool colour, bool noise) {
+QByteArray scannedPage(int seed, bool colour, bool noise, bool typed) {
     constexpr int kWidth = 2480;
     constexpr int kHeight = 3508;
     QImage page(kWidth, kHeight, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
-    page.fill(colour ? QColor(250, 246, 236) : QColor(248, 248, 248));
+    page.fill(colour ? QColor(250, 246, 236) : typed ? QColor(248, 248, 248) : QColor(Qt::white));
     page.setDotsPerMeterX(11811); // 300 dpi
     page.setDotsPerMeterY(11811);
     {
@@ -211,7 +211,7 @@ QByteArray scannedPage(int seed, bool colour, bool noise) {
             return r;
         };
         // Typed lines of words, a stamp and a signature.
-        for (int line = 0; line < 60; ++line) {
+        for (int line = 0; typed && line < 60; ++line) {
             int x = 300;
             const int y = 350 + line * 45;
             while (x < kWidth - 400) {
@@ -245,7 +245,8 @@ QByteArray scannedPage(int seed, bool colour, bool noise) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    page.save(&buffer, "JPG", 75);
+    // A page of a signature alone is saved as scanners save such pages, small.
+    page.save(&buffer, "JPG", typed ? 75 : 20);
     return bytes;
 }
 

@@ -32,8 +32,9 @@ QList<CostlyDoc> slowDocuments(double scale = 1.0);
 
 // Pages scanned at 300 dpi, A4 (2480 x 3508 pixels), as JPEG: grey pages of typed lines and a
 // signature, or colour ones; `noise` adds the grain of a scanner (and makes each page some
-// hundreds of kilobytes instead of tens).
-QByteArray scannedPage(int seed, bool colour, bool noise);
+// hundreds of kilobytes more); without `typed`, a page of a signature and a stamp alone, a few
+// kilobytes.
+QByteArray scannedPage(int seed, bool colour, bool noise, bool typed = true);
 // A DOCX of one paragraph and the pages, each on a page of its own at the width of the text.
 QByteArray docxOfScans(const QList<QByteArray>& pages);
 

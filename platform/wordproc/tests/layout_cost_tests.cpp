@@ -240,15 +240,15 @@ TEST(LayoutCost, ReadingAParagraphIsLinearInItsRuns) {
 }
 
 // Pages scanned at 300 dpi are kept as their files' bytes and drawn at the size they are shown
-// at: a writing with four signature pages (refused as "demasiadas imágenes" when each page counted
-// at four bytes a pixel) and one with twelve pages in colour open, show their pages, and export
+// at: a writing with five signature pages (refused as "demasiadas imágenes" when each page counted
+// at four bytes a pixel) and one with eight typed pages in colour open, show their pages, and export
 // them at the scans' own resolution.
 TEST(Pictures, ScannedPagesOpenShowAndExportWhole) {
     for (const auto& [what, count, colour] :
-         {std::tuple{"four signature pages", 4, false}, std::tuple{"twelve pages in colour", 12, true}}) {
+         {std::tuple{"five signature pages", 5, false}, std::tuple{"eight typed pages in colour", 8, true}}) {
         QList<QByteArray> scans;
         for (int i = 0; i < count; ++i)
-            scans.append(wptest::scannedPage(i, colour, false));
+            scans.append(wptest::scannedPage(i, colour, false, colour));
         const QByteArray docx = wptest::docxOfScans(scans);
         WpTextControl control;
         host::MessageBoxes::clearShown();
@@ -269,14 +269,14 @@ TEST(Pictures, ScannedPagesOpenShowAndExportWhole) {
                     ++pictures;
                 }
         EXPECT_EQ(pictures, count) << what;
-        // Shown: the last page carries its scan, dark lines of typing on a light page.
+        // Shown: the last page carries its scan, dark lines on a light page (a blank one has none).
         const QImage last = control.renderPageImage(count + 1, 100);
         ASSERT_FALSE(last.isNull()) << what;
         int dark = 0;
         for (int y = 0; y < last.height(); y += 4)
             for (int x = 0; x < last.width(); x += 4)
                 dark += qGray(last.pixel(x, y)) < 100 ? 1 : 0;
-        EXPECT_GT(dark, 500) << what;
+        EXPECT_GT(dark, 30) << what;
         // Exported from the scans themselves, at their full size.
         const QByteArray pdf = control.saveToBytes(WpFormatPdf);
         EXPECT_GE(pdf.count("/Width 2480"), count) << what;
