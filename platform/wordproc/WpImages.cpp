@@ -139,6 +139,13 @@ public:
         if (!source.bytes.isEmpty()) {
             const QString key = keyOf(f, source.bytes);
             const QPaintEngine* engine = painter->paintEngine();
+            WpPdfPictures* pdf = WpPdfPictures::active();
+            if (pdf && engine && engine->type() == QPaintEngine::Pdf) image = pdf->marker(key, source.bytes);
+            if (!image.isNull()) {
+                // Drawn as it is: the writer swaps the picture in.
+                painter->drawImage(rect, image);
+                return;
+            }
             if (engine && engine->type() == QPaintEngine::Raster)
                 image = shown(key, source.bytes, painter, rect);
             else
@@ -173,6 +180,61 @@ private:
 };
 
 } // namespace
+
+namespace {
+WpPdfPictures* activePdfPictures = nullptr;
+} // namespace
+
+WpPdfPictures::WpPdfPictures() : previous_(activePdfPictures) {
+    activePdfPictures = this;
+}
+
+WpPdfPictures::~WpPdfPictures() {
+    activePdfPictures = previous_;
+}
+
+WpPdfPictures* WpPdfPictures::active() {
+    return activePdfPictures;
+}
+
+QImage WpPdfPictures::marker(const QString& key, const QByteArray& bytes) {
+    const auto known = index_.constFind(key);
+    if (known != index_.cend()) return markers_[*known];
+    const int components = jpegComponents(bytes);
+    const QSize size = headerSize(bytes, "JPG");
+    if (sniffImageKind(bytes) != "jpeg" || (components != 1 && components != 3) || !size.isValid() ||
+        jpegs_.size() >= 100000)
+        return {};
+    QImage marker(int(jpegs_.size()) + 1, kMarkerRows, QImage::Format_ARGB32);
+    for (int row = 0; row < kMarkerRows; ++row)
+        for (int x = 0; x < marker.width(); ++x)
+            marker.setPixel(x, row, qRgba(255, 255, 255, kMarkerAlphas[row]));
+    index_.insert(key, int(jpegs_.size()));
+    jpegs_.append(bytes);
+    markers_.append(marker);
+    return marker;
+}
+
+int jpegComponents(const QByteArray& bytes) {
+    // Markers from the start of the image on: each but the start and the restarts has a length.
+    qsizetype at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (uchar(bytes[at]) != 0xff) return 0;
+        const uchar kind = uchar(bytes[at + 1]);
+        if (kind == 0xff) {
+            ++at;
+            continue;
+        }
+        const int length = (uchar(bytes[at + 2]) << 8) | uchar(bytes[at + 3]);
+        // Start of frame (baseline, extended, progressive, lossless, arithmetic): the components
+        // follow the precision, height and width.
+        const bool frame = kind >= 0xc0 && kind <= 0xcf && kind != 0xc4 && kind != 0xc8 && kind != 0xcc;
+        if (frame) return at + 9 < bytes.size() ? uchar(bytes[at + 9]) : 0;
+        if (kind == 0xda || length < 2) return 0; // the data starts before any frame
+        at += 2 + length;
+    }
+    return 0;
+}
 
 QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& bytes, const QByteArray& kind,
                                  double widthPx, double heightPx) {

@@ -8,7 +8,9 @@
 // exported, from its own bytes at full size.
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QTextFormat>
@@ -52,6 +54,41 @@ void ensureImageResources(QTextDocument* doc);
 // Draws the document's pictures as described above, in place of Qt's drawing (which decodes the
 // whole picture and converts it again at every paint). Documents made by newWpDocument() have it.
 void installPictureDrawing(QTextDocument* doc);
+
+// While one is alive, the PDF being written takes its JPEG pictures as they are, neither decoded
+// nor compressed again (a page scanned at 300 dpi took most of a second so): each is drawn as a
+// small marker picture of its own, which the writer then swaps for the JPEG (see
+// embedPdfPictures in WpExportFormats.h). Only for a PDF; a printer gets the decoded picture.
+class WpPdfPictures {
+public:
+    WpPdfPictures();
+    ~WpPdfPictures();
+    WpPdfPictures(const WpPdfPictures&) = delete;
+    WpPdfPictures& operator=(const WpPdfPictures&) = delete;
+
+    // The one being written, if any.
+    [[nodiscard]] static WpPdfPictures* active();
+    // The marker to draw in place of a JPEG picture (the same one for the same picture); a null
+    // image for a picture that goes in decoded (not a JPEG of grey or colour pixels).
+    [[nodiscard]] QImage marker(const QString& key, const QByteArray& bytes);
+    // The JPEG pictures, in the order of their markers: the marker of picture i is i + 1 pixels
+    // wide and kMarkerRows tall, its rows each of one transparency of kMarkerAlphas (the PDF
+    // writer keeps a picture's transparency exactly, apart from its colours, which it may
+    // compress as JPEG).
+    [[nodiscard]] const QList<QByteArray>& jpegs() const { return jpegs_; }
+    static constexpr int kMarkerRows = 3;
+    static constexpr int kMarkerAlphas[kMarkerRows] = {0x12, 0x65, 0xa5};
+
+private:
+    QHash<QString, int> index_;
+    QList<QByteArray> jpegs_;
+    QList<QImage> markers_;
+    WpPdfPictures* previous_;
+};
+
+// The colour components of a JPEG (1 grey, 3 colour, 4 CMYK), from its frame header; 0 when none
+// is found.
+[[nodiscard]] int jpegComponents(const QByteArray& bytes);
 
 // "png" or "jpeg" from the signature of the bytes; empty when neither.
 [[nodiscard]] QByteArray sniffImageKind(const QByteArray& bytes);

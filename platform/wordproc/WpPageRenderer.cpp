@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include "wordproc/WpExportFormats.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 
@@ -176,7 +177,8 @@ bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, 
     return p.end();
 }
 
-QByteArray writePdf(const WpDocumentRefs& doc, const QString& title) {
+namespace {
+QByteArray paintPdf(const WpDocumentRefs& doc, const QString& title) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -189,6 +191,21 @@ QByteArray writePdf(const WpDocumentRefs& doc, const QString& title) {
         if (!paintPages(&pdf, doc, 1, pageCountOf(doc.body), 1, nullptr)) return {};
     }
     return bytes;
+}
+} // namespace
+
+QByteArray writePdf(const WpDocumentRefs& doc, const QString& title) {
+    QByteArray bytes;
+    QList<QByteArray> jpegs;
+    {
+        WpPdfPictures pictures;
+        bytes = paintPdf(doc, title);
+        jpegs = pictures.jpegs();
+    }
+    if (bytes.isEmpty() || jpegs.isEmpty()) return bytes;
+    // Should the pictures not go in as they are, they are drawn decoded.
+    if (const auto embedded = embedPdfPictures(bytes, jpegs)) return *embedded;
+    return paintPdf(doc, title);
 }
 
 } // namespace wordproc

@@ -281,6 +281,9 @@ TEST(Pictures, ScannedPagesOpenShowAndExportWhole) {
         const QByteArray pdf = control.saveToBytes(WpFormatPdf);
         EXPECT_GE(pdf.count("/Width 2480"), count) << what;
         EXPECT_GE(pdf.count("/Height 3508"), count) << what;
+        // The scans go in as they are: neither decoded nor compressed again.
+        for (const QByteArray& scan : scans)
+            EXPECT_TRUE(pdf.contains(scan)) << what;
     }
 }
 
