@@ -256,6 +256,11 @@ struct Field {
 struct Target {
     QTextDocument* doc = nullptr;
     QTextCursor cursor;
+    // Holds one edit block open over the whole read. Outside one, a cursor that inserts text finds
+    // again where the line it writes in starts, and to find it the whole paragraph is broken into
+    // items anew: a paragraph of n runs then cost the square of n (twenty thousand words in bold
+    // and italic by turns took over a minute).
+    QTextCursor editing;
     bool fresh = true; // the cursor's block has not been used yet
     Para cur;
     std::vector<Row> rows;                // table waiting to be emitted
@@ -429,6 +434,8 @@ Target& Reader::ensureTarget(int kind) {
         slot->setUndoRedoEnabled(false);
         t.doc = slot.get();
         t.cursor = QTextCursor(t.doc);
+        t.editing = QTextCursor(t.doc);
+        t.editing.beginEditBlock();
     }
     return t;
 }
@@ -810,6 +817,10 @@ QTextCharFormat Reader::charFormat(const CharState& s) {
     else
         f.setFontFamilies({QStringLiteral("Times New Roman")});
     f.setFontPointSize(s.halfPoints / 2.0);
+    // Counted before Qt ever sees it: a document that uses fonts by the thousand is refused while
+    // it is read, not once its formats have cost what they cost.
+    within(budget_.font(f.fontFamilies().toStringList().value(0), s.halfPoints / 2.0,
+                        s.bold ? QFont::Bold : QFont::Normal, s.italic));
     if (s.bold) f.setFontWeight(QFont::Bold);
     if (s.italic) f.setFontItalic(true);
     if (s.strike) f.setFontStrikeOut(true);
@@ -938,6 +949,7 @@ void Reader::emitPara(Target& t, QTextCursor& cursor, bool& fresh, const Para& p
     if (p.pageBreak) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (p.section != 0) bf.setProperty(kSectionBreakProperty, p.section);
     if (&cursor == &t.cursor) enterOrLeaveTextFrame(t, p.para);
+    if (!error_.isEmpty()) return;
     const QTextCharFormat mark = charFormat(p.markChr);
     if (fresh) {
         cursor.setBlockFormat(bf);
@@ -949,6 +961,7 @@ void Reader::emitPara(Target& t, QTextCursor& cursor, bool& fresh, const Para& p
     }
     fresh = false;
     for (const Run& r : p.runs) {
+        if (!error_.isEmpty()) return;
         if (!r.image.name().isEmpty())
             cursor.insertImage(r.image);
         else
@@ -975,6 +988,7 @@ void Reader::enterOrLeaveTextFrame(Target& t, const ParaState& para) {
         t.textFrame = nullptr;
     }
     if (para.absw <= 0 || t.textFrame) return;
+    if (!within(budget_.frame())) return;
     const int placement = para.nowrap ? WpPlaceInline : para.posxRight ? WpPlaceRight : WpPlaceLeft;
     t.textFrame =
         t.cursor.insertFrame(textFrameFormat(para.absw, std::abs(para.absh), placement, para.dxfrtext));
@@ -1866,7 +1880,10 @@ RtfReadResult Reader::run() {
         return result;
     }
     for (int kind : {0, 1, 2, 4, 8})
-        if (targets_[kind].doc) targets_[kind].doc->setUndoRedoEnabled(true);
+        if (targets_[kind].doc) {
+            targets_[kind].editing.endEditBlock();
+            targets_[kind].doc->setUndoRedoEnabled(true);
+        }
     // Refused before it is ever laid out when that would take too long.
     for (int kind : {0, 1, 2, 4, 8})
         if (targets_[kind].doc && !budget_.layout(targets_[kind].doc)) {

@@ -288,7 +288,7 @@ void Writer::paraProps(const QTextBlock& b, bool inTable) {
 void Writer::picture(const QTextImageFormat& f) {
     const WpImageData data = imageData(doc_, f);
     if (data.bytes.isEmpty()) return;
-    const QImage img = doc_->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+    const QSize img = pictureSize(doc_, f);
     out_.append("{\\pict");
     word(data.kind == "jpeg" ? "jpegblip" : "pngblip");
     word("picw", img.width());

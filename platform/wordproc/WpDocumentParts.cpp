@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QTextFrame>
 #include <QUrl>
 
@@ -32,8 +33,10 @@ public:
         // Qt lays a document out as soon as it gets its layout, and a measuring device given to the
         // layout afterwards is used only from the next change on: the device is given as the
         // layout is made, before that first pass.
-        connect(this, &QTextDocument::documentLayoutChanged, this,
-                [this] { documentLayout()->setPaintDevice(layoutDevice()); });
+        connect(this, &QTextDocument::documentLayoutChanged, this, [this] {
+            documentLayout()->setPaintDevice(layoutDevice());
+            installPictureDrawing(this);
+        });
     }
 
 protected:
@@ -43,8 +46,15 @@ protected:
             const QByteArray url = name.toEncoded();
             const int comma = url.indexOf(',');
             if (comma > 0 && url.left(comma).endsWith(";base64")) {
-                QImage img;
-                if (img.loadFromData(QByteArray::fromBase64(url.mid(comma + 1)))) return img;
+                // Kept as its bytes, as pictures are (see WpImages.h), once checked to be one.
+                const QByteArray bytes = QByteArray::fromBase64(url.mid(comma + 1));
+                QBuffer buffer;
+                buffer.setData(bytes);
+                buffer.open(QIODevice::ReadOnly);
+                const QSize size = QImageReader(&buffer).size();
+                if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) return {};
+                addResource(type, name, bytes);
+                return bytes;
             }
             return {};
         }

@@ -1203,7 +1203,11 @@ void PackageReader::readCharProps(QXmlStreamReader& x, QTextCharFormat& f, QStri
         } else if (n == QLatin1String("rFonts")) {
             QString family = a.value(kW, QStringLiteral("ascii")).toString();
             if (family.isEmpty()) family = a.value(kW, QStringLiteral("hAnsi")).toString();
-            if (!family.isEmpty() && family.size() < 128) f.setFontFamilies({family});
+            if (!family.isEmpty() && family.size() < 128) {
+                f.setFontFamilies({family});
+                // Fonts by the thousand are refused while read, before Qt has their formats.
+                if (!budget_.font(family)) fail(budget_.error());
+            }
         } else if (n == QLatin1String("vertAlign")) {
             const QStringView v = a.value(kW, QStringLiteral("val"));
             if (v == QLatin1String("superscript"))
@@ -2153,6 +2157,10 @@ void PackageReader::emitItems(QTextCursor& cursor, std::vector<RPara>& items,
             textFrame = nullptr;
         }
         if (framed && !textFrame) {
+            if (!budget_.frame()) {
+                fail(budget_.error());
+                return;
+            }
             textFrame = cursor.insertFrame(textFrameFormat(p.frame[0], p.frame[1], p.frame[2], p.frame[3]));
             frameKey = p.frame;
             fresh = true;

@@ -1,9 +1,12 @@
 #include "wordproc/WpExportFormats.h"
 
 #include "host/RunProgram.h"
+#include "wordproc/WpImages.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -52,6 +55,61 @@ std::optional<QByteArray> securePdf(const QByteArray& pdf, const PdfSecurity& se
     } catch (const std::exception&) {
         // The library's own text may quote the document; the user gets ours.
         if (error) *error = QStringLiteral("No se pudo proteger el documento PDF con contraseña.");
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> embedPdfPictures(const QByteArray& pdf, const QList<QByteArray>& jpegs) {
+    try {
+        QPDF in;
+        in.setSuppressWarnings(true);
+        in.processMemoryFile("documento.pdf", pdf.constData(), size_t(pdf.size()));
+        QList<bool> placed(jpegs.size(), false);
+        for (QPDFObjectHandle object : in.getAllObjects()) {
+            if (!object.isStream()) continue;
+            QPDFObjectHandle dict = object.getDict();
+            if (!dict.getKey("/Subtype").isNameAndEquals("/Image")) continue;
+            QPDFObjectHandle w = dict.getKey("/Width");
+            QPDFObjectHandle h = dict.getKey("/Height");
+            if (!w.isInteger() || !h.isInteger() || h.getIntValue() != WpPdfPictures::kMarkerRows) continue;
+            const long long width = w.getIntValue();
+            if (width < 1 || width > jpegs.size()) continue;
+            // A marker has rows of its transparencies, kept apart as a grey picture.
+            QPDFObjectHandle mask = dict.getKey("/SMask");
+            if (!mask.isStream()) continue;
+            const std::shared_ptr<Buffer> data = mask.getStreamData(qpdf_dl_generalized);
+            if (!data || qint64(data->getSize()) != width * WpPdfPictures::kMarkerRows) continue;
+            const unsigned char* alphas = data->getBuffer();
+            bool marker = true;
+            for (int row = 0; row < WpPdfPictures::kMarkerRows && marker; ++row)
+                for (long long x = 0; x < width && marker; ++x)
+                    marker = alphas[row * width + x] == WpPdfPictures::kMarkerAlphas[row];
+            if (!marker) continue;
+            const QByteArray& jpeg = jpegs[width - 1];
+            QBuffer buffer;
+            buffer.setData(jpeg);
+            buffer.open(QIODevice::ReadOnly);
+            const QSize size = QImageReader(&buffer, "JPG").size();
+            if (!size.isValid()) return std::nullopt;
+            object.replaceStreamData(std::string(jpeg.constData(), size_t(jpeg.size())),
+                                     QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+            dict.replaceKey("/Width", QPDFObjectHandle::newInteger(size.width()));
+            dict.replaceKey("/Height", QPDFObjectHandle::newInteger(size.height()));
+            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
+                                               jpegComponents(jpeg) == 1 ? "/DeviceGray" : "/DeviceRGB"));
+            dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+            dict.removeKey("/SMask");
+            dict.removeKey("/Decode");
+            dict.removeKey("/DecodeParms");
+            placed[width - 1] = true;
+        }
+        if (placed.contains(false)) return std::nullopt;
+        QPDFWriter writer(in);
+        writer.setOutputMemory();
+        writer.write();
+        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }

@@ -44,6 +44,12 @@ struct PdfSecurity {
 [[nodiscard]] std::optional<QByteArray> securePdf(const QByteArray& pdf, const PdfSecurity& security,
                                                   QString* error);
 
+// Puts JPEG pictures into a PDF in place of the markers drawn for them (see WpPdfPictures in
+// WpImages.h), as the pictures' own bytes; nullopt when the PDF cannot be read or a marker is
+// missing.
+[[nodiscard]] std::optional<QByteArray> embedPdfPictures(const QByteArray& pdf,
+                                                         const QList<QByteArray>& jpegs);
+
 // The stylesheet of a document: the page, the default font and the paragraph defaults.
 [[nodiscard]] QString documentStylesheet(const WpDocumentRefs& doc);
 

@@ -1,12 +1,23 @@
 #include "wordproc/WpImages.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QCache>
 #include <QCryptographicHash>
+#include <QImageReader>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextObjectInterface>
 #include <QUrl>
+
+#include <cmath>
+#include <functional>
 
 namespace wordproc {
 
@@ -17,20 +28,213 @@ QByteArray sniffImageKind(const QByteArray& bytes) {
 }
 
 namespace {
+
 QString resourceName(const QByteArray& bytes) {
     return QStringLiteral("wpimg:") +
            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
 }
 
+// The size a picture's header gives, without decoding it.
+QSize headerSize(const QByteArray& bytes, const QByteArray& format = {}) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    return reader.size();
+}
+
 bool registerResource(QTextDocument* doc, const QString& name, const QByteArray& bytes,
                       const QByteArray& kind) {
     if (doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid()) return true;
-    QImage img;
-    if (!img.loadFromData(bytes, kind == "jpeg" ? "JPG" : "PNG") || img.isNull()) return false;
-    doc->addResource(QTextDocument::ImageResource, QUrl(name), img);
+    const QSize size = headerSize(bytes, kind == "jpeg" ? "JPG" : "PNG");
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) return false;
+    doc->addResource(QTextDocument::ImageResource, QUrl(name), bytes);
     return true;
 }
+
+// What a picture is drawn from: its encoded bytes, or, for one that came without them, its image.
+struct Source {
+    QByteArray bytes;
+    QImage image;
+};
+
+Source sourceOf(const QTextDocument* doc, const QTextImageFormat& f) {
+    Source s;
+    s.bytes = f.property(kImageBytesProperty).toByteArray();
+    if (!s.bytes.isEmpty() || !doc) return s;
+    const QVariant r = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
+    if (r.userType() == QMetaType::QByteArray)
+        s.bytes = r.toByteArray();
+    else if (r.userType() == QMetaType::QImage)
+        s.image = r.value<QImage>();
+    else if (r.userType() == QMetaType::QPixmap)
+        s.image = r.value<QPixmap>().toImage();
+    return s;
+}
+
+QImage decode(const QByteArray& bytes, const QSize& scaled = {}) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) return {};
+    if (scaled.isValid() && scaled != size) reader.setScaledSize(scaled);
+    return reader.read();
+}
+
+// Pictures decoded for the screen at the sizes they were shown at, and decoded whole for a print
+// or an export (the PDF writer keeps a picture drawn again, a logo on every page, once, when it
+// is the same image), each within a bound; in kilobytes.
+QCache<QString, QImage>& shownPictures() {
+    static QCache<QString, QImage> cache(192 * 1024);
+    return cache;
+}
+QCache<QString, QImage>& wholePictures() {
+    static QCache<QString, QImage> cache(256 * 1024);
+    return cache;
+}
+
+QImage cached(QCache<QString, QImage>& cache, const QString& key, const std::function<QImage()>& make) {
+    if (const QImage* hit = cache.object(key)) return *hit;
+    QImage image = make();
+    if (!image.isNull()) {
+        const qint64 kilobytes = image.sizeInBytes() / 1024 + 1;
+        cache.insert(key, new QImage(image), kilobytes);
+    }
+    return image;
+}
+
+// The key a picture's bytes are known by: a picture of ours is named by the hash of its bytes; a
+// picture of a page may be named by the whole of its bytes as a data URL.
+QString keyOf(const QTextImageFormat& f, const QByteArray& bytes) {
+    const QString name = f.name();
+    if (name.startsWith(QLatin1String("wpimg:")) && name.size() < 64) return name;
+    return resourceName(bytes);
+}
+
+class PictureHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    using QObject::QObject;
+
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat& format) override {
+        const QTextImageFormat f = format.toImageFormat();
+        if (f.width() > 0 && f.height() > 0) return {f.width(), f.height()};
+        const QSize natural = pictureSize(doc, f);
+        if (!natural.isValid() || natural.isEmpty())
+            return {std::max(0.0, f.width()), std::max(0.0, f.height())};
+        if (f.width() > 0) return {f.width(), f.width() * natural.height() / natural.width()};
+        if (f.height() > 0) return {f.height() * natural.width() / natural.height(), f.height()};
+        return QSizeF(natural);
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int,
+                    const QTextFormat& format) override {
+        const QTextImageFormat f = format.toImageFormat();
+        const Source source = sourceOf(doc, f);
+        QImage image = source.image;
+        if (!source.bytes.isEmpty()) {
+            const QString key = keyOf(f, source.bytes);
+            const QPaintEngine* engine = painter->paintEngine();
+            WpPdfPictures* pdf = WpPdfPictures::active();
+            if (pdf && engine && engine->type() == QPaintEngine::Pdf) image = pdf->marker(key, source.bytes);
+            if (!image.isNull()) {
+                // Drawn as it is: the writer swaps the picture in.
+                painter->drawImage(rect, image);
+                return;
+            }
+            if (engine && engine->type() == QPaintEngine::Raster)
+                image = shown(key, source.bytes, painter, rect);
+            else
+                image = cached(wholePictures(), key, [&] { return decode(source.bytes); });
+        }
+        if (image.isNull()) return;
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(rect, image);
+        painter->restore();
+    }
+
+private:
+    // The picture decoded for a screen: at the size it covers there, rounded up to the picture's
+    // own size halved some times, so that zooming in and out decodes it again only now and then.
+    static QImage shown(const QString& key, const QByteArray& bytes, QPainter* painter, const QRectF& rect) {
+        const QSize whole = headerSize(bytes);
+        if (!whole.isValid() || whole.isEmpty()) return {};
+        const QRectF onDevice = painter->transform().mapRect(rect);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const double wantW = std::max(1.0, std::ceil(onDevice.width() * ratio));
+        const double wantH = std::max(1.0, std::ceil(onDevice.height() * ratio));
+        int halvings = 0;
+        while (halvings < 16 && (whole.width() >> (halvings + 1)) >= wantW &&
+               (whole.height() >> (halvings + 1)) >= wantH)
+            ++halvings;
+        const QSize size((whole.width() + (1 << halvings) - 1) >> halvings,
+                         (whole.height() + (1 << halvings) - 1) >> halvings);
+        return cached(shownPictures(), key + QLatin1Char('@') + QString::number(halvings),
+                      [&] { return decode(bytes, size); });
+    }
+};
+
 } // namespace
+
+namespace {
+WpPdfPictures* activePdfPictures = nullptr;
+} // namespace
+
+WpPdfPictures::WpPdfPictures() : previous_(activePdfPictures) {
+    activePdfPictures = this;
+}
+
+WpPdfPictures::~WpPdfPictures() {
+    activePdfPictures = previous_;
+}
+
+WpPdfPictures* WpPdfPictures::active() {
+    return activePdfPictures;
+}
+
+QImage WpPdfPictures::marker(const QString& key, const QByteArray& bytes) {
+    const auto known = index_.constFind(key);
+    if (known != index_.cend()) return markers_[*known];
+    const int components = jpegComponents(bytes);
+    const QSize size = headerSize(bytes, "JPG");
+    if (sniffImageKind(bytes) != "jpeg" || (components != 1 && components != 3) || !size.isValid() ||
+        jpegs_.size() >= 100000)
+        return {};
+    QImage marker(int(jpegs_.size()) + 1, kMarkerRows, QImage::Format_ARGB32);
+    for (int row = 0; row < kMarkerRows; ++row)
+        for (int x = 0; x < marker.width(); ++x)
+            marker.setPixel(x, row, qRgba(255, 255, 255, kMarkerAlphas[row]));
+    index_.insert(key, int(jpegs_.size()));
+    jpegs_.append(bytes);
+    markers_.append(marker);
+    return marker;
+}
+
+int jpegComponents(const QByteArray& bytes) {
+    // Markers from the start of the image on: each but the start and the restarts has a length.
+    qsizetype at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (uchar(bytes[at]) != 0xff) return 0;
+        const uchar kind = uchar(bytes[at + 1]);
+        if (kind == 0xff) {
+            ++at;
+            continue;
+        }
+        const int length = (uchar(bytes[at + 2]) << 8) | uchar(bytes[at + 3]);
+        // Start of frame (baseline, extended, progressive, lossless, arithmetic): the components
+        // follow the precision, height and width.
+        const bool frame = kind >= 0xc0 && kind <= 0xcf && kind != 0xc4 && kind != 0xc8 && kind != 0xcc;
+        if (frame) return at + 9 < bytes.size() ? uchar(bytes[at + 9]) : 0;
+        if (kind == 0xda || length < 2) return 0; // the data starts before any frame
+        at += 2 + length;
+    }
+    return 0;
+}
 
 QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& bytes, const QByteArray& kind,
                                  double widthPx, double heightPx) {
@@ -39,14 +243,14 @@ QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& bytes, co
     if (k.isEmpty()) return fmt;
     const QString name = resourceName(bytes);
     if (!registerResource(doc, name, bytes, k)) return fmt;
-    const QImage img = doc->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+    const QSize size = headerSize(bytes, k == "jpeg" ? "JPG" : "PNG");
     if (widthPx <= 0 && heightPx <= 0) {
-        widthPx = img.width();
-        heightPx = img.height();
+        widthPx = size.width();
+        heightPx = size.height();
     } else if (widthPx <= 0) {
-        widthPx = img.height() > 0 ? heightPx * img.width() / img.height() : heightPx;
+        widthPx = size.height() > 0 ? heightPx * size.width() / size.height() : heightPx;
     } else if (heightPx <= 0) {
-        heightPx = img.width() > 0 ? widthPx * img.height() / img.width() : widthPx;
+        heightPx = size.width() > 0 ? widthPx * size.height() / size.width() : widthPx;
     }
     fmt.setName(name);
     fmt.setWidth(widthPx);
@@ -61,16 +265,32 @@ WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
     d.bytes = fmt.property(kImageBytesProperty).toByteArray();
     d.kind = fmt.property(kImageKindProperty).toByteArray();
     if (!d.bytes.isEmpty() && (d.kind == "png" || d.kind == "jpeg")) return d;
-    const QVariant res = doc->resource(QTextDocument::ImageResource, QUrl(fmt.name()));
-    QImage img = res.value<QImage>();
-    if (img.isNull() && res.userType() == QMetaType::QByteArray) img.loadFromData(res.toByteArray());
+    const Source source = sourceOf(doc, fmt);
     d = {};
+    // A page's picture in PNG or JPEG is kept as it came; any other kind is written as PNG.
+    if (!source.bytes.isEmpty() && !sniffImageKind(source.bytes).isEmpty()) {
+        d.bytes = source.bytes;
+        d.kind = sniffImageKind(source.bytes);
+        return d;
+    }
+    const QImage img = source.bytes.isEmpty() ? source.image : decode(source.bytes);
     if (img.isNull()) return d;
     QBuffer buf(&d.bytes);
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
     d.kind = "png";
     return d;
+}
+
+QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt) {
+    const Source source = sourceOf(doc, fmt);
+    return source.bytes.isEmpty() ? source.image.size() : headerSize(source.bytes);
+}
+
+void installPictureDrawing(QTextDocument* doc) {
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    if (layout->findChild<PictureHandler*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    layout->registerHandler(QTextFormat::ImageObject, new PictureHandler(layout));
 }
 
 void ensureImageResources(QTextDocument* doc) {
@@ -87,3 +307,5 @@ void ensureImageResources(QTextDocument* doc) {
 }
 
 } // namespace wordproc
+
+#include "WpImages.moc"

@@ -1,10 +1,17 @@
 #pragma once
 // Pictures in documents. A picture is an image character format whose name points at a document
 // resource; the picture's own encoded bytes ride on the format, so that saving writes them back
-// unchanged and a picture copied into another document can rebuild its resource there.
+// unchanged and a picture copied into another document can rebuild its resource there. A picture
+// is kept as its file's bytes, never decoded whole while it is only shown: a page scanned at 300
+// dpi holds some 35 MB of pixels in a few dozen kilobytes of JPEG. On the screen it is drawn from
+// a copy decoded at the size it is shown at (kept for the next time, within a bound); printed and
+// exported, from its own bytes at full size.
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QTextFormat>
 
@@ -24,7 +31,11 @@ struct WpImageData {
     QByteArray kind; // "png" or "jpeg"
 };
 
-// Decodes and registers a picture in the document; returns the image format to insert (width and
+// Largest picture read, in pixels: what decoding it whole for printing takes must fit in memory
+// (four bytes a pixel: 256 MB). A scan of an A4 page at 600 dpi in colour is some 35 million.
+inline constexpr qint64 kMaxPicturePixels = qint64(64) << 20;
+
+// Checks and registers a picture in the document; returns the image format to insert (width and
 // height in layout pixels), or a format with an empty name when the bytes are not a picture.
 [[nodiscard]] QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& bytes,
                                                const QByteArray& kind, double widthPx = 0,
@@ -36,6 +47,48 @@ struct WpImageData {
 // Registers the resources of every picture that carries its bytes but whose resource is missing
 // (after text was copied in from another document).
 void ensureImageResources(QTextDocument* doc);
+
+// The size in pixels of the picture itself (not as shown), from its header.
+[[nodiscard]] QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt);
+
+// Draws the document's pictures as described above, in place of Qt's drawing (which decodes the
+// whole picture and converts it again at every paint). Documents made by newWpDocument() have it.
+void installPictureDrawing(QTextDocument* doc);
+
+// While one is alive, the PDF being written takes its JPEG pictures as they are, neither decoded
+// nor compressed again (a page scanned at 300 dpi took most of a second so): each is drawn as a
+// small marker picture of its own, which the writer then swaps for the JPEG (see
+// embedPdfPictures in WpExportFormats.h). Only for a PDF; a printer gets the decoded picture.
+class WpPdfPictures {
+public:
+    WpPdfPictures();
+    ~WpPdfPictures();
+    WpPdfPictures(const WpPdfPictures&) = delete;
+    WpPdfPictures& operator=(const WpPdfPictures&) = delete;
+
+    // The one being written, if any.
+    [[nodiscard]] static WpPdfPictures* active();
+    // The marker to draw in place of a JPEG picture (the same one for the same picture); a null
+    // image for a picture that goes in decoded (not a JPEG of grey or colour pixels).
+    [[nodiscard]] QImage marker(const QString& key, const QByteArray& bytes);
+    // The JPEG pictures, in the order of their markers: the marker of picture i is i + 1 pixels
+    // wide and kMarkerRows tall, its rows each of one transparency of kMarkerAlphas (the PDF
+    // writer keeps a picture's transparency exactly, apart from its colours, which it may
+    // compress as JPEG).
+    [[nodiscard]] const QList<QByteArray>& jpegs() const { return jpegs_; }
+    static constexpr int kMarkerRows = 3;
+    static constexpr int kMarkerAlphas[kMarkerRows] = {0x12, 0x65, 0xa5};
+
+private:
+    QHash<QString, int> index_;
+    QList<QByteArray> jpegs_;
+    QList<QImage> markers_;
+    WpPdfPictures* previous_;
+};
+
+// The colour components of a JPEG (1 grey, 3 colour, 4 CMYK), from its frame header; 0 when none
+// is found.
+[[nodiscard]] int jpegComponents(const QByteArray& bytes);
 
 // "png" or "jpeg" from the signature of the bytes; empty when neither.
 [[nodiscard]] QByteArray sniffImageKind(const QByteArray& bytes);

@@ -32,6 +32,10 @@ constexpr qint64 kCharactersPerUnit = 32;
 constexpr qint64 kCellUnits = 3;
 constexpr qint64 kCollapsedCellUnits = 9;
 constexpr qint64 kRunSquaresPerUnit = 1024;
+// A run without a place to break a line whose format changes inside it costs far more: each
+// line it fills goes over its items again (a word of 30,000 letters each in a size of its own
+// took eight seconds to lay out, the same word in one format a tenth of a second).
+constexpr qint64 kRunChangesPerUnit = 512;
 constexpr qint64 kTabSquaresPerUnit = 32;
 constexpr qint64 kScriptChangesPerUnit = 2;
 // Drawing, in the same units: a page (its start, and the compression of what is drawn on it in a
@@ -99,18 +103,30 @@ qint64 scriptChanges(QStringView text) {
 }
 
 // The sum of the squares of the runs of a text between the places where a line may break, by the
-// same rules Qt's layout breaks lines with.
-qint64 runSquares(const QString& text) {
+// same rules Qt's layout breaks lines with, in units; a run costs more for every change of format
+// inside it (`changes`: where the formats of the text start, in order).
+qint64 runCost(const QString& text, const std::vector<qsizetype>& changes) {
     qint64 squares = 0;
+    qint64 mixed = 0;
+    size_t change = 0;
+    const auto run = [&](qsizetype from, qsizetype to) {
+        const qint64 length = to - from;
+        squares = saturatingAdd(squares, saturatingMul(length, length));
+        while (change < changes.size() && changes[change] <= from)
+            ++change;
+        qint64 inside = 0;
+        while (change < changes.size() && changes[change] < to)
+            ++change, ++inside;
+        mixed = saturatingAdd(mixed, saturatingMul(length, inside));
+    };
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
     qsizetype previous = 0;
     for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
-        const qint64 run = at - previous;
-        squares = saturatingAdd(squares, saturatingMul(run, run));
+        run(previous, at);
         previous = at;
     }
-    const qint64 rest = text.size() - previous;
-    return saturatingAdd(squares, saturatingMul(rest, rest));
+    run(previous, text.size());
+    return saturatingAdd(squares / kRunSquaresPerUnit, mixed / kRunChangesPerUnit);
 }
 
 // The size in pixels of the font of a format, or `fallback` when it gives none.
@@ -381,16 +397,16 @@ WpLayoutCost layoutCostOf(const QTextDocument* doc, int atDepth) {
             cost.paragraphs = saturatingAdd(cost.paragraphs, laidOut);
             cost.nesting = saturatingAdd(cost.nesting, laidOut - units);
             const QString text = b.text();
-            cost.runs =
-                saturatingAdd(cost.runs, saturatingShift(runSquares(text) / kRunSquaresPerUnit, depth));
+            std::vector<qsizetype> changes;
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                changes.push_back(it.fragment().position() - b.position());
+            cost.runs = saturatingAdd(cost.runs, saturatingShift(runCost(text, changes), depth));
             if (documentTabs || !b.blockFormat().tabPositions().isEmpty()) {
                 const qint64 tabs = text.count(QLatin1Char('\t'));
                 cost.tabs =
                     saturatingAdd(cost.tabs, saturatingShift(tabs * tabs / kTabSquaresPerUnit, depth));
             }
-            qint64 fragments = 0;
-            for (auto it = b.begin(); !it.atEnd(); ++it)
-                ++fragments;
+            const auto fragments = qint64(changes.size());
             const qint64 items =
                 std::max<qint64>(0, fragments - 1) + scriptChanges(text) / kScriptChangesPerUnit;
             cost.items = saturatingAdd(cost.items, saturatingShift(items, depth));

@@ -629,6 +629,7 @@ private:
     bool textFrame(QTextDocument* doc, QTextCursor& cursor, bool& fresh, int depth) {
         const QTextFrameFormat ff = in_.format(QTextFormat::FrameFormat).toFrameFormat();
         if (!in_.ok || !ff.isFrameFormat() || !ff.boolProperty(kTextFrameProperty)) return false;
+        if (!in_.within(in_.budget.frame())) return false;
         QTextFrame* frame = cursor.insertFrame(ff);
         QTextCursor inside = frame->firstCursorPosition();
         bool insideFresh = true;
@@ -698,9 +699,15 @@ std::unique_ptr<QTextDocument> readDocument(In& in) {
     QTextCursor cursor(doc.get());
     bool fresh = true;
     NativeReader reader(in);
+    // Read in one edit block: outside one, every run inserted breaks its whole paragraph into
+    // items again, and a paragraph of n runs costs the square of n.
+    QTextCursor editing(doc.get());
+    editing.beginEditBlock();
+    const bool read = reader.content(doc.get(), cursor, fresh, 0);
+    editing.endEditBlock();
     // What the document will cost to lay out is known only once it is read, and it is refused
     // before it is ever laid out.
-    if (!reader.content(doc.get(), cursor, fresh, 0) || !in.within(in.budget.layout(doc.get()))) {
+    if (!read || !in.within(in.budget.layout(doc.get()))) {
         in.ok = false;
         return nullptr;
     }

@@ -52,8 +52,8 @@ QTextCursor selectedPicture(const QTextCursor& c) {
 }
 
 QSizeF naturalSize(const QTextDocument* doc, const QTextImageFormat& f) {
-    const QImage img = doc->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
-    return img.isNull() ? QSizeF(f.width(), f.height()) : QSizeF(img.size());
+    const QSize size = pictureSize(doc, f);
+    return size.isValid() ? QSizeF(size) : QSizeF(f.width(), f.height());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include "wordproc/WpExportFormats.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 
@@ -44,6 +45,7 @@ bool hasPageFields(const QTextDocument* doc) {
 // A copy of a header or footer with its page-number fields showing this page.
 std::unique_ptr<QTextDocument> withPageNumbers(const QTextDocument* doc, int page, int pages) {
     std::unique_ptr<QTextDocument> copy(doc->clone());
+    installPictureDrawing(copy.get());
     QTextCursor c(copy.get());
     while (true) {
         // One field run at a time: replacing text shifts the positions after it.
@@ -175,7 +177,8 @@ bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, 
     return p.end();
 }
 
-QByteArray writePdf(const WpDocumentRefs& doc, const QString& title) {
+namespace {
+QByteArray paintPdf(const WpDocumentRefs& doc, const QString& title) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -188,6 +191,21 @@ QByteArray writePdf(const WpDocumentRefs& doc, const QString& title) {
         if (!paintPages(&pdf, doc, 1, pageCountOf(doc.body), 1, nullptr)) return {};
     }
     return bytes;
+}
+} // namespace
+
+QByteArray writePdf(const WpDocumentRefs& doc, const QString& title) {
+    QByteArray bytes;
+    QList<QByteArray> jpegs;
+    {
+        WpPdfPictures pictures;
+        bytes = paintPdf(doc, title);
+        jpegs = pictures.jpegs();
+    }
+    if (bytes.isEmpty() || jpegs.isEmpty()) return bytes;
+    // Should the pictures not go in as they are, they are drawn decoded.
+    if (const auto embedded = embedPdfPictures(bytes, jpegs)) return *embedded;
+    return paintPdf(doc, title);
 }
 
 } // namespace wordproc

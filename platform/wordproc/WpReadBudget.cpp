@@ -1,5 +1,6 @@
 #include "wordproc/WpReadBudget.h"
 
+#include "wordproc/WpImages.h"
 #include "wordproc/WpLayoutCost.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QImageReader>
 #include <QLocale>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -53,6 +55,10 @@ const QString kErrTabs =
     QStringLiteral("El documento tiene párrafos con demasiadas tabulaciones; no se abre.");
 const QString kErrItems =
     QStringLiteral("El documento cambia de formato o de escritura demasiadas veces; no se abre.");
+const QString kErrFonts = QStringLiteral("El documento usa demasiadas fuentes distintas; no se abre.");
+const QString kErrStyles =
+    QStringLiteral("El documento tiene demasiadas reglas de estilo para sus elementos; no se abre.");
+const QString kErrFrames = QStringLiteral("El documento tiene demasiados recuadros; no se abre.");
 const QString kErrPainting = QStringLiteral("El documento tardaría demasiado en imprimirse; no se abre.");
 
 // Tables inside table cells, at most. Each level doubles the work of laying out what lies inside
@@ -96,10 +102,22 @@ WpReadBudget::Limits WpReadBudget::limitsFor(qint64 inputBytes) {
     l.listItemsGoneOver = std::min<qint64>(kListItemsGoneOver + 8 * n, qint64(1) << 40);
     l.pages = kMaxPages;
     l.pictures = std::min<qint64>(1000 + n / 256, 100000);
-    // Pictures compress: a scanned page in JPEG holds some twenty times its bytes in pixels.
-    l.pixelBytes = std::min<qint64>((qint64(128) << 20) + 64 * n, qint64(4) << 30);
+    // Pictures compress, a page scanned at 300 dpi (8.7 million pixels) to some tens of kilobytes
+    // when it is mostly white: what they take is their bytes, and decoding each once whole to be
+    // printed, some 0.1 seconds a page. Some 450 such pages, and more for a larger file.
+    l.pixels = std::min<qint64>((qint64(4) << 30) + 2000 * n, qint64(64) << 30);
     l.textCharacters = std::min<qint64>(1000000 + 2 * n, qint64(512) << 20);
     l.memoryBytes = std::min<qint64>((qint64(256) << 20) + 128 * n, qint64(8) << 30);
+    // A writing uses some fonts, a styled one some dozens in a few sizes each; a thousand
+    // families the system lacks take Qt a second or two to look up.
+    l.fontFamilies = 1000;
+    l.fonts = 5000;
+    // Some 0.4 microseconds a rule tried against an element: ten million in about four seconds. A
+    // page saved by a word processor has some hundreds of rules over some thousands of elements.
+    l.styleMatches = 10000000;
+    // Some 70 nanoseconds a frame gone over: 3,000 frames are made, laid out and drawn in about
+    // a second; forms have some dozens.
+    l.frames = 3000;
     return l;
 }
 
@@ -169,9 +187,60 @@ bool WpReadBudget::withinLayoutWork() {
     return refuse(worst->first > 0 ? *worst->second : kErrMemory);
 }
 
+bool WpReadBudget::font(const QString& family, double points, int weight, bool italic) {
+    if (exceeded()) return false;
+    fontFamilies_.insert(family);
+    if (fontFamilies_.size() > limits_.fontFamilies) return refuse(kErrFonts);
+    fonts_.insert(family + QLatin1Char('\n') + QString::number(points) + QLatin1Char('/') +
+                  QString::number(weight) + (italic ? QLatin1Char('i') : QLatin1Char('r')));
+    return fonts_.size() <= limits_.fonts || refuse(kErrFonts);
+}
+
+bool WpReadBudget::frame() {
+    if (exceeded()) return false;
+    return ++frames_ <= limits_.frames || refuse(kErrFrames);
+}
+
+bool WpReadBudget::fonts(const QTextDocument* doc) {
+    if (exceeded()) return false;
+    if (!doc) return true;
+    const QFont base = doc->defaultFont();
+    QSet<int> seen; // formats already counted
+    const auto count = [&](const QTextFormat& format, int index) {
+        if (seen.contains(index)) return true;
+        seen.insert(index);
+        const QTextCharFormat f = format.toCharFormat();
+        const QStringList families = f.hasProperty(QTextFormat::FontFamilies)
+                                         ? f.fontFamilies().toStringList()
+                                         : QStringList{base.family()};
+        const double points =
+            f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : base.pointSizeF();
+        const int weight = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() : base.weight();
+        const bool italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : base.italic();
+        return font(families.value(0), points, weight, italic);
+    };
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (!count(b.charFormat(), b.charFormatIndex())) return false;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (!count(it.fragment().charFormat(), it.fragment().charFormatIndex())) return false;
+    }
+    return true;
+}
+
 bool WpReadBudget::layout(const QTextDocument* doc, int atDepth) {
     if (exceeded()) return false;
     if (!doc) return true;
+    if (!fonts(doc)) return false;
+    qint64 frames = 0;
+    for (std::vector<const QTextFrame*> pending{doc->rootFrame()}; !pending.empty();) {
+        const QTextFrame* f = pending.back();
+        pending.pop_back();
+        for (const QTextFrame* child : f->childFrames()) {
+            if (!qobject_cast<const QTextTable*>(child)) ++frames;
+            pending.push_back(child);
+        }
+    }
+    if (frames > limits_.frames) return refuse(kErrFrames);
     const int deepest = tableNesting(doc);
     if (deepest > 0 && !nesting(atDepth + deepest)) return false;
     layoutCost_ += layoutCostOf(doc, atDepth);
@@ -219,9 +288,9 @@ bool WpReadBudget::painting(const WpDocumentRefs& doc) {
 }
 
 bool WpReadBudget::isRefusal(const QString& message) {
-    for (const QString* m :
-         {&kErrCells, &kErrParagraphs, &kErrNesting, &kErrLayout, &kErrElements, &kErrPictures, &kErrText,
-          &kErrMemory, &kErrList, &kErrLists, &kErrRuns, &kErrTabs, &kErrItems, &kErrPainting})
+    for (const QString* m : {&kErrCells, &kErrParagraphs, &kErrNesting, &kErrLayout, &kErrElements,
+                             &kErrPictures, &kErrText, &kErrMemory, &kErrList, &kErrLists, &kErrRuns,
+                             &kErrTabs, &kErrItems, &kErrPainting, &kErrFonts, &kErrStyles, &kErrFrames})
         if (message == *m) return true;
     return message.startsWith(QStringLiteral("El documento tendría más de ")) &&
            message.endsWith(QStringLiteral(" páginas; no se abre."));
@@ -244,13 +313,14 @@ bool WpReadBudget::picture(const QByteArray& encoded) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    // Pixels are stored in 32 bits; a picture whose header gives no size is charged by its bytes.
-    const qint64 pixels = size.isValid() ? saturatingMul(saturatingMul(size.width(), size.height()), 4)
-                                         : saturatingMul(encoded.size(), 4);
-    pixelBytes_ = saturatingAdd(pixelBytes_, pixels);
-    if (pixelBytes_ > limits_.pixelBytes) return refuse(kErrPictures);
+    // A picture whose header gives no size is charged by its bytes.
+    const qint64 pixels =
+        size.isValid() ? saturatingMul(size.width(), size.height()) : saturatingMul(encoded.size(), 4);
+    if (pixels > kMaxPicturePixels) return refuse(kErrPictures);
+    pixels_ = saturatingAdd(pixels_, pixels);
+    if (pixels_ > limits_.pixels) return refuse(kErrPictures);
     seenPictures_.insert(key);
-    return charge(saturatingAdd(pixels, saturatingAdd(kPictureCost, encoded.size())));
+    return charge(saturatingAdd(kPictureCost, encoded.size()));
 }
 
 bool WpReadBudget::rtfLists(QByteArrayView rtf) {
@@ -469,6 +539,51 @@ private:
     QList<Element> open_;
 };
 
+// The family a font-family declaration names first, as Qt takes it (quotes and case aside).
+QString firstFamily(QStringView value) {
+    qsizetype end = 0;
+    while (end < value.size() && value[end] != QLatin1Char(',') && value[end] != QLatin1Char(';') &&
+           value[end] != QLatin1Char('}'))
+        ++end;
+    QString family = value.left(end).trimmed().toString().toLower();
+    family.remove(QLatin1Char('"'));
+    family.remove(QLatin1Char('\''));
+    family.remove(QStringLiteral("&quot;"));
+    return family.trimmed();
+}
+
+// Calls `family` for every family that a text of style declarations or of a tag names, by
+// font-family or by a face attribute; false as soon as one returns false.
+template <typename Family> bool forEachFamily(QStringView text, Family&& family) {
+    for (const QLatin1StringView key : {QLatin1StringView("font-family"), QLatin1StringView("face")}) {
+        for (qsizetype at = text.indexOf(key, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(key, at + 1, Qt::CaseInsensitive)) {
+            qsizetype v = at + key.size();
+            while (v < text.size() && text[v].isSpace())
+                ++v;
+            if (v >= text.size() || (text[v] != QLatin1Char(':') && text[v] != QLatin1Char('='))) continue;
+            ++v;
+            while (v < text.size() && (text[v].isSpace() || text[v] == QLatin1Char('"')))
+                ++v;
+            if (!family(firstFamily(text.mid(v, std::min<qsizetype>(256, text.size() - v))))) return false;
+        }
+    }
+    return true;
+}
+
+// The selectors of a style sheet: one for each rule, and one more for every comma of its
+// selectors (rules inside @media and the like are counted as their own).
+qint64 styleSelectors(QStringView css) {
+    qint64 selectors = 0;
+    qsizetype start = 0;
+    for (qsizetype at = css.indexOf(QLatin1Char('{')); at >= 0; at = css.indexOf(QLatin1Char('{'), at + 1)) {
+        const qsizetype ruleStart = std::max(start, css.lastIndexOf(QLatin1Char('}'), at) + 1);
+        selectors += 1 + css.mid(ruleStart, at - ruleStart).count(QLatin1Char(','));
+        start = at + 1;
+    }
+    return selectors;
+}
+
 } // namespace
 
 bool WpReadBudget::html(QStringView page) {
@@ -476,6 +591,9 @@ bool WpReadBudget::html(QStringView page) {
     HtmlOpenElements elements;
     qint64 picturesInParagraph = 0;
     qint64 text = 0;
+    qint64 selectors = 0;
+    qint64 nodes = 0; // elements and pieces of text, each matched against every selector
+    const auto fontOf = [this](const QString& family) { return family.isEmpty() || font(family); };
     qsizetype i = 0;
     const qsizetype n = page.size();
     auto closeTable = [&] {
@@ -488,6 +606,7 @@ bool WpReadBudget::html(QStringView page) {
             const qsizetype next = page.indexOf(QLatin1Char('<'), i);
             const qsizetype end = next < 0 ? n : next;
             text += end - i;
+            ++nodes;
             i = end;
             continue;
         }
@@ -509,6 +628,17 @@ bool WpReadBudget::html(QStringView page) {
             if (closing) {
                 elements.close(name);
             } else {
+                ++nodes;
+                if (!forEachFamily(tag, fontOf)) return false;
+                if (name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0) {
+                    // The style sheet is read as such, up to its end tag.
+                    const qsizetype sheetEnd = page.indexOf(QLatin1String("</style"), i, Qt::CaseInsensitive);
+                    const QStringView sheet = page.mid(i, (sheetEnd < 0 ? n : sheetEnd) - i);
+                    selectors += styleSelectors(sheet);
+                    if (!forEachFamily(sheet, fontOf)) return false;
+                    i = sheetEnd < 0 ? n : sheetEnd;
+                    continue;
+                }
                 QStringView inside = tag;
                 if (inside.endsWith(QLatin1Char('>'))) inside.chop(1);
                 const qint64 item = elements.open(name, inside.trimmed().endsWith(QLatin1Char('/')));
@@ -556,6 +686,7 @@ bool WpReadBudget::html(QStringView page) {
     }
     while (!open.empty() && !exceeded())
         if (!closeTable()) return false;
+    if (!exceeded() && saturatingMul(selectors, nodes) > limits_.styleMatches) return refuse(kErrStyles);
     return !exceeded() && this->text(text);
 }
 

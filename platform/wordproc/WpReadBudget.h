@@ -43,10 +43,25 @@ public:
     // A laid-out document: what drawing all its pages takes (printing it, exporting it as PDF),
     // added to what laying it out took.
     [[nodiscard]] bool painting(const WpDocumentRefs& doc);
-    // One picture from its encoded bytes; its pixels are counted from its header, before decoding.
-    // The same bytes again (a logo repeated) cost nothing more.
+    // One picture from its encoded bytes. It is kept as those bytes and decoded only at the size
+    // it is shown at (see WpImages.h), but whole, one at a time, to be printed or exported: its
+    // pixels, counted from its header before decoding, may not pass what decoding it whole takes
+    // in memory, and all the pictures' together what printing them takes in time. The same bytes
+    // again (a logo repeated) cost nothing more.
     [[nodiscard]] bool picture(const QByteArray& encoded);
     [[nodiscard]] bool text(qint64 characters);
+    // A font a run is written in. Qt looks each family up among the system's fonts with its
+    // fallbacks the first time it lays text out in it (a millisecond or two for a family the
+    // system lacks), loads every size and style of it apart, and keeps the formats of a document
+    // in a table where formats that differ only in their family take the square of their number
+    // to tell apart: twenty thousand fonts used once each took minutes. The same font again costs
+    // nothing more.
+    [[nodiscard]] bool font(const QString& family, double points = 0, int weight = 0, bool italic = false);
+    // A text frame (a positioned paragraph's box). Qt places each frame by going over the frames
+    // before it, when it is made, laid out and drawn: twenty thousand took minutes.
+    [[nodiscard]] bool frame();
+    // Every font the runs of a document are written in (as font() counts them).
+    [[nodiscard]] bool fonts(const QTextDocument* doc);
     // An HTML page before Qt's importer reads it (the importer has no limits of its own): its
     // tables, counted as the importer builds them (every row as wide as the widest, spans
     // included), block elements, pictures carried in the page, table nesting and text.
@@ -88,9 +103,15 @@ public:
         qint64 listItemsGoneOver;   // items gone over while items are taken into lists
         qint64 pages;
         qint64 pictures;
-        qint64 pixelBytes;
+        qint64 pixels; // of all the pictures, each at full size
         qint64 textCharacters;
         qint64 memoryBytes;
+        qint64 fontFamilies; // distinct families of the runs' fonts
+        qint64 fonts;        // distinct families at a size and style
+        // Style rules of an HTML page tried against its elements: Qt's importer tries every
+        // rule of the page's style sheets against every element it reads.
+        qint64 styleMatches;
+        qint64 frames; // text frames of one document
     };
     [[nodiscard]] static Limits limitsFor(qint64 inputBytes);
 
@@ -104,12 +125,15 @@ private:
     qint64 cells_ = 0;
     qint64 paragraphs_ = 0;
     qint64 pictures_ = 0;
-    qint64 pixelBytes_ = 0;
+    qint64 pixels_ = 0;
     qint64 text_ = 0;
     qint64 memory_ = 0;
     WpLayoutCost layoutCost_;
     qint64 listItemsGoneOver_ = 0;
     QSet<QByteArray> seenPictures_;
+    QSet<QString> fontFamilies_;
+    QSet<QString> fonts_;
+    qint64 frames_ = 0;
     QString error_;
 };
 

@@ -1,6 +1,7 @@
 // Loading and laying out a long writing (text, tables and pictures), and saving it back as RTF;
 // the same writing as DOCX opened and saved, and written as PDF with and without passwords.
 
+#include "CostlyDocs.h"
 #include "TestDocs.h"
 #include "host/Services.h"
 #include "wordproc/RtfReader.h"
@@ -15,7 +16,11 @@
 #include <QTextTable>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 using namespace wordproc;
 
@@ -213,6 +218,83 @@ void BM_KeyInDeepestCell(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyInDeepestCell)->DenseRange(0, 8, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Opening a document as the editor does, then saving it in every format and exporting it as PDF:
+// the documents that froze the editor though within every count of the readers. Each must open,
+// save and export, or be refused with its reason, within five seconds. `refused` is 1 when it was.
+void openSaveAndExport(benchmark::State& state, const wptest::CostlyDoc& doc) {
+    bool refused = false;
+    qint64 pdf = 0;
+    QElapsedTimer clock;
+    double openMs = 0, saveMs = 0, pdfMs = 0;
+    for (auto _ : state) {
+        WpTextControl control;
+        clock.start();
+        refused = !control.loadFromBytes(doc.bytes, doc.format);
+        openMs = double(clock.nsecsElapsed()) / 1e6;
+        if (refused) continue;
+        clock.start();
+        for (const int saved : {WpFormatRtf, WpFormatNative, WpFormatDocx, WpFormatHtml})
+            benchmark::DoNotOptimize(control.saveToBytes(saved).size());
+        saveMs = double(clock.nsecsElapsed()) / 1e6;
+        clock.start();
+        pdf = control.saveToBytes(WpFormatPdf).size();
+        pdfMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    state.counters["refused"] = refused;
+    state.counters["open_ms"] = openMs;
+    state.counters["save_ms"] = saveMs;
+    state.counters["pdf_ms"] = pdfMs;
+    state.counters["file_kB"] = double(doc.bytes.size()) / 1024.0;
+    state.counters["pdf_kB"] = double(pdf) / 1024.0;
+}
+
+// A writing with thirty pages scanned at 300 dpi (grey or colour, with a scanner's grain): opened,
+// every page drawn at 100% as when scrolled through (the slowest page is `page_ms`), and exported
+// as PDF. `rss_MB` is the most memory the process held so far: run one at a time to read it.
+void BM_ScannedPages(benchmark::State& state) {
+    const bool colour = state.range(0) != 0;
+    QList<QByteArray> scans;
+    for (int i = 0; i < 30; ++i)
+        scans.append(wptest::scannedPage(i, colour, true));
+    const QByteArray docx = wptest::docxOfScans(scans);
+    QElapsedTimer clock;
+    double openMs = 0, slowestPageMs = 0, pdfMs = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        WpTextControl control;
+        clock.start();
+        if (!control.loadFromBytes(docx, WpFormatDocx)) state.SkipWithError(qPrintable(control.lastError()));
+        openMs = double(clock.nsecsElapsed()) / 1e6;
+        pages = control.pageCount();
+        for (int page = 1; page <= pages; ++page) {
+            clock.start();
+            benchmark::DoNotOptimize(control.renderPageImage(page, 100).width());
+            slowestPageMs = std::max(slowestPageMs, double(clock.nsecsElapsed()) / 1e6);
+        }
+        clock.start();
+        if (control.saveToBytes(WpFormatPdf).isEmpty()) state.SkipWithError("no PDF");
+        pdfMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["docx_kB"] = double(docx.size()) / 1024.0;
+    state.counters["pages"] = pages;
+    state.counters["open_ms"] = openMs;
+    state.counters["page_ms"] = slowestPageMs;
+    state.counters["pdf_ms"] = pdfMs;
+    state.counters["rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_ScannedPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void registerSlowDocuments() {
+    static const QList<wptest::CostlyDoc> docs = wptest::slowDocuments();
+    for (const wptest::CostlyDoc& doc : docs)
+        benchmark::RegisterBenchmark(("BM_OpenSaveExport/" + doc.name).toStdString().c_str(),
+                                     [&doc](benchmark::State& s) { openSaveAndExport(s, doc); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -220,6 +302,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     host::MessageBoxes::setScripted(true); // refused files say why without waiting for a click
     benchmark::Initialize(&argc, argv);
+    registerSlowDocuments();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,16 @@
 #include "CostlyDocs.h"
 
+#include "wordproc/WpDocx.h"
+#include "wordproc/WpImages.h"
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -121,7 +130,143 @@ QByteArray rtfHeaderTable(int rows, int pages) {
     return rtf(header + repeated("\\pard Autos caratulados.\\par\\page\n", pages));
 }
 
+// One paragraph of `words` words, bold and italic by turns: a run of its own for every word.
+QByteArray rtfBoldAndItalicWords(int words) {
+    QByteArray p;
+    for (int i = 0; i < words; ++i)
+        p += (i % 2 ? "{\\i " : "{\\b ") + QByteArray("caso") + QByteArray::number(i) + "} ";
+    return rtf(p + "\\par");
+}
+
+// One paragraph of `runs` letters, each in a size of its own among sixty.
+QByteArray rtfOneLetterRuns(int runs) {
+    QByteArray p;
+    for (int i = 0; i < runs; ++i)
+        p += "{\\fs" + QByteArray::number(16 + 2 * (i % 60)) + " a}";
+    return rtf(p + "\\par");
+}
+
+// A font table of `fonts` fonts, and one paragraph that uses each once.
+QByteArray rtfFontsUsedOnce(int fonts) {
+    QByteArray table = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}";
+    QByteArray p;
+    for (int i = 1; i <= fonts; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        table += "{\\f" + n + "\\fswiss\\fcharset0 Tipografia Numero " + n + ";}";
+        p += "{\\f" + n + " x" + n + "} ";
+    }
+    return table + "}\\f0\\fs24 " + p + "\\par}";
+}
+
+// One paragraph of `spans` words, each in a family and a size of its own.
+QByteArray htmlSpansOfTheirOwnFont(int spans) {
+    QByteArray p = "<p>";
+    for (int i = 0; i < spans; ++i)
+        p += "<span style=\"font-family:'Tipografia " + QByteArray::number(i) +
+             "'; font-size:" + QByteArray::number(8 + i % 40) + "pt\">palabra</span> ";
+    return html(p + "</p>");
+}
+
+// A style sheet of `rules` class rules over `paragraphs` paragraphs that use them.
+QByteArray htmlClassRules(int rules, int paragraphs) {
+    QByteArray page = "<html><head><meta charset=\"utf-8\"><style>\n";
+    for (int i = 0; i < rules; ++i)
+        page += ".c" + QByteArray::number(i) + " { color: #" +
+                QByteArray::number(0x100000 + i * 37 % 0xefffff, 16) + "; }\n";
+    page += "</style></head><body>";
+    for (int i = 0; i < paragraphs; ++i)
+        page += "<p class=\"c" + QByteArray::number(i * 7 % rules) +
+                "\">El actor promueve demanda por cobro de pesos contra la demandada, en virtud de "
+                "los hechos que se exponen y del derecho que se invoca, y pide que se la condene "
+                "al pago de lo reclamado con sus intereses y las costas del proceso. Foja " +
+                QByteArray::number(i) + ".</p>\n";
+    return page + "</body></html>";
+}
+
+// `frames` paragraphs, each in a positioned frame of its own (their widths alternate).
+QByteArray rtfPositionedFrames(int frames) {
+    QByteArray body;
+    for (int i = 0; i < frames; ++i)
+        body += "\\pard\\absw" + QByteArray::number(2000 + 100 * (i % 2)) + "\\posx" +
+                QByteArray::number(200 * (i % 7)) + " Recuadro " + QByteArray::number(i) + "\\par\n";
+    return rtf(body + "\\pard\\par");
+}
+
 } // namespace
+
+QByteArray scannedPage(int seed, bool colour, bool noise, bool typed) {
+    constexpr int kWidth = 2480;
+    constexpr int kHeight = 3508;
+    QImage page(kWidth, kHeight, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+    page.fill(colour ? QColor(250, 246, 236) : typed ? QColor(248, 248, 248) : QColor(Qt::white));
+    page.setDotsPerMeterX(11811); // 300 dpi
+    page.setDotsPerMeterY(11811);
+    {
+        QPainter p(&page);
+        quint32 r = 2463534242u + quint32(seed) * 7919u;
+        const auto next = [&r] {
+            r ^= r << 13;
+            r ^= r >> 17;
+            r ^= r << 5;
+            return r;
+        };
+        // Typed lines of words, a stamp and a signature.
+        for (int line = 0; typed && line < 60; ++line) {
+            int x = 300;
+            const int y = 350 + line * 45;
+            while (x < kWidth - 400) {
+                const int w = 40 + int(next() % 160);
+                p.fillRect(x, y, w, 24, QColor(40, 40, 50));
+                x += w + 25;
+            }
+        }
+        if (colour)
+            p.setPen(QPen(QColor(30, 60, 170), 8));
+        else
+            p.setPen(QPen(QColor(20, 20, 20), 8));
+        p.drawEllipse(1500, 3000, 600, 300);
+        QPainterPath signature(QPointF(400, 3200));
+        for (int i = 0; i < 12; ++i)
+            signature.cubicTo(450 + i * 70, 3000 + int(next() % 200), 480 + i * 70, 3300, 520 + i * 70, 3150);
+        p.drawPath(signature);
+    }
+    if (noise) {
+        quint32 r = 88675123u + quint32(seed);
+        for (int y = 0; y < kHeight; ++y) {
+            uchar* line = page.scanLine(y);
+            const int bytes = colour ? kWidth * 4 : kWidth;
+            for (int x = 0; x < bytes; ++x) {
+                if (colour && x % 4 == 3) continue;
+                r = r * 1664525u + 1013904223u;
+                line[x] = uchar(std::clamp(int(line[x]) + int((r >> 24) % 25) - 12, 0, 255));
+            }
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // A page of a signature alone is saved as scanners save such pages, small.
+    page.save(&buffer, "JPG", typed ? 75 : 20);
+    return bytes;
+}
+
+QByteArray docxOfScans(const QList<QByteArray>& pages) {
+    WpDocumentParts parts;
+    parts.body = newWpDocument();
+    QTextCursor c(parts.body.get());
+    c.insertText(QStringLiteral("Se acompañan las fojas firmadas, escaneadas."));
+    // As tall as most of the text of a page, at the width that keeps the scan's proportions.
+    const WpPageSetup page;
+    const double height = twipsToLayout(page.height - page.marginT - page.marginB) * 0.95;
+    const double width = height * 2480 / 3508;
+    for (const QByteArray& scan : pages) {
+        QTextBlockFormat own;
+        own.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        c.insertBlock(own);
+        c.insertImage(makeImageFormat(parts.body.get(), scan, "jpeg", width, height));
+    }
+    return writeDocx(refsOf(parts));
+}
 
 QByteArray docxOfBody(const QByteArray& bodyXml) {
     return writeZip({{QStringLiteral("word/document.xml"),
@@ -182,6 +327,27 @@ QList<CostlyDoc> costlyDocuments(double scale) {
         {QStringLiteral("rows-in-the-eighth-nested-table"), WpFormatDocx, docxNestedRows(8, n(900))},
         {QStringLiteral("a-header-table-of-63-declared-cells-on-every-page"), WpFormatRtf,
          rtfHeaderTable(n(100), n(40))},
+    };
+}
+
+QList<CostlyDoc> slowDocuments(double scale) {
+    const auto n = [scale](int count) { return scaled(scale, count); };
+    QList<QByteArray> scans;
+    for (int i = 0; i < n(8); ++i)
+        scans.append(scannedPage(i, false, true));
+    return {
+        {QStringLiteral("twenty-thousand-words-bold-and-italic-by-turns"), WpFormatRtf,
+         rtfBoldAndItalicWords(n(20000))},
+        {QStringLiteral("thirty-thousand-one-letter-runs"), WpFormatRtf, rtfOneLetterRuns(n(30000))},
+        {QStringLiteral("twenty-thousand-fonts-used-once"), WpFormatRtf, rtfFontsUsedOnce(n(20000))},
+        {QStringLiteral("twenty-thousand-spans-of-their-own-font"), WpFormatHtml,
+         htmlSpansOfTheirOwnFont(n(20000))},
+        {QStringLiteral("thirty-thousand-class-rules-over-three-thousand-paragraphs"), WpFormatHtml,
+         htmlClassRules(n(30000), n(3000))},
+        {QStringLiteral("eight-noisy-scanned-pages"), WpFormatDocx, docxOfScans(scans)},
+        {QStringLiteral("twenty-thousand-positioned-frames"), WpFormatRtf, rtfPositionedFrames(n(20000))},
+        {QStringLiteral("lines-of-a-preformatted-paragraph"), WpFormatHtml,
+         html("<pre>" + repeated("a\n", n(99000)) + "</pre>")},
     };
 }
 

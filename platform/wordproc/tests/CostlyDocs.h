@@ -24,6 +24,20 @@ QByteArray docxOfBody(const QByteArray& bodyXml);
 // user waits; smaller scales make smaller documents of the same shape).
 QList<CostlyDoc> costlyDocuments(double scale = 1.0);
 
+// Documents within every count of the readers that froze the editor all the same (a minute and
+// more): paragraphs of tens of thousands of runs, of fonts used once each, pages of class rules
+// against paragraphs, scanned pages, positioned frames by the ten thousand. Each opens, saves and
+// exports, or is refused with its reason, in a few seconds. At `scale` as above.
+QList<CostlyDoc> slowDocuments(double scale = 1.0);
+
+// Pages scanned at 300 dpi, A4 (2480 x 3508 pixels), as JPEG: grey pages of typed lines and a
+// signature, or colour ones; `noise` adds the grain of a scanner (and makes each page some
+// hundreds of kilobytes more); without `typed`, a page of a signature and a stamp alone, a few
+// kilobytes.
+QByteArray scannedPage(int seed, bool colour, bool noise, bool typed = true);
+// A DOCX of one paragraph and the pages, each on a page of its own at the width of the text.
+QByteArray docxOfScans(const QList<QByteArray>& pages);
+
 // The file extension a document of `format` is kept under.
 QString costlyExtension(int format);
 

@@ -9,6 +9,7 @@
 #include "wordproc/RtfReader.h"
 #include "wordproc/WpButtonBar.h"
 #include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpImages.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
@@ -117,9 +118,7 @@ TEST_F(ControlTest, HtmlCarriesEveryPictureInsideThePageWhereverItStands) {
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isImageFormat()) {
                 const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
-                const QImage picture =
-                    back.document()->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
-                widths.append(picture.width());
+                widths.append(pictureSize(back.document(), f).width());
             }
     EXPECT_EQ(widths, QList<int>({4, 6, 8, 4}));
 }

@@ -802,6 +802,43 @@ TEST(Html, PagesNeverReachOutOfTheDocument) {
     EXPECT_EQ(control.text(), QStringLiteral("texto"));
 }
 
+// The page an RTF document gives (\\paperw and \\paperh for the document, \\pgwsxn and \\pghsxn
+// for its section) is the page of the PDF it is exported to, opened from its bytes or from its
+// file, in points (twenty twips each).
+TEST(Pdf, TheRtfPageSizeIsThePdfPageSize) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("escrito.rtf"));
+    for (const auto& [what, words, width, height] :
+         {std::tuple{"letter", "\\paperw12240\\paperh15840", 612, 792},
+          std::tuple{"A4", "\\paperw11906\\paperh16838", 595, 842},
+          std::tuple{"legal", "\\paperw12240\\paperh20160", 612, 1008},
+          std::tuple{"A5 given for the section", "\\sectd\\pgwsxn8391\\pghsxn11906", 420, 595},
+          std::tuple{"letter across", "\\paperw15840\\paperh12240\\landscape", 792, 612}}) {
+        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + QByteArray(words) +
+                               "\\margl1440\\margr1440\\margt1440\\margb1440\\f0\\fs24 Autos.\\par}";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(rtf);
+        f.close();
+        for (const bool fromFile : {false, true}) {
+            WpTextControl control;
+            control.setPageWidth(12240); // as the editor's document window starts
+            control.setPageHeight(15840);
+            ASSERT_TRUE(fromFile ? control.load(path, 0, WpFormatRtf)
+                                 : control.loadFromBytes(rtf, WpFormatRtf))
+                << what;
+            const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+            const qsizetype box = pdf.indexOf("/MediaBox [");
+            ASSERT_GE(box, 0) << what;
+            const QList<QByteArray> numbers =
+                pdf.mid(box + 11, pdf.indexOf(']', box) - box - 11).simplified().split(' ');
+            ASSERT_EQ(numbers.size(), 4) << what;
+            EXPECT_EQ(qRound(numbers[2].toDouble()), width) << what << (fromFile ? " (file)" : "");
+            EXPECT_EQ(qRound(numbers[3].toDouble()), height) << what << (fromFile ? " (file)" : "");
+        }
+    }
+}
+
 TEST(Pdf, PasswordsAndPermissionsAreApplied) {
     const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
     if (qpdf.isEmpty()) GTEST_SKIP() << "qpdf is not installed";

@@ -6,6 +6,7 @@
 #include "CostlyDocs.h"
 #include "TestDocs.h"
 #include "host/Services.h"
+#include "wordproc/RtfReader.h"
 #include "wordproc/RtfWriter.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpImages.h"
@@ -21,11 +22,14 @@
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QUrl>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -89,6 +93,17 @@ void expectWithinBudget(const Opened& r, qint64 bytes, const std::string& what) 
     EXPECT_LE(r.pages, limits.pages) << what;
 }
 
+// Refused with `reason` in its message, or, for none, opened within what its file may cost.
+void expectRefusedFor(const char* reason, const Opened& r, qint64 bytes, const std::string& what) {
+    if (reason) {
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(reason))) << what << ": " << r.error.toStdString();
+        EXPECT_TRUE(WpReadBudget::isRefusal(r.error)) << what;
+    } else {
+        EXPECT_TRUE(r.error.isEmpty()) << what << ": " << r.error.toStdString();
+        expectWithinBudget(r, bytes, what);
+    }
+}
+
 int formatOfKeptInput(const QString& reader, const QByteArray& bytes) {
     if (reader == QLatin1String("rtf")) return WpFormatRtf;
     if (reader == QLatin1String("html")) return WpFormatHtml;
@@ -147,13 +162,128 @@ TEST(LayoutCost, DocumentsCostlierThanTheirSizeAreRefusedOrOpenWhole) {
         ASSERT_TRUE(reasons.count(doc.name)) << what;
         const char* reason = reasons.at(doc.name);
         const Opened r = openSaveAndExport(doc.bytes, doc.format, what);
-        if (reason) {
-            EXPECT_TRUE(r.error.contains(QString::fromUtf8(reason))) << what << ": " << r.error.toStdString();
-            EXPECT_TRUE(WpReadBudget::isRefusal(r.error)) << what;
-        } else {
-            EXPECT_TRUE(r.error.isEmpty()) << what << ": " << r.error.toStdString();
-            expectWithinBudget(r, doc.bytes.size(), what);
-        }
+        expectRefusedFor(reason, r, doc.bytes.size(), what);
+    }
+}
+
+namespace {
+
+// The processor time this thread has used, in milliseconds: what a document costs, apart from
+// what the other programs of a busy machine take.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+// Documents within every count of the readers that froze the editor all the same (from a minute
+// to several): each opens, saves and exports, or is refused with its reason, in seconds. The
+// bound is far above what each takes now (a few seconds at most, see the benchmark) and far
+// below what they took.
+TEST(LayoutCost, DocumentsThatFrozeTheEditorOpenOrAreRefusedInSeconds) {
+    const std::map<QString, const char*> reasons = {
+        {QStringLiteral("twenty-thousand-words-bold-and-italic-by-turns"), nullptr},
+        {QStringLiteral("thirty-thousand-one-letter-runs"), "sin espacios"},
+        {QStringLiteral("twenty-thousand-fonts-used-once"), "fuentes distintas"},
+        {QStringLiteral("twenty-thousand-spans-of-their-own-font"), "fuentes distintas"},
+        {QStringLiteral("thirty-thousand-class-rules-over-three-thousand-paragraphs"), "reglas de estilo"},
+        {QStringLiteral("eight-noisy-scanned-pages"), nullptr},
+        {QStringLiteral("twenty-thousand-positioned-frames"), "recuadros"},
+        {QStringLiteral("lines-of-a-preformatted-paragraph"), nullptr},
+    };
+    for (const wptest::CostlyDoc& doc : wptest::slowDocuments()) {
+        const std::string what = (doc.name + "." + wptest::costlyExtension(doc.format)).toStdString();
+        ASSERT_TRUE(reasons.count(doc.name)) << what;
+        const char* reason = reasons.at(doc.name);
+        const double start = threadMs();
+        const Opened r = openSaveAndExport(doc.bytes, doc.format, what);
+        EXPECT_LT(threadMs() - start, 20000) << what;
+        expectRefusedFor(reason, r, doc.bytes.size(), what);
+    }
+}
+
+// Reading a paragraph is linear in its runs, in every format that builds paragraphs run by run:
+// twice the runs take about twice the time (it was the square: four times, and a minute for
+// twenty thousand words).
+TEST(LayoutCost, ReadingAParagraphIsLinearInItsRuns) {
+    const auto words = [](int count) {
+        QByteArray p = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
+        for (int i = 0; i < count; ++i)
+            p += (i % 2 ? "{\\i " : "{\\b ") + QByteArray("caso") + QByteArray::number(i) + "} ";
+        return p + "\\par}";
+    };
+    for (const int format : {WpFormatRtf, WpFormatNative}) {
+        const auto readMs = [&](int count) {
+            QByteArray bytes = words(count);
+            if (format == WpFormatNative) {
+                const RtfReadResult rtf = readRtf(bytes);
+                EXPECT_TRUE(rtf.ok);
+                bytes = writeNative(refsOf(rtf.parts));
+            }
+            // The least of three readings: the one least disturbed by the rest of the machine.
+            double best = 1e12;
+            for (int k = 0; k < 3; ++k) {
+                const double start = threadMs();
+                const bool ok = format == WpFormatRtf ? readRtf(bytes).ok : readNative(bytes).ok;
+                best = std::min(best, threadMs() - start);
+                EXPECT_TRUE(ok) << count;
+            }
+            return best;
+        };
+        const double once = readMs(8000);
+        const double twice = readMs(16000);
+        EXPECT_LT(twice, 3 * once + 20)
+            << "format " << format << ": " << once << " ms, then " << twice << " ms";
+    }
+}
+
+// Pages scanned at 300 dpi are kept as their files' bytes and drawn at the size they are shown
+// at: a writing with five signature pages (refused as "demasiadas imágenes" when each page counted
+// at four bytes a pixel) and one with eight typed pages in colour open, show their pages, and export
+// them at the scans' own resolution.
+TEST(Pictures, ScannedPagesOpenShowAndExportWhole) {
+    for (const auto& [what, count, colour] :
+         {std::tuple{"five signature pages", 5, false}, std::tuple{"eight typed pages in colour", 8, true}}) {
+        QList<QByteArray> scans;
+        for (int i = 0; i < count; ++i)
+            scans.append(wptest::scannedPage(i, colour, false, colour));
+        const QByteArray docx = wptest::docxOfScans(scans);
+        WpTextControl control;
+        host::MessageBoxes::clearShown();
+        ASSERT_TRUE(control.loadFromBytes(docx, WpFormatDocx))
+            << what << ": " << control.lastError().toStdString();
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << what;
+        ASSERT_EQ(control.pageCount(), count + 1) << what;
+        // Kept as the bytes of the file, not as decoded pixels.
+        int pictures = 0;
+        for (QTextBlock b = control.document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat()) {
+                    const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                    const QVariant kept =
+                        control.document()->resource(QTextDocument::ImageResource, QUrl(f.name()));
+                    EXPECT_EQ(kept.userType(), QMetaType::QByteArray) << what;
+                    EXPECT_EQ(pictureSize(control.document(), f), QSize(2480, 3508)) << what;
+                    ++pictures;
+                }
+        EXPECT_EQ(pictures, count) << what;
+        // Shown: the last page carries its scan, dark lines on a light page (a blank one has none).
+        const QImage last = control.renderPageImage(count + 1, 100);
+        ASSERT_FALSE(last.isNull()) << what;
+        int dark = 0;
+        for (int y = 0; y < last.height(); y += 4)
+            for (int x = 0; x < last.width(); x += 4)
+                dark += qGray(last.pixel(x, y)) < 100 ? 1 : 0;
+        EXPECT_GT(dark, 30) << what;
+        // Exported from the scans themselves, at their full size.
+        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+        EXPECT_GE(pdf.count("/Width 2480"), count) << what;
+        EXPECT_GE(pdf.count("/Height 3508"), count) << what;
+        // The scans go in as they are: neither decoded nor compressed again.
+        for (const QByteArray& scan : scans)
+            EXPECT_TRUE(pdf.contains(scan)) << what;
     }
 }
 
