@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -96,8 +97,12 @@ struct DesktopFirm : TestFirm {
         app::context().NombreAdministrador = QStringLiteral("Jefeturaprima");
     }
     ~DesktopFirm() {
+        // A window closing may take others with it: each is closed only while it lives.
+        QList<QPointer<QWidget>> shown;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) w->close();
+            if (w->isVisible()) shown << w;
+        for (const QPointer<QWidget>& w : shown)
+            if (w && w->isVisible()) w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app::Modules::clear();
         report::Reports::reset();
@@ -217,16 +222,15 @@ TEST_F(Desktop, EveryWindowStandsInTheWorkAreaWithItsFootInReach) {
     }
 }
 
-// Compras at 1024 x 768 under the tray: its "Salir" at the foot takes the real click, and the
-// window closes.
+// Compras at 1024 x 768 under the tray: its "Salir" at the foot shows as the window opens, takes
+// the real click, and the window closes.
 TEST_F(Desktop, ComprasClosesWithItsSalir) {
     DesktopFirm firm;
     QWidget* compras = fromRegistry("Form4");
     ASSERT_TRUE(showOnDesktop(compras));
     auto* salir = compras->findChild<qkxp::XPButton*>(QStringLiteral("XPButton9"));
     ASSERT_TRUE(salir);
-    for (int turn = 0; turn < 40 && !inView(compras, salir); ++turn)
-        turnWheelOver(compras, 1);
+    ASSERT_TRUE(inView(compras, salir)) << "\"Salir\" is below the part of the window shown";
     ASSERT_TRUE(desktop::click(salir));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !compras->isVisible(); }, desktop::kServerTime))
         << "\"Salir\" did not close the window";
