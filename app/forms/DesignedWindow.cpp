@@ -11,6 +11,7 @@
 #include "XPText.h"
 #include "host/ControlHost.h"
 #include "host/DesignResources.h"
+#include "host/WorkArea.h"
 #include "uicontrols/UiControls.h"
 #include "uicontrols/qkbtn/QKBtn.h"
 #include "widgets/Intrinsics.h"
@@ -56,7 +57,9 @@ void registerAllControls() {
 
 DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) : QWidget(parent) {
     registerAllControls();
-    widgets::keepWheelFromUnfocusedBoxes(); // also for a test's second application object
+    // Also for a test's second application object.
+    widgets::keepWheelFromUnfocusedBoxes();
+    host::keepWindowsInWorkArea();
     QFile file(designResource);
     if (!file.open(QIODevice::ReadOnly)) {
         loadError_ = QStringLiteral("No se pudo abrir el diseño de la ventana: %1").arg(designResource);

@@ -54,6 +54,17 @@ inline ::testing::AssertionResult shownWhereQtHasIt(const QWidget* window) {
     return ::testing::AssertionFailure() << whereShown(window);
 }
 
+// Waits until the X server no longer shows the window (hidden, closed or minimised): what stood
+// under it takes the pointer again.
+inline ::testing::AssertionResult goneFromScreen(const QWidget* window) {
+    realinput::Place inside;
+    if (QTest::qWaitFor(
+            [&] { return !window->internalWinId() || !realinput::placeOf(window->internalWinId(), inside); },
+            kServerTime))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << whereShown(window);
+}
+
 // The real pointer over a point of a widget: once its window stands where the program has it, the
 // pointer is moved there, and the test goes on once the X server has the pointer over that window
 // (no other window above it there) and the widget knows it is under the pointer.
@@ -84,6 +95,9 @@ inline ::testing::AssertionResult pointTo(QWidget* w, QPoint local) {
 inline ::testing::AssertionResult click(QWidget* w, std::optional<QPoint> local = std::nullopt) {
     if (!w) return ::testing::AssertionFailure() << "no such control";
     if (auto r = pointTo(w, local.value_or(w->rect().center())); !r) return r;
+    // Still there as the button goes down: a window mapped or raised meanwhile would take the click.
+    if (!realinput::pointerOver(w->window()->internalWinId()) || !w->underMouse())
+        return ::testing::AssertionFailure() << "another window came over " << qPrintable(w->objectName());
     realinput::leftClick();
     return ::testing::AssertionSuccess();
 }

@@ -189,13 +189,15 @@ TEST_F(Desktop, APreviewClosingWhileTheMainWindowIsHiddenEndsNothing) {
     click(agenda->findChild<QWidget*>("ButtonColocar"));
     // A minute later the agenda's alarm raises the task's note.
     host::Clock::set(QDateTime(kToday, QTime(10, 1)));
-    ASSERT_TRUE(waitForWindow("Form97"))
-        << "no note on the desktop: " << qPrintable(TestFirm::shownTexts().join(" / ")) << " tasks "
-        << qobject_cast<agenda::AgendaWindow*>(agenda)->store().count() << " notes "
-        << qobject_cast<agenda::AgendaWindow*>(agenda)->notes().size();
+    QWidget* note = waitForWindow("Form97");
+    ASSERT_TRUE(note) << "no note on the desktop: " << qPrintable(TestFirm::shownTexts().join(" / "))
+                      << " tasks " << qobject_cast<agenda::AgendaWindow*>(agenda)->store().count()
+                      << " notes " << qobject_cast<agenda::AgendaWindow*>(agenda)->notes().size();
+    ASSERT_TRUE(desktop::shownWhereQtHasIt(note));
     // The agenda goes back to the tray; "Compras" hides the main window.
     realinput::key("F4", false, false, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, desktop::kServerTime));
+    ASSERT_TRUE(desktop::goneFromScreen(agenda));
     click(main->findChild<QWidget*>("Image4"));
     QWidget* purchases = waitForWindow("Form4");
     ASSERT_TRUE(purchases);

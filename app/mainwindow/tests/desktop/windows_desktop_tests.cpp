@@ -28,6 +28,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QPointer>
@@ -219,6 +220,36 @@ TEST_F(Desktop, EveryWindowStandsInTheWorkAreaWithItsFootInReach) {
             turnWheelOver(w, 1);
         ASSERT_TRUE(inView(w, foot)) << qPrintable(foot->objectName()) << " cannot be brought into view";
         EXPECT_TRUE(desktop::pointTo(foot, foot->rect().center()));
+    }
+}
+
+// A dialog asked to stand partly under the tray's strip, or larger than the work area, is brought
+// within the work area as it comes up: its buttons at the foot are not hidden under the strip.
+TEST_F(Desktop, AWindowAskedToStandUnderTheTrayComesUpInTheWorkArea) {
+    DesktopFirm firm;
+    (void)fromRegistry("Form4"); // the program's windows are known, and with them its rules
+    const QRect asked[] = {{600, 650, 300, 200}, {-40, 100, 300, 200}, {100, 40, 500, 900}};
+    for (const QRect& place : asked) {
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
+                         .arg(place.x())
+                         .arg(place.y())
+                         .arg(place.width())
+                         .arg(place.height())
+                         .toStdString());
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Párrafo"));
+        dialog.setGeometry(place);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, desktop::kServerTime));
+        realinput::Place frame;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return desktop::standsWhereQtHasIt(&dialog) &&
+                       realinput::frameOf(dialog.internalWinId(), frame) && contains(area, frame);
+            },
+            desktop::kServerTime))
+            << "frame at " << qPrintable(desktop::placeText(frame)) << ", work area "
+            << qPrintable(desktop::placeText(area));
     }
 }
 
