@@ -106,16 +106,43 @@ function(torvane_add_test name)
     ENVIRONMENT "${environment}")
 endfunction()
 
+# torvane_add_missing_test(<name> <what is missing> [LABELS ...]): a test that fails, saying what
+# the machine lacks. Registered in place of a test whose tools scripts/setup installs: a machine
+# without them has not been set up, and its tests must not pass unseen.
+function(torvane_add_missing_test name missing)
+  cmake_parse_arguments(M "" "" "LABELS" ${ARGN})
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} "-DMISSING=${missing}" -P ${TORVANE_CMAKE_DIR}/MissingForTest.cmake)
+  set_tests_properties(${name} PROPERTIES LABELS "${M_LABELS}")
+endfunction()
+
 # torvane_add_x_test(<target> [TRAY] [SIZE WxH] [TIMEOUT s] [LABELS ...])
 # Registers the test executable <target> to run on a virtual X display of its own with a real
 # window manager (scripts/x-session), on Qt's xcb platform: for what only a desktop shows (window
-# frames and close boxes, focus, the tray, real pointer and key events through XTest). Nothing is
-# registered where xvfb-run or openbox is missing.
+# frames and close boxes, focus, the tray, real pointer and key events through XTest). A run whose
+# tests skipped (no X server or test extension reached) is reported by ctest as skipped, not
+# passed; where xvfb-run, openbox or the tray is missing, a test of that name fails and says so.
 function(torvane_add_x_test target)
   cmake_parse_arguments(X "TRAY" "SIZE;TIMEOUT" "LABELS" ${ARGN})
   find_program(TORVANE_XVFB_RUN xvfb-run)
   find_program(TORVANE_OPENBOX openbox)
-  if(NOT TORVANE_XVFB_RUN OR NOT TORVANE_OPENBOX)
+  set(missing)
+  if(NOT TORVANE_XVFB_RUN)
+    list(APPEND missing xvfb-run)
+  endif()
+  if(NOT TORVANE_OPENBOX)
+    list(APPEND missing openbox)
+  endif()
+  if(X_TRAY)
+    find_program(TORVANE_TRAYER trayer)
+    if(NOT TORVANE_TRAYER)
+      list(APPEND missing trayer)
+    endif()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TORVANE_TESTS ${target})
+  torvane_driver_code(${target})
+  if(missing)
+    string(REPLACE ";" ", " missing "${missing}")
+    torvane_add_missing_test(${target} "${missing}" LABELS "${X_LABELS};x")
     return()
   endif()
   if(NOT X_SIZE)
@@ -124,12 +151,10 @@ function(torvane_add_x_test target)
   if(NOT X_TIMEOUT)
     set(X_TIMEOUT 300)
   endif()
-  set(session ${PROJECT_SOURCE_DIR}/scripts/x-session --size ${X_SIZE})
+  set(session ${PROJECT_SOURCE_DIR}/scripts/x-test --size ${X_SIZE})
   if(X_TRAY)
     list(APPEND session --tray)
   endif()
-  set_property(GLOBAL APPEND PROPERTY TORVANE_TESTS ${target})
-  torvane_driver_code(${target})
   add_test(NAME ${target} COMMAND ${session} -- $<TARGET_FILE:${target}>)
   set(environment "QT_QPA_PLATFORM=xcb;TORVANE_TESTING=1;LC_ALL=C.UTF-8")
   if(TORVANE_SANITIZE)
@@ -139,7 +164,7 @@ function(torvane_add_x_test target)
   # Each run has a display of its own (xvfb-run -a), so these tests may run beside each other. All
   # of them also carry the label x: ctest -L x runs the desktop's tests alone.
   set_tests_properties(${target} PROPERTIES TIMEOUT ${X_TIMEOUT} LABELS "${X_LABELS};x"
-    ENVIRONMENT "${environment}")
+    ENVIRONMENT "${environment}" SKIP_RETURN_CODE 77)
 endfunction()
 
 # torvane_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark executable (not a test).

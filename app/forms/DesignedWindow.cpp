@@ -11,6 +11,7 @@
 #include "XPText.h"
 #include "host/ControlHost.h"
 #include "host/DesignResources.h"
+#include "host/WorkArea.h"
 #include "uicontrols/UiControls.h"
 #include "uicontrols/qkbtn/QKBtn.h"
 #include "widgets/Intrinsics.h"
@@ -56,7 +57,9 @@ void registerAllControls() {
 
 DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) : QWidget(parent) {
     registerAllControls();
-    widgets::keepWheelFromUnfocusedBoxes(); // also for a test's second application object
+    // Also for a test's second application object.
+    widgets::keepWheelFromUnfocusedBoxes();
+    host::keepWindowsInWorkArea();
     QFile file(designResource);
     if (!file.open(QIODevice::ReadOnly)) {
         loadError_ = QStringLiteral("No se pudo abrir el diseño de la ventana: %1").arg(designResource);
@@ -254,9 +257,30 @@ void DesignedWindow::updateScrolling() {
     const int thickness = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     // Each bar only where the controls overflow that way: the other bar lies over the window's edge,
     // where the frame lines are, and each range reaches past it.
-    const bool needsVertical = reach.bottom() + 1 > height();
     const bool needsHorizontal = reach.right() + 1 > width();
-    if (!needsVertical && !needsHorizontal && !vertical_ && !horizontal_) return;
+    // A window a little taller than the room its screen leaves first gives up the empty band between
+    // its title bar and its first control: its foot ("Salir") then shows without scrolling.
+    int firstTop = reach.bottom();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && child != vertical_ && child != horizontal_ && !docked(child) &&
+            child->width() > 0 && child->height() > 0)
+            firstTop = std::min(firstTop, child->y() + offset_.y());
+    constexpr int kKeptUnderTitle = 6;
+    const int overflow = reach.bottom() + 1 - height();
+    if (overflow > 0 && !needsHorizontal && overflow <= firstTop - top - kKeptUnderTitle) {
+        for (QScrollBar* b : {vertical_.data(), horizontal_.data()})
+            if (b) {
+                b->hide();
+                b->setRange(0, 0);
+            }
+        scrollTo(QPoint(0, overflow));
+        return;
+    }
+    const bool needsVertical = overflow > 0;
+    if (!needsVertical && !needsHorizontal && !vertical_ && !horizontal_) {
+        scrollTo(QPoint(0, 0));
+        return;
+    }
 
     auto bar = [this](QPointer<QScrollBar>& kept, Qt::Orientation orientation) {
         if (!kept) {

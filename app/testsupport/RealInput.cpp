@@ -1,6 +1,7 @@
 #include "RealInput.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -9,8 +10,17 @@ namespace realinput {
 
 namespace {
 
+// A window asked about may have gone meanwhile: the question then fails, it ends nothing.
+int ignoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 Display* display() {
-    static Display* d = XOpenDisplay(nullptr);
+    static Display* d = [] {
+        Display* opened = XOpenDisplay(nullptr);
+        if (opened) XSetErrorHandler(ignoreError);
+        return opened;
+    }();
     return d;
 }
 
@@ -126,6 +136,82 @@ void type(const char* text) {
 
 void sync() {
     if (Display* d = display()) XSync(d, False);
+}
+
+namespace {
+
+bool viewable(Display* d, Window w, XWindowAttributes& a) {
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+// The window's parent, or None at the root (or for a window that has gone).
+Window parentOf(Display* d, Window w) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return None;
+    if (children) XFree(children);
+    return parent == root ? None : parent;
+}
+
+} // namespace
+
+bool placeOf(unsigned long window, Place& inside) {
+    Display* d = display();
+    XWindowAttributes a;
+    if (!d || !viewable(d, window, a)) return false;
+    int x = 0, y = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child)) return false;
+    inside = {x, y, a.width, a.height};
+    return true;
+}
+
+bool frameOf(unsigned long window, Place& frame) {
+    Display* d = display();
+    XWindowAttributes a;
+    if (!d || !viewable(d, window, a)) return false;
+    Window outermost = window;
+    for (Window up = parentOf(d, window); up != None; up = parentOf(d, up))
+        outermost = up;
+    if (!XGetWindowAttributes(d, outermost, &a)) return false;
+    frame = {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+    return true;
+}
+
+bool pointerOver(unsigned long window) {
+    Display* d = display();
+    if (!d) return false;
+    // Down from the root through the windows under the pointer to the deepest one.
+    Window at = DefaultRootWindow(d), under = None;
+    for (;;) {
+        Window root = None, child = None;
+        int rx = 0, ry = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        if (!XQueryPointer(d, at, &root, &child, &rx, &ry, &x, &y, &mask) || child == None) break;
+        under = at = child;
+    }
+    for (Window w = under; w != None; w = parentOf(d, w))
+        if (w == window) return true;
+    return false;
+}
+
+bool workArea(Place& area) {
+    Display* d = display();
+    if (!d) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read =
+        XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 4;
+    if (read) {
+        const auto* v = reinterpret_cast<const long*>(data);
+        area = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+    }
+    if (data) XFree(data);
+    return read;
 }
 
 } // namespace realinput

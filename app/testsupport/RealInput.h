@@ -26,4 +26,21 @@ void type(const char* text);
 // Waits until the X server has handled every request sent so far.
 void sync();
 
+// What the X server itself shows, which may lag behind what the program has asked for (a window
+// manager on a busy machine takes its time over a new window, a move or a raise). A window is
+// given by its native id (QWidget::winId()).
+struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// Where the window's inside stands on the screen, and its size; false while it is not mapped.
+[[nodiscard]] bool placeOf(unsigned long window, Place& inside);
+// The window manager's frame around the window (the window itself where it has none): the
+// outermost window under the screen's root that holds it; false while it is not mapped.
+[[nodiscard]] bool frameOf(unsigned long window, Place& frame);
+// Whether the pointer lies over the window, with no other window over it at that point.
+[[nodiscard]] bool pointerOver(unsigned long window);
+// The work area the window manager leaves free of panels and trays (_NET_WORKAREA); false
+// where none is announced.
+[[nodiscard]] bool workArea(Place& area);
+
 } // namespace realinput

@@ -2,6 +2,7 @@
 #include "BesideNote.h"
 #include "BoxPlacement.h"
 #include "RunProgram.h"
+#include "WorkArea.h"
 
 #include <QApplication>
 #include <QDir>
@@ -154,12 +155,10 @@ private:
 } // namespace
 
 QPoint centredOn(const QRect& asker, const QSize& box, const QRect& area) {
-    QPoint at(asker.x() + (asker.width() - box.width()) / 2, asker.y() + (asker.height() - box.height()) / 2);
-    if (at.x() + box.width() > area.right() + 1) at.setX(area.right() + 1 - box.width());
-    if (at.y() + box.height() > area.bottom() + 1) at.setY(area.bottom() + 1 - box.height());
-    at.setX(std::max(at.x(), area.left()));
-    at.setY(std::max(at.y(), area.top()));
-    return at;
+    const QPoint at(asker.x() + (asker.width() - box.width()) / 2,
+                    asker.y() + (asker.height() - box.height()) / 2);
+    // Within the work area by the rule every window keeps (a box larger than it at its top left).
+    return keptInside(QRect(at, box), area).topLeft();
 }
 
 bool underTest() {

@@ -6,6 +6,7 @@
 #include "WheelGuard.h"
 #include "WndShow.h"
 #include "XpPanels.h"
+#include "host/WorkArea.h"
 
 namespace widgets {
 
@@ -13,6 +14,7 @@ void registerControls() {
     // Every window of the program is built through this registry: the wheel rule is in force
     // before the first one opens.
     keepWheelFromUnfocusedBoxes();
+    host::keepWindowsInWorkArea();
     auto& r = host::ControlRegistry::instance();
     r.registerClass(QStringLiteral("DovranXpBasics.xpFrame"), [](QWidget* p) { return new XpFrame(p); });
     r.registerClass(QStringLiteral("DovranXpBasics.xpLabel"), [](QWidget* p) { return new XpLabel(p); });

@@ -25,7 +25,9 @@ namespace {
 QWidget* valueControl(QObject* receiver) {
     auto* w = qobject_cast<QWidget*>(receiver);
     if (!w) return nullptr;
-    if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) return w;
+    // The program's date and time boxes step their fields under the wheel, as a spin box does.
+    if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<FieldBox*>(w))
+        return w;
     if (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w)) return w;
     auto* view = qobject_cast<QAbstractItemView*>(w);
     if (!view)
@@ -39,6 +41,21 @@ QWidget* valueControl(QObject* receiver) {
 bool holdsFocus(const QWidget* control) {
     const QWidget* focused = QApplication::focusWidget();
     return focused && (focused == control || control->isAncestorOf(focused));
+}
+
+// Whether the user put the focus in the widget that has it: a click, Tab or a shortcut, or a
+// control's own code moving it while the user's button or key is down. The focus a window gives
+// as it opens or as it comes back (to a widget the user had not picked), and the focus code moves
+// on its own, are not the user's.
+const char* const kFocusedByUser = "widgets_focusedByUser";
+
+bool focusedByUser(const QWidget* focused) {
+    return focused && focused->property(kFocusedByUser).toBool();
+}
+
+// The control holds the focus, and the user put it there.
+bool pickedByUser(const QWidget* control) {
+    return holdsFocus(control) && focusedByUser(QApplication::focusWidget());
 }
 
 // Hands the wheel to the widgets that hold `control`, nearest first, until one takes it; true
@@ -77,9 +94,31 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (event->spontaneous()) {
+                keyDown_ = event->type() == QEvent::KeyPress;
+                noteInputWindow(watched);
+            }
+            return false;
+        case QEvent::FocusIn:
+            noteWhoFocused(watched, static_cast<QFocusEvent*>(event)->reason());
+            selectNumberClickedInto(watched, event);
+            return false;
+        case QEvent::FocusOut:
+            forgetUserFocus(watched, static_cast<QFocusEvent*>(event)->reason());
+            return false;
+        case QEvent::Hide:
+            // A window that goes gives the focus anew when it is shown again: not the user's.
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow())
+                if (QWidget* kept = w->focusWidget()) kept->setProperty(kFocusedByUser, QVariant());
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::FocusIn:
+            if (event->spontaneous() && event->type() == QEvent::MouseButtonPress) {
+                noteInputWindow(watched);
+                noteClickIntoFocus(watched);
+            }
             selectNumberClickedInto(watched, event);
             return false;
         default:
@@ -95,7 +134,7 @@ public:
         }
         if (event->type() != QEvent::Wheel) return false;
         QWidget* control = valueControl(watched);
-        if (!control || holdsFocus(control)) return false;
+        if (!control || pickedByUser(control)) return false;
         // A list's rows scroll under the wheel where nothing around it scrolls; inside a panel
         // that scrolls, the panel goes first.
         if (auto* view = qobject_cast<QAbstractItemView*>(control))
@@ -107,6 +146,62 @@ public:
     }
 
 private:
+    void noteWhoFocused(QObject* watched, Qt::FocusReason reason) {
+        auto* focused = qobject_cast<QWidget*>(watched);
+        if (!focused) return;
+        switch (reason) {
+        case Qt::MouseFocusReason:
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            focused->setProperty(kFocusedByUser, true);
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+        case Qt::MenuBarFocusReason:
+            // The focus comes back where it was (a window activated again, a drop-down closed):
+            // it is the user's if it was before.
+            break;
+        default: {
+            // Moved by code: the user's only while the user's button or key that caused it is down,
+            // within the window that took it (a window opened by a click gives its own focus).
+            const bool byUser = (QApplication::mouseButtons() != Qt::NoButton || keyDown_) && inputWindow_ &&
+                                inputWindow_ == focused->window();
+            focused->setProperty(kFocusedByUser, byUser ? QVariant(true) : QVariant());
+            break;
+        }
+        }
+    }
+
+    // A click into the box that has the focus already (given by its window as it opened) moves no
+    // focus, and Qt says nothing of it: the click is the user's pick all the same. (The focus a click
+    // moves is given before the press reaches the box, and told as the mouse's.)
+    static void noteClickIntoFocus(QObject* watched) {
+        auto* pressed = qobject_cast<QWidget*>(watched);
+        QWidget* focused = QApplication::focusWidget();
+        if (!pressed || !focused || !(focused->focusPolicy() & Qt::ClickFocus)) return;
+        bool into = focused->isAncestorOf(pressed); // the edit inside a list of choices or a spin box
+        for (QWidget* w = pressed; w && !into; w = w->focusProxy())
+            into = w == focused;
+        if (into) focused->setProperty(kFocusedByUser, true);
+    }
+
+    void noteInputWindow(QObject* watched) {
+        if (auto* w = qobject_cast<QWidget*>(watched)) inputWindow_ = w->window();
+    }
+
+    static void forgetUserFocus(QObject* watched, Qt::FocusReason reason) {
+        auto* lost = qobject_cast<QWidget*>(watched);
+        if (!lost) return;
+        // Lost to another window or to a drop-down (a list of choices hands its focus to its list
+        // as it opens), the focus comes back to the same box.
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+            reason == Qt::MenuBarFocusReason)
+            return;
+        if (const QWidget* now = QApplication::focusWidget(); now && now->window() != lost->window()) return;
+        lost->setProperty(kFocusedByUser, QVariant());
+    }
+
     // A click into a number box that has not the focus selects its whole number, as Tab does: a
     // number typed after the click replaces it, wherever in it the click fell, instead of mixing
     // with it ("1500" typed into an amount of "0" is 1500, not 15000; "12" into "0 pto" is 12, not
@@ -147,6 +242,8 @@ private:
     QPointer<QWidget> justFocusedByClick_;
     QPointer<QLineEdit> clickedInto_;
     QPointer<QLineEdit> selectWhenFocused_;
+    bool keyDown_ = false;          // a key of the user's is down
+    QPointer<QWidget> inputWindow_; // the window the user's last press or key went to
 };
 
 } // namespace

@@ -414,8 +414,12 @@ void SkinTitleBar::paintEvent(QPaintEvent*) {
 
 void SkinTitleBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    press(event->position().x() * host::kTwipsPerPixel, event->position().y() * host::kTwipsPerPixel,
-          event->globalPosition());
+    const double x = event->position().x() * host::kTwipsPerPixel;
+    const double y = event->position().y() * host::kTwipsPerPixel;
+    // A window that comes up (or back) under a pointer at rest hears of no move before the press:
+    // the press itself tells which caption button the pointer is over.
+    hoverTest(x, y, Qt::NoButton);
+    press(x, y, event->globalPosition());
 }
 
 void SkinTitleBar::mouseMoveEvent(QMouseEvent* event) {
@@ -436,6 +440,16 @@ void SkinTitleBar::mouseReleaseEvent(QMouseEvent* event) {
 
 void SkinTitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !host_) return;
+    // A click that follows another at the same place comes as a double click, also when the first
+    // was on another window's caption button standing there (a window opened from this one and
+    // closed by its close box): on a caption button it is that button's press.
+    const double x = event->position().x() * host::kTwipsPerPixel;
+    const double y = event->position().y() * host::kTwipsPerPixel;
+    hoverTest(x, y, Qt::NoButton);
+    if (flags_.MinimiseHover || flags_.MaximiseHover || flags_.CloseHover) {
+        press(x, y, event->globalPosition());
+        return;
+    }
     if (hostMaximised() || !showMaximise_)
         host_->showNormal();
     else

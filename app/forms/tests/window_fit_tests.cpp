@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
@@ -94,8 +95,12 @@ struct FitFirm : TestFirm {
         app::context().NombreAdministrador = QStringLiteral("Jefeturaprima");
     }
     ~FitFirm() {
+        // A window closing may take others with it: each is closed only while it lives.
+        QList<QPointer<QWidget>> shown;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) w->close();
+            if (w->isVisible()) shown << w;
+        for (const QPointer<QWidget>& w : shown)
+            if (w && w->isVisible()) w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app::Modules::clear();
         report::Reports::reset();

@@ -2,6 +2,7 @@
 // it stands centred on the window that asked, where the program thinks it is, so that the click
 // on its button lands. Skipped on any other platform.
 
+#include "DesktopHand.h"
 #include "RealInput.h"
 
 #include "host/Services.h"
@@ -19,7 +20,7 @@ namespace {
 
 // How long a window may take to come up framed: a window manager on a machine busy with builds
 // can take seconds over the first window of a display.
-constexpr int kFramed = 15000;
+constexpr int kFramed = desktop::kServerTime;
 
 bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
@@ -36,10 +37,13 @@ TEST(MessageBoxOnTheDesktop, StandsCentredOnTheAskingWindowAndTakesTheClick) {
         window.setGeometry(place);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kFramed));
+        ASSERT_TRUE(desktop::shownWhereQtHasIt(&window));
 
         host::MessageBoxes::setScripted(false);
         QRect shown;
         bool pointerOnButton = false;
+        bool gaveUp = false;
+        std::string lastSeen;
         QAbstractButton* accept = nullptr;
         int step = 0;
         QElapsedTimer waited;
@@ -47,32 +51,34 @@ TEST(MessageBoxOnTheDesktop, StandsCentredOnTheAskingWindowAndTakesTheClick) {
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !box->isActiveWindow()) return;
+            if (!box || !box->isVisible() || !box->isActiveWindow() || gaveUp) return;
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == QStringLiteral("Aceptar")) accept = b;
             if (!accept) return;
+            if (waited.hasExpired(desktop::kServerTime)) {
+                // The box never stood where the program has it, or the pointer never reached it:
+                // it is answered with the keyboard, and the assertions tell where it stayed.
+                gaveUp = true;
+                lastSeen = desktop::whereShown(box);
+                realinput::key("Return");
+                return;
+            }
             if (step == 0) {
-                // The box is placed again once the window manager has framed it: it is read once
-                // it stands centred, or after two seconds, when the assertions tell where it stayed.
+                // The box is placed again once the window manager has framed it: the pointer goes
+                // once the X server shows it centred where the program has it.
                 shown = box->geometry();
                 const QRect asker = window.geometry();
                 const bool centred = std::abs(shown.center().x() - asker.center().x()) <= 1 &&
                                      std::abs(shown.center().y() - asker.center().y()) <= 1;
-                if (!centred && !waited.hasExpired(2000)) return;
+                if (!centred || !desktop::standsWhereQtHasIt(box)) return;
                 // Where the program has the button, the pointer goes.
                 const QPoint at = accept->mapToGlobal(accept->rect().center());
                 realinput::moveTo(at.x(), at.y());
                 step = 1;
-            } else if (step < 40) {
-                ++step;
-                if (accept->underMouse()) {
-                    pointerOnButton = true;
-                    realinput::leftClick();
-                    step = 40;
-                }
-            } else if (step == 40 && !pointerOnButton) {
-                realinput::key("Return"); // the box is elsewhere: it is answered with the keyboard
-                step = 41;
+            } else if (step == 1 && realinput::pointerOver(box->internalWinId()) && accept->underMouse()) {
+                pointerOnButton = true;
+                realinput::leftClick();
+                step = 2;
             }
         });
         poll.start(50);
@@ -81,7 +87,7 @@ TEST(MessageBoxOnTheDesktop, StandsCentredOnTheAskingWindowAndTakesTheClick) {
                   host::vbOK);
         poll.stop();
         host::MessageBoxes::setScripted(true);
-        EXPECT_TRUE(pointerOnButton) << "the box was not where the program placed it";
+        EXPECT_TRUE(pointerOnButton) << "the box was not where the program placed it: " << lastSeen;
         // Inside on inside: a dialog's frame may be a little thinner than a window's.
         const QRect asker = window.geometry();
         EXPECT_LE(std::abs(shown.center().x() - asker.center().x()), 1) << shown.x() << "," << shown.y();

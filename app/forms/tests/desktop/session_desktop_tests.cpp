@@ -30,16 +30,21 @@ using namespace std::chrono_literals;
 
 std::string self;
 
-// Runs a program with its arguments (no shell) and gives its exit status.
-int run(std::vector<std::string> args) {
+// Starts a program with its arguments (no shell); -1 when it could not be started.
+pid_t start(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+// The exit status of a program started, once it has ended.
+int finish(pid_t pid) {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -99,16 +104,26 @@ int freeArea(int strip) {
 
 // The window manager announces itself before it takes windows, and one shown in between never
 // appears: started many times, the session's command finds it taking windows every time.
+// The sessions start four at a time, each on a display of its own, as the desktop tests run
+// beside each other: most of a session's time is its X server starting.
 TEST(DesktopSession, AWindowShownAsTheSessionStartsComesUp) {
+    constexpr int kSessions = 20, kAtOnce = 4;
     int failed = 0;
-    for (int session = 0; session < 20; ++session)
-        if (run({X_SESSION, "--size", "800x600", "--", self, "--show-window"}) != 0) ++failed;
-    EXPECT_EQ(failed, 0) << "of 20 sessions";
+    for (int started = 0; started < kSessions; started += kAtOnce) {
+        std::vector<pid_t> batch;
+        for (int i = 0; i < kAtOnce; ++i)
+            batch.push_back(start({X_SESSION, "--size", "800x600", "--", self, "--show-window"}));
+        for (pid_t pid : batch)
+            if (finish(pid) != 0) ++failed;
+    }
+    EXPECT_EQ(failed, 0) << "of " << kSessions << " sessions";
 }
 
 TEST(DesktopSession, TheTrayKeepsItsStripOfTheScreen) {
-    EXPECT_EQ(run({X_SESSION, "--size", "800x600", "--tray", "--", self, "--free-area", "24"}), 0);
-    EXPECT_EQ(run({X_SESSION, "--size", "800x600", "--", self, "--free-area", "0"}), 0);
+    const pid_t withTray = start({X_SESSION, "--size", "800x600", "--tray", "--", self, "--free-area", "24"});
+    const pid_t without = start({X_SESSION, "--size", "800x600", "--", self, "--free-area", "0"});
+    EXPECT_EQ(finish(withTray), 0);
+    EXPECT_EQ(finish(without), 0);
 }
 
 int main(int argc, char** argv) {

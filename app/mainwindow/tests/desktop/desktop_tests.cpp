@@ -2,6 +2,7 @@
 // and a tray, the program's real windows, the real pointer and keyboard (the X server's test
 // extension). Run by ctest through scripts/x-session; skipped on any other platform.
 
+#include "DesktopHand.h"
 #include "RealInput.h"
 
 #include "../../../testsupport/TestFirm.h"
@@ -32,7 +33,7 @@ namespace {
 
 // How long a window may take to come up framed: a window manager on a machine busy with builds
 // can take seconds over the first window of a display.
-constexpr int kFramed = 15000;
+constexpr int kFramed = desktop::kServerTime;
 
 const QDate kToday(2026, 3, 10);
 
@@ -66,26 +67,14 @@ struct WheelCount : QObject {
     }
 };
 
-// The pointer over a point of a widget: the X server moves it, and the widget knows it is under
-// the pointer once the server's crossing event has reached it.
+// The pointer over a point of a widget, once the X server shows the widget's window where the
+// program has it and has the pointer over it.
 void pointTo(QWidget* w, QPoint local) {
-    ASSERT_TRUE(w);
-    const QPoint at = w->mapToGlobal(local);
-    realinput::moveTo(at.x(), at.y());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at && w->underMouse(); }, 3000))
-        << "the pointer never came over " << qPrintable(w->objectName()) << " at " << at.x() << "," << at.y()
-        << " (pointer at " << QCursor::pos().x() << "," << QCursor::pos().y() << ", under it "
-        << (QApplication::widgetAt(QCursor::pos())
-                ? qPrintable(QApplication::widgetAt(QCursor::pos())->objectName())
-                : "nothing")
-        << ")";
+    ASSERT_TRUE(desktop::pointTo(w, local));
 }
 
 void click(QWidget* w, std::optional<QPoint> local = std::nullopt) {
-    ASSERT_TRUE(w) << "no such control";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, 3000)) << qPrintable(w->objectName());
-    pointTo(w, local.value_or(w->rect().center()));
-    realinput::leftClick();
+    ASSERT_TRUE(desktop::click(w, local));
 }
 
 // A click into a box, and once the box has the keyboard, the text typed key by key.
@@ -97,7 +86,7 @@ void typeInto(QWidget* box, const char* text) {
             return focused && (focused == box || box->isAncestorOf(focused)) &&
                    box->window()->isActiveWindow();
         },
-        3000))
+        desktop::kServerTime))
         << "the click gave " << qPrintable(box->objectName()) << " no keyboard";
     realinput::type(text);
 }
@@ -108,11 +97,12 @@ void typeInto(QWidget* box, const char* text) {
 // see: the hand rests on the box a moment, as a user's does, and clicks again (at most three
 // times) when the window stays.
 void clickCloseBox(QWidget* window) {
+    ASSERT_TRUE(desktop::shownWhereQtHasIt(window));
     const QRect frame = window->frameGeometry();
     ASSERT_GT(window->geometry().top(), frame.top()) << "the window has no title bar";
     const QPoint box(frame.right() - 10, frame.top() + (window->geometry().top() - frame.top()) / 2);
     realinput::moveTo(box.x(), box.y());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == box; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == box; }, desktop::kServerTime));
     for (int attempt = 0; attempt < 3 && window->isVisible(); ++attempt) {
         QTest::qWait(300);
         realinput::leftClick();
@@ -138,7 +128,7 @@ QWidget* shownTopLevel(const QString& name) {
 
 QWidget* waitForWindow(const QString& name) {
     QWidget* found = nullptr;
-    (void)QTest::qWaitFor([&] { return (found = shownTopLevel(name)) != nullptr; }, 5000);
+    (void)QTest::qWaitFor([&] { return (found = shownTopLevel(name)) != nullptr; }, desktop::kServerTime);
     return found;
 }
 
@@ -149,7 +139,9 @@ QWidget* waitForAgenda() {
     const QRect screen = agenda->screen()->geometry();
     const QPoint centred(screen.x() + (screen.width() - agenda->width()) / 2,
                          screen.y() + (screen.height() - agenda->height()) / 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return agenda->pos() == centred && agenda->isActiveWindow(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return agenda->pos() == centred && agenda->isActiveWindow(); },
+                                desktop::kServerTime));
+    EXPECT_TRUE(desktop::shownWhereQtHasIt(agenda));
     return agenda;
 }
 
@@ -164,7 +156,8 @@ protected:
         panel = main->findChild<widgets::XpFrame*>("xpFrame1");
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), kFramed));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); },
+                                    desktop::kServerTime));
     }
     void TearDown() override {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -191,24 +184,27 @@ TEST_F(Desktop, APreviewClosingWhileTheMainWindowIsHiddenEndsNothing) {
     ASSERT_TRUE(agenda);
     auto* pad = agenda->findChild<QPlainTextEdit*>("Text1");
     typeInto(pad, "Llamar al perito");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pad->toPlainText() == "Llamar al perito"; }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pad->toPlainText() == "Llamar al perito"; }, desktop::kServerTime));
     click(agenda->findChild<QWidget*>("ButtonColocar"));
     // A minute later the agenda's alarm raises the task's note.
     host::Clock::set(QDateTime(kToday, QTime(10, 1)));
-    ASSERT_TRUE(waitForWindow("Form97"))
-        << "no note on the desktop: " << qPrintable(TestFirm::shownTexts().join(" / ")) << " tasks "
-        << qobject_cast<agenda::AgendaWindow*>(agenda)->store().count() << " notes "
-        << qobject_cast<agenda::AgendaWindow*>(agenda)->notes().size();
+    QWidget* note = waitForWindow("Form97");
+    ASSERT_TRUE(note) << "no note on the desktop: " << qPrintable(TestFirm::shownTexts().join(" / "))
+                      << " tasks " << qobject_cast<agenda::AgendaWindow*>(agenda)->store().count()
+                      << " notes " << qobject_cast<agenda::AgendaWindow*>(agenda)->notes().size();
+    ASSERT_TRUE(desktop::shownWhereQtHasIt(note));
     // The agenda goes back to the tray; "Compras" hides the main window.
     realinput::key("F4", false, false, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, desktop::kServerTime));
+    ASSERT_TRUE(desktop::goneFromScreen(agenda));
     click(main->findChild<QWidget*>("Image4"));
     QWidget* purchases = waitForWindow("Form4");
     ASSERT_TRUE(purchases);
     ASSERT_FALSE(main->isVisible());
     auto* detail = purchases->findChild<qkxp::XPText*>("XPText2");
     typeInto(detail, "Resmas A4");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->text() == "Resmas A4"; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->text() == "Resmas A4"; }, desktop::kServerTime))
         << qPrintable(detail->text()) << " focus "
         << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none")
         << " active "
@@ -222,7 +218,7 @@ TEST_F(Desktop, APreviewClosingWhileTheMainWindowIsHiddenEndsNothing) {
     ASSERT_TRUE(preview);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kFramed));
     click(preview->findChild<QWidget*>("closeButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isVisible(); }, desktop::kServerTime));
     // A request to end is posted as the window closes and handled at the next turn of the loop.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
@@ -242,18 +238,19 @@ TEST_F(Desktop, APreviewClosingWhileTheMainWindowIsHiddenEndsNothing) {
 // slides in, also after the user had closed it.
 TEST_F(Desktop, ClosingTheAgendaBringsTheAlertsBack) {
     click(main->findChild<QWidget*>("XPButton4")); // "Salir" of the alert panel
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, desktop::kServerTime));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         clickToolbar(*main, 10);
         QWidget* agenda = waitForAgenda();
         ASSERT_TRUE(agenda);
         clickCloseBox(agenda);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return panelIn(); }, 5000)) << "the alerts did not come back";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, desktop::kServerTime));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panelIn(); }, desktop::kServerTime))
+            << "the alerts did not come back";
         EXPECT_TRUE(main->isVisible());
         click(main->findChild<QWidget*>("XPButton4"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, desktop::kServerTime));
     }
 }
 
@@ -274,18 +271,18 @@ TEST_F(Desktop, TheWheelTurnsOnlyTheBoxTheUserPicked) {
         pointTo(box, box->rect().center());
         const int before = wheels.seen;
         realinput::wheelNotch(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return wheels.seen > before; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wheels.seen > before; }, desktop::kServerTime));
         QCoreApplication::processEvents();
         EXPECT_EQ(type->currentText(), typeBefore);
         EXPECT_EQ(time->time(), timeBefore);
     }
     click(time, QPoint(8, time->height() / 2)); // on the hours
-    ASSERT_TRUE(QTest::qWaitFor([&] { return time->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return time->hasFocus(); }, desktop::kServerTime));
     realinput::wheelNotch(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return time->time() != timeBefore; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return time->time() != timeBefore; }, desktop::kServerTime))
         << "the picked box did not turn";
     realinput::key("F4", false, false, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, desktop::kServerTime));
 }
 
 // The agenda is loaded, minimised, when the program starts. Opened hours later with "Tareas", its
@@ -308,19 +305,19 @@ TEST_F(Desktop, TheAgendaShowsTheMomentItIsOpenedAt) {
     click(agenda->findChild<QWidget*>("ButtonColocar"));
     auto* agendaWindow = qobject_cast<agenda::AgendaWindow*>(agenda);
     ASSERT_TRUE(agendaWindow);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return agendaWindow->store().count() == 1; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return agendaWindow->store().count() == 1; }, desktop::kServerTime))
         << qPrintable(TestFirm::shownTexts().join(" / "));
     EXPECT_EQ(firm.value("select hora from agenda").toString(), "05:30 pm");
 
     clickCloseBox(agenda);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, desktop::kServerTime));
     host::Clock::set(QDateTime(kToday.addDays(1), QTime(9, 5, 12)));
     clickToolbar(*main, 10);
     ASSERT_EQ(waitForAgenda(), agenda);
     EXPECT_EQ(fecha->property("text").toString(), "11/03/2026");
     EXPECT_EQ(hora->property("text").toString(), "09:05");
     realinput::key("F4", false, false, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, desktop::kServerTime));
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,399 @@
+// Every window of the program on a 1024 x 768 desktop with a window manager (openbox) and a tray
+// that keeps its strip at the bottom, met with the real pointer, wheel and keys (the X server's
+// test extension): each window stands within the work area the desktop leaves free, its foot
+// within reach; the wheel turned over the box a window gives its focus to as it opens changes
+// nothing. Run by ctest through scripts/x-session; skipped on any other platform.
+
+#include "DesktopHand.h"
+#include "RealInput.h"
+
+#include "../../../testsupport/TestFirm.h"
+#include "../../../testsupport/UserHand.h"
+#include "XPButton.h"
+#include "XPText.h"
+#include "context/Context.h"
+#include "controlpanel/ControlPanelWindow.h"
+#include "forms/Modules.h"
+#include "login/LoginWindow.h"
+#include "mainwindow/MainWindow.h"
+#include "report/ReportPreview.h"
+#include "report/Reports.h"
+#include "uicontrols/windowskin/SkinTitleBar.h"
+#include "widgets/DataControls.h"
+#include "widgets/DatePicker.h"
+#include "widgets/FieldBox.h"
+#include "widgets/WndShow.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace app {
+void registerModules();
+}
+
+using app::testing::TestFirm;
+
+namespace {
+
+const QDate kToday(2026, 12, 14);
+
+bool onX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
+}
+
+struct Opening {
+    const char* window;
+    std::function<QWidget*()> open;
+};
+
+QWidget* fromRegistry(const char* name) {
+    return app::Modules::window(QString::fromLatin1(name));
+}
+
+// Every window the program shows on its own, as its opener makes it.
+const std::vector<Opening>& openings() {
+    static const std::vector<Opening> list = {
+        {"frmLogin", [] { return static_cast<QWidget*>(new app::LoginWindow); }},
+        {"form1",
+         [] {
+             auto* w = new app::MainWindow;
+             if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 1;
+             return static_cast<QWidget*>(w);
+         }},
+        {"Form6", [] { return static_cast<QWidget*>(new app::ControlPanelWindow); }},
+        {"Form2", [] { return fromRegistry("Form2"); }},
+        {"Form3", [] { return fromRegistry("Form3"); }},
+        {"Form4", [] { return fromRegistry("Form4"); }},
+        {"Form5", [] { return fromRegistry("Form5"); }},
+        {"Form9", [] { return fromRegistry("Form9"); }},
+        {"Form10", [] { return fromRegistry("Form10"); }},
+        {"Form11", [] { return fromRegistry("Form11"); }},
+        {"Form12", [] { return fromRegistry("Form12"); }},
+        {"Form99", [] { return fromRegistry("Form99"); }},
+        {"proboga", [] { return fromRegistry("proboga"); }},
+        {"frmMDIParent", [] { return fromRegistry("frmMDIParent"); }},
+        {"ReportPreview",
+         [] { return static_cast<QWidget*>(report::Reports::show(QStringLiteral("DataReport2"))); }},
+    };
+    return list;
+}
+
+struct DesktopFirm : TestFirm {
+    DesktopFirm() {
+        host::Clock::set(QDateTime(kToday, QTime(10, 0)));
+        app::Modules::clear();
+        app::registerModules();
+        app::context().UsuarioActual = QStringLiteral("Jefeturaprima");
+        app::context().NombreAdministrador = QStringLiteral("Jefeturaprima");
+    }
+    ~DesktopFirm() {
+        // A window closing may take others with it: each is closed only while it lives.
+        QList<QPointer<QWidget>> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) shown << w;
+        for (const QPointer<QWidget>& w : shown)
+            if (w && w->isVisible()) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app::Modules::clear();
+        report::Reports::reset();
+    }
+};
+
+// The window shown as its opener shows it, once the X server shows it where the program has it
+// and the window has the keyboard.
+::testing::AssertionResult showOnDesktop(QWidget* w) {
+    if (!w) return ::testing::AssertionFailure() << "no window";
+    if (!w->isVisible()) app::Modules::show(w, nullptr);
+    if (!QTest::qWaitForWindowExposed(w, desktop::kServerTime))
+        return ::testing::AssertionFailure() << "never on the screen";
+    if (auto r = desktop::shownWhereQtHasIt(w); !r) return r;
+    if (!QTest::qWaitFor([&] { return w->isActiveWindow(); }, desktop::kServerTime))
+        return ::testing::AssertionFailure() << "never active";
+    return ::testing::AssertionSuccess();
+}
+
+bool contains(const realinput::Place& outer, const realinput::Place& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+// The lowest button the window shows (the foot's "Salir", "Cerrar", "Aceptar").
+qkxp::XPButton* lowestButton(QWidget* w) {
+    qkxp::XPButton* lowest = nullptr;
+    int bottom = -1;
+    for (auto* b : w->findChildren<qkxp::XPButton*>()) {
+        if (!b->isVisibleTo(w)) continue;
+        const int at = b->mapTo(w, QPoint(0, b->height())).y();
+        if (at > bottom) {
+            bottom = at;
+            lowest = b;
+        }
+    }
+    return lowest;
+}
+
+bool inView(const QWidget* window, const QWidget* control) {
+    const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
+    return window->rect().contains(at);
+}
+
+// What the boxes of a window hold: the text of every list, date, time and number box.
+QStringList valuesOf(const QWidget* w) {
+    QStringList values;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        if (auto* combo = qobject_cast<QComboBox*>(c))
+            values << c->objectName() + '=' + combo->currentText();
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(c))
+            values << c->objectName() + '=' + spin->text();
+        else if (auto* field = qobject_cast<widgets::FieldBox*>(c))
+            values << c->objectName() + '=' + field->text();
+        else if (auto* view = qobject_cast<QAbstractItemView*>(c))
+            values << c->objectName() + '=' + QString::number(view->currentIndex().row());
+    }
+    return values;
+}
+
+// Counts the wheel turns the X server has delivered to the program's windows.
+struct WheelCount : QObject {
+    int seen = 0;
+    WheelCount() { qApp->installEventFilter(this); }
+    ~WheelCount() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Wheel && watched->isWindowType()) ++seen;
+        return false;
+    }
+};
+
+// Turns the real wheel over the widget, towards the user, `notches` times, and waits until the
+// program has heard every notch.
+void turnWheelOver(QWidget* over, int notches, bool towardsUser = true) {
+    WheelCount wheels;
+    for (int n = 0; n < notches; ++n) {
+        ASSERT_TRUE(desktop::pointTo(over, over->rect().center()));
+        const int before = wheels.seen;
+        realinput::wheelNotch(towardsUser);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wheels.seen > before; }, desktop::kServerTime));
+        QCoreApplication::processEvents();
+    }
+}
+
+class Desktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension and a window manager";
+        ASSERT_TRUE(realinput::workArea(area)) << "the window manager announces no work area";
+    }
+    realinput::Place area;
+};
+
+} // namespace
+
+// Each window stands with its frame (title bar included) inside the work area that the tray's
+// strip leaves, and the button at its foot is within reach of the real pointer (brought into view
+// with the wheel where the window scrolls).
+TEST_F(Desktop, EveryWindowStandsInTheWorkAreaWithItsFootInReach) {
+    ASSERT_LT(area.height, QGuiApplication::primaryScreen()->geometry().height())
+        << "no tray strip: the session has no tray";
+    for (const Opening& o : openings()) {
+        SCOPED_TRACE(o.window);
+        DesktopFirm firm;
+        QWidget* w = o.open();
+        ASSERT_TRUE(showOnDesktop(w));
+        realinput::Place frame;
+        ASSERT_TRUE(realinput::frameOf(w->internalWinId(), frame));
+        EXPECT_TRUE(contains(area, frame)) << "frame at " << qPrintable(desktop::placeText(frame))
+                                           << ", work area " << qPrintable(desktop::placeText(area));
+        qkxp::XPButton* foot = lowestButton(w);
+        if (!foot) continue;
+        for (int turn = 0; turn < 40 && !inView(w, foot); ++turn)
+            turnWheelOver(w, 1);
+        ASSERT_TRUE(inView(w, foot)) << qPrintable(foot->objectName()) << " cannot be brought into view";
+        EXPECT_TRUE(desktop::pointTo(foot, foot->rect().center()));
+    }
+}
+
+// A dialog asked to stand partly under the tray's strip, or larger than the work area, is brought
+// within the work area as it comes up: its buttons at the foot are not hidden under the strip.
+TEST_F(Desktop, AWindowAskedToStandUnderTheTrayComesUpInTheWorkArea) {
+    DesktopFirm firm;
+    (void)fromRegistry("Form4"); // the program's windows are known, and with them its rules
+    const QRect asked[] = {{600, 650, 300, 200}, {-40, 100, 300, 200}, {100, 40, 500, 900}};
+    for (const QRect& place : asked) {
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
+                         .arg(place.x())
+                         .arg(place.y())
+                         .arg(place.width())
+                         .arg(place.height())
+                         .toStdString());
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Párrafo"));
+        dialog.setGeometry(place);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, desktop::kServerTime));
+        realinput::Place frame;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return desktop::standsWhereQtHasIt(&dialog) &&
+                       realinput::frameOf(dialog.internalWinId(), frame) && contains(area, frame);
+            },
+            desktop::kServerTime))
+            << "frame at " << qPrintable(desktop::placeText(frame)) << ", work area "
+            << qPrintable(desktop::placeText(area));
+    }
+}
+
+// Compras at 1024 x 768 under the tray: its "Salir" at the foot shows as the window opens, takes
+// the real click, and the window closes.
+TEST_F(Desktop, ComprasClosesWithItsSalir) {
+    DesktopFirm firm;
+    QWidget* compras = fromRegistry("Form4");
+    ASSERT_TRUE(showOnDesktop(compras));
+    auto* salir = compras->findChild<qkxp::XPButton*>(QStringLiteral("XPButton9"));
+    ASSERT_TRUE(salir);
+    ASSERT_TRUE(inView(compras, salir)) << "\"Salir\" is below the part of the window shown";
+    ASSERT_TRUE(desktop::click(salir));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !compras->isVisible(); }, desktop::kServerTime))
+        << "\"Salir\" did not close the window";
+}
+
+// The focus a window gives as it opens is not the user's pick: three notches of the wheel over that
+// box change no value of the window.
+TEST_F(Desktop, TheWheelOverTheBoxAWindowFocusesAsItOpensChangesNothing) {
+    for (const Opening& o : openings()) {
+        SCOPED_TRACE(o.window);
+        DesktopFirm firm;
+        QWidget* w = o.open();
+        ASSERT_TRUE(showOnDesktop(w));
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || focused->window() != w || !focused->isVisible()) continue;
+        if (!w->rect().intersects(QRect(focused->mapTo(w, QPoint(0, 0)), focused->size()))) continue;
+        const QStringList before = valuesOf(w);
+        turnWheelOver(focused, 3);
+        EXPECT_EQ(valuesOf(w).join(" | ").toStdString(), before.join(" | ").toStdString())
+            << "focus in " << qPrintable(focused->objectName());
+    }
+}
+
+// Compras opens with the focus in "Fecha de la Compra". The wheel turned over it on the way down
+// the window, with no click, leaves the date as it was: the purchase is stored on today's date.
+TEST_F(Desktop, ComprasStoresThePurchaseOnTheDateShownAfterTheWheelPassedOverIt) {
+    DesktopFirm firm;
+    QWidget* compras = fromRegistry("Form4");
+    ASSERT_TRUE(showOnDesktop(compras));
+    auto* date = compras->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker1"));
+    ASSERT_TRUE(date);
+    ASSERT_EQ(date->value(), kToday);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return date->hasFocus(); }, desktop::kServerTime))
+        << "the window gave its focus elsewhere";
+    turnWheelOver(date, 3, false);
+    EXPECT_EQ(date->text().toStdString(), "14/12/2026");
+
+    auto typeInto = [](QWidget* box, const char* text) {
+        ASSERT_TRUE(desktop::click(box));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()); },
+                            desktop::kServerTime));
+        realinput::type(text);
+    };
+    auto* detail = compras->findChild<qkxp::XPText*>(QStringLiteral("XPText2"));
+    auto* amount = compras->findChild<qkxp::XPText*>(QStringLiteral("XPText3"));
+    ASSERT_TRUE(detail && amount);
+    typeInto(detail, "Resmas A4");
+    typeInto(amount, "1500");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->text() == "Resmas A4" && amount->text() == "1500"; },
+                                desktop::kServerTime));
+    ASSERT_TRUE(desktop::click(compras->findChild<QWidget*>(QStringLiteral("XPButton1")))); // "Cargar Compra"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firm.value("select count(*) from gastos").toInt() == 1; },
+                                desktop::kServerTime))
+        << qPrintable(TestFirm::shownTexts().join(" / "));
+    EXPECT_EQ(firm.value("select fecha from gastos").toString().toStdString(), "2026-12-14");
+}
+
+// Back from the case folder opened from Clientes: the folder's close box and Clientes' lie at the
+// same place, the folder closes under the user's click, and a second click there, without the
+// pointer moving, closes Clientes: at once (the two clicks make a double click) or after a pause.
+TEST_F(Desktop, ClientesTakesTheClickOnItsCloseBoxAfterTheCaseFolderClosed) {
+    for (const bool pause : {false, true}) {
+        SCOPED_TRACE(pause ? "after a pause" : "at once");
+        DesktopFirm firm;
+        firm.exec(QStringLiteral("insert into clientes (inscrip, apellido, nombre, docnum) values "
+                                 "('111', 'PÉREZ', 'ANA', '111')"));
+        firm.exec(QStringLiteral("insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, "
+                                 "jusgado, fechainicio) values ('X', 'Pérez c/ Fisco', 10, "
+                                 "(select autoinscrip from clientes), 'Laboral 1', '2026-01-02')"));
+        QWidget* clientes = fromRegistry("Form2");
+        ASSERT_TRUE(showOnDesktop(clientes));
+        // The client found by its number and picked, its case panel opened and its case picked.
+        auto* number = clientes->findChild<qkxp::XPText*>(QStringLiteral("XPText14"));
+        auto* found = clientes->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2"));
+        ASSERT_TRUE(number && found);
+        number->innerEdit()->setFocus();
+        QTest::keyClicks(number->innerEdit(), QStringLiteral("111"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return found->model() && found->model()->rowCount() == 1; },
+                                    desktop::kServerTime));
+        app::testing::clickRow(found, 0);
+        ASSERT_TRUE(desktop::click(clientes->findChild<QWidget*>(QStringLiteral("XPButton10"))));
+        auto* cases = clientes->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid1"));
+        ASSERT_TRUE(cases);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return cases->isVisible() && cases->model() && cases->model()->rowCount() == 1; },
+            desktop::kServerTime));
+        app::testing::clickRow(cases, 0);
+        ASSERT_TRUE(desktop::click(clientes->findChild<QWidget*>(QStringLiteral("XPButton12"))));
+
+        QWidget* folder = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                folder = app::Modules::openWindow(QStringLiteral("Form5"));
+                return folder && folder->isVisible();
+            },
+            desktop::kServerTime))
+            << qPrintable(TestFirm::shownTexts().join(" / "));
+        ASSERT_TRUE(showOnDesktop(folder));
+        auto closeBoxOf = [](QWidget* window) {
+            auto* bar = window->findChild<uicontrols::SkinTitleBar*>();
+            // The close button's zone: 105 to 520 twips in from the strip's right end, 75 to 300 down.
+            return bar ? std::optional(std::pair(bar, QPoint(bar->width() - 21, 12))) : std::nullopt;
+        };
+        const auto folderBox = closeBoxOf(folder);
+        const auto clientesBox = closeBoxOf(clientes);
+        ASSERT_TRUE(folderBox && clientesBox);
+        const QPoint at = folderBox->first->mapToGlobal(folderBox->second);
+        ASSERT_EQ(at, clientesBox->first->mapToGlobal(clientesBox->second)) << "the close boxes lie apart";
+        ASSERT_TRUE(desktop::click(folderBox->first, folderBox->second));
+        QElapsedTimer sinceFirstClick;
+        sinceFirstClick.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !folder->isVisible(); }, desktop::kServerTime))
+            << "the folder's close box did not close it";
+
+        // Clientes again under the pointer, which has not moved.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return realinput::pointerOver(clientes->internalWinId()); },
+                                    desktop::kServerTime));
+        ASSERT_EQ(QCursor::pos(), at);
+        if (pause) {
+            // The user's hand rests longer than a double click lasts.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return sinceFirstClick.elapsed() > 2 * QApplication::doubleClickInterval(); }, 10000));
+        }
+        realinput::leftClick();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !clientes->isVisible(); }, desktop::kServerTime))
+            << "Clientes' close box did not take the click";
+    }
+}
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
