@@ -6,6 +6,7 @@
 // The offscreen platform is given two screens side by side: a bare 1024 x 768 screen, and one of
 // 1024 x 744, the free area of the same screen under a 24-pixel panel.
 
+#include "../../testsupport/ProgramWindows.h"
 #include "../../testsupport/TestFirm.h"
 
 #include "XPButton.h"
@@ -38,40 +39,10 @@ namespace {
 
 using app::testing::TestFirm;
 
-struct Opening {
-    const char* window;
-    std::function<QWidget*()> open;
-};
-
-QWidget* fromRegistry(const char* name) {
-    return app::Modules::window(QString::fromLatin1(name));
-}
-
+using app::testing::fromRegistry;
+using app::testing::Opening;
 const std::vector<Opening>& openings() {
-    static const std::vector<Opening> list = {
-        {"frmLogin", [] { return static_cast<QWidget*>(new app::LoginWindow); }},
-        {"form1",
-         [] {
-             auto* w = new app::MainWindow;
-             if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 1;
-             return static_cast<QWidget*>(w);
-         }},
-        {"Form6", [] { return static_cast<QWidget*>(new app::ControlPanelWindow); }},
-        {"Form2", [] { return fromRegistry("Form2"); }},
-        {"Form3", [] { return fromRegistry("Form3"); }},
-        {"Form4", [] { return fromRegistry("Form4"); }},
-        {"Form5", [] { return fromRegistry("Form5"); }},
-        {"Form9", [] { return fromRegistry("Form9"); }},
-        {"Form10", [] { return fromRegistry("Form10"); }},
-        {"Form11", [] { return fromRegistry("Form11"); }},
-        {"Form12", [] { return fromRegistry("Form12"); }},
-        {"Form99", [] { return fromRegistry("Form99"); }},
-        {"proboga", [] { return fromRegistry("proboga"); }},
-        {"frmMDIParent", [] { return fromRegistry("frmMDIParent"); }},
-        {"ReportPreview",
-         [] { return static_cast<QWidget*>(report::Reports::show(QStringLiteral("DataReport2"))); }},
-    };
-    return list;
+    return app::testing::programWindows();
 }
 
 // What the user does to reach the lower part of a window: turns the wheel over it, one notch.

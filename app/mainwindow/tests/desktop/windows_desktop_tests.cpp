@@ -7,6 +7,7 @@
 #include "DesktopHand.h"
 #include "RealInput.h"
 
+#include "../../../testsupport/ProgramWindows.h"
 #include "../../../testsupport/TestFirm.h"
 #include "../../../testsupport/UserHand.h"
 #include "XPButton.h"
@@ -52,41 +53,10 @@ bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
 }
 
-struct Opening {
-    const char* window;
-    std::function<QWidget*()> open;
-};
-
-QWidget* fromRegistry(const char* name) {
-    return app::Modules::window(QString::fromLatin1(name));
-}
-
-// Every window the program shows on its own, as its opener makes it.
+using app::testing::fromRegistry;
+using app::testing::Opening;
 const std::vector<Opening>& openings() {
-    static const std::vector<Opening> list = {
-        {"frmLogin", [] { return static_cast<QWidget*>(new app::LoginWindow); }},
-        {"form1",
-         [] {
-             auto* w = new app::MainWindow;
-             if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 1;
-             return static_cast<QWidget*>(w);
-         }},
-        {"Form6", [] { return static_cast<QWidget*>(new app::ControlPanelWindow); }},
-        {"Form2", [] { return fromRegistry("Form2"); }},
-        {"Form3", [] { return fromRegistry("Form3"); }},
-        {"Form4", [] { return fromRegistry("Form4"); }},
-        {"Form5", [] { return fromRegistry("Form5"); }},
-        {"Form9", [] { return fromRegistry("Form9"); }},
-        {"Form10", [] { return fromRegistry("Form10"); }},
-        {"Form11", [] { return fromRegistry("Form11"); }},
-        {"Form12", [] { return fromRegistry("Form12"); }},
-        {"Form99", [] { return fromRegistry("Form99"); }},
-        {"proboga", [] { return fromRegistry("proboga"); }},
-        {"frmMDIParent", [] { return fromRegistry("frmMDIParent"); }},
-        {"ReportPreview",
-         [] { return static_cast<QWidget*>(report::Reports::show(QStringLiteral("DataReport2"))); }},
-    };
-    return list;
+    return app::testing::programWindows();
 }
 
 struct DesktopFirm : TestFirm {
