@@ -6,8 +6,8 @@
 // The offscreen platform is given two screens side by side: a bare 1024 x 768 screen, and one of
 // 1024 x 744, the free area of the same screen under a 24-pixel panel.
 
-#include "../../testsupport/ProgramWindows.h"
 #include "../../testsupport/TestFirm.h"
+#include "ProgramWindows.h"
 
 #include "XPButton.h"
 #include "XPText.h"

@@ -39,14 +39,19 @@ namespace wptest {
 // it guards against took minutes; refused, each file takes milliseconds. Builds with the address
 // and undefined-behaviour checks run several times slower, so they get a wider bound.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr long long kRefusedQuicklyMs = 20000;
+#define TORVANE_TESTS_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-inline constexpr long long kRefusedQuicklyMs = 20000;
-#else
-inline constexpr long long kRefusedQuicklyMs = 3000;
+#define TORVANE_TESTS_SANITIZED 1
 #endif
+#endif
+#if defined(TORVANE_TESTS_SANITIZED)
+inline constexpr long long kRefusedQuicklyMs = 20000;
+// A large document that opens, saves and exports: seconds in the program as shipped, which the
+// checked builds stretch some twenty times over.
+inline constexpr long long kOpenedInSecondsMs = 200000;
 #else
 inline constexpr long long kRefusedQuicklyMs = 3000;
+inline constexpr long long kOpenedInSecondsMs = 20000;
 #endif
 } // namespace wptest

@@ -199,7 +199,7 @@ TEST(LayoutCost, DocumentsThatFrozeTheEditorOpenOrAreRefusedInSeconds) {
         const char* reason = reasons.at(doc.name);
         const double start = threadMs();
         const Opened r = openSaveAndExport(doc.bytes, doc.format, what);
-        EXPECT_LT(threadMs() - start, 20000) << what;
+        EXPECT_LT(threadMs() - start, wptest::kOpenedInSecondsMs) << what;
         expectRefusedFor(reason, r, doc.bytes.size(), what);
     }
 }

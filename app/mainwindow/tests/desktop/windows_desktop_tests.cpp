@@ -7,7 +7,7 @@
 #include "DesktopHand.h"
 #include "RealInput.h"
 
-#include "../../../testsupport/ProgramWindows.h"
+#include "../../../forms/tests/ProgramWindows.h"
 #include "../../../testsupport/TestFirm.h"
 #include "../../../testsupport/UserHand.h"
 #include "XPButton.h"
@@ -232,8 +232,9 @@ TEST_F(Desktop, ComprasClosesWithItsSalir) {
     auto* salir = compras->findChild<qkxp::XPButton*>(QStringLiteral("XPButton9"));
     ASSERT_TRUE(salir);
     ASSERT_TRUE(inView(compras, salir)) << "\"Salir\" is below the part of the window shown";
+    const QPointer<QWidget> shown(compras); // the window goes as it closes
     ASSERT_TRUE(desktop::click(salir));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !compras->isVisible(); }, desktop::kServerTime))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, desktop::kServerTime))
         << "\"Salir\" did not close the window";
 }
 
@@ -341,10 +342,12 @@ TEST_F(Desktop, ClientesTakesTheClickOnItsCloseBoxAfterTheCaseFolderClosed) {
         ASSERT_TRUE(folderBox && clientesBox);
         const QPoint at = folderBox->first->mapToGlobal(folderBox->second);
         ASSERT_EQ(at, clientesBox->first->mapToGlobal(clientesBox->second)) << "the close boxes lie apart";
+        const QPointer<QWidget> shownFolder(folder); // the folder goes as it closes
         ASSERT_TRUE(desktop::click(folderBox->first, folderBox->second));
         QElapsedTimer sinceFirstClick;
         sinceFirstClick.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !folder->isVisible(); }, desktop::kServerTime))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !shownFolder || !shownFolder->isVisible(); }, desktop::kServerTime))
             << "the folder's close box did not close it";
 
         // Clientes again under the pointer, which has not moved.
@@ -356,8 +359,10 @@ TEST_F(Desktop, ClientesTakesTheClickOnItsCloseBoxAfterTheCaseFolderClosed) {
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return sinceFirstClick.elapsed() > 2 * QApplication::doubleClickInterval(); }, 10000));
         }
+        const QPointer<QWidget> shownClientes(clientes);
         realinput::leftClick();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !clientes->isVisible(); }, desktop::kServerTime))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shownClientes || !shownClientes->isVisible(); },
+                                    desktop::kServerTime))
             << "Clientes' close box did not take the click";
     }
 }
