@@ -121,10 +121,17 @@ public:
         if (watched != box_) return false;
         if (e->type() == QEvent::Show) {
             framed_ = false;
+            wmMovesLeft_ = 3;
             QMetaObject::invokeMethod(this, &BoxPlacer::place, Qt::QueuedConnection);
         } else if (e->type() == QEvent::WindowActivate && !framed_) {
             framed_ = true;
             place();
+        } else if (e->type() == QEvent::Move && framed_ && wmMovesLeft_ > 0) {
+            // A window manager that places a new window by its own rule may do so after giving it
+            // the focus, on a busy desktop well after: the box goes back over its asker (a few
+            // times at most, so that no window manager and box ever push each other for long).
+            --wmMovesLeft_;
+            QMetaObject::invokeMethod(this, &BoxPlacer::place, Qt::QueuedConnection);
         }
         return false;
     }
@@ -150,6 +157,7 @@ private:
     QWidget* box_;
     QPointer<QWidget> asker_;
     bool framed_ = false;
+    int wmMovesLeft_ = 3;
 };
 
 } // namespace
