@@ -102,4 +102,15 @@ inline ::testing::AssertionResult click(QWidget* w, std::optional<QPoint> local 
     return ::testing::AssertionSuccess();
 }
 
+// Counts the wheel turns the X server has delivered to the program's windows.
+struct WheelCount : QObject {
+    int seen = 0;
+    WheelCount() { qApp->installEventFilter(this); }
+    ~WheelCount() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Wheel && watched->isWindowType()) ++seen;
+        return false;
+    }
+};
+
 } // namespace desktop

@@ -1,6 +1,8 @@
 #pragma once
 // Every window the program shows on its own, made as its opener makes it: the list the tests of
 // every window's place, size and first focus go through.
+#include "../../testsupport/TestFirm.h"
+#include "context/Context.h"
 #include "controlpanel/ControlPanelWindow.h"
 #include "forms/Modules.h"
 #include "login/LoginWindow.h"
@@ -9,10 +11,38 @@
 #include "report/Reports.h"
 #include "widgets/WndShow.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <functional>
 #include <vector>
 
+namespace app {
+void registerModules();
+}
+
 namespace app::testing {
+
+// A firm with every module of the program registered and the administrator at the keys; what it
+// leaves on the screen is closed as it goes.
+struct ProgramFirm : TestFirm {
+    ProgramFirm() {
+        app::Modules::clear();
+        app::registerModules();
+        app::context().UsuarioActual = QStringLiteral("Jefeturaprima");
+        app::context().NombreAdministrador = QStringLiteral("Jefeturaprima");
+    }
+    ~ProgramFirm() {
+        // A window closing may take others with it: each is closed only while it lives.
+        QList<QPointer<QWidget>> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) shown << w;
+        for (const QPointer<QWidget>& w : shown)
+            if (w && w->isVisible()) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app::Modules::clear();
+        report::Reports::reset();
+    }
+};
 
 struct Opening {
     const char* window;

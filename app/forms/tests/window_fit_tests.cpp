@@ -58,25 +58,7 @@ bool inView(const QWidget* window, const QWidget* control) {
     return window->rect().contains(at);
 }
 
-struct FitFirm : TestFirm {
-    FitFirm() {
-        app::Modules::clear();
-        app::registerModules();
-        app::context().UsuarioActual = QStringLiteral("Jefeturaprima");
-        app::context().NombreAdministrador = QStringLiteral("Jefeturaprima");
-    }
-    ~FitFirm() {
-        // A window closing may take others with it: each is closed only while it lives.
-        QList<QPointer<QWidget>> shown;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) shown << w;
-        for (const QPointer<QWidget>& w : shown)
-            if (w && w->isVisible()) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app::Modules::clear();
-        report::Reports::reset();
-    }
-};
+using FitFirm = app::testing::ProgramFirm;
 
 } // namespace
 

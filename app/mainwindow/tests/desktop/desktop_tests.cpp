@@ -56,16 +56,7 @@ struct QuitWatch : QObject {
     }
 };
 
-// Counts the wheel turns the X server has delivered to the program's windows.
-struct WheelCount : QObject {
-    int seen = 0;
-    WheelCount() { qApp->installEventFilter(this); }
-    ~WheelCount() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Wheel && watched->isWindowType()) ++seen;
-        return false;
-    }
-};
+using desktop::WheelCount;
 
 // The pointer over a point of a widget, once the X server shows the widget's window where the
 // program has it and has the pointer over it.

@@ -59,25 +59,8 @@ const std::vector<Opening>& openings() {
     return app::testing::programWindows();
 }
 
-struct DesktopFirm : TestFirm {
-    DesktopFirm() {
-        host::Clock::set(QDateTime(kToday, QTime(10, 0)));
-        app::Modules::clear();
-        app::registerModules();
-        app::context().UsuarioActual = QStringLiteral("Jefeturaprima");
-        app::context().NombreAdministrador = QStringLiteral("Jefeturaprima");
-    }
-    ~DesktopFirm() {
-        // A window closing may take others with it: each is closed only while it lives.
-        QList<QPointer<QWidget>> shown;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) shown << w;
-        for (const QPointer<QWidget>& w : shown)
-            if (w && w->isVisible()) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app::Modules::clear();
-        report::Reports::reset();
-    }
+struct DesktopFirm : app::testing::ProgramFirm {
+    DesktopFirm() { host::Clock::set(QDateTime(kToday, QTime(10, 0))); }
 };
 
 // The window shown as its opener shows it, once the X server shows it where the program has it
@@ -134,16 +117,7 @@ QStringList valuesOf(const QWidget* w) {
     return values;
 }
 
-// Counts the wheel turns the X server has delivered to the program's windows.
-struct WheelCount : QObject {
-    int seen = 0;
-    WheelCount() { qApp->installEventFilter(this); }
-    ~WheelCount() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Wheel && watched->isWindowType()) ++seen;
-        return false;
-    }
-};
+using desktop::WheelCount;
 
 // Turns the real wheel over the widget, towards the user, `notches` times, and waits until the
 // program has heard every notch.
