@@ -54,6 +54,7 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
                 std::fprintf(stderr, "Torvane: %s\n", qPrintable(keys.message));
                 return StartDamagedDatabase;
             }
+            if (!keys.note.isEmpty()) std::fprintf(stderr, "Torvane: %s\n", qPrintable(keys.note));
         }
     }
     data::DataEnvironment environment;

@@ -18,6 +18,7 @@
 #include <QTime>
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace data {
@@ -70,45 +71,87 @@ private:
 };
 
 // The key tables in step with their rows, the triggers of the file in place (another program may
-// have written rows, or removed a key row or a trigger, since the last start): what differs is made
-// again in one transaction, taken with the file's write lock so that two copies started together
-// do it once.
+// have written rows, or removed a key row or a trigger, since the last start). When the bookkeeping
+// stands as this version makes it, only the rows noted as written since the last start are keyed
+// again; otherwise every key table is compared with its rows and what differs is made again. Either
+// runs in one transaction, taken with the file's write lock so that two copies started together do
+// it once.
 DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     QElapsedTimer took;
     took.start();
-    // One read of the file: another copy's write cannot fall between a table and its key table.
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    keys::KeyState state = keys::compare(db);
+    const keys::Bookkeeping seen = keys::look(db);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    qCDebug(lcDatabase, "%lld ms: the key tables compared with their rows", took.elapsed());
-    if (state.inStep()) return {};
-    // Made again, key tables are written once into pages of their own: through a rollback journal
-    // they go straight to the file, where the write-ahead log would write them twice (the log, then
-    // its copy into the file). Only a connection alone with the file may switch; another program
-    // that holds it open keeps the log in use, which is only slower.
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    const auto backToTheLog =
-        qScopeGuard([db] { sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); });
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
-    state = keys::compare(db);
-    // The indexes of a large firm's key tables are sorted in memory rather than in files.
-    sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
-    int rc = state.inStep() ? SQLITE_OK : keys::rebuild(db, state, progress);
-    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
-    took.start();
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    qCDebug(lcDatabase, "%lld ms: the key tables written", took.elapsed());
-    if (rc != SQLITE_OK) {
-        const int code = sqlite3_extended_errcode(db);
+    qCDebug(lcDatabase, "%lld ms: the key tables looked at (%s, %lld rows waiting)", took.elapsed(),
+            seen.sound ? "sound" : "to compare", seen.waiting);
+    if (seen.sound && seen.waiting == 0) return {};
+    const auto failed = [db](int rc) {
+        const int code = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db);
         logEngineFailure(code, QString::fromUtf8(sqlite3_errmsg(db)), QStringLiteral("Rehacer las claves"));
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         const QString told = engineFailureText(code);
         return DbResult::failure(
             QStringLiteral("No se pudieron preparar las claves de búsqueda y de los listados. ") +
             (told.isEmpty() ? QStringLiteral("La base de datos quedó como estaba.") : told));
+    };
+    if (seen.sound) {
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
+        // Another copy may have done it, or touched the bookkeeping, since the look.
+        const keys::Bookkeeping now = keys::look(db);
+        if (now.sound) {
+            int rc = now.waiting > 0 ? keys::keyWaitingRows(db) : SQLITE_OK;
+            if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) return failed(rc);
+            qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
+            return {};
+        }
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    took.start();
+    // One read of the file: another copy's write cannot fall between a table and its key table.
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    keys::KeyState state = keys::compare(db);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    qCDebug(lcDatabase, "%lld ms: the key tables compared with their rows", took.elapsed());
+    // Made again, key tables are written once into pages of their own: through a rollback journal
+    // they go straight to the file, where the write-ahead log would write them twice (the log, then
+    // its copy into the file). Only a connection alone with the file may switch; another program
+    // that holds it open keeps the log in use, which is only slower.
+    const bool large = !state.staleTables.isEmpty();
+    if (large) sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    const auto backToTheLog = qScopeGuard([db, large] {
+        if (large) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    });
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
+    state = keys::compare(db);
+    // The indexes of a large firm's key tables are sorted in memory rather than in files.
+    sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
+    // A file in step still has its list of waiting rows emptied (they were compared).
+    int rc = keys::rebuild(db, state, state.inStep() ? keys::Progress{} : progress);
+    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    took.start();
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    qCDebug(lcDatabase, "%lld ms: the key tables written", took.elapsed());
+    if (rc != SQLITE_OK) return failed(rc);
     return {};
+}
+
+// The title indexes being built in this process, by file: one builder a file.
+std::mutex g_buildingMutex;
+QStringList g_building;
+
+bool claimBuild(const QString& path) {
+    const std::lock_guard lock(g_buildingMutex);
+    if (g_building.contains(path)) return false;
+    g_building << path;
+    return true;
+}
+
+void releaseBuild(const QString& path) {
+    const std::lock_guard lock(g_buildingMutex);
+    g_building.removeAll(path);
 }
 
 QString prefixFor(int code, const QString& path) {
@@ -160,6 +203,7 @@ Connection::~Connection() {
 }
 
 void Connection::close() {
+    stopBackgroundWork();
     finishPendingReaders();
     if (db_) {
         sqlite3_close_v2(db_);
@@ -265,7 +309,40 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     }
     createdNew_ = empty;
     db_ = db;
+    if (const keys::Bookkeeping seen = keys::look(db); !seen.titleIndexesToBuild.isEmpty())
+        startTitleBuilder();
     return {};
+}
+
+// A large title index is built on a connection of its own while the program works: the title
+// search reads the titles meanwhile. A build stopped by the close is begun again at the next start.
+void Connection::startTitleBuilder() {
+    const QString path = QFileInfo(path_).absoluteFilePath();
+    if (!claimBuild(path)) return;
+    titleBuilder_ = std::jthread([path](std::stop_token stop) {
+        const auto release = qScopeGuard([&] { releaseBuild(path); });
+        sqlite3* db = nullptr;
+        const auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK ||
+            spanish::registerOn(db) != SQLITE_OK || keys::registerFunctions(db) != SQLITE_OK)
+            return;
+        sqlite3_extended_result_codes(db, 1);
+        // The program's own writes are short: the builder waits for them as long as they take.
+        sqlite3_busy_timeout(db, 60000);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+        keys::buildTitleIndexes(db, [&stop] { return stop.stop_requested(); });
+    });
+}
+
+void Connection::stopBackgroundWork() {
+    if (!titleBuilder_.joinable()) return;
+    titleBuilder_.request_stop();
+    titleBuilder_.join();
+}
+
+void Connection::waitForBackgroundWork() {
+    if (titleBuilder_.joinable()) titleBuilder_.join();
 }
 
 QString Connection::engineMessage() const {

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -83,7 +84,15 @@ public:
     void removePendingReader(const void* owner);
     void finishPendingReaders();
 
+    // Waits for the work the open left running beside the program (a large title index being
+    // built) to end.
+    void waitForBackgroundWork();
+
 private:
+    void startTitleBuilder();
+    void stopBackgroundWork();
+
+    std::jthread titleBuilder_;
     sqlite3* db_ = nullptr;
     QString path_;
     bool createdNew_ = false;

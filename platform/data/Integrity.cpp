@@ -158,6 +158,12 @@ KeyTablesReport checkKeyTables(const QString& path) {
     report.checked = true;
     report.staleTables = state.staleTables;
     report.missingTriggers = state.missingTriggers;
+    report.titleIndexesToBuild = state.titleIndexesToBuild;
+    if (!state.titleIndexesToBuild.isEmpty())
+        report.note = QStringLiteral("El índice de títulos (%1) todavía no está hecho: el programa lo prepara "
+                                     "mientras está abierto y, hasta tenerlo, la búsqueda por parte del título "
+                                     "lee todos los títulos.")
+                          .arg(state.titleIndexesToBuild.join(QStringLiteral(", ")));
     QStringList parts;
     if (!state.staleTables.isEmpty())
         parts << QStringLiteral("Las tablas de claves %1 no coinciden con sus filas: las búsquedas y los "

@@ -35,6 +35,8 @@ struct KeyTablesReport {
     QStringList staleTables;     // key tables out of step
     QStringList missingTriggers; // triggers of the file missing or changed
     QString message;             // for the user, in Spanish; empty when in step
+    QStringList titleIndexesToBuild; // title indexes the program is still to build (no damage)
+    QString note;                    // for the user, in Spanish, about those
 };
 [[nodiscard]] KeyTablesReport checkKeyTables(const QString& path);
 

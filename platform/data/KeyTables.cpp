@@ -8,8 +8,13 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace data::keys {
@@ -275,61 +280,75 @@ QStringList trigramTableSql(const SearchKeyTable& k) {
     };
 }
 
-// The trigram rows of every title, and the count of each trigram. Read in any order (as the titles
-// come), then sorted here and written in trigram order, so that each table is written once from its
-// first page to its last whatever its size: SQLite's own sort of millions of rows spills to files
-// and costs ten times as much. The trigrams are those of es_trigramas, the same the triggers write.
-int fillTrigrams(sqlite3* db, const SearchKeyTable& k) {
-    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
-    {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = QStringLiteral("SELECT g.value, t.rowid FROM %1 t, es_trigramas(t.%2) g")
-                                   .arg(quoted(k.table), quoted(k.trigramColumn))
-                                   .toUtf8();
-        if (int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr); rc != SQLITE_OK)
-            return rc;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            rows.emplace_back(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) return rc;
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    const auto write = [&](const QString& sql, auto&& each) {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray u = sql.toUtf8();
-        int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, nullptr);
-        for (std::size_t i = 0; rc == SQLITE_OK && i < rows.size();) {
-            const std::size_t next = each(st, i);
-            rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-            sqlite3_reset(st);
-            i = next;
-        }
-        sqlite3_finalize(st);
-        return rc;
-    };
-    int rc = write(
-        QStringLiteral("INSERT INTO %1 (trigrama, id) VALUES (?, ?)").arg(quoted(schema::trigramTable(k))),
-        [&](sqlite3_stmt* st, std::size_t i) {
-            sqlite3_bind_int64(st, 1, rows[i].first);
-            sqlite3_bind_int64(st, 2, rows[i].second);
-            return i + 1;
-        });
-    if (rc != SQLITE_OK) return rc;
-    return write(QStringLiteral("INSERT INTO %1 (trigrama, filas) VALUES (?, ?)")
-                     .arg(quoted(schema::trigramCountTable(k))),
-                 [&](sqlite3_stmt* st, std::size_t i) {
-                     std::size_t end = i;
-                     while (end < rows.size() && rows[end].first == rows[i].first)
-                         ++end;
-                     sqlite3_bind_int64(st, 1, rows[i].first);
-                     sqlite3_bind_int64(st, 2, qint64(end - i));
-                     return end;
-                 });
+// ---- the rows waiting to be keyed again ------------------------------------------------------
+
+const QString kWaiting = QStringLiteral("claves_pendientes");
+
+const QString kWaitingSql = QStringLiteral(
+    "CREATE TABLE \"claves_pendientes\" (n INTEGER PRIMARY KEY, tabla TEXT NOT NULL, id INTEGER NOT NULL, "
+    "trigrama INTEGER, antes TEXT)");
+
+std::atomic<qint64> g_titlesBuiltAtOnce{10000};
+
+QString sqlText(const QString& text) {
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
 }
 
-// ---- reading the file -----------------------------------------------------------------------
+using Trigger = std::pair<QString, QString>; // name, statement
+
+// Triggers of the file, in plain SQL, that note in claves_pendientes the rows that a write of any
+// program touches. A table's row: its id, and the title it had (its title index holds that title's
+// grams). A key row: its id. A title index row: its id and gram.
+std::vector<Trigger> markTriggers(const QString& on, const SearchKeyTable& k, const QString& newId,
+                                  const QString& oldId, const QString& newGram, const QString& oldGram,
+                                  const QString& oldTitle) {
+    const QString table = sqlText(QLatin1String(k.table));
+    const QString into =
+        QStringLiteral("INSERT INTO %1 (tabla, id, trigrama, antes) VALUES ").arg(quoted(kWaiting));
+    const auto row = [&](const QString& id, const QString& gram, const QString& title) {
+        return QStringLiteral("(%1, %2, %3, %4)").arg(table, id, gram, title);
+    };
+    const auto trigger = [&](const char* suffix, const char* event, const QString& values) {
+        const QString name = on + QStringLiteral("_marca_") + QLatin1String(suffix);
+        return Trigger{name, QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN %4%5; END")
+                                 .arg(quoted(name), QLatin1String(event), quoted(on), into, values)};
+    };
+    return {
+        trigger("ins", "INSERT", row(newId, newGram, QStringLiteral("NULL"))),
+        trigger("upd", "UPDATE",
+                row(oldId, oldGram, oldTitle) + QStringLiteral(", ") +
+                    row(newId, newGram, QStringLiteral("NULL"))),
+        trigger("del", "DELETE", row(oldId, oldGram, oldTitle)),
+    };
+}
+
+std::vector<Trigger> rowMarkTriggers(const SearchKeyTable& k) {
+    const QString oldTitle =
+        k.trigramColumn ? QStringLiteral("OLD.") + quoted(k.trigramColumn) : QStringLiteral("NULL");
+    return markTriggers(QLatin1String(k.table), k, QStringLiteral("NEW.rowid"), QStringLiteral("OLD.rowid"),
+                        QStringLiteral("NULL"), QStringLiteral("NULL"), oldTitle);
+}
+
+std::vector<Trigger> keyRowMarkTriggers(const SearchKeyTable& k) {
+    return markTriggers(QLatin1String(k.keyTable), k, QStringLiteral("NEW.id"), QStringLiteral("OLD.id"),
+                        QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"));
+}
+
+std::vector<Trigger> gramMarkTriggers(const SearchKeyTable& k) {
+    return markTriggers(schema::trigramTable(k), k, QStringLiteral("NEW.id"), QStringLiteral("OLD.id"),
+                        QStringLiteral("NEW.trigrama"), QStringLiteral("OLD.trigrama"),
+                        QStringLiteral("NULL"));
+}
+
+std::vector<Trigger> namedTriggers(const QStringList& statements) {
+    std::vector<Trigger> out;
+    for (const QString& sql : statements)
+        out.emplace_back(sql.section(QLatin1Char('"'), 1, 1), sql);
+    return out;
+}
+
+// ---- reading and writing the file -----------------------------------------------------------
 
 struct Query {
     sqlite3_stmt* st = nullptr;
@@ -342,6 +361,182 @@ struct Query {
     Query& operator=(const Query&) = delete;
     bool row() { return st && sqlite3_step(st) == SQLITE_ROW; }
 };
+
+bool hasObject(sqlite3* db, const char* type, const QString& name) {
+    Query q(db, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = ? AND name = ?"));
+    if (!q.st) return false;
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(q.st, 1, type, -1, SQLITE_STATIC);
+    sqlite3_bind_text(q.st, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    return q.row();
+}
+
+qint64 countOf(sqlite3* db, const QString& sql) {
+    Query q(db, sql);
+    return q.row() ? sqlite3_column_int64(q.st, 0) : -1;
+}
+
+// A title index is built when its gram table and the count of each gram stand; a gram table alone
+// is an index still to be built (buildTitleIndexes), which the program's writes keep nothing in.
+bool titleIndexBuilt(sqlite3* db, const SearchKeyTable& k) {
+    return k.trigramColumn && hasObject(db, "table", schema::trigramTable(k)) &&
+           hasObject(db, "table", schema::trigramCountTable(k));
+}
+
+// An index to be built has no counts and no triggers: a count trigger left from a built index
+// would fail every write of a title.
+bool titleIndexToBuild(sqlite3* db, const SearchKeyTable& k) {
+    if (!k.trigramColumn || !hasObject(db, "table", schema::trigramTable(k)) ||
+        hasObject(db, "table", schema::trigramCountTable(k)))
+        return false;
+    Query q(db, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?"));
+    const QByteArray grams = schema::trigramTable(k).toUtf8();
+    if (!q.st) return false;
+    sqlite3_bind_text(q.st, 1, grams.constData(), int(grams.size()), SQLITE_TRANSIENT);
+    return !q.row();
+}
+
+// Every trigger of the file as this version makes it: the schema's rules, and the bookkeeping of
+// the key tables (the marks of written rows, and the counts of a built title index's grams).
+std::vector<Trigger> expectedTriggers(sqlite3* db) {
+    std::vector<Trigger> out;
+    for (const auto& [name, sql] : schema::fileTriggers())
+        out.emplace_back(name, sql);
+    for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        for (auto&& t : rowMarkTriggers(k))
+            out.push_back(std::move(t));
+        for (auto&& t : keyRowMarkTriggers(k))
+            out.push_back(std::move(t));
+        if (titleIndexBuilt(db, k)) {
+            for (auto&& t : namedTriggers(trigramCountTriggers(k)))
+                out.push_back(std::move(t));
+            for (auto&& t : gramMarkTriggers(k))
+                out.push_back(std::move(t));
+        }
+    }
+    return out;
+}
+
+// The expected triggers that the file lacks or holds changed.
+QStringList triggersNotInPlace(sqlite3* db) {
+    std::map<QString, QString> stored;
+    {
+        Query q(db, QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger'"));
+        while (q.row())
+            stored[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 0)))] =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 1)));
+    }
+    QStringList out;
+    for (const auto& [name, sql] : expectedTriggers(db))
+        if (const auto it = stored.find(name); it == stored.end() || it->second != sql) out << name;
+    return out;
+}
+
+int putTriggersInPlace(sqlite3* db) {
+    const QStringList missing = triggersNotInPlace(db);
+    for (const auto& [name, sql] : expectedTriggers(db)) {
+        if (!missing.contains(name)) continue;
+        if (int rc = exec(db, QStringLiteral("DROP TRIGGER IF EXISTS main.%1").arg(quoted(name))); rc != SQLITE_OK)
+            return rc;
+        if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+bool waitingListInPlace(sqlite3* db) {
+    QStringList columns;
+    Query q(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE schema = 'main'"));
+    if (!q.st) return false;
+    const QByteArray n = kWaiting.toUtf8();
+    sqlite3_bind_text(q.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    while (q.row())
+        columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 0)));
+    return columns == QStringList{QStringLiteral("n"), QStringLiteral("tabla"), QStringLiteral("id"),
+                                  QStringLiteral("trigrama"), QStringLiteral("antes")};
+}
+
+// ---- the title index ------------------------------------------------------------------------
+
+using GramRows = std::vector<std::pair<std::int64_t, std::int64_t>>; // gram, row id
+
+// The gram rows of every title, sorted and without repeats: the grams of es_trigramas, the same the
+// triggers write. Sorted here and written in gram order, each table is written once from its first
+// page to its last whatever its size: SQLite's own sort of millions of rows spills to files and
+// costs ten times as much.
+int readGrams(sqlite3* db, const SearchKeyTable& k, GramRows& rows, const std::function<bool()>& stop = {}) {
+    rows.clear();
+    Query q(db, QStringLiteral("SELECT g.value, t.rowid FROM main.%1 t, es_trigramas(t.%2) g")
+                    .arg(quoted(k.table), quoted(k.trigramColumn)));
+    if (!q.st) return sqlite3_errcode(db);
+    int rc;
+    while ((rc = sqlite3_step(q.st)) == SQLITE_ROW) {
+        rows.emplace_back(sqlite3_column_int64(q.st, 0), sqlite3_column_int64(q.st, 1));
+        if (stop && rows.size() % 65536 == 0 && stop()) return SQLITE_INTERRUPT;
+    }
+    if (rc != SQLITE_DONE) return rc;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return SQLITE_OK;
+}
+
+// Writes rows [from, to) of the grams into `grams`, in the caller's transaction.
+int writeGrams(sqlite3* db, const QString& grams, const GramRows& rows, std::size_t from, std::size_t to) {
+    Query q(db, QStringLiteral("INSERT INTO main.%1 (trigrama, id) VALUES (?, ?)").arg(quoted(grams)));
+    if (!q.st) return sqlite3_errcode(db);
+    for (std::size_t i = from; i < to; ++i) {
+        sqlite3_bind_int64(q.st, 1, rows[i].first);
+        sqlite3_bind_int64(q.st, 2, rows[i].second);
+        if (sqlite3_step(q.st) != SQLITE_DONE) return sqlite3_errcode(db);
+        sqlite3_reset(q.st);
+    }
+    return SQLITE_OK;
+}
+
+// Writes the count of each gram of the rows into `counts`, in the caller's transaction.
+int writeCounts(sqlite3* db, const QString& counts, const GramRows& rows) {
+    Query q(db, QStringLiteral("INSERT INTO main.%1 (trigrama, filas) VALUES (?, ?)").arg(quoted(counts)));
+    if (!q.st) return sqlite3_errcode(db);
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t end = i;
+        while (end < rows.size() && rows[end].first == rows[i].first)
+            ++end;
+        sqlite3_bind_int64(q.st, 1, rows[i].first);
+        sqlite3_bind_int64(q.st, 2, qint64(end - i));
+        if (sqlite3_step(q.st) != SQLITE_DONE) return sqlite3_errcode(db);
+        sqlite3_reset(q.st);
+        i = end;
+    }
+    return SQLITE_OK;
+}
+
+// The title index made again from the titles: at once when they are few, else left to be built
+// (an empty gram table, no counts) by buildTitleIndexes.
+int makeTitleIndex(sqlite3* db, const SearchKeyTable& k) {
+    QStringList statements{
+        QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoted(schema::trigramTable(k))),
+        QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoted(schema::trigramCountTable(k))),
+        trigramTableSql(k).at(0),
+    };
+    for (const QString& sql : statements)
+        if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+    const qint64 titles = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)));
+    if (titles < 0) return sqlite3_errcode(db);
+    if (titles > g_titlesBuiltAtOnce.load()) {
+        qCDebug(lcDatabase, "the title index of %s (%lld titles) is left to be built", k.table, titles);
+        return SQLITE_OK;
+    }
+    QElapsedTimer took;
+    took.start();
+    GramRows rows;
+    int rc = readGrams(db, k, rows);
+    if (rc == SQLITE_OK) rc = exec(db, trigramTableSql(k).at(1));
+    if (rc == SQLITE_OK) rc = writeGrams(db, schema::trigramTable(k), rows, 0, rows.size());
+    if (rc == SQLITE_OK) rc = writeCounts(db, schema::trigramCountTable(k), rows);
+    qCDebug(lcDatabase, "%lld ms: the title index of %s", took.elapsed(), k.table);
+    return rc;
+}
+
+// ---- comparing ------------------------------------------------------------------------------
 
 struct Sums {
     bool read = false;
@@ -362,20 +557,12 @@ Sums sumsOf(sqlite3* db, const QString& sql) {
     return s;
 }
 
-bool hasObject(sqlite3* db, const char* type, const QString& name) {
-    Query q(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"));
-    if (!q.st) return false;
-    const QByteArray n = name.toUtf8();
-    sqlite3_bind_text(q.st, 1, type, -1, SQLITE_STATIC);
-    sqlite3_bind_text(q.st, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-    return q.row();
-}
-
-// The key table has the columns this version writes (an older file's lacks the print).
+// The key table has the columns and indexes this version writes (an older file's lacks the print).
 bool hasCurrentShape(sqlite3* db, const SearchKeyTable& k) {
+    if (!hasObject(db, "table", QLatin1String(k.keyTable))) return false;
     QStringList found;
     {
-        Query q(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        Query q(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE schema = 'main'"));
         if (!q.st) return false;
         sqlite3_bind_text(q.st, 1, k.keyTable, -1, SQLITE_STATIC);
         while (q.row())
@@ -392,61 +579,250 @@ bool hasCurrentShape(sqlite3* db, const SearchKeyTable& k) {
     return true;
 }
 
-// Whether the key table (and its trigrams) hold exactly what the table's rows call for: the same
-// rows, each with the print of the columns its keys come from and the same copied values.
-bool inStep(sqlite3* db, const SearchKeyTable& k) {
-    if (!hasObject(db, "table", QLatin1String(k.keyTable)) || !hasCurrentShape(db, k)) return false;
+// Whether the key table holds exactly what the table's rows call for: the same rows, each with the
+// print of the columns its keys come from and the same copied values.
+bool keysInStep(sqlite3* db, const SearchKeyTable& k, Sums* keyedOut = nullptr) {
+    if (!hasCurrentShape(db, k)) return false;
     const QStringList copies = copiedColumns(k);
     const QString tail =
         copies.isEmpty() ? QString() : QStringLiteral(", ") + copies.join(QStringLiteral(", "));
     const QString trigramCount =
         k.trigramColumn ? QStringLiteral(", coalesce(sum(%1), 0)").arg(quoted(kTrigramsColumn)) : QString();
     const Sums rows =
-        sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(%1, rowid, %2%3) FROM %4")
+        sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(%1, rowid, %2%3) FROM main.%4")
                        .arg(sourceColumns(k).size())
                        .arg(sourceColumns(k).join(QStringLiteral(", ")), tail, quoted(k.table)));
-    Sums keyed = sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(0, id, %1%2)%3 FROM %4")
-                                .arg(quoted(kPrintColumn), tail, trigramCount, quoted(k.keyTable)));
-    if (!k.trigramColumn) return rows == keyed;
-    // Every key row counts the trigrams of its title: the trigram table holds as many rows, and
-    // the count of each trigram adds up to them.
-    if (!rows.read || !keyed.read || rows.rows != keyed.rows || rows.print != keyed.print) return false;
-    const QString grams = schema::trigramTable(k), counts = schema::trigramCountTable(k);
-    if (!hasObject(db, "table", grams) || !hasObject(db, "table", counts)) return false;
-    for (const QString& trigger : trigramCountTriggers(k))
-        if (!hasObject(db, "trigger", trigger.section(QLatin1Char('"'), 1, 1))) return false;
-    // The counts of the trigrams (kept by triggers of the file, which any tool runs) stand for the
-    // trigram rows: a few thousand rows are read instead of millions. A trigram no title holds any
-    // more keeps its count of 0.
-    Query g(db, QStringLiteral("SELECT coalesce(sum(filas), 0), count(*) FILTER (WHERE filas < 0) FROM %1")
-                    .arg(quoted(counts)));
+    const Sums keyed = sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(0, id, %1%2)%3 FROM main.%4")
+                                      .arg(quoted(kPrintColumn), tail, trigramCount, quoted(k.keyTable)));
+    if (keyedOut) *keyedOut = keyed;
+    return rows.read && keyed.read && rows.rows == keyed.rows && rows.print == keyed.print;
+}
+
+// Whether a built title index holds as many gram rows as the key rows count for their titles: the
+// counts of the grams (kept by triggers of the file, which any tool runs) stand for the gram rows,
+// so a few thousand rows are read instead of millions. A gram no title holds any more keeps its
+// count of 0.
+bool titlesInStep(sqlite3* db, const SearchKeyTable& k, const Sums& keyed) {
+    if (!keyed.read) return false;
+    Query g(db, QStringLiteral("SELECT coalesce(sum(filas), 0), count(*) FILTER (WHERE filas < 0) FROM main.%1")
+                    .arg(quoted(schema::trigramCountTable(k))));
     if (!g.row()) return false;
     return sqlite3_column_int64(g.st, 0) == keyed.trigrams && sqlite3_column_int64(g.st, 1) == 0;
 }
 
 int rebuildOne(sqlite3* db, const SearchKeyTable& k) {
     QStringList statements;
-    statements << QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(k.keyTable));
-    if (k.trigramColumn)
-        statements << QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(schema::trigramTable(k)))
-                   << QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(schema::trigramCountTable(k)));
+    statements << QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoted(k.keyTable));
     statements << createKeyTable(k) << writeKeyRows(k, {}, false) << keyIndexes(k);
-    if (k.trigramColumn) statements << trigramTableSql(k);
     for (const QString& sql : statements) {
         QElapsedTimer took;
         took.start();
         if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
         qCDebug(lcDatabase, "%lld ms: %s", took.elapsed(), qUtf8Printable(sql.left(120)));
     }
-    if (!k.trigramColumn) return SQLITE_OK;
+    return k.trigramColumn ? makeTitleIndex(db, k) : SQLITE_OK;
+}
+
+// One statement run once for each of many values bound to it.
+struct Each {
+    Query q;
+    Each(sqlite3* db, const QString& sql) : q(db, sql) {}
+    int run(std::int64_t a, std::optional<std::int64_t> b = std::nullopt) {
+        if (!q.st) return SQLITE_ERROR;
+        sqlite3_bind_int64(q.st, 1, a);
+        if (b) sqlite3_bind_int64(q.st, 2, *b);
+        const int rc = sqlite3_step(q.st);
+        sqlite3_reset(q.st);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+    }
+};
+
+// Keys again the rows of `k` noted as written: each noted row's key row made again from the row
+// (or removed with it); on a built title index, the gram rows a tool wrote or removed and those of
+// the titles the rows had removed, then the grams of each noted row's title written. Every
+// statement reads and writes by key (a row id, a gram and row id), so the cost follows what waits.
+int keyAgain(sqlite3* db, const SearchKeyTable& k) {
+    const QString table = sqlText(QLatin1String(k.table));
+    std::vector<std::int64_t> ids;
+    {
+        Query noted(db, QStringLiteral("SELECT DISTINCT id FROM temp.claves_ahora WHERE tabla = %1").arg(table));
+        while (noted.row())
+            ids.push_back(sqlite3_column_int64(noted.st, 0));
+        if (!noted.st) return sqlite3_errcode(db);
+    }
+    if (ids.empty()) return SQLITE_OK;
+    const bool titles = titleIndexBuilt(db, k);
+    if (titles) {
+        Query noted(db, QStringLiteral("SELECT trigrama, id FROM temp.claves_ahora WHERE tabla = %1 AND trigrama IS "
+                                       "NOT NULL UNION SELECT g.value, p.id FROM temp.claves_ahora p, "
+                                       "es_trigramas(p.antes) g WHERE p.tabla = %1 AND p.antes IS NOT NULL")
+                            .arg(table));
+        GramRows wrong;
+        while (noted.row())
+            wrong.emplace_back(sqlite3_column_int64(noted.st, 0), sqlite3_column_int64(noted.st, 1));
+        if (!noted.st) return sqlite3_errcode(db);
+        Each drop(db, QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ? AND id = ?")
+                          .arg(quoted(schema::trigramTable(k))));
+        for (const auto& [gram, id] : wrong)
+            if (int rc = drop.run(gram, id); rc != SQLITE_OK) return rc;
+    }
+    Each dropKeys(db, QStringLiteral("DELETE FROM main.%1 WHERE id = ?").arg(quoted(k.keyTable)));
+    Each writeKeys(db, writeKeyRows(k, QStringLiteral("rowid = ?1"), true));
+    std::optional<Each> writeGrams;
+    if (titles)
+        writeGrams.emplace(db, QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) SELECT g.value, t.rowid "
+                                              "FROM main.%2 t, es_trigramas(t.%3) g WHERE t.rowid = ?1")
+                                   .arg(quoted(schema::trigramTable(k)), quoted(k.table), quoted(k.trigramColumn)));
+    for (const std::int64_t id : ids) {
+        if (int rc = dropKeys.run(id); rc != SQLITE_OK) return rc;
+        if (int rc = writeKeys.run(id); rc != SQLITE_OK) return rc;
+        if (writeGrams)
+            if (int rc = writeGrams->run(id); rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+// ---- building a title index beside the program ----------------------------------------------
+
+// A write transaction of the builder's: taken when the program's own write is done.
+struct Write {
+    sqlite3* db;
+    bool open = false;
+    explicit Write(sqlite3* d) : db(d) {
+        open = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    int commit() {
+        if (!open) return SQLITE_BUSY;
+        open = false;
+        const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+    ~Write() {
+        if (open) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+};
+
+// The print of every key row: what the builder compares, before and after its read, to find the
+// titles written meanwhile (the program's own writes keep the key rows).
+std::unordered_map<std::int64_t, std::int64_t> printsOf(sqlite3* db, const SearchKeyTable& k) {
+    std::unordered_map<std::int64_t, std::int64_t> out;
+    Query q(db, QStringLiteral("SELECT id, %1 FROM main.%2").arg(quoted(kPrintColumn), quoted(k.keyTable)));
+    while (q.row())
+        out[sqlite3_column_int64(q.st, 0)] = sqlite3_column_int64(q.st, 1);
+    return out;
+}
+
+constexpr std::size_t kGramsPerWrite = 200000;
+
+int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const std::function<bool()>& stop,
+                    const std::function<void()>& afterReading) {
+    const QString grams = schema::trigramTable(k), counts = schema::trigramCountTable(k);
+    const QString newGrams = grams + QStringLiteral("_nuevos"), newCounts = counts + QStringLiteral("_nuevos");
+    const auto dropNew = [&] {
+        return exec(db, QStringLiteral("DROP TABLE IF EXISTS main.%1; DROP TABLE IF EXISTS main.%2")
+                            .arg(quoted(newGrams), quoted(newCounts)));
+    };
+    {
+        Write w(db);
+        if (!w.open) return sqlite3_errcode(db);
+        if (!titleIndexToBuild(db, k) || !hasCurrentShape(db, k)) return SQLITE_OK;
+        QStringList tables = trigramTableSql(k);
+        tables[0].replace(quoted(grams), quoted(newGrams));
+        tables[1].replace(quoted(counts), quoted(newCounts));
+        int rc = dropNew();
+        for (const QString& sql : tables)
+            if (rc == SQLITE_OK) rc = exec(db, sql);
+        if (rc == SQLITE_OK) rc = w.commit();
+        if (rc != SQLITE_OK) return rc;
+    }
     QElapsedTimer took;
     took.start();
-    if (int rc = fillTrigrams(db, k); rc != SQLITE_OK) return rc;
-    qCDebug(lcDatabase, "%lld ms: the trigrams of %s", took.elapsed(), k.table);
-    // The counts follow the trigram rows from now on.
-    for (const QString& sql : trigramCountTriggers(k))
+    GramRows rows;
+    std::unordered_map<std::int64_t, std::int64_t> printsRead;
+    {
+        if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return rc;
+        printsRead = printsOf(db, k);
+        const int rc = readGrams(db, k, rows, stop);
+        exec(db, QStringLiteral("COMMIT"));
+        if (rc == SQLITE_INTERRUPT) {
+            Write w(db);
+            if (w.open && dropNew() == SQLITE_OK) w.commit();
+            return SQLITE_OK;
+        }
+        if (rc != SQLITE_OK) return rc;
+    }
+    qCDebug(lcDatabase, "%lld ms: the titles of %s read (%zu grams)", took.elapsed(), k.table, rows.size());
+    if (afterReading) afterReading();
+    const auto stopped = [&] {
+        if (!stop || !stop()) return false;
+        Write w(db);
+        if (w.open && dropNew() == SQLITE_OK) w.commit();
+        return true;
+    };
+    for (std::size_t from = 0; from < rows.size(); from += kGramsPerWrite) {
+        if (stopped()) return SQLITE_OK;
+        Write w(db);
+        int rc = w.open ? writeGrams(db, newGrams, rows, from, std::min(rows.size(), from + kGramsPerWrite))
+                        : sqlite3_errcode(db);
+        if (rc == SQLITE_OK) rc = w.commit();
+        if (rc != SQLITE_OK) return rc;
+    }
+    if (stopped()) return SQLITE_OK;
+    {
+        Write w(db);
+        int rc = w.open ? writeCounts(db, newCounts, rows) : sqlite3_errcode(db);
+        if (rc == SQLITE_OK) rc = w.commit();
+        if (rc != SQLITE_OK) return rc;
+    }
+    qCDebug(lcDatabase, "%lld ms: the title index of %s written", took.elapsed(), k.table);
+    if (stopped()) return SQLITE_OK;
+
+    Write w(db);
+    if (!w.open) return sqlite3_errcode(db);
+    // Another copy of the program may have built it, or a start made the key table again.
+    if (!titleIndexToBuild(db, k) || !hasCurrentShape(db, k) || !hasObject(db, "table", newCounts)) {
+        int rc = dropNew();
+        return rc == SQLITE_OK ? w.commit() : rc;
+    }
+    // The titles written since the read: their key rows' prints changed, came or went.
+    const auto printsNow = printsOf(db, k);
+    std::unordered_set<std::int64_t> written;
+    for (const auto& [id, print] : printsNow)
+        if (const auto it = printsRead.find(id); it == printsRead.end() || it->second != print) written.insert(id);
+    for (const auto& [id, print] : printsRead)
+        if (!printsNow.count(id)) written.insert(id);
+    QStringList statements{
+        QStringLiteral("DROP TABLE main.%1").arg(quoted(grams)),
+        QStringLiteral("ALTER TABLE main.%1 RENAME TO %2").arg(quoted(newGrams), quoted(grams)),
+        QStringLiteral("ALTER TABLE main.%1 RENAME TO %2").arg(quoted(newCounts), quoted(counts)),
+    };
+    for (const QString& sql : statements)
         if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
-    return SQLITE_OK;
+    if (int rc = putTriggersInPlace(db); rc != SQLITE_OK) return rc;
+    if (!written.empty()) {
+        Query drop(db, QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ? AND id = ?").arg(quoted(grams)));
+        Query add(db, QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) SELECT g.value, t.rowid FROM "
+                                     "main.%2 t, es_trigramas(t.%3) g WHERE t.rowid = ?")
+                          .arg(quoted(grams), quoted(k.table), quoted(k.trigramColumn)));
+        if (!drop.st || !add.st) return sqlite3_errcode(db);
+        for (const auto& [gram, id] : rows) {
+            if (!written.count(id)) continue;
+            sqlite3_bind_int64(drop.st, 1, gram);
+            sqlite3_bind_int64(drop.st, 2, id);
+            if (sqlite3_step(drop.st) != SQLITE_DONE) return sqlite3_errcode(db);
+            sqlite3_reset(drop.st);
+        }
+        for (const std::int64_t id : written) {
+            sqlite3_bind_int64(add.st, 1, id);
+            if (sqlite3_step(add.st) != SQLITE_DONE) return sqlite3_errcode(db);
+            sqlite3_reset(add.st);
+        }
+    }
+    const int rc = w.commit();
+    qCDebug(lcDatabase, "%lld ms: the title index of %s in place (%zu titles written meanwhile)", took.elapsed(),
+            k.table, written.size());
+    return rc;
 }
 
 } // namespace
@@ -467,44 +843,106 @@ KeyState compare(sqlite3* db) {
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         QElapsedTimer took;
         took.start();
-        if (!inStep(db, k)) state.staleTables << QLatin1String(k.keyTable);
+        Sums keyed;
+        if (!keysInStep(db, k, &keyed)) {
+            state.staleTables << QLatin1String(k.keyTable);
+        } else if (k.trigramColumn) {
+            if (titleIndexToBuild(db, k))
+                state.titleIndexesToBuild << schema::trigramTable(k);
+            else if (!titleIndexBuilt(db, k) || !titlesInStep(db, k, keyed))
+                state.staleTables << schema::trigramTable(k);
+        }
         qCDebug(lcDatabase, "%lld ms: %s compared", took.elapsed(), k.keyTable);
     }
-    for (const auto& [name, sql] : schema::fileTriggers()) {
-        Query q(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"));
-        const QByteArray n = name.toUtf8();
-        if (q.st) sqlite3_bind_text(q.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-        if (!q.row() || QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 0))) != sql)
-            state.missingTriggers << name;
-    }
+    if (!waitingListInPlace(db)) state.staleTables << kWaiting;
+    state.missingTriggers = triggersNotInPlace(db);
     state.checked = true;
     return state;
 }
 
+Bookkeeping look(sqlite3* db) {
+    Bookkeeping b;
+    bool sound = waitingListInPlace(db);
+    for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        sound = sound && hasCurrentShape(db, k);
+        if (k.trigramColumn && !titleIndexBuilt(db, k)) {
+            if (titleIndexToBuild(db, k))
+                b.titleIndexesToBuild << schema::trigramTable(k);
+            else
+                sound = false;
+        }
+    }
+    sound = sound && triggersNotInPlace(db).isEmpty();
+    b.sound = sound;
+    if (sound) b.waiting = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(kWaiting)));
+    return b;
+}
+
+int keyWaitingRows(sqlite3* db) {
+    QElapsedTimer took;
+    took.start();
+    int rc = exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.claves_ahora; CREATE TEMP TABLE claves_ahora AS "
+                                     "SELECT tabla, id, trigrama, antes FROM main.%1")
+                          .arg(quoted(kWaiting)));
+    for (const SearchKeyTable& k : schema::searchKeyTables())
+        if (rc == SQLITE_OK) rc = keyAgain(db, k);
+    // What the keying wrote was noted too: the list ends empty.
+    if (rc == SQLITE_OK)
+        rc = exec(db, QStringLiteral("DELETE FROM main.%1; DROP TABLE temp.claves_ahora").arg(quoted(kWaiting)));
+    qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
+    return rc;
+}
+
+void setTitlesBuiltAtOnce(qint64 rows) {
+    g_titlesBuiltAtOnce = rows;
+}
+
+qint64 titlesBuiltAtOnce() {
+    return g_titlesBuiltAtOnce.load();
+}
+
+int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
+                      const std::function<void()>& afterReading) {
+    for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        if (!k.trigramColumn) continue;
+        if (stop && stop()) return SQLITE_OK;
+        if (int rc = buildTitleIndex(db, k, stop, afterReading); rc != SQLITE_OK) {
+            logEngineFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
+                             QStringLiteral("Preparar el índice de títulos de %1").arg(QLatin1String(k.table)));
+            return rc;
+        }
+    }
+    return SQLITE_OK;
+}
+
 int rebuild(sqlite3* db, const KeyState& state, const Progress& progress) {
-    const int total = int(state.staleTables.size()) + (state.missingTriggers.isEmpty() ? 0 : 1);
+    // The triggers are put back with the tables; alone, they are a step of their own.
+    const bool triggersAlone = state.staleTables.isEmpty() && !state.missingTriggers.isEmpty();
+    const int total = std::max<int>(1, int(state.staleTables.size()));
     int done = 0;
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
-        if (!state.staleTables.contains(QLatin1String(k.keyTable))) continue;
+        const bool keysStale = state.staleTables.contains(QLatin1String(k.keyTable));
+        const bool titlesStale = k.trigramColumn && state.staleTables.contains(schema::trigramTable(k));
+        if (!keysStale && !titlesStale) continue;
         if (progress)
             progress(QStringLiteral("Preparando las claves de búsqueda y de los listados (%1)…")
                          .arg(QLatin1String(k.table)),
                      done, total);
-        if (int rc = rebuildOne(db, k); rc != SQLITE_OK) return rc;
-        ++done;
+        if (int rc = keysStale ? rebuildOne(db, k) : makeTitleIndex(db, k); rc != SQLITE_OK) return rc;
+        done += int(keysStale) + int(titlesStale);
     }
-    if (!state.missingTriggers.isEmpty()) {
-        if (progress) progress(QStringLiteral("Restituyendo las reglas de la base de datos…"), done, total);
-        for (const auto& [name, sql] : schema::fileTriggers()) {
-            if (!state.missingTriggers.contains(name)) continue;
-            if (int rc = exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoted(name)));
-                rc != SQLITE_OK)
-                return rc;
+    if (state.staleTables.contains(kWaiting)) {
+        for (const QString& sql : {QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoted(kWaiting)), kWaitingSql})
             if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
-        }
         ++done;
     }
-    if (progress) progress(QString(), done, total);
+    if (progress && triggersAlone)
+        progress(QStringLiteral("Restituyendo las reglas de la base de datos…"), done, total);
+    // Every trigger, those of the tables just made included, as this version makes it.
+    if (int rc = putTriggersInPlace(db); rc != SQLITE_OK) return rc;
+    // Every key table is in step now: nothing waits.
+    if (int rc = exec(db, QStringLiteral("DELETE FROM main.%1").arg(quoted(kWaiting))); rc != SQLITE_OK) return rc;
+    if (progress) progress(QString(), total, total);
     return SQLITE_OK;
 }
 
@@ -554,6 +992,11 @@ int installConnectionTriggers(sqlite3* db) {
             << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 BEGIN %3 END")
                    .arg(quoted(gramsName + QStringLiteral("_del")), table, deleteOld);
     }
+    // This connection keys what it writes as it writes it: the marks its writes leave for the next
+    // start are taken back at once (whichever trigger of a write runs first).
+    statements << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"claves_pendientes_propias\" AFTER INSERT ON "
+                                 "main.%1 BEGIN DELETE FROM %1 WHERE n = NEW.n; END")
+                      .arg(quoted(kWaiting));
     for (const QString& sql : statements)
         if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
     return SQLITE_OK;

@@ -8,8 +8,14 @@
 //   - each key row holds a print (a hash) of the columns its keys come from, so that a check of a
 //     few sums over the rows (compare) tells whether the key tables are in step with their tables,
 //     rows added, changed or removed by another program included;
-//   - at every start the key tables that are not in step are made again from their rows (rebuild),
-//     and `torvane --check` names them.
+//   - triggers of the file, in plain SQL that any tool runs, note in `claves_pendientes` every row
+//     written (to a table, a key table or a title index) by whatever program: the start keys those
+//     rows again (keyWaitingRows), so that it reads no more than what was written since;
+//   - a start that finds the bookkeeping itself touched (a key table, a trigger or the list of
+//     waiting rows gone or changed) compares every key table with its rows (compare) and makes again
+//     those that are not in step (rebuild); `torvane --check` always compares and names them;
+//   - a large title index is built after the start, on a connection of its own (buildTitleIndexes),
+//     while the title search reads the titles themselves.
 
 #include <QString>
 #include <QStringList>
@@ -26,8 +32,9 @@ int registerFunctions(sqlite3* db);
 
 struct KeyState {
     bool checked = false;        // the file could be read and compared
-    QStringList staleTables;     // key tables missing or out of step with their tables
+    QStringList staleTables;     // key tables (or title indexes) missing or out of step with their tables
     QStringList missingTriggers; // triggers of the file that are gone or were changed
+    QStringList titleIndexesToBuild; // title indexes not built yet (the search reads the titles)
     [[nodiscard]] bool inStep() const {
         return checked && staleTables.isEmpty() && missingTriggers.isEmpty();
     }
@@ -37,12 +44,40 @@ struct KeyState {
 // with those the schema makes. Reads only.
 [[nodiscard]] KeyState compare(sqlite3* db);
 
+// What a start reads without reading rows: whether the key tables, their triggers and the list of
+// waiting rows stand as this version makes them (`sound`), how many rows wait to be keyed again,
+// and the title indexes not built yet. Reads only, in a few milliseconds at any size.
+struct Bookkeeping {
+    bool sound = false;
+    qint64 waiting = 0;
+    QStringList titleIndexesToBuild;
+};
+[[nodiscard]] Bookkeeping look(sqlite3* db);
+
+// Keys again every row noted as written since the last start, and empties the list. Runs inside the
+// caller's write transaction, on a file whose bookkeeping is sound.
+int keyWaitingRows(sqlite3* db);
+
+// A title index of up to this many titles is built at once with its key table; a larger one is left
+// to buildTitleIndexes (the title search reads the titles until it is ready).
+void setTitlesBuiltAtOnce(qint64 rows);
+[[nodiscard]] qint64 titlesBuiltAtOnce();
+
+// Builds every title index not built yet, on `db`, a connection of its own to the file (with the
+// functions of registerOn and registerFunctions): the titles are read in one read transaction, the
+// index is written into tables of its own in short write transactions (the program's own writes go
+// on meanwhile), and takes the place of the unbuilt one in a last short transaction that first keys
+// again the titles written since the read. `stop` is asked between steps; a stopped build leaves
+// the file as it was. `afterReading` (tests) runs once the titles are read.
+int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
+                      const std::function<void()>& afterReading = {});
+
 // What a long step of the start is doing, for a progress window: `what` in Spanish, `done` of
 // `total` parts (total 0 while the size is not known).
 using Progress = std::function<void(const QString& what, int done, int total)>;
 
 // Makes again the key tables the state names, from their rows, and puts back the triggers it names,
-// in one transaction. Returns an SQLite result code.
+// in the caller's transaction; the list of waiting rows is emptied. Returns an SQLite result code.
 int rebuild(sqlite3* db, const KeyState& state, const Progress& progress = {});
 
 // The temporary triggers of this connection that keep the key rows of every row it writes.

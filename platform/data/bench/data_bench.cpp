@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -373,25 +374,49 @@ BENCHMARK(BM_CheckFileFull)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 // Opening a firm's file saved by the previous version (schema 7): the whole conversion, from the
-// open to the file ready (every key table made from the rows), on a fresh copy of the file each
-// round, as a firm opens it once. The goal is linear time: 3 s at 50,000 clients, 12 s at 200,000.
+// open to the file ready for the login (every key table made from the rows), on a fresh copy of the
+// file each round, as a firm opens it once. The goal is linear time: 3 s at 50,000 clients, 12 s at
+// 200,000. Ours builds a large title index after the open, beside the program (the title search
+// reads the titles meanwhile); the peer is the same conversion building it within the open, as the
+// previous release did. Counters: each side's open (median), and the time from our open to the
+// title index in place.
 // Run: build/platform/data/data_bench --benchmark_filter=ConvertFormatSeven
-void BM_ConvertFormatSevenFirm(benchmark::State& state) {
+void BM_ConvertFormatSevenFirm_vs_IndexWithinTheOpen(benchmark::State& state) {
     const int clients = int(state.range(0));
     const bench::Firm& firm = bench::formatSevenFirmOf(clients);
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
-    for (auto _ : state) {
-        state.PauseTiming();
+    const qint64 atOnce = data::keys::titlesBuiltAtOnce();
+    std::vector<double> ours, peer, indexReady;
+    bool oursFirst = true;
+    const auto convert = [&](bool withinTheOpen) {
         QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-wal"));
+        QFile::remove(copy + QStringLiteral("-shm"));
         if (!QFile::copy(firm.path, copy)) std::abort();
-        state.ResumeTiming();
+        data::keys::setTitlesBuiltAtOnce(withinTheOpen ? std::numeric_limits<qint64>::max() : atOnce);
+        const double t0 = bench::clockMs(CLOCK_MONOTONIC);
         data::Connection c;
         if (auto r = c.open(copy); !r.ok()) state.SkipWithError(qPrintable(r.message()));
+        const double opened = bench::clockMs(CLOCK_MONOTONIC);
+        (withinTheOpen ? peer : ours).push_back(opened - t0);
+        c.waitForBackgroundWork();
+        if (!withinTheOpen) indexReady.push_back(bench::clockMs(CLOCK_MONOTONIC) - t0);
+    };
+    for (auto _ : state) {
+        convert(!oursFirst);
+        convert(oursFirst);
+        oursFirst = !oursFirst;
     }
+    data::keys::setTitlesBuiltAtOnce(atOnce);
     state.counters["clients"] = clients;
+    state.counters["ours_open_ms"] = bench::medianOf(ours);
+    state.counters["peer_open_ms"] = bench::medianOf(peer);
+    state.counters["ours_index_ready_ms"] = bench::medianOf(indexReady);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
-BENCHMARK(BM_ConvertFormatSevenFirm)
+BENCHMARK(BM_ConvertFormatSevenFirm_vs_IndexWithinTheOpen)
     ->Arg(50000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
@@ -399,9 +424,10 @@ BENCHMARK(BM_ConvertFormatSevenFirm)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
-// What the check of the key tables adds to every start, on a firm already in step: the counts and
-// prints of every key table compared with their tables.
-void BM_KeyTablesCheckAtStart(benchmark::State& state) {
+// What the check of the key tables adds to every start, on a firm already in step: ours looks at the
+// bookkeeping (tables, triggers, the list of rows written since the last start); the peer compares
+// every key table with its rows (counts and prints), as `torvane --check` does.
+void BM_KeyTablesCheckAtStart_vs_CompareEveryRow(benchmark::State& state) {
     const int clients = int(state.range(0));
     const bench::Firm& firm = bench::firmOf(clients);
     sqlite3* db = nullptr;
@@ -409,17 +435,79 @@ void BM_KeyTablesCheckAtStart(benchmark::State& state) {
         data::spanish::registerOn(db) != SQLITE_OK || data::keys::registerFunctions(db) != SQLITE_OK)
         std::abort();
     sqlite3_exec(db, "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
-    for (auto _ : state) {
-        const data::keys::KeyState keys = data::keys::compare(db);
-        if (!keys.inStep()) state.SkipWithError("the benchmark firm's key tables are out of step");
-    }
+    bench::interleaved(
+        state,
+        [&] {
+            const data::keys::Bookkeeping seen = data::keys::look(db);
+            if (!seen.sound || seen.waiting != 0) state.SkipWithError("the benchmark firm's bookkeeping is not sound");
+        },
+        [&] {
+            if (!data::keys::compare(db).inStep()) state.SkipWithError("the benchmark firm's key tables are out of step");
+        });
     sqlite3_close(db);
     state.counters["clients"] = clients;
 }
-BENCHMARK(BM_KeyTablesCheckAtStart)
+BENCHMARK(BM_KeyTablesCheckAtStart_vs_CompareEveryRow)
     ->Arg(50000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The open after another program's day of work: 200 case files retitled and 600 notices given new
+// dates by a program of the firm's own (plain SQLite, none of Torvane's functions), then the firm
+// opened, which keys those rows again (ours); the peer opens the same firm after a day without
+// such writes. Each round works on a fresh copy of the firm.
+void BM_OpenAfterADaysWork_vs_AfterNoWork(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const bench::Firm& firm = bench::firmOf(clients);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
+    std::vector<double> ours, peer;
+    qint64 waiting = 0;
+    bool oursFirst = true;
+    const auto round = [&](bool work) {
+        QFile::remove(copy + QStringLiteral("-wal"));
+        QFile::remove(copy + QStringLiteral("-shm"));
+        QFile::remove(copy);
+        if (!QFile::copy(firm.path, copy)) std::abort();
+        if (work) {
+            sqlite3* db = nullptr;
+            if (sqlite3_open(copy.toUtf8().constData(), &db) != SQLITE_OK) std::abort();
+            const int rc = sqlite3_exec(
+                db,
+                "UPDATE expediente SET descripcion = descripcion || ' s/ ejecución' WHERE rowid % 500 = 0;"
+                "UPDATE cedula SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
+                "UPDATE mandamiento SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
+                "UPDATE oficios SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;",
+                nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM claves_pendientes", -1, &st, nullptr);
+            if (sqlite3_step(st) == SQLITE_ROW) waiting = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+        }
+        const double t0 = bench::clockMs(CLOCK_MONOTONIC);
+        data::Connection c;
+        if (auto r = c.open(copy); !r.ok()) state.SkipWithError(qPrintable(r.message()));
+        (work ? ours : peer).push_back(bench::clockMs(CLOCK_MONOTONIC) - t0);
+    };
+    for (auto _ : state) {
+        round(oursFirst);
+        round(!oursFirst);
+        oursFirst = !oursFirst;
+    }
+    state.counters["clients"] = clients;
+    state.counters["rows_waiting"] = double(waiting);
+    state.counters["ours_open_ms"] = bench::medianOf(ours);
+    state.counters["peer_open_ms"] = bench::medianOf(peer);
+}
+BENCHMARK(BM_OpenAfterADaysWork_vs_AfterNoWork)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 

@@ -189,6 +189,8 @@ TEST_F(FreshDatabase, EveryTableHasTheKindsTheWindowsStore) {
          "fechainicio:D huella:N trigramas:N"},
         {"expediente_trigramas", "trigrama:K id:N"},
         {"expediente_trigramas_filas", "trigrama:K filas:N"},
+        // The rows written since the last start (by any program), keyed again at the next.
+        {"claves_pendientes", "n:K tabla:T id:N trigrama:N antes:T"},
         {"cedula_claves", "id:K jusgado_orden:B fechadevolucion:D cedulaid:N retirado:Y iddepto:N huella:N"},
         {"mandamiento_claves",
          "id:K jusgado_orden:B fechadevolucion:D mandamientosid:N retirado:Y iddepto:N huella:N"},
