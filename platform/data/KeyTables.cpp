@@ -168,7 +168,9 @@ struct KeyRow {
     QStringList columns, values;
 };
 
-KeyRow keyRow(const SearchKeyTable& k) {
+// `titleCounts`: each key row counts the grams of its title; without, the count is left empty for
+// the builder of the title index, which reads every title's grams anyway.
+KeyRow keyRow(const SearchKeyTable& k, bool titleCounts = true) {
     KeyRow r;
     r.columns << QStringLiteral("id");
     r.values << QStringLiteral("rowid");
@@ -188,14 +190,15 @@ KeyRow keyRow(const SearchKeyTable& k) {
     r.values << QStringLiteral("es_huella(%1)").arg(sourceColumns(k).join(QStringLiteral(", ")));
     if (k.trigramColumn) {
         r.columns << quoted(kTrigramsColumn);
-        r.values << QStringLiteral("(SELECT count(*) FROM es_trigramas(%1))").arg(quoted(k.trigramColumn));
+        r.values << (titleCounts ? QStringLiteral("(SELECT count(*) FROM es_trigramas(%1))").arg(quoted(k.trigramColumn))
+                                 : QStringLiteral("NULL"));
     }
     return r;
 }
 
 // The key rows of the table's rows that `where` picks (every row when empty).
-QString writeKeyRows(const SearchKeyTable& k, const QString& where, bool replace) {
-    const KeyRow r = keyRow(k);
+QString writeKeyRows(const SearchKeyTable& k, const QString& where, bool replace, bool titleCounts = true) {
+    const KeyRow r = keyRow(k, titleCounts);
     return QStringLiteral("INSERT %1INTO %2 (%3) SELECT %4 FROM %5%6")
         .arg(replace ? QStringLiteral("OR REPLACE ") : QString(), quoted(k.keyTable),
              r.columns.join(QStringLiteral(", ")), r.values.join(QStringLiteral(", ")), quoted(k.table),
@@ -321,6 +324,14 @@ std::vector<Trigger> markTriggers(const QString& on, const SearchKeyTable& k, co
                     row(newId, newGram, QStringLiteral("NULL"))),
         trigger("del", "DELETE", row(oldId, oldGram, oldTitle)),
     };
+}
+
+// A connection that keys what it writes takes back the marks its writes leave, whichever trigger
+// of a write runs first.
+QString ownMarksTrigger() {
+    return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"claves_pendientes_propias\" AFTER INSERT ON main.%1 "
+                          "BEGIN DELETE FROM %1 WHERE n = NEW.n; END")
+        .arg(quoted(kWaiting));
 }
 
 std::vector<Trigger> rowMarkTriggers(const SearchKeyTable& k) {
@@ -611,9 +622,11 @@ bool titlesInStep(sqlite3* db, const SearchKeyTable& k, const Sums& keyed) {
 }
 
 int rebuildOne(sqlite3* db, const SearchKeyTable& k) {
+    const qint64 rows = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)));
+    const bool titlesAtOnce = !k.trigramColumn || (rows >= 0 && rows <= g_titlesBuiltAtOnce.load());
     QStringList statements;
     statements << QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoted(k.keyTable));
-    statements << createKeyTable(k) << writeKeyRows(k, {}, false) << keyIndexes(k);
+    statements << createKeyTable(k) << writeKeyRows(k, {}, false, titlesAtOnce) << keyIndexes(k);
     for (const QString& sql : statements) {
         QElapsedTimer took;
         took.start();
@@ -753,6 +766,9 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const std::function<bo
         if (rc != SQLITE_OK) return rc;
     }
     qCDebug(lcDatabase, "%lld ms: the titles of %s read (%zu grams)", took.elapsed(), k.table, rows.size());
+    std::unordered_map<std::int64_t, std::int64_t> gramsOf;
+    for (const auto& [gram, id] : rows)
+        ++gramsOf[id];
     if (afterReading) afterReading();
     const auto stopped = [&] {
         if (!stop || !stop()) return false;
@@ -774,6 +790,25 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const std::function<bo
         int rc = w.open ? writeCounts(db, newCounts, rows) : sqlite3_errcode(db);
         if (rc == SQLITE_OK) rc = w.commit();
         if (rc != SQLITE_OK) return rc;
+    }
+    // Each key row counts its title's grams (a start that leaves the index to be built leaves the
+    // counts empty); a key row written since the read has its count from the program's triggers.
+    {
+        Each count(db, QStringLiteral("UPDATE main.%1 SET %2 = ?1 WHERE id = ?2 AND %3 = ?3")
+                           .arg(quoted(k.keyTable), quoted(kTrigramsColumn), quoted(kPrintColumn)));
+        auto next = printsRead.begin();
+        while (next != printsRead.end()) {
+            if (stopped()) return SQLITE_OK;
+            Write w(db);
+            if (!w.open) return sqlite3_errcode(db);
+            for (std::size_t n = 0; next != printsRead.end() && n < kGramsPerWrite; ++next, ++n) {
+                const auto found = gramsOf.find(next->first);
+                sqlite3_bind_int64(count.q.st, 3, next->second);
+                if (int rc = count.run(found == gramsOf.end() ? 0 : found->second, next->first); rc != SQLITE_OK)
+                    return rc;
+            }
+            if (int rc = w.commit(); rc != SQLITE_OK) return rc;
+        }
     }
     qCDebug(lcDatabase, "%lld ms: the title index of %s written", took.elapsed(), k.table);
     if (stopped()) return SQLITE_OK;
@@ -903,12 +938,22 @@ qint64 titlesBuiltAtOnce() {
 
 int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
                       const std::function<void()>& afterReading) {
+    // The builder keys what it writes: its marks go as they come.
+    if (int rc = exec(db, ownMarksTrigger()); rc != SQLITE_OK && waitingListInPlace(db)) return rc;
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         if (!k.trigramColumn) continue;
         if (stop && stop()) return SQLITE_OK;
         if (int rc = buildTitleIndex(db, k, stop, afterReading); rc != SQLITE_OK) {
             logEngineFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
                              QStringLiteral("Preparar el índice de títulos de %1").arg(QLatin1String(k.table)));
+            // What was written of the new index goes (the disk may be full); the next open begins again.
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            Write w(db);
+            if (w.open &&
+                exec(db, QStringLiteral("DROP TABLE IF EXISTS main.%1; DROP TABLE IF EXISTS main.%2")
+                             .arg(quoted(schema::trigramTable(k) + QStringLiteral("_nuevos")),
+                                  quoted(schema::trigramCountTable(k) + QStringLiteral("_nuevos")))) == SQLITE_OK)
+                w.commit();
             return rc;
         }
     }
@@ -994,9 +1039,7 @@ int installConnectionTriggers(sqlite3* db) {
     }
     // This connection keys what it writes as it writes it: the marks its writes leave for the next
     // start are taken back at once (whichever trigger of a write runs first).
-    statements << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"claves_pendientes_propias\" AFTER INSERT ON "
-                                 "main.%1 BEGIN DELETE FROM %1 WHERE n = NEW.n; END")
-                      .arg(quoted(kWaiting));
+    statements << ownMarksTrigger();
     for (const QString& sql : statements)
         if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
     return SQLITE_OK;

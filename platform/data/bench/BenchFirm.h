@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -83,6 +84,12 @@ struct Firm {
     // that version left it (its rows written through that version's triggers).
     explicit Firm(int clientCount = kClients, int version = data::schema::kSchemaVersion)
         : clients(clientCount) {
+        // TORVANE_BENCH_KEEP=1 keeps the firms' files, for a look with the program itself.
+        if (qEnvironmentVariableIsSet("TORVANE_BENCH_KEEP")) {
+            dir.setAutoRemove(false);
+            std::fprintf(stderr, "firm of %d clients (schema %d): %s\n", clientCount, version,
+                         qPrintable(dir.path()));
+        }
         const int cases = 2 * clients, noticesPerKind = 2 * clients;
         path = dir.filePath(QStringLiteral("quarnel.db"));
         data::Connection c;

@@ -194,6 +194,19 @@ TEST_F(FreshDatabase, ALargeTitleIndexIsBuiltBesideTheProgram) {
         EXPECT_EQ(builder.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos%'"), 0);
         EXPECT_EQ(data::keys::look(c.handle()).titleIndexesToBuild.size(), 1);
     }
+    // A builder that finds the disk full leaves the file as it was, and the firm works on.
+    {
+        Tool builder(path());
+        ASSERT_EQ(data::spanish::registerOn(builder.db), SQLITE_OK);
+        ASSERT_EQ(data::keys::registerFunctions(builder.db), SQLITE_OK);
+        ASSERT_EQ(builder.exec("VACUUM"), SQLITE_OK) << sqlite3_errmsg(builder.db); // no free page left
+        const qint64 pages = builder.value("PRAGMA page_count");
+        ASSERT_GT(builder.value(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 3)), 0);
+        EXPECT_EQ(data::keys::buildTitleIndexes(builder.db, {}) & 0xFF, SQLITE_FULL);
+        EXPECT_EQ(builder.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos%'"), 0);
+        EXPECT_EQ(data::keys::look(c.handle()).titleIndexesToBuild.size(), 1);
+        EXPECT_EQ(titled(c, QStringLiteral("estado s/ amp")).ids, QList<qint64>{1000});
+    }
     // The program writes titles between the builder's read and its end.
     Tool builder(path());
     ASSERT_EQ(data::spanish::registerOn(builder.db), SQLITE_OK);
@@ -240,7 +253,7 @@ TEST(DatabaseFile, TheOpenBuildsALargeTitleIndexBesideTheProgram) {
         ASSERT_EQ(sqlite3_exec(c.handle(),
                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
                                "INSERT INTO expediente (descripcion, jusgado) SELECT 'Pérez c/ Gómez s/ daños ' || "
-                               "i, 'Civil 1' FROM n; DROP TABLE expediente_trigramas_filas;",
+                               "i, 'Civil 1' FROM n; DROP TABLE expediente_claves; DROP TABLE expediente_trigramas_filas;",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
     }
