@@ -4,7 +4,7 @@
 
 namespace data {
 
-Q_LOGGING_CATEGORY(lcDatabase, "torvane.database")
+Q_LOGGING_CATEGORY(lcDatabase, "torvane.database", QtInfoMsg)
 
 QString engineFailureText(int code) {
     switch (code) {
