@@ -393,7 +393,20 @@ void ControlPanelWindow::saveCourt() {
     const QString name = control<widgets::TextBox>(QStringLiteral("Text9"))
                              ? control<widgets::TextBox>(QStringLiteral("Text9"))->text()
                              : QString();
+    // A court's name is what its notices are found by: it is never empty, nor the name that asks
+    // the rounds for every court, whether the court is new or renamed.
+    const auto refusedName = [&] {
+        if (!name.trimmed().isEmpty() && name.trimmed() != kSeedCourt) return false;
+        host::MessageBoxes::show(name.trimmed().isEmpty()
+                                     ? QStringLiteral("Escriba el nombre del juzgado.")
+                                     : QStringLiteral("\"%1\" es el nombre que usa el sistema para las "
+                                                      "busquedas totales: elija otro nombre para el juzgado.")
+                                           .arg(kSeedCourt),
+                                 host::vbCritical, QStringLiteral("   Informe del sistema"), this);
+        return true;
+    };
     if (JuzgadoNuevo == 1) {
+        if (refusedName()) return;
         if (storeName(courts, QStringLiteral("juzgado"), name, true)) JuzgadoNuevo = 0;
         return;
     }
@@ -407,17 +420,7 @@ void ControlPanelWindow::saveCourt() {
                                  this);
         return;
     }
-    // A court's name is what its notices are found by: it is never empty, nor the name that asks
-    // the rounds for every court.
-    if (name.trimmed().isEmpty() || name.trimmed() == kSeedCourt) {
-        host::MessageBoxes::show(name.trimmed().isEmpty()
-                                     ? QStringLiteral("Escriba el nombre del juzgado.")
-                                     : QStringLiteral("\"%1\" es el nombre que usa el sistema para las "
-                                                      "busquedas totales: elija otro nombre para el juzgado.")
-                                           .arg(kSeedCourt),
-                                 host::vbCritical, QStringLiteral("   Informe del sistema"), this);
-        return;
-    }
+    if (refusedName()) return;
     // The court's notices and case files go with its name, in the same step, so that they stay in
     // its round and in the court lists; the question says how many.
     const QString oldName = courts.value(QStringLiteral("juzgado")).toString();

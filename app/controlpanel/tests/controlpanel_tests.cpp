@@ -634,6 +634,24 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
         EXPECT_EQ(held(QStringLiteral("Civil 1")), QStringLiteral("1 0 0 0"));
         EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 1'").toInt(), 1);
     }
+    // Nor is a new court made with those names: the box stays for another name.
+    for (const QString& name : {QString(), QStringLiteral("De todos los Juzgados")}) {
+        host::MessageBoxes::clearShown();
+        const int courtsBefore = firm.value("select count(*) from jusgado").toInt();
+        click(w, "XPButton6");
+        typeOver(courtName, name);
+        if (name.isEmpty()) QTest::keyClick(courtName, Qt::Key_Backspace);
+        ASSERT_EQ(courtName->text(), name);
+        click(w, "XPButton3");
+        ASSERT_EQ(TestFirm::shownTexts().size(), 1) << qPrintable(name);
+        EXPECT_EQ(host::MessageBoxes::shown().first().style & host::vbCritical, host::vbCritical);
+        EXPECT_EQ(firm.value("select count(*) from jusgado").toInt(), courtsBefore);
+        EXPECT_EQ(w.JuzgadoNuevo, 1);
+        typeOver(courtName, QStringLiteral("Penal 2"));
+        click(w, "XPButton3");
+        EXPECT_EQ(firm.value("select count(*) from jusgado").toInt(), courtsBefore + 1);
+        EXPECT_EQ(w.JuzgadoNuevo, 0);
+    }
 }
 
 // The department box shows the picked department (its "Guardar" renames that one); a department
