@@ -233,6 +233,8 @@ void ListingsMenu::printCourtRound(listings::Round round) {
     if (!data::DataEnvironment::hasCurrent()) return;
     const auto scope = roundScope();
     if (!scope) return;
+    // Notices another program wrote since the start are listed too.
+    (void)data::DataEnvironment::current().Connection1().keyRowsWrittenElsewhere();
     for (const listings::ListingQuery& query : listings::courtRound(round, *scope, host::Clock::today()))
         if (!print(query)) return;
 }

@@ -335,6 +335,29 @@ void Connection::startTitleBuilder() {
     });
 }
 
+DbResult Connection::keyRowsWrittenElsewhere() {
+    if (!db_ || !sqlite3_get_autocommit(db_)) return {};
+    // This connection takes back the marks of its own writes at once: a mark left is another
+    // program's. One look at the list costs next to nothing.
+    bool waiting = false;
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            waiting = sqlite3_column_int(st, 0) != 0;
+        sqlite3_finalize(st);
+    }
+    if (!waiting) return {};
+    return transaction([this]() -> DbResult {
+        const keys::Bookkeeping seen = keys::look(db_);
+        // Touched bookkeeping is the next start's to compare and mend.
+        if (!seen.sound || seen.waiting == 0) return {};
+        if (keys::keyWaitingRows(db_) != SQLITE_OK) return DbResult::failure(failureMessage());
+        return {};
+    });
+}
+
 void Connection::stopBackgroundWork() {
     if (!titleBuilder_.joinable()) return;
     titleBuilder_.request_stop();

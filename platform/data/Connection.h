@@ -84,6 +84,11 @@ public:
     void removePendingReader(const void* owner);
     void finishPendingReaders();
 
+    // Keys the rows that another program wrote since the open (noted in the file by its own
+    // triggers), so that the due listings and the title search read them before the next start;
+    // nothing when none waits, or inside a transaction. A failure is the engine's.
+    DbResult keyRowsWrittenElsewhere();
+
     // Waits for the work the open left running beside the program (a large title index being
     // built) to end.
     void waitForBackgroundWork();

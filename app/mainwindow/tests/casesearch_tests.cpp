@@ -17,6 +17,8 @@
 using app::CaseCriterion;
 using app::testing::TestFirm;
 
+#include <sqlite3.h>
+
 namespace {
 
 const QDate kStart(2025, 5, 2);
@@ -152,6 +154,32 @@ TEST(CaseSearch, EachKeyTypedListsWhatAPlainLikeLists) {
     }
     box->setText(QStringLiteral("perjuicios "));
     EXPECT_EQ(firm.titles(), QStringList({"GOMEZ c/ PEÑA s/ daños y perjuicios 2"}));
+}
+
+// A case file another program writes while the program runs (a firm's script, the stock shell) is
+// found by its title at the next key typed, not only after the next start.
+TEST(CaseSearch, ACaseAnotherProgramWritesIsFoundByItsTitleAtOnce) {
+    SearchFirm firm;
+    firm.window->toolbarClick(11);
+    auto* box = firm.find<widgets::MultiLineTextBox>("Text3");
+    ASSERT_NE(box, nullptr);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(firm.env->Connection1().path().toUtf8().constData(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other,
+                           "INSERT INTO expediente (descripcion, jusgado, fechainicio) VALUES ('Ibáñez c/ Fisco s/ "
+                           "amparo', 'Juzgado 2', '2025-05-01'); UPDATE expediente SET descripcion = 'Pérez c/ "
+                           "Fisco s/ cobro' WHERE numexpediente = 77",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    sqlite3_close(other);
+    box->setText(QString());
+    box->setFocus();
+    for (const QChar letter : QStringLiteral("c/ fisco"))
+        typeLetter(box, letter);
+    EXPECT_EQ(firm.titles(), (QStringList{"Ibáñez c/ Fisco s/ amparo", "Pérez c/ Fisco s/ cobro"}));
+    box->setText(QStringLiteral("herencia"));
+    EXPECT_EQ(firm.titles(), QStringList{});
 }
 
 // The search panel's number, court and start-date boxes are criteria the user has not given yet:

@@ -261,6 +261,31 @@ TEST_F(Firm, ACopiedDateNeverDecidesAListingAlone) {
     EXPECT_FALSE(cedulasOf(env, Round::Overdue, department1()).contains(502));
 }
 
+// What another program writes while the program runs (a notice, a date, a title) is in the court
+// rounds and the title search as soon as the program keys it, which the round and the search ask
+// for before they read: no restart is needed.
+TEST_F(Firm, WhatAnotherProgramWritesWhileTheProgramRunsIsListed) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    data::DataEnvironment env;
+    ASSERT_TRUE(started(env));
+    const auto [exitCode, error] = shell(
+        QStringLiteral("INSERT INTO cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, retirado) "
+                       "VALUES (505, '%1', 1, 'Civil 1', 1, 0); UPDATE cedula SET fechadevolucion = '%2' WHERE "
+                       "cedulaid = 502; INSERT INTO expediente (APELLNOM, descripcion, jusgado, iddepto) VALUES "
+                       "('Núñez Eva', 'Núñez c/ Fisco s/ amparo', 'Civil 2', 1)")
+            .arg(kToday.addDays(4).toString(Qt::ISODate), kToday.addDays(-5).toString(Qt::ISODate)));
+    ASSERT_EQ(exitCode, 0) << error.toStdString();
+    ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
+    EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), (QList<qint64>{501, 503, 505}));
+    EXPECT_EQ(cedulasOf(env, Round::Due, civil1()), (QList<qint64>{501, 503, 505}));
+    EXPECT_EQ(cedulasOf(env, Round::Overdue, department1()), (QList<qint64>{502, 504}));
+    EXPECT_EQ(casesTitled(env, QStringLiteral("c/ fisco s/")), QList<qint64>{3});
+    QVariant waiting;
+    ASSERT_TRUE(env.queryValue("select count(*) from claves_pendientes", {}, &waiting).ok());
+    EXPECT_EQ(waiting.toInt(), 0);
+}
+
 // Case files written by another program are found by their titles from the next start; title key
 // rows removed are made again.
 TEST_F(Firm, TitlesWrittenOrDamagedOutsideAreFoundAfterTheNextStart) {
