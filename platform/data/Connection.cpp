@@ -100,7 +100,7 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
         // Another copy may have done it, or touched the bookkeeping, since the look.
         const keys::Bookkeeping now = keys::look(db);
         if (now.sound) {
-            int rc = now.waiting > 0 ? keys::keyWaitingRows(db) : SQLITE_OK;
+            int rc = now.waiting > 0 ? keys::keyWaitingRows(db, progress) : SQLITE_OK;
             if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) return failed(rc);
             qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
@@ -319,6 +319,8 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
 void Connection::startTitleBuilder() {
     const QString path = QFileInfo(path_).absoluteFilePath();
     if (!claimBuild(path)) return;
+    // A builder of this connection that ended is let go (it let go of its claim as it ended).
+    if (titleBuilder_.joinable()) titleBuilder_.join();
     titleBuilder_ = std::jthread([path](std::stop_token stop) {
         const auto release = qScopeGuard([&] { releaseBuild(path); });
         sqlite3* db = nullptr;
@@ -349,13 +351,16 @@ DbResult Connection::keyRowsWrittenElsewhere() {
         sqlite3_finalize(st);
     }
     if (!waiting) return {};
-    return transaction([this]() -> DbResult {
+    const DbResult keyed = transaction([this]() -> DbResult {
         const keys::Bookkeeping seen = keys::look(db_);
         // Touched bookkeeping is the next start's to compare and mend.
         if (!seen.sound || seen.waiting == 0) return {};
         if (keys::keyWaitingRows(db_) != SQLITE_OK) return DbResult::failure(failureMessage());
         return {};
     });
+    // Many titles written elsewhere leave the title index to be built, beside the program.
+    if (keyed.ok() && !keys::look(db_).titleIndexesToBuild.isEmpty()) startTitleBuilder();
+    return keyed;
 }
 
 void Connection::stopBackgroundWork() {

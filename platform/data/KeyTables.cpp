@@ -650,11 +650,13 @@ struct Each {
     }
 };
 
+constexpr qint64 kKeyedRowByRowUpTo = 2000;
+
 // Keys again the rows of `k` noted as written: each noted row's key row made again from the row
 // (or removed with it); on a built title index, the gram rows a tool wrote or removed and those of
 // the titles the rows had removed, then the grams of each noted row's title written. Every
 // statement reads and writes by key (a row id, a gram and row id), so the cost follows what waits.
-int keyAgain(sqlite3* db, const SearchKeyTable& k) {
+int keyAgain(sqlite3* db, const SearchKeyTable& k, const std::function<void()>& goingWhole) {
     const QString table = sqlText(QLatin1String(k.table));
     std::vector<std::int64_t> ids;
     {
@@ -664,6 +666,14 @@ int keyAgain(sqlite3* db, const SearchKeyTable& k) {
         if (!noted.st) return sqlite3_errcode(db);
     }
     if (ids.empty()) return SQLITE_OK;
+    // Many rows written at once (an import): the keys are made again whole, in time linear in the
+    // table, rather than row by row through indexes whose pages such rows scatter over.
+    const qint64 rows = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)));
+    if (qint64(ids.size()) > std::max<qint64>(kKeyedRowByRowUpTo, rows / 20)) {
+        qCDebug(lcDatabase, "%zu rows of %s written elsewhere: its keys are made again", ids.size(), k.table);
+        if (goingWhole) goingWhole();
+        return rebuildOne(db, k);
+    }
     const bool titles = titleIndexBuilt(db, k);
     if (titles) {
         Query noted(db, QStringLiteral("SELECT trigrama, id FROM temp.claves_ahora WHERE tabla = %1 AND trigrama IS "
@@ -913,14 +923,30 @@ Bookkeeping look(sqlite3* db) {
     return b;
 }
 
-int keyWaitingRows(sqlite3* db) {
+int keyWaitingRows(sqlite3* db, const Progress& progress) {
     QElapsedTimer took;
     took.start();
     int rc = exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.claves_ahora; CREATE TEMP TABLE claves_ahora AS "
                                      "SELECT tabla, id, trigrama, antes FROM main.%1")
                           .arg(quoted(kWaiting)));
-    for (const SearchKeyTable& k : schema::searchKeyTables())
-        if (rc == SQLITE_OK) rc = keyAgain(db, k);
+    // A few rows are keyed in moments: only a table made again whole shows in the progress window.
+    const int total = int(schema::searchKeyTables().size());
+    int done = 0;
+    bool shown = false;
+    for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        if (rc == SQLITE_OK)
+            rc = keyAgain(db, k, [&] {
+                if (!progress) return;
+                shown = true;
+                progress(QStringLiteral("Preparando las claves de búsqueda y de los listados (%1)…")
+                             .arg(QLatin1String(k.table)),
+                         done, total);
+            });
+        ++done;
+    }
+    // A key table made again whole came without its triggers.
+    if (rc == SQLITE_OK) rc = putTriggersInPlace(db);
+    if (shown) progress(QString(), total, total);
     // What the keying wrote was noted too: the list ends empty.
     if (rc == SQLITE_OK)
         rc = exec(db, QStringLiteral("DELETE FROM main.%1; DROP TABLE temp.claves_ahora").arg(quoted(kWaiting)));

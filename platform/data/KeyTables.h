@@ -25,6 +25,10 @@ struct sqlite3;
 
 namespace data::keys {
 
+// What a long step of the start is doing, for a progress window: `what` in Spanish, `done` of
+// `total` parts (total 0 while the size is not known).
+using Progress = std::function<void(const QString& what, int done, int total)>;
+
 // Registers es_huella(value, ...), the print of a list of values (what a key row keeps of the
 // columns its keys come from), and the aggregate es_huellas(n, id, ...), the sum of the prints of
 // rows, on a connection.
@@ -56,7 +60,7 @@ struct Bookkeeping {
 
 // Keys again every row noted as written since the last start, and empties the list. Runs inside the
 // caller's write transaction, on a file whose bookkeeping is sound.
-int keyWaitingRows(sqlite3* db);
+int keyWaitingRows(sqlite3* db, const Progress& progress = {});
 
 // A title index of up to this many titles is built at once with its key table; a larger one is left
 // to buildTitleIndexes (the title search reads the titles until it is ready).
@@ -72,9 +76,6 @@ void setTitlesBuiltAtOnce(qint64 rows);
 int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
                       const std::function<void()>& afterReading = {});
 
-// What a long step of the start is doing, for a progress window: `what` in Spanish, `done` of
-// `total` parts (total 0 while the size is not known).
-using Progress = std::function<void(const QString& what, int done, int total)>;
 
 // Makes again the key tables the state names, from their rows, and puts back the triggers it names,
 // in the caller's transaction; the list of waiting rows is emptied. Returns an SQLite result code.

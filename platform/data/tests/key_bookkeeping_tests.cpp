@@ -123,6 +123,38 @@ TEST_F(FreshDatabase, AnotherProgramsWritesAreKeyedAgainAtTheNextStart) {
     EXPECT_EQ(titled(c, QStringLiteral("gómez s/ daños 9")).ids, QList<qint64>{9});
 }
 
+// An import by another program (more rows than are keyed one by one): the next start makes the
+// keys of those tables again whole, and a large title index is built beside the program.
+TEST_F(FreshDatabase, AnImportByAnotherProgramIsKeyedWholeAtTheNextStart) {
+    fillCases(*this, 20);
+    env.Connection1().close();
+    {
+        Tool tool(path());
+        ASSERT_EQ(tool.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                            "INSERT INTO expediente (autoexpediente, descripcion, jusgado) SELECT 2000 + i, "
+                            "'Ruiz c/ Importado s/ cobro ' || i, 'Civil 1' FROM n;"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                            "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) SELECT i, "
+                            "'2026-12-20', 'Civil 1', 0 FROM n;"),
+                  SQLITE_OK)
+            << sqlite3_errmsg(tool.db);
+    }
+    const qint64 atOnce = data::keys::titlesBuiltAtOnce();
+    const auto restore = qScopeGuard([&] { data::keys::setTitlesBuiltAtOnce(atOnce); });
+    data::keys::setTitlesBuiltAtOnce(1000);
+    data::Connection c;
+    ASSERT_TRUE(c.open(path(), data::OpenMode::ExistingOnly).ok());
+    EXPECT_EQ(titled(c, QStringLiteral("importado s/ cobro 2999")).ids, QList<qint64>{4999});
+    c.waitForBackgroundWork();
+    EXPECT_TRUE(data::keys::compare(c.handle()).inStep());
+    const data::keys::Bookkeeping seen = data::keys::look(c.handle());
+    EXPECT_TRUE(seen.sound);
+    EXPECT_TRUE(seen.titleIndexesToBuild.isEmpty());
+    const Found found = titled(c, QStringLiteral("importado s/ cobro 2999"));
+    EXPECT_TRUE(found.byIndex);
+    EXPECT_EQ(found.ids, QList<qint64>{4999});
+}
+
 // When the bookkeeping itself was touched (the list of waiting rows dropped, a marking trigger
 // dropped before a write), the start compares every key table and mends what differs.
 TEST_F(FreshDatabase, TouchedBookkeepingMakesTheStartCompareEveryKeyTable) {
