@@ -13,6 +13,7 @@
 #include "data/Integrity.h"
 #include "data/KeyTables.h"
 #include "data/RecordsetModels.h"
+#include "data/SearchKeys.h"
 
 #include <QDate>
 #include <QFile>
@@ -506,6 +507,60 @@ void BM_OpenAfterADaysWork_vs_AfterNoWork(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAfterADaysWork_vs_AfterNoWork)
     ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// A search for part of a title while a large title index is still being built after an upgrade
+// (ours: the search reads every title), against the same search with the index in place (peer).
+// Each round types a text of a title as the main window's search box does, one key a search, and
+// reads the rows of each search's first screen (40), as the grid does.
+void BM_TitleSearchBeforeTheIndexIsBuilt_vs_WithTheIndex(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const bench::Firm& firm = bench::firmOf(clients);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
+    if (!QFile::copy(firm.path, copy)) std::abort();
+    const qint64 atOnce = data::keys::titlesBuiltAtOnce();
+    data::Connection building, built;
+    if (!built.open(firm.path).ok() || !building.open(copy).ok()) std::abort();
+    {
+        // The copy's index as a start leaves it for the builder (which is not started here).
+        data::keys::setTitlesBuiltAtOnce(0);
+        data::keys::KeyState stale;
+        stale.checked = true;
+        stale.staleTables << QStringLiteral("expediente_trigramas");
+        sqlite3* db = building.handle();
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            data::keys::rebuild(db, stale) != SQLITE_OK || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr))
+            std::abort();
+        data::keys::setTitlesBuiltAtOnce(atOnce);
+    }
+    const QString search =
+        QStringLiteral("select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio");
+    const auto typeIn = [&](data::Connection& c) {
+        for (const QString text : {QStringLiteral("zapata c/ bravo"), QStringLiteral("perjuicios ")}) {
+            for (qsizetype n = 1; n <= text.size(); ++n) {
+                const data::BoundStatement s = data::withSpanishRules(
+                    search, {QLatin1Char('%') + text.left(n) + QLatin1Char('%')}, c.handle());
+                sqlite3_stmt* st = nullptr;
+                if (!c.prepare(s.sql, &st).ok() || !c.bind(st, s.params).ok()) std::abort();
+                int rows = 0;
+                while (rows < 40 && sqlite3_step(st) == SQLITE_ROW)
+                    ++rows;
+                sqlite3_finalize(st);
+                benchmark::DoNotOptimize(rows);
+            }
+        }
+    };
+    bench::interleaved(state, [&] { typeIn(building); }, [&] { typeIn(built); });
+    state.counters["clients"] = clients;
+    state.counters["keys_typed"] = 26;
+}
+BENCHMARK(BM_TitleSearchBeforeTheIndexIsBuilt_vs_WithTheIndex)
+    ->Arg(50000)
+    ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4)
     ->UseRealTime()
