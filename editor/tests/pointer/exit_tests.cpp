@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -27,6 +28,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using app::testing::TestFirm;
 
@@ -85,9 +88,16 @@ void answerQuestion(const QString& caption, bool* answered) {
     *answered = false;
     auto* timer = new QTimer;
     timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, [timer, caption, answered] {
+    // The window manager gives a new box the focus unless it judges the box older than the user's
+    // last key to another window (its rule against focus stealing): on a busy machine the exit key
+    // itself can be that key. Such a box is on the screen all the same, and the real click that
+    // answers it gives it the focus; after a second it is answered without waiting for the focus.
+    auto seen = std::make_shared<QElapsedTimer>();
+    QObject::connect(timer, &QTimer::timeout, [timer, caption, answered, seen] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isActiveWindow() || !box->text().contains(QStringLiteral("a cambiado"))) return;
+        if (!box || !box->isVisible() || !box->text().contains(QStringLiteral("a cambiado"))) return;
+        if (!seen->isValid()) seen->start();
+        if (!box->isActiveWindow() && seen->elapsed() < 1000) return;
         timer->stop();
         timer->deleteLater();
         bool clicked = false;
