@@ -54,6 +54,21 @@ inline ::testing::AssertionResult shownWhereQtHasIt(const QWidget* window) {
     return ::testing::AssertionFailure() << whereShown(window);
 }
 
+// Waits until the X server gives the keyboard to the window (a top-level widget): keys sent before
+// go to the window that had it, which on a busy desktop may be another one for a while after the
+// program took it for active.
+inline ::testing::AssertionResult holdsTheKeys(const QWidget* window) {
+    if (QTest::qWaitFor(
+            [&] {
+                return window->isActiveWindow() && window->internalWinId() != 0 &&
+                       realinput::holdsFocus(window->internalWinId());
+            },
+            kServerTime))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << window->objectName().toStdString()
+                                         << " never came to hold the keyboard";
+}
+
 // Waits until the X server no longer shows the window (hidden, closed or minimised): what stood
 // under it takes the pointer again.
 inline ::testing::AssertionResult goneFromScreen(const QWidget* window) {

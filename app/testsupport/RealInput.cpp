@@ -195,6 +195,17 @@ bool pointerOver(unsigned long window) {
     return false;
 }
 
+bool holdsFocus(unsigned long window) {
+    Display* d = display();
+    if (!d) return false;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    for (Window w = focus; w != None && w != PointerRoot; w = parentOf(d, w))
+        if (w == window) return true;
+    return false;
+}
+
 bool workArea(Place& area) {
     Display* d = display();
     if (!d) return false;

@@ -39,6 +39,9 @@ struct Place {
 [[nodiscard]] bool frameOf(unsigned long window, Place& frame);
 // Whether the pointer lies over the window, with no other window over it at that point.
 [[nodiscard]] bool pointerOver(unsigned long window);
+// Whether the window, or a window inside it, holds the keyboard (the X input focus): keys go
+// there.
+[[nodiscard]] bool holdsFocus(unsigned long window);
 // The work area the window manager leaves free of panels and trays (_NET_WORKAREA); false
 // where none is announced.
 [[nodiscard]] bool workArea(Place& area);

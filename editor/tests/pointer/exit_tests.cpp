@@ -4,6 +4,7 @@
 // icon as they were. The editor's print preview on the same desktop: within the free part of the
 // screen, the whole sheet on show, the wheel going through the pages. Skipped on any other platform.
 
+#include "DesktopHand.h"
 #include "RealInput.h"
 
 #include "../../../app/testsupport/TestFirm.h"
@@ -143,6 +144,7 @@ protected:
         auto* text = frame->ActiveForm()->WpTextControl1();
         ASSERT_TRUE(click(text->viewport(), QPoint(200, 120)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return text->viewport()->hasFocus() || text->hasFocus(); }, 3000));
+        ASSERT_TRUE(desktop::holdsTheKeys(frame));
         realinput::type("Intimo a usted");
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return text->text().contains(QStringLiteral("Intimo a usted")); }, 5000));
@@ -219,7 +221,7 @@ TEST_F(Exits, CancelOnTheMainWindowsCloseKeepsTheProgramAndTheLetter) {
     main->show();
     main->raise();
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(desktop::holdsTheKeys(main.get()));
     bool answered = false;
     answerQuestion(QStringLiteral("Cancelar"), &answered);
     realinput::key("F4", false, false, true); // the window manager's close
