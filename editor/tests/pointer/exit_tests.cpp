@@ -47,7 +47,10 @@ namespace {
 
 // How long a window may take to come up framed: a window manager on a machine busy with builds
 // can take seconds over the first window of a display.
-constexpr int kFramed = 15000;
+constexpr int kFramed = desktop::kServerTime;
+
+// What the answering of the last question came to, for a failure to tell.
+QString g_questionSeen;
 
 bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
@@ -94,16 +97,20 @@ void answerQuestion(const QString& caption, bool* answered) {
     // itself can be that key. Such a box is on the screen all the same, and the real click that
     // answers it gives it the focus; after a second it is answered without waiting for the focus.
     auto seen = std::make_shared<QElapsedTimer>();
+    g_questionSeen = QStringLiteral("no question came on the screen");
     QObject::connect(timer, &QTimer::timeout, [timer, caption, answered, seen] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || !box->text().contains(QStringLiteral("a cambiado"))) return;
         if (!seen->isValid()) seen->start();
+        g_questionSeen = QStringLiteral("the question was on the screen, without the focus");
         if (!box->isActiveWindow() && seen->elapsed() < 1000) return;
         timer->stop();
         timer->deleteLater();
         bool clicked = false;
         for (QAbstractButton* b : box->buttons())
             if (b->text() == caption) clicked = click(b);
+        g_questionSeen = clicked ? QStringLiteral("\"%1\" was clicked").arg(caption)
+                                 : QStringLiteral("\"%1\" could not be clicked").arg(caption);
         QPointer<QMessageBox> gone(box);
         (void)QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }, 5000);
         *answered = clicked && (!gone || !gone->isVisible());
@@ -147,7 +154,13 @@ protected:
         ASSERT_TRUE(desktop::holdsTheKeys(frame));
         realinput::type("Intimo a usted");
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return text->text().contains(QStringLiteral("Intimo a usted")); }, 5000));
+            QTest::qWaitFor([&] { return text->text().contains(QStringLiteral("Intimo a usted")); }, 5000))
+            << "the letter holds \"" << text->text().left(80).toStdString() << "\"; the keys were with "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nobody")
+            << " in " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
+                                                         : std::string("no window"))
+            << (realinput::holdsFocus(frame->internalWinId()) ? "; the X server gives them to the editor"
+                                                              : "; the X server gives them elsewhere");
         ASSERT_TRUE(frame->ActiveForm()->DirtyFlag);
         // The questions are the real boxes, answered with the pointer.
         host::MessageBoxes::setScripted(false);
@@ -206,13 +219,13 @@ TEST_F(Exits, CancelOnTheTraysExitKeepsTheProgramAndTheLetter) {
     bool answered = false;
     answerQuestion(QStringLiteral("Cancelar"), &answered);
     trayExit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered: " << g_questionSeen.toStdString();
     QApplication::processEvents();
     expectAllAsItWas(mainShown);
     // Asked again, "No" lets the program end.
     answerQuestion(QStringLiteral("No"), &answered);
     trayExit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered: " << g_questionSeen.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([] { return host::AppExit::requested(); }, 5000));
 }
 
@@ -225,7 +238,7 @@ TEST_F(Exits, CancelOnTheMainWindowsCloseKeepsTheProgramAndTheLetter) {
     bool answered = false;
     answerQuestion(QStringLiteral("Cancelar"), &answered);
     realinput::key("F4", false, false, true); // the window manager's close
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered: " << g_questionSeen.toStdString();
     QApplication::processEvents();
     expectAllAsItWas(true);
 }
