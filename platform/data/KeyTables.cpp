@@ -738,14 +738,31 @@ std::unordered_map<std::int64_t, std::int64_t> printsOf(sqlite3* db, const Searc
 
 constexpr std::size_t kGramsPerWrite = 200000;
 
+// The tables a builder writes the new index into, beside the index they will replace.
+QString newGramTable(const SearchKeyTable& k) {
+    return schema::trigramTable(k) + QStringLiteral("_nuevos");
+}
+QString newCountTable(const SearchKeyTable& k) {
+    return schema::trigramCountTable(k) + QStringLiteral("_nuevos");
+}
+
+int dropNewTables(sqlite3* db, const SearchKeyTable& k) {
+    return exec(db, QStringLiteral("DROP TABLE IF EXISTS main.%1; DROP TABLE IF EXISTS main.%2")
+                        .arg(quoted(newGramTable(k)), quoted(newCountTable(k))));
+}
+
+// What a stopped or failed build wrote goes, in a write transaction of its own.
+void discardNewTables(sqlite3* db, const SearchKeyTable& k) {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Write w(db);
+    if (w.open && dropNewTables(db, k) == SQLITE_OK) w.commit();
+}
+
 int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const std::function<bool()>& stop,
                     const std::function<void()>& afterReading) {
     const QString grams = schema::trigramTable(k), counts = schema::trigramCountTable(k);
-    const QString newGrams = grams + QStringLiteral("_nuevos"), newCounts = counts + QStringLiteral("_nuevos");
-    const auto dropNew = [&] {
-        return exec(db, QStringLiteral("DROP TABLE IF EXISTS main.%1; DROP TABLE IF EXISTS main.%2")
-                            .arg(quoted(newGrams), quoted(newCounts)));
-    };
+    const QString newGrams = newGramTable(k), newCounts = newCountTable(k);
+    const auto dropNew = [&] { return dropNewTables(db, k); };
     {
         Write w(db);
         if (!w.open) return sqlite3_errcode(db);
@@ -769,8 +786,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const std::function<bo
         const int rc = readGrams(db, k, rows, stop);
         exec(db, QStringLiteral("COMMIT"));
         if (rc == SQLITE_INTERRUPT) {
-            Write w(db);
-            if (w.open && dropNew() == SQLITE_OK) w.commit();
+            discardNewTables(db, k);
             return SQLITE_OK;
         }
         if (rc != SQLITE_OK) return rc;
@@ -782,8 +798,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const std::function<bo
     if (afterReading) afterReading();
     const auto stopped = [&] {
         if (!stop || !stop()) return false;
-        Write w(db);
-        if (w.open && dropNew() == SQLITE_OK) w.commit();
+        discardNewTables(db, k);
         return true;
     };
     for (std::size_t from = 0; from < rows.size(); from += kGramsPerWrite) {
@@ -973,13 +988,7 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
             logEngineFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
                              QStringLiteral("Preparar el índice de títulos de %1").arg(QLatin1String(k.table)));
             // What was written of the new index goes (the disk may be full); the next open begins again.
-            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            Write w(db);
-            if (w.open &&
-                exec(db, QStringLiteral("DROP TABLE IF EXISTS main.%1; DROP TABLE IF EXISTS main.%2")
-                             .arg(quoted(schema::trigramTable(k) + QStringLiteral("_nuevos")),
-                                  quoted(schema::trigramCountTable(k) + QStringLiteral("_nuevos")))) == SQLITE_OK)
-                w.commit();
+            discardNewTables(db, k);
             return rc;
         }
     }
