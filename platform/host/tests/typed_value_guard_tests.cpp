@@ -5,8 +5,10 @@
 #include "host/TypedValueGuard.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -93,5 +95,48 @@ TEST(TypedValueGuard, ARefusalIsToldBesideTheBoxAndALeftBoxGivesBackItsValue) {
     EXPECT_EQ(MessageBoxes::shownBeside(box), nullptr);
     QTest::keyClick(box, Qt::Key_Tab);
     EXPECT_EQ(box->text(), QStringLiteral("n/d"));
+    MessageBoxes::setScripted(false);
+}
+
+// A note of two sentences shows them as two lines, as the user reads them: a refusal given back
+// says "La casilla vuelve a 7." on a line of its own, not run on after the refusal.
+TEST(TypedValueGuard, TheNoteGivingBackTheValueSaysEachSentenceOnItsOwnLine) {
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    MessageBoxes::setScripted(true);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new QLineEdit(&window);
+    auto* next = new QLineEdit(&window);
+    layout->addWidget(box);
+    layout->addWidget(next);
+    box->setText(QStringLiteral("7"));
+    (void)new TypedValueGuard(box, digitsOnly, QStringLiteral("solo podra ingresar valores numericos"),
+                              vbCritical, QStringLiteral("mensaje del sistema"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    box->setFocus(Qt::TabFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("1,5"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_EQ(box->text(), QStringLiteral("7"));
+    QWidget* note = MessageBoxes::shownBeside(box);
+    ASSERT_TRUE(note) << "the note that the value came back";
+    QStringList shownLines;
+    for (const QLabel* label : note->findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        QTextDocument page;
+        page.setDefaultFont(label->font());
+        page.setHtml(label->text());
+        shownLines
+            << page.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')).split(QLatin1Char('\n'));
+    }
+    EXPECT_EQ(shownLines.join(QLatin1Char('|')).toStdString(),
+              QStringList({QStringLiteral("mensaje del sistema"),
+                           QStringLiteral("solo podra ingresar valores numericos"),
+                           QStringLiteral("La casilla vuelve a 7.")})
+                  .join(QLatin1Char('|'))
+                  .toStdString());
     MessageBoxes::setScripted(false);
 }
