@@ -16,6 +16,7 @@
 #include "wordproc/WpTextControl.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -359,6 +360,31 @@ TEST_F(Clients, NewClientStartsWithDefaultsAndEmptyNotesAndIsStored) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where inscrip = '123456789' and docnum = "
                                    "'123456789' and Dir = 'Mitre 10'")),
               1);
+}
+
+// A surname copied from a letter comes with its line breaks: pasted into "Apellido" (the clipboard
+// and Ctrl+V), it is shown and stored on one line, and a search for the start of it finds it.
+TEST_F(Clients, ASurnamePastedWithLineBreaksIsStoredAsShownAndFound) {
+    showWindow();
+    host::MessageBoxes::clearShown();
+    click("XPButton3"); // "Nueva Cuenta"
+    QLineEdit* surname = c<qkxp::XPText>("XPText1")->innerEdit();
+    QTest::mouseClick(surname, Qt::LeftButton, {}, surname->rect().center());
+    QTest::keyClick(surname, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->setText(QStringLiteral("Pérez\nGarcía de la Peña\n"));
+    QTest::keyClick(surname, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text("XPText1").toStdString(), std::string("Pérez García de la Peña "));
+    typeInto("XPText20", QStringLiteral("30111222"));
+    click("XPButton4"); // "Guardar"
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+    const QString stored =
+        firm.value(QStringLiteral("select apellido from clientes where inscrip = '30111222'")).toString();
+    EXPECT_EQ(stored.toStdString(), text("XPText1").toStdString()) << "stored as the box shows it";
+    EXPECT_FALSE(stored.contains(QLatin1Char('\n')));
+
+    search("XPText4", QStringLiteral("Pérez Gar"));
+    ASSERT_EQ(gridRows("DataGrid2"), 1);
+    EXPECT_EQ(gridText("DataGrid2", 0, 1).trimmed().toStdString(), std::string("Pérez García de la Peña"));
 }
 
 TEST_F(Clients, ADocumentNumberWrittenAnotherWayIsTheSameClient) {
