@@ -3,6 +3,7 @@
 #include "XPButton.h"
 #include "XPText.h"
 #include "context/Context.h"
+#include "courts/CourtNames.h"
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
 #include "forms/Modules.h"
@@ -623,12 +624,12 @@ std::optional<qint64> CaseFolderWindow::clientOfCase(qint64 caseId) const {
 std::optional<CaseFolderWindow::CourtFound> CaseFolderWindow::courtNamed(const QString& court) {
     auto* env = environment();
     if (!env) return std::nullopt;
-    data::Recordset& rs = env->rsjuzgado2();
-    if (!data::ReopenRecordset(rs, QStringLiteral("select * from jusgado where juzgado = ?"), {court}).ok() ||
-        rs.recordCount() == 0)
+    // The court the user picked from the list, never the one of every court in another letter case.
+    courtnames::PickedCourt picked;
+    if (!courtnames::pickedCourt(*env, court, &picked).ok() ||
+        picked.kind != courtnames::PickedCourt::Kind::Court)
         return std::nullopt;
-    return CourtFound{rs.value(QStringLiteral("juzgado")).toString(),
-                      rs.recordCount() == 1 ? rs.value(QStringLiteral("deptoid")).toLongLong() : 0};
+    return CourtFound{picked.name, picked.department};
 }
 
 void CaseFolderWindow::saveNotice(Kind kind) {

@@ -1,5 +1,6 @@
 #include "ClientStore.h"
 
+#include "courts/CourtNames.h"
 #include "data/PrivateFiles.h"
 #include "wordproc/Cp1252.h"
 
@@ -259,13 +260,11 @@ data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& numb
 }
 
 data::DbResult courtNamed(data::DataEnvironment& env, const QString& court, CourtFound* out) {
-    data::Recordset& rs = env.rsjuzgado2();
     *out = {};
-    auto r = data::ReopenRecordset(rs, QStringLiteral("select * from jusgado where juzgado = ?"), {court});
-    if (!r.ok()) return r;
-    if (rs.recordCount() == 0) return {};
-    *out = {true, rs.value(QStringLiteral("juzgado")).toString(),
-            rs.recordCount() == 1 ? rs.value(QStringLiteral("deptoid")).toLongLong() : 0};
+    // The court the user picked from the list, never the one of every court in another letter case.
+    courtnames::PickedCourt picked;
+    if (auto r = courtnames::pickedCourt(env, court, &picked); !r.ok()) return r;
+    if (picked.kind == courtnames::PickedCourt::Kind::Court) *out = {true, picked.name, picked.department};
     return {};
 }
 

@@ -21,6 +21,7 @@
 #include "widgets/XpPanels.h"
 #include "wordproc/WpTextControl.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -733,6 +734,38 @@ TEST(CaseFolder, TheCourtLookupMatchesTheWholeName) {
         EXPECT_EQ(firm.value("select iddepto from cedula where cedulaid = ?", {n}).toInt(), court.department);
         EXPECT_EQ(firm.value("select jusgado from cedula where cedulaid = ?", {n}).toString(),
                   QString::fromLatin1(court.stored));
+    }
+}
+
+// An older file may hold a court named like the name of every court, in other letter case, or two
+// courts whose names differ in letter case only: a notice is stored under the court the user picked
+// from the list, with that court's department, never under the court of every court.
+TEST(CaseFolder, ANoticeIsStoredUnderTheCourtPickedFromTheList) {
+    Firm firm;
+    firm.exec(
+        "insert into jusgado (juzgado, deptoid) values ('de todos los juzgados', 3), ('Juzgado de Paz', "
+        "4), ('JUZGADO DE PAZ', 5)");
+    firm.caseMode();
+    Desk d(firm);
+    d.clickRow("DataGrid1", "cedulaid", 12);
+    const struct {
+        const char* court;
+        int department;
+    } picks[] = {{"de todos los juzgados", 3}, {"JUZGADO DE PAZ", 5}, {"Juzgado de Paz", 4}};
+    int n = 700;
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.court);
+        host::MessageBoxes::clearShown();
+        d.click("XPButton17"); // "Nueva Cedula"
+        d.type("XPText1", QString::number(++n));
+        app::testing::pickFromList(d.get<widgets::DataCombo>("DataCombo3"), QString::fromUtf8(p.court));
+        ASSERT_FALSE(HasFatalFailure());
+        d.click("XPButton13"); // "Guardar"
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+        EXPECT_EQ(firm.value("select jusgado || '|' || iddepto from cedula where cedulaid = ?", {n})
+                      .toString()
+                      .toStdString(),
+                  std::string(p.court) + "|" + std::to_string(p.department));
     }
 }
 

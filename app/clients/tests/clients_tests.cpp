@@ -15,6 +15,7 @@
 #include "widgets/XpPanels.h"
 #include "wordproc/WpTextControl.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -1029,6 +1030,41 @@ TEST_F(Clients, ACaseFileIsSavedOnlyWithACourtOfTheList) {
                                         "expediente where carpetaid = ?"),
                          {ana}),
               QStringLiteral("Laboral 1|4|12345"));
+}
+
+// An older file may hold a court named like the name of every court, in other letter case, or two
+// courts whose names differ in letter case only: a case file is stored under the court the user
+// picked from the list, with that court's department, never under the court of every court.
+TEST_F(Clients, ACaseFileIsStoredUnderTheCourtPickedFromTheList) {
+    firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('de todos los juzgados', 3), "
+                             "('Juzgado de Paz', 4), ('JUZGADO DE PAZ', 5)"));
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    showWindow();
+    pickByHand(ana);
+    click("XPButton10"); // "Carpeta del Cliente"
+    ASSERT_TRUE(c<QWidget>("xpBarElement2")->isVisible());
+    const struct {
+        const char* court;
+        int department;
+    } picks[] = {{"de todos los juzgados", 3}, {"JUZGADO DE PAZ", 5}, {"Juzgado de Paz", 4}};
+    int number = 100;
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.court);
+        host::MessageBoxes::clearShown();
+        click("XPButton11"); // "Nuevo Expediente"
+        typeInto("Text9", QString::number(++number));
+        typeInto("Text2", QStringLiteral("Pérez c/ Fisco"));
+        app::testing::pickFromList(c<widgets::DataCombo>("DataCombo3"), QString::fromUtf8(p.court));
+        ASSERT_FALSE(HasFatalFailure());
+        click("XPButton6"); // "Guardar los Datos"
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+        EXPECT_EQ(firm.value(QStringLiteral("select jusgado || '|' || iddepto from expediente where "
+                                            "numexpediente = ?"),
+                             {number})
+                      .toString()
+                      .toStdString(),
+                  std::string(p.court) + "|" + std::to_string(p.department));
+    }
 }
 
 // "Cedulas, Oficios,Mandamiento" opens the folder of the case picked: it is enabled while a case is
