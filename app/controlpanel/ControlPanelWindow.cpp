@@ -15,6 +15,7 @@
 #include "host/Locale.h"
 #include "host/Services.h"
 #include "host/TypedValueGuard.h"
+#include "uicontrols/windowskin/SkinTitleBar.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/XpPanels.h"
@@ -165,6 +166,9 @@ bool hasCurrent(const data::Recordset& rs) {
 ControlPanelWindow::ControlPanelWindow(QWidget* parent)
     : DesignedWindow(QStringLiteral(":/forms/Form6.json"), parent) {
     centreWhenShown();
+    // The title bar's design carries no caption of its own: it shows the window's.
+    if (auto* bar = control<uicontrols::SkinTitleBar>(QStringLiteral("SkinTitleBar1")))
+        bar->setCaption(QStringLiteral("Panel de Control"));
     auto click = [this](const char* name, void (ControlPanelWindow::*handler)()) {
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
             connect(b, &qkxp::XPButton::Click, this, handler);

@@ -6,6 +6,7 @@
 #include "controlpanel/AdoServices.h"
 #include "controlpanel/ControlPanelWindow.h"
 #include "controlpanel/UserPasswords.h"
+#include "uicontrols/windowskin/SkinTitleBar.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/XpPanels.h"
@@ -114,6 +115,8 @@ TEST(ControlPanel, DesignAndPanelSwitching) {
     EXPECT_EQ(w.size(), QSize(963, 806));
     EXPECT_EQ(find<qkxp::XPButton>(w, "XPButton2")->caption(),
               QStringLiteral("      Juzgados         y    Departamentos"));
+    EXPECT_EQ(find<uicontrols::SkinTitleBar>(w, "SkinTitleBar1")->Caption().toStdString(),
+              "Panel de Control");
     w.show();
     for (const char* p : {"xpBarElement1", "xpBarElement2", "xpBarElement8"})
         EXPECT_FALSE(panelShown(w, p));
