@@ -466,33 +466,35 @@ void ControlPanelWindow::showCurrentDepartment() {
                                          : QString());
 }
 
+bool ControlPanelWindow::standOnShown(data::Recordset& rs, const QString& list,
+                                      const std::optional<qint64>& shown, const QString& gone,
+                                      const QString& nonePicked, void (ControlPanelWindow::*showAgain)()) {
+    if (standOnKey(rs, list, {}, shown)) return true;
+    tell(shown ? gone : nonePicked);
+    standBeforeFirst(rs);
+    (this->*showAgain)();
+    return false;
+}
+
 bool ControlPanelWindow::standOnCourt() {
     data::DataEnvironment* env = environment();
-    if (!env) return false;
-    if (standOnKey(env->rsjusgado(), kCourtList, {}, shownCourt_)) return true;
-    if (shownCourt_)
-        tell(QStringLiteral(
-            "El juzgado que muestra la ventana ya no está en la lista (otro usuario lo eliminó); "
-            "no se modificó nada. Elija el juzgado en la lista."));
-    else
-        tell(QStringLiteral("Debe haber seleccionado un juzgado para modificarlo"));
-    standBeforeFirst(env->rsjusgado());
-    showCurrentCourt();
-    return false;
+    return env && standOnShown(
+                      env->rsjusgado(), kCourtList, shownCourt_,
+                      QStringLiteral("El juzgado que muestra la ventana ya no está en la lista (otro usuario "
+                                     "lo eliminó); no se modificó nada. Elija el juzgado en la lista."),
+                      QStringLiteral("Debe haber seleccionado un juzgado para modificarlo"),
+                      &ControlPanelWindow::showCurrentCourt);
 }
 
 bool ControlPanelWindow::standOnDepartment() {
     data::DataEnvironment* env = environment();
-    if (!env) return false;
-    if (standOnKey(env->rsdeptojudi(), kDepartmentList, {}, shownDepartment_)) return true;
-    if (shownDepartment_)
-        tell(QStringLiteral("El departamento que muestra la ventana ya no está en la lista (otro usuario lo "
-                            "eliminó); no se modificó nada. Elija el departamento en la lista."));
-    else
-        tell(QStringLiteral("Debe haber seleccionado un departamento"));
-    standBeforeFirst(env->rsdeptojudi());
-    departmentSelected();
-    return false;
+    return env && standOnShown(
+                      env->rsdeptojudi(), kDepartmentList, shownDepartment_,
+                      QStringLiteral("El departamento que muestra la ventana ya no está en la lista (otro "
+                                     "usuario lo eliminó); no se modificó nada. Elija el departamento en la "
+                                     "lista."),
+                      QStringLiteral("Debe haber seleccionado un departamento"),
+                      &ControlPanelWindow::departmentSelected);
 }
 
 void ControlPanelWindow::courtSelected() {

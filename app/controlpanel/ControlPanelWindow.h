@@ -82,6 +82,9 @@ private:
     void userPicked();
     // The shared list read again from the file and stood on the row the panel shows, before that
     // row is named in a question or written: false, and told, when another copy deleted it.
+    bool standOnShown(data::Recordset& rs, const QString& list, const std::optional<qint64>& shown,
+                      const QString& gone, const QString& nonePicked,
+                      void (ControlPanelWindow::*showAgain)());
     bool standOnCourt();
     bool standOnDepartment();
     bool standOnUser();

@@ -23,23 +23,34 @@ bool digitsOnly(const QString& t) {
     return true;
 }
 
+// A window whose box holds 7 days, guarded, with a box after it.
+struct GuardedWindow {
+    QWidget window;
+    QLineEdit* box = new QLineEdit(&window);
+    QLineEdit* next = new QLineEdit(&window);
+    TypedValueGuard* guard = nullptr;
+    GuardedWindow(const QString& refusal, const QString& title) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(box);
+        layout->addWidget(next);
+        box->setText(QStringLiteral("7"));
+        guard = new TypedValueGuard(box, digitsOnly, refusal, vbCritical, title);
+        window.show();
+        window.activateWindow();
+    }
+};
+
 } // namespace
 
 TEST(TypedValueGuard, ARefusalIsToldBesideTheBoxAndALeftBoxGivesBackItsValue) {
     int argc = 0;
     QApplication app(argc, nullptr);
     MessageBoxes::setScripted(true);
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* box = new QLineEdit(&window);
-    auto* next = new QLineEdit(&window);
-    layout->addWidget(box);
-    layout->addWidget(next);
-    box->setText(QStringLiteral("7"));
-    auto* guard = new TypedValueGuard(box, digitsOnly, QStringLiteral("solo números"), vbCritical,
-                                      QStringLiteral("Aviso"));
-    window.show();
-    window.activateWindow();
+    GuardedWindow shown(QStringLiteral("solo números"), QStringLiteral("Aviso"));
+    QWidget& window = shown.window;
+    QLineEdit* box = shown.box;
+    QLineEdit* next = shown.next;
+    TypedValueGuard* guard = shown.guard;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     auto typeOver = [&](const char* keys) {
         box->setFocus(Qt::TabFocusReason);
@@ -104,18 +115,10 @@ TEST(TypedValueGuard, TheNoteGivingBackTheValueSaysEachSentenceOnItsOwnLine) {
     int argc = 0;
     QApplication app(argc, nullptr);
     MessageBoxes::setScripted(true);
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* box = new QLineEdit(&window);
-    auto* next = new QLineEdit(&window);
-    layout->addWidget(box);
-    layout->addWidget(next);
-    box->setText(QStringLiteral("7"));
-    (void)new TypedValueGuard(box, digitsOnly, QStringLiteral("solo podra ingresar valores numericos"),
-                              vbCritical, QStringLiteral("mensaje del sistema"));
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GuardedWindow shown(QStringLiteral("solo podra ingresar valores numericos"),
+                        QStringLiteral("mensaje del sistema"));
+    QLineEdit* box = shown.box;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window));
     box->setFocus(Qt::TabFocusReason);
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("1,5"));
