@@ -15,8 +15,8 @@
 #include "uicontrols/UiControls.h"
 #include "uicontrols/qkbtn/QKBtn.h"
 #include "widgets/Intrinsics.h"
-#include "widgets/Registration.h"
 #include "widgets/OneLineBoxes.h"
+#include "widgets/Registration.h"
 #include "widgets/WheelGuard.h"
 #ifdef TORVANE_WITH_QKMENU
 #include "menus/QKMenu.h"
