@@ -193,6 +193,7 @@ StoreResult AgendaStore::open() {
 }
 
 StoreResult AgendaStore::reload() {
+    ++reads_;
     records_.clear();
     when_.clear();
     fileIndex_.clear();
@@ -292,6 +293,20 @@ int AgendaStore::findByKey(qint64 autoId) const {
     if (autoId <= 0) return 0;
     for (int i = 0; i < records_.size(); ++i)
         if (records_[i].autoId() == autoId) return i + 1;
+    return 0;
+}
+
+int AgendaStore::find(const AgendaRecord& task) const {
+    if (const qint64 key = task.autoId(); key > 0) return findByKey(key);
+    AgendaRecord pending = task;
+    pending.Flag = QStringLiteral("0");
+    const QByteArray wanted = pending.encode();
+    for (int i = 0; i < records_.size(); ++i) {
+        if (records_[i].autoId() > 0) continue;
+        AgendaRecord other = records_[i];
+        other.Flag = QStringLiteral("0");
+        if (other.encode() == wanted) return i + 1;
+    }
     return 0;
 }
 
@@ -402,7 +417,8 @@ StoreResult AgendaStore::update(qint64 autoId, int fallbackNumber, const TaskInp
     if (n == 0 && autoId <= 0) n = fallbackNumber;
     if (n < 1 || n > records_.size())
         return StoreResult::failure(
-            QStringLiteral("La tarea que se estaba editando ya no está en la agenda."));
+            QStringLiteral("La tarea que se estaba editando ya no está en la agenda: otro "
+                           "usuario o programa la quitó. No se guardó nada."));
     AgendaRecord rec = fill(task);
     rec.Id = records_[n - 1].Id;
     rec.AutoId = records_[n - 1].AutoId;

@@ -81,6 +81,13 @@ public:
     [[nodiscard]] const QVector<AgendaRecord>& records() const { return records_; }
     // The record number of the task whose table key is autoId; 0 when none.
     [[nodiscard]] int findByKey(qint64 autoId) const;
+    // The record number of that task as the file holds it now, wherever adds and deletes moved it:
+    // by its table key, or, for a task that has none, by its contents (its shown mark aside); 0
+    // when the agenda no longer has it.
+    [[nodiscard]] int find(const AgendaRecord& task) const;
+    // How many times the records were read from the file: another copy's change read at an alarm
+    // tick counts, so that a window listing them knows to list them again.
+    [[nodiscard]] int reads() const { return reads_; }
     [[nodiscard]] bool readOnly() const { return readOnly_; }
 
     // Adds the task: the table row first (for its key), then the record at the end of the file.
@@ -144,6 +151,7 @@ private:
     // Records marked shown in memory whose mark could not be written (as their shown bytes).
     QSet<QByteArray> shownUnsaved_;
     std::optional<QDateTime> nextDue_;
+    int reads_ = 0;
 };
 
 // The due rule: pending (flag 0) and dated before now.
