@@ -122,7 +122,8 @@ private:
     StoreResult reload();
     StoreResult writeAt(int n, const AgendaRecord& r);
     StoreResult replaceWhole(const QByteArray& contents);
-    StoreResult refuseWhenReadOnly() const;
+    StoreResult refuseWhenReadOnly();
+    void takeLock();
     void noteFileState();
     [[nodiscard]] bool fileChanged() const;
     void recomputeNextDue();
@@ -132,7 +133,8 @@ private:
     QString folder_;
     data::DataEnvironment* env_;
     std::unique_ptr<QLockFile> lock_;
-    bool readOnly_ = false;
+    bool readOnly_ = false; // another copy holds the lock: this one only reads
+    QString writeProblem_;  // why the folder took no file when the lock was tried (empty: it did)
     QVector<AgendaRecord> records_;
     QVector<QDateTime> when_; // each record's date and time, read once
     QVector<int> fileIndex_;  // record number in the file of each readable record
