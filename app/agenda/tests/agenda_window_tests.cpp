@@ -111,20 +111,29 @@ protected:
     // before a window opens it.
     void writeDueTasks(int count) const {
         QByteArray bytes;
-        for (int i = 1; i <= count; ++i) {
-            AgendaRecord r;
-            r.FechaHora = formatFechaHora(now.date(), QTime(8, i));
-            r.Flag = QStringLiteral("0");
-            r.Nota = QStringLiteral("Vencimiento %1").arg(i);
-            r.Tipo = QStringLiteral("Civil");
-            r.ForeColor = QStringLiteral("0");
-            r.BackColor = QString::number(kDefaultNoteColor);
-            r.X = r.Y = QStringLiteral("0");
-            r.Size = QStringLiteral("300");
-            r.Sound = QStringLiteral("0");
-            r.Id = r.AutoId = QString::number(i);
-            bytes += r.encode();
-        }
+        for (int i = 1; i <= count; ++i)
+            bytes += pendingTask(formatFechaHora(now.date(), QTime(8, i)),
+                                 QStringLiteral("Vencimiento %1").arg(i), i, i)
+                         .encode();
+        writeAgendaFile(bytes);
+    }
+    // A pending task of the default note, as the agenda file holds it.
+    static AgendaRecord pendingTask(const QString& fechaHora, const QString& nota, int id, qint64 autoId) {
+        AgendaRecord r;
+        r.FechaHora = fechaHora;
+        r.Flag = QStringLiteral("0");
+        r.Nota = nota;
+        r.Tipo = QStringLiteral("Civil");
+        r.ForeColor = QStringLiteral("0");
+        r.BackColor = QString::number(kDefaultNoteColor);
+        r.X = r.Y = QStringLiteral("0");
+        r.Size = QStringLiteral("300");
+        r.Sound = QStringLiteral("0");
+        r.Id = QString::number(id);
+        r.AutoId = QString::number(autoId);
+        return r;
+    }
+    void writeAgendaFile(const QByteArray& bytes) const {
         QFile f(QDir(firm.dir.path()).filePath(QStringLiteral("Datos.dat")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
@@ -619,26 +628,12 @@ TEST_F(AgendaWindowTest, TimesShowOnTwentyFourHours) {
 // the editor as the moment they were, and a task placed again is kept on 24 hours.
 TEST_F(AgendaWindowTest, AnOlderFilesAfternoonTimesReadAsTheyWere) {
     window.reset();
-    AgendaRecord old;
-    old.FechaHora = QStringLiteral("10/05/2024 10:29 pm");
-    old.Flag = QStringLiteral("0");
-    old.Nota = QStringLiteral("Llamar al perito");
-    old.Tipo = QStringLiteral("Civil");
-    old.ForeColor = QStringLiteral("0");
-    old.BackColor = QString::number(kDefaultNoteColor);
-    old.X = old.Y = QStringLiteral("0");
-    old.Size = QStringLiteral("300");
-    old.Sound = QStringLiteral("0");
-    old.Id = QStringLiteral("1");
     firm.exec(
         QStringLiteral("insert into agenda (id, Nota, fecha, hora, tipo) values (1, 'Llamar al perito', "
                        "'2024-05-10', '10:29 pm', 'Civil')"));
-    old.AutoId = firm.value(QStringLiteral("select max(autoid) from agenda")).toString();
-    {
-        QFile f(QDir(firm.dir.path()).filePath(QStringLiteral("Datos.dat")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(old.encode());
-    }
+    writeAgendaFile(pendingTask(QStringLiteral("10/05/2024 10:29 pm"), QStringLiteral("Llamar al perito"), 1,
+                                firm.value(QStringLiteral("select max(autoid) from agenda")).toLongLong())
+                        .encode());
     window = std::make_unique<AgendaWindow>();
     ASSERT_EQ(window->store().count(), 1);
     EXPECT_EQ(cell(0, 0), QStringLiteral("10/05/2024 22:29"));

@@ -2,13 +2,9 @@
 // payment the user picked, after the partial payments reopened the shared ledger rows, after a
 // period search reopened the shared payments, or after another copy of the program deleted it.
 
-#include "ActingRow.h"
+#include "ActingRowSteps.h"
 
-#include "../../testsupport/UserHand.h"
-#include "data/DataEnvironment.h"
-#include "forms/Modules.h"
 #include "host/Services.h"
-#include "widgets/DataControls.h"
 
 #include <QTest>
 
@@ -17,6 +13,7 @@ namespace {
 using app::Modules;
 using app::testing::ActingRowCase;
 using app::testing::ActingRowCases;
+using app::testing::anotherCopy;
 using app::testing::clickRow;
 using app::testing::press;
 using app::testing::ProgramFirm;
@@ -50,7 +47,7 @@ QWidget* openLedger(const char* window) {
 }
 
 widgets::DataGrid* grid(QWidget& w, const char* name) {
-    return w.findChild<widgets::DataGrid*>(QString::fromLatin1(name));
+    return app::testing::gridOf(w, name);
 }
 
 // "Pagos Parciales" from the ledger: the partial payments reopen the shared ledger rows on the
@@ -72,14 +69,6 @@ void partialPaymentsRoundTrip(const char* ledgerName, const char* paymentsName) 
     }));
 }
 
-// Another copy of the program, on its own connection to the firm's file, runs one statement.
-void anotherCopy(ProgramFirm& firm, const QString& sql) {
-    data::DataEnvironment other;
-    ASSERT_TRUE(
-        other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
-    ASSERT_TRUE(other.execute(sql).ok()) << qPrintable(sql);
-}
-
 // The state of a debt: "I" unpaid, "P" paid, "-" gone.
 QString state(ProgramFirm& firm, const char* table, int receipt) {
     const QVariant v = firm.value(
@@ -91,43 +80,44 @@ int count(ProgramFirm& firm, const QString& sql) {
     return firm.value(sql).toInt();
 }
 
-// The ledger's "Pago de Cuota" after the user picked debt 2 and went through the partial payments.
-ActingRowCase payAfterPartialPayments(const char* name, const char* ledger, const char* payments,
-                                      const char* table) {
+// The user picks debt 2 in the ledger and goes through the partial payments, then presses the
+// ledger's button (answering "Sí" to a question).
+ActingRowCase afterPartialPayments(const char* name, const char* ledger, const char* payments,
+                                   const char* table, const char* button,
+                                   std::function<void(ProgramFirm&)> check) {
     return {name,
             [table](ProgramFirm& firm) { seedDebts(firm, table); },
             [ledger](ProgramFirm&) { return openLedger(ledger); },
             [](ProgramFirm&, QWidget& w) { clickRow(grid(w, "DataGrid1"), 1); },
             [ledger, payments](ProgramFirm&) { partialPaymentsRoundTrip(ledger, payments); },
-            [](ProgramFirm&, QWidget& w) { press(w, "XPButton4"); },
-            [table](ProgramFirm& firm) {
-                EXPECT_EQ(app::testing::TestFirm::shownTexts(), QStringList());
-                EXPECT_EQ(state(firm, table, 2), QStringLiteral("P"));
-                EXPECT_EQ(state(firm, table, 1), QStringLiteral("I"));
-                EXPECT_EQ(state(firm, table, 3), QStringLiteral("I"));
-            }};
+            [button](ProgramFirm&, QWidget& w) {
+                host::MessageBoxes::scriptAnswers({host::vbYes});
+                press(w, button);
+            },
+            std::move(check)};
 }
 
-// The ledger's "Eliminar", answered "Sí", after the partial payments.
+// "Pago de Cuota": debt 2 is paid, and no other.
+ActingRowCase payAfterPartialPayments(const char* name, const char* ledger, const char* payments,
+                                      const char* table) {
+    return afterPartialPayments(name, ledger, payments, table, "XPButton4", [table](ProgramFirm& firm) {
+        EXPECT_EQ(app::testing::TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(state(firm, table, 2), QStringLiteral("P"));
+        EXPECT_EQ(state(firm, table, 1), QStringLiteral("I"));
+        EXPECT_EQ(state(firm, table, 3), QStringLiteral("I"));
+    });
+}
+
+// "Eliminar": the question names debt 2, which goes, and no other.
 ActingRowCase deleteAfterPartialPayments(const char* name, const char* ledger, const char* payments,
                                          const char* table) {
-    return {name,
-            [table](ProgramFirm& firm) { seedDebts(firm, table); },
-            [ledger](ProgramFirm&) { return openLedger(ledger); },
-            [](ProgramFirm&, QWidget& w) { clickRow(grid(w, "DataGrid1"), 1); },
-            [ledger, payments](ProgramFirm&) { partialPaymentsRoundTrip(ledger, payments); },
-            [](ProgramFirm&, QWidget& w) {
-                host::MessageBoxes::scriptAnswers({host::vbYes});
-                press(w, "XPButton2");
-            },
-            [table](ProgramFirm& firm) {
-                EXPECT_EQ(app::testing::TestFirm::shownTexts(),
-                          QStringList{QStringLiteral(
-                              "Esta por eliminar la deuda «Honorarios 2» (recibo Nº 2, 200,00) ¿Continua?")});
-                EXPECT_EQ(state(firm, table, 2), QStringLiteral("-")) << "deleted";
-                EXPECT_EQ(count(firm, QStringLiteral("select count(*) from %1").arg(QLatin1String(table))),
-                          2);
-            }};
+    return afterPartialPayments(name, ledger, payments, table, "XPButton2", [table](ProgramFirm& firm) {
+        EXPECT_EQ(app::testing::TestFirm::shownTexts(),
+                  QStringList{QStringLiteral(
+                      "Esta por eliminar la deuda «Honorarios 2» (recibo Nº 2, 200,00) ¿Continua?")});
+        EXPECT_EQ(state(firm, table, 2), QStringLiteral("-")) << "deleted";
+        EXPECT_EQ(count(firm, QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 2);
+    });
 }
 
 // "Pago de Cuota" or "Eliminar" on a debt that another copy deleted meanwhile: the user is told,

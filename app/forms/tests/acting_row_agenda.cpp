@@ -2,13 +2,10 @@
 // agenda file, after another program changed the file between the pick and the choice (the alarm's
 // next tick reads the file again), and says so when that task is no longer there.
 
-#include "ActingRow.h"
+#include "ActingRowSteps.h"
 
-#include "../../testsupport/UserHand.h"
 #include "agenda/AgendaStore.h"
 #include "agenda/AgendaWindow.h"
-#include "data/DataEnvironment.h"
-#include "forms/Modules.h"
 #include "host/Services.h"
 
 #include <QDir>
@@ -26,7 +23,6 @@ using app::testing::ActingRowCase;
 using app::testing::ActingRowCases;
 using app::testing::press;
 using app::testing::ProgramFirm;
-using app::testing::showSettled;
 using app::testing::TestFirm;
 
 const QDateTime kNow(QDate(2024, 5, 10), QTime(10, 0));
@@ -53,11 +49,7 @@ agenda::AgendaWindow* agendaWindow() {
 
 // The agenda as "Tareas" shows it.
 QWidget* openAgenda(ProgramFirm&) {
-    QWidget* w = Modules::window(QStringLiteral("Form99"));
-    if (!w) return nullptr;
-    Modules::show(w);
-    showSettled(*w);
-    return w;
+    return app::testing::openShown("Form99");
 }
 
 // A right click on the second task of the list: its menu opens.
@@ -97,11 +89,8 @@ void anotherProgramRemoves(ProgramFirm& firm, const char* note) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(kept);
     ASSERT_TRUE(out.commit());
-    data::DataEnvironment other;
-    ASSERT_TRUE(
-        other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
-    ASSERT_TRUE(
-        other.execute(QStringLiteral("delete from agenda where Nota = ?"), {QString::fromLatin1(note)}).ok());
+    app::testing::anotherCopy(firm, QStringLiteral("delete from agenda where Nota = ?"),
+                              {QString::fromLatin1(note)});
     agenda::AgendaWindow* w = agendaWindow();
     ASSERT_TRUE(w);
     ASSERT_TRUE(QTest::qWaitFor([w] { return w->store().count() == 2; }, 5000))
@@ -135,65 +124,56 @@ void typeOnThePad(QWidget& w, const QString& text) {
     QTest::keyClicks(pad, text);
 }
 
-const ActingRowCase kDeleteAfterTheFileChanged{
-    "agenda_delete_after_another_program_changed_the_file",
-    seedTasks,
-    openAgenda,
-    [](ProgramFirm&, QWidget& w) { rightClickTheSecondTask(w); },
-    [](ProgramFirm& firm) { anotherProgramRemoves(firm, "primera"); },
-    [](ProgramFirm&, QWidget& w) { chooseFromTheMenu(w, QStringLiteral("Eliminar")); },
-    [](ProgramFirm& firm) {
+// The second task right-clicked ("Eliminar" chosen from its menu, or "Editar" and a new text
+// typed then "Actualizar"), after another program took the task `removed` out of the file.
+ActingRowCase agendaCase(const char* name, const char* removed, bool edit,
+                         std::function<void(ProgramFirm&)> check) {
+    return {name,
+            seedTasks,
+            openAgenda,
+            [edit](ProgramFirm&, QWidget& w) {
+                rightClickTheSecondTask(w);
+                if (!edit) return;
+                chooseFromTheMenu(w, QStringLiteral("Editar"));
+                typeOnThePad(w, QStringLiteral("segunda, corregida"));
+            },
+            [removed](ProgramFirm& firm) { anotherProgramRemoves(firm, removed); },
+            [edit](ProgramFirm&, QWidget& w) {
+                if (edit)
+                    press(w, "ButtonColocar");
+                else
+                    chooseFromTheMenu(w, QStringLiteral("Eliminar"));
+            },
+            std::move(check)};
+}
+
+const ActingRowCase kDeleteAfterTheFileChanged = agendaCase(
+    "agenda_delete_after_another_program_changed_the_file", "primera", false, [](ProgramFirm& firm) {
         EXPECT_EQ(TestFirm::shownTexts(), QStringList());
         EXPECT_EQ(fileNotes(firm), QStringList{QStringLiteral("tercera")});
         EXPECT_EQ(tableNotes(firm), QStringLiteral("tercera"));
-    }};
+    });
 
-const ActingRowCase kDeleteOfATaskGone{
-    "agenda_delete_of_a_task_another_program_removed",
-    seedTasks,
-    openAgenda,
-    [](ProgramFirm&, QWidget& w) { rightClickTheSecondTask(w); },
-    [](ProgramFirm& firm) { anotherProgramRemoves(firm, "segunda"); },
-    [](ProgramFirm&, QWidget& w) { chooseFromTheMenu(w, QStringLiteral("Eliminar")); },
-    [](ProgramFirm& firm) {
+const ActingRowCase kDeleteOfATaskGone =
+    agendaCase("agenda_delete_of_a_task_another_program_removed", "segunda", false, [](ProgramFirm& firm) {
         EXPECT_EQ(
             TestFirm::shownTexts(),
             QStringList{QStringLiteral("La tarea del 21/05/2024 10:30 (\"segunda\") ya no está en la agenda: "
                                        "otro usuario o programa la quitó. No se cambió nada.")});
         EXPECT_EQ(fileNotes(firm), (QStringList{QStringLiteral("primera"), QStringLiteral("tercera")}));
         EXPECT_EQ(tableNotes(firm), QStringLiteral("primera,tercera"));
-    }};
+    });
 
-const ActingRowCase kUpdateAfterTheFileChanged{
-    "agenda_update_after_another_program_changed_the_file",
-    seedTasks,
-    openAgenda,
-    [](ProgramFirm&, QWidget& w) {
-        rightClickTheSecondTask(w);
-        chooseFromTheMenu(w, QStringLiteral("Editar"));
-        typeOnThePad(w, QStringLiteral("segunda, corregida"));
-    },
-    [](ProgramFirm& firm) { anotherProgramRemoves(firm, "primera"); },
-    [](ProgramFirm&, QWidget& w) { press(w, "ButtonColocar"); },
-    [](ProgramFirm& firm) {
+const ActingRowCase kUpdateAfterTheFileChanged = agendaCase(
+    "agenda_update_after_another_program_changed_the_file", "primera", true, [](ProgramFirm& firm) {
         EXPECT_EQ(TestFirm::shownTexts(), QStringList());
         EXPECT_EQ(fileNotes(firm),
                   (QStringList{QStringLiteral("segunda, corregida"), QStringLiteral("tercera")}));
         EXPECT_EQ(tableNotes(firm), QStringLiteral("segunda, corregida,tercera"));
-    }};
+    });
 
-const ActingRowCase kUpdateOfATaskGone{
-    "agenda_update_of_a_task_another_program_removed",
-    seedTasks,
-    openAgenda,
-    [](ProgramFirm&, QWidget& w) {
-        rightClickTheSecondTask(w);
-        chooseFromTheMenu(w, QStringLiteral("Editar"));
-        typeOnThePad(w, QStringLiteral("segunda, corregida"));
-    },
-    [](ProgramFirm& firm) { anotherProgramRemoves(firm, "segunda"); },
-    [](ProgramFirm&, QWidget& w) { press(w, "ButtonColocar"); },
-    [](ProgramFirm& firm) {
+const ActingRowCase kUpdateOfATaskGone =
+    agendaCase("agenda_update_of_a_task_another_program_removed", "segunda", true, [](ProgramFirm& firm) {
         const QStringList told = TestFirm::shownTexts();
         ASSERT_EQ(told.size(), 1);
         EXPECT_TRUE(
@@ -201,7 +181,7 @@ const ActingRowCase kUpdateOfATaskGone{
             << qPrintable(told[0]);
         EXPECT_EQ(fileNotes(firm), (QStringList{QStringLiteral("primera"), QStringLiteral("tercera")}));
         EXPECT_EQ(tableNotes(firm), QStringLiteral("primera,tercera"));
-    }};
+    });
 
 const ActingRowCases cases({kDeleteAfterTheFileChanged, kDeleteOfATaskGone, kUpdateAfterTheFileChanged,
                             kUpdateOfATaskGone});

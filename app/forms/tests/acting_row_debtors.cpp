@@ -3,13 +3,9 @@
 // program deleted it; "Compras" deletes the purchase the user picked, or says that another copy
 // deleted it.
 
-#include "ActingRow.h"
+#include "ActingRowSteps.h"
 
-#include "../../testsupport/UserHand.h"
-#include "data/DataEnvironment.h"
-#include "forms/Modules.h"
 #include "host/Services.h"
-#include "widgets/DataControls.h"
 
 #include <QTest>
 
@@ -18,6 +14,7 @@ namespace {
 using app::Modules;
 using app::testing::ActingRowCase;
 using app::testing::ActingRowCases;
+using app::testing::anotherCopy;
 using app::testing::clickRow;
 using app::testing::press;
 using app::testing::ProgramFirm;
@@ -27,23 +24,11 @@ using app::testing::typeOver;
 using app::testing::typingLine;
 
 QWidget* openWindow(const char* name) {
-    QWidget* w = Modules::window(QString::fromLatin1(name));
-    if (!w) return nullptr;
-    Modules::show(w);
-    showSettled(*w);
-    return w;
+    return app::testing::openShown(name);
 }
 
 widgets::DataGrid* grid(QWidget& w, const char* name) {
-    return w.findChild<widgets::DataGrid*>(QString::fromLatin1(name));
-}
-
-// Another copy of the program, on its own connection to the firm's file, runs one statement.
-void anotherCopy(ProgramFirm& firm, const QString& sql) {
-    data::DataEnvironment other;
-    ASSERT_TRUE(
-        other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
-    ASSERT_TRUE(other.execute(sql).ok()) << qPrintable(sql);
+    return app::testing::gridOf(w, name);
 }
 
 QString column(ProgramFirm& firm, const QString& sql) {
@@ -89,16 +74,35 @@ QString surnames(ProgramFirm& firm) {
                              "order by inscrip)"));
 }
 
-const ActingRowCase kDebtorDeleteAfterTheListInDebt{
-    "debtors_delete_after_the_list_of_debtors_in_debt",
-    seedDebtors,
-    openDebtors,
-    [](ProgramFirm&, QWidget& w) { clickRow(grid(w, "DataGrid2"), 1); },
-    listDebtorsInDebt,
-    [](ProgramFirm&, QWidget& w) {
-        host::MessageBoxes::scriptAnswers({host::vbYes});
-        press(w, "XPButton8");
-    },
+// The second debtor picked in the debtors window of the client 7 (its surname typed over, to be
+// saved, where the case says), then "Guardar" or "Eliminar Cuenta" answered "Sí".
+ActingRowCase debtorCase(const char* name, const char* typedSurname,
+                         std::function<void(ProgramFirm&)> elsewhere, const char* button,
+                         std::function<void(ProgramFirm&)> check) {
+    return {name,
+            seedDebtors,
+            openDebtors,
+            [typedSurname](ProgramFirm&, QWidget& w) {
+                clickRow(grid(w, "DataGrid2"), 1);
+                if (typedSurname) typeOver(typingLine(w, "XPText1"), QString::fromLatin1(typedSurname));
+            },
+            std::move(elsewhere),
+            [button](ProgramFirm&, QWidget& w) {
+                host::MessageBoxes::scriptAnswers({host::vbYes});
+                press(w, button);
+            },
+            std::move(check)};
+}
+
+void anotherCopyDeletesTheSecondDebtor(ProgramFirm& firm) {
+    anotherCopy(firm, QStringLiteral("delete from deudaclientes where inscrip = 2"));
+}
+
+const char* const kSave = "XPButton4";
+const char* const kDelete = "XPButton8";
+
+const ActingRowCase kDebtorDeleteAfterTheListInDebt = debtorCase(
+    "debtors_delete_after_the_list_of_debtors_in_debt", nullptr, listDebtorsInDebt, kDelete,
     [](ProgramFirm& firm) {
         EXPECT_EQ(TestFirm::shownTexts(),
                   QStringList{QStringLiteral(
@@ -106,61 +110,33 @@ const ActingRowCase kDebtorDeleteAfterTheListInDebt{
         EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Castro"));
         EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudacuentacorriente")).toInt(), 1)
             << "the first debtor's ledger stays";
-    }};
+    });
 
-const ActingRowCase kDebtorSaveAfterTheListInDebt{
-    "debtors_save_after_the_list_of_debtors_in_debt",
-    seedDebtors,
-    openDebtors,
-    [](ProgramFirm&, QWidget& w) {
-        clickRow(grid(w, "DataGrid2"), 1);
-        typeOver(typingLine(w, "XPText1"), QStringLiteral("Benitez Paz"));
-    },
-    listDebtorsInDebt,
-    [](ProgramFirm&, QWidget& w) { press(w, "XPButton4"); },
-    [](ProgramFirm& firm) {
-        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
-        EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Benitez Paz,Castro"));
-    }};
+const ActingRowCase kDebtorSaveAfterTheListInDebt =
+    debtorCase("debtors_save_after_the_list_of_debtors_in_debt", "Benitez Paz", listDebtorsInDebt, kSave,
+               [](ProgramFirm& firm) {
+                   EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+                   EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Benitez Paz,Castro"));
+               });
 
-const ActingRowCase kDebtorDeleteOfADeletedDebtor{
-    "debtors_delete_of_a_debtor_another_copy_deleted",
-    seedDebtors,
-    openDebtors,
-    [](ProgramFirm&, QWidget& w) { clickRow(grid(w, "DataGrid2"), 1); },
-    [](ProgramFirm& firm) {
-        anotherCopy(firm, QStringLiteral("delete from deudaclientes where inscrip = 2"));
-    },
-    [](ProgramFirm&, QWidget& w) {
-        host::MessageBoxes::scriptAnswers({host::vbYes});
-        press(w, "XPButton8");
-    },
+const ActingRowCase kDebtorDeleteOfADeletedDebtor = debtorCase(
+    "debtors_delete_of_a_debtor_another_copy_deleted", nullptr, anotherCopyDeletesTheSecondDebtor, kDelete,
     [](ProgramFirm& firm) {
         EXPECT_EQ(TestFirm::shownTexts(),
                   QStringList{QStringLiteral(
                       "El deudor Nº 2 ya no existe (otro usuario lo eliminó): no se cambió nada.")});
         EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Castro"));
         EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudacuentacorriente")).toInt(), 1);
-    }};
+    });
 
-const ActingRowCase kDebtorSaveOfADeletedDebtor{
-    "debtors_save_of_a_debtor_another_copy_deleted",
-    seedDebtors,
-    openDebtors,
-    [](ProgramFirm&, QWidget& w) {
-        clickRow(grid(w, "DataGrid2"), 1);
-        typeOver(typingLine(w, "XPText1"), QStringLiteral("Otro"));
-    },
-    [](ProgramFirm& firm) {
-        anotherCopy(firm, QStringLiteral("delete from deudaclientes where inscrip = 2"));
-    },
-    [](ProgramFirm&, QWidget& w) { press(w, "XPButton4"); },
-    [](ProgramFirm& firm) {
-        const QStringList told = TestFirm::shownTexts();
-        ASSERT_EQ(told.size(), 1);
-        EXPECT_TRUE(told[0].contains(QStringLiteral("ya no existe"))) << qPrintable(told[0]);
-        EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Castro"));
-    }};
+const ActingRowCase kDebtorSaveOfADeletedDebtor =
+    debtorCase("debtors_save_of_a_debtor_another_copy_deleted", "Otro", anotherCopyDeletesTheSecondDebtor,
+               kSave, [](ProgramFirm& firm) {
+                   const QStringList told = TestFirm::shownTexts();
+                   ASSERT_EQ(told.size(), 1);
+                   EXPECT_TRUE(told[0].contains(QStringLiteral("ya no existe"))) << qPrintable(told[0]);
+                   EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Castro"));
+               });
 
 // ---------------------------------------------------------------- purchases
 
