@@ -182,8 +182,10 @@ void PartialPayments::recordPayment() {
     case PaymentOutcome::DebtPaid:
         break;
     }
-    // The debt leaves the list of unpaid debts: the window lists them again as at its opening.
+    // The debt leaves the list of unpaid debts: the window lists them again as at its opening, and
+    // the amount typed for that debt is not left for the one picked now.
     debt_.reset();
+    if (amountBox) amountBox->setText(QString());
     load();
     const QString told =
         result.outcome == PaymentOutcome::Settled

@@ -1133,6 +1133,8 @@ TEST(PartialPayments, APaymentPastItsDebtIsRefusedAndTheLastOneSettlesIt) {
                       QStringLiteral("select fechapago from %1 where emision = 1").arg(QLatin1String(table))),
                   QVariant(QStringLiteral("2026-03-10")));
         EXPECT_EQ(debts->model()->rowCount(), 2) << "the settled debt left the list of unpaid debts";
+        EXPECT_EQ(find<qkxp::XPText>(w, "XPText2")->text(), QString())
+            << "the amount paid on the settled debt is not left for the debt picked next";
 
         // The debt that its payments already cover takes no more.
         clickRow(debts, 1);
