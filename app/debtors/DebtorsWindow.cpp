@@ -406,65 +406,104 @@ void DebtorsWindow::save() {
     showInGrid();
 }
 
-void DebtorsWindow::deleteDebtor() {
-    data::Recordset& rs = debtors();
-    const bool one = oneDebtorPicked(rs);
-    qint64 key = 0;
-    QString question = QStringLiteral("Esta por eliminar una cuenta ¿Continua?");
-    int style = host::vbYesNo;
+QString DebtorsWindow::debtorName(qint64 key) const {
+    // As the file holds it: the panel may show typing that was never saved.
     data::DataEnvironment& env = data::DataEnvironment::current();
-    if (one) {
-        rs.moveFirst();
-        key = rs.value(QStringLiteral("inscrip")).toLongLong();
-        QVariant rows, payments;
-        (void)env.queryValue(QStringLiteral("select count(*) from deudacuentacorriente where inscrip = ?"),
-                             {QString::number(key)}, &rows);
-        (void)env.queryValue(
-            QStringLiteral("select count(*) from pagosparcial where libro = 'D' and inscrip = ?"),
-            {QString::number(key)}, &payments);
-        if (rows.toInt() + payments.toInt() > 0) {
-            // The ledger goes with the debtor: Enter must not take it.
-            style |= host::vbDefaultButton2;
-            question += QStringLiteral(
-                            "\n\nSe eliminarán también su cuenta corriente (%1 deudas) y %2 pagos parciales.")
-                            .arg(rows.toInt())
-                            .arg(payments.toInt());
-        }
-    }
-    if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
-        host::vbYes)
-        return;
-    if (!one) {
+    QVariant surname, name;
+    (void)env.queryValue(QStringLiteral("select apellido from deudaclientes where inscrip = ?"), {key},
+                         &surname);
+    (void)env.queryValue(QStringLiteral("select nombre from deudaclientes where inscrip = ?"), {key}, &name);
+    QStringList parts{QStringLiteral("Nº %1").arg(key)};
+    for (const QVariant& v : {surname, name})
+        if (const QString text = v.toString().simplified(); !text.isEmpty()) parts << text;
+    return parts.join(QStringLiteral(", "));
+}
+
+bool DebtorsWindow::shownDebtorExists() {
+    QVariant rows;
+    const data::DbResult r = data::DataEnvironment::current().queryValue(
+        QStringLiteral("select count(*) from deudaclientes where inscrip = ?"), {shown_.value_or(0)}, &rows);
+    return !r.ok() || rows.toLongLong() > 0;
+}
+
+void DebtorsWindow::forgetShownDebtor() {
+    if (context().DeudorActual == shown_.value_or(0)) context().DeudorActual = 0;
+    shown_.reset();
+    limpiatodo();
+    if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"))) notes->setText(QString());
+    trabatodo();
+}
+
+void DebtorsWindow::tellShownDebtorGone(const QString& name) {
+    host::MessageBoxes::show(
+        QStringLiteral("El deudor %1 ya no existe (otro usuario lo eliminó): no se cambió nada.").arg(name),
+        host::vbExclamation, kSystemTitle, this);
+    forgetShownDebtor();
+    listClientDebtors(PickAlone::No);
+}
+
+void DebtorsWindow::deleteDebtor() {
+    // The debtor the panel shows, whatever list the shared debtors recordset holds by now.
+    if (!shown_) {
         host::MessageBoxes::show(QStringLiteral("Debe haber seleccionada una cuenta para eliminar"),
                                  host::vbOKOnly, QString(), this);
         return;
     }
-    // The debtor goes with its ledger and partial payments, all or nothing.
+    const qint64 key = *shown_;
     const QString holder = QString::number(key);
+    const QString name = debtorName(key);
+    if (!shownDebtorExists()) {
+        tellShownDebtorGone(name);
+        return;
+    }
+    data::DataEnvironment& env = data::DataEnvironment::current();
+    QString question = QStringLiteral("Esta por eliminar la cuenta del deudor %1 ¿Continua?").arg(name);
+    int style = host::vbYesNo;
+    QVariant rows, payments;
+    (void)env.queryValue(QStringLiteral("select count(*) from deudacuentacorriente where inscrip = ?"),
+                         {holder}, &rows);
+    (void)env.queryValue(
+        QStringLiteral("select count(*) from pagosparcial where libro = 'D' and inscrip = ?"), {holder},
+        &payments);
+    if (rows.toInt() + payments.toInt() > 0) {
+        // The ledger goes with the debtor: Enter must not take it.
+        style |= host::vbDefaultButton2;
+        question +=
+            QStringLiteral("\n\nSe eliminarán también su cuenta corriente (%1 deudas) y %2 pagos parciales.")
+                .arg(rows.toInt())
+                .arg(payments.toInt());
+    }
+    if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
+        host::vbYes)
+        return;
+    // The debtor goes with its ledger and partial payments, all or nothing.
+    bool gone = false;
     const data::DbResult removed = env.transaction([&]() -> data::DbResult {
+        qint64 deleted = 0;
+        if (auto r =
+                env.execute(QStringLiteral("delete from deudaclientes where inscrip = ?"), {key}, &deleted);
+            !r.ok())
+            return r;
+        if (deleted == 0) {
+            gone = true;
+            return {};
+        }
         if (auto r = env.execute(QStringLiteral("delete from pagosparcial where libro = 'D' and inscrip = ?"),
                                  {holder});
             !r.ok())
             return r;
-        if (auto r =
-                env.execute(QStringLiteral("delete from deudacuentacorriente where inscrip = ?"), {holder});
-            !r.ok())
-            return r;
-        return env.execute(QStringLiteral("delete from deudaclientes where inscrip = ?"), {key});
+        return env.execute(QStringLiteral("delete from deudacuentacorriente where inscrip = ?"), {holder});
     });
     if (!removed.ok()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo eliminar el deudor.\n\n") + removed.message(),
                                  host::vbCritical, kSystemTitle, this);
         return;
     }
-    if (context().DeudorActual == key) context().DeudorActual = 0;
-    if (shown_ == key) {
-        shown_.reset();
-        limpiatodo();
-        if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
-            notes->setText(QString());
-        trabatodo();
+    if (gone) {
+        tellShownDebtorGone(name);
+        return;
     }
+    forgetShownDebtor();
     // The debtor picked is gone; the one left in a list of one is not picked in its place.
     listClientDebtors(PickAlone::No);
 }
@@ -506,15 +545,20 @@ void DebtorsWindow::mailDebtor() {
     Context& c = context();
     c.MailCCO.clear();
     c.MailPara.clear();
-    data::Recordset& rs = debtors();
-    if (!oneDebtorPicked(rs)) {
+    // The debtor the panel shows, with the address the file holds for it.
+    if (!shown_) {
         host::MessageBoxes::show(QStringLiteral("¡Se debe selecionar un cliente!"), host::vbOKOnly, QString(),
                                  this);
         return;
     }
+    if (!shownDebtorExists()) {
+        tellShownDebtorGone(debtorName(*shown_));
+        return;
+    }
     const QString retry = QStringLiteral("Vuelva a seleccionar el cliente e intentelo de nuevo");
-    rs.moveFirst();
-    const QVariant email = rs.value(QStringLiteral("EMAIL"));
+    QVariant email;
+    (void)data::DataEnvironment::current().queryValue(
+        QStringLiteral("select EMAIL from deudaclientes where inscrip = ?"), {*shown_}, &email);
     data::Recordset& firm = data::DataEnvironment::current().rsdatosgim();
     if (!data::ReopenRecordset(firm).ok()) {
         host::MessageBoxes::show(retry, host::vbOKOnly, QString(), this);

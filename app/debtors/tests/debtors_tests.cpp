@@ -318,9 +318,8 @@ TEST(Debtors, ANewDebtorBeingTypedLeavesNoneHighlightedOrActedOn) {
         const char* button;
         QStringList told;
     } actions[] = {
-        {"XPButton8", // "Eliminar Cuenta", answered "Sí"
-         {QStringLiteral("Esta por eliminar una cuenta ¿Continua?"),
-          QStringLiteral("Debe haber seleccionada una cuenta para eliminar")}},
+        {"XPButton8", // "Eliminar Cuenta": no debtor to ask about
+         {QStringLiteral("Debe haber seleccionada una cuenta para eliminar")}},
         {"XPButton13", {QStringLiteral("¡Se debe selecionar un cliente!")}}, // "Correo al Deudor"
         {"XPButton12",                                                       // "Cuenta Corriente deudor"
          {QStringLiteral("Se debe seleccionar un cliente para poder acceder a Cuenta Corriente")}},
@@ -403,8 +402,7 @@ TEST(Debtors, DeleteTakesTheLedgerAlong) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(*w, "XPButton8");
     EXPECT_EQ(TestFirm::shownTexts(),
-              QStringList({QStringLiteral("Esta por eliminar una cuenta ¿Continua?"),
-                           QStringLiteral("Debe haber seleccionada una cuenta para eliminar")}));
+              QStringList{QStringLiteral("Debe haber seleccionada una cuenta para eliminar")});
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
 
     find<widgets::DataGrid>(*w, "DataGrid2")->clickRow(0);
@@ -414,8 +412,9 @@ TEST(Debtors, DeleteTakesTheLedgerAlong) {
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
     EXPECT_EQ(TestFirm::shownTexts(),
               QStringList{
-                  QStringLiteral("Esta por eliminar una cuenta ¿Continua?\n\nSe eliminarán también su cuenta "
-                                 "corriente (1 deudas) y 1 pagos parciales.")});
+                  QStringLiteral("Esta por eliminar la cuenta del deudor Nº %1, Acosta, Eva ¿Continua?\n\nSe "
+                                 "eliminarán también su cuenta corriente (1 deudas) y 1 pagos parciales.")
+                      .arg(a)});
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(*w, "XPButton8");
     EXPECT_EQ(firm.value(QStringLiteral("select group_concat(apellido) from deudaclientes")).toString(),
@@ -562,8 +561,7 @@ TEST(Debtors, NoDebtorLooksPickedUntilTheUserPicksOne) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     press(*w, "XPButton8");
     EXPECT_EQ(TestFirm::shownTexts(),
-              QStringList({QStringLiteral("Esta por eliminar una cuenta ¿Continua?"),
-                           QStringLiteral("Debe haber seleccionada una cuenta para eliminar")}));
+              QStringList{QStringLiteral("Debe haber seleccionada una cuenta para eliminar")});
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
 
     clickRow(grid, 1);
