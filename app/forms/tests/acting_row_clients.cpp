@@ -21,13 +21,17 @@ const QDate kToday(2026, 12, 13);
 // The firm's three clients, numbered as a user sees them; the one picked is the second.
 void seedClients(ProgramFirm& firm) {
     host::Clock::set(QDateTime(kToday, QTime(10, 0)));
-    firm.exec(QStringLiteral("insert into clientes (inscrip, apellido, nombre) values ('30111222', 'ACOSTA', "
-                             "'ANA'), ('27345678', 'BENÍTEZ', 'LUIS'), ('20111333', 'CASTRO', 'EVA')"));
+    const char* const clients[][3] = {
+        {"30111222", "ACOSTA", "ANA"}, {"27345678", "BENÍTEZ", "LUIS"}, {"20111333", "CASTRO", "EVA"}};
+    for (const auto& [number, surname, name] : clients)
+        firm.exec(
+            QStringLiteral("insert into clientes (inscrip, docnum, apellido, nombre) values (?, ?, ?, ?)"),
+            {QString::fromLatin1(number), QString::fromLatin1(number), QString::fromUtf8(surname),
+             QString::fromLatin1(name)});
     firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Juzgado Laboral Nº 3', 0)"));
 }
 
-// Luis Benítez's three case files, the second picked; each with its cédula; the picked one with three
-// related clients.
+// Luis Benítez's three case files, the second picked, with three related clients.
 void seedCases(ProgramFirm& firm) {
     seedClients(firm);
     const qint64 luis =
