@@ -6,6 +6,7 @@
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
 #include "forms/Modules.h"
+#include "host/Locale.h"
 #include "host/Services.h"
 #include "mail/MailSender.h"
 #include "report/FirmHeader.h"
@@ -294,8 +295,15 @@ void DebtorsWindow::searchByName() {
 }
 
 void DebtorsWindow::searchByAccount() {
-    const QString account = boxText("XPText14").toUpper();
-    (void)reopen(QStringLiteral("select * from deudaclientes where autocliente = ?"), {account});
+    // The client number the user sees on the client's card, written as people write it ("30.111.222",
+    // "DNI 30111222"), not the program's id of the client; a number of letters (an older file's
+    // "A0007") as typed.
+    const QString typed = boxText("XPText14").trimmed();
+    const host::NumberReading number = host::readNumber(typed, host::NumberKind::Document);
+    (void)reopen(
+        QStringLiteral("select * from deudaclientes where autocliente in (select cast(autoinscrip as "
+                       "text) from clientes where inscrip = ? or inscrip = ?)"),
+        {number.number.isEmpty() ? typed : number.number, typed.toUpper()});
     showInGrid();
     if (debtors().recordCount() > 0) {
         // The client of the debtors found becomes the window's client, shown in the client box.
@@ -344,11 +352,41 @@ void DebtorsWindow::save() {
                                  host::vbCritical, kSystemTitle, this);
         return;
     }
+    data::DataEnvironment& env = data::DataEnvironment::current();
+    if (adding) {
+        // A new debtor belongs to a client of the firm: the box holds that client's id.
+        QVariant clients;
+        const std::optional<qint64> id = host::readNumber(client, host::NumberKind::CaseFile).value();
+        if (id && !env.queryValue(QStringLiteral("select count(*) from clientes where autoinscrip = ?"),
+                                  {*id}, &clients)
+                       .ok())
+            return;
+        if (!id || clients.toInt() == 0) {
+            host::MessageBoxes::show(
+                QStringLiteral("Cliente: «%1» no es un cliente del estudio. Abra los deudores "
+                               "desde la ficha del cliente, o busque al cliente por su número "
+                               "en \"Busqueda por Cuenta\", por ejemplo 30111222.")
+                    .arg(client),
+                host::vbCritical, kSystemTitle, this);
+            return;
+        }
+    }
+    // The document number as the program reads every one: "DNI 30.111.222" is 30111222, of kind DNI.
+    const host::NumberReading document = host::readNumber(boxText("XPText20"), host::NumberKind::Document);
+    if (!document.problem.isEmpty()) {
+        host::MessageBoxes::show(QStringLiteral("Doc.Num: ") + document.problem, host::vbCritical,
+                                 kSystemTitle, this);
+        return;
+    }
     QStringList columns;
     QVariantList values;
     for (const Field& f : kFields) {
         columns << QString::fromLatin1(f.column);
-        values << boxText(f.box);
+        QString typed = boxText(f.box);
+        if (QLatin1String(f.column) == QLatin1String("docnum")) typed = document.number;
+        if (QLatin1String(f.column) == QLatin1String("doct") && typed.trimmed().isEmpty())
+            typed = document.kind;
+        values << typed;
     }
     auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
     auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"));
@@ -357,7 +395,6 @@ void DebtorsWindow::save() {
     values << (birth && !birth->isEmpty() ? QVariant(birth->date()) : QVariant())
            << ((check && check->value() != 0) ? 1 : 0) << (notes ? notes->text() : QString());
 
-    data::DataEnvironment& env = data::DataEnvironment::current();
     qint64 key = shown_.value_or(0);
     const data::DbResult written = env.transaction([&]() -> data::DbResult {
         if (adding) {

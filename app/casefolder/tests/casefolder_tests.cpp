@@ -628,14 +628,27 @@ TEST(CaseFolder, GuardarWritesTheRowThePanelShowsOrRefuses) {
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 1200").toInt(), 1);
     host::MessageBoxes::clearShown();
 
-    // A list without that row: refused without asking, nothing written.
+    // A list without that row: the save finds it by its key, names it in its question, writes it.
     ASSERT_TRUE(data::ReopenRecordset(rs, "select * from cedula where cedulaid = 1200").ok());
     d.type("XPText1", "122");
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     d.click("XPButton13");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_NE(host::MessageBoxes::shown().first().text.indexOf("ya no está en la lista"), -1);
-    EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 122").toInt(), 0);
+    EXPECT_EQ(host::MessageBoxes::shown().first().text,
+              QStringLiteral("Esta por modificar la cedula Nº 121.¿Continua?"));
+    EXPECT_EQ(firm.value("select notas from cedula where cedulaid = 122").toString(),
+              QStringLiteral("vencida"));
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 1200").toInt(), 1);
+    host::MessageBoxes::clearShown();
+
+    // Deleted by another copy of the program: told, asked nothing, nothing written.
+    ASSERT_TRUE(firm.env->execute("delete from cedula where cedulaid = 122").ok());
+    d.type("XPText1", "123");
+    d.click("XPButton13");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_NE(host::MessageBoxes::shown().first().text.indexOf("ya no existe"), -1);
+    EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid in (122, 123)").toInt(), 0);
+    EXPECT_EQ(firm.value("select count(*) from cedula").toInt(), 3);
 }
 
 TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
