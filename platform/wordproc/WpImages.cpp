@@ -1,5 +1,7 @@
 #include "wordproc/WpImages.h"
 
+#include "wordproc/WpPngPicture.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCache>
@@ -200,17 +202,21 @@ WpPdfPictures* WpPdfPictures::active() {
 QImage WpPdfPictures::marker(const QString& key, const QByteArray& bytes) {
     const auto known = index_.constFind(key);
     if (known != index_.cend()) return markers_[*known];
-    const int components = jpegComponents(bytes);
-    const QSize size = headerSize(bytes, "JPG");
-    if (sniffImageKind(bytes) != "jpeg" || (components != 1 && components != 3) || !size.isValid() ||
-        jpegs_.size() >= 100000)
-        return {};
-    QImage marker(int(jpegs_.size()) + 1, kMarkerRows, QImage::Format_ARGB32);
+    const QByteArray kind = sniffImageKind(bytes);
+    bool passes = false;
+    if (kind == "jpeg") {
+        const int components = jpegComponents(bytes);
+        passes = (components == 1 || components == 3) && headerSize(bytes, "JPG").isValid();
+    } else if (kind == "png") {
+        passes = readPngLayout(bytes).has_value();
+    }
+    if (!passes || pictures_.size() >= 100000) return {};
+    QImage marker(int(pictures_.size()) + 1, kMarkerRows, QImage::Format_ARGB32);
     for (int row = 0; row < kMarkerRows; ++row)
         for (int x = 0; x < marker.width(); ++x)
             marker.setPixel(x, row, qRgba(255, 255, 255, kMarkerAlphas[row]));
-    index_.insert(key, int(jpegs_.size()));
-    jpegs_.append(bytes);
+    index_.insert(key, int(pictures_.size()));
+    pictures_.append(bytes);
     markers_.append(marker);
     return marker;
 }

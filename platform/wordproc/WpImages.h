@@ -55,10 +55,11 @@ void ensureImageResources(QTextDocument* doc);
 // whole picture and converts it again at every paint). Documents made by newWpDocument() have it.
 void installPictureDrawing(QTextDocument* doc);
 
-// While one is alive, the PDF being written takes its JPEG pictures as they are, neither decoded
-// nor compressed again (a page scanned at 300 dpi took most of a second so): each is drawn as a
-// small marker picture of its own, which the writer then swaps for the JPEG (see
-// embedPdfPictures in WpExportFormats.h). Only for a PDF; a printer gets the decoded picture.
+// While one is alive, the PDF being written takes its JPEG and PNG pictures as they are, neither
+// decoded nor compressed again (a page scanned at 300 dpi took most of a second so; a PDF reads a
+// PNG's compressed rows through its own filters): each is drawn as a small marker picture of its
+// own, which the writer then swaps for the picture (see embedPdfPictures in WpExportFormats.h).
+// Only for a PDF; a printer gets the decoded picture.
 class WpPdfPictures {
 public:
     WpPdfPictures();
@@ -68,20 +69,21 @@ public:
 
     // The one being written, if any.
     [[nodiscard]] static WpPdfPictures* active();
-    // The marker to draw in place of a JPEG picture (the same one for the same picture); a null
-    // image for a picture that goes in decoded (not a JPEG of grey or colour pixels).
+    // The marker to draw in place of a picture (the same one for the same picture); a null image
+    // for a picture that goes in decoded (a JPEG of other than grey or colour pixels, damaged PNG
+    // data).
     [[nodiscard]] QImage marker(const QString& key, const QByteArray& bytes);
-    // The JPEG pictures, in the order of their markers: the marker of picture i is i + 1 pixels
+    // The pictures' bytes, in the order of their markers: the marker of picture i is i + 1 pixels
     // wide and kMarkerRows tall, its rows each of one transparency of kMarkerAlphas (the PDF
     // writer keeps a picture's transparency exactly, apart from its colours, which it may
     // compress as JPEG).
-    [[nodiscard]] const QList<QByteArray>& jpegs() const { return jpegs_; }
+    [[nodiscard]] const QList<QByteArray>& pictures() const { return pictures_; }
     static constexpr int kMarkerRows = 3;
     static constexpr int kMarkerAlphas[kMarkerRows] = {0x12, 0x65, 0xa5};
 
 private:
     QHash<QString, int> index_;
-    QList<QByteArray> jpegs_;
+    QList<QByteArray> pictures_;
     QList<QImage> markers_;
     WpPdfPictures* previous_;
 };

@@ -250,22 +250,26 @@ QByteArray scannedPage(int seed, bool colour, bool noise, bool typed) {
     return bytes;
 }
 
-QByteArray docxOfScans(const QList<QByteArray>& pages) {
+QByteArray docxOfPictures(const QList<QByteArray>& pictures, QSizeF shown) {
     WpDocumentParts parts;
     parts.body = newWpDocument();
     QTextCursor c(parts.body.get());
     c.insertText(QStringLiteral("Se acompañan las fojas firmadas, escaneadas."));
-    // As tall as most of the text of a page, at the width that keeps the scan's proportions.
-    const WpPageSetup page;
-    const double height = twipsToLayout(page.height - page.marginT - page.marginB) * 0.95;
-    const double width = height * 2480 / 3508;
-    for (const QByteArray& scan : pages) {
+    for (const QByteArray& picture : pictures) {
         QTextBlockFormat own;
         own.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         c.insertBlock(own);
-        c.insertImage(makeImageFormat(parts.body.get(), scan, "jpeg", width, height));
+        c.insertImage(makeImageFormat(parts.body.get(), picture, sniffImageKind(picture), shown.width(),
+                                      shown.height()));
     }
     return writeDocx(refsOf(parts));
+}
+
+QByteArray docxOfScans(const QList<QByteArray>& pages) {
+    // As tall as most of the text of a page, at the width that keeps the scan's proportions.
+    const WpPageSetup page;
+    const double height = twipsToLayout(page.height - page.marginT - page.marginB) * 0.95;
+    return docxOfPictures(pages, QSizeF(height * 2480 / 3508, height));
 }
 
 QByteArray docxOfBody(const QByteArray& bodyXml) {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 
 namespace wptest {
@@ -37,6 +38,9 @@ QList<CostlyDoc> slowDocuments(double scale = 1.0);
 QByteArray scannedPage(int seed, bool colour, bool noise, bool typed = true);
 // A DOCX of one paragraph and the pages, each on a page of its own at the width of the text.
 QByteArray docxOfScans(const QList<QByteArray>& pages);
+// A DOCX of one paragraph and the pictures (JPEG or PNG), each on a page of its own at `shown`
+// layout pixels.
+QByteArray docxOfPictures(const QList<QByteArray>& pictures, QSizeF shown);
 
 // The file extension a document of `format` is kept under.
 QString costlyExtension(int format);
