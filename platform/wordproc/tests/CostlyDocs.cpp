@@ -194,7 +194,7 @@ QByteArray rtfPositionedFrames(int frames) {
 
 } // namespace
 
-QByteArray scannedPage(int seed, bool colour, bool noise, bool typed) {
+QImage scannedPageImage(int seed, bool colour, bool noise, bool typed) {
     constexpr int kWidth = 2480;
     constexpr int kHeight = 3508;
     QImage page(kWidth, kHeight, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
@@ -242,11 +242,15 @@ QByteArray scannedPage(int seed, bool colour, bool noise, bool typed) {
             }
         }
     }
+    return page;
+}
+
+QByteArray scannedPage(int seed, bool colour, bool noise, bool typed) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     // A page of a signature alone is saved as scanners save such pages, small.
-    page.save(&buffer, "JPG", typed ? 75 : 20);
+    scannedPageImage(seed, colour, noise, typed).save(&buffer, "JPG", typed ? 75 : 20);
     return bytes;
 }
 

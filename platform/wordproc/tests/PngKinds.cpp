@@ -248,4 +248,36 @@ TestPng makePng(const PngKind& kind, int width, int height, int seed, int chunkB
     return png;
 }
 
+QByteArray pngOfImage(const QImage& image) {
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const QImage pixels = grey ? image : image.convertToFormat(QImage::Format_RGB888);
+    const qsizetype rowBytes = qsizetype(pixels.width()) * (grey ? 1 : 3);
+    QByteArray stream;
+    stream.reserve((rowBytes + 1) * pixels.height());
+    for (int y = 0; y < pixels.height(); ++y) {
+        const uchar* row = pixels.constScanLine(y);
+        const uchar* above = y > 0 ? pixels.constScanLine(y - 1) : nullptr;
+        stream += char(above ? 2 : 0);
+        for (qsizetype i = 0; i < rowBytes; ++i)
+            stream += char(uchar(row[i] - (above ? above[i] : 0)));
+    }
+    uLongf packedSize = compressBound(uLong(stream.size()));
+    QByteArray packed(qsizetype(packedSize), '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+              reinterpret_cast<const Bytef*>(stream.constData()), uLong(stream.size()), 3);
+    packed.truncate(qsizetype(packedSize));
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    put32(header, quint32(pixels.width()));
+    put32(header, quint32(pixels.height()));
+    header += char(8);
+    header += char(grey ? 0 : 2);
+    header += QByteArray(3, '\0');
+    chunk(out, "IHDR", header);
+    for (qsizetype at = 0; at < packed.size(); at += 1 << 16)
+        chunk(out, "IDAT", packed.mid(at, 1 << 16));
+    chunk(out, "IEND", QByteArray());
+    return out;
+}
+
 } // namespace wptest

@@ -41,4 +41,8 @@ QList<PngKind> everyPngKind();
 // the five ways, its data in chunks of at most `chunkBytes`.
 TestPng makePng(const PngKind& kind, int width, int height, int seed = 1, int chunkBytes = 997);
 
+// A grey (QImage::Format_Grayscale8) or colour picture as PNG, as a scanner writes it: eight
+// bits a sample, each row filtered against the one above.
+QByteArray pngOfImage(const QImage& image);
+
 } // namespace wptest
