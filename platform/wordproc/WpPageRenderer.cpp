@@ -226,6 +226,7 @@ QByteArray writePdf(const WpDocumentRefs& doc, const QString& title, const WpPro
         return !stop;
     };
     const auto finished = [&](const QByteArray& bytes) {
+        if (!bytes.isEmpty()) step(total);
         if (stopped) *stopped = stop;
         return stop ? QByteArray() : bytes;
     };

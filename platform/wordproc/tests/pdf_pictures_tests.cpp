@@ -6,15 +6,20 @@
 #include "CostlyDocs.h"
 #include "PngKinds.h"
 #include "host/Services.h"
+#include "wordproc/WpExportProgress.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpPngPicture.h"
 #include "wordproc/WpTextControl.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace wordproc;
@@ -117,6 +122,105 @@ TEST(PdfPictures, EveryKindOfPngPrintsAsItsPixels) {
         const int levels = (kind.bitDepth == 16 ? 1 : 0) + (blended ? 1 : 0);
         EXPECT_LE(largestDifference(page, png.pixels), levels) << kind.name;
     }
+}
+
+namespace {
+
+// Does `work` with the export's progress window as it comes up, as a user would at once.
+class WhenProgressShows : public QObject {
+public:
+    explicit WhenProgressShows(std::function<void(QWidget*)> work) : work_(std::move(work)) {
+        qApp->installEventFilter(this);
+    }
+    ~WhenProgressShows() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("frmExportando")) {
+            ++shown;
+            work_(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> work_;
+};
+
+// A writing of `pages` pages, each a small scan of its own as PNG.
+QByteArray scannedWriting(int pages) {
+    QList<QByteArray> scans;
+    for (int i = 0; i < pages; ++i)
+        scans.append(
+            wptest::makePng({"grey", 0, 8, false, wptest::PngTransparency::None}, 200, 280, i + 1).bytes);
+    return wptest::docxOfPictures(scans, QSizeF(200, 280));
+}
+
+} // namespace
+
+// An export long enough shows its progress over the editor's window, the bar counting pages and
+// pictures; "Cancelar" there stops it: the file that was at the name stays as it was, a new name
+// gets no file (nor anything beside it), the document is as it was, and the next export is whole.
+TEST(PdfExport, CancelarStopsTheExportAndLeavesNothingBehind) {
+    WpExportProgress::setDelays(0, 0);
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(scannedWriting(12), WpFormatDocx)) << control.lastError().toStdString();
+    control.show();
+    const QString before = control.document()->toHtml();
+    const int pagesBefore = control.pageCount();
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("escrito anterior.pdf"));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("la exportación de ayer");
+    }
+    const QString fresh = dir.filePath(QStringLiteral("escrito nuevo.pdf"));
+    {
+        WhenProgressShows cancel([](QWidget* window) {
+            auto* button = window->findChild<QPushButton*>(QStringLiteral("cmdCancelar"));
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->text(), QStringLiteral("Cancelar"));
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        for (const QString& path : {kept, fresh}) {
+            EXPECT_FALSE(control.save(path, 0, WpFormatPdf)) << path.toStdString();
+            EXPECT_TRUE(control.lastSaveCancelled()) << path.toStdString();
+        }
+        EXPECT_EQ(cancel.shown, 2);
+    }
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("la exportación de ayer"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("escrito anterior.pdf")});
+    EXPECT_EQ(control.document()->toHtml(), before);
+    EXPECT_EQ(control.pageCount(), pagesBefore);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Left to run, the bar goes to the end of the pages and pictures.
+    int largest = 0, steps = 0;
+    {
+        WhenProgressShows watch([&](QWidget* window) {
+            auto* bar = window->findChild<QProgressBar*>(QStringLiteral("barProgreso"));
+            ASSERT_TRUE(bar);
+            QObject::connect(bar, &QProgressBar::valueChanged, window, [&, bar](int v) {
+                largest = std::max(largest, v);
+                steps = bar->maximum();
+            });
+        });
+        ASSERT_TRUE(control.save(fresh, 0, WpFormatPdf)) << control.lastError().toStdString();
+        EXPECT_EQ(watch.shown, 1);
+    }
+    EXPECT_FALSE(control.lastSaveCancelled());
+    EXPECT_EQ(steps, pagesBefore + 12);
+    EXPECT_EQ(largest, steps);
+    QFile pdf(fresh);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    WpExportProgress::setDelays(500, 2000);
 }
 
 int main(int argc, char** argv) {
