@@ -31,9 +31,22 @@ struct WpImageData {
     QByteArray kind; // "png" or "jpeg"
 };
 
-// Largest picture read, in pixels: what decoding it whole for printing takes must fit in memory
-// (four bytes a pixel: 256 MB). A scan of an A4 page at 600 dpi in colour is some 35 million.
-inline constexpr qint64 kMaxPicturePixels = qint64(64) << 20;
+// Largest picture read, in pixels: 256 million (16,384 x 16,384). Phones take photos of 108 and
+// 200 million, an A3 page scanned at 600 dpi is 70 million and an A4 one at 1,200 dpi 140. A
+// picture is never held whole beyond kWholePicturePixels: shown at the size it covers, printed in
+// bands, put in a PDF as its own bytes. But each time it is decoded (at a new zoom, on a print)
+// all its pixels are read, some seconds beyond this size; and whole it would be a gigabyte at four
+// bytes a pixel. Larger headers are refused before anything is decoded: decompression bombs.
+inline constexpr qint64 kMaxPicturePixels = qint64(256) << 20;
+
+// Largest picture decoded whole at once (four bytes a pixel: 128 MB, what Qt's readers allow
+// themselves); larger ones are decoded at a smaller size or a band at a time.
+inline constexpr qint64 kWholePicturePixels = qint64(32) << 20;
+
+// Whether the bytes are a picture the documents take: a PNG or JPEG (or another kind Qt reads)
+// whose header gives a size within kMaxPicturePixels; an interlaced PNG, whose rows come in
+// passes and so is decoded whole, within kMaxWholePngPixels (WpPngPicture.h).
+[[nodiscard]] bool pictureFits(const QByteArray& bytes);
 
 // Checks and registers a picture in the document; returns the image format to insert (width and
 // height in layout pixels), or a format with an empty name when the bytes are not a picture.

@@ -486,7 +486,6 @@ struct PngRowReader::Impl {
     std::unique_ptr<RawRows> rows;
     ColourKey key;
     std::vector<quint32> argb;
-    int read = 0;
 };
 
 PngRowReader::PngRowReader(const QByteArray& png) : d(std::make_unique<Impl>()) {
@@ -512,27 +511,21 @@ QSize PngRowReader::size() const {
     return d->layout ? QSize(d->layout->width, d->layout->height) : QSize();
 }
 
-int PngRowReader::rowsRead() const {
-    return d->read;
-}
-
 const quint32* PngRowReader::nextRow() {
     if (!d->rows) return nullptr;
     const uchar* row = d->rows->next();
     if (!row) return nullptr;
     toArgb(*d->layout, d->key, row, d->argb.data());
-    ++d->read;
     return d->argb.data();
 }
 
-QImage scaledPng(const QByteArray& png, QSize target) {
+bool scalePngInBands(const QByteArray& png, QSize target, int rows,
+                     const std::function<void(const QImage& band, int top)>& band) {
     PngRowReader reader(png);
-    if (!reader.isValid() || target.isEmpty()) return {};
+    if (!reader.isValid() || target.isEmpty() || rows < 1) return false;
     const QSize whole = reader.size();
     const int tw = std::min(target.width(), whole.width());
     const int th = std::min(target.height(), whole.height());
-    QImage out(tw, th, QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull()) return {};
     std::vector<int> column(size_t(whole.width()));
     std::vector<quint32> columnWidth(size_t(tw), 0);
     for (int x = 0; x < whole.width(); ++x) {
@@ -540,9 +533,15 @@ QImage scaledPng(const QByteArray& png, QSize target) {
         ++columnWidth[size_t(column[size_t(x)])];
     }
     std::vector<quint64> sums(size_t(tw) * 4, 0);
-    int rowsInCell = 0, cellRow = 0;
+    QImage out;
+    int bandTop = 0, rowsInCell = 0, cellRow = 0;
+    // The mean of the source pixels of one row of the reduced picture, into the band.
     const auto flush = [&] {
-        auto* line = reinterpret_cast<quint32*>(out.scanLine(cellRow));
+        if (out.isNull()) {
+            out = QImage(tw, std::min(rows, th - bandTop), QImage::Format_ARGB32_Premultiplied);
+            if (out.isNull()) return false;
+        }
+        auto* line = reinterpret_cast<quint32*>(out.scanLine(cellRow - bandTop));
         for (int x = 0; x < tw; ++x) {
             const quint64 n = quint64(columnWidth[size_t(x)]) * quint64(rowsInCell);
             const quint64* s = &sums[size_t(x) * 4];
@@ -551,13 +550,19 @@ QImage scaledPng(const QByteArray& png, QSize target) {
         }
         std::fill(sums.begin(), sums.end(), 0);
         rowsInCell = 0;
+        if (cellRow - bandTop + 1 == out.height()) {
+            band(out, bandTop);
+            out = QImage();
+            bandTop = cellRow + 1;
+        }
+        return true;
     };
     for (int y = 0; y < whole.height(); ++y) {
         const quint32* row = reader.nextRow();
-        if (!row) return {};
+        if (!row) return false;
         const int ty = int(qint64(y) * th / whole.height());
         if (ty != cellRow) {
-            flush();
+            if (!flush()) return false;
             cellRow = ty;
         }
         for (int x = 0; x < whole.width(); ++x) {
@@ -570,22 +575,15 @@ QImage scaledPng(const QByteArray& png, QSize target) {
         }
         ++rowsInCell;
     }
-    flush();
-    return out;
+    return flush();
 }
 
-QImage nextPngBand(PngRowReader& reader, int count) {
-    const QSize whole = reader.size();
-    count = std::min(count, whole.height() - reader.rowsRead());
-    if (!reader.isValid() || count <= 0) return {};
-    QImage band(whole.width(), count, QImage::Format_ARGB32_Premultiplied);
-    if (band.isNull()) return {};
-    for (int y = 0; y < count; ++y) {
-        const quint32* row = reader.nextRow();
-        if (!row) return {};
-        std::memcpy(band.scanLine(y), row, size_t(whole.width()) * 4);
-    }
-    return band;
+QImage scaledPng(const QByteArray& png, QSize target) {
+    QImage whole;
+    const int height = std::max(1, target.height());
+    const bool read =
+        scalePngInBands(png, target, height, [&whole](const QImage& band, int) { whole = band; });
+    return read ? whole : QImage();
 }
 
 } // namespace wordproc

@@ -72,7 +72,6 @@ public:
     [[nodiscard]] QSize size() const;
     // The next row (width words); null when the data ends early, is damaged, or all rows were read.
     [[nodiscard]] const quint32* nextRow();
-    [[nodiscard]] int rowsRead() const;
 
 private:
     struct Impl;
@@ -82,12 +81,14 @@ private:
 // The largest interlaced PNG read (decoded whole, at four bytes a pixel: 256 MB).
 inline constexpr qint64 kMaxWholePngPixels = qint64(64) << 20;
 
-// The picture reduced to `target` (each pixel the mean of the source pixels it covers), read a
-// row at a time; a null image for damaged data.
+// The picture reduced to `target` (each pixel the mean of the source pixels it covers, no larger
+// than the picture), read a row at a time; a null image for damaged data.
 [[nodiscard]] QImage scaledPng(const QByteArray& png, QSize target);
 
-// Rows `from` to `from + count` of the picture at full size, read from `reader` (which must stand
-// at row `from`); for printing a picture in bands.
-[[nodiscard]] QImage nextPngBand(PngRowReader& reader, int count);
+// The same, handed to `band` `rows` rows at a time with the number of its first row, so that no
+// more than a band of the reduced picture is held either. False for damaged data (the bands
+// before the damage were handed on).
+bool scalePngInBands(const QByteArray& png, QSize target, int rows,
+                     const std::function<void(const QImage& band, int top)>& band);
 
 } // namespace wordproc

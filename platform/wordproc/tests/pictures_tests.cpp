@@ -1,7 +1,8 @@
-// Pictures in a PDF export: each kind of PNG comes out as the same pixels (poppler's rendering of
-// the PDF against the picture's own samples), taking the picture's compressed rows as they are
-// wherever a PDF can read them so; the export tells its progress and stops when asked, leaving
-// nothing behind.
+// Pictures in documents: in a PDF export each kind of PNG comes out as the same pixels (poppler's
+// rendering of the PDF against the picture's own samples), taking the picture's compressed rows as
+// they are wherever a PDF can read them so; the export tells its progress and stops when asked,
+// leaving nothing behind; pictures of 70 and 108 million pixels open, show, export and print
+// without ever being held whole, and only headers past any camera or scanner are refused.
 
 #include "CostlyDocs.h"
 #include "PngKinds.h"
@@ -10,17 +11,22 @@
 #include "wordproc/WpImages.h"
 #include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpPngPicture.h"
+#include "wordproc/WpReadBudget.h"
 #include "wordproc/WpTextControl.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using namespace wordproc;
 
@@ -221,6 +227,173 @@ TEST(PdfExport, CancelarStopsTheExportAndLeavesNothingBehind) {
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     WpExportProgress::setDelays(500, 2000);
+}
+
+namespace {
+
+// The most memory the process has held since the last reset, in megabytes.
+double peakMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+// A page scanned large: white, with its top left quarter dark (a block of print, a photo's
+// subject), the rest light.
+QImage largeScan(int width, int height) {
+    QImage page(width, height, QImage::Format_Grayscale8);
+    page.fill(QColor(245, 245, 245));
+    QPainter p(&page);
+    p.fillRect(0, 0, width / 2, height / 2, QColor(20, 20, 20));
+    return page;
+}
+
+// The share of dark pixels in the top left and bottom right quarters of where `image` shows the
+// picture, `frame`.
+std::pair<double, double> darkQuarters(const QImage& image, const QRect& frame) {
+    const auto dark = [&image](const QRect& r) {
+        int n = 0, all = 0;
+        for (int y = r.top(); y <= r.bottom(); y += 2)
+            for (int x = r.left(); x <= r.right(); x += 2, ++all)
+                n += qGray(image.pixel(x, y)) < 80 ? 1 : 0;
+        return all ? double(n) / all : 0.0;
+    };
+    const int w = frame.width() / 2, h = frame.height() / 2;
+    return {dark(QRect(frame.left() + w / 8, frame.top() + h / 8, w * 3 / 4, h * 3 / 4)),
+            dark(QRect(frame.left() + w + w / 8, frame.top() + h + h / 8, w * 3 / 4, h * 3 / 4))};
+}
+
+// The header of a PNG that claims a size (and carries a row of data).
+QByteArray pngClaiming(int width, int height, bool interlaced) {
+    const wptest::TestPng small =
+        wptest::makePng({"grey", 0, 8, interlaced, wptest::PngTransparency::None}, 1, 1);
+    QByteArray png = small.bytes;
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char((quint32(width) >> (24 - 8 * i)) & 0xff);
+        png[20 + i] = char((quint32(height) >> (24 - 8 * i)) & 0xff);
+    }
+    const quint32 crc =
+        quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(png.constData() + 12), 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char((crc >> (24 - 8 * i)) & 0xff);
+    return png;
+}
+
+} // namespace
+
+// An A3 page scanned at 600 dpi as PNG (70 million pixels) and a phone's photo of 108 million as
+// JPEG, each on a page of a writing: they open, show on the screen, go into the PDF as their own
+// bytes and print (on a device that takes pictures decoded, in bands), each where it stands, the
+// dark quarter dark and the light one light; the process never holds any of them whole.
+TEST(LargePictures, OpenShowExportAndPrintWithoutBeingHeldWhole) {
+    QList<std::tuple<const char*, QByteArray, QSize>> pictures;
+    {
+        const QImage scan = largeScan(7016, 9921);
+        pictures.append({"A3 page at 600 dpi, PNG", wptest::pngOfImage(scan), scan.size()});
+    }
+    {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        const QImage photo = largeScan(12000, 9000);
+        ASSERT_TRUE(photo.save(&buffer, "JPG", 80));
+        pictures.append({"photo of 108 million pixels, JPEG", jpeg, photo.size()});
+    }
+    const QSizeF shown(480, 640);
+    for (const auto& [what, bytes, size] : pictures) {
+        const qint64 wholeMegabytes = qint64(size.width()) * size.height() * 4 / (1 << 20);
+        resetPeak();
+        const double before = peakMegabytes();
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(wptest::docxOfPictures({bytes}, shown), WpFormatDocx))
+            << what << ": " << control.lastError().toStdString();
+        ASSERT_EQ(control.pageCount(), 2) << what;
+
+        // On the screen: the page at 100%, the picture at the margins.
+        const QImage page = control.renderPageImage(2, 100);
+        const QRect frame(96, 96, int(shown.width()), int(shown.height()));
+        const auto [screenDark, screenLight] = darkQuarters(page, frame);
+        EXPECT_GT(screenDark, 0.95) << what;
+        EXPECT_LT(screenLight, 0.05) << what;
+
+        // In the PDF, as its own bytes (a PNG's compressed rows).
+        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+        ASSERT_FALSE(pdf.isEmpty()) << what << ": " << control.lastError().toStdString();
+        const std::optional<PngLayout> png = readPngLayout(bytes);
+        const QByteArray own = png ? bytes.mid(png->data.first().first, png->data.first().second) : bytes;
+        EXPECT_TRUE(pdf.contains(own)) << what;
+        EXPECT_LT(pdf.size(), bytes.size() + 200 * 1024) << what;
+
+        // Printed: drawn on a device that takes pictures decoded, as a printer does.
+        QByteArray printed;
+        {
+            QBuffer out(&printed);
+            out.open(QIODevice::WriteOnly);
+            QPdfWriter printer(&out);
+            printer.setResolution(300);
+            printer.setPageLayout(pageLayoutOf(control.pageSetup()));
+            const WpDocumentRefs refs = control.refs();
+            QString error;
+            ASSERT_TRUE(paintPages(&printer, refs, 2, 2, 1, &error)) << what << ": " << error.toStdString();
+        }
+        const double peak = peakMegabytes() - before;
+        std::printf("%s: %.0f MB at most, %lld MB whole\n", what, peak, wholeMegabytes);
+        EXPECT_LT(peak, double(wholeMegabytes))
+            << what << ": the picture whole is " << wholeMegabytes << " MB";
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("impreso.pdf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(printed);
+        file.close();
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-singlefile"),
+                      QStringLiteral("-png"), file.fileName(), dir.filePath(QStringLiteral("p"))});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        const QImage sheet(dir.filePath(QStringLiteral("p.png")));
+        ASSERT_FALSE(sheet.isNull()) << what;
+        const auto [printDark, printLight] = darkQuarters(sheet, frame);
+        EXPECT_GT(printDark, 0.95) << what;
+        EXPECT_LT(printLight, 0.05) << what;
+    }
+}
+
+// Where pictures stop: what cameras and scanners make is taken; headers claiming more (a
+// decompression bomb's, a damaged file's) are refused by the readers' budget before anything is
+// decoded, and so is an interlaced PNG too large to be decoded whole.
+TEST(LargePictures, OnlyHeadersPastAnyCameraOrScannerAreRefused) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool interlaced;
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"A3 at 600 dpi", 7016, 9921, false, true},
+             Case{"A4 at 1200 dpi", 9921, 14032, false, true},
+             Case{"a phone's 200 million pixels", 16320, 12240, false, true},
+             Case{"the largest taken", 16384, 16384, false, true},
+             Case{"a row past the largest", 16384, 16385, false, false},
+             Case{"a gigapixel", 40000, 40000, false, false},
+             Case{"as large as JPEG goes", 65535, 65535, false, false},
+             Case{"interlaced, decoded whole", 8192, 8192, true, true},
+             Case{"interlaced, a row past what is decoded whole", 8192, 8193, true, false},
+         }) {
+        const QByteArray png = pngClaiming(c.width, c.height, c.interlaced);
+        EXPECT_EQ(pictureFits(png), c.taken) << c.what;
+        WpReadBudget budget(0);
+        EXPECT_EQ(budget.picture(png), c.taken) << c.what;
+        if (!c.taken) {
+            EXPECT_TRUE(budget.error().contains(QStringLiteral("imágenes"))) << c.what;
+        }
+    }
 }
 
 int main(int argc, char** argv) {
