@@ -92,7 +92,10 @@ QImage decode(const QByteArray& bytes, const QSize& scaled = {}) {
     if (pixelsOf(size) > kWholePicturePixels && sniffImageKind(bytes) == "png")
         return scaledPng(bytes, wanted);
     if (wanted != size) reader.setScaledSize(wanted);
-    return reader.read();
+    QImage image = reader.read();
+    // Qt's reader keeps within a bound of its own; ours reads a PNG a row at a time.
+    if (image.isNull() && sniffImageKind(bytes) == "png") image = scaledPng(bytes, wanted);
+    return image;
 }
 
 // The size that covers `rect` on the painter's device, at most the picture's own.
@@ -344,9 +347,9 @@ WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
 bool pictureFits(const QByteArray& bytes) {
     const qint64 pixels = pixelsOf(headerSize(bytes));
     if (pixels <= 0 || pixels > kMaxPicturePixels) return false;
-    if (sniffImageKind(bytes) != "png" || pixels <= kMaxWholePngPixels) return true;
+    if (sniffImageKind(bytes) != "png") return true;
     const std::optional<PngLayout> layout = readPngLayout(bytes);
-    return !layout || !layout->interlaced;
+    return !layout || !layout->interlaced || layout->rowBytes() * layout->height <= kMaxWholePngBytes;
 }
 
 QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt) {

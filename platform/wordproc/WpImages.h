@@ -45,7 +45,7 @@ inline constexpr qint64 kWholePicturePixels = qint64(32) << 20;
 
 // Whether the bytes are a picture the documents take: a PNG or JPEG (or another kind Qt reads)
 // whose header gives a size within kMaxPicturePixels; an interlaced PNG, whose rows come in
-// passes and so is decoded whole, within kMaxWholePngPixels (WpPngPicture.h).
+// passes and so is decoded whole, within kMaxWholePngBytes (WpPngPicture.h).
 [[nodiscard]] bool pictureFits(const QByteArray& bytes);
 
 // Checks and registers a picture in the document; returns the image format to insert (width and

@@ -148,12 +148,14 @@ inline int sampleAt(const uchar* row, qint64 x, int c, int channels, int depth) 
 class RawRows {
 public:
     RawRows(const QByteArray& png, const PngLayout& layout) : png_(png), l_(layout) {
-        ok_ = inflateInit(&z_) == Z_OK;
+        // A row is read whole: no wider than any picture that fits (Qt reads no PNG header wider
+        // than a million pixels).
+        ok_ = l_.rowBytes() <= (qint64(64) << 20) && inflateInit(&z_) == Z_OK;
         const size_t n = size_t(l_.rowBytes()) + 1;
         bpp_ = size_t(std::max(1, l_.channels() * l_.bitDepth / 8));
         if (!ok_) return;
         if (l_.interlaced) {
-            ok_ = qint64(l_.width) * l_.height <= kMaxWholePngPixels && decodePasses();
+            ok_ = l_.rowBytes() * l_.height <= kMaxWholePngBytes && decodePasses();
         } else {
             cur_.assign(n, 0);
             prev_.assign(n, 0);

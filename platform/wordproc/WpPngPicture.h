@@ -59,8 +59,8 @@ struct PdfImage {
                                                     const std::function<bool()>& keepGoing = {});
 
 // Reads a PNG's rows in order, each as 8-bit premultiplied ARGB (QImage::Format_ARGB32_Premultiplied
-// words), holding a row or two of pixels. An interlaced picture's rows come in passes, so it is
-// decoded whole first: those are refused beyond kMaxWholePngPixels.
+// words), holding a row or two of pixels. An interlaced picture's rows come in passes, so its
+// samples are decoded whole first: those are refused beyond kMaxWholePngBytes.
 class PngRowReader {
 public:
     explicit PngRowReader(const QByteArray& png);
@@ -78,8 +78,9 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// The largest interlaced PNG read (decoded whole, at four bytes a pixel: 256 MB).
-inline constexpr qint64 kMaxWholePngPixels = qint64(64) << 20;
+// The largest interlaced PNG read, in bytes of its samples decoded whole: 256 MB (64 million
+// pixels of colour and alpha at eight bits).
+inline constexpr qint64 kMaxWholePngBytes = qint64(256) << 20;
 
 // The picture reduced to `target` (each pixel the mean of the source pixels it covers, no larger
 // than the picture), read a row at a time; a null image for damaged data.

@@ -270,11 +270,9 @@ std::pair<double, double> darkQuarters(const QImage& image, const QRect& frame) 
             dark(QRect(frame.left() + w + w / 8, frame.top() + h + h / 8, w * 3 / 4, h * 3 / 4))};
 }
 
-// The header of a PNG that claims a size (and carries a row of data).
-QByteArray pngClaiming(int width, int height, bool interlaced) {
-    const wptest::TestPng small =
-        wptest::makePng({"grey", 0, 8, interlaced, wptest::PngTransparency::None}, 1, 1);
-    QByteArray png = small.bytes;
+// The header of a PNG of `kind` that claims a size (and carries a pixel's data).
+QByteArray pngClaiming(int width, int height, const wptest::PngKind& kind) {
+    QByteArray png = wptest::makePng(kind, 1, 1).bytes;
     for (int i = 0; i < 4; ++i) {
         png[16 + i] = char((quint32(width) >> (24 - 8 * i)) & 0xff);
         png[20 + i] = char((quint32(height) >> (24 - 8 * i)) & 0xff);
@@ -369,24 +367,27 @@ TEST(LargePictures, OpenShowExportAndPrintWithoutBeingHeldWhole) {
 // decompression bomb's, a damaged file's) are refused by the readers' budget before anything is
 // decoded, and so is an interlaced PNG too large to be decoded whole.
 TEST(LargePictures, OnlyHeadersPastAnyCameraOrScannerAreRefused) {
+    const wptest::PngKind grey{"grey", 0, 8, false, wptest::PngTransparency::None};
+    // Eight bytes a pixel: what is decoded whole of it is eight times its pixels.
+    const wptest::PngKind interlaced{"interlaced", 6, 16, true, wptest::PngTransparency::None};
     struct Case {
         const char* what;
         int width, height;
-        bool interlaced;
+        const wptest::PngKind& kind;
         bool taken;
     };
     for (const Case& c : {
-             Case{"A3 at 600 dpi", 7016, 9921, false, true},
-             Case{"A4 at 1200 dpi", 9921, 14032, false, true},
-             Case{"a phone's 200 million pixels", 16320, 12240, false, true},
-             Case{"the largest taken", 16384, 16384, false, true},
-             Case{"a row past the largest", 16384, 16385, false, false},
-             Case{"a gigapixel", 40000, 40000, false, false},
-             Case{"as large as JPEG goes", 65535, 65535, false, false},
-             Case{"interlaced, decoded whole", 8192, 8192, true, true},
-             Case{"interlaced, a row past what is decoded whole", 8192, 8193, true, false},
+             Case{"A3 at 600 dpi", 7016, 9921, grey, true},
+             Case{"A4 at 1200 dpi", 9921, 14032, grey, true},
+             Case{"a phone's 200 million pixels", 16320, 12240, grey, true},
+             Case{"the largest taken", 16384, 16384, grey, true},
+             Case{"a row past the largest", 16384, 16385, grey, false},
+             Case{"a gigapixel", 40000, 40000, grey, false},
+             Case{"as large as JPEG goes", 65535, 65535, grey, false},
+             Case{"interlaced, decoded whole", 8192, 4096, interlaced, true},
+             Case{"interlaced, a row past what is decoded whole", 8192, 4097, interlaced, false},
          }) {
-        const QByteArray png = pngClaiming(c.width, c.height, c.interlaced);
+        const QByteArray png = pngClaiming(c.width, c.height, c.kind);
         EXPECT_EQ(pictureFits(png), c.taken) << c.what;
         WpReadBudget budget(0);
         EXPECT_EQ(budget.picture(png), c.taken) << c.what;
