@@ -70,6 +70,17 @@ private:
     QElapsedTimer since_;
 };
 
+// A number that changes whenever another connection commits to the file.
+qint64 dataVersion(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
+
 // The key tables in step with their rows, the triggers of the file in place (another program may
 // have written rows, or removed a key row or a trigger, since the last start). When the bookkeeping
 // stands as this version makes it, only the rows noted as written since the last start are keyed
@@ -89,6 +100,17 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
         const int code = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db);
         logEngineFailure(code, QString::fromUtf8(sqlite3_errmsg(db)), QStringLiteral("Rehacer las claves"));
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // A table that another tool made under a name the program keeps for its keys' indexes may
+        // hold a firm's rows: the user is told which, and the file stays as it was.
+        if (const QStringList taken = keys::namesInTheWay(db); !taken.isEmpty())
+            return DbResult::failure(
+                QStringLiteral(
+                    "La base de datos tiene %1 que no es del programa con un nombre que el programa "
+                    "usa para los índices de sus claves de búsqueda y de los listados (%2). Cámbiele el "
+                    "nombre, o bórrela si no hace falta, con el programa con que se creó, y vuelva a "
+                    "abrir Torvane. La base de datos quedó como estaba.")
+                    .arg(taken.size() == 1 ? QStringLiteral("una tabla") : QStringLiteral("tablas"),
+                         taken.join(QStringLiteral(", "))));
         const QString told = engineFailureText(code);
         return DbResult::failure(
             QStringLiteral("No se pudieron preparar las claves de búsqueda y de los listados. ") +
@@ -111,6 +133,7 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     took.start();
     // One read of the file: another copy's write cannot fall between a table and its key table.
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    const qint64 versionCompared = dataVersion(db);
     keys::KeyState state = keys::compare(db);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     qCDebug(lcDatabase, "%lld ms: the key tables compared with their rows", took.elapsed());
@@ -125,7 +148,8 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     });
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
-    state = keys::compare(db);
+    // Compared again only when another copy wrote since: the comparison reads every row.
+    if (dataVersion(db) != versionCompared) state = keys::compare(db);
     // The indexes of a large firm's key tables are sorted in memory rather than in files.
     sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
     // A file in step still has its list of waiting rows emptied (they were compared).
@@ -309,7 +333,8 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     }
     createdNew_ = empty;
     db_ = db;
-    if (const keys::Bookkeeping seen = keys::look(db); !seen.titleIndexesToBuild.isEmpty())
+    if (const keys::Bookkeeping seen = keys::look(db);
+        !seen.titleIndexesToBuild.isEmpty() || seen.newTablesLeft)
         startTitleBuilder();
     return {};
 }
@@ -325,8 +350,8 @@ void Connection::startTitleBuilder() {
         const auto release = qScopeGuard([&] { releaseBuild(path); });
         sqlite3* db = nullptr;
         const auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK ||
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
             spanish::registerOn(db) != SQLITE_OK || keys::registerFunctions(db) != SQLITE_OK)
             return;
         sqlite3_extended_result_codes(db, 1);
@@ -344,8 +369,8 @@ DbResult Connection::keyRowsWrittenElsewhere() {
     bool waiting = false;
     {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)", -1, &st, nullptr) ==
-                SQLITE_OK &&
+        if (sqlite3_prepare_v2(db_, "SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)", -1, &st,
+                               nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             waiting = sqlite3_column_int(st, 0) != 0;
         sqlite3_finalize(st);

@@ -6,11 +6,18 @@
 #include "startup/StartProgress.h"
 #include "startup/Startup.h"
 
+#include "../../testsupport/UserHand.h"
+
+#include "context/Context.h"
 #include "data/Connection.h"
 #include "data/DataEnvironment.h"
+#include "data/KeyTables.h"
 #include "data/Schema.h"
+#include "data/SearchKeys.h"
 #include "data/SpanishText.h"
+#include "host/Services.h"
 #include "listings/ListingQueries.h"
+#include "listings/ListingsMenu.h"
 
 #include <QApplication>
 #include <QDate>
@@ -22,6 +29,7 @@
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -269,12 +277,13 @@ TEST_F(Firm, WhatAnotherProgramWritesWhileTheProgramRunsIsListed) {
         GTEST_SKIP() << "the sqlite3 program is not installed";
     data::DataEnvironment env;
     ASSERT_TRUE(started(env));
-    const auto [exitCode, error] = shell(
-        QStringLiteral("INSERT INTO cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, retirado) "
-                       "VALUES (505, '%1', 1, 'Civil 1', 1, 0); UPDATE cedula SET fechadevolucion = '%2' WHERE "
-                       "cedulaid = 502; INSERT INTO expediente (APELLNOM, descripcion, jusgado, iddepto) VALUES "
-                       "('Núñez Eva', 'Núñez c/ Fisco s/ amparo', 'Civil 2', 1)")
-            .arg(kToday.addDays(4).toString(Qt::ISODate), kToday.addDays(-5).toString(Qt::ISODate)));
+    const auto [exitCode, error] =
+        shell(QStringLiteral(
+                  "INSERT INTO cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, retirado) "
+                  "VALUES (505, '%1', 1, 'Civil 1', 1, 0); UPDATE cedula SET fechadevolucion = '%2' WHERE "
+                  "cedulaid = 502; INSERT INTO expediente (APELLNOM, descripcion, jusgado, iddepto) VALUES "
+                  "('Núñez Eva', 'Núñez c/ Fisco s/ amparo', 'Civil 2', 1)")
+                  .arg(kToday.addDays(4).toString(Qt::ISODate), kToday.addDays(-5).toString(Qt::ISODate)));
     ASSERT_EQ(exitCode, 0) << error.toStdString();
     ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
     EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), (QList<qint64>{501, 503, 505}));
@@ -431,7 +440,257 @@ TEST(Upgrade, AFullDiskIsToldInSpanish) {
     EXPECT_FALSE(r.message().contains(QStringLiteral("full"))) << r.message().toStdString();
 }
 
+namespace {
+
+// The firm's file as it stands, read and written as any SQLite tool does, with the program's text
+// functions for the search: what a search for part of a title finds there, and whether the title
+// index answered it.
+struct FileAsItStands {
+    sqlite3* db = nullptr;
+    explicit FileAsItStands(const QString& path) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        data::spanish::registerOn(db);
+        data::keys::registerFunctions(db);
+        sqlite3_busy_timeout(db, 20000);
+    }
+    ~FileAsItStands() { sqlite3_close(db); }
+    FileAsItStands(const FileAsItStands&) = delete;
+    FileAsItStands& operator=(const FileAsItStands&) = delete;
+    int exec(const QString& sql) {
+        return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+    qint64 value(const QString& sql) {
+        sqlite3_stmt* st = nullptr;
+        qint64 v = -1;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    }
+    struct Found {
+        qint64 rows = 0;
+        bool byIndex = false;
+    };
+    Found titled(const QString& text) {
+        const data::BoundStatement s =
+            data::withSpanishRules(QStringLiteral("select * from expediente where descripcion like ?"),
+                                   {QLatin1Char('%') + text + QLatin1Char('%')}, db);
+        Found f;
+        f.byIndex = s.sql.contains(QStringLiteral("expediente_trigramas"));
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, s.sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return {-1, false};
+        for (int i = 0; i < s.params.size(); ++i)
+            data::bindValue(st, i + 1, s.params[i]);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++f.rows;
+        sqlite3_finalize(st);
+        return f;
+    }
+    // Whether the title index in place holds the grams of every title, each once, and nothing else,
+    // read independently of the program's own comparison.
+    bool titleIndexWhole() {
+        return value("SELECT count(*) FROM expediente_trigramas") ==
+                   value("SELECT count(*) FROM (SELECT DISTINCT g.value, t.rowid FROM expediente t, "
+                         "es_trigramas(t.descripcion) g)") &&
+               value("SELECT count(*) FROM (SELECT DISTINCT g.value, t.rowid FROM expediente t, "
+                     "es_trigramas(t.descripcion) g WHERE NOT EXISTS (SELECT 1 FROM expediente_trigramas x "
+                     "WHERE "
+                     "x.trigrama = g.value AND x.id = t.rowid))") == 0;
+    }
+    // The key tables made again as a start or an upgrade makes them: a large firm's title index is
+    // left to be built.
+    int leaveTheTitleIndexToBeBuilt() {
+        if (int rc = exec(QStringLiteral("BEGIN IMMEDIATE")); rc != SQLITE_OK) return rc;
+        data::keys::KeyState state = data::keys::compare(db);
+        if (!state.staleTables.contains(QStringLiteral("expediente_claves")))
+            state.staleTables << QStringLiteral("expediente_trigramas");
+        const int rc = data::keys::rebuild(db, state);
+        exec(rc == SQLITE_OK ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        return rc;
+    }
+};
+
+// Case files another program writes: `count` titles from number `from` on, the first `munoz` of them
+// a "Muñoz" title.
+QString titlesWrittenElsewhere(int from, int count, int munoz) {
+    return QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+               "INSERT INTO expediente (APELLNOM, descripcion, jusgado, iddepto) SELECT 'Parte ' || i, "
+               "CASE WHEN i < %3 THEN 'Muñoz Ana c/ Banco del Sur s/ cobro ejecutivo ' ELSE 'Pérez Luis "
+               "c/ Gómez Eva s/ daños y perjuicios ' END || i, 'Civil 1', 1 FROM n")
+        .arg(from)
+        .arg(from + count - 1)
+        .arg(from + munoz);
+}
+
+constexpr int kMunoz = 3501;
+
+// What a copy of the program does on the firm's folder, in a process of its own started by a test
+// below: the start, after the common start and `delayMs` more, as the user starts it; then it waits
+// for the work it left beside itself (the title index). Exit status 0 when the start went through.
+int startAsAnotherCopy(const QString& folder, int delayMs) {
+    if (!app::testing::waitForCommonStart()) return 7;
+    QThread::msleep(delayMs);
+    data::DataEnvironment env;
+    app::StartOptions o;
+    o.dataDir = folder;
+    const app::StartResult r = app::start(env, o, {});
+    if (r.exitCode != app::StartOk) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.message));
+        return 2;
+    }
+    env.Connection1().waitForBackgroundWork();
+    data::DataEnvironment::setCurrent(nullptr);
+    return 0;
+}
+
+// A copy already running on the folder when another program imports case files: once the import is
+// in the file, and `delayMs` more, the user prints every court's "A Vencer" from the listings menu.
+int listARoundAsAnotherCopy(const QString& folder, qint64 titlesAfterImport, int delayMs) {
+    data::DataEnvironment env;
+    app::StartOptions o;
+    o.dataDir = folder;
+    if (app::start(env, o, {}).exitCode != app::StartOk) return 2;
+    host::MessageBoxes::setScripted(true);
+    app::ListingsMenu::setShowSpy([](const QString&) {});
+    app::ListingsMenu form;
+    if (!app::testing::waitForCommonStart()) return 7;
+    QElapsedTimer waited;
+    waited.start();
+    for (QVariant titles; titles.toLongLong() < titlesAfterImport; QThread::msleep(20)) {
+        if (!env.queryValue(QStringLiteral("select count(*) from expediente"), {}, &titles).ok() ||
+            waited.elapsed() > 120000)
+            return 3;
+    }
+    QThread::msleep(delayMs);
+    app::context().JuzgadoListado = app::listings::kAllCourts;
+    form.itemClick(QStringLiteral("jusgavence"));
+    env.Connection1().waitForBackgroundWork();
+    data::DataEnvironment::setCurrent(nullptr);
+    return 0;
+}
+
+// Another program that imports case files into the firm's file at the common start.
+int importAsAnotherProgram(const QString& database, int from, int count, int munoz) {
+    if (!app::testing::waitForCommonStart()) return 7;
+    FileAsItStands tool(database);
+    return tool.exec(titlesWrittenElsewhere(from, count, munoz)) == SQLITE_OK ? 0 : 4;
+}
+
+} // namespace
+
+// A firm whose title index waits to be built (12,000 titles, as an upgrade or a rebuild leaves a
+// large one): one copy of the program starts, then a second one a moment later, at several delays
+// from together to well into the first one's build. One builds the index; it goes in place whole,
+// and "muñoz" finds every one of its case files through it.
+TEST_F(Firm, TwoCopiesStartedApartPutOneWholeTitleIndexInPlace) {
+    FileAsItStands file(database());
+    ASSERT_EQ(file.exec(titlesWrittenElsewhere(10, 12000, kMunoz)), SQLITE_OK) << sqlite3_errmsg(file.db);
+    for (const int delayMs : {0, 150, 400, 900, 1600}) {
+        SCOPED_TRACE(delayMs);
+        ASSERT_EQ(file.leaveTheTitleIndexToBeBuilt(), SQLITE_OK) << sqlite3_errmsg(file.db);
+        ASSERT_FALSE(data::keys::look(file.db).titleIndexesToBuild.isEmpty());
+        const std::vector<int> statuses = app::testing::runCopiesAtOnce(
+            {{QStringLiteral("--start-copy"), folder(), QStringLiteral("0")},
+             {QStringLiteral("--start-copy"), folder(), QString::number(delayMs)}});
+        EXPECT_EQ(statuses, std::vector<int>({0, 0}));
+        EXPECT_TRUE(data::keys::look(file.db).titleIndexesToBuild.isEmpty())
+            << "no copy put the title index in place";
+        EXPECT_TRUE(file.titleIndexWhole()) << "the title index in place lacks rows";
+        EXPECT_EQ(file.titled(QStringLiteral("muñoz")).rows, kMunoz);
+        const auto rare = file.titled(QStringLiteral("cobro ejecutivo 3000"));
+        EXPECT_TRUE(rare.byIndex);
+        EXPECT_EQ(rare.rows, 1);
+        EXPECT_TRUE(data::keys::compare(file.db).inStep());
+        EXPECT_EQ(file.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos'"), 0);
+    }
+}
+
+// The copy that holds the claim is killed in the middle of its build: the claim does not outlive
+// it, and the next copy removes what it wrote and builds the index whole.
+TEST_F(Firm, ACopyKilledWhileItBuildsLeavesTheBuildToTheNext) {
+    FileAsItStands file(database());
+    ASSERT_EQ(file.exec(titlesWrittenElsewhere(10, 12000, kMunoz)), SQLITE_OK) << sqlite3_errmsg(file.db);
+    ASSERT_EQ(file.leaveTheTitleIndexToBeBuilt(), SQLITE_OK) << sqlite3_errmsg(file.db);
+    QProcess killed;
+    killed.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    killed.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--start-copy"), folder(), QStringLiteral("0")});
+    ASSERT_TRUE(killed.waitForStarted());
+    // Killed once its new index holds rows.
+    QElapsedTimer waited;
+    waited.start();
+    while (file.value("SELECT count(*) FROM (SELECT 1 FROM expediente_trigramas_nuevos LIMIT 1)") <= 0 &&
+           killed.state() == QProcess::Running && waited.elapsed() < 120000)
+        QThread::msleep(5);
+    ASSERT_EQ(killed.state(), QProcess::Running) << "the copy ended before it wrote any of the index";
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished());
+    EXPECT_EQ(file.value("SELECT count(*) FROM claves_obra"), 1)
+        << "the killed copy left no claim to take over";
+    const std::vector<int> statuses =
+        app::testing::runCopiesAtOnce({{QStringLiteral("--start-copy"), folder(), QStringLiteral("0")}});
+    EXPECT_EQ(statuses, std::vector<int>({0}));
+    EXPECT_TRUE(data::keys::look(file.db).titleIndexesToBuild.isEmpty())
+        << "the next copy did not build the index";
+    EXPECT_TRUE(file.titleIndexWhole());
+    EXPECT_EQ(file.titled(QStringLiteral("muñoz")).rows, kMunoz);
+    EXPECT_TRUE(data::keys::compare(file.db).inStep());
+    EXPECT_EQ(file.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos'"), 0);
+    EXPECT_EQ(file.value("SELECT count(*) FROM claves_obra"), 0);
+}
+
+// Two copies already running when another program imports 3,501 case files (the firm then holds
+// over 10,000 titles, whose index is built beside the program): each copy prints a court round,
+// which keys what the import wrote, at once or a moment apart. One title index goes in place, whole.
+TEST_F(Firm, TwoRunningCopiesListingARoundAfterAnImportPutOneWholeTitleIndexInPlace) {
+    FileAsItStands file(database());
+    ASSERT_EQ(file.exec(titlesWrittenElsewhere(10, 9000, 0)), SQLITE_OK) << sqlite3_errmsg(file.db);
+    int from = 9010;
+    for (const int delayMs : {0, 40, 250}) {
+        SCOPED_TRACE(delayMs);
+        {
+            // The firm as the program leaves it: every key in step, the index in place.
+            data::DataEnvironment env;
+            ASSERT_TRUE(started(env));
+            env.Connection1().waitForBackgroundWork();
+        }
+        ASSERT_TRUE(data::keys::look(file.db).titleIndexesToBuild.isEmpty());
+        const qint64 after = file.value("SELECT count(*) FROM expediente") + kMunoz;
+        const std::vector<int> statuses = app::testing::runCopiesAtOnce(
+            {{QStringLiteral("--import"), database(), QString::number(from), QString::number(kMunoz)},
+             {QStringLiteral("--list-round"), folder(), QString::number(after), QStringLiteral("0")},
+             {QStringLiteral("--list-round"), folder(), QString::number(after), QString::number(delayMs)}});
+        EXPECT_EQ(statuses, std::vector<int>({0, 0, 0}));
+        EXPECT_TRUE(data::keys::look(file.db).titleIndexesToBuild.isEmpty())
+            << "no copy put the title index in place";
+        EXPECT_TRUE(file.titleIndexWhole()) << "the title index in place lacks rows";
+        EXPECT_EQ(file.titled(QStringLiteral("muñoz")).rows, kMunoz);
+        EXPECT_TRUE(data::keys::compare(file.db).inStep());
+        // The imported case files go, for the next round's import.
+        ASSERT_EQ(file.exec(QStringLiteral("DELETE FROM expediente WHERE descripcion LIKE 'Muñoz%'")),
+                  SQLITE_OK);
+        from += kMunoz;
+    }
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && qstrcmp(argv[1], "--start-copy") == 0) {
+        QApplication application(argc, argv);
+        return startAsAnotherCopy(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    }
+    if (argc == 5 && qstrcmp(argv[1], "--list-round") == 0) {
+        QApplication application(argc, argv);
+        return listARoundAsAnotherCopy(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong(),
+                                       QByteArray(argv[4]).toInt());
+    }
+    if (argc == 5 && qstrcmp(argv[1], "--import") == 0) {
+        QApplication application(argc, argv);
+        return importAsAnotherProgram(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
+                                      QByteArray(argv[4]).toInt(), QByteArray(argv[4]).toInt());
+    }
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
