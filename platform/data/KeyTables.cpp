@@ -8,6 +8,7 @@
 #include "WorkClaim.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -944,27 +945,56 @@ int dropNewTables(sqlite3* db, const SearchKeyTable& k) {
     return rc == SQLITE_OK ? fileobjects::dropNamed(db, newCountTable(k)) : rc;
 }
 
-// What a stopped or failed build wrote goes at once, in a write transaction of its own. A full disk
-// may refuse the first try (the removal writes a few pages through the log): the log is copied
-// into the file meanwhile, so that the next try writes over it from its start.
-bool discardNewTables(sqlite3* db, const SearchKeyTable& k) {
+// What a stopped or failed build wrote goes at once, in a write transaction of its own. The removal
+// itself writes a few pages: a disk that another program filled may refuse it, so it is tried
+// again, the log copied into the file between tries, until it goes or the program closes (the next
+// builder, or the next open, removes it then), for a couple of minutes at most.
+constexpr int kDiscardTries = 60; // about two minutes
+
+bool discardNewTables(sqlite3* db, const SearchKeyTable& k, const std::function<bool()>& stop = {}) {
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (attempt > 0) {
-            sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50 << attempt));
+    for (int attempt = 0;; ++attempt) {
+        {
+            Write w(db);
+            if (w.open && dropNewTables(db, k) == SQLITE_OK && w.commit() == SQLITE_OK) return true;
         }
-        Write w(db);
-        if (w.open && dropNewTables(db, k) == SQLITE_OK && w.commit() == SQLITE_OK) return true;
+        if (attempt == kDiscardTries) return false;
+        if (attempt == 0)
+            logEngineFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
+                             QStringLiteral("Quitar el índice de títulos a medio hacer de %1")
+                                 .arg(QLatin1String(k.table)));
+        for (int waited = 0; waited < std::min(2000, 25 << std::min(attempt, 8)); waited += 25) {
+            if (stop && stop()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
     }
-    logEngineFailure(
-        sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
-        QStringLiteral("Quitar el índice de títulos a medio hacer de %1").arg(QLatin1String(k.table)));
+}
+
+std::atomic<qint64> g_roomKept{qint64(32) << 20};
+
+// A gram row takes about this many bytes of the file, its page's share included.
+constexpr qint64 kBytesPerGramRow = 24;
+
+// Whether the disk of the file has room for `rows` more gram rows and the room the builder leaves
+// to the firm's own saves: a builder that would fill the disk stops before, and leaves the room to
+// remove what it wrote. Unknown room counts as enough.
+bool roomFor(sqlite3* db, qint64 rows) {
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file) return true;
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(QFileInfo(QString::fromUtf8(file)).absolutePath()).constData(), &disk) !=
+        0)
+        return true;
+    const qint64 room = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    if (room >= rows * kBytesPerGramRow + g_roomKept.load()) return true;
+    qCWarning(lcDatabase, "the title index is left to be built: %lld MB free on the disk, %lld MB wanted",
+              room >> 20, (rows * kBytesPerGramRow + g_roomKept.load()) >> 20);
     return false;
 }
 
 // How a build ended without a failure.
-enum class Built { InPlace, NothingToDo, Stopped, ClaimLost };
+enum class Built { InPlace, NothingToDo, Stopped, ClaimLost, NoRoom };
 
 // The builder's write transactions: each one is taken only while the file still names this builder
 // as the holder of the claim (another copy takes it over only from a holder it finds dead).
@@ -1048,17 +1078,22 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
         exec(db, QStringLiteral("COMMIT"));
         if (rc == SQLITE_INTERRUPT) {
             *built = Built::Stopped;
-            return discardNewTables(db, k) ? SQLITE_OK : sqlite3_errcode(db);
+            discardNewTables(db, k, stop);
+            return SQLITE_OK;
         }
         if (rc == SQLITE_OK && !sorted.finish()) rc = SQLITE_FULL;
         if (rc != SQLITE_OK) return rc;
     }
     qCDebug(lcDatabase, "%lld ms: the titles of %s read (%zu grams)", took.elapsed(), k.table, sorted.rows());
     if (afterReading) afterReading();
-    const auto stopped = [&] {
-        if (!stop || !stop()) return false;
-        *built = Built::Stopped;
-        discardNewTables(db, k);
+    const auto stopped = [&](qint64 rowsLeft) {
+        if (!roomFor(db, rowsLeft)) {
+            *built = Built::NoRoom;
+        } else {
+            if (!stop || !stop()) return false;
+            *built = Built::Stopped;
+        }
+        discardNewTables(db, k, stop);
         return true;
     };
     // The gram rows and each gram's count, in gram order, in write transactions of a few dozen
@@ -1075,7 +1110,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
         bool more = sorted.next(row);
         std::int64_t gram = 0, ofGram = 0;
         while (more) {
-            if (stopped()) return SQLITE_OK;
+            if (stopped(qint64(sorted.rows()) - rowsWritten)) return SQLITE_OK;
             auto w = writes.begin();
             if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
             QElapsedTimer writing;
@@ -1108,7 +1143,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
                            .arg(quoted(k.keyTable), quoted(kTrigramsColumn), quoted(kPrintColumn)));
         auto next = read.begin();
         while (next != read.end()) {
-            if (stopped()) return SQLITE_OK;
+            if (stopped(0)) return SQLITE_OK;
             auto w = writes.begin();
             if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
             QElapsedTimer writing;
@@ -1122,7 +1157,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
         }
     }
     qCDebug(lcDatabase, "%lld ms: the title index of %s written", took.elapsed(), k.table);
-    if (stopped()) return SQLITE_OK;
+    if (stopped(0)) return SQLITE_OK;
     // The index goes in place only whole: what the new tables hold is read back and must be what
     // the titles gave.
     {
@@ -1341,6 +1376,10 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
     return rc;
 }
 
+void setRoomKeptOnDisk(qint64 bytes) {
+    g_roomKept = bytes;
+}
+
 void setTitlesBuiltAtOnce(qint64 rows) {
     g_titlesBuiltAtOnce = rows;
 }
@@ -1367,11 +1406,11 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
                 QStringLiteral("Preparar el índice de títulos de %1").arg(QLatin1String(k.table)));
             // What was written of the new index goes at once (the disk may be full); the next open
             // begins again.
-            discardNewTables(db, k);
+            discardNewTables(db, k, stop);
             result = rc;
             break;
         }
-        if (built == Built::ClaimLost || built == Built::Stopped) break;
+        if (built != Built::InPlace && built != Built::NothingToDo) break;
     }
     claim.release(db);
     return result;

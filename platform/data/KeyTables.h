@@ -83,6 +83,11 @@ int keyWaitingRows(sqlite3* db, const Progress& progress = {});
 void setTitlesBuiltAtOnce(qint64 rows);
 [[nodiscard]] qint64 titlesBuiltAtOnce();
 
+// The room on the disk that a builder of a title index leaves to the firm's own saves (and to the
+// removal of what it wrote): it writes only while that much stays free after the rows it has to
+// write, else it leaves the index to be built at a later open (32 MB unless set).
+void setRoomKeptOnDisk(qint64 bytes);
+
 // Builds every title index not built yet, on `db`, a connection of its own to the file (with the
 // functions of registerOn and registerFunctions). One builder a file, whichever copy of the program
 // runs it: the builder first takes the claim of the work (WorkClaim.h), and returns at once when a
