@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace data::keys {
@@ -27,10 +28,11 @@ int anonymousFile(const QString& folder) {
     return -1;
 }
 
-bool writeAll(int fd, const void* data, std::size_t bytes, std::uint64_t at) {
-    const auto* p = static_cast<const char*>(data);
+// Moves all the bytes through pread or pwrite, as many calls as it takes.
+template <class Buffer, class Call> bool whole(Buffer* data, std::size_t bytes, std::uint64_t at, Call call) {
+    auto* p = reinterpret_cast<std::conditional_t<std::is_const_v<Buffer>, const char, char>*>(data);
     while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd, p, bytes, off_t(at));
+        const ssize_t n = call(p, bytes, off_t(at));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
@@ -40,17 +42,13 @@ bool writeAll(int fd, const void* data, std::size_t bytes, std::uint64_t at) {
     return true;
 }
 
+bool writeAll(int fd, const void* data, std::size_t bytes, std::uint64_t at) {
+    return whole(data, bytes, at,
+                 [fd](const char* p, std::size_t n, off_t o) { return ::pwrite(fd, p, n, o); });
+}
+
 bool readAll(int fd, void* data, std::size_t bytes, std::uint64_t at) {
-    auto* p = static_cast<char*>(data);
-    while (bytes > 0) {
-        const ssize_t n = ::pread(fd, p, bytes, off_t(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        bytes -= std::size_t(n);
-        at += std::uint64_t(n);
-    }
-    return true;
+    return whole(data, bytes, at, [fd](char* p, std::size_t n, off_t o) { return ::pread(fd, p, n, o); });
 }
 
 } // namespace
