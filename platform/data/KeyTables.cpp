@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -1049,12 +1050,14 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
     {
         if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return rc;
         read = printsOf(db, k);
-        Query titles(db, QStringLiteral("SELECT rowid, %1 FROM main.%2 ORDER BY rowid")
-                             .arg(quoted(k.trigramColumn), quoted(k.table)));
-        int rc = titles.st ? SQLITE_OK : sqlite3_errcode(db);
+        // The statement ends before the read transaction does, wherever the reading stops.
+        auto titles =
+            std::make_unique<Query>(db, QStringLiteral("SELECT rowid, %1 FROM main.%2 ORDER BY rowid")
+                                            .arg(quoted(k.trigramColumn), quoted(k.table)));
+        int rc = titles->st ? SQLITE_OK : sqlite3_errcode(db);
         auto key = read.begin();
         for (std::size_t n = 0; rc == SQLITE_OK; ++n) {
-            const int step = sqlite3_step(titles.st);
+            const int step = sqlite3_step(titles->st);
             if (step == SQLITE_DONE) break;
             if (step != SQLITE_ROW) {
                 rc = step;
@@ -1064,17 +1067,18 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
                 rc = SQLITE_INTERRUPT;
                 break;
             }
-            const std::int64_t id = sqlite3_column_int64(titles.st, 0);
-            const std::vector<std::int64_t> values = titleGrams(titles.st, 1);
+            const std::int64_t id = sqlite3_column_int64(titles->st, 0);
+            const std::vector<std::int64_t> values = titleGrams(titles->st, 1);
             for (const std::int64_t g : values)
                 if (!sorted.add(g, id)) rc = SQLITE_FULL;
             while (key != read.end() && key->id < id)
                 ++key;
             if (key != read.end() && key->id == id) key->grams = qint64(values.size());
             textAt.emplace_back(id, texts.size());
-            texts.append(reinterpret_cast<const char*>(sqlite3_column_text(titles.st, 1)),
-                         sqlite3_column_bytes(titles.st, 1));
+            texts.append(reinterpret_cast<const char*>(sqlite3_column_text(titles->st, 1)),
+                         sqlite3_column_bytes(titles->st, 1));
         }
+        titles.reset();
         exec(db, QStringLiteral("COMMIT"));
         if (rc == SQLITE_INTERRUPT) {
             *built = Built::Stopped;
@@ -1164,17 +1168,22 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
         if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return rc;
         std::uint64_t rowsFound = 0, countsFound = 0;
         qint64 rowsRead = 0;
-        Query back(db, QStringLiteral("SELECT trigrama, id FROM main.%1").arg(quoted(newGrams)));
-        while (back.row()) {
-            rowsFound += gramRowPrint(sqlite3_column_int64(back.st, 0), sqlite3_column_int64(back.st, 1));
-            ++rowsRead;
+        bool readBack = false;
+        {
+            Query back(db, QStringLiteral("SELECT trigrama, id FROM main.%1").arg(quoted(newGrams)));
+            while (back.row()) {
+                rowsFound += gramRowPrint(sqlite3_column_int64(back.st, 0), sqlite3_column_int64(back.st, 1));
+                ++rowsRead;
+            }
+            Query countsBack(db,
+                             QStringLiteral("SELECT trigrama, filas FROM main.%1").arg(quoted(newCounts)));
+            while (countsBack.row())
+                countsFound += gramRowPrint(sqlite3_column_int64(countsBack.st, 0),
+                                            sqlite3_column_int64(countsBack.st, 1));
+            readBack = back.st && countsBack.st;
         }
-        Query countsBack(db, QStringLiteral("SELECT trigrama, filas FROM main.%1").arg(quoted(newCounts)));
-        while (countsBack.row())
-            countsFound +=
-                gramRowPrint(sqlite3_column_int64(countsBack.st, 0), sqlite3_column_int64(countsBack.st, 1));
-        const bool whole = back.st && countsBack.st && rowsRead == rowsWritten && rowsFound == rowsPrint &&
-                           countsFound == countsPrint;
+        const bool whole =
+            readBack && rowsRead == rowsWritten && rowsFound == rowsPrint && countsFound == countsPrint;
         exec(db, QStringLiteral("COMMIT"));
         if (!whole) {
             qCWarning(lcDatabase,

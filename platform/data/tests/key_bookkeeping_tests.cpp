@@ -229,6 +229,25 @@ TEST_F(FreshDatabase, ALargeTitleIndexIsBuiltBesideTheProgram) {
         EXPECT_FALSE(meanwhile.byIndex);
         EXPECT_EQ(meanwhile.ids, QList<qint64>{1000});
     }
+    // A builder stopped in the middle of its read (the program closing) leaves the file as it was, and
+    // its connection out of any transaction.
+    {
+        Tool builder(path());
+        ASSERT_EQ(data::spanish::registerOn(builder.db), SQLITE_OK);
+        ASSERT_EQ(data::keys::registerFunctions(builder.db), SQLITE_OK);
+        int asked = 0;
+        bool read = false;
+        ASSERT_EQ(data::keys::buildTitleIndexes(
+                      builder.db, [&] { return ++asked > 1; }, [&] { read = true; }),
+                  SQLITE_OK);
+        EXPECT_FALSE(read);
+        EXPECT_GT(asked, 1);
+        EXPECT_TRUE(sqlite3_get_autocommit(builder.db))
+            << "the stopped builder left its read transaction open";
+        EXPECT_EQ(builder.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos%'"), 0);
+        EXPECT_EQ(builder.value("SELECT count(*) FROM claves_obra"), 0);
+        EXPECT_EQ(data::keys::look(c.handle()).titleIndexesToBuild.size(), 1);
+    }
     // A builder stopped after its read leaves the file as it was.
     {
         Tool builder(path());
