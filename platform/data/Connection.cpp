@@ -17,9 +17,11 @@
 #include <QScopeGuard>
 #include <QTime>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 namespace data {
 
@@ -27,48 +29,87 @@ namespace {
 
 int g_busyTimeoutMs = 5000;
 keys::Progress g_openProgress;
+keys::Progress g_workProgress;
 
-// A step of the open that runs long reports what it does, and keeps reporting while the engine
-// works on one long statement, so that a progress window stays drawn and up to date.
-class OpenSteps {
+// A long piece of work (an open that converts a file or makes key tables again, rows another
+// program wrote keyed on a listing's click) tells what it does, and keeps telling while the engine
+// works on one long statement, so that a progress window stays drawn and up to date. Its bar, in
+// thousandths, moves at least every few hundred milliseconds: between the parts the work reports it
+// creeps on, a little at a time and never more than a few hundredths past the last part reported,
+// so that it never has to go back. A piece of work that may be short is shown only once it has
+// lasted `showAfterMs`.
+class LongWork {
 public:
-    OpenSteps(sqlite3* db, keys::Progress report) : db_(db), report_(std::move(report)) {
+    LongWork(sqlite3* db, keys::Progress report, int showAfterMs = 0)
+        : db_(db), report_(std::move(report)), showAfterMs_(showAfterMs) {
         if (!report_) return;
-        sqlite3_progress_handler(db_, 20000, &OpenSteps::pulse, this);
+        began_.start();
+        sqlite3_progress_handler(db_, 5000, &LongWork::pulse, this);
     }
-    ~OpenSteps() {
-        if (report_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    ~LongWork() {
+        if (!report_) return;
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        // A window shown for this work alone hears that the work is over.
+        if (shown_ && showAfterMs_ > 0) report_(QString(), kWhole, kWhole);
     }
-    OpenSteps(const OpenSteps&) = delete;
-    OpenSteps& operator=(const OpenSteps&) = delete;
-    // The progress of one part of the open, which takes `share` percent of the bar from `from`:
-    // the conversion of an older file is quick beside the making of its key tables.
+    LongWork(const LongWork&) = delete;
+    LongWork& operator=(const LongWork&) = delete;
+    // The progress of one part of the work, which takes `share` thousandths of the bar from `from`.
     [[nodiscard]] keys::Progress progress(int from, int share) {
         if (!report_) return {};
         return [this, from, share](const QString& what, int done, int total) {
             if (!what.isEmpty()) what_ = what;
-            done_ = from + (total > 0 ? share * std::min(done, total) / total : 0);
-            total_ = 100;
-            since_.start();
-            report_(what_, done_, total_);
+            const int reached = from + (total > 0 ? int(qint64(share) * std::min(done, total) / total) : 0);
+            if (reached > real_) {
+                real_ = reached;
+                moved_.start();
+            }
+            bar_ = std::max(bar_, real_);
+            tell();
         };
     }
+    static constexpr int kWhole = 1000;
 
 private:
+    void tell() {
+        if (what_.isEmpty()) return;
+        if (!shown_ && began_.elapsed() < showAfterMs_) return;
+        shown_ = true;
+        since_.start();
+        report_(what_, bar_, kWhole);
+    }
     static int pulse(void* self) {
-        auto* steps = static_cast<OpenSteps*>(self);
-        if (!steps->what_.isEmpty() && steps->since_.isValid() && steps->since_.elapsed() >= 40) {
-            steps->since_.start();
-            steps->report_(steps->what_, steps->done_, steps->total_);
+        auto* work = static_cast<LongWork*>(self);
+        if (work->since_.isValid() && work->since_.elapsed() < 40) return 0;
+        // A long statement: the bar creeps on, a thousandth each quarter of a second.
+        if (work->moved_.isValid() && work->moved_.elapsed() >= 250 && work->bar_ < work->real_ + 30 &&
+            work->bar_ < kWhole - 1) {
+            ++work->bar_;
+            work->moved_.start();
         }
+        work->tell();
         return 0;
     }
     sqlite3* db_;
     keys::Progress report_;
+    int showAfterMs_ = 0;
     QString what_;
-    int done_ = 0, total_ = 0;
-    QElapsedTimer since_;
+    int real_ = 0, bar_ = 0;
+    bool shown_ = false;
+    QElapsedTimer began_, since_, moved_;
 };
+
+// While another connection holds the file (a copy's save, the title index's builder between its
+// short writes), a statement tries again every millisecond, up to the busy timeout: the engine's own
+// wait tries ever more seldom, up to every 100 ms, and so keeps missing the moments a writer that
+// writes often leaves free, which a save then waits seconds for.
+int waitForTheFile(void*, int tries) {
+    static thread_local QElapsedTimer waited;
+    if (tries == 0) waited.start();
+    if (waited.elapsed() >= g_busyTimeoutMs) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(tries < 100 ? 200 : 1000));
+    return 1;
+}
 
 // A number that changes whenever another connection commits to the file.
 qint64 dataVersion(sqlite3* db) {
@@ -134,6 +175,7 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     // One read of the file: another copy's write cannot fall between a table and its key table.
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     const qint64 versionCompared = dataVersion(db);
+    if (progress) progress(QStringLiteral("Revisando las claves de búsqueda y de los listados…"), 0, 1);
     keys::KeyState state = keys::compare(db);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     qCDebug(lcDatabase, "%lld ms: the key tables compared with their rows", took.elapsed());
@@ -222,6 +264,10 @@ void Connection::setOpenProgress(std::function<void(const QString&, int, int)> p
     g_openProgress = std::move(progress);
 }
 
+void Connection::setWorkProgress(std::function<void(const QString&, int, int)> progress) {
+    g_workProgress = std::move(progress);
+}
+
 Connection::~Connection() {
     close();
 }
@@ -288,7 +334,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     };
     if (rc != SQLITE_OK) return failWith(rc);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, g_busyTimeoutMs);
+    sqlite3_busy_handler(db, &waitForTheFile, nullptr);
     if ((rc = spanish::registerOn(db)) != SQLITE_OK) return failWith(rc);
     if ((rc = keys::registerFunctions(db)) != SQLITE_OK) return failWith(rc);
 
@@ -314,13 +360,16 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
 
     // Nothing is deleted on failure: another copy of the program may be creating the same file, and
     // a first start that failed leaves a file without tables, which the next start treats as new.
-    const bool empty = schema::storedVersion(db) == 0;
+    const int versionFound = schema::storedVersion(db);
+    const bool empty = versionFound == 0;
     notices_.clear();
     {
-        OpenSteps steps(db, g_openProgress);
-        DbResult r = schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress(0, 10));
+        // The conversion of an older file is long: its window comes up at once. Keys made again at
+        // a start may take moments or a while: the window comes up once they have taken half a second.
+        LongWork steps(db, g_openProgress, versionFound < schema::kSchemaVersion ? 0 : 500);
+        DbResult r = schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress(0, 100));
         // A new file gets its (empty) key tables at once: nothing to show for it.
-        if (r.ok()) r = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress(10, 90));
+        if (r.ok()) r = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress(100, 900));
         if (r.ok() && (rc = keys::installConnectionTriggers(db)) != SQLITE_OK)
             r = DbResult::failure(QStringLiteral("No se pudieron preparar las claves de búsqueda y de los "
                                                  "listados. ") +
@@ -357,7 +406,11 @@ void Connection::startTitleBuilder() {
         sqlite3_extended_result_codes(db, 1);
         // The program's own writes are short: the builder waits for them as long as they take.
         sqlite3_busy_timeout(db, 60000);
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+        // It reads and writes in order: a small cache does. It copies the log into the file after
+        // its own writes, often, so that the program's save that ends next does not find the log
+        // long and copy it while the user waits.
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192; PRAGMA wal_autocheckpoint=256",
+                     nullptr, nullptr, nullptr);
         keys::buildTitleIndexes(db, [&stop] { return stop.stop_requested(); });
     });
 }
@@ -376,11 +429,14 @@ DbResult Connection::keyRowsWrittenElsewhere() {
         sqlite3_finalize(st);
     }
     if (!waiting) return {};
-    const DbResult keyed = transaction([this]() -> DbResult {
+    // Many rows (an import) take a while: the progress window says so once it lasts half a second.
+    LongWork work(db_, g_workProgress, 500);
+    const DbResult keyed = transaction([this, &work]() -> DbResult {
         const keys::Bookkeeping seen = keys::look(db_);
         // Touched bookkeeping is the next start's to compare and mend.
         if (!seen.sound || seen.waiting == 0) return {};
-        if (keys::keyWaitingRows(db_) != SQLITE_OK) return DbResult::failure(failureMessage());
+        if (keys::keyWaitingRows(db_, work.progress(0, LongWork::kWhole)) != SQLITE_OK)
+            return DbResult::failure(failureMessage());
         return {};
     });
     // Many titles written elsewhere leave the title index to be built, beside the program.

@@ -13,7 +13,7 @@ namespace data::keys {
 
 namespace {
 
-constexpr std::size_t kReadRows = std::size_t(1) << 15; // rows read back from a run at a time
+constexpr std::size_t kReadRows = std::size_t(1) << 13; // rows read back from a run at a time
 
 // A file for the runs that no name keeps: made in the folder (else in the system's temporary
 // folder) and removed from it at once.

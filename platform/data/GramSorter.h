@@ -19,7 +19,7 @@ public:
 
     // `folder`: where a file of runs may be kept (the database's own folder, which has room for
     // the index anyway); `rowsInMemory`: the rows of one run.
-    explicit GramSorter(QString folder, std::size_t rowsInMemory = std::size_t(4) << 20);
+    explicit GramSorter(QString folder, std::size_t rowsInMemory = std::size_t(1) << 20);
     ~GramSorter();
     GramSorter(const GramSorter&) = delete;
     GramSorter& operator=(const GramSorter&) = delete;

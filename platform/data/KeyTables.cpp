@@ -788,23 +788,78 @@ bool titlesInStep(sqlite3* db, const SearchKeyTable& k) {
     return countsAgree && titleRows == storedRows && fromTitles == stored && countsFromTitles == countsStored;
 }
 
-int rebuildOne(sqlite3* db, const SearchKeyTable& k) {
+// The parts of a long making of keys done, told to a progress window as they come, in thousandths
+// of the whole: a table's rows in slices, each of its indexes, each row keyed again.
+struct Parts {
+    Progress progress;
+    qint64 total = 1, done = 0;
+    QString what;
+    void step(const QString& doing) {
+        what = doing;
+        report();
+    }
+    void add(qint64 n) {
+        done += n;
+        report();
+    }
+    void report() const {
+        if (progress) progress(what, int(std::min(done, total) * 1000 / std::max<qint64>(total, 1)), 1000);
+    }
+};
+
+// The rows of a key table's making are written in slices of row ids, each a statement of its own,
+// so that its progress shows; an index counts as a quarter of the table's rows.
+constexpr qint64 kRowsPerSlice = 25000;
+
+qint64 partsOfMaking(sqlite3* db, const SearchKeyTable& k) {
+    const qint64 rows =
+        std::max<qint64>(0, countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table))));
+    return rows + rows * qint64(keyIndexes(k).size()) / 4 + 1;
+}
+
+QString makingKeysOf(const SearchKeyTable& k) {
+    return QStringLiteral("Preparando las claves de búsqueda y de los listados (%1)…")
+        .arg(QLatin1String(k.table));
+}
+
+int rebuildOne(sqlite3* db, const SearchKeyTable& k, Parts* parts = nullptr) {
     const qint64 rows = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)));
     const bool titlesAtOnce = !k.trigramColumn || (rows >= 0 && rows <= g_titlesBuiltAtOnce.load());
     if (int rc = fileobjects::dropNamed(db, QLatin1String(k.keyTable)); rc != SQLITE_OK) return rc;
-    QStringList statements;
-    statements << createKeyTable(k) << writeKeyRows(k, {}, false, titlesAtOnce) << keyIndexes(k);
-    for (const QString& sql : statements) {
-        QElapsedTimer took;
+    if (int rc = exec(db, createKeyTable(k)); rc != SQLITE_OK) return rc;
+    QElapsedTimer took;
+    took.start();
+    {
+        Query slice(db,
+                    writeKeyRows(k, QStringLiteral("rowid > ?1 ORDER BY rowid LIMIT %1").arg(kRowsPerSlice),
+                                 false, titlesAtOnce));
+        Query last(db, QStringLiteral("SELECT max(id) FROM main.%1").arg(quoted(k.keyTable)));
+        if (!slice.st || !last.st) return sqlite3_errcode(db);
+        for (std::int64_t after = std::numeric_limits<std::int64_t>::min();;) {
+            sqlite3_bind_int64(slice.st, 1, after);
+            if (sqlite3_step(slice.st) != SQLITE_DONE) return sqlite3_errcode(db);
+            sqlite3_reset(slice.st);
+            const qint64 written = sqlite3_changes64(db);
+            if (written == 0) break;
+            if (parts) parts->add(written);
+            if (!last.row()) return sqlite3_errcode(db);
+            after = sqlite3_column_int64(last.st, 0);
+            sqlite3_reset(last.st);
+        }
+    }
+    qCDebug(lcDatabase, "%lld ms: the key rows of %s written", took.elapsed(), k.table);
+    for (const QString& sql : keyIndexes(k)) {
         took.start();
         // An index's name may be held by a view that another tool left there.
-        if (sql.startsWith(QLatin1String("CREATE INDEX")))
-            if (int rc = fileobjects::clearForIndex(db, sql.section(QLatin1Char('"'), 1, 1)); rc != SQLITE_OK)
-                return rc;
+        if (int rc = fileobjects::clearForIndex(db, sql.section(QLatin1Char('"'), 1, 1)); rc != SQLITE_OK)
+            return rc;
         if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+        if (parts) parts->add(rows / 4);
         qCDebug(lcDatabase, "%lld ms: %s", took.elapsed(), qUtf8Printable(sql.left(120)));
     }
-    return k.trigramColumn ? makeTitleIndex(db, k) : SQLITE_OK;
+    const int rc = k.trigramColumn ? makeTitleIndex(db, k) : SQLITE_OK;
+    if (parts) parts->add(1);
+    return rc;
 }
 
 // One statement run once for each of many values bound to it.
@@ -827,36 +882,47 @@ constexpr qint64 kKeyedRowByRowUpTo = 2000;
 // (or removed with it); on a built title index, the gram rows a tool wrote or removed and those of
 // the titles the rows had removed, then the grams of each noted row's title written. Every
 // statement reads and writes by key (a row id, a gram and row id), so the cost follows what waits.
-int keyAgain(sqlite3* db, const SearchKeyTable& k, const std::function<void()>& goingWhole) {
-    const QString table = sqlText(QLatin1String(k.table));
+// The rows of `k` noted as written, and whether they are so many (an import) that its keys are
+// made again whole, in time linear in the table, rather than row by row through indexes whose
+// pages such rows scatter over.
+struct Noted {
     std::vector<std::int64_t> ids;
-    {
-        Query noted(db,
-                    QStringLiteral("SELECT DISTINCT id FROM temp.claves_ahora WHERE tabla = %1").arg(table));
-        while (noted.row())
-            ids.push_back(sqlite3_column_int64(noted.st, 0));
-        if (!noted.st) return sqlite3_errcode(db);
-    }
-    if (ids.empty()) return SQLITE_OK;
-    // Many rows written at once (an import): the keys are made again whole, in time linear in the
-    // table, rather than row by row through indexes whose pages such rows scatter over.
+    bool whole = false;
+};
+
+Noted notedRows(sqlite3* db, const SearchKeyTable& k) {
+    Noted n;
+    Query noted(db, QStringLiteral("SELECT DISTINCT id FROM temp.claves_ahora WHERE tabla = %1")
+                        .arg(sqlText(QLatin1String(k.table))));
+    while (noted.row())
+        n.ids.push_back(sqlite3_column_int64(noted.st, 0));
+    if (n.ids.empty()) return n;
     const qint64 rows = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)));
-    if (qint64(ids.size()) > std::max<qint64>(kKeyedRowByRowUpTo, rows / 20)) {
+    n.whole = qint64(n.ids.size()) > std::max<qint64>(kKeyedRowByRowUpTo, rows / 20);
+    return n;
+}
+
+int keyAgain(sqlite3* db, const SearchKeyTable& k, const Noted& noted, Parts& parts) {
+    const QString table = sqlText(QLatin1String(k.table));
+    const std::vector<std::int64_t>& ids = noted.ids;
+    if (ids.empty()) return SQLITE_OK;
+    parts.step(makingKeysOf(k));
+    if (noted.whole) {
         qCDebug(lcDatabase, "%zu rows of %s written elsewhere: its keys are made again", ids.size(), k.table);
-        if (goingWhole) goingWhole();
-        return rebuildOne(db, k);
+        return rebuildOne(db, k, &parts);
     }
     const bool titles = titleIndexBuilt(db, k);
     if (titles) {
-        Query noted(
+        Query gramsNoted(
             db, QStringLiteral("SELECT trigrama, id FROM temp.claves_ahora WHERE tabla = %1 AND trigrama IS "
                                "NOT NULL UNION SELECT g.value, p.id FROM temp.claves_ahora p, "
                                "es_trigramas(p.antes) g WHERE p.tabla = %1 AND p.antes IS NOT NULL")
                     .arg(table));
         GramRows wrong;
-        while (noted.row())
-            wrong.emplace_back(sqlite3_column_int64(noted.st, 0), sqlite3_column_int64(noted.st, 1));
-        if (!noted.st) return sqlite3_errcode(db);
+        while (gramsNoted.row())
+            wrong.emplace_back(sqlite3_column_int64(gramsNoted.st, 0),
+                               sqlite3_column_int64(gramsNoted.st, 1));
+        if (!gramsNoted.st) return sqlite3_errcode(db);
         Each drop(db, QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ? AND id = ?")
                           .arg(quoted(schema::trigramTable(k))));
         for (const auto& [gram, id] : wrong)
@@ -870,12 +936,15 @@ int keyAgain(sqlite3* db, const SearchKeyTable& k, const std::function<void()>& 
             db, QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) SELECT g.value, t.rowid "
                                "FROM main.%2 t, es_trigramas(t.%3) g WHERE t.rowid = ?1")
                     .arg(quoted(schema::trigramTable(k)), quoted(k.table), quoted(k.trigramColumn)));
+    std::size_t keyed = 0;
     for (const std::int64_t id : ids) {
         if (int rc = dropKeys.run(id); rc != SQLITE_OK) return rc;
         if (int rc = writeKeys.run(id); rc != SQLITE_OK) return rc;
         if (writeGrams)
             if (int rc = writeGrams->run(id); rc != SQLITE_OK) return rc;
+        if (++keyed % 64 == 0) parts.add(64);
     }
+    parts.add(qint64(keyed % 64));
     return SQLITE_OK;
 }
 
@@ -904,8 +973,10 @@ struct Write {
     }
 };
 
-// How long one write transaction of the builder's runs: the program's own save waits for it.
+// How long one write transaction of the builder's runs: the program's own save waits for it; and
+// the pause between two, in which a save that waited takes the file.
 constexpr qint64 kWriteMs = 60;
+constexpr int kPauseMs = 4;
 
 // The claim of the work beside the program on a file: the title index is built by one copy alone.
 const QString kTitleWork = QStringLiteral("índice de títulos");
@@ -1003,8 +1074,12 @@ struct ClaimedWrites {
     sqlite3* db;
     const WorkClaim& claim;
     bool lost = false;
+    bool any = false;
     // A write transaction of the builder's, or none (`lost` says whether the claim went).
     std::optional<Write> begin() {
+        // The program's saves that waited for the last write go first.
+        if (any) std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+        any = true;
         std::optional<Write> w(std::in_place, db);
         if (!w->open) return std::nullopt;
         if (!claim.stillOurs(db)) {
@@ -1357,26 +1432,24 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
         exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.claves_ahora; CREATE TEMP TABLE claves_ahora AS "
                                 "SELECT tabla, id, trigrama, antes FROM main.%1")
                      .arg(quoted(kWaiting)));
-    // A few rows are keyed in moments: only a table made again whole shows in the progress window.
-    const int total = int(schema::searchKeyTables().size());
-    int done = 0;
-    bool shown = false;
-    QStringList madeAgain;
+    // The parts: a row keyed again is one, a table made again whole its making's.
+    std::vector<Noted> noted;
+    Parts parts{progress};
+    parts.total = 1;
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
-        if (rc == SQLITE_OK)
-            rc = keyAgain(db, k, [&] {
-                madeAgain << triggersOfTheKeys(k);
-                if (!progress) return;
-                shown = true;
-                progress(QStringLiteral("Preparando las claves de búsqueda y de los listados (%1)…")
-                             .arg(QLatin1String(k.table)),
-                         done, total);
-            });
-        ++done;
+        noted.push_back(rc == SQLITE_OK ? notedRows(db, k) : Noted{});
+        parts.total += noted.back().whole ? partsOfMaking(db, k) : qint64(noted.back().ids.size());
+    }
+    QStringList madeAgain;
+    for (std::size_t i = 0; i < noted.size(); ++i) {
+        const SearchKeyTable& k = schema::searchKeyTables()[i];
+        if (rc == SQLITE_OK) rc = keyAgain(db, k, noted[i], parts);
+        if (noted[i].whole) madeAgain << triggersOfTheKeys(k);
     }
     // A key table made again whole came without its triggers (and those alone).
     if (rc == SQLITE_OK && !madeAgain.isEmpty()) rc = putTriggersInPlace(db, &madeAgain);
-    if (shown) progress(QString(), total, total);
+    parts.what.clear();
+    parts.add(1);
     // What the keying wrote was noted too: the list ends empty.
     if (rc == SQLITE_OK)
         rc = exec(db,
@@ -1426,34 +1499,43 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
 }
 
 int rebuild(sqlite3* db, const KeyState& state, const Progress& progress) {
-    // The triggers are put back with the tables; alone, they are a step of their own.
-    const bool triggersAlone = state.staleTables.isEmpty() && !state.missingTriggers.isEmpty();
-    const int total = std::max<int>(1, int(state.staleTables.size()));
-    int done = 0;
+    // The parts: each table made again is its making's, a title index made alone its titles.
+    Parts parts{progress};
+    parts.total = 1;
+    for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        if (state.staleTables.contains(QLatin1String(k.keyTable)))
+            parts.total += partsOfMaking(db, k);
+        else if (k.trigramColumn && state.staleTables.contains(schema::trigramTable(k)))
+            parts.total += std::max<qint64>(
+                0, countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table))));
+    }
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         const bool keysStale = state.staleTables.contains(QLatin1String(k.keyTable));
         const bool titlesStale = k.trigramColumn && state.staleTables.contains(schema::trigramTable(k));
         if (!keysStale && !titlesStale) continue;
-        if (progress)
-            progress(QStringLiteral("Preparando las claves de búsqueda y de los listados (%1)…")
-                         .arg(QLatin1String(k.table)),
-                     done, total);
-        if (int rc = keysStale ? rebuildOne(db, k) : makeTitleIndex(db, k); rc != SQLITE_OK) return rc;
-        done += int(keysStale) + int(titlesStale);
+        parts.step(makingKeysOf(k));
+        if (keysStale) {
+            if (int rc = rebuildOne(db, k, &parts); rc != SQLITE_OK) return rc;
+        } else {
+            if (int rc = makeTitleIndex(db, k); rc != SQLITE_OK) return rc;
+            parts.add(std::max<qint64>(
+                0, countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)))));
+        }
     }
     if (state.staleTables.contains(kWaiting)) {
         if (int rc = fileobjects::dropNamed(db, kWaiting); rc != SQLITE_OK) return rc;
         if (int rc = exec(db, kWaitingSql); rc != SQLITE_OK) return rc;
-        ++done;
     }
-    if (progress && triggersAlone)
-        progress(QStringLiteral("Restituyendo las reglas de la base de datos…"), done, total);
+    // The triggers are put back with the tables; alone, they are a step of their own.
+    if (state.staleTables.isEmpty() && !state.missingTriggers.isEmpty())
+        parts.step(QStringLiteral("Restituyendo las reglas de la base de datos…"));
     // Every trigger, those of the tables just made included, as this version makes it.
     if (int rc = putTriggersInPlace(db); rc != SQLITE_OK) return rc;
     // Every key table is in step now: nothing waits.
     if (int rc = exec(db, QStringLiteral("DELETE FROM main.%1").arg(quoted(kWaiting))); rc != SQLITE_OK)
         return rc;
-    if (progress) progress(QString(), total, total);
+    parts.what.clear();
+    parts.add(parts.total);
     return SQLITE_OK;
 }
 

@@ -8,11 +8,13 @@
 #include "data/Connection.h"
 #include "data/GramSorter.h"
 #include "data/KeyTables.h"
+#include "data/Schema.h"
 #include "data/SearchKeys.h"
 #include "data/SpanishText.h"
 #include "data/WorkClaim.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -559,4 +561,119 @@ TEST_F(FreshDatabase, AKeyTableMadeAgainAfterAnImportGetsItsMarkingTriggersBack)
     ASSERT_EQ(tool.exec("DELETE FROM cedula_claves WHERE id = 7"), SQLITE_OK);
     EXPECT_EQ(tool.value("SELECT count(*) FROM claves_pendientes"), 1)
         << "a key row removed after the import's keying was noted by nothing";
+}
+
+namespace {
+
+// What a progress window is told: each report with its time since the work began.
+struct Told {
+    struct Report {
+        double ms;
+        QString what;
+        int done, total;
+    };
+    QElapsedTimer clock;
+    std::vector<Report> reports;
+    Told() { clock.start(); }
+    data::keys::Progress hear() {
+        return [this](const QString& what, int done, int total) {
+            reports.push_back({double(clock.nsecsElapsed()) / 1e6, what, done, total});
+        };
+    }
+    // The bar's distinct places, in order; whether it ever went back.
+    [[nodiscard]] int placesOfTheBar(bool* backwards) const {
+        int places = 0;
+        double last = -1;
+        *backwards = false;
+        for (const Report& r : reports) {
+            if (r.total <= 0) continue;
+            const double at = double(r.done) / r.total;
+            *backwards = *backwards || at < last;
+            if (at != last) ++places;
+            last = at;
+        }
+        return places;
+    }
+};
+
+} // namespace
+
+// The upgrade of a firm's file of the previous format with 300,000 case files: the progress window's
+// bar moves all along while the key tables are made, never back, and ends full.
+TEST(DatabaseFile, TheBarMovesAllAlongDuringTheUpgrade) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quarnel.db"));
+    {
+        Tool tool(path);
+        ASSERT_EQ(data::spanish::registerOn(tool.db), SQLITE_OK);
+        ASSERT_TRUE(data::schema::createOrMigrate(tool.db, 7).ok());
+        ASSERT_EQ(
+            tool.exec(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) INSERT "
+                "INTO expediente (APELLNOM, descripcion, jusgado, fechainicio) SELECT 'Pérez Ana ' || i, "
+                "'Pérez c/ Gómez s/ daños y perjuicios ' || i, 'Civil ' || (i % 9), '2020-01-01' FROM n"),
+            SQLITE_OK);
+    }
+    Told told;
+    data::Connection::setOpenProgress(told.hear());
+    const auto quiet = qScopeGuard([] { data::Connection::setOpenProgress({}); });
+    data::Connection c;
+    ASSERT_TRUE(c.open(path, data::OpenMode::ExistingOnly).ok());
+    const double ended = double(told.clock.nsecsElapsed()) / 1e6;
+    ASSERT_FALSE(told.reports.empty());
+    double longestStill = 0, movedAt = told.reports.front().ms;
+    for (std::size_t i = 1; i < told.reports.size(); ++i) {
+        const Told::Report &r = told.reports[i], &before = told.reports[i - 1];
+        EXPECT_GE(double(r.done) / r.total, double(before.done) / before.total) << "the bar went back";
+        if (r.done * before.total != before.done * r.total) {
+            longestStill = std::max(longestStill, r.ms - movedAt);
+            movedAt = r.ms;
+        }
+    }
+    longestStill = std::max(longestStill, ended - movedAt);
+    // A second, or on a machine so busy that the upgrade takes several, a sixth of the upgrade: the
+    // bar moves all along, not once a table (keys_bench measures the second on a firm's file).
+    EXPECT_LT(longestStill, std::max(1000.0, ended / 6))
+        << "the bar stood still for " << longestStill << " ms of an upgrade of " << ended << " ms";
+    EXPECT_EQ(told.reports.back().done, told.reports.back().total);
+}
+
+// Rows another program wrote while the program runs are keyed before a listing reads them: a few
+// in moments, with no window; many (an import of 200,000 notices) behind the progress window once
+// the wait passes half a second, with a bar that moves, closed when the keying ends.
+TEST_F(FreshDatabase, KeyingRowsWrittenElsewhereShowsItsWaitOnceItLasts) {
+    exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado) values (1, '2026-12-20', 'Civil "
+         "1', 0)");
+    const auto quiet = qScopeGuard([] { data::Connection::setWorkProgress({}); });
+    for (const int written : {3, 200000}) {
+        SCOPED_TRACE(written);
+        {
+            Tool tool(path());
+            ASSERT_EQ(
+                tool.exec(
+                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                   "%1) INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) "
+                                   "SELECT 1000000 * %1 + i, '2026-12-21', 'Civil 2', 0 FROM n")
+                        .arg(written)),
+                SQLITE_OK);
+        }
+        Told told;
+        data::Connection::setWorkProgress(told.hear());
+        ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
+        const double took = double(told.clock.nsecsElapsed()) / 1e6;
+        EXPECT_EQ(scalar("select count(*) from cedula_claves where fechadevolucion = '2026-12-21'").toInt() >=
+                      written,
+                  true);
+        if (took < 400) {
+            EXPECT_TRUE(told.reports.empty()) << "a wait of " << took << " ms showed the window";
+        } else if (took > 700) {
+            ASSERT_FALSE(told.reports.empty()) << "a wait of " << took << " ms showed no window";
+            EXPECT_LT(told.reports.front().ms, 650);
+            EXPECT_TRUE(told.reports.back().what.isEmpty()) << "the window was not told that the wait ended";
+            EXPECT_EQ(told.reports.back().done, told.reports.back().total);
+            bool backwards = false;
+            EXPECT_GE(told.placesOfTheBar(&backwards), 3);
+            EXPECT_FALSE(backwards);
+        }
+    }
 }
