@@ -192,11 +192,13 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
         return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
     // Compared again only when another copy wrote since: the comparison reads every row.
     if (dataVersion(db) != versionCompared) state = keys::compare(db);
-    // The indexes of a large firm's key tables are sorted in memory rather than in files.
-    sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
+    // The indexes of a large firm's key tables are sorted in memory rather than in files, by helper
+    // threads; a cache of that size leaves the commit few pages to write at once, which no progress
+    // report can interrupt.
+    sqlite3_exec(db, "PRAGMA cache_size=-65536; PRAGMA threads=4", nullptr, nullptr, nullptr);
     // A file in step still has its list of waiting rows emptied (they were compared).
     int rc = keys::rebuild(db, state, state.inStep() ? keys::Progress{} : progress);
-    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=-32768; PRAGMA threads=0", nullptr, nullptr, nullptr);
     took.start();
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     qCDebug(lcDatabase, "%lld ms: the key tables written", took.elapsed());
@@ -354,7 +356,10 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
                            "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
                            // A firm's file fits in memory: searches and listings read it without
                            // a system call per page.
-                           "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456",
+                           "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456; "
+                           // The log grows while a long write (the title index's build) goes on;
+                           // once copied into the file it is cut back, not left that large on disk.
+                           "PRAGMA journal_size_limit=67108864",
                            nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
 
@@ -409,7 +414,9 @@ void Connection::startTitleBuilder() {
         // It reads and writes in order: a small cache does. It copies the log into the file after
         // its own writes, often, so that the program's save that ends next does not find the log
         // long and copy it while the user waits.
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192; PRAGMA wal_autocheckpoint=256",
+        sqlite3_exec(db,
+                     "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192; PRAGMA wal_autocheckpoint=256; "
+                     "PRAGMA journal_size_limit=67108864",
                      nullptr, nullptr, nullptr);
         keys::buildTitleIndexes(db, [&stop] { return stop.stop_requested(); });
     });

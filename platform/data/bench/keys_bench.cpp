@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -189,7 +190,7 @@ void BM_SavesDuringTheBuild_vs_WithoutIt(benchmark::State& state) {
     const QString& converted = convertedFirm(clients);
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
-    std::vector<double> ours, peer, builds;
+    std::vector<double> ours, peer, builds, walMb;
     const auto saves = [&](data::Connection& c, std::vector<double>& waits,
                            const std::function<bool()>& more) {
         for (int n = 0; more(); ++n) {
@@ -214,6 +215,9 @@ void BM_SavesDuringTheBuild_vs_WithoutIt(benchmark::State& state) {
             saves(c, ours, [&] { return !data::keys::look(c.handle()).titleIndexesToBuild.empty(); });
             built = now() - t0;
             builds.push_back(built);
+            // The log's size on disk once the index is in place (the next save cuts it back).
+            saves(c, ours, [n = 0]() mutable { return n++ < 3; });
+            walMb.push_back(double(QFileInfo(copy + QStringLiteral("-wal")).size()) / 1048576.0);
         }
         data::Connection c;
         if (!c.open(converted).ok()) std::abort();
@@ -223,6 +227,7 @@ void BM_SavesDuringTheBuild_vs_WithoutIt(benchmark::State& state) {
     state.counters["clients"] = clients;
     state.counters["saves"] = double(ours.size());
     state.counters["build_ms"] = bench::medianOf(builds);
+    state.counters["wal_mb_after"] = bench::medianOf(walMb);
     state.counters["ours_save_max_ms"] = percentile(ours, 1.0);
     state.counters["ours_save_p99_ms"] = percentile(ours, 0.99);
     state.counters["ours_save_median_ms"] = percentile(ours, 0.5);
