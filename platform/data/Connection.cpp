@@ -18,8 +18,10 @@
 #include <QTime>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 
@@ -32,71 +34,87 @@ keys::Progress g_openProgress;
 keys::Progress g_workProgress;
 
 // A long piece of work (an open that converts a file or makes key tables again, rows another
-// program wrote keyed on a listing's click) tells what it does, and keeps telling while the engine
-// works on one long statement, so that a progress window stays drawn and up to date. Its bar, in
-// thousandths, moves at least every few hundred milliseconds: between the parts the work reports it
-// creeps on, a little at a time and never more than a few hundredths past the last part reported,
-// so that it never has to go back. A piece of work that may be short is shown only once it has
-// lasted `showAfterMs`.
+// program wrote keyed on a listing's click) runs on a thread of its own while the calling thread
+// tells a progress window what it does, every 40 ms: the window stays drawn and its bar moves
+// however long one statement or the commit takes. The bar, in thousandths, shows the parts the work
+// reports and between them creeps on, a thousandth each quarter of a second and never more than a
+// few hundredths past the last part reported, so that it never has to go back. A piece of work that
+// may be short is shown only once it has lasted `showAfterMs`, and is told at its end that it ended.
 class LongWork {
 public:
-    LongWork(sqlite3* db, keys::Progress report, int showAfterMs = 0)
-        : db_(db), report_(std::move(report)), showAfterMs_(showAfterMs) {
-        if (!report_) return;
-        began_.start();
-        sqlite3_progress_handler(db_, 5000, &LongWork::pulse, this);
-    }
-    ~LongWork() {
-        if (!report_) return;
-        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-        // A window shown for this work alone hears that the work is over.
-        if (shown_ && showAfterMs_ > 0) report_(QString(), kWhole, kWhole);
-    }
+    explicit LongWork(keys::Progress report, int showAfterMs = 0)
+        : report_(std::move(report)), showAfterMs_(showAfterMs) {}
     LongWork(const LongWork&) = delete;
     LongWork& operator=(const LongWork&) = delete;
-    // The progress of one part of the work, which takes `share` thousandths of the bar from `from`.
+    static constexpr int kWhole = 1000;
+
+    // The progress of one part of the work, which takes `share` thousandths of the bar from `from`;
+    // called on the work's thread.
     [[nodiscard]] keys::Progress progress(int from, int share) {
         if (!report_) return {};
         return [this, from, share](const QString& what, int done, int total) {
+            const std::lock_guard lock(mutex_);
             if (!what.isEmpty()) what_ = what;
-            const int reached = from + (total > 0 ? int(qint64(share) * std::min(done, total) / total) : 0);
-            if (reached > real_) {
-                real_ = reached;
-                moved_.start();
-            }
-            bar_ = std::max(bar_, real_);
-            tell();
+            real_ =
+                std::max(real_, from + (total > 0 ? int(qint64(share) * std::min(done, total) / total) : 0));
         };
     }
-    static constexpr int kWhole = 1000;
+
+    // Runs the work; without anyone to tell, on the calling thread.
+    template <class Work> auto run(Work&& work) {
+        if (!report_) return work();
+        std::optional<decltype(work())> result;
+        std::mutex doneMutex;
+        std::condition_variable ended;
+        bool over = false;
+        std::thread worker([&] {
+            auto r = work();
+            const std::lock_guard lock(doneMutex);
+            result.emplace(std::move(r));
+            over = true;
+            ended.notify_all();
+        });
+        QElapsedTimer began, moved;
+        began.start();
+        moved.start();
+        int bar = 0, lastReal = 0;
+        bool shown = false;
+        for (bool finished = false; !finished;) {
+            {
+                std::unique_lock lock(doneMutex);
+                finished = ended.wait_for(lock, std::chrono::milliseconds(40), [&] { return over; });
+            }
+            QString what;
+            int real = 0;
+            {
+                const std::lock_guard lock(mutex_);
+                what = what_;
+                real = real_;
+            }
+            if (real > lastReal) {
+                lastReal = real;
+                moved.start();
+            } else if (moved.elapsed() >= 250 && bar < real + 30 && bar < kWhole - 1) {
+                ++bar;
+                moved.start();
+            }
+            bar = std::max(bar, real);
+            if (what.isEmpty() || (!shown && began.elapsed() < showAfterMs_)) continue;
+            shown = true;
+            report_(what, finished ? std::max(bar, real) : bar, kWhole);
+        }
+        worker.join();
+        // A window shown for this work alone hears that the work is over.
+        if (shown && showAfterMs_ > 0) report_(QString(), kWhole, kWhole);
+        return std::move(*result);
+    }
 
 private:
-    void tell() {
-        if (what_.isEmpty()) return;
-        if (!shown_ && began_.elapsed() < showAfterMs_) return;
-        shown_ = true;
-        since_.start();
-        report_(what_, bar_, kWhole);
-    }
-    static int pulse(void* self) {
-        auto* work = static_cast<LongWork*>(self);
-        if (work->since_.isValid() && work->since_.elapsed() < 40) return 0;
-        // A long statement: the bar creeps on, a thousandth each quarter of a second.
-        if (work->moved_.isValid() && work->moved_.elapsed() >= 250 && work->bar_ < work->real_ + 30 &&
-            work->bar_ < kWhole - 1) {
-            ++work->bar_;
-            work->moved_.start();
-        }
-        work->tell();
-        return 0;
-    }
-    sqlite3* db_;
     keys::Progress report_;
     int showAfterMs_ = 0;
+    std::mutex mutex_;
     QString what_;
-    int real_ = 0, bar_ = 0;
-    bool shown_ = false;
-    QElapsedTimer began_, since_, moved_;
+    int real_ = 0;
 };
 
 // While another connection holds the file (a copy's save, the title index's builder between its
@@ -110,6 +128,27 @@ int waitForTheFile(void*, int tries) {
     std::this_thread::sleep_for(std::chrono::microseconds(tries < 100 ? 200 : 1000));
     return 1;
 }
+
+// A connection of its own to the file, with the program's functions, for work beside the program's
+// connection (the title index's builder, the keying of rows another program wrote).
+struct Beside {
+    sqlite3* db = nullptr;
+    explicit Beside(const QString& path) {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            spanish::registerOn(db) != SQLITE_OK || keys::registerFunctions(db) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+            return;
+        }
+        sqlite3_extended_result_codes(db, 1);
+    }
+    ~Beside() {
+        if (db) sqlite3_close_v2(db);
+    }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+};
 
 // A number that changes whenever another connection commits to the file.
 qint64 dataVersion(sqlite3* db) {
@@ -192,13 +231,13 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
         return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
     // Compared again only when another copy wrote since: the comparison reads every row.
     if (dataVersion(db) != versionCompared) state = keys::compare(db);
-    // The indexes of a large firm's key tables are sorted in memory rather than in files, by helper
-    // threads; a cache of that size leaves the commit few pages to write at once, which no progress
-    // report can interrupt.
-    sqlite3_exec(db, "PRAGMA cache_size=-65536; PRAGMA threads=4", nullptr, nullptr, nullptr);
+    // The indexes of a large firm's key tables are sorted in memory rather than in files; the pages
+    // written go to the file as they pass 64 MB, between the statements that the progress window
+    // follows, and leave the commit, which nothing can follow, few to write at once.
+    sqlite3_exec(db, "PRAGMA cache_size=-262144; PRAGMA cache_spill=16384", nullptr, nullptr, nullptr);
     // A file in step still has its list of waiting rows emptied (they were compared).
     int rc = keys::rebuild(db, state, state.inStep() ? keys::Progress{} : progress);
-    sqlite3_exec(db, "PRAGMA cache_size=-32768; PRAGMA threads=0", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=-32768; PRAGMA cache_spill=8192", nullptr, nullptr, nullptr);
     took.start();
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     qCDebug(lcDatabase, "%lld ms: the key tables written", took.elapsed());
@@ -371,10 +410,14 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     {
         // The conversion of an older file is long: its window comes up at once. Keys made again at
         // a start may take moments or a while: the window comes up once they have taken half a second.
-        LongWork steps(db, g_openProgress, versionFound < schema::kSchemaVersion ? 0 : 500);
-        DbResult r = schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress(0, 100));
-        // A new file gets its (empty) key tables at once: nothing to show for it.
-        if (r.ok()) r = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress(100, 900));
+        LongWork steps(g_openProgress, versionFound < schema::kSchemaVersion ? 0 : 500);
+        DbResult r = steps.run([&] {
+            DbResult done =
+                schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress(0, 100));
+            // A new file gets its (empty) key tables at once: nothing to show for it.
+            if (done.ok()) done = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress(100, 900));
+            return done;
+        });
         if (r.ok() && (rc = keys::installConnectionTriggers(db)) != SQLITE_OK)
             r = DbResult::failure(QStringLiteral("No se pudieron preparar las claves de búsqueda y de los "
                                                  "listados. ") +
@@ -402,13 +445,9 @@ void Connection::startTitleBuilder() {
     if (titleBuilder_.joinable()) titleBuilder_.join();
     titleBuilder_ = std::jthread([path](std::stop_token stop) {
         const auto release = qScopeGuard([&] { releaseBuild(path); });
-        sqlite3* db = nullptr;
-        const auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
-            spanish::registerOn(db) != SQLITE_OK || keys::registerFunctions(db) != SQLITE_OK)
-            return;
-        sqlite3_extended_result_codes(db, 1);
+        const Beside beside(path);
+        sqlite3* db = beside.db;
+        if (!db) return;
         // The program's own writes are short: the builder waits for them as long as they take.
         sqlite3_busy_timeout(db, 60000);
         // It reads and writes in order: a small cache does. It copies the log into the file after
@@ -435,17 +474,38 @@ DbResult Connection::keyRowsWrittenElsewhere() {
             waiting = sqlite3_column_int(st, 0) != 0;
         sqlite3_finalize(st);
     }
-    if (!waiting) return {};
-    // Many rows (an import) take a while: the progress window says so once it lasts half a second.
-    LongWork work(db_, g_workProgress, 500);
-    const DbResult keyed = transaction([this, &work]() -> DbResult {
-        const keys::Bookkeeping seen = keys::look(db_);
-        // Touched bookkeeping is the next start's to compare and mend.
-        if (!seen.sound || seen.waiting == 0) return {};
-        if (keys::keyWaitingRows(db_, work.progress(0, LongWork::kWhole)) != SQLITE_OK)
-            return DbResult::failure(failureMessage());
-        return {};
+    if (!waiting || keying_) return {};
+    // Many rows (an import) take a while: they are keyed on a connection of their own, beside this
+    // one, while this thread keeps the progress window drawn once the wait passes half a second (what
+    // the program does meanwhile reads this connection, as it stood before the keying).
+    keying_ = true;
+    LongWork work(g_workProgress, 500);
+    const auto keyed = work.run([&, path = QFileInfo(path_).absoluteFilePath()] {
+        const Beside beside(path);
+        sqlite3* db = beside.db;
+        if (!db) return DbResult::failure(QStringLiteral("No se pudo abrir la base de datos %1.").arg(path));
+        sqlite3_busy_handler(db, &waitForTheFile, nullptr);
+        // A table made again whole sorts its indexes in memory.
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            const keys::Bookkeeping seen = keys::look(db);
+            // Touched bookkeeping is the next start's to compare and mend.
+            if (seen.sound && seen.waiting > 0)
+                rc = keys::keyWaitingRows(db, work.progress(0, LongWork::kWhole));
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return DbResult{};
+        const int code = sqlite3_extended_errcode(db);
+        logEngineFailure(code, QString::fromUtf8(sqlite3_errmsg(db)), QStringLiteral("Preparar las claves"));
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        const QString told = engineFailureText(code);
+        return DbResult::failure(
+            QStringLiteral("No se pudo completar la operación en la base de datos.\n\n") +
+            (told.isEmpty() ? QStringLiteral("Los datos quedaron como estaban.")
+                            : told + QStringLiteral(" Los datos quedaron como estaban.")));
     });
+    keying_ = false;
     // Many titles written elsewhere leave the title index to be built, beside the program.
     if (keyed.ok() && !keys::look(db_).titleIndexesToBuild.isEmpty()) startTitleBuilder();
     return keyed;

@@ -105,6 +105,7 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     bool createdNew_ = false;
+    bool keying_ = false; // rows written elsewhere are being keyed (the window's events may ask again)
     QStringList notices_;
     std::vector<std::pair<const void*, std::function<void()>>> readers_;
 };

@@ -1428,13 +1428,15 @@ int putReplaceMarksInPlace(sqlite3* db) {
 int keyWaitingRows(sqlite3* db, const Progress& progress) {
     QElapsedTimer took;
     took.start();
+    // What is done is told from the first moment; its parts once they are counted.
+    Parts parts{progress};
+    parts.step(QStringLiteral("Preparando las claves de búsqueda y de los listados…"));
     int rc =
         exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.claves_ahora; CREATE TEMP TABLE claves_ahora AS "
                                 "SELECT tabla, id, trigrama, antes FROM main.%1")
                      .arg(quoted(kWaiting)));
     // The parts: a row keyed again is one, a table made again whole its making's.
     std::vector<Noted> noted;
-    Parts parts{progress};
     parts.total = 1;
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         noted.push_back(rc == SQLITE_OK ? notedRows(db, k) : Noted{});

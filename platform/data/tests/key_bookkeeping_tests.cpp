@@ -580,19 +580,21 @@ struct Told {
             reports.push_back({double(clock.nsecsElapsed()) / 1e6, what, done, total});
         };
     }
-    // The bar's distinct places, in order; whether it ever went back.
-    [[nodiscard]] int placesOfTheBar(bool* backwards) const {
-        int places = 0;
-        double last = -1;
+    // The longest time the bar stood still, from the window's first report to `ended`; whether it
+    // ever went back.
+    [[nodiscard]] double longestStill(double ended, bool* backwards) const {
+        double longest = 0, movedAt = reports.empty() ? ended : reports.front().ms;
         *backwards = false;
-        for (const Report& r : reports) {
-            if (r.total <= 0) continue;
-            const double at = double(r.done) / r.total;
-            *backwards = *backwards || at < last;
-            if (at != last) ++places;
-            last = at;
+        for (std::size_t i = 1; i < reports.size(); ++i) {
+            const Report &r = reports[i], &before = reports[i - 1];
+            if (r.total <= 0 || before.total <= 0) continue;
+            *backwards = *backwards || double(r.done) / r.total < double(before.done) / before.total;
+            if (qint64(r.done) * before.total != qint64(before.done) * r.total) {
+                longest = std::max(longest, r.ms - movedAt);
+                movedAt = r.ms;
+            }
         }
-        return places;
+        return std::max(longest, ended - movedAt);
     }
 };
 
@@ -621,16 +623,9 @@ TEST(DatabaseFile, TheBarMovesAllAlongDuringTheUpgrade) {
     ASSERT_TRUE(c.open(path, data::OpenMode::ExistingOnly).ok());
     const double ended = double(told.clock.nsecsElapsed()) / 1e6;
     ASSERT_FALSE(told.reports.empty());
-    double longestStill = 0, movedAt = told.reports.front().ms;
-    for (std::size_t i = 1; i < told.reports.size(); ++i) {
-        const Told::Report &r = told.reports[i], &before = told.reports[i - 1];
-        EXPECT_GE(double(r.done) / r.total, double(before.done) / before.total) << "the bar went back";
-        if (r.done * before.total != before.done * r.total) {
-            longestStill = std::max(longestStill, r.ms - movedAt);
-            movedAt = r.ms;
-        }
-    }
-    longestStill = std::max(longestStill, ended - movedAt);
+    bool backwards = false;
+    const double longestStill = told.longestStill(ended, &backwards);
+    EXPECT_FALSE(backwards) << "the bar went back";
     // A second, or on a machine so busy that the upgrade takes several, a sixth of the upgrade: the
     // bar moves all along, not once a table (keys_bench measures the second on a firm's file).
     EXPECT_LT(longestStill, std::max(1000.0, ended / 6))
@@ -672,7 +667,9 @@ TEST_F(FreshDatabase, KeyingRowsWrittenElsewhereShowsItsWaitOnceItLasts) {
             EXPECT_TRUE(told.reports.back().what.isEmpty()) << "the window was not told that the wait ended";
             EXPECT_EQ(told.reports.back().done, told.reports.back().total);
             bool backwards = false;
-            EXPECT_GE(told.placesOfTheBar(&backwards), 3);
+            const double longestStill = told.longestStill(took, &backwards);
+            EXPECT_LT(longestStill, std::max(1000.0, took / 6))
+                << "the bar stood still for " << longestStill << " ms";
             EXPECT_FALSE(backwards);
         }
     }
