@@ -176,6 +176,16 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     qCDebug(lcDatabase, "%lld ms: the key tables looked at (%s, %lld rows waiting)", took.elapsed(),
             seen.sound ? "sound" : "to compare", seen.waiting);
     if (seen.sound && seen.waiting == 0) return {};
+    // The keys' making reaches 95 in a hundred of the bar; the commit, which writes its pages to the
+    // disk, takes the rest (the bar creeps on meanwhile, and is full once it is done).
+    const keys::Progress making = progress
+                                      ? keys::Progress([&progress](const QString& what, int done, int total) {
+                                            progress(what, int(qint64(done) * 95 / 100), total);
+                                        })
+                                      : keys::Progress{};
+    const auto committed = [&progress] {
+        if (progress) progress(QString(), 1, 1);
+    };
     const auto failed = [db](int rc) {
         const int code = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db);
         logEngineFailure(code, QString::fromUtf8(sqlite3_errmsg(db)), QStringLiteral("Rehacer las claves"));
@@ -202,9 +212,10 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
         // Another copy may have done it, or touched the bookkeeping, since the look.
         const keys::Bookkeeping now = keys::look(db);
         if (now.sound) {
-            int rc = now.waiting > 0 ? keys::keyWaitingRows(db, progress) : SQLITE_OK;
+            int rc = now.waiting > 0 ? keys::keyWaitingRows(db, making) : SQLITE_OK;
             if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) return failed(rc);
+            committed();
             qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
             return {};
         }
@@ -231,17 +242,16 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
         return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
     // Compared again only when another copy wrote since: the comparison reads every row.
     if (dataVersion(db) != versionCompared) state = keys::compare(db);
-    // The indexes of a large firm's key tables are sorted in memory rather than in files; the pages
-    // written go to the file as they pass 64 MB, between the statements that the progress window
-    // follows, and leave the commit, which nothing can follow, few to write at once.
-    sqlite3_exec(db, "PRAGMA cache_size=-262144; PRAGMA cache_spill=16384", nullptr, nullptr, nullptr);
+    // The indexes of a large firm's key tables are sorted in memory rather than in files.
+    sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
     // A file in step still has its list of waiting rows emptied (they were compared).
-    int rc = keys::rebuild(db, state, state.inStep() ? keys::Progress{} : progress);
-    sqlite3_exec(db, "PRAGMA cache_size=-32768; PRAGMA cache_spill=8192", nullptr, nullptr, nullptr);
+    int rc = keys::rebuild(db, state, state.inStep() ? keys::Progress{} : making);
+    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
     took.start();
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     qCDebug(lcDatabase, "%lld ms: the key tables written", took.elapsed());
     if (rc != SQLITE_OK) return failed(rc);
+    if (!state.inStep()) committed();
     return {};
 }
 
@@ -491,8 +501,8 @@ DbResult Connection::keyRowsWrittenElsewhere() {
         if (rc == SQLITE_OK) {
             const keys::Bookkeeping seen = keys::look(db);
             // Touched bookkeeping is the next start's to compare and mend.
-            if (seen.sound && seen.waiting > 0)
-                rc = keys::keyWaitingRows(db, work.progress(0, LongWork::kWhole));
+            // The commit takes the bar's last twentieth.
+            if (seen.sound && seen.waiting > 0) rc = keys::keyWaitingRows(db, work.progress(0, 950));
         }
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) return DbResult{};

@@ -105,21 +105,26 @@ const QString& convertedFirm(int clients) {
 struct BarWatch {
     double start = now(), first = -1, lastMove = 0, longestStill = 0;
     int done = -1, total = -1;
-    void report(int d, int t) {
+    QString doing, stillDoing; // what the window said, and said while the bar stood longest
+    void report(const QString& what, int d, int t) {
         const double at = now();
         if (first < 0) {
             first = at - start;
             lastMove = at;
         }
         if (d != done || t != total) {
+            if (at - lastMove > longestStill) stillDoing = doing;
             longestStill = std::max(longestStill, at - lastMove);
             lastMove = at;
             done = d;
             total = t;
         }
+        doing = what;
     }
     void end() {
-        if (first >= 0) longestStill = std::max(longestStill, now() - lastMove);
+        if (first < 0) return;
+        if (now() - lastMove > longestStill) stillDoing = doing + QStringLiteral(" (al final)");
+        longestStill = std::max(longestStill, now() - lastMove);
     }
 };
 
@@ -136,13 +141,15 @@ void BM_UpgradeWithItsBar_vs_ANormalOpen(benchmark::State& state) {
         copyDatabase(bench::formatSevenFirmOf(clients).path, copy);
         BarWatch bar;
         data::Connection::setOpenProgress(
-            [&](const QString&, int done, int total) { bar.report(done, total); });
+            [&](const QString& what, int done, int total) { bar.report(what, done, total); });
         data::Connection c;
         if (auto r = c.open(copy); !r.ok()) state.SkipWithError(qPrintable(r.message()));
         bar.end();
         data::Connection::setOpenProgress({});
         ours.push_back(now() - bar.start);
         still.push_back(bar.longestStill);
+        std::fprintf(stderr, "the bar stood still longest (%.0f ms) at: %s\n", bar.longestStill,
+                     qUtf8Printable(bar.stillDoing));
         shown.push_back(bar.first);
         c.waitForBackgroundWork();
         ready.push_back(now() - bar.start);
@@ -339,7 +346,7 @@ void watchedWaits(benchmark::State& state, const char* written, bool whileRunnin
         if (whileRunning && !c.open(copy).ok()) std::abort();
         if (afterWrites) anotherProgram(copy, written);
         BarWatch bar;
-        const auto watch = [&](const QString&, int done, int total) { bar.report(done, total); };
+        const auto watch = [&](const QString& what, int done, int total) { bar.report(what, done, total); };
         if (whileRunning) {
             data::Connection::setWorkProgress(watch);
             if (!c.keyRowsWrittenElsewhere().ok()) std::abort();
