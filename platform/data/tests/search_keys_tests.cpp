@@ -591,14 +591,14 @@ TEST(DatabaseFile, TitlesOfAnOlderFileGetTheirLongerGrams) {
         ASSERT_EQ(data::keys::rebuild(db, data::keys::compare(db)), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
         // The index as the earlier program kept it: trigrams only, each key row counting them, so
-        // that the key tables are in step with their rows and the start finds nothing to mend.
+        // that the bookkeeping stands and the start, which only looks at it, finds nothing to mend.
         ASSERT_EQ(sqlite3_exec(db,
                                "DELETE FROM expediente_trigramas WHERE trigrama < 0; "
                                "UPDATE expediente_claves SET trigramas = (SELECT count(*) FROM "
                                "expediente_trigramas g WHERE g.id = expediente_claves.id)",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
-        ASSERT_TRUE(data::keys::compare(db).inStep());
+        ASSERT_TRUE(data::keys::look(db).sound);
         sqlite3_close(db);
     }
     data::DataEnvironment env;
