@@ -2,6 +2,7 @@
 
 #include "EngineErrors.h"
 #include "Schema.h"
+#include "Statistics.h"
 
 #include <sqlite3.h>
 
@@ -965,6 +966,7 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
     // What the keying wrote was noted too: the list ends empty.
     if (rc == SQLITE_OK)
         rc = exec(db, QStringLiteral("DELETE FROM main.%1; DROP TABLE temp.claves_ahora").arg(quoted(kWaiting)));
+    if (rc == SQLITE_OK) rc = statistics::gatherMissing(db);
     qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
     return rc;
 }
@@ -992,7 +994,7 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
             return rc;
         }
     }
-    return SQLITE_OK;
+    return stop && stop() ? SQLITE_OK : statistics::gatherMissing(db);
 }
 
 int rebuild(sqlite3* db, const KeyState& state, const Progress& progress) {
@@ -1023,7 +1025,7 @@ int rebuild(sqlite3* db, const KeyState& state, const Progress& progress) {
     // Every key table is in step now: nothing waits.
     if (int rc = exec(db, QStringLiteral("DELETE FROM main.%1").arg(quoted(kWaiting))); rc != SQLITE_OK) return rc;
     if (progress) progress(QString(), total, total);
-    return SQLITE_OK;
+    return statistics::gatherMissing(db);
 }
 
 int installConnectionTriggers(sqlite3* db) {

@@ -2,6 +2,7 @@
 
 #include "EngineErrors.h"
 #include "KeyTables.h"
+#include "Statistics.h"
 
 #include <sqlite3.h>
 
@@ -768,6 +769,7 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, c
             if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
+    if (versionBefore > 0 && version > versionBefore) (void)statistics::gatherMissing(db);
     if (pragmaInt(db, "PRAGMA application_id", 0) != kApplicationId) {
         const QByteArray mark = QByteArray("PRAGMA application_id = ") + QByteArray::number(kApplicationId);
         if (sqlite3_exec(db, mark.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)

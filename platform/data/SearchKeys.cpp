@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <tuple>
@@ -306,8 +307,12 @@ std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const sche
     return std::nullopt;
 }
 
-// The rows that hold two trigrams (one when `second` is empty): the ids of the rarest one's rows
-// that the other one's rows have too. Parameters: the second trigram, then the first.
+// The rows that hold two trigrams (one when `second` is empty): the ids that both trigrams' rows
+// have, read side by side in the order of their ids (each trigram's rows stand in that order in the
+// index), so that the rows of each are read once rather than the other's looked up for each. The
+// order asked for makes SQLite merge the two; a limit keeps it asked for inside another statement,
+// which would otherwise drop it.
+// Parameters: the first trigram, then the second.
 // Or, for a text of one or two letters, the rows of every trigram from `first` to `last`.
 struct TrigramRows {
     qint64 first = 0;
@@ -321,12 +326,12 @@ QString rowsOfTrigrams(const schema::SearchKeyTable& keys, const TrigramRows& gr
         bound << grams.first << *grams.last;
         return QStringLiteral("SELECT DISTINCT id FROM %1 WHERE trigrama BETWEEN ? AND ?").arg(table);
     }
-    if (grams.second) bound << *grams.second;
     bound << grams.first;
     if (!grams.second) return QStringLiteral("SELECT id FROM %1 WHERE trigrama = ?").arg(table);
-    return QStringLiteral(
-               "SELECT a.id FROM %1 AS a CROSS JOIN %1 AS b ON b.trigrama = ? AND b.id = a.id WHERE "
-               "a.trigrama = ?")
+    bound << *grams.second;
+    return QStringLiteral("SELECT id FROM %1 WHERE trigrama = ? INTERSECT SELECT id FROM %1 WHERE trigrama = "
+                          "? ORDER BY 1 "
+                          "LIMIT -1")
         .arg(table);
 }
 
@@ -343,18 +348,22 @@ QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, con
     }
     for (const char* c : keys.copiedColumns)
         columns << QStringLiteral("%1 AS %2").arg(quotedName(c), keyAliasColumn(QLatin1String(c)));
-    // The trigrams' rows lead (a cross join keeps SQLite from reading the keys first), and their
-    // keys and rows are looked up by row id.
-    QString trigramRows, onTrigram;
-    if (byTrigrams) {
-        trigramRows = QStringLiteral("(%1) AS \"__trigramas\" CROSS JOIN ")
-                          .arg(rowsOfTrigrams(keys, *byTrigrams, bound));
-        onTrigram = QStringLiteral(" ON ") + kKeysAlias + QLatin1Char('.') +
-                    keyAliasColumn(QStringLiteral("id")) + QStringLiteral(" = \"__trigramas\".id");
-    }
-    return trigramRows + QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) +
-           QStringLiteral(" FROM ") + quotedName(keys.keyTable) + QStringLiteral(") AS ") + kKeysAlias +
-           onTrigram + QStringLiteral(" JOIN ") + table + QStringLiteral(" ON ") + qualifier +
+    // The keys of the trigrams' rows, else every key in the order of its index, lead, and the table's
+    // rows are looked up by row id. A cross join fixes that order, and NOT INDEXED the lookups by
+    // row id, whatever statistics the file holds: with statistics of the tables and none of the key
+    // tables (an upgrade of a file that another tool analyzed) SQLite read every row of the table and
+    // sorted them all, and with statistics that count few courts it skipped through the court index
+    // for each row of a gram. The trigrams' rows are a list the keys are looked up from, not a table
+    // joined to them: SQLite would read a joined table whole first, to filter the lookups into it,
+    // wherever it expects more lookups than rows (as for the rows of every gram that begins with two
+    // letters).
+    const QString ofTrigrams =
+        byTrigrams
+            ? QStringLiteral(" NOT INDEXED WHERE id IN (%1)").arg(rowsOfTrigrams(keys, *byTrigrams, bound))
+            : QString();
+    return QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+           quotedName(keys.keyTable) + ofTrigrams + QStringLiteral(") AS ") + kKeysAlias +
+           QStringLiteral(" CROSS JOIN ") + table + QStringLiteral(" NOT INDEXED ON ") + qualifier +
            QStringLiteral(".rowid = ") + kKeysAlias + QLatin1Char('.') + keyAliasColumn(QStringLiteral("id"));
 }
 
@@ -369,6 +378,16 @@ namespace {
 // its rows are dense enough for a first page to come soon.
 constexpr qint64 kFewRows = 2000;
 constexpr qint64 kCommonTrigram = 25000;
+// One or two letters are in nearly as many titles as the trigrams that begin with them have rows,
+// so the titles read in order hold them about as densely: a first screen there costs a run of
+// some (titles × 40 / rows) keys, each read after the last, where those rows cost as many keys
+// looked up apart, each a page of its own at first. From about this many rows on (at 400,000
+// titles) the run is the cheaper.
+constexpr qint64 kFewRowsOfLetters = 800;
+
+struct StatementDone {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
 
 // The trigrams a search for any part of a text reads, chosen once per statement and text.
 struct RarestTrigrams {
@@ -376,6 +395,8 @@ struct RarestTrigrams {
     std::map<std::string, std::optional<TrigramRows>> chosen;
     bool used = false;
     TrigramRows last; // the last one used
+    // The count of a gram's rows, asked for every gram of the text: made once.
+    mutable std::unique_ptr<sqlite3_stmt, StatementDone> gramRows = nullptr;
 
     // The count a statement of whole-number parameters gives, or -1 when it gives none.
     qint64 countOf(const QString& statement, const QVariantList& bound) const {
@@ -394,16 +415,31 @@ struct RarestTrigrams {
     // The rows of the grams from `from` to `to`, as the grams' counts keep them (a row counted once
     // for each of those grams it holds).
     qint64 rowsOf(const schema::SearchKeyTable& keys, qint64 from, qint64 to) const {
-        return countOf(
-            QStringLiteral("SELECT coalesce(sum(filas), 0) FROM \"%1\" WHERE trigrama BETWEEN ? AND ?")
-                .arg(schema::trigramCountTable(keys)),
-            {from, to});
+        if (!gramRows) {
+            const QByteArray sql =
+                QStringLiteral("SELECT coalesce(sum(filas), 0) FROM \"%1\" WHERE trigrama BETWEEN ? AND ?")
+                    .arg(schema::trigramCountTable(keys))
+                    .toUtf8();
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(st);
+                return -1;
+            }
+            gramRows.reset(st);
+        }
+        sqlite3_stmt* st = gramRows.get();
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, from);
+        sqlite3_bind_int64(st, 2, to);
+        const qint64 rows = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_reset(st);
+        return rows;
     }
 
     // The rows holding both trigrams, counted no further than kFewRows + 1.
     qint64 rowsOfBoth(const schema::SearchKeyTable& keys, qint64 first, qint64 second) const {
         QVariantList bound;
-        const QString sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)")
+        const QString sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM (%1) LIMIT %2)")
                                 .arg(rowsOfTrigrams(keys, {first, second}, bound))
                                 .arg(kFewRows + 1);
         return countOf(sql, bound);
@@ -426,7 +462,7 @@ struct RarestTrigrams {
             const auto [from, to] = spanish::trigramsBeginningWith(text);
             const qint64 rows = rowsOf(keys, from, to);
             std::optional<TrigramRows> choice;
-            if (rows >= 0 && rows <= kFewRows) choice = TrigramRows{from, std::nullopt, to};
+            if (rows >= 0 && rows <= kFewRowsOfLetters) choice = TrigramRows{from, std::nullopt, to};
             chosen[text] = choice;
             return choice;
         }
