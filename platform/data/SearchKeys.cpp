@@ -207,15 +207,16 @@ struct OrderedByKey {
         std::size_t first = 0, last = 0; // the term's tokens (with its qualifier)
         QString keyColumn;               // what it reads in the key table
     };
-    std::size_t star = 0;      // the '*' after select
-    std::size_t fromFirst = 0; // "from"
-    std::size_t fromLast = 0;  // the table or its alias
-    std::vector<Term> terms;   // the sort terms the key table answers
-    QString qualifier;         // the name the statement gives the table
-    bool bySortKey = false;    // the first term is the column with the sort key
-    bool everyTerm = true;     // the key table answers every sort term
-    std::size_t orderEnd = 0;  // the token after the last sort term
-    int conditions = 0;        // the conditions of the where clause, joined by and/or; -1 when grouped
+    std::size_t star = 0;       // the '*' after select
+    std::size_t fromFirst = 0;  // "from"
+    std::size_t fromLast = 0;   // the table or its alias
+    std::vector<Term> terms;    // the sort terms the key table answers
+    QString qualifier;          // the name the statement gives the table
+    bool bySortKey = false;     // the first term is the column with the sort key
+    bool everyTerm = true;      // the key table answers every sort term
+    std::size_t orderFirst = 0; // "order"
+    std::size_t orderEnd = 0;   // the token after the last sort term
+    int conditions = 0;         // the conditions of the where clause, joined by and/or; -1 when grouped
 };
 
 // The column of the list that a (lower-case) word of the statement names, if any.
@@ -301,6 +302,7 @@ std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const sche
             if (pos >= t.size() || !t[pos].isPunct(",")) break;
             ++pos;
         }
+        out.orderFirst = i;
         out.orderEnd = pos;
         return out;
     }
@@ -336,9 +338,11 @@ QString rowsOfTrigrams(const schema::SearchKeyTable& keys, const TrigramRows& gr
 }
 
 // The key table under names of its own, so that no column of the statement's table is ambiguous;
-// read from the rows of the trigrams `byTrigrams` when given (their parameters come first).
+// read from the rows of the trigrams `byTrigrams` when given (their parameters come first), in the
+// order `keyOrder` of its own columns when given.
 QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, const QString& qualifier,
-                   const std::optional<TrigramRows>& byTrigrams, QVariantList& bound) {
+                   const std::optional<TrigramRows>& byTrigrams, const QString& keyOrder,
+                   QVariantList& bound) {
     QStringList columns{QStringLiteral("id AS %1").arg(keyAliasColumn(QStringLiteral("id")))};
     for (const char* c : keys.columns)
         columns << QStringLiteral("%1 AS %2").arg(quotedName(c), keyAliasColumn(QLatin1String(c)));
@@ -357,10 +361,14 @@ QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, con
     // joined to them: SQLite would read a joined table whole first, to filter the lookups into it,
     // wherever it expects more lookups than rows (as for the rows of every gram that begins with two
     // letters).
-    const QString ofTrigrams =
+    // The keys of a gram's rows come sorted when they answer every sort term (the statement itself
+    // then asks for no order, which would have every row of the table looked up before the first
+    // is sorted): only those read are looked up. The limit keeps their order asked for.
+    QString ofTrigrams =
         byTrigrams
             ? QStringLiteral(" NOT INDEXED WHERE id IN (%1)").arg(rowsOfTrigrams(keys, *byTrigrams, bound))
             : QString();
+    if (!keyOrder.isEmpty()) ofTrigrams += QStringLiteral(" ORDER BY %1 LIMIT -1").arg(keyOrder);
     return QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
            quotedName(keys.keyTable) + ofTrigrams + QStringLiteral(") AS ") + kKeysAlias +
            QStringLiteral(" CROSS JOIN ") + table + QStringLiteral(" NOT INDEXED ON ") + qualifier +
@@ -525,10 +533,23 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
     bool changed = false;
     QSet<QString> boundedBelow, boundedAbove; // copied columns given a lower, an upper bound
 
+    // The few rows of a gram, sorted on every term by their keys, come sorted from the keys
+    // themselves: the statement's own order goes.
+    QString keyOrder;
+    if (ordered && byTrigrams && ordered->everyTerm && !ordered->terms.empty()) {
+        QStringList terms;
+        for (const OrderedByKey::Term& term : ordered->terms) {
+            const bool descending = term.last + 1 < t.size() && t[term.last + 1].is("desc");
+            terms << QLatin1Char('"') + term.keyColumn + QLatin1Char('"') +
+                         (descending ? QStringLiteral(" DESC") : QString());
+        }
+        if (ordered->terms.back().keyColumn != QLatin1String("id")) terms << QStringLiteral("id");
+        keyOrder = terms.join(QStringLiteral(", "));
+    }
     // Rows equal in every sort term come in the order of their row ids, as a sort of the rows read
     // in row order leaves them, whichever index SQLite reads.
     const auto tiesById = [&](std::size_t at) {
-        if (!ordered || at != ordered->orderEnd ||
+        if (!ordered || !keyOrder.isEmpty() || at != ordered->orderEnd ||
             (!ordered->terms.empty() && ordered->terms.back().keyColumn == QLatin1String("id") &&
              ordered->everyTerm))
             return;
@@ -556,9 +577,21 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             if (i == ordered->fromFirst + 1) {
                 const QString table = sql.mid(tok.start, t[ordered->fromLast].end - tok.start);
                 out.sql += sql.mid(copied, tok.start - copied) +
-                           joinedKeys(*keys, table, qualifier, byTrigrams, out.params);
+                           joinedKeys(*keys, table, qualifier, byTrigrams, keyOrder, out.params);
                 copied = t[ordered->fromLast].end;
                 i = ordered->fromLast;
+                continue;
+            }
+            if (!keyOrder.isEmpty() && i == ordered->orderFirst) {
+                // Trailing spaces before the order go with it.
+                qsizetype end = tok.start;
+                while (end > copied && sql[end - 1].isSpace())
+                    --end;
+                out.sql += sql.mid(copied, end - copied);
+                copied = ordered->orderEnd < t.size() ? t[ordered->orderEnd].start : sql.size();
+                if (ordered->orderEnd < t.size()) out.sql += QLatin1Char(' ');
+                i = ordered->orderEnd - 1;
+                changed = true;
                 continue;
             }
             const auto term = std::find_if(ordered->terms.begin(), ordered->terms.end(),

@@ -155,23 +155,24 @@ TEST(Statistics, TheTitleSearchReadsTheKeyIndexWhateverStatisticsTheFileHolds) {
         data::Connection c;
         ASSERT_TRUE(c.open(path, data::OpenMode::ExistingOnly).ok());
         // Common letters read the keys in order, to the first screen; a text of few titles, the keys
-        // of its rarest gram's rows, each by its row id, and their case files, then those few sorted.
+        // of its rarest gram's rows, each by its row id, sorted, and the case files of the keys read.
         const QString inOrder = QStringLiteral(
             "SCAN expediente_claves USING COVERING INDEX ix_expediente_claves_jusgado_orden_fechainicio\n"
             "SEARCH expediente USING INTEGER PRIMARY KEY (rowid=?)\n");
-        const QString byGram = QStringLiteral("SEARCH expediente_claves USING INTEGER PRIMARY KEY (rowid=?)\n"
-                                              "LIST SUBQUERY 1\n"
-                                              "SEARCH expediente_trigramas USING PRIMARY KEY (trigrama=?)\n"
-                                              "SEARCH expediente USING INTEGER PRIMARY KEY (rowid=?)\n"
-                                              "USE TEMP B-TREE FOR ORDER BY\n");
+        const auto sortedKeysOf = [](const char* gramRows) {
+            return QStringLiteral("CO-ROUTINE __claves\n"
+                                  "SEARCH expediente_claves USING INTEGER PRIMARY KEY (rowid=?)\n"
+                                  "LIST SUBQUERY 1\n") +
+                   QLatin1String(gramRows) +
+                   QStringLiteral("USE TEMP B-TREE FOR ORDER BY\n"
+                                  "SCAN __claves\n"
+                                  "SEARCH expediente USING INTEGER PRIMARY KEY (rowid=?)\n");
+        };
+        const QString byGram = sortedKeysOf("SEARCH expediente_trigramas USING PRIMARY KEY (trigrama=?)\n");
         // Two letters in few titles: the rows of every gram that begins with them.
         const QString byLetters =
-            QStringLiteral("SEARCH expediente_claves USING INTEGER PRIMARY KEY (rowid=?)\n"
-                           "LIST SUBQUERY 1\n"
-                           "SEARCH expediente_trigramas USING PRIMARY KEY (trigrama>? AND trigrama<?)\n"
-                           "USE TEMP B-TREE FOR DISTINCT\n"
-                           "SEARCH expediente USING INTEGER PRIMARY KEY (rowid=?)\n"
-                           "USE TEMP B-TREE FOR ORDER BY\n");
+            sortedKeysOf("SEARCH expediente_trigramas USING PRIMARY KEY (trigrama>? AND "
+                         "trigrama<?)\nUSE TEMP B-TREE FOR DISTINCT\n");
         const struct {
             const char* text;
             const QString& plan;
