@@ -405,6 +405,7 @@ struct RarestTrigrams {
     TrigramRows last; // the last one used
     // The count of a gram's rows, asked for every gram of the text: made once.
     mutable std::unique_ptr<sqlite3_stmt, StatementDone> gramRows = nullptr;
+    qint64 titles = -1; // titlesOf(), once asked
 
     // The count a statement of whole-number parameters gives, or -1 when it gives none.
     qint64 countOf(const QString& statement, const QVariantList& bound) const {
@@ -442,6 +443,15 @@ struct RarestTrigrams {
         const qint64 rows = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
         sqlite3_reset(st);
         return rows;
+    }
+
+    // At least the number of titles: the highest row id of the keys.
+    qint64 titlesOf(const schema::SearchKeyTable& keys) {
+        if (titles < 0)
+            titles = countOf(
+                QStringLiteral("SELECT coalesce(max(id), 0) FROM \"%1\"").arg(QLatin1String(keys.keyTable)),
+                {});
+        return titles;
     }
 
     // The rows holding both trigrams, counted no further than kFewRows + 1.
@@ -510,7 +520,11 @@ struct RarestTrigrams {
                     return c.at >= counted[0].at + counted[0].length || c.at + c.length <= counted[0].at;
                 });
             if (second == counted.end()) second = counted.begin() + 1;
-            const qint64 both = rowsOfBoth(keys, counted[0].gram, second->gram);
+            // Two grams together in more rows than there are titles share at least the excess (a gram
+            // in every title, such as "c/ ", shares all the other's): those are not counted.
+            const qint64 everyTitle = titlesOf(keys);
+            const bool many = everyTitle > 0 && counted[0].rows + second->rows - everyTitle > kFewRows;
+            const qint64 both = many ? -1 : rowsOfBoth(keys, counted[0].gram, second->gram);
             if (both >= 0 && both <= kFewRows) choice = TrigramRows{counted[0].gram, second->gram};
         }
         chosen[text] = choice;
