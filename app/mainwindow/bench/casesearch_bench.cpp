@@ -13,7 +13,7 @@
 // shown window of this program (warm), once with the window's own search and once with a plain
 // like of every title in its place (the peer), the order swapped from round to round; the
 // counters give each side's slowest key and median key (medians over the rounds) and how many of
-// our keys took over 50 ms in the slowest round.
+// our keys took over 50 ms in one round, at the most.
 //
 // BM_FirstSearchOfASession types each text as the first search of a program just started: every
 // round starts this program anew on the firm (a fresh connection, the file as the system's cache
@@ -235,54 +235,74 @@ void searchWith(app::MainWindow& w, bool ours) {
                          [&w, box] { peerSearch(w, box->text()); });
 }
 
-void BM_TitleTypedKeyByKey(benchmark::State& state) {
-    const QString text = titleTyped(int(state.range(0)));
-    const SearchPanel p = panel("Text3");
+// A text typed key by key by ours and the peer ("like") in turn, the order swapped from round to
+// round: each side's keys' times of every round.
+struct TypedInTurns {
     struct Side {
         const char* name;
-        std::vector<double> slowest, median;
-        std::vector<std::vector<double>> keys;
-    } sides[] = {{"ours", {}, {}, {}}, {"like", {}, {}, {}}};
-    bool oursFirst = true;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            Side& side = sides[oursFirst ? k : 1 - k];
-            searchWith(window(), &side == &sides[0]);
-            clear(p.box);
-            std::vector<double> keys;
-            for (const QChar key : text)
-                keys.push_back(typeKey(p, key));
-            side.slowest.push_back(*std::max_element(keys.begin(), keys.end()));
-            side.median.push_back(bench::medianOf(keys));
-            side.keys.push_back(keys);
+        std::vector<std::vector<double>> rounds;
+    };
+    Side sides[2] = {{"ours", {}}, {"like", {}}};
+
+    // `typeAll(ours)` types the whole text with that side and gives each key's time in ms.
+    template <typename TypeAll> TypedInTurns(benchmark::State& state, TypeAll&& typeAll) {
+        bool oursFirst = true;
+        for (auto _ : state) {
+            for (int k = 0; k < 2; ++k) {
+                const int side = oursFirst ? k : 1 - k;
+                sides[side].rounds.push_back(typeAll(side == 0));
+            }
+            oursFirst = !oursFirst;
         }
-        oursFirst = !oursFirst;
     }
-    searchWith(window(), true);
-    clear(p.box);
-    for (const Side& side : sides) {
-        const std::string name = side.name;
-        state.counters[name + "_slowest_key_ms"] = bench::medianOf(side.slowest);
-        state.counters[name + "_median_key_ms"] = bench::medianOf(side.median);
-        if (qEnvironmentVariableIsSet("TORVANE_BENCH_EACH_KEY"))
+
+    // Each side's slowest key (median over the rounds), the figure of each round `perRound` gives
+    // (median over the rounds) as `<side>_<name>`, and, with TORVANE_BENCH_EACH_KEY=1, each key's
+    // median and slowest.
+    void report(benchmark::State& state, const QString& text, const char* name,
+                double (*perRound)(const std::vector<double>&)) const {
+        for (const Side& side : sides) {
+            std::vector<double> slowest, figure;
+            for (const auto& keys : side.rounds) {
+                slowest.push_back(*std::max_element(keys.begin(), keys.end()));
+                figure.push_back(perRound(keys));
+            }
+            state.counters[std::string(side.name) + "_slowest_key_ms"] = bench::medianOf(slowest);
+            state.counters[std::string(side.name) + "_" + name] = bench::medianOf(figure);
+            if (!qEnvironmentVariableIsSet("TORVANE_BENCH_EACH_KEY")) continue;
             for (qsizetype n = 0; n < text.size(); ++n) {
                 std::vector<double> at;
-                for (const auto& keys : side.keys)
+                for (const auto& keys : side.rounds)
                     at.push_back(keys[std::size_t(n)]);
                 std::fprintf(stderr, "%s \"%s\" %.1f ms (slowest %.1f)\n", side.name,
                              qPrintable(text.left(n + 1)), bench::medianOf(at),
                              *std::max_element(at.begin(), at.end()));
             }
+        }
+        state.SetLabel(text.toStdString());
     }
+};
+
+void BM_TitleTypedKeyByKey(benchmark::State& state) {
+    const QString text = titleTyped(int(state.range(0)));
+    const SearchPanel p = panel("Text3");
+    const TypedInTurns typed(state, [&](bool ours) {
+        searchWith(window(), ours);
+        clear(p.box);
+        std::vector<double> keys;
+        for (const QChar key : text)
+            keys.push_back(typeKey(p, key));
+        return keys;
+    });
+    searchWith(window(), true);
+    clear(p.box);
+    typed.report(state, text, "median_key_ms",
+                 [](const std::vector<double>& keys) { return bench::medianOf(keys); });
     int over = 0;
-    const auto& slowestRound =
-        *std::max_element(sides[0].keys.begin(), sides[0].keys.end(), [](const auto& a, const auto& b) {
-            return *std::max_element(a.begin(), a.end()) < *std::max_element(b.begin(), b.end());
-        });
-    for (const double ms : slowestRound)
-        over += ms > 50 ? 1 : 0;
+    for (const auto& keys : typed.sides[0].rounds)
+        over =
+            std::max(over, int(std::count_if(keys.begin(), keys.end(), [](double ms) { return ms > 50; })));
     state.counters["ours_keys_over_50ms"] = over;
-    state.SetLabel(text.toStdString());
 }
 
 // The texts typed as the first search of a session: words that always end the titles typed with
@@ -378,37 +398,10 @@ QString firstText(int i) {
 void BM_FirstSearchOfASession(benchmark::State& state) {
     const QString text = firstText(int(state.range(0)));
     (void)firmPath();
-    struct Side {
-        const char* name;
-        std::vector<double> slowest, first;
-        std::vector<std::vector<double>> keys;
-    } sides[] = {{"ours", {}, {}, {}}, {"like", {}, {}, {}}};
-    bool oursFirst = true;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            Side& side = sides[oursFirst ? k : 1 - k];
-            const std::vector<double> keys = roundInANewProgram(QString::fromLatin1(side.name), text);
-            side.slowest.push_back(*std::max_element(keys.begin(), keys.end()));
-            side.first.push_back(keys.front());
-            side.keys.push_back(keys);
-        }
-        oursFirst = !oursFirst;
-    }
-    for (const Side& side : sides) {
-        const std::string name = side.name;
-        state.counters[name + "_slowest_key_ms"] = bench::medianOf(side.slowest);
-        state.counters[name + "_first_key_ms"] = bench::medianOf(side.first);
-        if (qEnvironmentVariableIsSet("TORVANE_BENCH_EACH_KEY"))
-            for (qsizetype n = 0; n < text.size(); ++n) {
-                std::vector<double> at;
-                for (const auto& keys : side.keys)
-                    at.push_back(keys[std::size_t(n)]);
-                std::fprintf(stderr, "%s \"%s\" %.1f ms (slowest %.1f)\n", side.name,
-                             qPrintable(text.left(n + 1)), bench::medianOf(at),
-                             *std::max_element(at.begin(), at.end()));
-            }
-    }
-    state.SetLabel(text.toStdString());
+    const TypedInTurns typed(state, [&](bool ours) {
+        return roundInANewProgram(ours ? QStringLiteral("ours") : QStringLiteral("like"), text);
+    });
+    typed.report(state, text, "first_key_ms", [](const std::vector<double>& keys) { return keys.front(); });
 }
 
 BENCHMARK(BM_NumberKeystroke)->Unit(benchmark::kMillisecond);

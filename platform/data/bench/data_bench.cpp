@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -515,6 +516,27 @@ BENCHMARK(BM_OpenAfterADaysWork_vs_AfterNoWork)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
+// The main window's title search typed key by key on a connection: each prefix of `text` searched
+// and read to its first screen (40 rows), as the grid reads it; `eachKey` hears each key's time.
+void typeTitleSearch(data::Connection& c, const QString& text,
+                     const std::function<void(double)>& eachKey = {}) {
+    const QString search = QStringLiteral(
+        "select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio");
+    for (qsizetype n = 1; n <= text.size(); ++n) {
+        const double t0 = bench::clockMs(CLOCK_MONOTONIC);
+        const data::BoundStatement s =
+            data::withSpanishRules(search, {QLatin1Char('%') + text.left(n) + QLatin1Char('%')}, c.handle());
+        sqlite3_stmt* st = nullptr;
+        if (!c.prepare(s.sql, &st).ok() || !c.bind(st, s.params).ok()) std::abort();
+        int rows = 0;
+        while (rows < 40 && sqlite3_step(st) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(rows);
+        if (eachKey) eachKey(bench::clockMs(CLOCK_MONOTONIC) - t0);
+    }
+}
+
 // A search for part of a title while a large title index is still being built after an upgrade
 // (ours: the search reads every title), against the same search with the index in place (peer).
 // Each round types a text of a title as the main window's search box does, one key a search, and
@@ -541,22 +563,9 @@ void BM_TitleSearchBeforeTheIndexIsBuilt_vs_WithTheIndex(benchmark::State& state
             std::abort();
         data::keys::setTitlesBuiltAtOnce(atOnce);
     }
-    const QString search = QStringLiteral(
-        "select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio");
     const auto typeIn = [&](data::Connection& c) {
-        for (const QString& text : {QStringLiteral("zapata c/ bravo"), QStringLiteral("perjuicios ")}) {
-            for (qsizetype n = 1; n <= text.size(); ++n) {
-                const data::BoundStatement s = data::withSpanishRules(
-                    search, {QLatin1Char('%') + text.left(n) + QLatin1Char('%')}, c.handle());
-                sqlite3_stmt* st = nullptr;
-                if (!c.prepare(s.sql, &st).ok() || !c.bind(st, s.params).ok()) std::abort();
-                int rows = 0;
-                while (rows < 40 && sqlite3_step(st) == SQLITE_ROW)
-                    ++rows;
-                sqlite3_finalize(st);
-                benchmark::DoNotOptimize(rows);
-            }
-        }
+        for (const QString& text : {QStringLiteral("zapata c/ bravo"), QStringLiteral("perjuicios ")})
+            typeTitleSearch(c, text);
     };
     bench::interleaved(
         state, [&] { typeIn(building); }, [&] { typeIn(built); });
@@ -593,8 +602,6 @@ void BM_TitleSearchAfterTheUpgrade_vs_FullStatistics(benchmark::State& state) {
     if (!ours.open(firm.path, data::OpenMode::ExistingOnly).ok() ||
         !peer.open(analyzed, data::OpenMode::ExistingOnly).ok())
         std::abort();
-    const QString search = QStringLiteral(
-        "select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio");
     const QStringList texts{QStringLiteral("perjuicios "), QStringLiteral("GONZÁLEZ c/ PÉREZ")};
     struct Keys {
         std::vector<double> slowest, all;
@@ -603,21 +610,10 @@ void BM_TitleSearchAfterTheUpgrade_vs_FullStatistics(benchmark::State& state) {
     const auto typeIn = [&](data::Connection& c, Keys& keys) {
         keys.worst = keys.sum = 0;
         for (const QString& text : texts)
-            for (qsizetype n = 1; n <= text.size(); ++n) {
-                const double t0 = bench::clockMs(CLOCK_MONOTONIC);
-                const data::BoundStatement s = data::withSpanishRules(
-                    search, {QLatin1Char('%') + text.left(n) + QLatin1Char('%')}, c.handle());
-                sqlite3_stmt* st = nullptr;
-                if (!c.prepare(s.sql, &st).ok() || !c.bind(st, s.params).ok()) std::abort();
-                int rows = 0;
-                while (rows < 40 && sqlite3_step(st) == SQLITE_ROW)
-                    ++rows;
-                sqlite3_finalize(st);
-                benchmark::DoNotOptimize(rows);
-                const double ms = bench::clockMs(CLOCK_MONOTONIC) - t0;
+            typeTitleSearch(c, text, [&](double ms) {
                 keys.worst = std::max(keys.worst, ms);
                 keys.sum += ms;
-            }
+            });
         keys.slowest.push_back(keys.worst);
         keys.all.push_back(keys.sum);
     };
