@@ -392,6 +392,11 @@ constexpr qint64 kCommonTrigram = 25000;
 // looked up apart, each a page of its own at first. From about this many rows on (at 400,000
 // titles) the run is the cheaper.
 constexpr qint64 kFewRowsOfLetters = 800;
+// Above this many rows of the rarest gram, a second gram is looked at when its rows are at most
+// kSecondGramRowsPerRow times as many (reading both lists side by side costs less than looking up
+// the rarest's titles then).
+constexpr qint64 kRowsWorthASecondGram = 200;
+constexpr qint64 kSecondGramRowsPerRow = 16;
 
 struct StatementDone {
     void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
@@ -499,12 +504,10 @@ struct RarestTrigrams {
         std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
             return std::tie(a.rows, a.at) < std::tie(b.rows, b.at);
         });
-        std::optional<TrigramRows> choice;
-        if (!counted.empty() && counted[0].rows <= kFewRows) {
-            choice = TrigramRows{counted[0].gram, std::nullopt};
-        } else if (counted.size() >= 2 && counted[0].rows <= kCommonTrigram) {
-            // The next rarest trigram of other words than the first's, else one apart from it:
-            // trigrams of one word tend to stand in the same titles.
+        // The next rarest gram of other words than the rarest's, else one apart from it: grams of one
+        // word tend to stand in the same titles.
+        const auto secondGram = [&]() -> const Counted* {
+            if (counted.size() < 2) return nullptr;
             const auto words = [&](const Counted& c) {
                 const qsizetype before = std::count(letters.begin(), letters.begin() + c.at, uint(' '));
                 return std::pair(before, before + std::count(letters.begin() + c.at,
@@ -519,7 +522,22 @@ struct RarestTrigrams {
                 second = std::find_if(counted.begin() + 1, counted.end(), [&](const Counted& c) {
                     return c.at >= counted[0].at + counted[0].length || c.at + c.length <= counted[0].at;
                 });
-            if (second == counted.end()) second = counted.begin() + 1;
+            return second == counted.end() ? &counted[1] : &*second;
+        };
+        std::optional<TrigramRows> choice;
+        if (!counted.empty() && counted[0].rows <= kFewRows) {
+            choice = TrigramRows{counted[0].gram, std::nullopt};
+            // Some hundreds of titles, each a page of its own to read at first, while another word's
+            // gram may share a few of them: the two grams' rows, read side by side (when the other's
+            // are not many more), tell, and the titles of both are read when they are far fewer.
+            const Counted* second = counted[0].rows > kRowsWorthASecondGram ? secondGram() : nullptr;
+            if (second && second->rows <= kSecondGramRowsPerRow * counted[0].rows) {
+                const qint64 both = rowsOfBoth(keys, counted[0].gram, second->gram);
+                if (both >= 0 && both * 4 <= counted[0].rows)
+                    choice = TrigramRows{counted[0].gram, second->gram};
+            }
+        } else if (const Counted* second =
+                       !counted.empty() && counted[0].rows <= kCommonTrigram ? secondGram() : nullptr) {
             // Two grams together in more rows than there are titles share at least the excess (a gram
             // in every title, such as "c/ ", shares all the other's): those are not counted.
             const qint64 everyTitle = titlesOf(keys);
