@@ -346,6 +346,9 @@ private:
     bool showTargetMarkers_ = false;
     int currentField_ = 0;
     bool loading_ = false;
+    bool undoing_ = false;
+    // The page the documents were last brought within the rules of WpDocumentRules.h for.
+    WpPageSetup rulesPage_;
     int lastPos_ = -1;
     int lastAnchor_ = -1;
     QString lastError_;
@@ -396,6 +399,8 @@ private:
     // Sets what the layout of a body depends on (its text options and page) before it has a layout.
     void prepareBody(QTextDocument* body, const WpPageSetup& page) const;
     void installBody(std::unique_ptr<QTextDocument> body);
+    // Keeps the rules of WpDocumentRules.h on every edit of a document of this control.
+    void keepRulesWhileEdited(QTextDocument* doc);
     void applyLayout();
     void updateSceneRect();
     void checkPosition();
