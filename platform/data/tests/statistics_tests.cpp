@@ -42,16 +42,25 @@ qint64 valueOf(sqlite3* db, const QString& sql) {
     return v;
 }
 
-// The tables of `names` that have no statistics (no row of sqlite_stat1), and those the file lacks.
-QStringList withoutStatistics(sqlite3* db, const QStringList& names) {
+// The tables of `names` that have no statistics (no row of sqlite_stat1), and those the file
+// lacks, as a list for the eye ("" when every one has them).
+std::string withoutStatistics(sqlite3* db, const QStringList& names) {
     const bool statsTable =
         valueOf(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")) == 1;
     QStringList out;
-    for (const QString& name : names)
-        if (!statsTable ||
-            valueOf(db, QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE tbl = '%1'").arg(name)) <= 0)
-            out << name;
-    return out;
+    for (const QString& name : names) {
+        qint64 rows = 0;
+        sqlite3_stmt* st = nullptr;
+        if (statsTable && sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_stat1 WHERE tbl = ?", -1, &st,
+                                             nullptr) == SQLITE_OK) {
+            const QByteArray table = name.toUtf8();
+            sqlite3_bind_text(st, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) rows = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+        if (rows <= 0) out << name;
+    }
+    return out.join(QStringLiteral(", ")).toStdString();
 }
 
 const QStringList kKeyTables{QStringLiteral("clientes_claves"), QStringLiteral("expediente_claves"),
@@ -257,7 +266,7 @@ TEST(Statistics, WhereTheProgramMakesTablesWholeTheyGetStatistics) {
         }
         c.waitForBackgroundWork();
         ASSERT_TRUE(data::keys::look(c.handle()).titleIndexesToBuild.isEmpty());
-        EXPECT_EQ(withoutStatistics(c.handle(), each.gathered), QStringList{});
+        EXPECT_EQ(withoutStatistics(c.handle(), each.gathered), "");
     }
 }
 
@@ -298,10 +307,9 @@ TEST(Statistics, TheCloseGathersWhatTheSessionsSearchesLackedWithoutWaitingForAn
     {
         Tool anotherCopy(path);
         searchAndClose(&anotherCopy);
-        EXPECT_EQ(withoutStatistics(anotherCopy.db, {QStringLiteral("clientes_claves")}),
-                  QStringList{QStringLiteral("clientes_claves")});
+        EXPECT_EQ(withoutStatistics(anotherCopy.db, {QStringLiteral("clientes_claves")}), "clientes_claves");
     }
     searchAndClose(nullptr);
     Tool tool(path);
-    EXPECT_EQ(withoutStatistics(tool.db, {QStringLiteral("clientes_claves")}), QStringList{});
+    EXPECT_EQ(withoutStatistics(tool.db, {QStringLiteral("clientes_claves")}), "");
 }
