@@ -285,10 +285,8 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     if ((rc = sqlite3_exec(db,
                            "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
                            // A firm's file fits in memory: searches and listings read it without
-                           // a system call per page, the key tables and title index at the end of
-                           // a large firm's file (over 1 GB at 200,000 clients) too. SQLite maps
-                           // as much of it as its own limit allows (2 GB in the system's library).
-                           "PRAGMA cache_size=-32768; PRAGMA mmap_size=8589934592",
+                           // a system call per page.
+                           "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456",
                            nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
 
