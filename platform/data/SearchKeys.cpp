@@ -386,11 +386,11 @@ namespace {
 // its rows are dense enough for a first page to come soon.
 constexpr qint64 kFewRows = 2000;
 constexpr qint64 kCommonTrigram = 25000;
-// One or two letters are in nearly as many titles as the trigrams that begin with them have rows,
-// so the titles read in order hold them about as densely: a first screen there costs a run of
-// some (titles × 40 / rows) keys, each read after the last, where those rows cost as many keys
-// looked up apart, each a page of its own at first. From about this many rows on (at 400,000
-// titles) the run is the cheaper.
+// One or two letters are in nearly as many titles as the trigrams that begin with them have rows
+// (three letters, a trigram, in exactly as many), so the titles read in order hold them about as
+// densely: a first screen there costs a run of some (titles × 40 / rows) keys, each read after the
+// last, where those rows cost as many keys looked up apart, each a page of its own at first. From
+// about this many rows on (at 400,000 titles) the run is the cheaper.
 constexpr qint64 kFewRowsOfLetters = 800;
 // Above this many rows of the rarest gram, a second gram is looked at when its rows are at most
 // kSecondGramRowsPerRow times as many (reading both lists side by side costs less than looking up
@@ -525,7 +525,9 @@ struct RarestTrigrams {
             return second == counted.end() ? &counted[1] : &*second;
         };
         std::optional<TrigramRows> choice;
-        if (!counted.empty() && counted[0].rows <= kFewRows) {
+        // A text that is one gram is in exactly its rows' titles, as one or two letters nearly are.
+        const bool oneGram = counted.size() == 1 && counted[0].at == 0 && counted[0].length == letters.size();
+        if (!counted.empty() && counted[0].rows <= (oneGram ? kFewRowsOfLetters : kFewRows)) {
             choice = TrigramRows{counted[0].gram, std::nullopt};
             // Some hundreds of titles, each a page of its own to read at first, while another word's
             // gram may share a few of them: the two grams' rows, read side by side (when the other's
