@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "SearchKeys.h"
 #include "SpanishText.h"
+#include "Statistics.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -327,6 +328,7 @@ void Connection::close() {
     stopBackgroundWork();
     finishPendingReaders();
     if (db_) {
+        statistics::optimizeBeforeClose(db_);
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "GramSorter.h"
 #include "Schema.h"
 #include "SpanishText.h"
+#include "Statistics.h"
 #include "WorkClaim.h"
 
 #include <sqlite3.h>
@@ -1456,6 +1457,7 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
     if (rc == SQLITE_OK)
         rc = exec(db,
                   QStringLiteral("DELETE FROM main.%1; DROP TABLE temp.claves_ahora").arg(quoted(kWaiting)));
+    if (rc == SQLITE_OK) rc = statistics::gatherMissing(db);
     qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
     return rc;
 }
@@ -1497,7 +1499,8 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
         if (built != Built::InPlace && built != Built::NothingToDo) break;
     }
     claim.release(db);
-    return result;
+    if (result != SQLITE_OK || (stop && stop())) return result;
+    return statistics::gatherMissing(db);
 }
 
 int rebuild(sqlite3* db, const KeyState& state, const Progress& progress) {
@@ -1538,7 +1541,7 @@ int rebuild(sqlite3* db, const KeyState& state, const Progress& progress) {
         return rc;
     parts.what.clear();
     parts.add(parts.total);
-    return SQLITE_OK;
+    return statistics::gatherMissing(db);
 }
 
 int installConnectionTriggers(sqlite3* db) {

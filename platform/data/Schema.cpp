@@ -3,6 +3,7 @@
 #include "EngineErrors.h"
 #include "KeyTables.h"
 #include "Names.h"
+#include "Statistics.h"
 
 #include <sqlite3.h>
 
@@ -871,6 +872,7 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, c
     if (notices && versionBefore > 0 && versionBefore < kNamesReadAsOne &&
         std::min(targetVersion, kSchemaVersion) >= kNamesReadAsOne)
         if (const QString told = namesReadAsOneNotice(db); !told.isEmpty()) notices->append(told);
+    if (versionBefore > 0 && version > versionBefore) (void)statistics::gatherMissing(db);
     if (pragmaInt(db, "PRAGMA application_id", 0) != kApplicationId) {
         const QByteArray mark = QByteArray("PRAGMA application_id = ") + QByteArray::number(kApplicationId);
         if (sqlite3_exec(db, mark.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
