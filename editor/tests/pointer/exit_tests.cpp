@@ -20,8 +20,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCursor>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -56,29 +54,6 @@ bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
 }
 
-// The pointer on a point of the screen, once Qt has seen it there.
-void pointAt(QPoint at) {
-    realinput::moveTo(at.x(), at.y());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at; }, 3000))
-        << "the pointer never came to " << at.x() << "," << at.y();
-}
-
-// A click on a widget with the real pointer. A window that the window manager or the program
-// moves as it comes up (a message box is centred on its asker once it is framed) may move away
-// from under the pointer: the pointer follows it, at most three times.
-bool click(QWidget* w, std::optional<QPoint> local = std::nullopt) {
-    if (!w || !QTest::qWaitFor([&] { return w->isVisible(); }, 3000)) return false;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const QPoint at = w->mapToGlobal(local.value_or(w->rect().center()));
-        realinput::moveTo(at.x(), at.y());
-        if (QTest::qWaitFor([&] { return QCursor::pos() == at && w->underMouse(); }, 2000)) {
-            realinput::leftClick();
-            return true;
-        }
-    }
-    return false;
-}
-
 QWidget* shownTopLevel(const QString& name) {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->objectName() == name && top->isVisible()) return top;
@@ -86,33 +61,26 @@ QWidget* shownTopLevel(const QString& name) {
 }
 
 // The editor's save question answered with the pointer once it is on the screen: the button with
-// that caption ("Cancelar", "No") pressed from inside the question's own loop. `answered` tells
-// when the question has gone.
+// that caption ("Cancelar", "No") clicked from inside the question's own loop. `answered` tells
+// when the question has gone. The window manager may keep the focus from a new box (its rule
+// against focus stealing, when the exit's own key or click looks newer than the box); the real
+// click that answers it gives it the focus, so the answer does not wait for it.
 void answerQuestion(const QString& caption, bool* answered) {
     *answered = false;
     auto* timer = new QTimer;
     timer->setInterval(50);
-    // The window manager gives a new box the focus unless it judges the box older than the user's
-    // last key to another window (its rule against focus stealing): on a busy machine the exit key
-    // itself can be that key. Such a box is on the screen all the same, and the real click that
-    // answers it gives it the focus; after a second it is answered without waiting for the focus.
-    auto seen = std::make_shared<QElapsedTimer>();
     g_questionSeen = QStringLiteral("no question came on the screen");
-    QObject::connect(timer, &QTimer::timeout, [timer, caption, answered, seen] {
+    QObject::connect(timer, &QTimer::timeout, [timer, caption, answered] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || !box->text().contains(QStringLiteral("a cambiado"))) return;
-        if (!seen->isValid()) seen->start();
-        g_questionSeen = QStringLiteral("the question was on the screen, without the focus");
-        if (!box->isActiveWindow() && seen->elapsed() < 1000) return;
         timer->stop();
         timer->deleteLater();
-        bool clicked = false;
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == caption) clicked = click(b);
+        const auto clicked = desktop::answer(box, caption);
         g_questionSeen = clicked ? QStringLiteral("\"%1\" was clicked").arg(caption)
-                                 : QStringLiteral("\"%1\" could not be clicked").arg(caption);
+                                 : QStringLiteral("\"%1\" could not be clicked: %2")
+                                       .arg(caption, QString::fromStdString(clicked.message()));
         QPointer<QMessageBox> gone(box);
-        (void)QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }, 5000);
+        (void)QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }, kFramed);
         *answered = clicked && (!gone || !gone->isVisible());
         // A question the pointer could not answer is closed, so that the test fails instead of
         // hanging (and the program, on Escape, stays).
@@ -141,7 +109,7 @@ protected:
             kFramed))
             << "no icon in the tray";
         // The editor, from the main window's picture, and a letter typed into it.
-        ASSERT_TRUE(click(main->findChild<QWidget*>(QStringLiteral("Image13"))));
+        ASSERT_TRUE(desktop::click(main->findChild<QWidget*>(QStringLiteral("Image13"))));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 frame = qobject_cast<editor::EditorWindow*>(shownTopLevel(QStringLiteral("frmMDIParent")));
@@ -149,16 +117,15 @@ protected:
             },
             kFramed));
         auto* text = frame->ActiveForm()->WpTextControl1();
-        ASSERT_TRUE(click(text->viewport(), QPoint(200, 120)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return text->viewport()->hasFocus() || text->hasFocus(); }, 3000));
-        ASSERT_TRUE(desktop::holdsTheKeys(frame));
-        realinput::type("Intimo a usted");
+        ASSERT_TRUE(desktop::typeInto(text, "Intimo a usted", QPoint(200, 120)));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return text->text().contains(QStringLiteral("Intimo a usted")); }, 5000))
             << "the letter holds \"" << text->text().left(80).toStdString() << "\"; the keys were with "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nobody")
-            << " in " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
-                                                         : std::string("no window"))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nobody")
+            << " in "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
+                                             : std::string("no window"))
             << (realinput::holdsFocus(frame->internalWinId()) ? "; the X server gives them to the editor"
                                                               : "; the X server gives them elsewhere");
         ASSERT_TRUE(frame->ActiveForm()->DirtyFlag);
@@ -180,16 +147,17 @@ protected:
     // The tray icon's menu, opened with the right button, and its "Salir" clicked.
     void trayExit() {
         const QRect icon = agenda->tray()->GetTrayRect();
-        pointAt(icon.center());
+        ASSERT_TRUE(desktop::pointAt(icon.center()));
         realinput::rightClick();
         QMenu* menu = agenda->trayMenu();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, kFramed))
             << "the tray's menu did not open";
         QAction* exit = nullptr;
         for (QAction* a : menu->actions())
             if (a->text() == QStringLiteral("Salir")) exit = a;
         ASSERT_TRUE(exit);
-        ASSERT_TRUE(click(menu, menu->actionGeometry(exit).center())) << "\"Salir\" could not be clicked";
+        ASSERT_TRUE(desktop::click(menu, menu->actionGeometry(exit).center()))
+            << "\"Salir\" could not be clicked";
     }
 
     // What "Cancelar" must leave: the letter in its window, unsaved, the editor on the screen, the
@@ -219,13 +187,15 @@ TEST_F(Exits, CancelOnTheTraysExitKeepsTheProgramAndTheLetter) {
     bool answered = false;
     answerQuestion(QStringLiteral("Cancelar"), &answered);
     trayExit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered: " << g_questionSeen.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed))
+        << "no question was answered: " << g_questionSeen.toStdString();
     QApplication::processEvents();
     expectAllAsItWas(mainShown);
     // Asked again, "No" lets the program end.
     answerQuestion(QStringLiteral("No"), &answered);
     trayExit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered: " << g_questionSeen.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed))
+        << "no question was answered: " << g_questionSeen.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([] { return host::AppExit::requested(); }, 5000));
 }
 
@@ -238,7 +208,8 @@ TEST_F(Exits, CancelOnTheMainWindowsCloseKeepsTheProgramAndTheLetter) {
     bool answered = false;
     answerQuestion(QStringLiteral("Cancelar"), &answered);
     realinput::key("F4", false, false, true); // the window manager's close
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered: " << g_questionSeen.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed))
+        << "no question was answered: " << g_questionSeen.toStdString();
     QApplication::processEvents();
     expectAllAsItWas(true);
 }
