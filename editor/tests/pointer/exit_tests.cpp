@@ -32,11 +32,6 @@
 
 using app::testing::TestFirm;
 
-// Texts in the failures as the user reads them.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace app {
 void registerModules();
 }
