@@ -194,6 +194,59 @@ TEST_F(Exits, CancelOnTheTraysExitKeepsTheProgramAndTheLetter) {
     EXPECT_TRUE(QTest::qWaitFor([] { return host::AppExit::requested(); }, 5000));
 }
 
+// The editor closed with the window manager's Alt+F4 asks about the letter. While that question is
+// on the screen the program's windows take no input, but the desktop session can still end (the
+// user logs out): that exit asks as every exit does (AppExit::mayEnd, what the session's end
+// calls), and it waits for the question's answer instead of asking over it; "Cancelar" on the one
+// question leaves all as it was.
+TEST_F(Exits, AnExitAskedWhileTheEditorAsksWaitsForItsAnswer) {
+    const bool mainShown = main->isVisible();
+    // The editor's questions on the screen at once, as the user sees them. A second one is the
+    // fault: it is put away, so that the test goes on to say so.
+    int mostAtOnce = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QList<QMessageBox*> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top);
+                box && box->isVisible() && box->text().contains(QStringLiteral("a cambiado")))
+                shown << box;
+        mostAtOnce = std::max(mostAtOnce, int(shown.size()));
+        if (shown.size() > 1)
+            if (auto* over = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) over->reject();
+    });
+    watch.start(20);
+    // Once the editor's question is on the screen: the session's end, then "Cancelar".
+    ::testing::AssertionResult cancelled = ::testing::AssertionFailure() << "the editor asked nothing";
+    bool sessionMayEnd = true;
+    QTimer act;
+    QObject::connect(&act, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !box->text().contains(QStringLiteral("a cambiado"))) return;
+        act.stop();
+        QPointer<QMessageBox> question(box);
+        sessionMayEnd = host::AppExit::mayEnd();
+        if (!question) {
+            cancelled = ::testing::AssertionFailure() << "the editor's question went without an answer";
+            return;
+        }
+        cancelled = desktop::answer(question, QStringLiteral("Cancelar"));
+        if (!cancelled && question) question->reject();
+    });
+    act.start(50);
+    ASSERT_TRUE(desktop::holdsTheKeys(frame));
+    realinput::key("F4", false, false, true); // the window manager's close, on the editor
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !act.isActive(); }, kFramed)) << "the editor asked nothing";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, kFramed));
+    watch.stop();
+    EXPECT_EQ(mostAtOnce, 1) << "the exit asked about the letter over the editor's own question instead of "
+                                "waiting for its answer";
+    EXPECT_FALSE(sessionMayEnd) << "the session was let end with the editor's question unanswered";
+    EXPECT_TRUE(cancelled);
+    QApplication::processEvents();
+    expectAllAsItWas(mainShown);
+}
+
 // The main window comes back while the editor is open when the agenda goes back to the tray.
 TEST_F(Exits, CancelOnTheMainWindowsCloseKeepsTheProgramAndTheLetter) {
     main->show();
