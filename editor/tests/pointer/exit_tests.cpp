@@ -8,14 +8,17 @@
 #include "RealInput.h"
 
 #include "../../../app/testsupport/TestFirm.h"
+#include "XPText.h"
 #include "agenda/AgendaWindow.h"
 #include "agenda/SysTray.h"
 #include "editor/DocumentPreview.h"
 #include "editor/DocumentWindow.h"
 #include "editor/EditorWindow.h"
+#include "forms/DesignedWindow.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "mainwindow/MainWindow.h"
+#include "widgets/DataControls.h"
 #include "wordproc/WpTextControl.h"
 
 #include <QAbstractButton>
@@ -42,9 +45,6 @@ namespace {
 // can take seconds over the first window of a display.
 constexpr int kFramed = desktop::kServerTime;
 
-// What the answering of the last question came to, for a failure to tell.
-QString g_questionSeen;
-
 bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
 }
@@ -55,28 +55,44 @@ QWidget* shownTopLevel(const QString& name) {
     return nullptr;
 }
 
-// The editor's save question answered with the pointer once it is on the screen: the button with
-// that caption ("Cancelar", "No") clicked from inside the question's own loop. `answered` tells
-// when the question has gone. The window manager may keep the focus from a new box (its rule
-// against focus stealing, when the exit's own key or click looks newer than the box); the real
-// click that answers it gives it the focus, so the answer does not wait for it.
-void answerQuestion(const QString& caption, bool* answered) {
-    *answered = false;
+// How the answering of a question went, for a failure to tell.
+struct Answer {
+    bool answered = false;
+    QString seen = QStringLiteral("no question came on the screen");
+    QPointer<QTimer> waiting; // looks for the question until it comes
+    // No longer waited for: a question that comes after this is left to others.
+    void giveUp() {
+        if (waiting) waiting->deleteLater();
+    }
+};
+
+// The letter's question of the editor.
+const QString kLetterQuestion = QStringLiteral("a cambiado");
+// The exit's question about typing not stored in a data window.
+const QString kTypingQuestion = QStringLiteral("todavía no se guardaron");
+
+// A question whose text holds `asking` answered with the pointer once it is on the screen: the
+// button with that caption ("Cancelar", "No") clicked from inside the question's own loop. The
+// window manager may keep the focus from a new box (its rule against focus stealing, when the
+// exit's own key or click looks newer than the box); the real click that answers it gives it the
+// focus, so the answer does not wait for it.
+void answerQuestion(const QString& asking, const QString& caption, Answer* answer) {
+    *answer = Answer{};
     auto* timer = new QTimer;
+    answer->waiting = timer;
     timer->setInterval(50);
-    g_questionSeen = QStringLiteral("no question came on the screen");
-    QObject::connect(timer, &QTimer::timeout, [timer, caption, answered] {
+    QObject::connect(timer, &QTimer::timeout, [timer, asking, caption, answer] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !box->text().contains(QStringLiteral("a cambiado"))) return;
+        if (!box || !box->isVisible() || !box->text().contains(asking)) return;
         timer->stop();
         timer->deleteLater();
         const auto clicked = desktop::answer(box, caption);
-        g_questionSeen = clicked ? QStringLiteral("\"%1\" was clicked").arg(caption)
-                                 : QStringLiteral("\"%1\" could not be clicked: %2")
-                                       .arg(caption, QString::fromStdString(clicked.message()));
+        answer->seen = clicked ? QStringLiteral("\"%1\" was clicked").arg(caption)
+                               : QStringLiteral("\"%1\" could not be clicked: %2")
+                                     .arg(caption, QString::fromStdString(clicked.message()));
         QPointer<QMessageBox> gone(box);
         (void)QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }, kFramed);
-        *answered = clicked && (!gone || !gone->isVisible());
+        answer->answered = clicked && (!gone || !gone->isVisible());
         // A question the pointer could not answer is closed, so that the test fails instead of
         // hanging (and the program, on Escape, stays).
         if (gone && gone->isVisible()) gone->reject();
@@ -179,18 +195,18 @@ protected:
 
 TEST_F(Exits, CancelOnTheTraysExitKeepsTheProgramAndTheLetter) {
     const bool mainShown = main->isVisible();
-    bool answered = false;
-    answerQuestion(QStringLiteral("Cancelar"), &answered);
+    Answer letter;
+    answerQuestion(kLetterQuestion, QStringLiteral("Cancelar"), &letter);
     trayExit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed))
-        << "no question was answered: " << g_questionSeen.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return letter.answered; }, kFramed))
+        << "no question was answered: " << letter.seen.toStdString();
     QApplication::processEvents();
     expectAllAsItWas(mainShown);
     // Asked again, "No" lets the program end.
-    answerQuestion(QStringLiteral("No"), &answered);
+    answerQuestion(kLetterQuestion, QStringLiteral("No"), &letter);
     trayExit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed))
-        << "no question was answered: " << g_questionSeen.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return letter.answered; }, kFramed))
+        << "no question was answered: " << letter.seen.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([] { return host::AppExit::requested(); }, 5000));
 }
 
@@ -209,7 +225,7 @@ TEST_F(Exits, AnExitAskedWhileTheEditorAsksWaitsForItsAnswer) {
         QList<QMessageBox*> shown;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(top);
-                box && box->isVisible() && box->text().contains(QStringLiteral("a cambiado")))
+                box && box->isVisible() && box->text().contains(kLetterQuestion))
                 shown << box;
         mostAtOnce = std::max(mostAtOnce, int(shown.size()));
         if (shown.size() > 1)
@@ -222,7 +238,7 @@ TEST_F(Exits, AnExitAskedWhileTheEditorAsksWaitsForItsAnswer) {
     QTimer act;
     QObject::connect(&act, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !box->text().contains(QStringLiteral("a cambiado"))) return;
+        if (!box || !box->isVisible() || !box->text().contains(kLetterQuestion)) return;
         act.stop();
         QPointer<QMessageBox> question(box);
         sessionMayEnd = host::AppExit::mayEnd();
@@ -247,17 +263,76 @@ TEST_F(Exits, AnExitAskedWhileTheEditorAsksWaitsForItsAnswer) {
     expectAllAsItWas(mainShown);
 }
 
+// A changed letter, and a phone typed in Clientes and not saved: the tray's "Salir" names
+// Clientes and the box in its question before the letter's; "Cancelar" keeps the program, the
+// letter and the phone; asked again, "Aceptar" there and "No" on the letter end the program, and
+// the phone was never stored.
+TEST_F(Exits, TheExitNamesTheTypingOfADataWindowBeforeTheLetter) {
+    firm.exec(QStringLiteral("insert into clientes (inscrip, apellido, nombre, docnum) values "
+                             "('111', 'PEREZ', 'ANA', '111')"));
+    auto* clients = qobject_cast<app::DesignedWindow*>(app::Modules::open(QStringLiteral("Form2"), nullptr));
+    ASSERT_TRUE(clients);
+    ASSERT_TRUE(desktop::shownWhereQtHasIt(clients));
+    // The client found by its number and picked; a phone typed.
+    ASSERT_TRUE(desktop::typeInto(clients->findChild<QWidget*>(QStringLiteral("XPText14")), "111"));
+    auto* found = clients->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found->model() && found->model()->rowCount() == 1; }, kFramed));
+    const QModelIndex row = found->model()->index(0, 0);
+    ASSERT_TRUE(desktop::click(found->viewport(), found->visualRect(row).center()));
+    auto* phone = clients->findChild<qkxp::XPText*>(QStringLiteral("XPText5"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return phone->enabledProperty(); }, kFramed)) << "no client picked";
+    ASSERT_TRUE(desktop::typeInto(phone, "45551234"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return phone->text() == QStringLiteral("45551234"); }, kFramed))
+        << phone->text().toStdString();
+
+    // "Cancelar" on the typing's question: nothing is asked about the letter, and all stays. (A
+    // letter's question that came first would be the fault: it is answered "Cancelar" too.)
+    const bool mainShown = main->isVisible();
+    Answer typing;
+    Answer letterFirst;
+    answerQuestion(kTypingQuestion, QStringLiteral("Cancelar"), &typing);
+    answerQuestion(kLetterQuestion, QStringLiteral("Cancelar"), &letterFirst);
+    host::MessageBoxes::clearShown();
+    trayExit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typing.answered || letterFirst.answered; }, kFramed))
+        << "no question was answered: " << typing.seen.toStdString();
+    letterFirst.giveUp();
+    ASSERT_TRUE(typing.answered)
+        << "the exit asked about the letter only, not about the phone typed in Clientes";
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(
+        host::MessageBoxes::shown().first().text.contains(QStringLiteral("\r\n    Clientes: Telefono\r\n")))
+        << host::MessageBoxes::shown().first().text.toStdString();
+    expectAllAsItWas(mainShown);
+    EXPECT_TRUE(clients->isVisible());
+    EXPECT_EQ(phone->text(), QStringLiteral("45551234"));
+
+    // "Aceptar" on it, then "No" on the letter: the program ends, the phone unstored.
+    answerQuestion(kTypingQuestion, QStringLiteral("Aceptar"), &typing);
+    Answer letter;
+    answerQuestion(kLetterQuestion, QStringLiteral("No"), &letter);
+    trayExit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typing.answered && letter.answered; }, kFramed))
+        << "the typing's question: " << typing.seen.toStdString()
+        << "; the letter's: " << letter.seen.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return host::AppExit::requested(); }, kFramed))
+        << "the program did not end";
+    EXPECT_TRUE(firm.value(QStringLiteral("select tel from clientes")).isNull())
+        << "the exit stored the phone";
+}
+
 // The main window comes back while the editor is open when the agenda goes back to the tray.
 TEST_F(Exits, CancelOnTheMainWindowsCloseKeepsTheProgramAndTheLetter) {
     main->show();
     main->raise();
     main->activateWindow();
     ASSERT_TRUE(desktop::holdsTheKeys(main.get()));
-    bool answered = false;
-    answerQuestion(QStringLiteral("Cancelar"), &answered);
+    Answer letter;
+    answerQuestion(kLetterQuestion, QStringLiteral("Cancelar"), &letter);
     realinput::key("F4", false, false, true); // the window manager's close
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed))
-        << "no question was answered: " << g_questionSeen.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return letter.answered; }, kFramed))
+        << "no question was answered: " << letter.seen.toStdString();
     QApplication::processEvents();
     expectAllAsItWas(true);
 }
