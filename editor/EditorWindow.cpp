@@ -522,6 +522,11 @@ bool fileHoldsDocument(wordproc::WpTextControl* t, int format, const QByteArray&
     if (format != wordproc::WpFormatText && format != wordproc::WpFormatHtml) return true;
     wordproc::WpTextControl reread;
     reread.hide();
+    // A copy that does not read back is an unsaved letter, not a failure to tell the user.
+    QObject::connect(&reread, &wordproc::WpTextControl::error,
+                     [](int, const QString&, int, const QString&, const QString&, int, bool* cancelDisplay) {
+                         if (cancelDisplay) *cancelDisplay = true;
+                     });
     if (!reread.loadFromBytes(written, format)) return false;
     return substanceOf(reread) == substanceOf(*t);
 }
@@ -581,10 +586,14 @@ QString EditorWindow::AskExportPath() {
 
 bool EditorWindow::SaveDocument(DocumentWindow* child, const QString& path) {
     if (!child) return false;
+    // The control's own box would tell the failure a second time.
+    const QScopedValueRollback quiet(child->QuietControlErrors, true);
     QString error;
     const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
     if (error.isEmpty()) error = writeWhole(path, bytes);
     if (error.isEmpty()) error = companionFiles(child->WpTextControl1(), path);
+    // "Cancelar" on the progress of a long PDF: nothing was written, as the user asked.
+    if (child->WpTextControl1()->lastSaveCancelled()) return false;
     if (!error.isEmpty()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo guardar %1: %2").arg(path, error), host::vbOKOnly,
                                  QString(), this);
@@ -606,10 +615,12 @@ bool EditorWindow::SaveDocument(DocumentWindow* child, const QString& path) {
 bool EditorWindow::ExportDocument(const QString& path) {
     DocumentWindow* child = ActiveForm();
     if (!child) return false;
+    const QScopedValueRollback quiet(child->QuietControlErrors, true);
     QString error;
     const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
     if (error.isEmpty()) error = writeWhole(path, bytes);
     if (error.isEmpty()) error = companionFiles(child->WpTextControl1(), path);
+    if (child->WpTextControl1()->lastSaveCancelled()) return false;
     if (!error.isEmpty()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo exportar %1: %2").arg(path, error),
                                  host::vbOKOnly, QString(), this);

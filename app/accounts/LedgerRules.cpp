@@ -222,4 +222,83 @@ data::DbResult deleteDebt(data::DataEnvironment& env, Ledger ledger, data::Recor
     });
 }
 
+QString debtName(const QVariant& receipt, const QString& detail, double amount) {
+    // One line, short enough for a question: the detail may hold a whole letter.
+    QString text = detail.simplified();
+    if (text.size() > 60) text = text.left(57) + QStringLiteral("...");
+    return QStringLiteral("«%1» (recibo Nº %2, %3)")
+        .arg(text, receipt.toString(), host::formatAmount(amount));
+}
+
+namespace {
+
+qint64 cents(double amount) {
+    return std::llround(amount * 100);
+}
+
+} // namespace
+
+data::DbResult recordPartialPayment(data::DataEnvironment& env, Ledger ledger, const NewPartialPayment& p,
+                                    PaymentResult* result) {
+    const LedgerInfo& info = ledgerInfo(ledger);
+    const QString table = QLatin1String(info.table), book = QLatin1String(info.paymentsBook);
+    const QVariantList debt{p.holder, p.receipt};
+    PaymentResult outcome;
+    const data::DbResult r = env.transaction([&]() -> data::DbResult {
+        QVariant rows, unpaid, paid;
+        if (auto q = env.queryValue(
+                QStringLiteral("select count(*) from %1 where inscrip = ? and emision = ?").arg(table), debt,
+                &rows);
+            !q.ok())
+            return q;
+        if (rows.toLongLong() == 0) {
+            outcome.outcome = PaymentOutcome::DebtGone;
+            return {};
+        }
+        if (auto q = env.queryValue(
+                QStringLiteral("select count(*) from %1 where inscrip = ? and emision = ? and Estado = 'I'")
+                    .arg(table),
+                debt, &unpaid);
+            !q.ok())
+            return q;
+        if (unpaid.toLongLong() == 0) {
+            outcome.outcome = PaymentOutcome::DebtPaid;
+            return {};
+        }
+        if (auto q = env.queryValue(QStringLiteral("select coalesce(monto, 0) from %1 where inscrip = ? and "
+                                                   "emision = ? and Estado = 'I'")
+                                        .arg(table),
+                                    debt, &unpaid);
+            !q.ok())
+            return q;
+        if (auto q = env.queryValue(QStringLiteral("select coalesce(sum(monto), 0) from pagosparcial where "
+                                                   "libro = ? and inscrip = ? and emision = ?"),
+                                    QVariantList{book} + debt, &paid);
+            !q.ok())
+            return q;
+        const qint64 owed = cents(unpaid.toDouble()) - cents(paid.toDouble());
+        outcome.owed = double(owed) / 100;
+        if (cents(p.amount) > owed) {
+            outcome.outcome = PaymentOutcome::MoreThanOwed;
+            return {};
+        }
+        const QDate today = host::Clock::today();
+        if (auto w = env.execute(
+                QStringLiteral("insert into pagosparcial (inscrip, anno, detalle, monto, fecha, fechapago, "
+                               "emision, Estado, libro) values (?, ?, ?, ?, ?, ?, ?, 'P', ?)"),
+                {p.holder, p.year, p.detail, p.amount, p.paidOn, today, p.receipt, book});
+            !w.ok())
+            return w;
+        outcome.outcome = PaymentOutcome::Recorded;
+        if (cents(p.amount) < owed) return {};
+        outcome.outcome = PaymentOutcome::Settled;
+        return env.execute(QStringLiteral("update %1 set Estado = 'P', fechapago = ? where inscrip = ? and "
+                                          "emision = ? and Estado = 'I'")
+                               .arg(table),
+                           QVariantList{today} + debt);
+    });
+    if (r.ok() && result) *result = outcome;
+    return r;
+}
+
 } // namespace app::accounts

@@ -92,4 +92,38 @@ recomputeDebtFlags(data::DataEnvironment& env, Ledger ledger,
 [[nodiscard]] data::DbResult deleteDebt(data::DataEnvironment& env, Ledger ledger,
                                         data::Recordset& ledgerRows);
 
+// How a message names a debt: «its detail» (recibo Nº its receipt, its amount).
+[[nodiscard]] QString debtName(const QVariant& receipt, const QString& detail, double amount);
+
+// A partial payment on one debt of a ledger, which the debt's holder and receipt name.
+struct NewPartialPayment {
+    QString holder;
+    QVariant receipt; // the debt's emision
+    QVariant year;
+    QString detail;
+    double amount = 0;
+    QDate paidOn; // the day the holder paid ("Fecha de Pago")
+};
+
+// What became of a partial payment. A debt is never paid past its amount: the payment that brings
+// what it still owes to zero settles it, and the debt is marked paid ("P", paid on the day the
+// payment is entered), as the ledger's own "Pago de Cuota" marks it.
+enum class PaymentOutcome {
+    Recorded,     // stored; the debt still owes the rest
+    Settled,      // stored, and the debt is marked paid
+    DebtGone,     // the debt is no longer in the ledger (another user deleted it): nothing stored
+    DebtPaid,     // the debt is marked paid already: nothing stored
+    MoreThanOwed, // the payment is larger than what the debt still owes: nothing stored
+};
+struct PaymentResult {
+    PaymentOutcome outcome = PaymentOutcome::DebtGone;
+    double owed = 0; // what the debt still owed before the payment (its amount less its payments)
+};
+
+// Records the payment in one write transaction, after looking at the debt and its payments as the
+// file holds them then (another copy may have paid or deleted it, or recorded payments on it).
+// Amounts compare to the cent. The result is a failure only when the database fails.
+[[nodiscard]] data::DbResult recordPartialPayment(data::DataEnvironment& env, Ledger ledger,
+                                                  const NewPartialPayment& payment, PaymentResult* result);
+
 } // namespace app::accounts

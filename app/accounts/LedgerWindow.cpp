@@ -108,23 +108,57 @@ bool LedgerWindow::reopen(data::Recordset& rs, const QString& text, const QVaria
     return data::ReopenRecordset(rs, text, params).ok();
 }
 
-void LedgerWindow::reopenUnpaid() {
-    (void)reopen(ledgerRows(), sql("select * from %T where inscrip = ? and Estado = 'I' order by emision"),
-                 {holder()});
+void LedgerWindow::showRows(data::Recordset& rs, const QString& text, const QVariantList& params) {
+    view_ = View{&rs, text, params};
+    (void)reopen(rs, text, params);
+    bindGrid(rs);
 }
 
-void LedgerWindow::reopenFull() {
-    (void)reopen(ledgerRows(), sql("select * from %T where inscrip = ? order by emision"), {holder()});
+void LedgerWindow::showUnpaidRows() {
+    showRows(ledgerRows(), sql("select * from %T where inscrip = ? and Estado = 'I' order by emision"),
+             {holder()});
+}
+
+void LedgerWindow::showAllRows() {
+    showRows(ledgerRows(), sql("select * from %T where inscrip = ? order by emision"), {holder()});
 }
 
 void LedgerWindow::bindGrid(data::Recordset& rs) {
-    // Paying and deleting act on a view of one row: that row shows highlighted. In a view of
-    // several rows none is current until the user picks one, so no row looks picked.
+    // Paying and deleting act on a view of one debt: that row shows highlighted, and it is the
+    // debt picked. In a view of several rows none is current until the user picks one, so no row
+    // looks picked.
+    picked_.reset();
     if (rs.isOpen() && rs.recordCount() > 1 && !rs.bof()) {
         rs.moveFirst();
         rs.movePrevious();
     }
+    if (&rs == &ledgerRows() && rs.isOpen() && rs.recordCount() == 1 && rs.moveFirst())
+        if (const std::optional<std::int64_t> key = rs.currentKey())
+            picked_ = PickedDebt{
+                *key, rs.value(QStringLiteral("inscrip")).toString(), rs.value(QStringLiteral("emision")),
+                rs.value(QStringLiteral("detalle")).toString(), rs.value(QStringLiteral("monto")).toDouble()};
     if (grid_) grid_->bind(&rs);
+}
+
+QString LedgerWindow::pickedName() const {
+    return picked_ ? debtName(picked_->receipt, picked_->detail, picked_->amount) : QString();
+}
+
+bool LedgerWindow::standOnPickedDebt() {
+    data::Recordset& rs = ledgerRows();
+    if (!picked_) return false;
+    if (!reopen(rs, sql("select * from %T where inscrip = ? and emision = ?"),
+                {picked_->holder, picked_->receipt})) {
+        host::MessageBoxes::show(QStringLiteral("No se pudo leer la cuenta corriente.\n\n") + rs.lastError(),
+                                 host::vbCritical, kReportTitle, this);
+        return false;
+    }
+    if (rs.moveToKey(picked_->key)) return true;
+    host::MessageBoxes::show(QStringLiteral("La deuda %1 ya no está en la cuenta corriente (otro usuario la "
+                                            "eliminó): no se cambió nada.")
+                                 .arg(pickedName()),
+                             host::vbExclamation, kReportTitle, this);
+    return false;
 }
 
 // ---------------------------------------------------------------- opening
@@ -149,15 +183,13 @@ void LedgerWindow::load() {
         qint64 counter = context().UltimaEmision;
         if (refreshReceiptCounter(data::DataEnvironment::current(), counter).ok())
             context().UltimaEmision = counter;
-        reopenUnpaid();
         showHolderNumber(context().ClienteActual);
     } else {
         // The debtor ledger shows the debtor last picked in the debtors window, in both modes; none
         // was picked before the first.
-        reopenUnpaid();
         showHolderNumber(context().DeudorActual != 0 ? QString::number(context().DeudorActual) : QString());
     }
-    bindGrid(ledgerRows());
+    showUnpaidRows();
 }
 
 void LedgerWindow::showHolderNumber(const QString& number) {
@@ -172,9 +204,14 @@ void LedgerWindow::showHolderNumber(const QString& number) {
 
 void LedgerWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
-    // Shown again after the partial payments, which share the ledger rows: the grid shows them as
-    // they were left, picked only when there is one.
-    if (grid_ && grid_->recordset()) bindGrid(*grid_->recordset());
+    // Shown again after the partial payments, which reopen the shared ledger rows: the window
+    // lists its own rows again as the file holds them now, and the debt it had picked is picked
+    // only when that view still shows it alone.
+    if (shownBefore_ && view_.rows)
+        showRows(*view_.rows, view_.sql, view_.params);
+    else if (grid_ && grid_->recordset())
+        bindGrid(*grid_->recordset());
+    shownBefore_ = true;
     centreWhenActivated_ = true;
 }
 
@@ -221,8 +258,7 @@ void LedgerWindow::loadDebt() {
             if (context().UltimaEmision < std::numeric_limits<qint64>::max()) ++context().UltimaEmision;
         }
     }
-    reopenUnpaid();
-    bindGrid(ledgerRows());
+    showUnpaidRows();
 }
 
 void LedgerWindow::selectRow() {
@@ -236,71 +272,69 @@ void LedgerWindow::selectRow() {
     emite_ = rs.value(QStringLiteral("emision")).toString();
     const QString rowHolder = rs.value(QStringLiteral("inscrip")).toString();
     // The receipt of the row picked, of that row's holder: equal numbers of other holders stay out.
-    (void)reopen(rs, sql("select * from %T where inscrip = ? and emision = ? order by emision"),
-                 {rowHolder, rs.value(QStringLiteral("emision"))});
-    bindGrid(rs);
+    showRows(rs, sql("select * from %T where inscrip = ? and emision = ? order by emision"),
+             {rowHolder, rs.value(QStringLiteral("emision"))});
 }
 
 void LedgerWindow::payDebt() {
-    data::Recordset& rs = ledgerRows();
-    if (rs.isOpen()) {
-        if (rs.recordCount() == 1) {
-            rs.moveFirst();
-            if (!(rs.setValue(QStringLiteral("Estado"), QStringLiteral("P")).ok() &&
-                  rs.setValue(QStringLiteral("fechapago"), host::Clock::today()).ok() && rs.update().ok()) &&
-                rs.isEditing())
-                rs.cancelUpdate();
-        } else {
+    if (!picked_) {
+        if (ledgerRows().isOpen())
             host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical,
                                      kReportTitle, this);
+    } else if (standOnPickedDebt()) {
+        data::Recordset& rs = ledgerRows();
+        const bool paid = rs.setValue(QStringLiteral("Estado"), QStringLiteral("P")).ok() &&
+                          rs.setValue(QStringLiteral("fechapago"), host::Clock::today()).ok() &&
+                          rs.update().ok();
+        if (!paid) {
+            const QString why = rs.lastError();
+            if (rs.isEditing()) rs.cancelUpdate();
+            host::MessageBoxes::show(
+                QStringLiteral("No se pudo marcar como pagada la deuda %1.\n\n%2").arg(pickedName(), why),
+                host::vbCritical, kReportTitle, this);
         }
     }
-    reopenFull();
-    bindGrid(rs);
+    showAllRows();
 }
 
 void LedgerWindow::deleteSelectedDebt() {
-    data::Recordset& rs = ledgerRows();
-    QString question = QStringLiteral("Esta por eliminar una de las deudas ¿Continua?");
-    const bool one = rs.isOpen() && rs.recordCount() == 1;
-    int style = host::vbYesNo;
-    if (one) {
-        rs.moveFirst();
-        const int payments = paymentCount(data::DataEnvironment::current(), ledger_,
-                                          rs.value(QStringLiteral("inscrip")).toString(),
-                                          rs.value(QStringLiteral("emision")).toLongLong());
-        if (payments == 1)
-            question +=
-                QStringLiteral("\n\nSe eliminará también el pago parcial registrado sobre esta deuda.");
-        else if (payments > 1)
-            question += QStringLiteral(
-                            "\n\nSe eliminarán también los %1 pagos parciales registrados sobre esta deuda.")
-                            .arg(payments);
-        // Payments go with the debt: Enter must not take them.
-        if (payments > 0) style |= host::vbDefaultButton2;
+    if (!picked_) {
+        if (ledgerRows().isOpen())
+            host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical,
+                                     kReportTitle, this);
+        showAllRows();
+        return;
     }
+    data::DataEnvironment& env = data::DataEnvironment::current();
+    QString question = QStringLiteral("Esta por eliminar la deuda %1 ¿Continua?").arg(pickedName());
+    int style = host::vbYesNo;
+    const int payments = paymentCount(env, ledger_, picked_->holder, picked_->receipt.toLongLong());
+    if (payments == 1)
+        question += QStringLiteral("\n\nSe eliminará también el pago parcial registrado sobre esta deuda.");
+    else if (payments > 1)
+        question +=
+            QStringLiteral("\n\nSe eliminarán también los %1 pagos parciales registrados sobre esta deuda.")
+                .arg(payments);
+    // Payments go with the debt: Enter must not take them.
+    if (payments > 0) style |= host::vbDefaultButton2;
     if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
         host::vbYes)
         return;
-    if (rs.isOpen()) {
-        if (one)
-            (void)deleteDebt(data::DataEnvironment::current(), ledger_, rs);
-        else
-            host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical,
-                                     kReportTitle, this);
+    if (standOnPickedDebt()) {
+        if (const data::DbResult removed = deleteDebt(env, ledger_, ledgerRows()); !removed.ok())
+            host::MessageBoxes::show(
+                QStringLiteral("No se pudo eliminar la deuda %1.\n\n%2").arg(pickedName(), removed.message()),
+                host::vbCritical, kReportTitle, this);
     }
-    reopenFull();
-    bindGrid(rs);
+    showAllRows();
 }
 
 void LedgerWindow::showAll() {
-    reopenFull();
-    bindGrid(ledgerRows());
+    showAllRows();
 }
 
 void LedgerWindow::showUnpaid() {
-    reopenUnpaid();
-    bindGrid(ledgerRows());
+    showUnpaidRows();
 }
 
 void LedgerWindow::openPartialPayments() {
@@ -352,27 +386,23 @@ void LedgerWindow::searchPeriod() {
     data::DataEnvironment& env = data::DataEnvironment::current();
     switch (cobrado_) {
     case 1:
-        (void)reopen(
-            ledgerRows(),
-            sql("select * from %T where Estado = 'I' and fecha >= ? and fecha <= ? order by emision"),
-            period);
-        bindGrid(ledgerRows());
+        showRows(ledgerRows(),
+                 sql("select * from %T where Estado = 'I' and fecha >= ? and fecha <= ? order by emision"),
+                 period);
         break;
     case 2:
-        (void)reopen(
+        showRows(
             ledgerRows(),
             sql("select * from %T where Estado = 'P' and fechapago >= ? and fechapago <= ? order by emision"),
             period);
-        bindGrid(ledgerRows());
         break;
     case 3:
         // Partial payments of client and debtor debts alike.
-        (void)reopen(env.rspagoparcial(),
-                     QStringLiteral(
-                         "select * from pagosparcial where Estado = 'P' and fechapago >= ? and fechapago <= "
-                         "? order by emision"),
-                     period);
-        bindGrid(env.rspagoparcial());
+        showRows(
+            env.rspagoparcial(),
+            QStringLiteral("select * from pagosparcial where Estado = 'P' and fechapago >= ? and fechapago "
+                           "<= ? order by emision"),
+            period);
         break;
     default:
         break;

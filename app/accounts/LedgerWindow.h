@@ -8,6 +8,9 @@
 #include "LedgerRules.h"
 #include "forms/DesignedWindow.h"
 
+#include <cstdint>
+#include <optional>
+
 class QPlainTextEdit;
 class QProgressBar;
 
@@ -61,11 +64,32 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The debt the user picked (a click on its row, or a view of one row): paying and deleting act
+    // on it, found by its key, whatever another window or copy did to the shared ledger rows since.
+    struct PickedDebt {
+        std::int64_t key = 0;
+        QString holder;
+        QVariant receipt;
+        QString detail;
+        double amount = 0;
+    };
+    // The rows the window lists: shown again when the window comes back from the partial
+    // payments, which reopen the shared ledger rows.
+    struct View {
+        data::Recordset* rows = nullptr;
+        QString sql;
+        QVariantList params;
+    };
     void load();
     bool reopen(data::Recordset& rs, const QString& sql, const QVariantList& params = {});
-    void reopenUnpaid();
-    void reopenFull();
+    void showRows(data::Recordset& rs, const QString& sql, const QVariantList& params = {});
+    void showUnpaidRows();
+    void showAllRows();
     void bindGrid(data::Recordset& rs);
+    // The ledger rows reopened on the picked debt and standing on it; false, with the user told,
+    // when it is no longer in the ledger.
+    bool standOnPickedDebt();
+    [[nodiscard]] QString pickedName() const;
     [[nodiscard]] QString holder() const;
     // The record number beside "Ficha"; the line is hidden where no holder applies (empty number).
     void showHolderNumber(const QString& number);
@@ -81,6 +105,9 @@ private:
     int cobrado_ = 0; // the period search kind
     int lastProgress_ = 0;
     bool centreWhenActivated_ = false; // shown, not yet activated since
+    std::optional<PickedDebt> picked_;
+    View view_;
+    bool shownBefore_ = false;
 };
 
 } // namespace app::accounts

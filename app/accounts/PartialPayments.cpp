@@ -19,6 +19,7 @@ namespace app::accounts {
 namespace {
 
 const QString kNoDebt = QStringLiteral("Debe haber seleccionado un trabajo impago");
+const QString kSystemTitle = QStringLiteral("   Informe del sistema");
 constexpr int kBookColumn = 8; // pagosparcial.libro: which ledger, never shown
 
 } // namespace
@@ -52,6 +53,8 @@ PartialPayments::PartialPayments(Ledger ledger, QWidget* parent)
     click("XPButton4", [this] { printAll(); });
     click("XPButton9", [this] { close(); });
     if (debts_) connect(debts_, &widgets::DataGrid::RowSelected, this, [this] { selectDebt(); });
+    if (paymentsGrid_)
+        connect(paymentsGrid_, &widgets::DataGrid::RowSelected, this, [this] { pickPayment(); });
     load();
 }
 
@@ -101,6 +104,7 @@ void PartialPayments::selectDebt() {
 
 void PartialPayments::refresh() {
     paid_ = 0;
+    payment_.reset();
     if (!debt_) return;
     data::Recordset& pay = payments();
     (void)data::ReopenRecordset(
@@ -131,46 +135,116 @@ void PartialPayments::recordPayment() {
     const QString amountText = amountBox ? amountBox->text().trimmed() : QString();
     double amount = 0; // an empty box records a payment of 0
     if (!amountText.isEmpty()) {
-        const host::AmountReading typed = host::readAmount(amountText);
+        const host::AmountReading typed =
+            host::readAmount(amountText, host::AmountKind::Money, host::AmountSign::NotNegative);
         if (!typed.value) {
             host::MessageBoxes::show(QStringLiteral("Monto Pagado: ") + typed.problem, host::vbCritical,
-                                     QStringLiteral("   Informe del sistema"), this);
+                                     kSystemTitle, this);
             return;
         }
         amount = *typed.value;
     }
     auto* date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
+    const NewPartialPayment payment{debt_->holder, debt_->receipt,
+                                    debt_->year,   detail_ ? detail_->toPlainText() : QString(),
+                                    amount,        date ? date->date() : host::Clock::today()};
+    PaymentResult result;
+    const data::DbResult stored =
+        recordPartialPayment(data::DataEnvironment::current(), ledger_, payment, &result);
+    const QString debt = debtName(debt_->receipt, debt_->detail, debt_->amount);
+    if (!stored.ok()) {
+        refresh();
+        host::MessageBoxes::show(QStringLiteral("No se pudo cargar el pago parcial.\n\n") + stored.message(),
+                                 host::vbCritical, kSystemTitle, this);
+        return;
+    }
+    switch (result.outcome) {
+    case PaymentOutcome::Recorded:
+        refresh();
+        return;
+    case PaymentOutcome::MoreThanOwed:
+        // The amount stays in its box, to be corrected.
+        refresh();
+        host::MessageBoxes::show(
+            result.owed > 0
+                ? QStringLiteral(
+                      "El pago de %1 es mayor que lo que falta pagar de la deuda %2: %3.\n\nCargue "
+                      "como mucho %3: con ese pago la deuda queda saldada y se la marca como "
+                      "pagada.")
+                      .arg(host::formatAmount(amount), debt, host::formatAmount(result.owed))
+                : QStringLiteral("Los pagos parciales ya cubren la deuda %1: no falta pagar nada. Márquela "
+                                 "como pagada con \"Pago de Cuota\" en la cuenta corriente.")
+                      .arg(debt),
+            host::vbExclamation, kSystemTitle, this);
+        return;
+    case PaymentOutcome::Settled:
+    case PaymentOutcome::DebtGone:
+    case PaymentOutcome::DebtPaid:
+        break;
+    }
+    // The debt leaves the list of unpaid debts: the window lists them again as at its opening, and
+    // the amount typed for that debt is not left for the one picked now.
+    debt_.reset();
+    if (amountBox) amountBox->setText(QString());
+    load();
+    const QString told =
+        result.outcome == PaymentOutcome::Settled
+            ? QStringLiteral("Con este pago la deuda %1 quedó saldada: se la marcó como pagada.").arg(debt)
+        : result.outcome == PaymentOutcome::DebtPaid
+            ? QStringLiteral("La deuda %1 ya está pagada: el pago no se cargó.").arg(debt)
+            : QStringLiteral("La deuda %1 ya no está en la cuenta corriente (otro usuario la eliminó): el "
+                             "pago no se cargó.")
+                  .arg(debt);
+    host::MessageBoxes::show(
+        told, result.outcome == PaymentOutcome::Settled ? host::vbInformation : host::vbExclamation,
+        kSystemTitle, this);
+}
+
+void PartialPayments::pickPayment() {
     data::Recordset& pay = payments();
-    if (!pay.isOpen()) refresh();
-    const bool stored =
-        pay.isOpen() && pay.addNew().ok() && pay.setValue(QStringLiteral("inscrip"), debt_->holder).ok() &&
-        pay.setValue(QStringLiteral("anno"), debt_->year).ok() &&
-        pay.setValue(QStringLiteral("detalle"), detail_ ? detail_->toPlainText() : QString()).ok() &&
-        pay.setValue(QStringLiteral("monto"), amount).ok() &&
-        pay.setValue(QStringLiteral("fecha"), date ? date->date() : host::Clock::today()).ok() &&
-        pay.setValue(QStringLiteral("fechapago"), host::Clock::today()).ok() &&
-        pay.setValue(QStringLiteral("emision"), debt_->receipt).ok() &&
-        pay.setValue(QStringLiteral("Estado"), QStringLiteral("P")).ok() &&
-        pay.setValue(QStringLiteral("libro"), QLatin1String(info_.paymentsBook)).ok() && pay.update().ok();
-    if (!stored && pay.isEditing()) pay.cancelUpdate();
-    refresh();
+    const std::optional<std::int64_t> key = pay.currentKey();
+    if (!key) {
+        payment_.reset();
+        return;
+    }
+    payment_ = Payment{*key, pay.value(QStringLiteral("monto")).toDouble(),
+                       pay.value(QStringLiteral("fecha")).toDate()};
+}
+
+QString PartialPayments::paymentName(const Payment& p) const {
+    return QStringLiteral("el pago parcial de %1 del %2")
+        .arg(host::formatAmountShortest(p.amount), host::formatDate(p.date));
 }
 
 void PartialPayments::deletePayment() {
-    data::Recordset& pay = payments();
-    if (!debt_ || !pay.isOpen() || pay.bof() || pay.eof()) {
+    if (!debt_ || !payment_) {
         host::MessageBoxes::show(QStringLiteral("Debe seleccionar el pago parcial que desea eliminar"),
                                  host::vbOKOnly, QString(), this);
         return;
     }
-    const QString question =
-        QStringLiteral("Esta por eliminar el pago parcial de %1 del %2 ¿Continua?")
-            .arg(host::formatAmountShortest(pay.value(QStringLiteral("monto")).toDouble()),
-                 host::formatDate(pay.value(QStringLiteral("fecha")).toDate()));
+    const Payment picked = *payment_;
+    const QString question = QStringLiteral("Esta por eliminar %1 ¿Continua?").arg(paymentName(picked));
     if (host::MessageBoxes::show(question, host::vbYesNo, QStringLiteral("Eliminacion de Registro"), this) !=
         host::vbYes)
         return;
-    (void)pay.remove();
+    // The payment clicked, found by its key among the debt's payments as the file holds them now:
+    // another window may have reopened the shared payments, another copy deleted it.
+    refresh();
+    data::Recordset& pay = payments();
+    if (!pay.moveToKey(picked.key)) {
+        host::MessageBoxes::show(
+            QStringLiteral("No se eliminó nada: %1 ya no está (otro usuario lo eliminó).")
+                .arg(paymentName(picked)),
+            host::vbExclamation, kSystemTitle, this);
+        return;
+    }
+    if (const data::DbResult removed = pay.remove(); !removed.ok()) {
+        refresh();
+        host::MessageBoxes::show(QStringLiteral("No se pudo eliminar el pago parcial.\n\n") +
+                                     removed.message(),
+                                 host::vbCritical, kSystemTitle, this);
+        return;
+    }
     refresh();
 }
 
@@ -179,7 +253,7 @@ void PartialPayments::showHeaderAndLayout(const QString& heading) {
     if (!layout) return;
     if (!report::StampFirmHeader(*layout, QStringLiteral("ReportHeader"))) {
         host::MessageBoxes::show(QStringLiteral("No se pudieron leer los datos del estudio para el informe."),
-                                 host::vbCritical, QStringLiteral("   Informe del sistema"), this);
+                                 host::vbCritical, kSystemTitle, this);
         return;
     }
     if (auto* label = layout->control(QStringLiteral("ReportHeader"), QStringLiteral("Etiqueta5")))

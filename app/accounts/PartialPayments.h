@@ -6,6 +6,7 @@
 #include "LedgerRules.h"
 #include "forms/DesignedWindow.h"
 
+#include <cstdint>
 #include <optional>
 
 class QPlainTextEdit;
@@ -44,8 +45,17 @@ private:
         QString detail;
         double amount = 0;
     };
+    // The payment the user clicked in the payments grid, which "Eliminar pago parcial" deletes
+    // whatever the shared payments recordset holds by then.
+    struct Payment {
+        std::int64_t key = 0;
+        double amount = 0;
+        QDate date;
+    };
     void load();
     void refresh(); // the selection steps for the selected debt
+    void pickPayment();
+    [[nodiscard]] QString paymentName(const Payment& p) const;
     void showHeaderAndLayout(const QString& heading);
 
     Ledger ledger_;
@@ -54,6 +64,7 @@ private:
     widgets::DataGrid* paymentsGrid_ = nullptr;
     QPlainTextEdit* detail_ = nullptr;
     std::optional<Debt> debt_; // the debt the user selected
+    std::optional<Payment> payment_;
     double paid_ = 0;
 };
 

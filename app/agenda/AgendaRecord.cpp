@@ -111,12 +111,7 @@ std::optional<QDateTime> AgendaRecord::when() const {
 }
 
 QString formatHora(const QTime& time) {
-    int h = time.hour() % 12;
-    if (h == 0) h = 12;
-    return QStringLiteral("%1:%2 %3")
-        .arg(h, 2, 10, QLatin1Char('0'))
-        .arg(time.minute(), 2, 10, QLatin1Char('0'))
-        .arg(time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+    return time.toString(QStringLiteral("HH:mm"));
 }
 
 QString formatFechaHora(const QDate& date, const QTime& time) {
@@ -124,7 +119,8 @@ QString formatFechaHora(const QDate& date, const QTime& time) {
 }
 
 std::optional<QTime> parseHora(const QString& text) {
-    // "hh:nn am" (hour 1-12), with optional seconds, blanks and points ("02:05 p.m.").
+    // "22:29" (hour 0-23), as the agenda writes it; "10:29 pm" (hour 1-12), as agenda files and
+    // tables written before kept it; seconds, blanks and points ("02:05 p.m.") are let pass.
     const QString t = text.trimmed().toLower();
     int i = 0;
     auto number = [&t, &i](int maxDigits) {
@@ -137,7 +133,7 @@ std::optional<QTime> parseHora(const QString& text) {
         return n == 0 ? -1 : v;
     };
     int h = number(2);
-    if (h < 1 || h > 12 || i >= t.size() || t.at(i) != QLatin1Char(':')) return std::nullopt;
+    if (h < 0 || i >= t.size() || t.at(i) != QLatin1Char(':')) return std::nullopt;
     ++i;
     const int start = i;
     const int min = number(2);
@@ -150,8 +146,12 @@ std::optional<QTime> parseHora(const QString& text) {
     }
     QString rest = t.mid(i);
     rest.remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
-    if (rest != QLatin1String("am") && rest != QLatin1String("pm")) return std::nullopt;
-    h = h % 12 + (rest == QLatin1String("pm") ? 12 : 0);
+    if (rest == QLatin1String("am") || rest == QLatin1String("pm")) {
+        if (h < 1 || h > 12) return std::nullopt;
+        h = h % 12 + (rest == QLatin1String("pm") ? 12 : 0);
+    } else if (!rest.isEmpty()) {
+        return std::nullopt;
+    }
     const QTime time(h, min, sec);
     if (!time.isValid()) return std::nullopt;
     return time;

@@ -5,8 +5,9 @@
 //   0-19 FechaHora  20-20 Flag  21-270 Nota  271-320 Tipo  321-335 ForeColor  336-350 BackColor
 //   351-355 X  356-360 Y  361-363 Size  364 Sound  365-372 Id  373-380 AutoId
 //
-// Dates are always written as "dd/MM/yyyy hh:mm am" (hour 01-12), whatever the desktop's locale,
-// so a file written under one locale reads the same under another.
+// Dates are always written as "dd/MM/yyyy HH:mm" (hour 00-23, as the user typed it), whatever the
+// desktop's locale, so a file written under one locale reads the same under another; a record of
+// an older file, "dd/MM/yyyy hh:mm am" (hour 01-12), reads as the same moment.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -20,7 +21,7 @@ inline constexpr int kRecordLength = 381;
 inline constexpr qint64 kDefaultNoteColor = 12579839;
 
 struct AgendaRecord {
-    QString FechaHora; // "03/12/2009 02:05 pm"
+    QString FechaHora; // "03/12/2009 14:05" ("03/12/2009 02:05 pm" in older files)
     QString Flag;      // "0" pending, "1" shown
     QString Nota;
     QString Tipo;
@@ -50,10 +51,11 @@ struct AgendaRecord {
     bool operator==(const AgendaRecord&) const = default;
 };
 
-// "03/12/2009 02:05 pm": the stored form of a date and time.
+// "03/12/2009 14:05": the stored form of a date and time.
 [[nodiscard]] QString formatFechaHora(const QDate& date, const QTime& time);
-// The time as the table keeps it: "hh:nn am/pm".
+// The time as the file and the table keep it: "14:05", on 24 hours.
 [[nodiscard]] QString formatHora(const QTime& time);
+// Both read the 24-hour form and the "02:05 pm" of older files.
 [[nodiscard]] std::optional<QDateTime> parseFechaHora(const QString& text);
 [[nodiscard]] std::optional<QTime> parseHora(const QString& text);
 

@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,13 +31,92 @@ QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// What the system reported, in the user's words: the system's own text is in English.
 QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("el disco está lleno");
+    case EROFS:
+        return QStringLiteral("el disco o la carpeta de datos es de solo lectura");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("el sistema no da permiso para hacerlo en la carpeta de datos");
+    case EEXIST:
+        return QStringLiteral("ya hay un archivo o una carpeta con ese nombre");
+    case EISDIR:
+        return QStringLiteral("es una carpeta");
+    case ENOTDIR:
+        return QStringLiteral("una parte del camino a la carpeta de datos no es una carpeta");
+    case ENOENT:
+        return QStringLiteral("la carpeta de datos no existe");
+    case EIO:
+        return QStringLiteral("el disco dio un error al leer o escribir");
+    case EFBIG:
+        return QStringLiteral("el archivo es más grande de lo que el disco admite");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("hay demasiados archivos abiertos");
+    case ENAMETOOLONG:
+        return QStringLiteral("el nombre de la carpeta de datos es demasiado largo");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("el archivo está en uso");
+    case ENOMEM:
+        return QStringLiteral("no hay memoria suficiente");
+    default:
+        return QStringLiteral("el sistema informó el error número %1").arg(error);
+    }
 }
 
 StoreResult fileError(const QString& what, const QString& path, int error) {
-    return StoreResult::failure(QStringLiteral("No se pudo %1 el archivo de la agenda (%2): %3")
-                                    .arg(what, native(path), systemError(error)));
+    // A step that writes leaves the agenda as it was: the file is replaced only once written whole.
+    const bool writing = what != QLatin1String("leer");
+    return StoreResult::failure(
+        QStringLiteral("No se pudo %1 el archivo de la agenda (%2): %3.%4")
+            .arg(what, native(path), systemError(error),
+                 writing ? QStringLiteral(" La agenda quedó como estaba.") : QString()));
+}
+
+// The agenda writes its file anew under the name "Temporal.tmp" beside it: something it cannot
+// remove standing there (a folder someone made, a file of another user) stops every write.
+StoreResult temporaryInTheWay(const QString& tempPath) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(tempPath).constData(), &st) != 0) return {};
+    const QString folder = native(QFileInfo(tempPath).absolutePath());
+    return StoreResult::failure(
+        S_ISDIR(st.st_mode)
+            ? QStringLiteral(
+                  "La agenda no pudo guardar: en la carpeta de datos (%1) hay una carpeta llamada "
+                  "\"Temporal.tmp\", el nombre con que la agenda escribe su archivo. Cámbiele el nombre "
+                  "o muévala a otro lugar; la agenda quedó como estaba.")
+                  .arg(folder)
+            : QStringLiteral(
+                  "La agenda no pudo guardar: en la carpeta de datos (%1) hay un archivo llamado "
+                  "\"Temporal.tmp\" que la agenda no puede reemplazar (el nombre con que escribe su "
+                  "archivo). Cámbiele el nombre o muévalo a otro lugar; la agenda quedó como estaba.")
+                  .arg(folder));
+}
+
+// A write of the agenda that failed: what stood in the way, or what the system reported.
+StoreResult writeFailure(const QString& path, const QString& tempPath, int error) {
+    if (error == EEXIST || error == EISDIR || error == EPERM || error == EACCES)
+        if (StoreResult inTheWay = temporaryInTheWay(tempPath); !inTheWay) return inTheWay;
+    return fileError(QStringLiteral("escribir"), path, error);
+}
+
+// Whether the folder takes a new file: 0, or what the system reported when one byte was written
+// and flushed (a read-only folder or disk refuses the file, a full disk the byte).
+int writeProbe(const QString& folder) {
+    const QByteArray name =
+        QFile::encodeName(QDir(folder).filePath(QStringLiteral(".agenda-prueba-%1").arg(::getpid())));
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    int error = 0;
+    if (::write(fd, "x", 1) != 1 || ::fsync(fd) != 0) error = errno != 0 ? errno : EIO;
+    ::close(fd);
+    (void)::unlink(name.constData());
+    return error;
 }
 
 StoreResult linkRefused(const QString& path) {
@@ -180,19 +259,59 @@ StoreResult AgendaStore::open() {
     if (!lock_) {
         lock_ = std::make_unique<QLockFile>(filePath() + QStringLiteral(".lck"));
         lock_->setStaleLockTime(0); // held for the whole run; a dead holder's lock is taken over
-        readOnly_ = !lock_->tryLock(0);
+        takeLock();
+        if (!writeProblem_.isEmpty()) warnings_ << writeProblem_;
     }
     const QString path = filePath();
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
         if (errno != ENOENT) return fileError(QStringLiteral("leer"), path, errno);
-        if (!readOnly_ && !data::privatefiles::createIfMissing(path))
+        // A folder that takes no file lists no task until it does.
+        if (!readOnly_ && writeProblem_.isEmpty() && !data::privatefiles::createIfMissing(path))
             return fileError(QStringLiteral("crear"), path, errno);
     }
     return reload();
 }
 
+// The lock is taken by the first copy of the program for its whole run. When it cannot be taken,
+// the folder says why: a folder that takes a new file is locked by another copy, and this one only
+// reads; one that takes none (read-only, a full disk) is told for what it is, and the lock is tried
+// again before each write.
+void AgendaStore::takeLock() {
+    if (lock_->tryLock(0)) {
+        writeProblem_.clear();
+        return;
+    }
+    const QString folder = native(QFileInfo(filePath()).absolutePath());
+    if (const int error = writeProbe(folder_); error != 0) {
+        const QString until =
+            QStringLiteral("La agenda se muestra, pero no se podrán colocar, cambiar ni borrar "
+                           "tareas, ni marcar las notas ya mostradas, hasta que %1.");
+        writeProblem_ =
+            error == ENOSPC || error == EDQUOT
+                ? QStringLiteral("El disco de la carpeta de datos (%1) está lleno. ").arg(folder) +
+                      until.arg(QStringLiteral("se libere espacio en él"))
+            : error == EROFS || error == EACCES || error == EPERM
+                ? QStringLiteral("La carpeta de datos (%1) no admite escritura: %2. ")
+                          .arg(folder, systemError(error)) +
+                      until.arg(QStringLiteral("se pueda escribir en ella"))
+                : QStringLiteral("No se puede escribir en la carpeta de datos (%1): %2. ")
+                          .arg(folder, systemError(error)) +
+                      until.arg(QStringLiteral("se pueda escribir en ella"));
+        return;
+    }
+    if (lock_->error() == QLockFile::LockFailedError) {
+        readOnly_ = true;
+        return;
+    }
+    writeProblem_ =
+        QStringLiteral("No se pudo tomar el archivo de bloqueo de la agenda (%1.lck) aunque la carpeta "
+                       "de datos admite escritura; se lo intentará de nuevo al guardar.")
+            .arg(native(filePath()));
+}
+
 StoreResult AgendaStore::reload() {
+    ++reads_;
     records_.clear();
     when_.clear();
     fileIndex_.clear();
@@ -295,8 +414,25 @@ int AgendaStore::findByKey(qint64 autoId) const {
     return 0;
 }
 
-StoreResult AgendaStore::refuseWhenReadOnly() const {
+int AgendaStore::find(const AgendaRecord& task) const {
+    if (const qint64 key = task.autoId(); key > 0) return findByKey(key);
+    AgendaRecord pending = task;
+    pending.Flag = QStringLiteral("0");
+    const QByteArray wanted = pending.encode();
+    for (int i = 0; i < records_.size(); ++i) {
+        if (records_[i].autoId() > 0) continue;
+        AgendaRecord other = records_[i];
+        other.Flag = QStringLiteral("0");
+        if (other.encode() == wanted) return i + 1;
+    }
+    return 0;
+}
+
+StoreResult AgendaStore::refuseWhenReadOnly() {
     if (!loadFailure_.isEmpty()) return StoreResult::failure(loadFailure_);
+    // A folder that took no file at the open may take one now (space was freed): the lock is
+    // taken then, unless another copy took it meanwhile. Otherwise the write itself says why.
+    if (!readOnly_ && lock_ && !lock_->isLocked()) takeLock();
     if (!readOnly_) return {};
     return StoreResult::failure(QStringLiteral("La agenda está abierta en otra copia del programa: aquí solo "
                                                "puede consultarse. Cierre la otra copia para modificarla."));
@@ -341,12 +477,12 @@ StoreResult AgendaStore::replaceWhole(const QByteArray& contents) {
     if (!writeTemporary(tempPath, contents)) {
         const int error = errno;
         (void)::unlink(QFile::encodeName(tempPath).constData());
-        return fileError(QStringLiteral("escribir"), path, error);
+        return writeFailure(path, tempPath, error);
     }
     if (!replaceFile(tempPath, path)) {
         const int error = errno;
         (void)::unlink(QFile::encodeName(tempPath).constData());
-        return fileError(QStringLiteral("escribir"), path, error);
+        return writeFailure(path, tempPath, error);
     }
     syncFolder(folder_);
     return {};
@@ -402,33 +538,38 @@ StoreResult AgendaStore::update(qint64 autoId, int fallbackNumber, const TaskInp
     if (n == 0 && autoId <= 0) n = fallbackNumber;
     if (n < 1 || n > records_.size())
         return StoreResult::failure(
-            QStringLiteral("La tarea que se estaba editando ya no está en la agenda."));
+            QStringLiteral("La tarea que se estaba editando ya no está en la agenda: otro "
+                           "usuario o programa la quitó. No se guardó nada."));
     AgendaRecord rec = fill(task);
     rec.Id = records_[n - 1].Id;
     rec.AutoId = records_[n - 1].AutoId;
-    if (env_ && autoId > 0) {
-        data::Recordset& rs = env_->rsagenda();
-        if (auto r =
-                data::ReopenRecordset(rs, QStringLiteral("select * from agenda where autoid = ?"), {autoId});
-            !r.ok())
-            return StoreResult::failure(r.message());
-        if (rs.recordCount() > 0) {
-            for (const auto& [name, value] : {std::pair<const char*, QVariant>{"Nota", task.nota},
-                                              {"fecha", task.fecha},
-                                              {"hora", formatHora(task.hora)},
-                                              {"tipo", task.tipo}})
-                if (auto r = rs.setValue(QString::fromLatin1(name), value); !r.ok()) {
-                    rs.cancelUpdate();
-                    return StoreResult::failure(QStringLiteral("No se pudo actualizar la tarea: ") +
-                                                r.message());
-                }
-            if (auto r = rs.update(); !r.ok()) {
-                rs.cancelUpdate();
-                return StoreResult::failure(QStringLiteral("No se pudo actualizar la tarea: ") + r.message());
-            }
+    if (!env_ || autoId <= 0) {
+        if (auto r = writeAt(fileIndex_[n - 1], rec); !r) return r;
+    } else {
+        // The row changes in a transaction committed only once the file has been replaced: a write
+        // of the file that fails (a full disk) leaves the row as it was, as the file is.
+        StoreResult written;
+        bool replaced = false;
+        const data::DbResult r = env_->transaction([&]() -> data::DbResult {
+            if (auto u = env_->execute(
+                    QStringLiteral(
+                        "update agenda set Nota = ?, fecha = ?, hora = ?, tipo = ? where autoid = ?"),
+                    {task.nota, task.fecha, formatHora(task.hora), task.tipo, autoId});
+                !u.ok())
+                return u;
+            written = writeAt(fileIndex_[n - 1], rec);
+            replaced = written.ok;
+            return written ? data::DbResult{} : data::DbResult::failure(written.message);
+        });
+        (void)data::ReopenRecordset(env_->rsagenda(), QStringLiteral("select * from agenda"));
+        if (!written) return written;
+        if (!r.ok()) {
+            // The file was replaced but the row could not change (the commit failed): the record as
+            // it was goes back, so that both still hold the same task.
+            if (replaced) (void)writeAt(fileIndex_[n - 1], records_[n - 1]);
+            return StoreResult::failure(QStringLiteral("No se pudo actualizar la tarea: ") + r.message());
         }
     }
-    if (auto r = writeAt(fileIndex_[n - 1], rec); !r) return r;
     records_[n - 1] = rec;
     when_[n - 1] = QDateTime(task.fecha, QTime(task.hora.hour(), task.hora.minute()));
     recomputeNextDue();
@@ -482,7 +623,7 @@ StoreResult AgendaStore::remove(int n) {
     if (!writeTemporary(tempPath, kept)) {
         const int error = errno;
         (void)::unlink(QFile::encodeName(tempPath).constData());
-        return fileError(QStringLiteral("escribir"), tempPath, error);
+        return writeFailure(path, tempPath, error);
     }
     QString replaceFailure;
     const auto replace = [&] {

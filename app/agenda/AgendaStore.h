@@ -81,6 +81,13 @@ public:
     [[nodiscard]] const QVector<AgendaRecord>& records() const { return records_; }
     // The record number of the task whose table key is autoId; 0 when none.
     [[nodiscard]] int findByKey(qint64 autoId) const;
+    // The record number of that task as the file holds it now, wherever adds and deletes moved it:
+    // by its table key, or, for a task that has none, by its contents (its shown mark aside); 0
+    // when the agenda no longer has it.
+    [[nodiscard]] int find(const AgendaRecord& task) const;
+    // How many times the records were read from the file: another copy's change read at an alarm
+    // tick counts, so that a window listing them knows to list them again.
+    [[nodiscard]] int reads() const { return reads_; }
     [[nodiscard]] bool readOnly() const { return readOnly_; }
 
     // Adds the task: the table row first (for its key), then the record at the end of the file.
@@ -115,7 +122,8 @@ private:
     StoreResult reload();
     StoreResult writeAt(int n, const AgendaRecord& r);
     StoreResult replaceWhole(const QByteArray& contents);
-    StoreResult refuseWhenReadOnly() const;
+    StoreResult refuseWhenReadOnly();
+    void takeLock();
     void noteFileState();
     [[nodiscard]] bool fileChanged() const;
     void recomputeNextDue();
@@ -125,7 +133,8 @@ private:
     QString folder_;
     data::DataEnvironment* env_;
     std::unique_ptr<QLockFile> lock_;
-    bool readOnly_ = false;
+    bool readOnly_ = false; // another copy holds the lock: this one only reads
+    QString writeProblem_;  // why the folder took no file when the lock was tried (empty: it did)
     QVector<AgendaRecord> records_;
     QVector<QDateTime> when_; // each record's date and time, read once
     QVector<int> fileIndex_;  // record number in the file of each readable record
@@ -144,6 +153,7 @@ private:
     // Records marked shown in memory whose mark could not be written (as their shown bytes).
     QSet<QByteArray> shownUnsaved_;
     std::optional<QDateTime> nextDue_;
+    int reads_ = 0;
 };
 
 // The due rule: pending (flag 0) and dated before now.

@@ -53,11 +53,16 @@ QColor fromOle(qint64 v) {
 
 const QStringList kTipos{QStringLiteral("Civil"), QStringLiteral("Laboral"), QStringLiteral("Procuracion")};
 
-// The table keeps each time as "hh:nn am/pm", whose text order is not the day's: a listing goes
-// by the half of the day, then the hour (12 counting as 0), then the minutes.
-const QString kInTimeOrder =
-    QStringLiteral(" order by fecha, substr(hora, 7, 2), case when substr(hora, 1, 2) = '12' then '00' else "
-                   "substr(hora, 1, 2) end, substr(hora, 4, 2)");
+// The table keeps each time as "14:05"; rows of an older file keep "02:05 pm". The listings show
+// and order both on 24 hours: the hour of an afternoon time of the older form gains twelve, and
+// "12:xx am" is the hour 00.
+const QString kHoraOn24Hours = QStringLiteral(
+    "(case when substr(hora, 7, 2) = 'pm' and substr(hora, 1, 2) <> '12' then "
+    "cast(cast(substr(hora, 1, 2) as integer) + 12 as varchar(2)) when substr(hora, 7, 2) = 'am' "
+    "and substr(hora, 1, 2) = '12' then '00' else substr(hora, 1, 2) end || substr(hora, 3, 3))");
+const QString kListing =
+    QStringLiteral("select autoid, id, Nota, fecha, %1 as hora, tipo from agenda where ").arg(kHoraOn24Hours);
+const QString kInTimeOrder = QStringLiteral(" order by fecha, %1").arg(kHoraOn24Hours);
 
 QString dateText(const QDate& d) {
     return d.toString(QStringLiteral("dd/MM/yyyy"));
@@ -156,8 +161,7 @@ AgendaWindow::AgendaWindow(QWidget* parent) : DesignedWindow(design(), parent) {
     // The design's font goes with the box: the placeholder picker read it.
     const QWidget* timePlaceholder = findChild<QWidget*>(QStringLiteral("DTPicker2"));
     const QFont timeFont = timePlaceholder ? timePlaceholder->font() : font();
-    // Times show as the Spanish interface shows them, "hh:mm" on 24 hours (the file and the table
-    // keep their own "hh:nn am/pm" form), and are typed as dates are.
+    // Times show, are typed and are kept as the Spanish interface writes them, "hh:mm" on 24 hours.
     time_ = replace<widgets::TimePicker>(QStringLiteral("DTPicker2"));
     time_->setFont(timeFont);
     combo1_ = replace<QComboBox>(QStringLiteral("Combo1"));
@@ -187,12 +191,10 @@ AgendaWindow::AgendaWindow(QWidget* parent) : DesignedWindow(design(), parent) {
     menuPopUp_ = new QMenu(this);
     menuPopUp_->setObjectName(QStringLiteral("MenuPopUP"));
     connect(menuPopUp_->addAction(QStringLiteral("Editar")), &QAction::triggered, this, [this] {
-        const QModelIndex i = list_->currentIndex();
-        if (i.isValid()) editFromList(i.row() + 1);
+        if (pickedTask_) editTask(*pickedTask_);
     });
     connect(menuPopUp_->addAction(QStringLiteral("Eliminar")), &QAction::triggered, this, [this] {
-        const QModelIndex i = list_->currentIndex();
-        if (i.isValid()) EliminarNota(i.row() + 1);
+        if (pickedTask_) removeTask(*pickedTask_);
     });
     menuSystray_ = new QMenu(this);
     menuSystray_->setObjectName(QStringLiteral("MenuSystray"));
@@ -367,7 +369,12 @@ void AgendaWindow::report(const StoreResult& r) {
 void AgendaWindow::LoadTaskList() {
     report(store_->open());
     showWarnings();
+    refreshList();
+}
+
+void AgendaWindow::refreshList() {
     model_->refresh();
+    listedReads_ = store_->reads();
 }
 
 TaskInput AgendaWindow::taskFromEditor() const {
@@ -395,8 +402,12 @@ void AgendaWindow::placeTask() {
         return;
     }
     const TaskInput task = taskFromEditor();
+    // An edited task is written back where the file holds it now: by its table key, or, without
+    // one, found by what it held when it was loaded.
+    const qint64 key = regedita.trimmed().toLongLong();
     const StoreResult r =
-        editing_ ? store_->update(regedita.trimmed().toLongLong(), currentRecord_, task) : store_->add(task);
+        editing_ ? store_->update(key, key > 0 ? currentRecord_ : store_->find(editedTask_), task)
+                 : store_->add(task);
     if (!r.ok) {
         report(r);
         return;
@@ -406,7 +417,7 @@ void AgendaWindow::placeTask() {
     if (auto* b = control<qkxp::XPButton>(QStringLiteral("ButtonColocar")))
         b->setCaption(QStringLiteral("Colocar Tarea"));
     showWarnings();
-    model_->refresh();
+    refreshList();
     CheckDueTasks();
 }
 
@@ -425,8 +436,9 @@ void AgendaWindow::loadIntoEditor(const AgendaRecord& r) {
     if (auto* b = control<qkxp::XPButton>(QStringLiteral("ButtonColocar")))
         b->setCaption(QStringLiteral("Actualizar"));
     editing_ = true;
+    editedTask_ = r;
     regedita = r.AutoId;
-    currentRecord_ = store_->findByKey(r.autoId());
+    currentRecord_ = store_->find(r);
     if (currentRecord_ == 0) currentRecord_ = int(r.number(r.Id));
 }
 
@@ -441,22 +453,54 @@ void AgendaWindow::Editar() {
 
 void AgendaWindow::EliminarNota(int position) {
     if (position < 1 || position > store_->count()) return;
-    report(store_->remove(position));
-    showWarnings();
-    model_->refresh();
+    removeTask(store_->record(position));
+}
+
+void AgendaWindow::tellGone(const AgendaRecord& task) {
+    const auto when = task.when();
+    (void)host::MessageBoxes::show(
+        QStringLiteral(
+            "La tarea del %1 (\"%2\") ya no está en la agenda: otro usuario o programa la quitó. No "
+            "se cambió nada.")
+            .arg(when ? when->toString(QStringLiteral("dd/MM/yyyy HH:mm")) : task.FechaHora.trimmed(),
+                 task.Nota.simplified().left(60)),
+        host::vbExclamation, QStringLiteral("Agenda"), this);
+}
+
+void AgendaWindow::editTask(const AgendaRecord& task) {
+    if (const int n = store_->find(task); n > 0) {
+        loadIntoEditor(store_->record(n));
+        return;
+    }
+    tellGone(task);
+    refreshList();
+}
+
+void AgendaWindow::removeTask(const AgendaRecord& task) {
+    if (const int n = store_->find(task); n > 0) {
+        report(store_->remove(n));
+        showWarnings();
+    } else {
+        tellGone(task);
+    }
+    refreshList();
 }
 
 void AgendaWindow::CheckDueTasks() {
+    if (checking_) return;
+    const QDateTime now = host::Clock::now();
+    // The file is read again when another copy changed it: the list shows it as it is now.
+    const bool mayBeDue = store_->mayBeDue(now);
+    if (store_->reads() != listedReads_) refreshList();
     // A second running copy only reads: the first one raises the notes.
-    if (store_->readOnly() || checking_) return;
+    if (store_->readOnly()) return;
     // A message box below runs its own event loop, whose timer ticks must not check again
     // before this check has marked what it showed.
     checking_ = true;
-    const QDateTime now = host::Clock::now();
     QStringList problems;
     QVector<int> shown;
     int waiting = 0;
-    if (store_->mayBeDue(now)) {
+    if (mayBeDue) {
         notes_.removeAll(nullptr);
         for (const int n : store_->due(now)) {
             // Tasks that wait are seen again every second: they cost a count, not a copy.
@@ -557,21 +601,20 @@ void AgendaWindow::printListing(const QString& sql, const QVariantList& params, 
 void AgendaWindow::printPeriod() {
     const QDate from = control<widgets::DatePicker>(QStringLiteral("DTPicker4"))->value();
     const QDate to = control<widgets::DatePicker>(QStringLiteral("DTPicker5"))->value();
-    printListing(QStringLiteral("select * from agenda where fecha >= ? and fecha <= ?") + kInTimeOrder,
-                 {from, to},
+    printListing(kListing + QStringLiteral("fecha >= ? and fecha <= ?") + kInTimeOrder, {from, to},
                  QStringLiteral("Tareas a realizar entre el periodo del ") + dateText(from) +
                      QStringLiteral(" y el ") + dateText(to));
 }
 
 void AgendaWindow::printToday() {
     const QDate today = host::Clock::today();
-    printListing(QStringLiteral("select * from agenda where fecha = ? and tipo = ?") + kInTimeOrder,
+    printListing(kListing + QStringLiteral("fecha = ? and tipo = ?") + kInTimeOrder,
                  {today, combo3_->currentText()}, QStringLiteral("Tareas del dia ") + dateText(today));
 }
 
 void AgendaWindow::printDay() {
     const QDate day = control<widgets::DatePicker>(QStringLiteral("DTPicker3"))->value();
-    printListing(QStringLiteral("select * from agenda where fecha = ? and tipo = ?") + kInTimeOrder,
+    printListing(kListing + QStringLiteral("fecha = ? and tipo = ?") + kInTimeOrder,
                  {day, combo3_->currentText()},
                  QStringLiteral("Tareas del dia ") + dateText(day) + QStringLiteral(" del tipo ") +
                      combo3_->currentText());
@@ -582,8 +625,9 @@ bool AgendaWindow::eventFilter(QObject* watched, QEvent* event) {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() == Qt::RightButton) {
             const QModelIndex i = list_->indexAt(e->position().toPoint());
-            if (i.isValid()) {
+            if (i.isValid() && i.row() < store_->count()) {
                 list_->setCurrentIndex(i);
+                pickedTask_ = store_->record(i.row() + 1);
                 menuPopUp_->popup(e->globalPosition().toPoint());
             }
             return true;

@@ -130,6 +130,13 @@ private:
     void chooseColor(bool noteColour);
     [[nodiscard]] TaskInput taskFromEditor() const;
     void loadIntoEditor(const AgendaRecord& r);
+    // The list's "Editar" and "Eliminar" act on the task the user right-clicked, found again in the
+    // file as it stands then (another copy's change may have moved it or taken it away).
+    void editTask(const AgendaRecord& task);
+    void removeTask(const AgendaRecord& task);
+    void tellGone(const AgendaRecord& task);
+    // Lists the file's tasks as the store holds them now.
+    void refreshList();
     void report(const StoreResult& r);
     void showWarnings();
     // What the alarm has to say, told without taking the keyboard.
@@ -152,6 +159,9 @@ private:
     QImage background_;
     int currentRecord_ = 0;
     bool editing_ = false;
+    std::optional<AgendaRecord> pickedTask_; // the entry right-clicked, for the list's menu
+    AgendaRecord editedTask_;                // the task in the editor, as it was loaded
+    int listedReads_ = -1;                   // the store's reads() that the list shows
     // The date and time the agenda last put in the entry, and whether it was closed since.
     QDateTime entryPut_;
     bool closedSinceEntry_ = false;

@@ -1,5 +1,7 @@
 #include "CaseFolderQueries.h"
 
+#include "host/Locale.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -47,8 +49,11 @@ std::optional<QString> groupedDigits(const QString& t) {
     return digits;
 }
 
-// A number search's text: a number written with its groups apart is searched as its digits.
+// A number search's text: a number as the program reads it ("Nº 5.001") is searched as its digits,
+// and so is one still being typed in groups ("1.2", on the way to "1.234").
 QString searchedNumber(const QString& typed) {
+    if (const host::NumberReading read = host::readNumber(typed, host::NumberKind::CaseFile); read.value())
+        return read.number;
     return groupedDigits(typed.trimmed()).value_or(typed);
 }
 
@@ -74,14 +79,8 @@ std::optional<qint64> clientNumber(const QString& clienteActual) {
 }
 
 std::optional<qint64> readNumber(const QString& typed) {
-    const QString t = typed.trimmed();
-    if (t.isEmpty()) return 0;
-    const std::optional<QString> digits = groupedDigits(t);
-    if (!digits) return std::nullopt;
-    bool ok = false;
-    const qint64 n = digits->toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return n;
+    if (typed.trimmed().isEmpty()) return 0;
+    return host::readNumber(typed, host::NumberKind::CaseFile).value();
 }
 
 Query noticesOfCase(Kind kind, qint64 client, qint64 caseId) {

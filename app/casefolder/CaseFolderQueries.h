@@ -34,8 +34,8 @@ struct KindColumns {
 // text is not a whole number.
 [[nodiscard]] std::optional<qint64> clientNumber(const QString& clienteActual);
 
-// A notice number as the user writes it: digits, perhaps in groups apart by points or spaces
-// ("12.345" is 12345); empty text is 0. nullopt for anything else, which is refused, never cut.
+// A notice number as the user writes it, read by the program's reader of numbers (host::readNumber):
+// "12.345" and "Nº 12.345" are 12345; empty text is 0. nullopt for what it refuses, never cut.
 [[nodiscard]] std::optional<qint64> readNumber(const QString& typed);
 
 // The notices of one case of one client.

@@ -3,6 +3,7 @@
 #include "XPButton.h"
 #include "XPText.h"
 #include "context/Context.h"
+#include "courts/CourtNames.h"
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
 #include "forms/Modules.h"
@@ -85,7 +86,7 @@ const KindControls kControls[] = {
      "NºCedula",
      5,
      "rsceddula",
-     "Esta por modificar una cedula.¿Continua?",
+     "Esta por modificar la cedula Nº %1.¿Continua?",
      "la cédula",
      "XPText9",
      "XPButton10",
@@ -106,7 +107,7 @@ const KindControls kControls[] = {
      "NºMandamiento",
      5,
      "rsmandamiento",
-     "Esta por modificar un Mandamiento.¿Continua?",
+     "Esta por modificar el Mandamiento Nº %1.¿Continua?",
      "el mandamiento",
      "XPText10",
      "XPButton11",
@@ -127,7 +128,7 @@ const KindControls kControls[] = {
      "NºOficio",
      6,
      "rsoficio",
-     "Esta por modificar un Oficio.¿Continua?",
+     "Esta por modificar el Oficio Nº %1.¿Continua?",
      "el oficio",
      "XPText11",
      "XPButton12",
@@ -574,6 +575,7 @@ void CaseFolderWindow::fillNoticePanel(Kind kind, data::Recordset& rs) {
     if (auto* notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes)))
         notes->setText(text(rs.value(QStringLiteral("notas"))));
     shownKey_[std::size_t(kind)] = rs.currentKey();
+    shownRow_[std::size_t(kind)] = rs.currentRowAsRead();
     modeOf(kind) = 2;
 }
 
@@ -590,6 +592,7 @@ void CaseFolderWindow::clearNoticePanel(Kind kind) {
     if (auto* notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes)))
         notes->setText(QString());
     shownKey_[std::size_t(kind)].reset();
+    shownRow_[std::size_t(kind)] = {};
 }
 
 void CaseFolderWindow::newNotice(Kind kind) {
@@ -602,6 +605,7 @@ void CaseFolderWindow::newNotice(Kind kind) {
         box->setText(context().NumExpedienteActual);
     modeOf(kind) = 1;
     shownKey_[std::size_t(kind)].reset();
+    shownRow_[std::size_t(kind)] = {};
     const QDate today = host::Clock::today();
     for (const char* name : k.dates)
         if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(name))) picker->setValue(today);
@@ -623,12 +627,12 @@ std::optional<qint64> CaseFolderWindow::clientOfCase(qint64 caseId) const {
 std::optional<CaseFolderWindow::CourtFound> CaseFolderWindow::courtNamed(const QString& court) {
     auto* env = environment();
     if (!env) return std::nullopt;
-    data::Recordset& rs = env->rsjuzgado2();
-    if (!data::ReopenRecordset(rs, QStringLiteral("select * from jusgado where juzgado = ?"), {court}).ok() ||
-        rs.recordCount() == 0)
+    // The court the user picked from the list, never the one of every court in another letter case.
+    courtnames::PickedCourt picked;
+    if (!courtnames::pickedCourt(*env, court, &picked).ok() ||
+        picked.kind != courtnames::PickedCourt::Kind::Court)
         return std::nullopt;
-    return CourtFound{rs.value(QStringLiteral("juzgado")).toString(),
-                      rs.recordCount() == 1 ? rs.value(QStringLiteral("deptoid")).toLongLong() : 0};
+    return CourtFound{picked.name, picked.department};
 }
 
 void CaseFolderWindow::saveNotice(Kind kind) {
@@ -651,9 +655,7 @@ void CaseFolderWindow::saveNotice(Kind kind) {
     const QString numberText = control<qkxp::XPText>(QString::fromLatin1(k.numberBox))->text().trimmed();
     const std::optional<qint64> number = casefolder::readNumber(numberText);
     if (!number) {
-        say(QStringLiteral("El número \"%1\" no es válido: escriba sólo cifras, agrupadas o no con puntos "
-                           "(12345 o 12.345).")
-                .arg(numberText),
+        say(QStringLiteral("El número: ") + host::readNumber(numberText, host::NumberKind::CaseFile).problem,
             host::vbCritical);
         return;
     }
@@ -709,24 +711,27 @@ void CaseFolderWindow::saveNotice(Kind kind) {
             if (!data::ReopenRecordset(*rs, q.sql, q.params).ok()) return;
         }
     } else {
-        // The row the panel shows, found again however the shared list moved since; asked only then.
+        // The row the panel shows, found again by its key however the shared list moved since; the
+        // question names it as the file holds it.
         static const char* const gone[] = {
-            "La cédula elegida ya no está en la lista (la lista cambió desde que la eligió). Vuelva a "
-            "elegirla "
-            "antes de guardar.",
-            "El mandamiento elegido ya no está en la lista (la lista cambió desde que lo eligió). Vuelva a "
-            "elegirlo antes de guardar.",
-            "El oficio elegido ya no está en la lista (la lista cambió desde que lo eligió). Vuelva a "
-            "elegirlo "
-            "antes de guardar."};
-        const std::optional<qint64> key = shownKey_[std::size_t(kind)];
-        if (!key || !(rs->currentKey() == key || rs->moveToKey(*key))) {
+            "La cédula que muestra el panel ya no existe en la base: otro usuario pudo haberla eliminado. "
+            "No se guardó nada.",
+            "El mandamiento que muestra el panel ya no existe en la base: otro usuario pudo haberlo "
+            "eliminado. No se guardó nada.",
+            "El oficio que muestra el panel ya no existe en la base: otro usuario pudo haberlo eliminado. No "
+            "se guardó nada."};
+        if (!standOnShownNotice(kind)) {
             say(QString::fromUtf8(gone[int(kind)]), host::vbCritical);
             return;
         }
-        if (host::MessageBoxes::show(QString::fromUtf8(k.confirmation), host::vbYesNo, kModificacion, this) !=
-            host::vbYes)
+        const QString question = QString::fromUtf8(k.confirmation)
+                                     .arg(rs->value(QString::fromLatin1(cols.numberColumn)).toString());
+        if (host::MessageBoxes::show(question, host::vbYesNo, kModificacion, this) != host::vbYes) return;
+        // The question waited for the user: the notice is found again before it is written.
+        if (!standOnShownNotice(kind)) {
+            say(QString::fromUtf8(gone[int(kind)]), host::vbCritical);
             return;
+        }
     }
 
     auto* env = environment();
@@ -751,7 +756,9 @@ void CaseFolderWindow::saveNotice(Kind kind) {
         }
         for (const auto& [column, value] : values)
             if (auto r = rs->setValue(column, value); !r.ok()) return r;
-        return rs->update();
+        // A change writes what the user changed since the notice was picked: a field another copy
+        // of the program stored meanwhile keeps its value.
+        return mode == 1 ? rs->update() : rs->update(shownRow_[std::size_t(kind)]);
     });
     if (!written.ok()) {
         if (rs->isEditing()) rs->cancelUpdate();
@@ -760,9 +767,35 @@ void CaseFolderWindow::saveNotice(Kind kind) {
             host::vbCritical);
         return;
     }
+    // The panel shows the notice as the file now holds it.
+    if (mode == 2 && rs->rereadCurrentRow().ok()) fillNoticePanel(kind, *rs);
     shownKey_[std::size_t(kind)] = rs->currentKey();
+    shownRow_[std::size_t(kind)] = rs->currentRowAsRead();
     mode = 2;
     refreshHighlights();
+}
+
+bool CaseFolderWindow::standOnShownNotice(Kind kind) {
+    data::Recordset* rs = recordsetOf(kind);
+    auto* env = environment();
+    const std::optional<qint64> key = shownKey_[std::size_t(kind)];
+    if (!rs || !env || !key) return false;
+    // Oficios have a number of their own; cédulas and mandamientos are found by their row id.
+    const QString table = QString::fromLatin1(casefolder::columnsOf(kind).table);
+    const QString keyColumn = kind == Kind::Oficio ? QStringLiteral("autoofi") : QStringLiteral("rowid");
+    QVariant stored;
+    if (!env->queryValue(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, keyColumn), {*key},
+                         &stored)
+             .ok() ||
+        stored.toInt() == 0)
+        return false;
+    if (rs->isOpen() && (rs->currentKey() == key || rs->moveToKey(*key))) return true;
+    if (!data::ReopenRecordset(*rs, QStringLiteral("select * from %1 where %2 = ?").arg(table, keyColumn),
+                               {*key})
+             .ok())
+        return false;
+    bindNoticeGrid(kind, true);
+    return rs->moveToKey(*key);
 }
 
 void CaseFolderWindow::openWriting(Kind panel) {

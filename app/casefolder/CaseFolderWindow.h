@@ -6,6 +6,7 @@
 // the listings, the searches by number and the court round.
 
 #include "CaseFolderQueries.h"
+#include "data/Recordset.h"
 #include "forms/DesignedWindow.h"
 
 #include <QPointer>
@@ -15,9 +16,6 @@
 
 class QAbstractItemModel;
 
-namespace data {
-class Recordset;
-}
 namespace report {
 class ReportLayout;
 }
@@ -98,6 +96,9 @@ private:
     void clearNoticePanel(Kind kind);
     // The case a writing goes to: the one of the notice the panel shows, else the folder's own.
     void makeNoticeCaseCurrent(Kind kind);
+    // Puts the kind's recordset on the notice its panel shows, found by its key in the list, or read
+    // again alone when another list left it out; false when that notice is gone from the file.
+    [[nodiscard]] bool standOnShownNotice(Kind kind);
     [[nodiscard]] bool stampFirmHeader(report::ReportLayout& layout, const QString& section);
 
     // The grids highlight only the row whose record the window shows (the notice in its panel,
@@ -129,6 +130,8 @@ private:
     bool closePending_ = false;
     // The row each notice panel shows, by its key, so that "Guardar" writes that very row.
     std::array<std::optional<qint64>, 3> shownKey_{};
+    // Each panel's notice as it showed it: a save writes what the user changed since.
+    std::array<data::RowAsRead, 3> shownRow_{};
     // The writing the viewer shows, and the case whose notices the grids list.
     std::optional<qint64> shownWriting_;
     std::optional<qint64> listedCase_;

@@ -1,6 +1,8 @@
 #include "ClientStore.h"
 
+#include "courts/CourtNames.h"
 #include "data/PrivateFiles.h"
+#include "host/Locale.h"
 #include "wordproc/Cp1252.h"
 
 #include <QDir>
@@ -74,33 +76,13 @@ Query surnameAndNameSearch(const QString& surname, const QString& name) {
 }
 
 DocumentReading readDocument(const QString& typed) {
-    const QString t = typed.trimmed();
-    // The kind of document, its letters with or without points, then perhaps "Nº" and a colon.
-    static const QRegularExpression named(
-        QStringLiteral(
-            "^(D\\.?\\s?N\\.?\\s?I|L\\.?\\s?E|L\\.?\\s?C|C\\.?\\s?U\\.?\\s?I\\.?\\s?[TL]|C\\.?\\s?I)\\.?"
-            "\\s*(?:(?:N\\s?[º°oO]|Nro|N[úu]m(?:ero)?)\\.?\\s*)?[:\\-]?\\s*([0-9].*)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString kind;
-    QString number = t;
-    if (const auto m = named.match(t); m.hasMatch() && isWholeNumber(m.captured(2))) {
-        for (const QChar ch : m.captured(1))
-            if (ch.isLetter()) kind += ch.toUpper();
-        number = m.captured(2);
-    }
-    if (!isWholeNumber(number)) return {t, {}};
-    QString digits;
-    digits.reserve(number.size());
-    for (const QChar ch : number)
-        if (ch.isDigit()) digits += ch;
-    qsizetype zeros = 0;
-    while (zeros < digits.size() - 1 && digits.at(zeros) == QLatin1Char('0'))
-        ++zeros;
-    return {digits.mid(zeros), kind};
+    const host::NumberReading read = host::readNumber(typed, host::NumberKind::Document);
+    return {read.number, read.kind, read.problem};
 }
 
 QString clientNumberOf(const QString& typed) {
-    return readDocument(typed).number;
+    const DocumentReading read = readDocument(typed);
+    return read.problem.isEmpty() ? read.number : typed.trimmed();
 }
 
 QString documentTooLong(const QString& typed) {
@@ -259,13 +241,11 @@ data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& numb
 }
 
 data::DbResult courtNamed(data::DataEnvironment& env, const QString& court, CourtFound* out) {
-    data::Recordset& rs = env.rsjuzgado2();
     *out = {};
-    auto r = data::ReopenRecordset(rs, QStringLiteral("select * from jusgado where juzgado = ?"), {court});
-    if (!r.ok()) return r;
-    if (rs.recordCount() == 0) return {};
-    *out = {true, rs.value(QStringLiteral("juzgado")).toString(),
-            rs.recordCount() == 1 ? rs.value(QStringLiteral("deptoid")).toLongLong() : 0};
+    // The court the user picked from the list, never the one of every court in another letter case.
+    courtnames::PickedCourt picked;
+    if (auto r = courtnames::pickedCourt(env, court, &picked); !r.ok()) return r;
+    if (picked.kind == courtnames::PickedCourt::Kind::Court) *out = {true, picked.name, picked.department};
     return {};
 }
 

@@ -59,19 +59,20 @@ struct ClientDependants {
 // client's writings are stored legal documents: they stay, reachable through the period search.
 [[nodiscard]] data::DbResult deleteClientDependants(data::DataEnvironment& env, qint64 clientId);
 
-// What a typed document number stands for. People write a DNI, CUIT or CUIL in many ways: digit
-// groups apart by points, commas, dashes or spaces ("30.111.222", "777 001", "20-30111222-3"), with
-// the document's kind before it ("DNI 30.111.222", "D.N.I. Nº 30111222", "CUIT: 20-30111222-3").
-// All of them are the one number their digits make, without leading zeros ("0777001" is 777001:
-// an identity document number has no leading zeros of its own); the kind, when written, is kept
-// apart. A document that is not a number (a passport's letters) is kept as typed, without the
-// spaces around it.
+// What a typed document number stands for, read by the program's one reader of numbers
+// (host::readNumber): digit groups apart by points, commas, dashes or spaces, the document's kind
+// before it ("DNI 30.111.222", "CUIT: 20-30111222-3"), a point at the end, are the one number its
+// digits make, without leading zeros; the kind, when written, is kept apart. A document that is not
+// a number (a passport's letters) is kept as typed. What stays ambiguous ("30111222/1") or holds no
+// digit is refused: `problem` says why.
 struct DocumentReading {
-    QString number; // what is stored as the document number and the client number
-    QString kind;   // "DNI", "CUIT" … when the typing named it; else empty
+    QString number;  // what is stored as the document number and the client number
+    QString kind;    // "DNI", "CUIT" … when the typing named it; else empty
+    QString problem; // the refusal, with an example the box takes; empty when read
 };
 [[nodiscard]] DocumentReading readDocument(const QString& typed);
-[[nodiscard]] QString clientNumberOf(const QString& typed); // readDocument(typed).number
+// readDocument(typed).number; the typed text itself when it was refused.
+[[nodiscard]] QString clientNumberOf(const QString& typed);
 
 // The most characters a stored document number holds: an eleven-digit CUIT and a passport's
 // letters fit with room to spare; longer typing is no document and is refused, never cut.

@@ -8,6 +8,7 @@
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
 #include "forms/Modules.h"
+#include "host/Locale.h"
 #include "host/Services.h"
 #include "host/Twips.h"
 #include "mail/MailSender.h"
@@ -145,27 +146,23 @@ void setVisibleOn(QWidget* window, const char* name, bool visible) {
     if (QWidget* w = window->findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(visible);
 }
 
-// A case number as the user typed it: empty is 0, digits a number, anything else nothing.
-// The court's number of a case file as it is written: digits, perhaps grouped by points or spaces
-// ("12.345"); empty is 0.
-std::optional<qint64> caseNumber(const QString& typed) {
-    QString t = typed.trimmed();
-    if (t.isEmpty()) return 0;
-    static const QRegularExpression grouped(QStringLiteral("^[0-9]+(?:[. ][0-9]+)*$"));
-    if (!grouped.match(t).hasMatch()) return std::nullopt;
-    t.remove(QLatin1Char('.')).remove(QLatin1Char(' '));
-    bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return n;
-}
-
 // Several-line boxes: lines end in CR LF in the database, as the firm's stored texts always did.
 QString memoText(const widgets::MultiLineTextBox* box) {
     QString t = box->text();
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return t;
 }
+const QString kCaseGone = QStringLiteral(
+    "El expediente elegido ya no existe en la base: otro usuario pudo haberlo eliminado. No se modificó "
+    "nada.");
+
+// A case file as a question names it: its court's number and its title, as the row holds them.
+QString caseNamed(const data::Recordset& rs) {
+    QString title = rs.value(QStringLiteral("descripcion")).toString().simplified();
+    if (title.size() > 60) title = title.left(57) + QStringLiteral("...");
+    return QStringLiteral("Nº %1 \"%2\"").arg(rs.value(QStringLiteral("numexpediente")).toString(), title);
+}
+
 void setMemoText(widgets::MultiLineTextBox* box, QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -251,6 +248,7 @@ void ClientsWindow::connectControls() {
     rowSelected("DataGrid2", &ClientsWindow::clientSelected);
     rowSelected("DataGrid1", &ClientsWindow::caseSelected);
     rowSelected("DataGrid3", &ClientsWindow::writingSelected);
+    rowSelected("DataGrid5", &ClientsWindow::relationSelected);
 
     // The delayed searches: a change arms the timer unless it is armed already, so the second
     // runs from the first change; the tick reads the boxes as they then stand.
@@ -357,6 +355,7 @@ void ClientsWindow::cargadatos() {
         c->setValue(rs.value(QStringLiteral("actividad")).toInt() == 0 ? 0 : 1);
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
         setMemoText(notes, rs.value(QStringLiteral("trabajo")).toString());
+    shownRow_ = rs.currentRowAsRead();
 }
 
 void ClientsWindow::guardadatos(data::Recordset& rs) {
@@ -388,6 +387,7 @@ void ClientsWindow::clientSelected() {
 
 void ClientsWindow::clearRecordPanel() {
     shownClient_ = 0;
+    shownRow_ = {};
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box)))
             box->setText(QLatin1String(f.box) == QLatin1String("XPText7") ? QStringLiteral("@") : QString());
@@ -455,27 +455,8 @@ void ClientsWindow::saveClient() {
     data::DataEnvironment* env = environment();
     auto* numberBox = control<qkxp::XPText>(QStringLiteral("XPText13"));
     auto* docBox = control<qkxp::XPText>(QStringLiteral("XPText20"));
-    if (!env || !numberBox || !docBox) return;
-    // The client number is always the document number. The document number is read as the number
-    // it stands for, however it was written; what cannot be a document is refused before anything
-    // changes, never cut. Both boxes then show what is stored, and a kind of document written
-    // before the number goes to "Doc.Tipo:" when that box is empty.
-    if (const QString refusal = clients::documentTooLong(docBox->text()); !refusal.isEmpty()) {
-        tell(refusal, host::vbCritical, kInforme, this);
-        return;
-    }
-    const clients::DocumentReading document = clients::readDocument(docBox->text());
-    const QString& number = document.number;
-    if (docBox->text() != number) docBox->setText(number);
-    numberBox->setText(number);
-    if (auto* kindBox = control<qkxp::XPText>(QStringLiteral("XPText19"));
-        kindBox && !document.kind.isEmpty() && kindBox->text().trimmed().isEmpty())
-        kindBox->setText(document.kind);
-    if (number == QLatin1String("0") || number.isEmpty()) {
-        tell(QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"),
-             host::vbCritical, QStringLiteral("   informe del sistema"), this);
-        return;
-    }
+    auto* kindBox = control<qkxp::XPText>(QStringLiteral("XPText19"));
+    if (!env || !numberBox || !docBox || !kindBox) return;
     const bool adding = context().CuentaNueva == 1;
     if (!adding && shownClient_ == 0) {
         tell(QStringLiteral(
@@ -483,6 +464,31 @@ void ClientsWindow::saveClient() {
                  "\"Nueva Cuenta\" para agregar uno."),
              host::vbCritical, kInforme, this);
         return;
+    }
+    // The client number is the document number, read as the number it stands for however it was
+    // written. What cannot be a document is refused before anything changes, never cut; a refusal
+    // leaves every box as the user sees it.
+    const clients::DocumentReading document = clients::readDocument(docBox->text());
+    if (!document.problem.isEmpty()) {
+        tell(QStringLiteral("Doc.Num: ") + document.problem, host::vbCritical, kInforme, this);
+        return;
+    }
+    if (const QString refusal = clients::documentTooLong(docBox->text()); !refusal.isEmpty()) {
+        tell(refusal, host::vbCritical, kInforme, this);
+        return;
+    }
+    QString number = document.number;
+    if (number == QLatin1String("0") || number.isEmpty()) {
+        // A client of an older file may have a number of its own and no document ("A0007", Doc.Num
+        // 0): it keeps that number. A new client needs its document.
+        const QString stored =
+            adding ? QString() : shownRow_.value(QStringLiteral("inscrip")).toString().trimmed();
+        if (stored.isEmpty() || clients::clientNumberOf(stored) == QLatin1String("0")) {
+            tell(QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion"),
+                 host::vbCritical, QStringLiteral("   informe del sistema"), this);
+            return;
+        }
+        number = stored;
     }
     data::Recordset& rs = env->rsCommand1();
     enum class Outcome { Written, Taken, Gone };
@@ -499,7 +505,15 @@ void ClientsWindow::saveClient() {
             return {};
         }
         if (!adding) {
-            if (!standOn(rs, QStringLiteral("autoinscrip"), shownClient_, clients::clientById(0).sql)) {
+            // Found by its key, in the file as it stands now: another copy may have deleted it.
+            QVariant stored;
+            if (auto r =
+                    env->queryValue(QStringLiteral("select count(*) from clientes where autoinscrip = ?"),
+                                    {shownClient_}, &stored);
+                !r.ok())
+                return r;
+            if (stored.toInt() == 0 ||
+                !standOn(rs, QStringLiteral("autoinscrip"), shownClient_, clients::clientById(0).sql)) {
                 outcome = Outcome::Gone;
                 return {};
             }
@@ -511,8 +525,14 @@ void ClientsWindow::saveClient() {
             if (auto r = rs.addNew(); !r.ok()) return r;
         }
         guardadatos(rs);
+        if (auto r = rs.setValue(QStringLiteral("docnum"), document.number); !r.ok()) return r;
         if (auto r = rs.setValue(QStringLiteral("inscrip"), number); !r.ok()) return r;
-        return rs.update();
+        // The kind written before the number goes to an empty "Doc.Tipo:".
+        if (!document.kind.isEmpty() && kindBox->text().trimmed().isEmpty())
+            if (auto r = rs.setValue(QStringLiteral("doct"), document.kind); !r.ok()) return r;
+        // Only what the user changed since the panel was filled is written: a field another copy of
+        // the program stored meanwhile keeps its value.
+        return rs.update(shownRow_);
     });
     if (!done.ok()) {
         // The data environment has told the user; the recordset is read again as the file holds it.
@@ -526,16 +546,22 @@ void ClientsWindow::saveClient() {
         return;
     }
     if (outcome == Outcome::Gone) {
-        tell(QStringLiteral("El cliente que muestra la ficha ya no existe en la base."), host::vbCritical,
-             kInforme, this);
+        tell(QStringLiteral("El cliente que muestra la ficha ya no existe en la base: otro usuario pudo "
+                            "haberlo eliminado. No se guardó nada."),
+             host::vbCritical, kInforme, this);
         return;
     }
-    if (!adding) return;
-    context().CuentaNueva = 0;
-    // The new client is listed alone and highlighted: it is the selected client, as a row picked.
-    shownClient_ = rs.value(QStringLiteral("autoinscrip")).toLongLong();
-    setMemoriainscrip(shownClient_);
-    bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid2")), rs);
+    // The panel shows the client as the file now holds it: what was typed, and what another copy
+    // stored meanwhile in the fields this user left alone.
+    (void)rs.rereadCurrentRow();
+    if (adding) {
+        context().CuentaNueva = 0;
+        // The new client is listed alone and highlighted: it is the selected client, as a row picked.
+        shownClient_ = rs.value(QStringLiteral("autoinscrip")).toLongLong();
+        setMemoriainscrip(shownClient_);
+        bindWithClientCaptions(control<widgets::DataGrid>(QStringLiteral("DataGrid2")), rs);
+    }
+    cargadatos();
     followSelectedClient();
 }
 
@@ -544,13 +570,29 @@ void ClientsWindow::deleteClient() {
     if (!env) return;
     QString question = QStringLiteral("Esta por eliminar una cuenta ¿Continua?");
     if (shownClient_ != 0) {
+        // The question names the client the panel shows, as the file holds it; gone, it says so.
+        QVariant named;
+        if (!env->queryValue(
+                    QStringLiteral("select trim(coalesce(apellido, '') || ' ' || coalesce(nombre, '')) "
+                                   "|| ' (Nº ' || coalesce(inscrip, '') || ')' from clientes where "
+                                   "autoinscrip = ?"),
+                    {shownClient_}, &named)
+                 .ok())
+            return;
+        if (named.isNull()) {
+            tell(QStringLiteral("El cliente que muestra la ficha ya no existe en la base: otro usuario pudo "
+                                "haberlo eliminado."),
+                 host::vbCritical, kInforme, this);
+            return;
+        }
         clients::ClientDependants dependants;
         if (!clients::countClientDependants(*env, shownClient_, &dependants).ok()) return;
+        question = QStringLiteral("Esta por eliminar la cuenta de %1 ¿Continua?").arg(named.toString());
         if (dependants.total() > 0)
             question =
-                QStringLiteral("Esta por eliminar una cuenta. Con ella se eliminarán también:\n\n- %1\n\n"
-                               "¿Continua?")
-                    .arg(dependants.describe().join(QStringLiteral("\n- ")));
+                QStringLiteral("Esta por eliminar la cuenta de %1. Con ella se eliminarán también:\n\n- "
+                               "%2\n\n¿Continua?")
+                    .arg(named.toString(), dependants.describe().join(QStringLiteral("\n- ")));
     }
     if (!askBeforeDeleting(question, this)) return;
     setMemoriainscrip(0);
@@ -695,6 +737,7 @@ void ClientsWindow::listCasesOf(qint64 clientId) {
 
 void ClientsWindow::forgetPickedCase() {
     pickedCase_ = 0;
+    pickedCaseRow_ = {};
     if (auto* b = control<QWidget>(QStringLiteral("XPButton12"))) b->setEnabled(false);
 }
 
@@ -715,6 +758,13 @@ void ClientsWindow::clearCaseFields() {
 bool ClientsWindow::standOnPickedCase() {
     data::DataEnvironment* env = environment();
     if (!env || pickedCase_ == 0) return false;
+    // In the file as it stands now: another copy of the program may have deleted it.
+    QVariant stored;
+    if (!env->queryValue(QStringLiteral("select count(*) from expediente where autoexpediente = ?"),
+                         {pickedCase_}, &stored)
+             .ok() ||
+        stored.toInt() == 0)
+        return false;
     data::Recordset& rs = env->rsexpediente();
     if (!standOn(rs, QStringLiteral("autoexpediente"), pickedCase_,
                  QStringLiteral("select * from expediente where autoexpediente = ?")))
@@ -742,6 +792,7 @@ void ClientsWindow::fillCaseFields() {
         c->setValue(rs.value(QStringLiteral("terminado")).toInt() == 0 ? 0 : 1);
     if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker2")))
         p->setValue(date("fechadevuelve"));
+    pickedCaseRow_ = rs.currentRowAsRead();
 }
 
 void ClientsWindow::caseSelected() {
@@ -775,18 +826,11 @@ void ClientsWindow::saveCase() {
     if (!env) return;
     data::Recordset& rs = env->rsexpediente();
     const bool adding = expedientenuevo == 1;
-    if (!adding) {
-        if (!askYesNo(QStringLiteral("Esta por modificar un expediente.¿Continua?"),
-                      QStringLiteral("Modificación de Registro"), this))
-            return;
-        // The change goes to the case the fields show, picked in the grid, found by its key.
-        if (!standOnPickedCase()) {
-            tell(QStringLiteral(
-                     "¡Debe seleccionar un expediente para modificar, o hacer clic en nuevo para agregar "
-                     "uno!"),
-                 host::vbCritical, kInformeSinBlancos, this);
-            return;
-        }
+    if (!adding && pickedCase_ == 0) {
+        tell(QStringLiteral(
+                 "¡Debe seleccionar un expediente para modificar, o hacer clic en nuevo para agregar uno!"),
+             host::vbCritical, kInformeSinBlancos, this);
+        return;
     }
     auto* numberBox = control<widgets::TextBox>(QStringLiteral("Text9"));
     auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo3"));
@@ -796,10 +840,11 @@ void ClientsWindow::saveCase() {
     auto* withdrawn = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox5"));
     auto* finished = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox2"));
     if (!numberBox || !combo || !started || !returned || !title || !withdrawn || !finished) return;
-    const std::optional<qint64> number = caseNumber(numberBox->text());
-    if (!number) {
-        tell(QStringLiteral("El Nº de expediente debe ser un número: corríjalo e intente de nuevo."),
-             host::vbCritical, kInformeSinBlancos, this);
+    // The court's number of the case, as the user writes it ("5.001"); empty is 0.
+    const host::NumberReading number = host::readNumber(numberBox->text(), host::NumberKind::CaseFile);
+    if (!number.problem.isEmpty()) {
+        tell(QStringLiteral("Nº de expediente: ") + number.problem, host::vbCritical, kInformeSinBlancos,
+             this);
         return;
     }
     // A case file belongs to one court of the list, which its court's round and lists find it by:
@@ -821,6 +866,22 @@ void ClientsWindow::saveCase() {
         return;
     }
 
+    if (!adding) {
+        // The change goes to the case the fields show, picked in the grid, found by its key; the
+        // question names it as the file holds it.
+        if (!standOnPickedCase()) {
+            tell(kCaseGone, host::vbCritical, kInformeSinBlancos, this);
+            return;
+        }
+        if (!askYesNo(QStringLiteral("Esta por modificar el expediente %1.¿Continua?").arg(caseNamed(rs)),
+                      QStringLiteral("Modificación de Registro"), this))
+            return;
+        // The question waited for the user: the case is found again before it is written.
+        if (!standOnPickedCase()) {
+            tell(kCaseGone, host::vbCritical, kInformeSinBlancos, this);
+            return;
+        }
+    }
     QVariant apellnom;
     if (adding) {
         if (!rs.isOpen() && !reopen(rs, clients::casesOfClient(QString::number(panelClient_))).ok()) return;
@@ -837,7 +898,7 @@ void ClientsWindow::saveCase() {
         // The panel's client, whatever another button has put into ClienteActual since.
         {QStringLiteral("carpetaid"), panelClient_},
         {QStringLiteral("fechainicio"), storedDate(started->value())},
-        {QStringLiteral("numexpediente"), *number},
+        {QStringLiteral("numexpediente"), number.value().value_or(0)},
         {QStringLiteral("iddepto"), court.department},
         {QStringLiteral("jusgado"), court.name},
         {QStringLiteral("descripcion"), memoText(title)},
@@ -849,10 +910,13 @@ void ClientsWindow::saveCase() {
     if (adding) ok = rs.setValue(QStringLiteral("APELLNOM"), apellnom).ok();
     for (const auto& [column, value] : values)
         if (ok) ok = rs.setValue(column, value).ok();
-    if (!ok || !rs.update().ok()) {
+    // A change writes what the user changed since the case was picked, whatever another copy of
+    // the program stored meanwhile in the other fields; the fields then show the case as stored.
+    if (!ok || !(adding ? rs.update() : rs.update(pickedCaseRow_)).ok()) {
         rs.cancelUpdate();
         return;
     }
+    if (!adding && rs.rereadCurrentRow().ok()) fillCaseFields();
     if (adding) {
         // The client's cases are listed again with the new one among them, none picked.
         expedientenuevo = 0;
@@ -863,19 +927,30 @@ void ClientsWindow::saveCase() {
 void ClientsWindow::deleteCase() {
     data::DataEnvironment* env = environment();
     if (!env) return;
-    if (!askBeforeDeleting(
-            QStringLiteral("Esta por eliminar un expediente al hacer esto eliminara cedulas, mandamientos, "
-                           "oficios que dependan de este expediente.¿Continua?"),
-            this))
-        return;
-    if (!standOnPickedCase()) {
+    if (pickedCase_ == 0) {
         tell(QStringLiteral("Debe seleccionar un expediente para eliminar."), host::vbCritical,
              kInformeSinBlancos, this);
         return;
     }
+    if (!standOnPickedCase()) {
+        tell(kCaseGone, host::vbCritical, kInformeSinBlancos, this);
+        return;
+    }
+    data::Recordset& rs = env->rsexpediente();
+    const qint64 caseId = pickedCase_;
+    if (!askBeforeDeleting(
+            QStringLiteral("Esta por eliminar el expediente %1: al hacer esto eliminara cedulas, "
+                           "mandamientos, oficios que dependan de este expediente.¿Continua?")
+                .arg(caseNamed(rs)),
+            this))
+        return;
+    // The question waited for the user: the case is found again by its key before it goes.
+    if (pickedCase_ != caseId || !standOnPickedCase()) {
+        tell(kCaseGone, host::vbCritical, kInformeSinBlancos, this);
+        return;
+    }
     // The case row takes its notices with it (the schema's cascade); its writings are stored legal
     // documents and stay, reachable through the period search, and so do its client relations.
-    data::Recordset& rs = env->rsexpediente();
     const auto done = env->transaction([&] { return rs.remove(); });
     if (!done.ok()) return;
     listCasesOf(panelClient_);
@@ -904,6 +979,9 @@ void ClientsWindow::ReloadCaseRelations() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     (void)reopen(env->rsrelacli(), clients::relationsOfCase(context().ExpedienteActual));
+    // The list comes with no relation picked: "Eliminar" acts on the one the user clicks.
+    pickedRelation_.reset();
+    standBeforeFirst(env->rsrelacli());
     if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"))) grid->bind(&env->rsrelacli());
 }
 
@@ -958,16 +1036,72 @@ void ClientsWindow::addRelation() {
     for (const auto& [to, from] : copies)
         if (ok) ok = relations.setValue(QString::fromLatin1(to), match.value(QString::fromLatin1(from))).ok();
     if (ok) ok = relations.setValue(QStringLiteral("idexpediente"), pickedCase_).ok();
-    if (!ok || !relations.update().ok()) relations.cancelUpdate();
+    if (!ok || !relations.update().ok()) {
+        relations.cancelUpdate();
+    } else {
+        // The relation just added stands highlighted in the list: it is the one picked.
+        pickedRelation_ = relations.currentKey();
+    }
     rebind();
+}
+
+void ClientsWindow::relationSelected() {
+    data::DataEnvironment* env = environment();
+    if (!env || !hasRow(env->rsrelacli())) return;
+    pickedRelation_ = env->rsrelacli().currentKey();
+}
+
+bool ClientsWindow::standOnPickedRelation() {
+    data::DataEnvironment* env = environment();
+    if (!env || !pickedRelation_) return false;
+    data::Recordset& relations = env->rsrelacli();
+    QVariant stored;
+    if (!env->queryValue(QStringLiteral("select count(*) from relacionacliente where rowid = ?"),
+                         {*pickedRelation_}, &stored)
+             .ok() ||
+        stored.toInt() == 0)
+        return false;
+    if (relations.isOpen() &&
+        (relations.currentKey() == pickedRelation_ || relations.moveToKey(*pickedRelation_)))
+        return true;
+    // Another list left it out: the case's relations are listed again, the picked one among them.
+    if (!reopen(relations, clients::relationsOfCase(pickedCase_)).ok()) return false;
+    if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"))) grid->bind(&relations);
+    return relations.moveToKey(*pickedRelation_);
 }
 
 void ClientsWindow::deleteRelation() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& relations = env->rsrelacli();
-    if (!hasRow(relations)) return;
+    if (!pickedRelation_) {
+        tell(QStringLiteral(
+                 "Debe seleccionar en la lista el cliente relacionado que desea quitar del expediente."),
+             host::vbCritical, kInforme, this);
+        return;
+    }
+    if (!standOnPickedRelation()) {
+        pickedRelation_.reset();
+        tell(QStringLiteral(
+                 "El cliente relacionado elegido ya no está relacionado al expediente: otro usuario "
+                 "pudo haberlo quitado."),
+             host::vbCritical, kInforme, this);
+        return;
+    }
+    const QString named = QStringLiteral("%1 %2")
+                              .arg(relations.value(QStringLiteral("apellido")).toString(),
+                                   relations.value(QStringLiteral("nombre")).toString())
+                              .simplified();
+    if (!askBeforeDeleting(
+            QStringLiteral("Esta por quitar a %1 de los clientes relacionados al expediente (el "
+                           "cliente no se elimina).¿Continua?")
+                .arg(named),
+            this))
+        return;
+    if (!standOnPickedRelation()) return;
     (void)relations.remove();
+    pickedRelation_.reset();
+    standBeforeFirst(relations);
     if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"))) grid->bind(&relations);
 }
 

@@ -8,13 +8,11 @@
 // Every change or delete acts on the row the window shows, found by its key: the client loaded
 // into the record panel, the case picked in the case grid.
 
+#include "data/Recordset.h"
 #include "forms/DesignedWindow.h"
 
 #include <QtGlobal>
-
-namespace data {
-class Recordset;
-}
+#include <optional>
 
 namespace app {
 
@@ -63,8 +61,9 @@ public:
     void relatedSearchTick(); // Timer1: leergrid8, then leergrid9
     void leergrid8();
     void leergrid9();
-    void addRelation();    // "Cargar datos"
-    void deleteRelation(); // "Eliminar" under the relations
+    void addRelation();      // "Cargar datos"
+    void relationSelected(); // RowSelected of DataGrid5
+    void deleteRelation();   // "Eliminar" under the relations
 
     // Writings.
     void clientWritings();       // "Escritos del cliente"
@@ -125,9 +124,17 @@ private:
     void clearWritingShown();
     void fillCaseFields();
     void setCaseGridColumns(bool widths);
-    qint64 shownClient_ = 0; // the client loaded into the record panel
-    qint64 panelClient_ = 0; // the client of the case panel
-    qint64 pickedCase_ = 0;  // the case picked in the case grid
+    // Puts rsrelacli on the picked relation, listed again when another list left it out; false
+    // when none is picked or it is gone.
+    bool standOnPickedRelation();
+    qint64 shownClient_ = 0;               // the client loaded into the record panel
+    qint64 panelClient_ = 0;               // the client of the case panel
+    qint64 pickedCase_ = 0;                // the case picked in the case grid
+    std::optional<qint64> pickedRelation_; // the relation picked in the relations grid (its row id)
+    // The client and the case as the panels showed them when they were filled: a save stores what
+    // the user changed since, whatever another copy of the program stored meanwhile.
+    data::RowAsRead shownRow_;
+    data::RowAsRead pickedCaseRow_;
 };
 
 void registerClients();

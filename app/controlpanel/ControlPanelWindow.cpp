@@ -1,26 +1,30 @@
 #include "ControlPanelWindow.h"
 
-#include "CourtNames.h"
-
 #include "AdoServices.h"
 #include "UserPasswords.h"
 
 #include "XPButton.h"
 #include "XPText.h"
 #include "context/Context.h"
+#include "courts/CourtNames.h"
 #include "data/DataEnvironment.h"
+#include "data/Names.h"
 #include "data/Passwords.h"
 #include "data/RecordsetModels.h"
+#include "forms/GridSelection.h"
 #include "host/Locale.h"
 #include "host/Services.h"
 #include "host/TypedValueGuard.h"
+#include "uicontrols/windowskin/SkinTitleBar.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/XpPanels.h"
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QTimer>
 
+#include <functional>
 #include <optional>
 
 namespace app {
@@ -50,7 +54,7 @@ constexpr FirmBox kFirmBoxes[] = {
     {"txtinteres", "interes"},
 };
 
-const QString kSeedCourt = QStringLiteral("De todos los Juzgados");
+const QString& kSeedCourt = courtnames::kAllCourts;
 const QString kSeedRefusal = QStringLiteral(
     "Este registro es el unico que no se debe modificar ya que el sistema lo utiliza para las busquedas "
     "totales");
@@ -62,14 +66,74 @@ void setCourtColumns(widgets::DataGrid* grid) {
     grid->setColumnWidthTwips(1, 5300);
 }
 
-// Adds a row holding name in field, or (when adding is false) renames the current row. A write
-// the database refuses leaves the row as it was. True when stored.
-bool storeName(data::Recordset& rs, const QString& field, const QString& name, bool adding) {
-    if (adding && !rs.isOpen()) (void)rs.ensureOpen();
-    if ((!adding || rs.addNew().ok()) && rs.setValue(field, name).ok() && rs.update().ok()) return true;
-    rs.cancelUpdate();
-    return false;
+const QString kCourtList = QStringLiteral(" select * from jusgado order by juzgado");
+const QString kDepartmentList = QStringLiteral(" select * from deptojudi order by departamento");
+const QString kInforme = QStringLiteral("   Informe del sistema");
+const QString kModificacion = QStringLiteral("Modificación de Registro");
+const QString kEliminacion = QStringLiteral("Eliminacion de Registro");
+
+// The shared list read again from the file (another copy may have changed or deleted the row since
+// it was listed) and stood on the row of that key; false when no listed row has it.
+bool standOnKey(data::Recordset& rs, const QString& list, const QVariantList& params,
+                const std::optional<qint64>& key) {
+    if (!key) return false;
+    if (!data::ReopenRecordset(rs, list, params).ok()) return false;
+    return rs.moveToKey(*key);
 }
+
+// Why a name may not be given; empty when it may.
+using NameRefusal = std::function<data::DbResult(QString* refusal)>;
+
+// Adds a row named `name` to a list, the name checked and the row added in one step, so that two
+// copies of the program cannot both add it. False when refused (told in `refusal`) or not stored.
+bool addNamedRow(data::DataEnvironment& env, data::Recordset& rs, const QString& field, const QString& name,
+                 const NameRefusal& refused, QString* refusal) {
+    const data::DbResult added = env.transaction([&]() -> data::DbResult {
+        if (auto r = refused(refusal); !r.ok() || !refusal->isEmpty()) return r;
+        if (!rs.isOpen())
+            if (auto r = rs.ensureOpen(); !r.ok()) return r;
+        if (auto r = rs.addNew(); !r.ok()) return r;
+        if (auto r = rs.setValue(field, name); !r.ok()) return r;
+        return rs.update();
+    });
+    if (!added.ok()) rs.cancelUpdate();
+    return added.ok() && refusal->isEmpty();
+}
+
+// Renames the row of a list that the user was asked about, by its key and under the name it had
+// then: read again under the write lock, it must still be there with that name, and the new name
+// must still be free. `alongside` runs in the same step (a court's notices take the new name).
+enum class Renamed { Done, Changed, Refused, Failed };
+Renamed renameRow(data::DataEnvironment& env, data::Recordset& rs, const QString& list, qint64 key,
+                  const QString& field, const QString& asked, const QString& name, const NameRefusal& refused,
+                  const std::function<data::DbResult()>& alongside, QString* refusal) {
+    bool changed = false;
+    const data::DbResult renamed = env.transaction([&]() -> data::DbResult {
+        if (!standOnKey(rs, list, {}, key) || rs.value(field).toString() != asked) {
+            changed = true;
+            return {};
+        }
+        if (auto r = refused(refusal); !r.ok() || !refusal->isEmpty()) return r;
+        if (alongside)
+            if (auto r = alongside(); !r.ok()) return r;
+        if (auto r = rs.setValue(field, name); !r.ok()) return r;
+        return rs.update();
+    });
+    if (changed) {
+        if (!rs.moveToKey(key)) standBeforeFirst(rs);
+        return Renamed::Changed;
+    }
+    if (!refusal->isEmpty()) return Renamed::Refused;
+    if (!renamed.ok()) {
+        rs.cancelUpdate();
+        (void)standOnKey(rs, list, {}, key);
+        return Renamed::Failed;
+    }
+    return Renamed::Done;
+}
+
+// What the notices and case files of the tables name: their court (its name) and judicial department.
+constexpr const char* kNoticeTables[] = {"cedula", "mandamiento", "oficios", "expediente"};
 
 // A number of days as the notice-days box takes it: digits only, blanks around them allowed.
 std::optional<int> wholeDays(const QString& text) {
@@ -102,6 +166,9 @@ bool hasCurrent(const data::Recordset& rs) {
 ControlPanelWindow::ControlPanelWindow(QWidget* parent)
     : DesignedWindow(QStringLiteral(":/forms/Form6.json"), parent) {
     centreWhenShown();
+    // The title bar's design carries no caption of its own: it shows the window's.
+    if (auto* bar = control<uicontrols::SkinTitleBar>(QStringLiteral("SkinTitleBar1")))
+        bar->setCaption(QStringLiteral("Panel de Control"));
     auto click = [this](const char* name, void (ControlPanelWindow::*handler)()) {
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
             connect(b, &qkxp::XPButton::Click, this, handler);
@@ -170,6 +237,25 @@ void ControlPanelWindow::closeEvent(QCloseEvent* event) {
     emit unloaded();
 }
 
+void ControlPanelWindow::tell(const QString& text) {
+    host::MessageBoxes::show(text, host::vbCritical, kInforme, this);
+}
+
+// Another window may reopen a list the panel shows (the case folder reopens the courts): the shared
+// recordset then stands on its first row, and the grid would highlight a row the boxes do not show.
+// Once that window is done, the panel's grid comes back to the row its boxes show.
+void ControlPanelWindow::followReopens(data::Recordset& rs, std::optional<qint64>* shown) {
+    connect(&rs, &data::Recordset::reset, this, [this, &rs, shown] {
+        QTimer::singleShot(0, this, [this, &rs, shown] { highlightShownRow(rs, *shown); });
+    });
+}
+
+void ControlPanelWindow::highlightShownRow(data::Recordset& rs, const std::optional<qint64>& shown) {
+    if (!rs.isOpen() || rs.isEditing() || rs.currentKey() == shown) return;
+    if (shown && rs.moveToKey(*shown)) return;
+    if (rs.currentKey()) standBeforeFirst(rs);
+}
+
 void ControlPanelWindow::showOnly(const char* panel) {
     for (const char* name : {"xpBarElement1", "xpBarElement2", "xpBarElement8"})
         if (auto* p = control<QWidget>(QString::fromLatin1(name))) p->setVisible(qstrcmp(name, panel) == 0);
@@ -177,17 +263,16 @@ void ControlPanelWindow::showOnly(const char* panel) {
 
 // ---------------------------------------------------------------- firm record
 
-// The boxes show the firm row of the shared recordset and hold what the user types until
-// "Modificar los Datos" (or "Carga de Imagen") stores it: nothing is written into the recordset as
-// they change, so no other window's reopen or move of the firm row can store what was typed here
-// and then abandoned. A reopen shows the stored row again.
+// The boxes show the firm row as the panel read it, and hold what the user types until "Modificar
+// los Datos" (or "Carga de Imagen") stores it: nothing is written into the recordset as they
+// change, so no other window's reopen or move of the firm row can store what was typed here and
+// then abandoned, nor take it from the boxes (a listing's header reopens the firm row). A store
+// writes, into the row the boxes show, the boxes the user changed, so that what another copy
+// stored meanwhile in the other fields stays.
 void ControlPanelWindow::bindFirmBoxes() {
     data::DataEnvironment* env = environment();
     if (!env) return;
-    data::Recordset& firm = env->rsdatosgim();
-    (void)firm.ensureOpen(); // binding opens a closed member with its command text
-    connect(&firm, &data::Recordset::reset, this, &ControlPanelWindow::fillFirmBoxes);
-    connect(&firm, &data::Recordset::currentRowChanged, this, &ControlPanelWindow::fillFirmBoxes);
+    (void)env->rsdatosgim().ensureOpen(); // binding opens a closed member with its command text
     fillFirmBoxes();
 }
 
@@ -204,9 +289,18 @@ QString ControlPanelWindow::storedFirmText(const QString& field) const {
 }
 
 void ControlPanelWindow::fillFirmBoxes() {
+    data::DataEnvironment* env = environment();
+    if (env) {
+        data::Recordset& firm = env->rsdatosgim();
+        if (!hasCurrent(firm) && hasRows(firm)) (void)firm.moveFirst();
+        shownFirm_ = hasCurrent(firm) ? firm.currentKey() : std::nullopt;
+    }
+    firmFilled_.clear();
     for (const FirmBox& b : kFirmBoxes)
-        if (auto* box = control<widgets::TextBox>(QString::fromLatin1(b.box)))
+        if (auto* box = control<widgets::TextBox>(QString::fromLatin1(b.box))) {
             box->setText(storedFirmText(QString::fromLatin1(b.field)));
+            firmFilled_.insert(QString::fromLatin1(b.box), box->text());
+        }
     if (noticeDays_) noticeDays_->hold();
 }
 
@@ -214,22 +308,21 @@ ControlPanelWindow::FirmStore ControlPanelWindow::storeFirmRecord(const QString&
     data::DataEnvironment* env = environment();
     if (!env) return FirmStore::Failed;
     data::Recordset& firm = env->rsdatosgim();
-    (void)firm.ensureOpen();
-    if (!hasCurrent(firm) && hasRows(firm)) (void)firm.moveFirst();
-    const bool adding = !hasCurrent(firm);
+    const bool adding = !shownFirm_;
 
     // A refused number of days gives way to the days held before (told beside the box), and those
     // are stored, as the box shows them.
     if (noticeDays_) (void)noticeDays_->settle();
-    // What the boxes hold, read before anything is written. A box that still shows the stored
-    // value is left as it is (a rate stored before this reader keeps its value).
+    // What the user changed in the boxes, read before anything is written. A box that still shows
+    // what it was filled with is left as it is (a rate stored before this reader keeps its value,
+    // and a field another copy changed meanwhile keeps that change).
     std::vector<std::pair<QString, QVariant>> values;
     for (const FirmBox& b : kFirmBoxes) {
         auto* box = control<widgets::TextBox>(QString::fromLatin1(b.box));
         if (!box) continue;
         const QString field = QString::fromLatin1(b.field);
         const QString text = box->text();
-        if (!adding && text == storedFirmText(field)) continue;
+        if (!adding && text == firmFilled_.value(QString::fromLatin1(b.box))) continue;
         if (field == QLatin1String("diasaviso")) {
             const std::optional<int> days = wholeDays(text);
             if (days) values.emplace_back(field, *days); // the box never holds anything else
@@ -240,8 +333,8 @@ ControlPanelWindow::FirmStore ControlPanelWindow::storeFirmRecord(const QString&
             }
             const host::AmountReading rate = host::readAmount(text, host::AmountKind::Rate);
             if (!rate.value) {
-                // Told, and the box shows the rate the file holds: nothing is stored.
-                box->setText(storedFirmText(field));
+                // Told, and the box shows the rate it was filled with: nothing is stored.
+                box->setText(firmFilled_.value(QString::fromLatin1(b.box)));
                 host::MessageBoxes::show(QStringLiteral("Intereses Diarios: ") + rate.problem,
                                          host::vbCritical, QStringLiteral("mensaje del sistema"), this);
                 return FirmStore::RateRefused;
@@ -252,13 +345,31 @@ ControlPanelWindow::FirmStore ControlPanelWindow::storeFirmRecord(const QString&
         }
     }
 
-    // A firm without its row (deleted, or a file that never had one) gets it now.
-    data::DbResult written = adding ? firm.addNew() : data::DbResult();
-    for (const auto& [field, value] : values)
-        if (written.ok()) written = firm.setValue(field, value);
-    if (written.ok() && !logoFile.isEmpty())
-        written = PutImageInField(firm, QStringLiteral("logogim"), logoFile);
-    if (written.ok()) written = firm.update();
+    // The row the boxes show, read again: another copy may have deleted it. A firm without its row
+    // (deleted before the panel opened, or a file that never had one) gets it now.
+    bool gone = false;
+    const data::DbResult written = env->transaction([&]() -> data::DbResult {
+        if (adding) {
+            if (!firm.isOpen()) (void)firm.ensureOpen();
+            if (auto r = firm.addNew(); !r.ok()) return r;
+        } else if (!standOnKey(firm, QString(), {}, shownFirm_)) {
+            gone = true;
+            return {};
+        }
+        for (const auto& [field, value] : values)
+            if (auto r = firm.setValue(field, value); !r.ok()) return r;
+        if (!logoFile.isEmpty())
+            if (auto r = PutImageInField(firm, QStringLiteral("logogim"), logoFile); !r.ok()) return r;
+        return firm.update();
+    });
+    if (gone) {
+        tell(QStringLiteral(
+            "Los datos del estudio que muestra la ventana ya no están en la base de datos (otro "
+            "usuario los eliminó); no se guardó nada. La ventana muestra ahora lo que hay "
+            "guardado: vuelva a escribir los datos y guárdelos."));
+        fillFirmBoxes();
+        return FirmStore::Gone;
+    }
     if (!written.ok()) {
         firm.cancelUpdate();
         return FirmStore::Failed;
@@ -314,17 +425,21 @@ void ControlPanelWindow::showCourtsPanel() {
     showOnly("xpBarElement2");
     data::DataEnvironment* env = environment();
     if (!env) return;
-    (void)data::ReopenRecordset(env->rsjusgado(), QStringLiteral(" select * from jusgado order by juzgado"));
+    (void)data::ReopenRecordset(env->rsjusgado(), kCourtList);
     if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid1"))) {
         g->bind(&env->rsjusgado());
         setCourtColumns(g);
     }
-    (void)data::ReopenRecordset(env->rsdeptojudi(),
-                                QStringLiteral(" select * from deptojudi order by departamento"));
+    (void)data::ReopenRecordset(env->rsdeptojudi(), kDepartmentList);
     if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid2"))) {
         g->bind(&env->rsdeptojudi());
         g->setColumnVisible(0, false);
         g->setColumnWidthTwips(1, 5300);
+    }
+    if (!followingLists_) {
+        followingLists_ = true;
+        followReopens(env->rsjusgado(), &shownCourt_);
+        followReopens(env->rsdeptojudi(), &shownDepartment_);
     }
     // The grids highlight their first rows: the boxes show those rows, which their "Guardar"
     // would rename, and the third grid the courts of that department.
@@ -337,6 +452,7 @@ void ControlPanelWindow::showCurrentCourt() {
     auto* box = control<widgets::TextBox>(QStringLiteral("Text9"));
     if (!env || !box) return;
     const data::Recordset& courts = env->rsjusgado();
+    shownCourt_ = hasCurrent(courts) ? courts.currentKey() : std::nullopt;
     box->setText(hasCurrent(courts) ? courts.value(QStringLiteral("juzgado")).toString() : QString());
 }
 
@@ -345,8 +461,40 @@ void ControlPanelWindow::showCurrentDepartment() {
     auto* box = control<widgets::TextBox>(QStringLiteral("Text2"));
     if (!env || !box) return;
     const data::Recordset& departments = env->rsdeptojudi();
+    shownDepartment_ = hasCurrent(departments) ? departments.currentKey() : std::nullopt;
     box->setText(hasCurrent(departments) ? departments.value(QStringLiteral("departamento")).toString()
                                          : QString());
+}
+
+bool ControlPanelWindow::standOnShown(data::Recordset& rs, const QString& list,
+                                      const std::optional<qint64>& shown, const QString& gone,
+                                      const QString& nonePicked, void (ControlPanelWindow::*showAgain)()) {
+    if (standOnKey(rs, list, {}, shown)) return true;
+    tell(shown ? gone : nonePicked);
+    standBeforeFirst(rs);
+    (this->*showAgain)();
+    return false;
+}
+
+bool ControlPanelWindow::standOnCourt() {
+    data::DataEnvironment* env = environment();
+    return env && standOnShown(
+                      env->rsjusgado(), kCourtList, shownCourt_,
+                      QStringLiteral("El juzgado que muestra la ventana ya no está en la lista (otro usuario "
+                                     "lo eliminó); no se modificó nada. Elija el juzgado en la lista."),
+                      QStringLiteral("Debe haber seleccionado un juzgado para modificarlo"),
+                      &ControlPanelWindow::showCurrentCourt);
+}
+
+bool ControlPanelWindow::standOnDepartment() {
+    data::DataEnvironment* env = environment();
+    return env && standOnShown(
+                      env->rsdeptojudi(), kDepartmentList, shownDepartment_,
+                      QStringLiteral("El departamento que muestra la ventana ya no está en la lista (otro "
+                                     "usuario lo eliminó); no se modificó nada. Elija el departamento en la "
+                                     "lista."),
+                      QStringLiteral("Debe haber seleccionado un departamento"),
+                      &ControlPanelWindow::departmentSelected);
 }
 
 void ControlPanelWindow::courtSelected() {
@@ -390,98 +538,107 @@ void ControlPanelWindow::saveCourt() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& courts = env->rsjusgado();
-    const QString name = control<widgets::TextBox>(QStringLiteral("Text9"))
-                             ? control<widgets::TextBox>(QStringLiteral("Text9"))->text()
-                             : QString();
-    // A court's name is what its notices are found by: it is never empty, nor the name that asks
-    // the rounds for every court, whether the court is new or renamed.
-    const auto refusedName = [&] {
-        if (!name.trimmed().isEmpty() && name.trimmed() != kSeedCourt) return false;
-        host::MessageBoxes::show(name.trimmed().isEmpty()
-                                     ? QStringLiteral("Escriba el nombre del juzgado.")
-                                     : QStringLiteral("\"%1\" es el nombre que usa el sistema para las "
-                                                      "busquedas totales: elija otro nombre para el juzgado.")
-                                           .arg(kSeedCourt),
-                                 host::vbCritical, QStringLiteral("   Informe del sistema"), this);
-        return true;
-    };
+    auto* box = control<widgets::TextBox>(QStringLiteral("Text9"));
+    // A court's name is what its notices are found by: it is stored without the blanks around it,
+    // never empty, nor a name that reads as another court's or as the name that asks the rounds for
+    // every court, whether the court is new or renamed.
+    const QString name = box ? box->text().trimmed() : QString();
+    QString refusal;
     if (JuzgadoNuevo == 1) {
-        if (refusedName()) return;
-        if (storeName(courts, QStringLiteral("juzgado"), name, true)) JuzgadoNuevo = 0;
+        if (addNamedRow(
+                *env, courts, QStringLiteral("juzgado"), name,
+                [&](QString* why) { return courtnames::refusedName(*env, name, 0, why); }, &refusal)) {
+            JuzgadoNuevo = 0;
+            showCurrentCourt();
+        } else if (!refusal.isEmpty()) {
+            tell(refusal);
+        }
         return;
     }
-    if (!hasCurrent(courts)) {
-        host::MessageBoxes::show(QStringLiteral("Debe haber seleccionado un juzgado para modificarlo"),
-                                 host::vbCritical, QStringLiteral("   Informe del sistema"), this);
-        return;
-    }
-    if (courts.value(QStringLiteral("juzgado")).toString() == kSeedCourt) {
-        host::MessageBoxes::show(kSeedRefusal, host::vbCritical, QStringLiteral("   Informe del sistema"),
-                                 this);
-        return;
-    }
-    if (refusedName()) return;
-    // The court's notices and case files go with its name, in the same step, so that they stay in
-    // its round and in the court lists; the question says how many.
+    if (!standOnCourt()) return;
+    const qint64 courtId = *shownCourt_;
     const QString oldName = courts.value(QStringLiteral("juzgado")).toString();
-    courtnames::CourtUse use;
-    if (name != oldName &&
-        !courtnames::courtUse(*env, courts.value(QStringLiteral("Id")).toLongLong(), oldName, &use).ok())
+    if (oldName == kSeedCourt) {
+        host::MessageBoxes::show(kSeedRefusal, host::vbCritical, kInforme, this);
         return;
+    }
+    if (!courtnames::refusedName(*env, name, courtId, &refusal).ok()) return;
+    if (!refusal.isEmpty()) {
+        tell(refusal);
+        return;
+    }
+    // The court's notices and case files go with its name, in the same step, so that they stay in
+    // its round and in the court lists; the question names the court and says how many.
+    courtnames::CourtUse use;
+    if (name != oldName && !courtnames::courtUse(*env, courtId, oldName, &use).ok()) return;
     const QString question =
         use.total() == 0
-            ? QStringLiteral("Esta por modificar un Juzgado.¿Continua?")
-            : QStringLiteral("Esta por modificar un Juzgado. Sus %1 pasarán de \"%2\" a \"%3\".¿Continua?")
-                  .arg(use.describe(), oldName, name);
-    if (host::MessageBoxes::show(question, host::vbYesNo, QStringLiteral("Modificación de Registro"), this) !=
-        host::vbYes)
-        return;
-    if (use.total() == 0) {
-        (void)storeName(courts, QStringLiteral("juzgado"), name, false);
-        return;
-    }
-    const data::DbResult renamed = env->transaction([&]() -> data::DbResult {
-        if (auto r = courtnames::carryCourtName(*env, oldName, name); !r.ok()) return r;
-        if (auto r = courts.setValue(QStringLiteral("juzgado"), name); !r.ok()) return r;
-        return courts.update();
-    });
-    if (!renamed.ok()) {
-        courts.cancelUpdate();
-        (void)data::ReopenRecordset(courts, QStringLiteral(" select * from jusgado order by juzgado"));
-        showCurrentCourt();
-        host::MessageBoxes::show(
-            QStringLiteral("No se pudo cambiar el nombre del juzgado; nada se modificó.\r\n\r\n") +
-                renamed.message(),
-            host::vbCritical, QStringLiteral("   Informe del sistema"), this);
-    }
+            ? QStringLiteral("Esta por modificar el Juzgado \"%1\".¿Continua?").arg(oldName)
+            : QStringLiteral(
+                  "Esta por modificar el Juzgado \"%1\". Sus %2 pasarán de \"%1\" a \"%3\".¿Continua?")
+                  .arg(oldName, use.describe(), name);
+    if (host::MessageBoxes::show(question, host::vbYesNo, kModificacion, this) != host::vbYes) return;
+    // Read again under the write lock: the court asked about, as it was asked about.
+    const Renamed renamed = renameRow(
+        *env, courts, kCourtList, courtId, QStringLiteral("juzgado"), oldName, name,
+        [&](QString* why) { return courtnames::refusedName(*env, name, courtId, why); },
+        [&]() -> data::DbResult {
+            return use.total() > 0 ? courtnames::carryCourtName(*env, oldName, name) : data::DbResult();
+        },
+        &refusal);
+    if (renamed == Renamed::Changed)
+        tell(QStringLiteral("Otro usuario eliminó o cambió el juzgado \"%1\" mientras usted respondía; no se "
+                            "modificó nada. Elija el juzgado en la lista.")
+                 .arg(oldName));
+    else if (renamed == Renamed::Refused)
+        tell(refusal);
+    else if (renamed == Renamed::Failed)
+        tell(QStringLiteral("No se pudo cambiar el nombre del juzgado; nada se modificó."));
+    showCurrentCourt();
 }
 
 void ControlPanelWindow::deleteCourt() {
     data::DataEnvironment* env = environment();
-    if (!env || !hasCurrent(env->rsjusgado())) return;
+    if (!env) return;
+    if (!shownCourt_) {
+        tell(QStringLiteral("Debe haber seleccionado un juzgado para eliminarlo"));
+        return;
+    }
+    if (!standOnCourt()) return;
     data::Recordset& courts = env->rsjusgado();
+    const qint64 courtId = *shownCourt_;
+    const QString name = courts.value(QStringLiteral("juzgado")).toString();
     // The searches and listings of every court stand on this row: it is kept, as it is when renamed.
-    if (courts.value(QStringLiteral("juzgado")).toString() == kSeedCourt) {
-        host::MessageBoxes::show(kSeedRefusal, host::vbCritical, QStringLiteral("   Informe del sistema"),
-                                 this);
+    if (name == kSeedCourt) {
+        host::MessageBoxes::show(kSeedRefusal, host::vbCritical, kInforme, this);
         return;
     }
     // Notices and case files name their court: while they do, the court stays in the lists that
-    // find them.
+    // find them. Counted under the write lock, so that a notice another copy stores meanwhile keeps
+    // its court too.
     courtnames::CourtUse use;
-    if (!courtnames::courtUse(*env, courts.value(QStringLiteral("Id")).toLongLong(),
-                              courts.value(QStringLiteral("juzgado")).toString(), &use)
-             .ok())
-        return;
-    if (use.total() > 0) {
-        host::MessageBoxes::show(
-            QStringLiteral("No se puede eliminar el juzgado \"%1\": tiene %2. Páselos a otro juzgado, o "
-                           "cambie el nombre del juzgado en lugar de eliminarlo.")
-                .arg(courts.value(QStringLiteral("juzgado")).toString(), use.describe()),
-            host::vbCritical, QStringLiteral("   Informe del sistema"), this);
-        return;
+    bool gone = false;
+    const data::DbResult removed = env->transaction([&]() -> data::DbResult {
+        if (!standOnKey(courts, kCourtList, {}, courtId)) {
+            gone = true;
+            return {};
+        }
+        if (auto r =
+                courtnames::courtUse(*env, courtId, courts.value(QStringLiteral("juzgado")).toString(), &use);
+            !r.ok() || use.total() > 0)
+            return r;
+        return courts.remove();
+    });
+    if (gone) {
+        tell(QStringLiteral("El juzgado \"%1\" ya no está en la lista (otro usuario lo eliminó).").arg(name));
+        standBeforeFirst(courts);
+    } else if (use.total() > 0) {
+        tell(QStringLiteral("No se puede eliminar el juzgado \"%1\": tiene %2. Páselos a otro juzgado, o "
+                            "cambie el nombre del juzgado en lugar de eliminarlo.")
+                 .arg(name, use.describe()));
+    } else if (!removed.ok()) {
+        (void)standOnKey(courts, kCourtList, {}, courtId);
     }
-    (void)courts.remove();
     // The selection has moved on to the next court (or to none): the box shows it, so that a
     // "Guardar" can only write what the user sees.
     showCurrentCourt();
@@ -491,64 +648,140 @@ void ControlPanelWindow::newDepartment() {
     DepartamentoNuevo = 1;
 }
 
+namespace {
+
+// What a new or renamed department may not be called: nothing, or a name another department
+// already has (read as the same); empty when the name may be given to the department `id` (0 for a
+// new one).
+data::DbResult refusedDepartmentName(data::DataEnvironment& env, const QString& name, qint64 id,
+                                     QString* refusal) {
+    refusal->clear();
+    if (name.trimmed().isEmpty()) {
+        *refusal = QStringLiteral("Escriba el nombre del departamento.");
+        return {};
+    }
+    return data::Recordset::forEachRow(
+        env.Connection1(), QStringLiteral("select autodeptojudi, departamento from deptojudi"), {},
+        {QStringLiteral("autodeptojudi"), QStringLiteral("departamento")},
+        [&](const data::Recordset::PassRow& row) {
+            const QString other = row.value(1).toString();
+            if (row.value(0).toLongLong() == id || !data::names::same(other, name)) return true;
+            *refusal =
+                QStringLiteral("Ya hay un departamento \"%1\" en la lista: elija otro nombre, o use el "
+                               "departamento que ya está.")
+                    .arg(other);
+            return false;
+        });
+}
+
+} // namespace
+
 void ControlPanelWindow::saveDepartment() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& departments = env->rsdeptojudi();
     auto* box = control<widgets::TextBox>(QStringLiteral("Text2"));
-    const QString name = box ? box->text() : QString();
+    const QString name = box ? box->text().trimmed() : QString();
+    QString refusal;
     if (DepartamentoNuevo == 1) {
-        if (storeName(departments, QStringLiteral("departamento"), name, true)) DepartamentoNuevo = 0;
+        if (addNamedRow(
+                *env, departments, QStringLiteral("departamento"), name,
+                [&](QString* why) { return refusedDepartmentName(*env, name, 0, why); }, &refusal)) {
+            DepartamentoNuevo = 0;
+            departmentSelected();
+        } else if (!refusal.isEmpty()) {
+            tell(refusal);
+        }
         return;
     }
-    if (host::MessageBoxes::show(QStringLiteral("Esta por modificar un departamento.¿Continua?"),
-                                 host::vbYesNo, QStringLiteral("Modificación de Registro"),
-                                 this) != host::vbYes)
+    if (!standOnDepartment()) return;
+    const qint64 id = *shownDepartment_;
+    const QString oldName = departments.value(QStringLiteral("departamento")).toString();
+    if (!refusedDepartmentName(*env, name, id, &refusal).ok()) return;
+    if (!refusal.isEmpty()) {
+        tell(refusal);
         return;
-    if (!hasCurrent(departments)) return;
-    (void)storeName(departments, QStringLiteral("departamento"), name, false);
+    }
+    if (host::MessageBoxes::show(
+            QStringLiteral("Esta por modificar el departamento \"%1\".¿Continua?").arg(oldName),
+            host::vbYesNo, kModificacion, this) != host::vbYes)
+        return;
+    const Renamed renamed = renameRow(
+        *env, departments, kDepartmentList, id, QStringLiteral("departamento"), oldName, name,
+        [&](QString* why) { return refusedDepartmentName(*env, name, id, why); }, {}, &refusal);
+    if (renamed == Renamed::Changed)
+        tell(QStringLiteral(
+                 "Otro usuario eliminó o cambió el departamento \"%1\" mientras usted respondía; no "
+                 "se modificó nada. Elija el departamento en la lista.")
+                 .arg(oldName));
+    else if (renamed == Renamed::Refused)
+        tell(refusal);
+    else if (renamed == Renamed::Failed)
+        tell(QStringLiteral("No se pudo cambiar el nombre del departamento; nada se modificó."));
+    showCurrentDepartment();
 }
 
 void ControlPanelWindow::deleteDepartment() {
     data::DataEnvironment* env = environment();
-    if (!env || !hasCurrent(env->rsdeptojudi())) return;
-    data::Recordset& departments = env->rsdeptojudi();
-    const QVariant id = departments.value(QStringLiteral("autodeptojudi"));
-    QVariant linked;
-    if (!env->queryValue(QStringLiteral("select count(*) from jusgado where deptoid = ?"), {id}, &linked)
-             .ok())
+    if (!env) return;
+    if (!shownDepartment_) {
+        tell(QStringLiteral("Debe haber seleccionado un departamento para eliminarlo"));
         return;
-    if (linked.toLongLong() == 0) {
-        (void)departments.remove();
-    } else {
-        // Courts belong to it: the user says so first, with "No" ready, and the courts leave the
-        // department in the same step as it goes.
-        const qlonglong courts = linked.toLongLong();
+    }
+    if (!standOnDepartment()) return;
+    data::Recordset& departments = env->rsdeptojudi();
+    const qint64 id = *shownDepartment_;
+    const QString name = departments.value(QStringLiteral("departamento")).toString();
+    QVariant linked;
+    courtnames::CourtUse round;
+    if (!env->queryValue(QStringLiteral("select count(*) from jusgado where deptoid = ?"), {id}, &linked)
+             .ok() ||
+        !courtnames::departmentUse(*env, id, &round).ok())
+        return;
+    const qlonglong courts = linked.toLongLong();
+    if (courts > 0 || round.total() > 0) {
+        // Courts belong to it, and their notices make its round: the user says so first, with "No"
+        // ready, and the courts leave the department in the same step as it goes.
+        QString what = courts == 1 ? QStringLiteral("un juzgado relacionado, que quedará")
+                                   : QStringLiteral("%1 juzgados relacionados, que quedarán").arg(courts);
+        what += QStringLiteral(" sin departamento");
+        if (round.total() > 0) what += QStringLiteral(", con %1 de su recorrido").arg(round.describe());
         const QString question =
             QStringLiteral(
-                "El departamento \"%1\" tiene %2, que %3 sin departamento.\r\nEsta por eliminar un "
-                "departamento.¿Continua?")
-                .arg(departments.value(QStringLiteral("departamento")).toString(),
-                     courts == 1 ? QStringLiteral("un juzgado relacionado")
-                                 : QStringLiteral("%1 juzgados relacionados").arg(courts),
-                     courts == 1 ? QStringLiteral("quedará") : QStringLiteral("quedarán"));
+                "El departamento \"%1\" tiene %2.\r\nEsta por eliminar el departamento \"%1\".¿Continua?")
+                .arg(name, what);
         if (host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
-                                     QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
+                                     kEliminacion, this) != host::vbYes)
             return;
-        const data::DbResult removed = env->transaction([&]() -> data::DbResult {
-            if (auto r =
-                    env->execute(QStringLiteral("update jusgado set deptoid = 0 where deptoid = ?"), {id});
+    }
+    // Nothing is left naming the department: its courts leave it, and the notices and case files that
+    // were stored with it keep no department, in the same step as it goes.
+    bool gone = false;
+    const data::DbResult removed = env->transaction([&]() -> data::DbResult {
+        if (!standOnKey(departments, kDepartmentList, {}, id)) {
+            gone = true;
+            return {};
+        }
+        if (auto r = env->execute(QStringLiteral("update jusgado set deptoid = 0 where deptoid = ?"), {id});
+            !r.ok())
+            return r;
+        for (const char* table : kNoticeTables)
+            if (auto r = env->execute(
+                    QStringLiteral("update %1 set iddepto = 0 where iddepto = ?").arg(QLatin1String(table)),
+                    {id});
                 !r.ok())
                 return r;
-            return departments.remove();
-        });
-        if (!removed.ok()) {
-            (void)data::ReopenRecordset(departments,
-                                        QStringLiteral(" select * from deptojudi order by departamento"));
-            host::MessageBoxes::show(QStringLiteral("No se pudo eliminar el departamento.\r\n\r\n") +
-                                         removed.message(),
-                                     host::vbCritical, QStringLiteral("   Informe del sistema"), this);
-        }
+        return departments.remove();
+    });
+    if (gone) {
+        tell(QStringLiteral("El departamento \"%1\" ya no está en la lista (otro usuario lo eliminó).")
+                 .arg(name));
+        standBeforeFirst(departments);
+    } else if (!removed.ok()) {
+        (void)standOnKey(departments, kDepartmentList, {}, id);
+        host::MessageBoxes::show(QStringLiteral("No se pudo eliminar el departamento.\r\n\r\n") +
+                                     removed.message(),
+                                 host::vbCritical, kInforme, this);
     }
     departmentSelected();
 }
@@ -556,21 +789,47 @@ void ControlPanelWindow::deleteDepartment() {
 void ControlPanelWindow::linkCourt() {
     data::DataEnvironment* env = environment();
     if (!env) return;
+    data::Recordset& courts = env->rsjusgado();
+    data::Recordset& departments = env->rsdeptojudi();
+    const std::optional<qint64> courtId = shownCourt_;
+    const std::optional<qint64> departmentId = shownDepartment_;
+    const auto refuse = [this] {
+        tell(QStringLiteral(
+            "Para relacionar un juzgado al departamento debera seleccionar el departamento y el "
+            "juzgado"));
+    };
+    if (!courtId || !departmentId) {
+        refuse();
+        departmentSelected();
+        return;
+    }
+    // The court and the department the boxes show, read again: the question names them.
+    if (!standOnCourt() || !standOnDepartment()) return;
+    const QString court = courts.value(QStringLiteral("juzgado")).toString();
+    const QString department = departments.value(QStringLiteral("departamento")).toString();
     if (host::MessageBoxes::show(
-            QStringLiteral("Esta por agregar un Juzgado al departamento seleccionado.¿Continua?"),
-            host::vbYesNo, QStringLiteral("Modificación de Registro"), this) == host::vbYes) {
-        data::Recordset& courts = env->rsjusgado();
-        const data::Recordset& departments = env->rsdeptojudi();
-        if (!hasCurrent(courts) || !hasCurrent(departments)) {
-            host::MessageBoxes::show(
-                QStringLiteral("Para relacionar un juzgado al departamento debera seleccionar el "
-                               "departamento y el juzgado"),
-                host::vbCritical, QStringLiteral("   Informe del sistema"), this);
-        } else if (!courts
-                        .setValue(QStringLiteral("deptoid"),
-                                  departments.value(QStringLiteral("autodeptojudi")))
-                        .ok() ||
-                   !courts.update().ok()) {
+            QStringLiteral("Esta por agregar el Juzgado \"%1\" al departamento \"%2\".¿Continua?")
+                .arg(court, department),
+            host::vbYesNo, kModificacion, this) == host::vbYes) {
+        bool gone = false;
+        const data::DbResult linked = env->transaction([&]() -> data::DbResult {
+            if (!standOnKey(departments, kDepartmentList, {}, departmentId) ||
+                !standOnKey(courts, kCourtList, {}, courtId)) {
+                gone = true;
+                return {};
+            }
+            if (auto r = courts.setValue(QStringLiteral("deptoid"), *departmentId); !r.ok()) return r;
+            return courts.update();
+        });
+        if (gone) {
+            tell(QStringLiteral(
+                     "Otro usuario eliminó el juzgado \"%1\" o el departamento \"%2\" mientras usted "
+                     "respondía; no se modificó nada.")
+                     .arg(court, department));
+            if (!courts.moveToKey(*courtId)) standBeforeFirst(courts);
+            if (!departments.moveToKey(*departmentId)) standBeforeFirst(departments);
+            showCurrentCourt();
+        } else if (!linked.ok()) {
             courts.cancelUpdate();
         }
     }
@@ -582,16 +841,22 @@ void ControlPanelWindow::linkCourt() {
 void ControlPanelWindow::showUsersPanel() {
     data::DataEnvironment* env = environment();
     const bool administrator = isAdministrator(context().UsuarioActual, context().NombreAdministrador);
+    if (administrator) {
+        usersList_ = QStringLiteral("select * from usuario");
+        usersListParams_.clear();
+    } else {
+        // The user's own row and no other: the name column compares without regard to case, as
+        // every text column does, so the comparison is made on the name as a plain text value (a
+        // concatenation carries no column's collation), which compares exactly.
+        usersList_ = QStringLiteral("select * from usuario where nombre || '' = ?");
+        usersListParams_ = {context().UsuarioActual};
+    }
     if (env) {
-        if (administrator)
-            (void)data::ReopenRecordset(env->rsusuario(), QStringLiteral("select * from usuario"));
-        else
-            // The user's own row and no other: the name column compares without regard to case,
-            // as every text column does, so the comparison is made on the name as a plain text
-            // value (a concatenation carries no column's collation), which compares exactly.
-            (void)data::ReopenRecordset(env->rsusuario(),
-                                        QStringLiteral("select * from usuario where nombre || '' = ?"),
-                                        {context().UsuarioActual});
+        (void)data::ReopenRecordset(env->rsusuario(), usersList_, usersListParams_);
+        if (!followingUsers_) {
+            followingUsers_ = true;
+            followReopens(env->rsusuario(), &shownUser_);
+        }
     }
     for (const char* name : {"XPButton31", "XPButton34", "XPButton35"})
         if (auto* b = control<QWidget>(QString::fromLatin1(name))) b->setVisible(administrator);
@@ -608,9 +873,26 @@ void ControlPanelWindow::showUsersPanel() {
 void ControlPanelWindow::showCurrentUser() {
     data::DataEnvironment* env = environment();
     const bool shown = env && hasCurrent(env->rsusuario());
+    shownUser_ = shown ? env->rsusuario().currentKey() : std::nullopt;
     for (const auto& [box, field] : kPermissionBoxes)
         if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box)))
             check->setValue(shown && env->rsusuario().value(QString::fromLatin1(field)).toInt() != 0 ? 1 : 0);
+}
+
+bool ControlPanelWindow::standOnUser() {
+    data::DataEnvironment* env = environment();
+    if (!env) return false;
+    if (standOnKey(env->rsusuario(), usersList_, usersListParams_, shownUser_)) return true;
+    if (shownUser_)
+        tell(QStringLiteral(
+            "El usuario que muestra la ventana ya no está en la lista (otro usuario lo eliminó); "
+            "no se modificó nada. Elija el usuario en la lista."));
+    else
+        host::MessageBoxes::show(QStringLiteral("Debe haber seleccionado un usuario"), host::vbOKOnly,
+                                 QString(), this);
+    standBeforeFirst(env->rsusuario());
+    showCurrentUser();
+    return false;
 }
 
 // A row picked in the list is the user the panel shows and its "Guardar" writes: a new user that
@@ -637,6 +919,33 @@ void ControlPanelWindow::newUser() {
         if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box))) check->setValue(0);
 }
 
+namespace {
+
+// Why a new user may not be called so, empty when the name may be added: the login takes the name
+// typed without the blanks around it, so a name with blanks around could never log in, and a name
+// that reads as another user's is that user.
+data::DbResult refusedUserName(data::DataEnvironment& env, const QString& name, QString* refusal) {
+    refusal->clear();
+    if (name != name.trimmed()) {
+        *refusal = QStringLiteral("El nombre de usuario \"%1\" empieza o termina con espacios, y al ingresar "
+                                  "los espacios no se tienen en cuenta: escríbalo sin ellos.")
+                       .arg(name);
+        return {};
+    }
+    return data::Recordset::forEachRow(env.Connection1(), QStringLiteral("select nombre from usuario"), {},
+                                       {QStringLiteral("nombre")}, [&](const data::Recordset::PassRow& row) {
+                                           const QString other = row.value(0).toString();
+                                           if (!data::names::same(other, name)) return true;
+                                           *refusal =
+                                               QStringLiteral("Ya hay un usuario \"%1\": elija otro nombre "
+                                                              "para el usuario nuevo.")
+                                                   .arg(other);
+                                           return false;
+                                       });
+}
+
+} // namespace
+
 void ControlPanelWindow::saveUser() {
     if (!isAdministrator(context().UsuarioActual, context().NombreAdministrador)) {
         host::MessageBoxes::show(QStringLiteral("Solo el administrador podra acceder a esta funcion"),
@@ -656,12 +965,24 @@ void ControlPanelWindow::saveUser() {
         auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box));
         permissions.emplace_back(QString::fromLatin1(field), check && check->value() == 1 ? 1 : 0);
     }
+    const auto setPermissions = [&]() -> data::DbResult {
+        for (const auto& [field, value] : permissions)
+            if (auto r = users.setValue(field, value); !r.ok()) return r;
+        return users.update();
+    };
+    data::DbResult written;
     if (AgregaUsuario == 1) {
         const QString name = text("XPText25");
         if (name.isEmpty() || name == QLatin1String("Sin Cargar")) {
             host::MessageBoxes::show(
                 QStringLiteral("El nombre de usuario debe ser cargado para poder ser agregado"),
                 host::vbCritical, QStringLiteral("Informe del sistema"), this);
+            return;
+        }
+        QString refusal;
+        if (!refusedUserName(*env, name, &refusal).ok()) return;
+        if (!refusal.isEmpty()) {
+            host::MessageBoxes::show(refusal, host::vbCritical, QStringLiteral("Informe del sistema"), this);
             return;
         }
         // A new user may get a password at once; it is stored only as its hash.
@@ -673,16 +994,28 @@ void ControlPanelWindow::saveUser() {
         }
         const QString stored = data::passwords::hashForStorage(password);
         if (!password.isEmpty() && stored.isEmpty()) return; // hashing failed: nothing is stored
-        if (!users.isOpen()) (void)users.ensureOpen();
-        if (!users.addNew().ok()) return;
-        (void)users.setValue(QStringLiteral("nombre"), name);
-        (void)users.setValue(QStringLiteral("pasword"), stored);
-    } else if (!hasCurrent(users)) {
-        return;
+        // The name is checked again and the user added in one step, so that two copies of the
+        // program cannot both add it.
+        written = env->transaction([&]() -> data::DbResult {
+            if (auto r = refusedUserName(*env, name, &refusal); !r.ok() || !refusal.isEmpty()) return r;
+            if (!users.isOpen())
+                if (auto r = users.ensureOpen(); !r.ok()) return r;
+            if (auto r = users.addNew(); !r.ok()) return r;
+            if (auto r = users.setValue(QStringLiteral("nombre"), name); !r.ok()) return r;
+            if (auto r = users.setValue(QStringLiteral("pasword"), stored); !r.ok()) return r;
+            return setPermissions();
+        });
+        if (!refusal.isEmpty()) {
+            host::MessageBoxes::show(refusal, host::vbCritical, QStringLiteral("Informe del sistema"), this);
+            return;
+        }
+    } else {
+        if (!shownUser_) return;
+        // The permissions go to the user the boxes show, read again from the file.
+        if (!standOnUser()) return;
+        written = env->transaction([&]() -> data::DbResult { return setPermissions(); });
     }
-    for (const auto& [field, value] : permissions)
-        (void)users.setValue(field, value);
-    if (!users.update().ok()) {
+    if (!written.ok()) {
         users.cancelUpdate();
         return;
     }
@@ -695,26 +1028,58 @@ void ControlPanelWindow::saveUser() {
 }
 
 void ControlPanelWindow::deleteUser() {
-    if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar un usuario¿Continua?"), host::vbYesNo,
-                                 QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
-        return;
     data::DataEnvironment* env = environment();
-    if (!env || !hasCurrent(env->rsusuario())) {
+    if (!env || !shownUser_) {
         host::MessageBoxes::show(QStringLiteral("Debe haber seleccionado un usuario para eliminar"),
                                  host::vbOKOnly, QString(), this);
         return;
     }
-    (void)env->rsusuario().remove();
+    if (!standOnUser()) return;
+    data::Recordset& users = env->rsusuario();
+    const qint64 key = *shownUser_;
+    const QString name = users.value(QStringLiteral("nombre")).toString();
+    // Without the administrator named in torvane.ini nobody could manage the users again; without
+    // the user logged in, the program would go on under a name that no longer exists.
+    if (data::names::same(name, context().NombreAdministrador)) {
+        tell(
+            QStringLiteral("No se puede eliminar al usuario \"%1\": es el administrador del programa (así lo "
+                           "nombra torvane.ini), y sin él nadie podría administrar los usuarios.")
+                .arg(name));
+        return;
+    }
+    if (data::names::same(name, context().UsuarioActual)) {
+        tell(QStringLiteral(
+                 "No se puede eliminar al usuario \"%1\": es el usuario con el que usted ingresó al "
+                 "programa.")
+                 .arg(name));
+        return;
+    }
+    if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar al usuario \"%1\"¿Continua?").arg(name),
+                                 host::vbYesNo, kEliminacion, this) != host::vbYes)
+        return;
+    bool changed = false;
+    (void)env->transaction([&]() -> data::DbResult {
+        if (!standOnKey(users, usersList_, usersListParams_, key) ||
+            users.value(QStringLiteral("nombre")).toString() != name) {
+            changed = true;
+            return {};
+        }
+        return users.remove();
+    });
+    if (changed) {
+        tell(QStringLiteral("Otro usuario eliminó o cambió al usuario \"%1\" mientras usted respondía; no se "
+                            "eliminó nada.")
+                 .arg(name));
+        if (!users.moveToKey(key)) standBeforeFirst(users);
+    }
     showCurrentUser(); // the selection moved on to the next user, or to none
 }
 
 void ControlPanelWindow::changePassword() {
     data::DataEnvironment* env = environment();
-    if (!env || !hasCurrent(env->rsusuario())) {
-        host::MessageBoxes::show(QStringLiteral("Debe haber seleccionado un usuario"), host::vbOKOnly,
-                                 QString(), this);
-        return;
-    }
+    if (!env) return;
+    // The password goes to the user the panel shows, read again from the file.
+    if (!standOnUser()) return;
     data::Recordset& users = env->rsusuario();
     auto box = [this](const char* name) { return control<qkxp::XPText>(QString::fromLatin1(name)); };
     auto text = [&](const char* name) { return box(name) ? box(name)->text() : QString(); };

@@ -4,11 +4,18 @@
 
 #include "forms/DesignedWindow.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QVariantList>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace host {
 class TypedValueGuard;
+}
+namespace data {
+class Recordset;
 }
 
 namespace app {
@@ -62,9 +69,10 @@ private:
     void fillFirmBoxes();
     // The firm row's field as its box shows it; empty when there is no firm row.
     [[nodiscard]] QString storedFirmText(const QString& field) const;
-    // Writes what the boxes hold (and the logo file, when given) into the firm row, adding the row
-    // when the firm has none. A refused rate is told here; a failed write by the data environment.
-    enum class FirmStore { Stored, RateRefused, Failed };
+    // Writes what the user changed in the boxes (and the logo file, when given) into the firm row
+    // the boxes show, adding the row when the firm has none. A refused rate, and a row another copy
+    // deleted, are told here; a failed write by the data environment.
+    enum class FirmStore { Stored, RateRefused, Gone, Failed };
     FirmStore storeFirmRecord(const QString& logoFile);
     void placeCorner();
     // The boxes show the court and the department their "Guardar" renames: the current rows.
@@ -72,6 +80,32 @@ private:
     void showCurrentDepartment();
     void showCurrentUser();
     void userPicked();
+    // The shared list read again from the file and stood on the row the panel shows, before that
+    // row is named in a question or written: false, and told, when another copy deleted it.
+    bool standOnShown(data::Recordset& rs, const QString& list, const std::optional<qint64>& shown,
+                      const QString& gone, const QString& nonePicked,
+                      void (ControlPanelWindow::*showAgain)());
+    bool standOnCourt();
+    bool standOnDepartment();
+    bool standOnUser();
+    // After another window reopened a list of the panel, its grid highlights the row the boxes
+    // show again, or none when that row is not among the rows listed.
+    void highlightShownRow(data::Recordset& rs, const std::optional<qint64>& shown);
+    void followReopens(data::Recordset& rs, std::optional<qint64>* shown);
+    void tell(const QString& text);
+
+    bool followingLists_ = false;
+    bool followingUsers_ = false;
+    // The rows the boxes show, by their keys: every change or delete acts on these.
+    std::optional<qint64> shownCourt_;
+    std::optional<qint64> shownDepartment_;
+    std::optional<qint64> shownUser_;
+    std::optional<qint64> shownFirm_;
+    // The firm boxes' texts as they were filled: a store writes only what the user changed.
+    QHash<QString, QString> firmFilled_;
+    // The users the panel lists: every user for the administrator, the user's own row otherwise.
+    QString usersList_;
+    QVariantList usersListParams_;
     // The notice-days box: a text that is no whole number of days is told beside it as typed.
     QPointer<host::TypedValueGuard> noticeDays_;
 };

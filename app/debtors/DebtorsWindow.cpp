@@ -6,6 +6,7 @@
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
 #include "forms/Modules.h"
+#include "host/Locale.h"
 #include "host/Services.h"
 #include "mail/MailSender.h"
 #include "report/FirmHeader.h"
@@ -294,8 +295,15 @@ void DebtorsWindow::searchByName() {
 }
 
 void DebtorsWindow::searchByAccount() {
-    const QString account = boxText("XPText14").toUpper();
-    (void)reopen(QStringLiteral("select * from deudaclientes where autocliente = ?"), {account});
+    // The client number the user sees on the client's card, written as people write it ("30.111.222",
+    // "DNI 30111222"), not the program's id of the client; a number of letters (an older file's
+    // "A0007") as typed.
+    const QString typed = boxText("XPText14").trimmed();
+    const host::NumberReading number = host::readNumber(typed, host::NumberKind::Document);
+    (void)reopen(
+        QStringLiteral("select * from deudaclientes where autocliente in (select cast(autoinscrip as "
+                       "text) from clientes where inscrip = ? or inscrip = ?)"),
+        {number.number.isEmpty() ? typed : number.number, typed.toUpper()});
     showInGrid();
     if (debtors().recordCount() > 0) {
         // The client of the debtors found becomes the window's client, shown in the client box.
@@ -344,11 +352,41 @@ void DebtorsWindow::save() {
                                  host::vbCritical, kSystemTitle, this);
         return;
     }
+    data::DataEnvironment& env = data::DataEnvironment::current();
+    if (adding) {
+        // A new debtor belongs to a client of the firm: the box holds that client's id.
+        QVariant clients;
+        const std::optional<qint64> id = host::readNumber(client, host::NumberKind::CaseFile).value();
+        if (id && !env.queryValue(QStringLiteral("select count(*) from clientes where autoinscrip = ?"),
+                                  {*id}, &clients)
+                       .ok())
+            return;
+        if (!id || clients.toInt() == 0) {
+            host::MessageBoxes::show(
+                QStringLiteral("Cliente: «%1» no es un cliente del estudio. Abra los deudores "
+                               "desde la ficha del cliente, o busque al cliente por su número "
+                               "en \"Busqueda por Cuenta\", por ejemplo 30111222.")
+                    .arg(client),
+                host::vbCritical, kSystemTitle, this);
+            return;
+        }
+    }
+    // The document number as the program reads every one: "DNI 30.111.222" is 30111222, of kind DNI.
+    const host::NumberReading document = host::readNumber(boxText("XPText20"), host::NumberKind::Document);
+    if (!document.problem.isEmpty()) {
+        host::MessageBoxes::show(QStringLiteral("Doc.Num: ") + document.problem, host::vbCritical,
+                                 kSystemTitle, this);
+        return;
+    }
     QStringList columns;
     QVariantList values;
     for (const Field& f : kFields) {
         columns << QString::fromLatin1(f.column);
-        values << boxText(f.box);
+        QString typed = boxText(f.box);
+        if (QLatin1String(f.column) == QLatin1String("docnum")) typed = document.number;
+        if (QLatin1String(f.column) == QLatin1String("doct") && typed.trimmed().isEmpty())
+            typed = document.kind;
+        values << typed;
     }
     auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
     auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"));
@@ -357,7 +395,6 @@ void DebtorsWindow::save() {
     values << (birth && !birth->isEmpty() ? QVariant(birth->date()) : QVariant())
            << ((check && check->value() != 0) ? 1 : 0) << (notes ? notes->text() : QString());
 
-    data::DataEnvironment& env = data::DataEnvironment::current();
     qint64 key = shown_.value_or(0);
     const data::DbResult written = env.transaction([&]() -> data::DbResult {
         if (adding) {
@@ -406,65 +443,104 @@ void DebtorsWindow::save() {
     showInGrid();
 }
 
-void DebtorsWindow::deleteDebtor() {
-    data::Recordset& rs = debtors();
-    const bool one = oneDebtorPicked(rs);
-    qint64 key = 0;
-    QString question = QStringLiteral("Esta por eliminar una cuenta ¿Continua?");
-    int style = host::vbYesNo;
+QString DebtorsWindow::debtorName(qint64 key) const {
+    // As the file holds it: the panel may show typing that was never saved.
     data::DataEnvironment& env = data::DataEnvironment::current();
-    if (one) {
-        rs.moveFirst();
-        key = rs.value(QStringLiteral("inscrip")).toLongLong();
-        QVariant rows, payments;
-        (void)env.queryValue(QStringLiteral("select count(*) from deudacuentacorriente where inscrip = ?"),
-                             {QString::number(key)}, &rows);
-        (void)env.queryValue(
-            QStringLiteral("select count(*) from pagosparcial where libro = 'D' and inscrip = ?"),
-            {QString::number(key)}, &payments);
-        if (rows.toInt() + payments.toInt() > 0) {
-            // The ledger goes with the debtor: Enter must not take it.
-            style |= host::vbDefaultButton2;
-            question += QStringLiteral(
-                            "\n\nSe eliminarán también su cuenta corriente (%1 deudas) y %2 pagos parciales.")
-                            .arg(rows.toInt())
-                            .arg(payments.toInt());
-        }
-    }
-    if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
-        host::vbYes)
-        return;
-    if (!one) {
+    QVariant surname, name;
+    (void)env.queryValue(QStringLiteral("select apellido from deudaclientes where inscrip = ?"), {key},
+                         &surname);
+    (void)env.queryValue(QStringLiteral("select nombre from deudaclientes where inscrip = ?"), {key}, &name);
+    QStringList parts{QStringLiteral("Nº %1").arg(key)};
+    for (const QVariant& v : {surname, name})
+        if (const QString text = v.toString().simplified(); !text.isEmpty()) parts << text;
+    return parts.join(QStringLiteral(", "));
+}
+
+bool DebtorsWindow::shownDebtorExists() {
+    QVariant rows;
+    const data::DbResult r = data::DataEnvironment::current().queryValue(
+        QStringLiteral("select count(*) from deudaclientes where inscrip = ?"), {shown_.value_or(0)}, &rows);
+    return !r.ok() || rows.toLongLong() > 0;
+}
+
+void DebtorsWindow::forgetShownDebtor() {
+    if (context().DeudorActual == shown_.value_or(0)) context().DeudorActual = 0;
+    shown_.reset();
+    limpiatodo();
+    if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"))) notes->setText(QString());
+    trabatodo();
+}
+
+void DebtorsWindow::tellShownDebtorGone(const QString& name) {
+    host::MessageBoxes::show(
+        QStringLiteral("El deudor %1 ya no existe (otro usuario lo eliminó): no se cambió nada.").arg(name),
+        host::vbExclamation, kSystemTitle, this);
+    forgetShownDebtor();
+    listClientDebtors(PickAlone::No);
+}
+
+void DebtorsWindow::deleteDebtor() {
+    // The debtor the panel shows, whatever list the shared debtors recordset holds by now.
+    if (!shown_) {
         host::MessageBoxes::show(QStringLiteral("Debe haber seleccionada una cuenta para eliminar"),
                                  host::vbOKOnly, QString(), this);
         return;
     }
-    // The debtor goes with its ledger and partial payments, all or nothing.
+    const qint64 key = *shown_;
     const QString holder = QString::number(key);
+    const QString name = debtorName(key);
+    if (!shownDebtorExists()) {
+        tellShownDebtorGone(name);
+        return;
+    }
+    data::DataEnvironment& env = data::DataEnvironment::current();
+    QString question = QStringLiteral("Esta por eliminar la cuenta del deudor %1 ¿Continua?").arg(name);
+    int style = host::vbYesNo;
+    QVariant rows, payments;
+    (void)env.queryValue(QStringLiteral("select count(*) from deudacuentacorriente where inscrip = ?"),
+                         {holder}, &rows);
+    (void)env.queryValue(
+        QStringLiteral("select count(*) from pagosparcial where libro = 'D' and inscrip = ?"), {holder},
+        &payments);
+    if (rows.toInt() + payments.toInt() > 0) {
+        // The ledger goes with the debtor: Enter must not take it.
+        style |= host::vbDefaultButton2;
+        question +=
+            QStringLiteral("\n\nSe eliminarán también su cuenta corriente (%1 deudas) y %2 pagos parciales.")
+                .arg(rows.toInt())
+                .arg(payments.toInt());
+    }
+    if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
+        host::vbYes)
+        return;
+    // The debtor goes with its ledger and partial payments, all or nothing.
+    bool gone = false;
     const data::DbResult removed = env.transaction([&]() -> data::DbResult {
+        qint64 deleted = 0;
+        if (auto r =
+                env.execute(QStringLiteral("delete from deudaclientes where inscrip = ?"), {key}, &deleted);
+            !r.ok())
+            return r;
+        if (deleted == 0) {
+            gone = true;
+            return {};
+        }
         if (auto r = env.execute(QStringLiteral("delete from pagosparcial where libro = 'D' and inscrip = ?"),
                                  {holder});
             !r.ok())
             return r;
-        if (auto r =
-                env.execute(QStringLiteral("delete from deudacuentacorriente where inscrip = ?"), {holder});
-            !r.ok())
-            return r;
-        return env.execute(QStringLiteral("delete from deudaclientes where inscrip = ?"), {key});
+        return env.execute(QStringLiteral("delete from deudacuentacorriente where inscrip = ?"), {holder});
     });
     if (!removed.ok()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo eliminar el deudor.\n\n") + removed.message(),
                                  host::vbCritical, kSystemTitle, this);
         return;
     }
-    if (context().DeudorActual == key) context().DeudorActual = 0;
-    if (shown_ == key) {
-        shown_.reset();
-        limpiatodo();
-        if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
-            notes->setText(QString());
-        trabatodo();
+    if (gone) {
+        tellShownDebtorGone(name);
+        return;
     }
+    forgetShownDebtor();
     // The debtor picked is gone; the one left in a list of one is not picked in its place.
     listClientDebtors(PickAlone::No);
 }
@@ -506,15 +582,20 @@ void DebtorsWindow::mailDebtor() {
     Context& c = context();
     c.MailCCO.clear();
     c.MailPara.clear();
-    data::Recordset& rs = debtors();
-    if (!oneDebtorPicked(rs)) {
+    // The debtor the panel shows, with the address the file holds for it.
+    if (!shown_) {
         host::MessageBoxes::show(QStringLiteral("¡Se debe selecionar un cliente!"), host::vbOKOnly, QString(),
                                  this);
         return;
     }
+    if (!shownDebtorExists()) {
+        tellShownDebtorGone(debtorName(*shown_));
+        return;
+    }
     const QString retry = QStringLiteral("Vuelva a seleccionar el cliente e intentelo de nuevo");
-    rs.moveFirst();
-    const QVariant email = rs.value(QStringLiteral("EMAIL"));
+    QVariant email;
+    (void)data::DataEnvironment::current().queryValue(
+        QStringLiteral("select EMAIL from deudaclientes where inscrip = ?"), {*shown_}, &email);
     data::Recordset& firm = data::DataEnvironment::current().rsdatosgim();
     if (!data::ReopenRecordset(firm).ok()) {
         host::MessageBoxes::show(retry, host::vbOKOnly, QString(), this);

@@ -61,6 +61,12 @@ private:
     void setPanelEnabled(bool enabled);
     void scrollPanel();
     [[nodiscard]] QString boxText(const char* name) const;
+    // "Nº 12, PÉREZ, Juan": the debtor as the file holds it, for a question.
+    [[nodiscard]] QString debtorName(qint64 key) const;
+    // Whether the debtor the panel shows is still in the file (another copy may have deleted it).
+    [[nodiscard]] bool shownDebtorExists();
+    void tellShownDebtorGone(const QString& name);
+    void forgetShownDebtor();
     void setBoxText(const char* name, const QString& text);
 
     widgets::DataGrid* grid_ = nullptr;

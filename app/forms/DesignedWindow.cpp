@@ -17,6 +17,7 @@
 #include "uicontrols/UiControls.h"
 #include "uicontrols/qkbtn/QKBtn.h"
 #include "widgets/Intrinsics.h"
+#include "widgets/OneLineBoxes.h"
 #include "widgets/Registration.h"
 #include "widgets/WheelGuard.h"
 #ifdef TORVANE_WITH_QKMENU
@@ -61,6 +62,7 @@ DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) :
     registerAllControls();
     // Also for a test's second application object.
     widgets::keepWheelFromUnfocusedBoxes();
+    widgets::keepBoxesOnOneLine();
     host::keepWindowsInWorkArea();
     QFile file(designResource);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -111,7 +111,9 @@ std::vector<ListingQuery> courtRound(Round round, const RoundScope& scope, const
     QVariantList scopeParams;
     switch (scope.way) {
     case RoundScope::Way::Department:
-        scopeTest = QStringLiteral("iddepto = ?");
+        // The notices of the department's courts as the courts list links them now, whenever the
+        // link was made: before or after the notice was stored, or moved from another department.
+        scopeTest = QStringLiteral("jusgado in (select juzgado from jusgado where deptoid = ?)");
         scopeParams << scope.department;
         break;
     case RoundScope::Way::OneCourt:

@@ -85,39 +85,98 @@ QString shown(const QString& text) {
 }
 
 QString addressRefusal(const QString& address) {
-    return QStringLiteral("La dirección de correo \"%1\" no es válida. Escriba una sola dirección como "
-                          "nombre@dominio, sin espacios, comillas, comas ni signos < >.")
+    return QStringLiteral("La dirección de correo \"%1\" no es válida. Escriba una sola dirección, como "
+                          "nombre@dominio.com.ar, sin espacios, comas, punto y coma ni signos < >.")
         .arg(shown(address));
 }
 
 } // namespace
 
-bool isPlainAddress(QStringView address) {
-    if (address.count(QLatin1Char('@')) != 1) return false;
-    const qsizetype at = address.indexOf(QLatin1Char('@'));
-    if (at == 0 || at == address.size() - 1) return false;
-    for (const QChar ch : address) {
-        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch.isSpace()) return false;
-        switch (ch.unicode()) {
-        case u'"':
-        case u'\'':
-        case u'`':
-        case u',':
-        case u'<':
-        case u'>':
-        case u';':
-        case u':':
-        case u'(':
-        case u')':
-        case u'[':
-        case u']':
-        case u'\\':
-            return false;
-        default:
-            break;
-        }
+namespace {
+
+// A letter, digit or mark of another script than ASCII, as an address of RFC 6532 may hold
+// ("josé@estudio.com.ar"); never a blank, a control or formatting character (a right-to-left
+// override would show the address other than it is).
+bool isInternational(QChar ch) {
+    return ch.unicode() >= 0x80 && (ch.isLetterOrNumber() || ch.isMark());
+}
+
+bool isAsciiLetterOrDigit(QChar ch) {
+    const char16_t u = ch.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+}
+
+// The characters of an atom (RFC 5322): "o'brien", "a+b", "{x}" are names a mail program takes.
+bool isAtomCharacter(QChar ch) {
+    return isAsciiLetterOrDigit(ch) || isInternational(ch) ||
+           QStringView(u"!#$%&'*+-/=?^_`{|}~").contains(ch);
+}
+
+// A local part of atoms joined by single points: "juan.perez", "o'brien".
+bool isDotAtom(QStringView text) {
+    if (text.isEmpty()) return false;
+    for (const QStringView atom : QStringTokenizer(text, u'.')) {
+        if (atom.isEmpty()) return false;
+        for (const QChar ch : atom)
+            if (!isAtomCharacter(ch)) return false;
     }
     return true;
+}
+
+// A quoted local part ("juan perez"@estudio.com.ar): printable characters and blanks, but no
+// comma or semicolon, which the mail programs' launchers read as the end of an address, and no
+// quote or backslash inside.
+bool isQuotedLocalPart(QStringView text) {
+    if (text.size() < 3 || !text.startsWith(u'"') || !text.endsWith(u'"')) return false;
+    for (const QChar ch : text.mid(1, text.size() - 2)) {
+        const char16_t u = ch.unicode();
+        if (isInternational(ch)) continue;
+        if (u < 0x20 || u > 0x7E || u == u'"' || u == u'\\' || u == u',' || u == u';') return false;
+    }
+    return true;
+}
+
+// A domain of labels joined by points ("estudio.com.ar", "localhost", "correo.españa.es"), or an
+// address between brackets ("[192.168.0.10]", "[IPv6:2001:db8::1]").
+bool isDomain(QStringView text) {
+    if (text.startsWith(u'[') && text.endsWith(u']') && text.size() > 2) {
+        const QStringView inside = text.mid(1, text.size() - 2);
+        if (inside.startsWith(u"IPv6:")) {
+            const QStringView v6 = inside.mid(5);
+            if (v6.isEmpty() || !v6.contains(u':')) return false;
+            for (const QChar ch : v6)
+                if (!(isAsciiLetterOrDigit(ch) || ch == u':' || ch == u'.')) return false;
+            return true;
+        }
+        int parts = 0;
+        for (const QStringView part : QStringTokenizer(inside, u'.')) {
+            bool number = false;
+            const int value = part.toInt(&number);
+            if (!number || part.isEmpty() || part.size() > 3 || value < 0 || value > 255 ||
+                part.startsWith(u'+') || part.startsWith(u'-'))
+                return false;
+            ++parts;
+        }
+        return parts == 4;
+    }
+    if (text.isEmpty()) return false;
+    for (const QStringView label : QStringTokenizer(text, u'.')) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(u'-') || label.endsWith(u'-'))
+            return false;
+        for (const QChar ch : label)
+            if (!(isAsciiLetterOrDigit(ch) || isInternational(ch) || ch == u'-')) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isPlainAddress(QStringView address) {
+    // The domain holds no "@": the last one ends the local part, which may hold one between quotes.
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
+    if (at <= 0) return false;
+    const QStringView local = address.left(at), domain = address.mid(at + 1);
+    return (isDotAtom(local) || isQuotedLocalPart(local)) && isDomain(domain);
 }
 
 QString invalidAddress(const MailMessage& m) {

@@ -48,8 +48,12 @@ private:
 // The message the context's five mail strings hold.
 [[nodiscard]] MailMessage contextMail();
 
-// One plain address: something before and after one "@", no blanks, quotes, commas, semicolons,
-// angle brackets or control characters.
+// One address as a mail program takes it (RFC 5322's addr-spec, with the letters of RFC 6532): a
+// local part of atoms joined by points ("o'brien", "juan.perez+pagos") or between quotes, an "@",
+// and a domain of labels or an address between brackets. Never a name with it ("Juan <j@x.ar>"),
+// several addresses, blanks outside quotes, or a comma, semicolon, line break or control
+// character anywhere: those would end the address, or add a header, in the link or in the
+// launchers that read it.
 [[nodiscard]] bool isPlainAddress(QStringView address);
 
 // The first address of the message that is not one plain address (several are joined by ";"); a

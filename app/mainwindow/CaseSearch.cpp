@@ -5,6 +5,7 @@
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
 #include "forms/Modules.h"
+#include "host/Locale.h"
 #include "host/Services.h"
 #include "report/FirmHeader.h"
 #include "report/Reports.h"
@@ -43,10 +44,11 @@ std::optional<CaseQuery> caseSearchQuery(CaseCriterion criterion, const QVariant
     const QString select = QStringLiteral("select * from expediente where ");
     switch (criterion) {
     case CaseCriterion::Number: {
-        bool ok = false;
-        const qlonglong number = value.toString().trimmed().toLongLong(&ok);
-        if (!ok) return std::nullopt;
-        return CaseQuery{select + QStringLiteral("numexpediente = ?") + kOrderByStart, {number}};
+        // As the user writes it: "5.001" is 5001.
+        const std::optional<qint64> number =
+            host::readNumber(value.toString(), host::NumberKind::CaseFile).value();
+        if (!number) return std::nullopt;
+        return CaseQuery{select + QStringLiteral("numexpediente = ?") + kOrderByStart, {qlonglong(*number)}};
     }
     case CaseCriterion::Court: {
         const QString court = value.toString().trimmed();

@@ -25,7 +25,6 @@ namespace app::purchases {
 
 namespace {
 
-constexpr int kDetailLength = 15;
 const QString kTodaySql = QStringLiteral("select * from gastos where fecha = ? order by compran");
 
 QString design() {
@@ -87,11 +86,24 @@ void PurchasesWindow::bindGrid() {
     // A list of one purchase is the selection and shows highlighted; in a longer list none is
     // current until the user picks one, so no row looks picked.
     data::Recordset& rs = purchases();
+    picked_.reset();
     if (rs.isOpen() && rs.recordCount() > 1 && !rs.bof()) {
         rs.moveFirst();
         rs.movePrevious();
     }
+    if (rs.isOpen() && rs.recordCount() == 1 && rs.moveFirst())
+        picked_ = PickedPurchase{
+            rs.value(QStringLiteral("compran")).toLongLong(), rs.value(QStringLiteral("detalle")).toString(),
+            rs.value(QStringLiteral("monto")).toDouble(), rs.value(QStringLiteral("fecha")).toDate()};
     if (grid_) grid_->bind(&rs);
+}
+
+QString PurchasesWindow::pickedName() const {
+    if (!picked_) return {};
+    QString detail = picked_->detail.simplified();
+    if (detail.size() > 60) detail = detail.left(57) + QStringLiteral("...");
+    return QStringLiteral("la compra «%1» del %2 por %3")
+        .arg(detail, host::formatDate(picked_->date), host::formatAmount(picked_->amount));
 }
 
 void PurchasesWindow::listToday() {
@@ -130,7 +142,7 @@ void PurchasesWindow::recordPurchase() {
     auto* date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
     const bool stored =
         rs.addNew().ok() && rs.setValue(QStringLiteral("anno"), host::Clock::today().year()).ok() &&
-        rs.setValue(QStringLiteral("detalle"), detail.left(kDetailLength)).ok() &&
+        rs.setValue(QStringLiteral("detalle"), detail).ok() &&
         rs.setValue(QStringLiteral("monto"), *amount).ok() &&
         rs.setValue(QStringLiteral("fecha"), date ? date->date() : host::Clock::today()).ok() &&
         rs.update().ok();
@@ -159,18 +171,35 @@ void PurchasesWindow::selectPurchase() {
 }
 
 void PurchasesWindow::deletePurchase() {
-    if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar una compra ¿Continua?"), host::vbYesNo,
+    const QString title = QStringLiteral("   Informe del sistema");
+    if (!picked_) {
+        host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical, title,
+                                 this);
+        listToday();
+        return;
+    }
+    const PickedPurchase picked = *picked_;
+    const QString name = pickedName();
+    if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar %1 ¿Continua?").arg(name), host::vbYesNo,
                                  QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
         return;
+    // The purchase picked, by its number, as the file holds it now.
     data::Recordset& rs = purchases();
-    if (rs.isOpen()) {
-        if (rs.recordCount() == 1) {
-            rs.moveFirst();
-            (void)rs.remove();
-        } else {
-            host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical,
-                                     QStringLiteral("   Informe del sistema"), this);
-        }
+    if (!list(QStringLiteral("select * from gastos where compran = ? order by compran"), {picked.number})) {
+        host::MessageBoxes::show(QStringLiteral("No se pudo leer la compra.\n\n") + rs.lastError(),
+                                 host::vbCritical, title, this);
+    } else if (rs.recordCount() == 0) {
+        QString gone = name;
+        gone[0] = gone[0].toUpper();
+        host::MessageBoxes::show(
+            QStringLiteral("%1 ya no existe (otro usuario la eliminó): no se eliminó nada.").arg(gone),
+            host::vbExclamation, title, this);
+    } else {
+        rs.moveFirst();
+        if (const data::DbResult removed = rs.remove(); !removed.ok())
+            host::MessageBoxes::show(
+                QStringLiteral("No se pudo eliminar %1.\n\n%2").arg(name, removed.message()),
+                host::vbCritical, title, this);
     }
     listToday();
 }

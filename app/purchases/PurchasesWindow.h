@@ -5,6 +5,9 @@
 
 #include "forms/DesignedWindow.h"
 
+#include <QDate>
+#include <optional>
+
 namespace widgets {
 class DataGrid;
 }
@@ -34,10 +37,20 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The purchase the user picked (a click on its row, or a list of one): "Eliminar" deletes it,
+    // found by its number, whatever the list holds by then.
+    struct PickedPurchase {
+        qint64 number = 0;
+        QString detail;
+        double amount = 0;
+        QDate date;
+    };
     bool list(const QString& sql, const QVariantList& params = {});
     void bindGrid();
+    [[nodiscard]] QString pickedName() const;
 
     widgets::DataGrid* grid_ = nullptr;
+    std::optional<PickedPurchase> picked_;
 };
 
 } // namespace app::purchases

@@ -161,7 +161,8 @@ QString numberText(double value) {
 }
 
 std::optional<double> readNumber(const QString& text) {
-    if (const host::AmountReading typed = host::readAmount(text); typed.value) return typed.value;
+    if (const host::AmountReading typed = host::readAmount(text, host::AmountKind::Figure); typed.value)
+        return typed.value;
     // The calculator's own figures past fifteen digits, as numberText writes them.
     static const QRegularExpression written(QStringLiteral("^-?\\d+(,\\d+)?E[+-]\\d+$"));
     const QString t = text.trimmed();

@@ -8,6 +8,8 @@
 #include "XPText.h"
 #include "widgets/DataControls.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -79,6 +81,22 @@ inline void clickRow(widgets::DataGrid* grid, int row) {
     ASSERT_TRUE(index.isValid()) << row;
     grid->scrollTo(index);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+}
+
+// Picks the entry written exactly so from the list of an editable list box, as the user does: the
+// list opened, a click on its row.
+inline void pickFromList(QComboBox* box, const QString& text) {
+    ASSERT_TRUE(box);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
+    const QModelIndexList rows = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                      Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ASSERT_EQ(rows.size(), 1) << text.toStdString();
+    list->scrollTo(rows.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows.first()).center());
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }));
+    ASSERT_EQ(box->currentText().toStdString(), text.toStdString());
 }
 
 // How many rows a grid shows highlighted.

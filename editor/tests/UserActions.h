@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -113,6 +115,30 @@ template <typename T> void whenModal(std::function<void(T*)> work, int waitMs = 
     });
     timer->start();
     QTimer::singleShot(waitMs, timer, [timer] { timer->deleteLater(); });
+}
+
+// The file dialog answered as the user does: the type picked with the keyboard on its list, the
+// folder, the name typed, Return. `answered` is false when no such dialog came up or the type was
+// not on its list. Message boxes must not be scripted, or no dialog comes up.
+inline void answerFileDialog(const QString& type, const QString& folder, const QString& name,
+                             bool* answered) {
+    *answered = false;
+    whenModal<QFileDialog>([=](QFileDialog* d) {
+        auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!types || !box) return d->reject();
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Home);
+        for (int i = 0; i < types->count() && types->currentText() != type; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        d->setDirectory(folder);
+        box->setFocus();
+        QTest::keyClicks(box, name);
+        QTest::keyClick(box, Qt::Key_Return);
+        *answered = types->currentText() == type;
+        // A dialog the keys did not close is closed, so that the test fails instead of hanging.
+        QTimer::singleShot(3000, d, [d] { d->reject(); });
+    });
 }
 
 } // namespace edtest

@@ -21,13 +21,19 @@
 #include "uicontrols/ribbon/RibbonBar.h"
 #include "widgets/XpPanels.h"
 #include "wordproc/WpButtonBar.h"
+#include "wordproc/WpDocumentRules.h"
+#include "wordproc/WpExportFormats.h"
+#include "wordproc/WpExportProgress.h"
+#include "wordproc/WpObjects.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
+#include "wordproc/WpZip.h"
 
 #include "EditorFrame.h"
 #include "UserActions.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -47,7 +53,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionComplex>
@@ -55,7 +63,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 #include <QTimer>
@@ -65,6 +76,7 @@
 using app::testing::TestFirm;
 using editor::DocumentWindow;
 using editor::EditorWindow;
+using edtest::answerFileDialog;
 using edtest::typeInto;
 using edtest::typeKeys;
 using edtest::whenModal;
@@ -206,28 +218,6 @@ LetterParts partsOf(wordproc::WpTextControl* t) {
 std::ostream& operator<<(std::ostream& os, const LetterParts& p) {
     return os << "header " << p.header << ", list " << p.list << ", table " << p.table << ", picture "
               << p.picture;
-}
-
-// The file dialog answered as the user does: the type picked with the keyboard on its list, the
-// folder, the name typed, Return. False when no such dialog came up.
-void answerFileDialog(const QString& type, const QString& folder, const QString& name, bool* answered) {
-    *answered = false;
-    whenModal<QFileDialog>([=](QFileDialog* d) {
-        auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!types || !box) return d->reject();
-        types->setFocus();
-        QTest::keyClick(types, Qt::Key_Home);
-        for (int i = 0; i < types->count() && types->currentText() != type; ++i)
-            QTest::keyClick(types, Qt::Key_Down);
-        d->setDirectory(folder);
-        box->setFocus();
-        QTest::keyClicks(box, name);
-        QTest::keyClick(box, Qt::Key_Return);
-        *answered = types->currentText() == type;
-        // A dialog the keys did not close is closed, so that the test fails instead of hanging.
-        QTimer::singleShot(3000, d, [d] { d->reject(); });
-    });
 }
 
 // "Guardar como..." through the real dialog. The type picked there decides the format: a name
@@ -412,6 +402,60 @@ TEST(EditorUser, AnExportWithADottedNameWritesThePickedType) {
     EXPECT_FALSE(QFileInfo::exists(firm.dir.filePath(QStringLiteral("Intimacion 14.12.2026"))));
     EXPECT_TRUE(e.doc()->DirtyFlag);
     EXPECT_TRUE(e.doc()->filePath().isEmpty());
+}
+
+// "Cancelar" on the progress of a long export: no file, no message (the user asked for it), the
+// letter as it was; exported again, the PDF is written whole.
+TEST(EditorUser, CancelarOnAnExportsProgressWritesNothingAndSaysNothing) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Intimo a usted"));
+    const QString letter = e.text()->document()->toPlainText();
+    // Every export shows its progress, however short.
+    wordproc::WpExportProgress::setDelays(0, 0);
+    // The user presses "Cancelar" as soon as the progress comes up.
+    struct OnProgress : QObject {
+        bool cancel = true;
+        int shown = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() != QEvent::Show || watched->objectName() != QLatin1String("frmExportando"))
+                return false;
+            ++shown;
+            // The file dialog is answered: any message from here on is recorded, not shown.
+            host::MessageBoxes::setScripted(true);
+            auto* button = watched->findChild<QPushButton*>(QStringLiteral("cmdCancelar"));
+            if (cancel && button) QTest::mouseClick(button, Qt::LeftButton);
+            return false;
+        }
+    } onProgress;
+    qApp->installEventFilter(&onProgress);
+    host::MessageBoxes::clearShown();
+    const QString pdf = firm.dir.filePath(QStringLiteral("Intimacion.pdf"));
+    for (const bool cancel : {true, false}) {
+        onProgress.cancel = cancel;
+        host::MessageBoxes::setScripted(false);
+        bool answered = false;
+        answerFileDialog(QStringLiteral("Portable Document Format (*.pdf)"), firm.dir.path(),
+                         QStringLiteral("Intimacion"), &answered);
+        e.menu({"mnuFile", "mnuFile_Export"});
+        host::MessageBoxes::setScripted(true);
+        ASSERT_TRUE(answered) << cancel;
+        EXPECT_EQ(QFileInfo::exists(pdf), !cancel);
+        EXPECT_EQ(QDir(firm.dir.path())
+                      .entryList({QStringLiteral("Intimacion*")}, QDir::Files | QDir::Hidden)
+                      .size(),
+                  cancel ? 0 : 1);
+    }
+    qApp->removeEventFilter(&onProgress);
+    wordproc::WpExportProgress::setDelays(500, 2000);
+    EXPECT_EQ(onProgress.shown, 2);
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty())
+        << host::MessageBoxes::shown().value(0).text.toStdString();
+    EXPECT_EQ(e.text()->document()->toPlainText(), letter);
+    EXPECT_TRUE(e.doc()->DirtyFlag);
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5).startsWith("%PDF"));
 }
 
 // The close question's "Sí" goes through the same dialog: the dotted name is a Word document, and
@@ -1401,6 +1445,324 @@ TEST(EditorUser, AWritingWithOnlyItsPlainCopyOpensShowingIt) {
         QApplication::processEvents();
         EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
     }
+}
+
+// ---- letters: paragraphs within the margins, pictures typed over, Word 97-2003 ---------------------
+
+namespace {
+
+const char* const kWordNs = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+
+// The closing words of each paragraph of the writing below, which a page cut at the margin lost.
+QStringList writingEndings() {
+    QStringList endings;
+    for (int i = 1; i <= 12; ++i)
+        endings << QStringLiteral("intereses y costas de este proceso %1").arg(i);
+    return endings;
+}
+
+// A writing as Word saves it: a heading in Word's "heading 1" style, which keeps its lines together
+// (and with the next paragraph), and long paragraphs that keep their lines together of their own.
+QByteArray writingWithKeptLines() {
+    QByteArray body = "<w:p><w:pPr><w:pStyle w:val=\"Ttulo1\"/></w:pPr><w:r><w:t>PROMUEVE DEMANDA POR COBRO "
+                      "DE PESOS CONTRA JUAN PEREZ Y SOLICITA EMBARGO PREVENTIVO SOBRE SUS BIENES</w:t></w:r>"
+                      "</w:p>";
+    for (const QString& ending : writingEndings())
+        body += "<w:p><w:pPr><w:keepLines/><w:jc w:val=\"both\"/></w:pPr><w:r><w:t>Que en legal tiempo y "
+                "forma vengo a promover demanda por cobro de pesos contra el senor Juan Perez, por la suma "
+                "de pesos cien mil, conforme a los hechos y al derecho que a continuacion expongo, con mas "
+                "sus " +
+                ending.toUtf8() + "</w:t></w:r></w:p>";
+    const QByteArray styles =
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles ") + kWordNs +
+        "><w:style w:type=\"paragraph\" w:styleId=\"Ttulo1\"><w:name w:val=\"heading "
+        "1\"/><w:pPr><w:keepNext/>"
+        "<w:keepLines/></w:pPr><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style></w:styles>";
+    const QByteArray document =
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document ") + kWordNs + "><w:body>" + body +
+        "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
+        "w:bottom=\"1440\" w:left=\"1440\"/></w:sectPr></w:body></w:document>";
+    return wordproc::writeZip({{QStringLiteral("word/document.xml"), document, true},
+                               {QStringLiteral("word/styles.xml"), styles, true}});
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The words of a PDF as poppler reads them: each with the right end of its box, in points, and
+// the right margin of its page.
+struct PdfWords {
+    QStringList words;
+    QList<double> rightEnds;
+    double pageWidth = 0;
+};
+PdfWords wordsOfPdf(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    PdfWords out;
+    if (!p.waitForFinished(60000)) return out;
+    const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\""));
+    out.pageWidth = page.match(xml).captured(1).toDouble();
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"[\\d.]+\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        out.rightEnds << m.captured(1).toDouble();
+        out.words << m.captured(2);
+    }
+    return out;
+}
+
+// Whether the PDF holds every word of the writing within the one-inch margins of its pages.
+void expectWholeWithinMargins(const QString& pdf, const char* what) {
+    const PdfWords found = wordsOfPdf(pdf);
+    ASSERT_GT(found.pageWidth, 0) << what << ": pdftotext read nothing";
+    const double margin = found.pageWidth - 72.0 + 1.0; // a point for the rounding of the boxes
+    for (int i = 0; i < found.words.size(); ++i) {
+        EXPECT_LE(found.rightEnds[i], margin) << what << ": \"" << found.words[i].toStdString() << "\"";
+    }
+    const QString text = found.words.join(QLatin1Char(' '));
+    for (const QString& ending : writingEndings())
+        EXPECT_TRUE(text.contains(ending)) << what << ": no \"" << ending.toStdString() << "\"";
+}
+
+// Dark pixels of the editor's view between the right margin and the paper's edge (the last letter
+// of a justified line may reach a pixel or two past it; the sheet's grey edges are lighter than
+// letters), with the dark pixels of the text between the margins (some, or the view showed no
+// text at all).
+std::pair<int, int> darkOnScreen(wordproc::WpTextControl* t) {
+    QApplication::processEvents();
+    const QImage shot = t->viewport()->grab().toImage();
+    const auto viewX = [t](double layoutX) {
+        return t->viewport()->mapFromGlobal(QPoint(int(std::lround(t->viewXOfLayout(layoutX))), 0)).x();
+    };
+    const wordproc::WpPageSetup& p = t->pageSetup();
+    const int left = viewX(wordproc::twipsToLayout(p.marginL));
+    const int margin = viewX(wordproc::twipsToLayout(p.width - p.marginR)) + 4;
+    const int edge = std::min(shot.width(), viewX(wordproc::twipsToLayout(p.width)) - 4);
+    std::pair<int, int> dark{0, 0};
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = std::max(0, left); x < edge; ++x)
+            if (qGray(shot.pixel(x, y)) < 80) ++(x >= margin ? dark.first : dark.second);
+    return dark;
+}
+
+// Every paragraph of the writing wraps, and keeps its lines together where the format can say so.
+void expectWrappedParagraphs(wordproc::WpTextControl* t, bool keptLines, const char* what) {
+    int paragraphs = 0;
+    for (QTextBlock b = t->document()->begin(); b.isValid(); b = b.next()) {
+        if (!b.text().contains(QStringLiteral("costas de este proceso"))) continue;
+        ++paragraphs;
+        EXPECT_GT(b.layout()->lineCount(), 1) << what << ": " << b.text().toStdString();
+        EXPECT_FALSE(b.blockFormat().nonBreakableLines()) << what;
+        EXPECT_EQ(b.blockFormat().boolProperty(wordproc::kKeepLinesProperty), keptLines) << what;
+    }
+    EXPECT_EQ(paragraphs, writingEndings().size()) << what;
+}
+
+} // namespace
+
+// A lawyer opens a writing from Word whose heading style and paragraphs keep their lines together:
+// on the screen, in the PDF it exports and on the printed pages every paragraph wraps at the margin
+// and ends with its last words (the page cut them off); saved again in each format that has
+// keep-lines-together, the file says so and the writing opens again wrapped; as a web page it is
+// plain paragraphs, no preformatted text.
+TEST(EditorUser, AWritingThatKeepsItsLinesTogetherWrapsOnTheScreenInThePdfAndInPrint) {
+    TestFirm firm;
+    const QString word = firm.dir.filePath(QStringLiteral("Demanda.docx"));
+    writeFile(word, writingWithKeptLines());
+    Editor e;
+    host::FileDialogs::scriptAnswers({word});
+    e.menu({"mnuFile", "mnuFile_Open"});
+    ASSERT_TRUE(e.doc());
+    ASSERT_EQ(QFileInfo(e.doc()->filePath()).fileName(), QStringLiteral("Demanda.docx"));
+    DocumentWindow* writing = e.doc();
+    wordproc::WpTextControl* t = e.text();
+    expectWrappedParagraphs(t, true, "opened");
+    const auto [beyondMargin, text] = darkOnScreen(t);
+    EXPECT_EQ(beyondMargin, 0);
+    EXPECT_GT(text, 0);
+
+    const QString pdf = firm.dir.filePath(QStringLiteral("Demanda.pdf"));
+    host::FileDialogs::scriptAnswers({pdf});
+    e.menu({"mnuFile", "mnuFile_Export"});
+    expectWholeWithinMargins(pdf, "exported");
+
+    const QString printed = firm.dir.filePath(QStringLiteral("impreso.pdf"));
+    wordproc::WpTextControl::setPrintToFile(printed);
+    editor::scriptPrinterAnswers({editor::PrintChoice{}});
+    e.menu({"mnuFile", "mnuFile_Print"});
+    wordproc::WpTextControl::setPrintToFile(QString());
+    editor::scriptPrinterAnswers({});
+    expectWholeWithinMargins(printed, "printed");
+
+    const struct {
+        const char* name;
+        const char* saysKeep; // what the file holds for it, in the part named
+        const char* part;
+        bool keeps;
+    } saves[] = {
+        {"Demanda.rtf", "\\keep", nullptr, true},
+        {"Demanda copia.docx", "<w:keepLines/>", "word/document.xml", true},
+        {"Demanda.xml", "<w:keepLines/>", nullptr, true},
+        {"Demanda.txm", nullptr, nullptr, true},
+        {"Demanda.htm", nullptr, nullptr, false},
+    };
+    for (const auto& save : saves) {
+        const QString path = firm.dir.filePath(QString::fromLatin1(save.name));
+        e.frame->bringToFront(writing);
+        e.saveAs(path);
+        QByteArray bytes = readFile(path);
+        ASSERT_FALSE(bytes.isEmpty()) << save.name;
+        if (save.part) bytes = wordproc::readZip(bytes).entries.value(QString::fromLatin1(save.part));
+        if (save.saysKeep) {
+            EXPECT_EQ(bytes.count(save.saysKeep), writingEndings().size() + 1) << save.name;
+        }
+        EXPECT_FALSE(bytes.contains("<pre")) << save.name;
+        EXPECT_FALSE(bytes.contains("white-space:pre")) << save.name;
+        DocumentWindow* again = e.frame->FileOpen(path);
+        ASSERT_TRUE(again) << save.name;
+        expectWrappedParagraphs(again->WpTextControl1(), save.keeps, save.name);
+        again->parentWidget()->close();
+        QApplication::processEvents();
+    }
+}
+
+namespace {
+
+// A JPEG of a scanned stamp: noisy enough that its bytes are its own.
+QByteArray scannedStamp() {
+    QImage image(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * y) % 256, (x ^ y) * 5 % 256));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return jpeg;
+}
+
+// How many times a file holds the picture's bytes: as they are (our format, DOCX, PDF), in hex
+// (RTF) or in base 64 (Word XML, a web page), whatever spaces and line breaks stand between.
+int timesHeld(QByteArray file, const QByteArray& picture) {
+    int times = int(file.count(picture));
+    file.replace(' ', "").replace('\n', "").replace('\r', "");
+    times += int(file.toLower().count(picture.toHex()));
+    times += int(file.count(picture.toBase64()));
+    return times;
+}
+
+// Clicks the first picture of the writing, as the user does to select it.
+void clickPicture(wordproc::WpTextControl* t) {
+    QTextDocument* doc = t->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment run = it.fragment();
+            if (!run.charFormat().isImageFormat()) continue;
+            const QTextImageFormat picture = run.charFormat().toImageFormat();
+            const QTextLine line = b.layout()->lineForTextPosition(run.position() - b.position());
+            const QPointF origin = doc->documentLayout()->blockBoundingRect(b).topLeft();
+            const QPointF middle(origin.x() + line.cursorToX(run.position() - b.position()) +
+                                     picture.width() / 2,
+                                 origin.y() + line.y() + line.ascent() - picture.height() / 2);
+            t->centerOn(middle);
+            QApplication::processEvents();
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->mapFromScene(middle));
+            return;
+        }
+    ADD_FAILURE() << "no picture to click";
+}
+
+} // namespace
+
+// A letter with a scan: the user clicks the scan and types over it, or clicks it and begins a new
+// paragraph after it. Saved in every format, the file holds the scan's bytes as often as the letter
+// shows the scan: never once it was typed over (the typed text took over the picture's format, its
+// bytes included, and our own format kept them out of sight).
+TEST(EditorUser, TextTypedOverOrAfterAPictureCarriesNoneOfItsBytes) {
+    TestFirm firm;
+    const QByteArray stamp = scannedStamp();
+    const QString letter = firm.dir.filePath(QStringLiteral("Carta.rtf"));
+    writeFile(letter,
+              "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Sello del juzgado: {\\pict\\jpegblip\\picw160"
+              "\\pich120\\picwgoal2400\\pichgoal1800 " +
+                  stamp.toHex() + "} recibido.\\par Saludo a usted atentamente.\\par}");
+    const struct {
+        const char* what;
+        std::vector<Qt::Key> keysBefore; // after the click, before the typing
+        int pictures;                    // what the letter shows afterwards
+    } cases[] = {
+        {"typed over the scan", {}, 0},
+        {"typed in a paragraph begun after the scan", {Qt::Key_Right, Qt::Key_Return}, 1},
+    };
+    for (const auto& c : cases) {
+        Editor e;
+        host::FileDialogs::scriptAnswers({letter});
+        e.menu({"mnuFile", "mnuFile_Open"});
+        ASSERT_TRUE(e.doc()) << c.what;
+        e.focusText();
+        clickPicture(e.text());
+        ASSERT_NE(e.text()->selectedObject(wordproc::WpObjectImage), 0) << c.what;
+        for (Qt::Key k : c.keysBefore)
+            e.key(k);
+        e.type(QStringLiteral("Texto"));
+        ASSERT_TRUE(e.text()->text().contains(QStringLiteral("Texto"))) << c.what;
+        for (const char* name : {"Carta.txm", "Carta copia.rtf", "Carta.docx", "Carta.xml", "Carta.htm"}) {
+            const QString path = firm.dir.filePath(QString::fromLatin1(name));
+            e.saveAs(path);
+            EXPECT_EQ(timesHeld(readFile(path), stamp), c.pictures) << c.what << ": " << name;
+        }
+        const QString pdf = firm.dir.filePath(QStringLiteral("Carta.pdf"));
+        host::FileDialogs::scriptAnswers({pdf});
+        e.menu({"mnuFile", "mnuFile_Export"});
+        EXPECT_EQ(timesHeld(readFile(pdf), stamp), c.pictures) << c.what << ": Carta.pdf";
+        // Opened again, the letter is what the user left.
+        DocumentWindow* again = e.frame->FileOpen(firm.dir.filePath(QStringLiteral("Carta.txm")));
+        ASSERT_TRUE(again) << c.what;
+        EXPECT_TRUE(again->WpTextControl1()->text().contains(QStringLiteral("Texto"))) << c.what;
+        EXPECT_EQ(partsOf(again->WpTextControl1()).picture, c.pictures > 0) << c.what;
+    }
+}
+
+// "Guardar como..." Word 97-2003 on a machine without the office suite that converts it: one box
+// says why the letter was not saved (the control's own box came first, saying it again), and the
+// letter stays unsaved.
+TEST(EditorUser, AWordNinetySevenSaveWithoutItsConverterIsRefusedInOneBox) {
+    TestFirm firm;
+    wordproc::setOfficeConverter(QString(QLatin1String(""))); // none on this machine
+    Editor e;
+    e.type(QStringLiteral("Intimo a usted"));
+    host::MessageBoxes::setScripted(false);
+    host::MessageBoxes::clearShown();
+    bool answered = false;
+    answerFileDialog(QStringLiteral("Microsoft Word 97-2003 (*.doc)"), firm.dir.path(),
+                     QStringLiteral("Carta"), &answered);
+    // Every box that comes up is answered, each of them counted below.
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    boxes.start(50);
+    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    boxes.stop();
+    host::MessageBoxes::setScripted(true);
+    wordproc::setOfficeConverter(QString());
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << qPrintable(TestFirm::shownTexts().join('\n'));
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("Carta.doc")));
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("LibreOffice")));
+    EXPECT_FALSE(QFileInfo::exists(firm.dir.filePath(QStringLiteral("Carta.doc"))));
+    EXPECT_TRUE(e.doc()->DirtyFlag);
 }
 
 int main(int argc, char** argv) {

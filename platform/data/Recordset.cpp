@@ -271,6 +271,38 @@ std::optional<QVariant> toStorage(const QVariant& v, FieldType type) {
     return std::nullopt;
 }
 
+bool isBlank(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return true;
+    if (v.typeId() == QMetaType::QString) return v.toString().isEmpty();
+    if (v.typeId() == QMetaType::QByteArray) return v.toByteArray().isEmpty();
+    return false;
+}
+
+bool isNumber(const QVariant& v) {
+    return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
+}
+
+// Whether two values as a table stores them (see toStorage) are the same value of a column of that
+// kind to the user: an empty text is no value, a yes is any number but 0, a date its day.
+bool sameStored(const QVariant& a, const QVariant& b, FieldType type) {
+    if (isBlank(a) || isBlank(b)) return isBlank(a) && isBlank(b);
+    if (isNumber(a) && isNumber(b)) {
+        if (type == FieldType::YesNo) return (a.toDouble() != 0) == (b.toDouble() != 0);
+        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong)
+            return a.toLongLong() == b.toLongLong();
+        return a.toDouble() == b.toDouble();
+    }
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    const QString ta = a.toString(), tb = b.toString();
+    if (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time) {
+        // An older file may hold a date with a time of midnight, or a time without seconds.
+        const QVariant pa = present(ta, type), pb = present(tb, type);
+        if (pa.typeId() != QMetaType::QString && pa.metaType() == pb.metaType()) return pa == pb;
+    }
+    return ta == tb;
+}
+
 // Inserts the hidden row id after the leading SELECT, so rows of tables without a key can be
 // written back. Only plain "select [*|columns] from one table" statements qualify.
 QString withHiddenKey(const QString& sql, const QString& qualifier) {
@@ -982,6 +1014,64 @@ QVariant Recordset::valueAt(int row, const QString& name) const {
 
 // --- editing ------------------------------------------------------------------------------------
 
+bool RowAsRead::changes(const QString& column, const QVariant& value) const {
+    const auto it = fields_.find(column.toLower());
+    if (it == fields_.end()) return true;
+    const auto stored = toStorage(value, it->second.type);
+    return !stored || !sameStored(it->second.stored, *stored, it->second.type);
+}
+
+QVariant RowAsRead::value(const QString& column) const {
+    const auto it = fields_.find(column.toLower());
+    return it == fields_.end() ? QVariant() : it->second.stored;
+}
+
+DbResult Recordset::rereadCurrentRow() {
+    const int row = currentRow();
+    if (row < 0 || !isUpdatable())
+        return fail(QStringLiteral("No hay un registro actual que leer de nuevo en %1.").arg(name_));
+    if (edit_) cancelUpdate();
+    const int store = storeRowOf(currentRow());
+    emit aboutToChangeRow(currentRow());
+    const DbResult read = readBack(store, keys_[std::size_t(store)]);
+    emit rowChanged(currentRow());
+    return read.ok() ? read : fail(read.message());
+}
+
+QVariant Recordset::storedCell(int storeRow, int column) const {
+    const Cell& cell = cells_[std::size_t(storeRow) * columns_.size() + std::size_t(column)];
+    switch (cell.kind) {
+    case SQLITE_INTEGER:
+        return qlonglong(cell.payload);
+    case SQLITE_FLOAT: {
+        double d;
+        std::memcpy(&d, &cell.payload, sizeof d);
+        return d;
+    }
+    case SQLITE_TEXT:
+        return QString::fromUtf8(arena_.data() + cell.payload, qsizetype(cell.length));
+    case SQLITE_BLOB:
+        return QByteArray(arena_.data() + cell.payload, qsizetype(cell.length));
+    default:
+        return {};
+    }
+}
+
+RowAsRead Recordset::currentRowAsRead() const {
+    RowAsRead row;
+    const int current = currentRow();
+    if (current < 0 || !isUpdatable() || (edit_ && edit_->adding)) return row;
+    const int store = storeRowOf(current);
+    row.table_ = table_;
+    row.key_ = keys_[std::size_t(store)];
+    for (int c = 0; c < fieldCount(); ++c) {
+        const Column& col = columns_[std::size_t(c)];
+        if (!col.originColumn.isEmpty())
+            row.fields_[col.originColumn.toLower()] = {col.type, storedCell(store, c)};
+    }
+    return row;
+}
+
 bool Recordset::isAdding() const {
     return edit_ && edit_->adding;
 }
@@ -1100,10 +1190,14 @@ void Recordset::storeValue(Cell& cell, const QVariant& v) {
 
 // Reads the row as the database now holds it (AutoNumber, defaults, normalised yes/no) into the
 // snapshot.
-DbResult Recordset::readBack(int storeRow, std::int64_t key) {
+DbResult Recordset::readBack(int storeRow, std::int64_t key, const std::vector<int>& columns) {
+    std::vector<int> read = columns;
+    if (read.empty())
+        for (int c = 0; c < fieldCount(); ++c)
+            read.push_back(c);
     QStringList cols;
-    for (const auto& c : columns_)
-        cols << QStringLiteral("\"%1\"").arg(c.originColumn);
+    for (const int c : read)
+        cols << QStringLiteral("\"%1\"").arg(columns_[std::size_t(c)].originColumn);
     const QString sql = QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\" = ?")
                             .arg(cols.join(QStringLiteral(", ")), table_, keyColumn_);
     Statement stmt;
@@ -1111,31 +1205,53 @@ DbResult Recordset::readBack(int storeRow, std::int64_t key) {
     sqlite3_bind_int64(stmt.st, 1, key);
     if (sqlite3_step(stmt.st) != SQLITE_ROW)
         return DbResult::failure(QStringLiteral("El registro ya no existe en la base de datos."));
-    for (int c = 0; c < fieldCount(); ++c) {
-        Cell& cell = cells_[std::size_t(storeRow) * columns_.size() + std::size_t(c)];
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        Cell& cell = cells_[std::size_t(storeRow) * columns_.size() + std::size_t(read[i])];
         cell = Cell();
-        fetchCell(stmt.st, c, cell, arena_);
+        fetchCell(stmt.st, int(i), cell, arena_);
     }
     keys_[std::size_t(storeRow)] = key;
     return {};
 }
 
 DbResult Recordset::update() {
+    return update(RowAsRead());
+}
+
+DbResult Recordset::update(const RowAsRead& asRead) {
     if (!edit_) return {};
     if (!isUpdatable()) {
         cancelUpdate();
         return fail(QStringLiteral("Las filas de %1 no se pueden modificar.").arg(name_));
     }
+    const QString gone = QStringLiteral(
+        "No se pudo guardar el registro: ya no existe en la base de datos (otro usuario pudo haberlo "
+        "eliminado).");
     const int row = current_;
     const int store = storeRowOf(row);
+    const bool adding = edit_->adding;
+    const bool shownRow = !adding && !asRead.isEmpty() && asRead.key_ == keys_[std::size_t(store)] &&
+                          asRead.table_.compare(table_, Qt::CaseInsensitive) == 0;
     QStringList names;
     QVariantList params;
+    std::vector<int> written;
     for (const auto& [column, v] : edit_->values) {
-        names << QStringLiteral("\"%1\"").arg(columns_[std::size_t(column)].originColumn);
+        const Column& col = columns_[std::size_t(column)];
+        if (!adding) {
+            // A field written back as it was read is no change of the user's: left alone, it keeps
+            // what another copy of the program may have stored since.
+            const auto shown =
+                shownRow ? asRead.fields_.find(col.originColumn.toLower()) : asRead.fields_.end();
+            const QVariant before =
+                shownRow && shown != asRead.fields_.end() ? shown->second.stored : storedCell(store, column);
+            if (sameStored(before, v, col.type)) continue;
+        }
+        names << QStringLiteral("\"%1\"").arg(col.originColumn);
         params << v;
+        written.push_back(column);
     }
     QString sql;
-    if (edit_->adding) {
+    if (adding) {
         if (names.isEmpty()) {
             sql = QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(table_);
         } else {
@@ -1147,7 +1263,23 @@ DbResult Recordset::update() {
         }
     } else {
         if (names.isEmpty()) {
+            // Nothing to write; the row is still looked for, so that a save on a row another copy
+            // deleted says so.
+            Statement stmt;
+            DbResult r = connection_.prepare(
+                QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"%2\" = ?").arg(table_, keyColumn_), &stmt.st);
+            if (r.ok()) r = connection_.bind(stmt.st, {qlonglong(keys_[std::size_t(store)])});
+            int rc = SQLITE_ERROR;
+            if (r.ok()) rc = sqlite3_step(stmt.st);
+            if (r.ok() && rc != SQLITE_ROW && rc != SQLITE_DONE)
+                r = DbResult::failure(connection_.failureMessage());
+            if (r.ok() && rc == SQLITE_DONE) r = DbResult::failure(gone);
+            if (!r.ok()) {
+                cancelUpdate();
+                return fail(r.message());
+            }
             edit_.reset();
+            emit rowChanged(row);
             return {};
         }
         QStringList sets;
@@ -1162,20 +1294,21 @@ DbResult Recordset::update() {
     DbResult r = connection_.prepare(sql, &stmt.st);
     if (r.ok()) r = connection_.bind(stmt.st, params);
     if (r.ok() && sqlite3_step(stmt.st) != SQLITE_DONE) r = DbResult::failure(connection_.failureMessage());
-    if (r.ok() && !edit_->adding && sqlite3_changes(connection_.handle()) == 0)
-        r = DbResult::failure(
-            QStringLiteral("No se pudo guardar el registro: ya no existe en la base de datos "
-                           "(otro usuario pudo haberlo eliminado)."));
+    if (r.ok() && !adding && sqlite3_changes(connection_.handle()) == 0) r = DbResult::failure(gone);
     if (!r.ok()) {
         cancelUpdate();
         return fail(r.message());
     }
-    const std::int64_t key = edit_->adding ? std::int64_t(sqlite3_last_insert_rowid(connection_.handle()))
-                                           : keys_[std::size_t(store)];
-    if (!readBack(store, key).ok()) {
+    const std::int64_t key =
+        adding ? std::int64_t(sqlite3_last_insert_rowid(connection_.handle())) : keys_[std::size_t(store)];
+    // A new row is read back whole (its number, the defaults); a changed one only in the fields
+    // written: the others stay as read, which is what the window shows and measures its next save
+    // against.
+    if (!readBack(store, key, adding ? std::vector<int>() : written).ok()) {
         // Written, but not readable back: keep what was written in the snapshot.
         for (const auto& [column, v] : edit_->values)
-            storeValue(cells_[std::size_t(store) * columns_.size() + std::size_t(column)], v);
+            if (adding || std::find(written.begin(), written.end(), column) != written.end())
+                storeValue(cells_[std::size_t(store) * columns_.size() + std::size_t(column)], v);
         keys_[std::size_t(store)] = key;
     }
     edit_.reset();

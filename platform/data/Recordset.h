@@ -41,6 +41,12 @@
 //     current row. update() writes the pending edit to the table by the row's key (the table's
 //     AutoNumber column, or the hidden row id of tables without a key); values the database assigns
 //     (AutoNumber, defaults) are read back into the snapshot.
+//   - A change stores only the fields whose values differ from the row as it was read: the
+//     snapshot of the open, with this recordset's own saves in it, or the RowAsRead a window kept
+//     when it showed the row (update(asRead)). A window writes back every box it shows; the fields
+//     its user left alone are not written, so that a value another copy of the program stored
+//     there meanwhile stays. An empty text and an empty field are the same value. A change that
+//     changes nothing writes nothing, and still finds out whether the row is gone.
 //   - Only update() stores. Moving to another row, adding a row, filtering, reopening or closing
 //     while an edit is pending drops it: the recordset is shared, and a window that reopens or
 //     moves it must never store what another window's user typed and did not save (the old
@@ -106,6 +112,31 @@ private:
     struct Store;
     explicit KeptRows(std::unique_ptr<Store> store);
     std::unique_ptr<Store> store_;
+};
+
+// One row as a window read it to show it (Recordset::currentRowAsRead): its key and its fields. A
+// window that finds its row again before saving, by reopening a shared recordset that another
+// window moved, reads what other copies of the program stored meanwhile; it hands this to
+// Recordset::update(), so that its save is measured against what it showed, and a window that
+// writes through its own SQL asks changes() which columns to write.
+class RowAsRead {
+public:
+    [[nodiscard]] bool isEmpty() const { return fields_.empty(); }
+    [[nodiscard]] std::int64_t key() const { return key_; }
+    // Whether storing value in the column changes the row as read (true for a column not read).
+    [[nodiscard]] bool changes(const QString& column, const QVariant& value) const;
+    // A column's value as read, as the table holds it (null for a column not read).
+    [[nodiscard]] QVariant value(const QString& column) const;
+
+private:
+    friend class Recordset;
+    struct Field {
+        FieldType type = FieldType::Unknown;
+        QVariant stored; // as the table holds it: qlonglong, double, QString, QByteArray or null
+    };
+    QString table_;
+    std::int64_t key_ = 0;
+    std::map<QString, Field> fields_; // by the table's column name, lower case
 };
 
 class Recordset : public QObject {
@@ -192,6 +223,16 @@ public:
     DbResult setValue(int column, const QVariant& value);
     DbResult addNew();
     DbResult update();
+    // update() measured against the row as the window showed it; asRead of another row (or empty)
+    // is the snapshot's row as read.
+    DbResult update(const RowAsRead& asRead);
+    // The current row as read (without a pending edit); empty at BOF/EOF, on a new row not yet
+    // stored, or when the rows cannot be written back.
+    [[nodiscard]] RowAsRead currentRowAsRead() const;
+    // Reads the current row again as the table holds it now (with what other copies of the program
+    // stored since the open), without moving or reopening; drops a pending edit. Fails, and changes
+    // nothing, when the row is gone.
+    DbResult rereadCurrentRow();
     void cancelUpdate();
     DbResult remove(); // Delete of the current row
     [[nodiscard]] bool isEditing() const { return edit_ != nullptr; }
@@ -266,7 +307,9 @@ private:
     [[nodiscard]] bool rowPassesFilter(int storeRow) const;
     void storeText(Cell& cell, const QByteArray& utf8);
     void storeValue(Cell& cell, const QVariant& value);
-    DbResult readBack(int storeRow, std::int64_t key);
+    // Reads the stored row into the snapshot: every field, or those of `columns` when given.
+    DbResult readBack(int storeRow, std::int64_t key, const std::vector<int>& columns = {});
+    [[nodiscard]] QVariant storedCell(int storeRow, int column) const;
 
     Connection& connection_;
     QString name_;

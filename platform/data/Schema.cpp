@@ -2,14 +2,17 @@
 
 #include "EngineErrors.h"
 #include "KeyTables.h"
+#include "Names.h"
 
 #include <sqlite3.h>
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace data::schema {
 
@@ -537,6 +540,84 @@ QString repeatedNumbersNotice(const UniqueNumbers& u, const QStringList& numbers
     return QString::fromUtf8(u.notice).arg(shown.join(QStringLiteral(", ")));
 }
 
+// Names of the firm's lists that read as the same (data::names: letter case, accented capitals,
+// blanks) are one name: the program refuses a second court, judicial department or user by such a
+// name. A file that already holds such repeats opens as before; it is told once, at the open that
+// brings it to the version of this step, which changes nothing in the file.
+constexpr int kNamesReadAsOne = 12;
+int namesReadAsOne(sqlite3*) {
+    return SQLITE_OK;
+}
+
+// The names of a list that read as another name of it, each group as "A" y "B", in the order of
+// their rows.
+QStringList namesReadAsOneIn(sqlite3* db, const char* table, const char* column) {
+    QHash<QString, qsizetype> groupOfKey;
+    std::vector<QStringList> groups;
+    const QByteArray sql = QStringLiteral("SELECT %2 FROM %1 WHERE %2 IS NOT NULL ORDER BY rowid")
+                               .arg(QLatin1String(table), QLatin1String(column))
+                               .toUtf8();
+    Query q(db, sql.constData());
+    while (q.row()) {
+        const QString name = q.text(0);
+        const QString key = names::key(name);
+        if (!groupOfKey.contains(key)) {
+            groupOfKey.insert(key, qsizetype(groups.size()));
+            groups.emplace_back();
+        }
+        groups[std::size_t(groupOfKey.value(key))] << QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    QStringList repeated;
+    for (const QStringList& same : groups)
+        if (same.size() > 1) repeated << same.join(QStringLiteral(" y "));
+    return repeated;
+}
+
+// What the user is told of a file that holds names read as one, or users the login cannot find
+// (a name with blanks around); empty when it holds none.
+QString namesReadAsOneNotice(sqlite3* db) {
+    constexpr int kListed = 10;
+    const auto listed = [](QStringList items) {
+        if (items.size() > kListed) {
+            const qsizetype more = items.size() - kListed;
+            items = items.mid(0, kListed);
+            items << QStringLiteral("y %1 más").arg(more);
+        }
+        return items.join(QStringLiteral("; "));
+    };
+    QStringList parts;
+    const std::tuple<const char*, const char*, const char*> lists[] = {
+        {"jusgado", "juzgado", "juzgados"},
+        {"deptojudi", "departamento", "departamentos"},
+        {"usuario", "nombre", "usuarios"}};
+    for (const auto& [table, column, what] : lists)
+        if (const QStringList groups = namesReadAsOneIn(db, table, column); !groups.isEmpty())
+            parts << QStringLiteral("%1 (%2)").arg(QLatin1String(what), listed(groups));
+    QStringList blanks;
+    {
+        Query q(db, "SELECT nombre FROM usuario WHERE nombre IS NOT NULL ORDER BY rowid");
+        while (q.row())
+            if (const QString name = q.text(0); name != name.trimmed())
+                blanks << QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    QString notice;
+    if (!parts.isEmpty())
+        notice = QStringLiteral(
+                     "La base de datos tiene nombres repetidos que se leen iguales: %1. Se abrió igual y no "
+                     "se modificó ninguno; el programa no permite guardar nuevos nombres repetidos. "
+                     "Corríjalos en el Panel de Control: un juzgado o un departamento se renombra, un "
+                     "usuario repetido se elimina.")
+                     .arg(parts.join(QStringLiteral(", ")));
+    if (!blanks.isEmpty()) {
+        if (!notice.isEmpty()) notice += QLatin1Char(' ');
+        notice +=
+            QStringLiteral("Los usuarios %1 tienen espacios antes o después del nombre y no pueden ingresar "
+                           "al programa: agréguelos de nuevo sin los espacios en el Panel de Control.")
+                .arg(listed(blanks));
+    }
+    return notice;
+}
+
 // Step i turns version i into version i + 1. Append steps here. A step may run again on a file that
 // already has its work (a version number set back by hand, a step that another copy of the program
 // finished meanwhile): each one creates only what is missing.
@@ -552,6 +633,7 @@ const std::vector<std::function<int(sqlite3*)>> kSteps = {
     addCaseSearchIndexes,     // 8 -> 9: the case files' numbers indexed (their titles' trigrams at start)
     keyTablesAsCache,         // 9 -> 10: no trigger of the file calls a function of the program's
     titleGramsAgain,          // 10 -> 11: the titles' longer grams beside their trigrams (at start)
+    namesReadAsOne,           // 11 -> 12: names read as one; a file holding repeats is told once
 };
 
 QString engineText(sqlite3* db) {
@@ -768,6 +850,11 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, c
             if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
+    // Names read as one: a file that holds repeats is told once, at the open that brings it to the
+    // version that asks for them. Nothing here fails the open.
+    if (notices && versionBefore > 0 && versionBefore < kNamesReadAsOne &&
+        std::min(targetVersion, kSchemaVersion) >= kNamesReadAsOne)
+        if (const QString told = namesReadAsOneNotice(db); !told.isEmpty()) notices->append(told);
     if (pragmaInt(db, "PRAGMA application_id", 0) != kApplicationId) {
         const QByteArray mark = QByteArray("PRAGMA application_id = ") + QByteArray::number(kApplicationId);
         if (sqlite3_exec(db, mark.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QStringList>
 #include <QStyle>
 
 namespace host {
@@ -78,14 +79,20 @@ void BesideNote::tell(QWidget* anchor, const QString& text, int style, const QSt
     note->icon_->setPixmap(note->style()->standardIcon(iconFor(style), nullptr, note).pixmap(side, side));
     QString html;
     if (!title.isEmpty()) html += QStringLiteral("<b>%1</b><br>").arg(title.toHtmlEscaped());
-    html += text.toHtmlEscaped();
+    // Each line of the text on a line of its own: rich text would run them together.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList escaped;
+    for (const QString& line : lines)
+        escaped << line.toHtmlEscaped();
+    html += escaped.join(QStringLiteral("<br>"));
     note->text_->setText(html);
     // As wide as the text needs, up to a width that keeps the note to a few lines beside the box.
     QFont bold = note->text_->font();
     bold.setBold(true);
-    const int natural = std::max(QFontMetrics(bold).horizontalAdvance(title),
-                                 note->text_->fontMetrics().horizontalAdvance(text)) +
-                        2;
+    int natural = QFontMetrics(bold).horizontalAdvance(title);
+    for (const QString& line : lines)
+        natural = std::max(natural, note->text_->fontMetrics().horizontalAdvance(line));
+    natural += 2;
     note->text_->setFixedWidth(std::min(kTextWidth, natural));
     note->adjustSize();
     note->place();

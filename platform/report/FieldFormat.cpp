@@ -104,7 +104,7 @@ double numericValue(const QVariant& value, bool* ok) {
             const QString t = value.toString().trimmed();
             d = t.toDouble(&good);
             if (!good) {
-                if (auto a = host::parseAmount(t)) {
+                if (auto a = host::readAmount(t, host::AmountKind::Figure).value) {
                     d = *a;
                     good = true;
                 }

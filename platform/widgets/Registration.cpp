@@ -2,6 +2,7 @@
 
 #include "DataControls.h"
 #include "Intrinsics.h"
+#include "OneLineBoxes.h"
 #include "Shape.h"
 #include "WheelGuard.h"
 #include "WndShow.h"
@@ -11,9 +12,10 @@
 namespace widgets {
 
 void registerControls() {
-    // Every window of the program is built through this registry: the wheel rule is in force
-    // before the first one opens.
+    // Every window of the program is built through this registry: the wheel rule and one-line
+    // boxes are in force before the first one opens.
     keepWheelFromUnfocusedBoxes();
+    keepBoxesOnOneLine();
     host::keepWindowsInWorkArea();
     auto& r = host::ControlRegistry::instance();
     r.registerClass(QStringLiteral("DovranXpBasics.xpFrame"), [](QWidget* p) { return new XpFrame(p); });

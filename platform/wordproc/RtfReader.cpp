@@ -1,6 +1,7 @@
 #include "wordproc/RtfReader.h"
 
 #include "wordproc/Cp1252.h"
+#include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
@@ -866,7 +867,7 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p, int listLevels) const {
         b.setLineHeight(twipsToLayout(p.sl), QTextBlockFormat::MinimumHeight);
     else if (p.sl < 0)
         b.setLineHeight(twipsToLayout(-p.sl), QTextBlockFormat::FixedHeight);
-    if (p.keep) b.setNonBreakableLines(true);
+    if (p.keep) b.setProperty(kKeepLinesProperty, true);
     if (p.pageBefore) b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (const QColor c = color(p.shading); c.isValid()) b.setBackground(c);
     if (p.frame) {

@@ -1,6 +1,7 @@
 #include "wordproc/RtfWriter.h"
 
 #include "wordproc/Cp1252.h"
+#include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
@@ -268,7 +269,7 @@ void Writer::paraProps(const QTextBlock& b, bool inTable) {
         break;
     }
     if (textFrame_ && !inTable) frameParagraphProps();
-    if (f.nonBreakableLines()) word("keep");
+    if (f.boolProperty(kKeepLinesProperty)) word("keep");
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) word("pagebb");
     if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
         word("cbpat", color(f.background().color()));

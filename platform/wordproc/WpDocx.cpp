@@ -1,5 +1,6 @@
 #include "wordproc/WpDocx.h"
 
+#include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
@@ -388,7 +389,7 @@ void PartWriter::paragraph(const QTextBlock& block) {
         }
         xml_.writeEndElement();
     }
-    if (bf.nonBreakableLines()) xml_.writeEmptyElement(kW, QStringLiteral("keepLines"));
+    if (bf.boolProperty(kKeepLinesProperty)) xml_.writeEmptyElement(kW, QStringLiteral("keepLines"));
     const int lineType = bf.lineHeightType();
     const bool lineSet = lineType == QTextBlockFormat::ProportionalHeight ||
                          lineType == QTextBlockFormat::FixedHeight ||
@@ -1278,7 +1279,7 @@ void PackageReader::readParaProps(QXmlStreamReader& x, RPara& p, QTextCharFormat
                 p.block.setBackground(c);
             x.skipCurrentElement();
         } else if (n == QLatin1String("keepLines")) {
-            p.block.setNonBreakableLines(onOff(a));
+            p.block.setProperty(kKeepLinesProperty, onOff(a));
             x.skipCurrentElement();
         } else if (n == QLatin1String("pageBreakBefore")) {
             if (onOff(a)) p.block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);

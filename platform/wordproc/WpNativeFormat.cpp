@@ -1,5 +1,6 @@
 #include "wordproc/WpNativeFormat.h"
 
+#include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
 #include "wordproc/WpReadBudget.h"
@@ -215,9 +216,12 @@ public:
             const QTextCharFormat f = frag.charFormat();
             if (f.isImageFormat()) {
                 const WpImageData data = imageData(b.document(), f.toImageFormat());
+                // The bytes follow the format once; inside it too they doubled the file.
+                QTextCharFormat shown = f;
+                shown.clearProperty(kImageBytesProperty);
                 for (int i = 0; i < frag.length(); ++i) {
                     out.u8(TagImage);
-                    out.format(f);
+                    out.format(shown);
                     out.blob(data.bytes);
                     out.blob(data.kind);
                 }
@@ -568,7 +572,12 @@ private:
     int tables_ = 0; // tables around the content being read (frames nest too, but cost nothing)
 
     bool block(QTextDocument* doc, QTextCursor& cursor, bool& fresh) {
-        const QTextBlockFormat bf = in_.format(QTextFormat::BlockFormat).toBlockFormat();
+        QTextBlockFormat bf = in_.format(QTextFormat::BlockFormat).toBlockFormat();
+        // Files of earlier versions kept "keep lines together" as Qt's flag that stops wrapping.
+        if (bf.hasProperty(QTextFormat::BlockNonBreakableLines)) {
+            if (bf.nonBreakableLines()) bf.setProperty(kKeepLinesProperty, true);
+            bf.clearProperty(QTextFormat::BlockNonBreakableLines);
+        }
         QTextCharFormat cf = in_.format(QTextFormat::CharFormat).toCharFormat();
         cf.clearProperty(QTextFormat::ObjectType);
         const qint32 list = in_.i32();

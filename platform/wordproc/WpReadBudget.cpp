@@ -187,13 +187,37 @@ bool WpReadBudget::withinLayoutWork() {
     return refuse(worst->first > 0 ? *worst->second : kErrMemory);
 }
 
-bool WpReadBudget::font(const QString& family, double points, int weight, bool italic) {
+namespace {
+
+// A family as a page or a document may write it ("Times New Roman", 'times new roman', a list
+// of them): the first family, without quotes, in small letters, as the font lookup takes it.
+QString familyKey(QStringView family) {
+    const qsizetype comma = family.indexOf(QLatin1Char(','));
+    QString key = (comma < 0 ? family : family.left(comma)).toString().toLower();
+    key.remove(QStringLiteral("&quot;"));
+    key.remove(QLatin1Char('"'));
+    key.remove(QLatin1Char('\''));
+    return key.trimmed();
+}
+
+} // namespace
+
+bool WpReadBudget::family(const QString& key) {
     if (exceeded()) return false;
-    fontFamilies_.insert(family);
-    if (fontFamilies_.size() > limits_.fontFamilies) return refuse(kErrFonts);
-    fonts_.insert(family + QLatin1Char('\n') + QString::number(points) + QLatin1Char('/') +
+    fontFamilies_.insert(key);
+    return fontFamilies_.size() <= limits_.fontFamilies || refuse(kErrFonts);
+}
+
+bool WpReadBudget::fontVariant(const QString& key, double points, int weight, bool italic) {
+    if (exceeded()) return false;
+    fonts_.insert(key + QLatin1Char('\n') + QString::number(points) + QLatin1Char('/') +
                   QString::number(weight) + (italic ? QLatin1Char('i') : QLatin1Char('r')));
     return fonts_.size() <= limits_.fonts || refuse(kErrFonts);
+}
+
+bool WpReadBudget::font(const QString& family, double points, int weight, bool italic) {
+    const QString key = familyKey(family);
+    return this->family(key) && fontVariant(key, points, weight, italic);
 }
 
 bool WpReadBudget::frame() {
@@ -210,14 +234,14 @@ bool WpReadBudget::fonts(const QTextDocument* doc) {
         if (seen.contains(index)) return true;
         seen.insert(index);
         const QTextCharFormat f = format.toCharFormat();
-        const QStringList families = f.hasProperty(QTextFormat::FontFamilies)
-                                         ? f.fontFamilies().toStringList()
-                                         : QStringList{base.family()};
         const double points =
             f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : base.pointSizeF();
         const int weight = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() : base.weight();
         const bool italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : base.italic();
-        return font(families.value(0), points, weight, italic);
+        // The editor's own font is no family the document brings.
+        if (!f.hasProperty(QTextFormat::FontFamilies))
+            return fontVariant(familyKey(base.family()), points, weight, italic);
+        return font(f.fontFamilies().toStringList().value(0), points, weight, italic);
     };
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         if (!count(b.charFormat(), b.charFormatIndex())) return false;
@@ -316,7 +340,7 @@ bool WpReadBudget::picture(const QByteArray& encoded) {
     // A picture whose header gives no size is charged by its bytes.
     const qint64 pixels =
         size.isValid() ? saturatingMul(size.width(), size.height()) : saturatingMul(encoded.size(), 4);
-    if (pixels > kMaxPicturePixels) return refuse(kErrPictures);
+    if (pixels > kMaxPicturePixels || (size.isValid() && !pictureFits(encoded))) return refuse(kErrPictures);
     pixels_ = saturatingAdd(pixels_, pixels);
     if (pixels_ > limits_.pixels) return refuse(kErrPictures);
     seenPictures_.insert(key);
@@ -539,17 +563,14 @@ private:
     QList<Element> open_;
 };
 
-// The family a font-family declaration names first, as Qt takes it (quotes and case aside).
+// The family a font-family declaration or a face attribute names first, up to the end of the
+// declaration or of the attribute's quotes.
 QString firstFamily(QStringView value) {
     qsizetype end = 0;
-    while (end < value.size() && value[end] != QLatin1Char(',') && value[end] != QLatin1Char(';') &&
-           value[end] != QLatin1Char('}'))
+    while (end < value.size() && value[end] != QLatin1Char(';') && value[end] != QLatin1Char('}') &&
+           value[end] != QLatin1Char('"') && value[end] != QLatin1Char('>'))
         ++end;
-    QString family = value.left(end).trimmed().toString().toLower();
-    family.remove(QLatin1Char('"'));
-    family.remove(QLatin1Char('\''));
-    family.remove(QStringLiteral("&quot;"));
-    return family.trimmed();
+    return familyKey(value.left(end));
 }
 
 // Calls `family` for every family that a text of style declarations or of a tag names, by
@@ -571,17 +592,139 @@ template <typename Family> bool forEachFamily(QStringView text, Family&& family)
     return true;
 }
 
-// The selectors of a style sheet: one for each rule, and one more for every comma of its
-// selectors (rules inside @media and the like are counted as their own).
-qint64 styleSelectors(QStringView css) {
-    qint64 selectors = 0;
-    qsizetype start = 0;
-    for (qsizetype at = css.indexOf(QLatin1Char('{')); at >= 0; at = css.indexOf(QLatin1Char('{'), at + 1)) {
-        const qsizetype ruleStart = std::max(start, css.lastIndexOf(QLatin1Char('}'), at) + 1);
-        selectors += 1 + css.mid(ruleStart, at - ruleStart).count(QLatin1Char(','));
-        start = at + 1;
+// The selectors of a page's style sheets by what Qt's importer tries them against: a selector whose
+// last compound names an id, only the elements of that id; one that names an element, only those
+// elements; any other, every element.
+struct StyleSelectors {
+    qint64 everyElement = 0;
+    QHash<QString, qint64> byElement; // element names in small letters
+    QHash<QString, qint64> byId;
+
+    void addSheet(QStringView css) {
+        qsizetype at = 0;
+        addRules(css, at, false);
     }
-    return selectors;
+
+private:
+    static bool isIdentChar(QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c.unicode() > 127;
+    }
+
+    // Skips a block from its opening brace to its closing one, blocks inside it included.
+    static void skipBlock(QStringView css, qsizetype& at) {
+        int depth = 0;
+        for (; at < css.size(); ++at) {
+            if (css[at] == QLatin1Char('{')) ++depth;
+            if (css[at] == QLatin1Char('}') && --depth == 0) {
+                ++at;
+                return;
+            }
+        }
+    }
+
+    // Rules up to the end of the sheet, or of the block they are in (`inBlock`). A rule's selectors
+    // come before its declarations; at-rules are no selectors, and only @media holds rules.
+    void addRules(QStringView css, qsizetype& at, bool inBlock) {
+        qsizetype start = at;
+        while (at < css.size()) {
+            const QChar c = css[at];
+            if (c == QLatin1Char('/') && at + 1 < css.size() && css[at + 1] == QLatin1Char('*')) {
+                const qsizetype end = css.indexOf(QLatin1String("*/"), at + 2);
+                at = end < 0 ? css.size() : end + 2;
+                start = at;
+            } else if (c == QLatin1Char(';')) {
+                start = ++at; // the end of a statement such as @import
+            } else if (c == QLatin1Char('}')) {
+                ++at;
+                if (inBlock) return;
+                start = at;
+            } else if (c == QLatin1Char('{')) {
+                const QStringView prelude = css.mid(start, at - start).trimmed();
+                if (prelude.startsWith(QLatin1String("@media"), Qt::CaseInsensitive)) {
+                    ++at;
+                    addRules(css, at, true);
+                } else {
+                    if (!prelude.startsWith(QLatin1Char('@'))) addSelectors(prelude);
+                    skipBlock(css, at);
+                }
+                start = at;
+            } else {
+                ++at;
+            }
+        }
+    }
+
+    void addSelectors(QStringView list) {
+        int depth = 0;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= list.size(); ++i) {
+            if (i < list.size()) {
+                const QChar c = list[i];
+                if (c == QLatin1Char('(') || c == QLatin1Char('[')) ++depth;
+                if (c == QLatin1Char(')') || c == QLatin1Char(']')) --depth;
+                if (c != QLatin1Char(',') || depth > 0) continue;
+            }
+            add(list.mid(start, i - start).trimmed());
+            start = i + 1;
+        }
+    }
+
+    void add(QStringView selector) {
+        if (selector.isEmpty()) return;
+        // The last compound: after the last combinator outside brackets.
+        qsizetype begin = selector.size();
+        for (int depth = 0; begin > 0; --begin) {
+            const QChar c = selector[begin - 1];
+            if (c == QLatin1Char(')') || c == QLatin1Char(']')) ++depth;
+            if (c == QLatin1Char('(') || c == QLatin1Char('[')) --depth;
+            if (depth == 0 &&
+                (c.isSpace() || c == QLatin1Char('>') || c == QLatin1Char('+') || c == QLatin1Char('~')))
+                break;
+        }
+        const QStringView compound = selector.mid(begin);
+        for (qsizetype i = 0, depth = 0; i < compound.size(); ++i) {
+            const QChar c = compound[i];
+            if (c == QLatin1Char('(') || c == QLatin1Char('[')) ++depth;
+            if (c == QLatin1Char(')') || c == QLatin1Char(']')) --depth;
+            if (depth != 0 || c != QLatin1Char('#')) continue;
+            qsizetype end = i + 1;
+            while (end < compound.size() && isIdentChar(compound[end]))
+                ++end;
+            ++byId[compound.mid(i + 1, end - i - 1).toString()];
+            return;
+        }
+        qsizetype nameEnd = 0;
+        while (nameEnd < compound.size() && isIdentChar(compound[nameEnd]))
+            ++nameEnd;
+        if (nameEnd > 0)
+            ++byElement[compound.left(nameEnd).toString().toLower()];
+        else
+            ++everyElement;
+    }
+};
+
+// The value given to an attribute of a tag (id="x", id=x), empty when it has none.
+QString attributeValue(QStringView tag, QLatin1StringView name) {
+    for (qsizetype at = tag.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = tag.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        qsizetype v = at + name.size();
+        if (at == 0 || isNameChar(tag[at - 1]) || (v < tag.size() && isNameChar(tag[v]))) continue;
+        while (v < tag.size() && tag[v].isSpace())
+            ++v;
+        if (v >= tag.size() || tag[v] != QLatin1Char('=')) continue;
+        ++v;
+        while (v < tag.size() && tag[v].isSpace())
+            ++v;
+        const bool quoted = v < tag.size() && (tag[v] == QLatin1Char('"') || tag[v] == QLatin1Char('\''));
+        const QChar quote = quoted ? tag[v++] : QChar();
+        qsizetype end = v;
+        while (end < tag.size() &&
+               (quoted ? tag[end] != quote
+                       : !tag[end].isSpace() && tag[end] != QLatin1Char('>') && tag[end] != QLatin1Char('/')))
+            ++end;
+        return tag.mid(v, end - v).toString();
+    }
+    return {};
 }
 
 } // namespace
@@ -591,9 +734,11 @@ bool WpReadBudget::html(QStringView page) {
     HtmlOpenElements elements;
     qint64 picturesInParagraph = 0;
     qint64 text = 0;
-    qint64 selectors = 0;
-    qint64 nodes = 0; // elements and pieces of text, each matched against every selector
-    const auto fontOf = [this](const QString& family) { return family.isEmpty() || font(family); };
+    StyleSelectors selectors;
+    qint64 elementCount = 0;
+    QHash<QString, qint64> elementsByName;
+    QHash<QString, qint64> elementsById;
+    const auto fontOf = [this](const QString& key) { return key.isEmpty() || family(key); };
     qsizetype i = 0;
     const qsizetype n = page.size();
     auto closeTable = [&] {
@@ -606,7 +751,6 @@ bool WpReadBudget::html(QStringView page) {
             const qsizetype next = page.indexOf(QLatin1Char('<'), i);
             const qsizetype end = next < 0 ? n : next;
             text += end - i;
-            ++nodes;
             i = end;
             continue;
         }
@@ -628,13 +772,16 @@ bool WpReadBudget::html(QStringView page) {
             if (closing) {
                 elements.close(name);
             } else {
-                ++nodes;
+                ++elementCount;
+                ++elementsByName[name.toString().toLower()];
+                if (const QString id = attributeValue(tag, QLatin1StringView("id")); !id.isEmpty())
+                    ++elementsById[id];
                 if (!forEachFamily(tag, fontOf)) return false;
                 if (name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0) {
                     // The style sheet is read as such, up to its end tag.
                     const qsizetype sheetEnd = page.indexOf(QLatin1String("</style"), i, Qt::CaseInsensitive);
                     const QStringView sheet = page.mid(i, (sheetEnd < 0 ? n : sheetEnd) - i);
-                    selectors += styleSelectors(sheet);
+                    selectors.addSheet(sheet);
                     if (!forEachFamily(sheet, fontOf)) return false;
                     i = sheetEnd < 0 ? n : sheetEnd;
                     continue;
@@ -686,7 +833,12 @@ bool WpReadBudget::html(QStringView page) {
     }
     while (!open.empty() && !exceeded())
         if (!closeTable()) return false;
-    if (!exceeded() && saturatingMul(selectors, nodes) > limits_.styleMatches) return refuse(kErrStyles);
+    qint64 tries = saturatingMul(selectors.everyElement, elementCount);
+    for (auto it = selectors.byElement.cbegin(); it != selectors.byElement.cend(); ++it)
+        tries = saturatingAdd(tries, saturatingMul(it.value(), elementsByName.value(it.key())));
+    for (auto it = selectors.byId.cbegin(); it != selectors.byId.cend(); ++it)
+        tries = saturatingAdd(tries, saturatingMul(it.value(), elementsById.value(it.key())));
+    if (!exceeded() && tries > limits_.styleMatches) return refuse(kErrStyles);
     return !exceeded() && this->text(text);
 }
 

@@ -44,10 +44,10 @@ public:
     // added to what laying it out took.
     [[nodiscard]] bool painting(const WpDocumentRefs& doc);
     // One picture from its encoded bytes. It is kept as those bytes and decoded only at the size
-    // it is shown at (see WpImages.h), but whole, one at a time, to be printed or exported: its
-    // pixels, counted from its header before decoding, may not pass what decoding it whole takes
-    // in memory, and all the pictures' together what printing them takes in time. The same bytes
-    // again (a logo repeated) cost nothing more.
+    // it is shown or printed at (see WpImages.h), but all its pixels are read each time: its
+    // pixels, counted from its header before decoding, may not pass kMaxPicturePixels, and all the
+    // pictures' together what printing them takes in time. The same bytes again (a logo repeated)
+    // cost nothing more.
     [[nodiscard]] bool picture(const QByteArray& encoded);
     [[nodiscard]] bool text(qint64 characters);
     // A font a run is written in. Qt looks each family up among the system's fonts with its
@@ -55,7 +55,8 @@ public:
     // system lacks), loads every size and style of it apart, and keeps the formats of a document
     // in a table where formats that differ only in their family take the square of their number
     // to tell apart: twenty thousand fonts used once each took minutes. The same font again costs
-    // nothing more.
+    // nothing more, and a family is the same whatever its case and quotes (the first of a list
+    // given is the one counted).
     [[nodiscard]] bool font(const QString& family, double points = 0, int weight = 0, bool italic = false);
     // A text frame (a positioned paragraph's box). Qt places each frame by going over the frames
     // before it, when it is made, laid out and drawn: twenty thousand took minutes.
@@ -64,7 +65,8 @@ public:
     [[nodiscard]] bool fonts(const QTextDocument* doc);
     // An HTML page before Qt's importer reads it (the importer has no limits of its own): its
     // tables, counted as the importer builds them (every row as wide as the widest, spans
-    // included), block elements, pictures carried in the page, table nesting and text.
+    // included), block elements, pictures carried in the page, table nesting, text, the families
+    // of its fonts, and its style rules tried against its elements.
     [[nodiscard]] bool html(QStringView page);
     // An RTF document before it is read: the items of its lists, counted as paragraphs that name a
     // list (\ls), on the high side (the list table names each list once more).
@@ -108,8 +110,9 @@ public:
         qint64 memoryBytes;
         qint64 fontFamilies; // distinct families of the runs' fonts
         qint64 fonts;        // distinct families at a size and style
-        // Style rules of an HTML page tried against its elements: Qt's importer tries every
-        // rule of the page's style sheets against every element it reads.
+        // Style rules of an HTML page tried against its elements: Qt's importer tries each
+        // selector of the page's style sheets against every element it reads that the selector
+        // could name (its element, its id, or any element when it names neither).
         qint64 styleMatches;
         qint64 frames; // text frames of one document
     };
@@ -117,6 +120,9 @@ public:
 
 private:
     bool refuse(const QString& message);
+    // A family (as familyKey() gives it) and a size and style of one, each counted once.
+    bool family(const QString& key);
+    bool fontVariant(const QString& key, double points, int weight, bool italic);
     bool charge(qint64 bytes);
     bool withinLayoutWork();
     [[nodiscard]] QString pagesMessage() const;

@@ -8,8 +8,10 @@
 #include "wordproc/RtfReader.h"
 #include "wordproc/RtfWriter.h"
 #include "wordproc/WpButtonBar.h"
+#include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpExportFormats.h"
+#include "wordproc/WpExportProgress.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpFindDialog.h"
 #include "wordproc/WpImages.h"
@@ -38,6 +40,7 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QStyleOptionGraphicsItem>
@@ -351,7 +354,20 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     });
     connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateSceneRect(); });
+    keepRulesWhileEdited(doc);
     loading_ = wasLoading;
+}
+
+void WpTextControl::keepRulesWhileEdited(QTextDocument* doc) {
+    static const char* const kKept = "wpKeepsRules";
+    if (doc->property(kKept).toBool()) return;
+    doc->setProperty(kKept, true);
+    connect(doc, &QTextDocument::contentsChange, this, [this, doc](int position, int, int added) {
+        // An undo or redo brings back what kept the rules when it was made; a document being
+        // loaded kept them as it was read.
+        if (loading_ || undoing_) return;
+        keepDocumentRules(doc, page_, position, position + added);
+    });
 }
 
 void WpTextControl::applyLayout() {
@@ -359,9 +375,18 @@ void WpTextControl::applyLayout() {
     QTextDocument* doc = parts_.body.get();
     const bool hadUndo = doc->isUndoAvailable();
     applyPageLayout(doc, page_);
+    // A narrower text than the paragraphs, tables and frames were fitted to fits them again.
+    const bool otherRoom = page_.width != rulesPage_.width || page_.marginL != rulesPage_.marginL ||
+                           page_.marginR != rulesPage_.marginR;
+    if (otherRoom) keepDocumentRules(doc, page_);
     if (!hadUndo && doc->isUndoAvailable()) doc->clearUndoRedoStacks(QTextDocument::UndoStack);
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
-        if (QTextDocument* d = parts_.slot(kind).get()) applyBandLayout(d, page_);
+        if (QTextDocument* d = parts_.slot(kind).get()) {
+            applyBandLayout(d, page_);
+            if (otherRoom) keepDocumentRules(d, page_);
+            keepRulesWhileEdited(d);
+        }
+    rulesPage_ = page_;
     updateSceneRect();
 }
 
@@ -609,6 +634,7 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
     WpDocumentParts parts;
     QString err;
     if (!parse(bytes, format, &parts, &err)) return fail(1001, err);
+    keepDocumentRules(parts, insert || !parts.hasPageSetup ? page_ : parts.page);
     lastError_.clear();
     if (insert && !fitsAtCursor(parts, bytes.size(), &err)) return fail(1001, err);
     // Links and bookmarks of the file become fields; inserted ones are numbered after ours.
@@ -648,6 +674,7 @@ std::unique_ptr<QTextDocument> WpTextControl::selectionDocument() const {
 
 QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
     lastError_.clear();
+    saveCancelled_ = false;
     std::unique_ptr<QTextDocument> selection;
     WpDocumentRefs r = refs();
     if (selectionOnly) {
@@ -726,7 +753,17 @@ QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
             fail(1002, QStringLiteral("El documento tardaría demasiado en exportarse a PDF; no se exporta."));
             return {};
         }
-        QByteArray pdf = writePdf(r, QString());
+        WpExportProgress progress(this, QStringLiteral("Exportando el documento a PDF..."));
+        bool stopped = false;
+        QByteArray pdf = writePdf(
+            r, QString(), [&progress](int done, int total) { return progress.report(done, total); },
+            &stopped);
+        if (stopped) {
+            // The user's own choice: said to the caller, not in a message.
+            saveCancelled_ = true;
+            lastError_ = QStringLiteral("Se canceló la exportación a PDF.");
+            return {};
+        }
         if (pdf.isEmpty()) {
             fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
             return {};
@@ -1152,6 +1189,7 @@ void WpTextControl::pasteMime(const QMimeData* mime) {
         fail(1001, WpReadBudget::asPasteRefusal(err));
         return;
     }
+    if (ok) keepDocumentRules(parts, page_);
     if (ok && !fitsAtCursor(parts, bytes, &err)) {
         fail(1001, WpReadBudget::asPasteRefusal(err));
         return;
@@ -1245,6 +1283,7 @@ bool WpTextControl::canRedo() const {
 
 void WpTextControl::undo() {
     QTextCursor c = item_->textCursor();
+    const QScopedValueRollback undoing(undoing_, true);
     editingDocument()->undo(&c);
     item_->setTextCursor(c);
     checkPosition();
@@ -1252,6 +1291,7 @@ void WpTextControl::undo() {
 
 void WpTextControl::redo() {
     QTextCursor c = item_->textCursor();
+    const QScopedValueRollback undoing(undoing_, true);
     editingDocument()->redo(&c);
     item_->setTextCursor(c);
     checkPosition();

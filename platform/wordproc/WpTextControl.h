@@ -76,6 +76,9 @@ public:
     // Writes from `offset` on; what the file held before the offset stays.
     bool save(const QString& path, qint64 offset, int format, bool selectionOnly = false);
     [[nodiscard]] QString lastError() const { return lastError_; }
+    // Whether the last save or export stopped because the user pressed "Cancelar" on its progress
+    // (lastError then says so; no message was shown).
+    [[nodiscard]] bool lastSaveCancelled() const { return saveCancelled_; }
     // HTML whose stylesheet goes to a file of its own (export settings 9 = 2 or 3) links to this
     // name (export setting 8, else "estilos.css"); saving the page writes the stylesheet beside
     // it, and mode 2 keeps one that is already there.
@@ -346,9 +349,13 @@ private:
     bool showTargetMarkers_ = false;
     int currentField_ = 0;
     bool loading_ = false;
+    bool undoing_ = false;
+    // The page the documents were last brought within the rules of WpDocumentRules.h for.
+    WpPageSetup rulesPage_;
     int lastPos_ = -1;
     int lastAnchor_ = -1;
     QString lastError_;
+    bool saveCancelled_ = false;
     qint64 loadedBytes_ = 0; // of the files the document was read from
     QHash<int, QVariant> settings_;
     QHash<int, QVariant> exportSettings_;
@@ -396,6 +403,8 @@ private:
     // Sets what the layout of a body depends on (its text options and page) before it has a layout.
     void prepareBody(QTextDocument* body, const WpPageSetup& page) const;
     void installBody(std::unique_ptr<QTextDocument> body);
+    // Keeps the rules of WpDocumentRules.h on every edit of a document of this control.
+    void keepRulesWhileEdited(QTextDocument* doc);
     void applyLayout();
     void updateSceneRect();
     void checkPosition();

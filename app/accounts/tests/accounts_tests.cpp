@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace app {
 void registerAccounts();
@@ -509,7 +510,7 @@ TEST(ClientLedger, EnterKeepsADebtThatHasPayments) {
     press(*w, "XPButton2");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(host::MessageBoxes::shown()[0].text,
-              QStringLiteral("Esta por eliminar una de las deudas ¿Continua?"));
+              QStringLiteral("Esta por eliminar la deuda «Honorarios 1» (recibo Nº 1, 100,00) ¿Continua?"));
     EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, 0);
 }
 
@@ -582,13 +583,11 @@ TEST(ClientLedger, DeletingADebtTakesItsPartialPaymentsAlong) {
     EXPECT_EQ(rs.recordCount(), 2);
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr")), 2);
 
-    // Yes without a single row: the message.
+    // No debt picked: nothing to ask about, only the message.
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(*w, "XPButton2");
-    EXPECT_EQ(TestFirm::shownTexts(),
-              QStringList({QStringLiteral("Esta por eliminar una de las deudas ¿Continua?"),
-                           QStringLiteral("Debe seleccionar un registro")}));
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{QStringLiteral("Debe seleccionar un registro")});
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr")), 2);
 
     find<widgets::DataGrid>(*w, "DataGrid1")->clickRow(1);
@@ -598,8 +597,8 @@ TEST(ClientLedger, DeletingADebtTakesItsPartialPaymentsAlong) {
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(
         host::MessageBoxes::shown()[0].text,
-        QStringLiteral("Esta por eliminar una de las deudas ¿Continua?\n\nSe eliminarán también los 2 pagos "
-                       "parciales registrados sobre esta deuda."));
+        QStringLiteral("Esta por eliminar la deuda «Honorarios 2» (recibo Nº 2, 200,00) ¿Continua?\n\nSe "
+                       "eliminarán también los 2 pagos parciales registrados sobre esta deuda."));
     EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Eliminacion de Registro"));
     EXPECT_EQ(column(rs, "emision"), QStringList({"1"}));
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'C'")), 0);
@@ -935,9 +934,8 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     } steps[] = {
         {QStringLiteral("100,50"), QStringLiteral("199,5")},
         {QString(), QStringLiteral("199,5")}, // an empty box records 0
-        {QStringLiteral("199.5"), QStringLiteral("0")},
-        {QStringLiteral("1.000"), QStringLiteral("-1.000")}, // the thousands point
-        {QStringLiteral("50"), QStringLiteral("-1.050")},
+        {QStringLiteral("99.5"), QStringLiteral("100")},
+        {QStringLiteral("50"), QStringLiteral("50")},
     };
     w.detailBox()->setPlainText(QStringLiteral("Pago en efectivo"));
     find<widgets::DatePicker>(w, "DTPicker1")->setDate(QDate(2026, 3, 2));
@@ -950,7 +948,7 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
         firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'C' and emision = 2 and "
                                   "detalle = 'Pago en efectivo' and fecha = '2026-03-02' and fechapago = "
                                   "'2026-03-10' and Estado = 'P'")),
-        5);
+        4);
     EXPECT_EQ(firm.value(QStringLiteral("select Estado from cuentacorr where emision = 2")).toString(),
               QStringLiteral("I"));
 
@@ -963,7 +961,7 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
         QStringList{QStringLiteral("Monto Pagado: «cien» no es un monto: escríbalo con cifras, el punto "
                                    "de los miles y la coma decimal, por ejemplo 1.234,50.")});
     EXPECT_EQ(
-        firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'C' and emision = 2")), 5);
+        firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'C' and emision = 2")), 4);
 
     // Deleting: nothing picked deletes nothing; a picked payment goes after Yes.
     host::MessageBoxes::clearShown();
@@ -973,18 +971,18 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     auto* payments = find<widgets::DataGrid>(w, "DataGrid2");
     EXPECT_EQ(payments->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Año"));
     EXPECT_EQ(payments->model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Fecha de Pago"));
-    payments->clickRow(4); // the payment of 50
+    payments->clickRow(3); // the payment of 50
     host::MessageBoxes::scriptAnswers({host::vbNo});
     click(w, "XPButton1");
-    EXPECT_EQ(owed->text(), QStringLiteral("-1.050"));
-    payments->clickRow(4);
+    EXPECT_EQ(owed->text(), QStringLiteral("50"));
+    payments->clickRow(3);
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton1");
     EXPECT_EQ(
         TestFirm::shownTexts(),
         QStringList{QStringLiteral("Esta por eliminar el pago parcial de 50 del 02/03/2026 ¿Continua?")});
-    EXPECT_EQ(owed->text(), QStringLiteral("-1.000"));
+    EXPECT_EQ(owed->text(), QStringLiteral("100"));
 
     // Prints: the selected debt, then every payment of the client (a paid debt's too).
     click(w, "XPButton2");
@@ -992,12 +990,12 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
                         ->control(QStringLiteral("ReportHeader"), QStringLiteral("Etiqueta5"));
     EXPECT_EQ(heading->caption, QStringLiteral("Informe realizado sobre un trabajo impago"));
     EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("DataReport5")))->rowCount(),
-              4);
+              3);
     click(w, "XPButton4");
     EXPECT_EQ(heading->caption,
               QStringLiteral("Informe realizado sobre todos los pagos parciales del cliente"));
     EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("DataReport5")))->rowCount(),
-              5);
+              4);
 }
 
 // The user's way through "Pagos Parciales": no debt looks picked until one is clicked; amounts are
@@ -1062,6 +1060,94 @@ TEST(PartialPayments, PickTypeAndDeleteAsTheUserDoes) {
     EXPECT_DOUBLE_EQ(
         firm.value(QStringLiteral("select total(monto) from pagosparcial where emision = 2")).toDouble(),
         250.75);
+}
+
+// A debt is never paid past its amount, in either ledger: on a debt of 1.500,50 with 500,25 paid, a
+// payment of 5.000 (or a cent past what is owed) is refused with what is still owed, and stays in
+// its box; the payment of what is owed settles the debt, which is marked paid and leaves the list.
+TEST(PartialPayments, APaymentPastItsDebtIsRefusedAndTheLastOneSettlesIt) {
+    for (const Ledger ledger : {Ledger::Client, Ledger::Debtor}) {
+        SCOPED_TRACE(ledger == Ledger::Client ? "client ledger" : "debtor ledger");
+        Firm firm;
+        const char* table = app::accounts::ledgerInfo(ledger).table;
+        firm.debt(table, QStringLiteral("5"), 1, 1500.50, QDate(2026, 1, 5));
+        firm.debt(table, QStringLiteral("5"), 2, 300, QDate(2026, 2, 5));
+        // A debt of an older file whose payments already cover it, still unpaid.
+        firm.debt(table, QStringLiteral("5"), 3, 100, QDate(2026, 2, 6));
+        firm.exec(QStringLiteral("insert into pagosparcial (inscrip, anno, monto, emision, Estado, libro) "
+                                 "values ('5', 2026, 100, 3, 'P', ?)"),
+                  {QLatin1String(app::accounts::ledgerInfo(ledger).paymentsBook)});
+        app::context().ClienteActual = QStringLiteral("5");
+        app::context().DeudorActual = 5;
+        PartialPayments w(ledger);
+        showAndWait(w);
+        auto* debts = find<widgets::DataGrid>(w, "DataGrid1");
+        auto* owed = find<qkxp::XPText>(w, "XPText1");
+        clickRow(debts, 0);
+        ASSERT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.500,5"));
+
+        const QString stateSql =
+            QStringLiteral("select Estado from %1 where emision = 1").arg(QLatin1String(table));
+        const QString paymentsSql = QStringLiteral("select count(*) from pagosparcial where emision = 1");
+        const struct {
+            const char* typed;
+            const char* owed; // "Falta Pagar" afterwards
+            const char* told; // the message, null when none
+            int payments;
+            const char* state;
+        } steps[] = {
+            {"500,25", "1.000,25", nullptr, 1, "I"},
+            {"5.000", "1.000,25",
+             "El pago de 5.000,00 es mayor que lo que falta pagar de la deuda «Honorarios 1» (recibo Nº 1, "
+             "1.500,50): 1.000,25.\n\nCargue como mucho 1.000,25: con ese pago la deuda queda saldada y se "
+             "la "
+             "marca como pagada.",
+             1, "I"},
+            {"1.000,26", "1.000,25", "El pago de 1.000,26 es mayor", 1, "I"},
+            {"1.000,25", "300",
+             "Con este pago la deuda «Honorarios 1» (recibo Nº 1, 1.500,50) quedó saldada: se la marcó como "
+             "pagada.",
+             2, "P"},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.typed);
+            host::MessageBoxes::clearShown();
+            typeOver(typingLine(w, "XPText2"), QString::fromUtf8(step.typed));
+            press(w, "XPButton12");
+            if (step.told) {
+                ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+                EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QString::fromUtf8(step.told)))
+                    << qPrintable(host::MessageBoxes::shown()[0].text);
+            } else {
+                EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+            }
+            if (step.state == std::string_view("I") && step.told) {
+                EXPECT_EQ(find<qkxp::XPText>(w, "XPText2")->text(), QString::fromUtf8(step.typed))
+                    << "a refused amount stays in its box, to be corrected";
+            }
+            EXPECT_EQ(owed->text(), QString::fromUtf8(step.owed));
+            EXPECT_EQ(firm.count(paymentsSql), step.payments);
+            EXPECT_EQ(firm.value(stateSql).toString(), QString::fromLatin1(step.state));
+        }
+        EXPECT_EQ(firm.value(
+                      QStringLiteral("select fechapago from %1 where emision = 1").arg(QLatin1String(table))),
+                  QVariant(QStringLiteral("2026-03-10")));
+        EXPECT_EQ(debts->model()->rowCount(), 2) << "the settled debt left the list of unpaid debts";
+        EXPECT_EQ(find<qkxp::XPText>(w, "XPText2")->text(), QString())
+            << "the amount paid on the settled debt is not left for the debt picked next";
+
+        // The debt that its payments already cover takes no more.
+        clickRow(debts, 1);
+        ASSERT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("100"));
+        host::MessageBoxes::clearShown();
+        typeOver(typingLine(w, "XPText2"), QStringLiteral("1"));
+        press(w, "XPButton12");
+        EXPECT_EQ(TestFirm::shownTexts(),
+                  QStringList{QStringLiteral(
+                      "Los pagos parciales ya cubren la deuda «Honorarios 3» (recibo Nº 3, 100,00): no falta "
+                      "pagar nada. Márquela como pagada con \"Pago de Cuota\" en la cuenta corriente.")});
+        EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial where emision = 3")), 1);
+    }
 }
 
 TEST(PartialPayments, DebtorWindowKeepsToTheDebtorLedger) {

@@ -85,11 +85,40 @@ TEST(AgendaRecordTest, DatesAreWrittenInOneFixedFormWhateverTheLocale) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QString text = formatFechaHora(QDate(2024, 1, 2), QTime(0, 7));
+    const QString evening = formatHora(QTime(22, 29));
     QLocale::setDefault(saved);
-    EXPECT_EQ(text, QStringLiteral("02/01/2024 12:07 am"));
+    EXPECT_EQ(text, QStringLiteral("02/01/2024 00:07"));
+    EXPECT_EQ(evening, QStringLiteral("22:29")) << "on 24 hours, as the user typed it";
     EXPECT_EQ(parseFechaHora(text), QDateTime(QDate(2024, 1, 2), QTime(0, 7)));
-    EXPECT_EQ(formatHora(QTime(12, 30)), QStringLiteral("12:30 pm"));
-    EXPECT_FALSE(parseFechaHora(QStringLiteral("31/02/2024 01:00 pm")));
+    EXPECT_EQ(formatHora(QTime(12, 30)), QStringLiteral("12:30"));
+}
+
+// The 24-hour form the agenda writes and the "am/pm" form of older agenda files and tables read as
+// the same moment; what is neither is no time.
+TEST(AgendaRecordTest, TimesOfBothFormsReadAsTheSameMoment) {
+    const struct {
+        const char* text;
+        QTime time; // invalid: refused
+    } cases[] = {
+        {"22:29", QTime(22, 29)},     {"10:29 pm", QTime(22, 29)},
+        {"00:15", QTime(0, 15)},      {"12:15 am", QTime(0, 15)},
+        {"12:30", QTime(12, 30)},     {"12:30 pm", QTime(12, 30)},
+        {"09:05", QTime(9, 5)},       {"09:05 am", QTime(9, 5)},
+        {"02:05 p.m.", QTime(14, 5)}, {"23:59:30", QTime(23, 59, 30)},
+        {"24:00", QTime()},           {"13:00 pm", QTime()},
+        {"00:10 am", QTime()},        {"9:5", QTime()},
+        {"22:29 hs", QTime()},        {"", QTime()},
+    };
+    for (const auto& c : cases) {
+        const auto read = parseHora(QString::fromLatin1(c.text));
+        EXPECT_EQ(read.value_or(QTime()), c.time) << c.text;
+        const auto dated = parseFechaHora(QStringLiteral("10/05/2024 ") + QString::fromLatin1(c.text));
+        EXPECT_EQ(dated.has_value(), c.time.isValid()) << c.text;
+        if (dated) {
+            EXPECT_EQ(*dated, QDateTime(QDate(2024, 5, 10), c.time)) << c.text;
+        }
+    }
+    EXPECT_FALSE(parseFechaHora(QStringLiteral("31/02/2024 13:00")));
     EXPECT_FALSE(parseFechaHora(QStringLiteral("mañana")));
 }
 
@@ -121,7 +150,7 @@ TEST_F(AgendaStoreTest, MissingFileIsCreatedAndFirstTaskIsRecordOne) {
     ASSERT_TRUE(s.add(task(QStringLiteral("Llamar al perito"), past), &written).ok);
     EXPECT_EQ(written.Id.trimmed(), QStringLiteral("1"));
     EXPECT_EQ(written.autoId(), firm.value(QStringLiteral("select max(autoid) from agenda")).toLongLong());
-    EXPECT_EQ(firm.value(QStringLiteral("select hora from agenda")).toString(), QStringLiteral("09:00 am"));
+    EXPECT_EQ(firm.value(QStringLiteral("select hora from agenda")).toString(), QStringLiteral("09:00"));
     EXPECT_EQ(fileBytes(s).size(), kRecordLength);
 }
 

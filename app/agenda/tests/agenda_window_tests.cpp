@@ -111,20 +111,29 @@ protected:
     // before a window opens it.
     void writeDueTasks(int count) const {
         QByteArray bytes;
-        for (int i = 1; i <= count; ++i) {
-            AgendaRecord r;
-            r.FechaHora = formatFechaHora(now.date(), QTime(8, i));
-            r.Flag = QStringLiteral("0");
-            r.Nota = QStringLiteral("Vencimiento %1").arg(i);
-            r.Tipo = QStringLiteral("Civil");
-            r.ForeColor = QStringLiteral("0");
-            r.BackColor = QString::number(kDefaultNoteColor);
-            r.X = r.Y = QStringLiteral("0");
-            r.Size = QStringLiteral("300");
-            r.Sound = QStringLiteral("0");
-            r.Id = r.AutoId = QString::number(i);
-            bytes += r.encode();
-        }
+        for (int i = 1; i <= count; ++i)
+            bytes += pendingTask(formatFechaHora(now.date(), QTime(8, i)),
+                                 QStringLiteral("Vencimiento %1").arg(i), i, i)
+                         .encode();
+        writeAgendaFile(bytes);
+    }
+    // A pending task of the default note, as the agenda file holds it.
+    static AgendaRecord pendingTask(const QString& fechaHora, const QString& nota, int id, qint64 autoId) {
+        AgendaRecord r;
+        r.FechaHora = fechaHora;
+        r.Flag = QStringLiteral("0");
+        r.Nota = nota;
+        r.Tipo = QStringLiteral("Civil");
+        r.ForeColor = QStringLiteral("0");
+        r.BackColor = QString::number(kDefaultNoteColor);
+        r.X = r.Y = QStringLiteral("0");
+        r.Size = QStringLiteral("300");
+        r.Sound = QStringLiteral("0");
+        r.Id = QString::number(id);
+        r.AutoId = QString::number(autoId);
+        return r;
+    }
+    void writeAgendaFile(const QByteArray& bytes) const {
         QFile f(QDir(firm.dir.path()).filePath(QStringLiteral("Datos.dat")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
@@ -329,14 +338,12 @@ TEST_F(AgendaWindowTest, DeleteFromTheListMenu) {
     window->placeTask();
     type(QStringLiteral("dos"), now.addDays(2));
     window->placeTask();
-    auto* list = window->findChild<QTreeView*>(QStringLiteral("ListView1"));
-    list->setCurrentIndex(list->model()->index(0, 0));
-    window->listMenu()->actions().at(1)->trigger(); // "Eliminar"
+    window->show();
+    listMenuChoice(0, QStringLiteral("Eliminar"));
     ASSERT_EQ(window->store().count(), 1);
     EXPECT_EQ(cell(0, 1), QStringLiteral("dos"));
     EXPECT_EQ(firm.value(QStringLiteral("select Nota from agenda")).toString(), QStringLiteral("dos"));
-    list->setCurrentIndex(list->model()->index(0, 0));
-    window->listMenu()->actions().at(0)->trigger(); // "Editar"
+    listMenuChoice(0, QStringLiteral("Editar"));
     EXPECT_EQ(caption(), QStringLiteral("Actualizar"));
     EXPECT_EQ(window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText(),
               QStringLiteral("dos"));
@@ -612,9 +619,35 @@ TEST_F(AgendaWindowTest, TimesShowOnTwentyFourHours) {
     ASSERT_EQ(window->store().count(), 1);
     EXPECT_EQ(cell(0, 0), QStringLiteral("10/05/2024 22:59"));
     EXPECT_EQ(cell(0, 2), QStringLiteral("22:59"));
-    // The file and the table keep their own form.
-    EXPECT_EQ(agendaFile().left(19), QByteArray("10/05/2024 10:59 pm"));
-    EXPECT_EQ(firm.value(QStringLiteral("select hora from agenda")).toString(), QStringLiteral("10:59 pm"));
+    // The file and the table keep the time as it was typed.
+    EXPECT_EQ(agendaFile().left(20), QByteArray("10/05/2024 22:59    "));
+    EXPECT_EQ(firm.value(QStringLiteral("select hora from agenda")).toString(), QStringLiteral("22:59"));
+}
+
+// An agenda file written before keeps its times as "10:29 pm": they list, fall due and come into
+// the editor as the moment they were, and a task placed again is kept on 24 hours.
+TEST_F(AgendaWindowTest, AnOlderFilesAfternoonTimesReadAsTheyWere) {
+    window.reset();
+    firm.exec(
+        QStringLiteral("insert into agenda (id, Nota, fecha, hora, tipo) values (1, 'Llamar al perito', "
+                       "'2024-05-10', '10:29 pm', 'Civil')"));
+    writeAgendaFile(pendingTask(QStringLiteral("10/05/2024 10:29 pm"), QStringLiteral("Llamar al perito"), 1,
+                                firm.value(QStringLiteral("select max(autoid) from agenda")).toLongLong())
+                        .encode());
+    window = std::make_unique<AgendaWindow>();
+    ASSERT_EQ(window->store().count(), 1);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("10/05/2024 22:29"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("22:29"));
+    EXPECT_TRUE(window->store().due(QDateTime(now.date(), QTime(22, 30))).contains(1));
+    EXPECT_FALSE(window->store().due(QDateTime(now.date(), QTime(22, 28))).contains(1)) << "not at 10:28 am";
+
+    window->show();
+    listMenuChoice(0, QStringLiteral("Editar"));
+    EXPECT_EQ(window->findChild<widgets::TimePicker*>(QStringLiteral("DTPicker2"))->text(),
+              QStringLiteral("22:29"));
+    clickButton("ButtonColocar");
+    EXPECT_EQ(agendaFile().left(20), QByteArray("10/05/2024 22:29    "));
+    EXPECT_EQ(firm.value(QStringLiteral("select hora from agenda")).toString(), QStringLiteral("22:29"));
 }
 
 // The "Hora" box as the user types into it: a click or a double-click where the hour or the
@@ -646,19 +679,20 @@ TEST_F(AgendaWindowTest, TheTimeTypedIntoHoraIsTheTimeStored) {
         bool doubleClick;
         bool onMinutes;
         const char* typed;
-        const char* stored; // the table's "hh:nn am/pm"; null when the time is refused
+        const char* stored; // as the file and the table keep it; null when the time is refused
         const char* listed;
     };
     // The box holds 10:00 (the agenda opened at 10:00:30) until a case changes it.
     const Case cases[] = {
-        {false, false, "10:30", "10:30 am", "10:30"},    {false, false, "15:45", "03:45 pm", "15:45"},
-        {false, true, "16:20", "04:20 pm", "16:20"},     {false, false, "1030", "10:30 am", "10:30"},
-        {false, false, "930", "09:30 am", "09:30"},      {false, false, "9", "09:00 am", "09:00"},
-        {false, false, "17.45 hs", "05:45 pm", "17:45"}, {true, false, "7", "07:45 am", "07:45"},
-        {true, false, "1", "01:45 am", "01:45"},         {true, false, "23:5", "11:05 pm", "23:05"},
-        {true, true, "30", "11:30 pm", "23:30"},         {true, true, "7", "11:07 pm", "23:07"},
-        {true, false, "12", "12:07 pm", "12:07"},        {false, false, "00:15", "12:15 am", "00:15"},
-        {false, false, "25:00", nullptr, "00:15"},       {true, false, "24", nullptr, "00:15"},
+        {false, false, "10:30", "10:30", "10:30"},    {false, false, "15:45", "15:45", "15:45"},
+        {false, true, "16:20", "16:20", "16:20"},     {false, false, "1030", "10:30", "10:30"},
+        {false, false, "930", "09:30", "09:30"},      {false, false, "9", "09:00", "09:00"},
+        {false, false, "17.45 hs", "17:45", "17:45"}, {true, false, "7", "07:45", "07:45"},
+        {true, false, "1", "01:45", "01:45"},         {true, false, "23:5", "23:05", "23:05"},
+        {true, true, "30", "23:30", "23:30"},         {true, true, "7", "23:07", "23:07"},
+        {true, false, "12", "12:07", "12:07"},        {false, false, "00:15", "00:15", "00:15"},
+        {false, false, "22:29", "22:29", "22:29"},    {false, false, "25:00", nullptr, "22:29"},
+        {true, false, "24", nullptr, "22:29"},
     };
     int placed = 0;
     for (const Case& c : cases) {
@@ -690,8 +724,8 @@ TEST_F(AgendaWindowTest, TheTimeTypedIntoHoraIsTheTimeStored) {
         EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
         EXPECT_EQ(firm.value(QStringLiteral("select hora from agenda order by id desc limit 1")).toString(),
                   QString::fromLatin1(c.stored));
-        EXPECT_EQ(agendaFile().mid((placed - 1) * kRecordLength, 19),
-                  QByteArray("20/05/2024 ") + QByteArray(c.stored));
+        EXPECT_EQ(agendaFile().mid((placed - 1) * kRecordLength, 20),
+                  (QByteArray("20/05/2024 ") + QByteArray(c.stored)).leftJustified(20, ' '));
     }
 }
 
@@ -776,25 +810,36 @@ TEST_F(AgendaWindowTest, AgendaFileThatIsALinkIsNeitherReadNorWritten) {
 }
 
 TEST_F(AgendaWindowTest, PrintedListingsGoInTheOrderOfTheDay) {
+    // Tasks of an older table keep "am/pm"; those placed now keep the time on 24 hours.
     firm.exec(QStringLiteral("insert into agenda (id, Nota, fecha, hora, tipo) values "
                              "(1, 'tarde', '2024-05-10', '01:30 pm', 'Civil'),"
                              "(2, 'mediodia', '2024-05-10', '12:15 pm', 'Civil'),"
                              "(3, 'manana', '2024-05-10', '09:05 am', 'Civil'),"
                              "(4, 'medianoche', '2024-05-10', '12:10 am', 'Civil'),"
                              "(5, 'noche', '2024-05-10', '11:45 pm', 'Civil'),"
-                             "(6, 'otro dia', '2024-05-09', '08:00 pm', 'Civil')"));
-    auto notes = [this] {
+                             "(6, 'otro dia', '2024-05-09', '08:00 pm', 'Civil'),"
+                             "(7, 'siesta', '2024-05-10', '14:45', 'Civil'),"
+                             "(8, 'madrugada', '2024-05-10', '00:40', 'Civil'),"
+                             "(9, 'cena', '2024-05-10', '22:29', 'Civil')"));
+    auto column = [this](const char* field) {
         QStringList out;
         auto& rs = firm.env->rsAgenda2();
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            out << rs.value(QStringLiteral("Nota")).toString();
+            out << rs.value(QString::fromLatin1(field)).toString();
         return out;
     };
+    auto notes = [&column] { return column("Nota"); };
     clickButton("XPButton2"); // "Imprimir Agenda"
     clickButton("XPButton4"); // "Imprimir Del Dia": today, "Civil"
     EXPECT_EQ(notes(),
-              (QStringList{QStringLiteral("medianoche"), QStringLiteral("manana"), QStringLiteral("mediodia"),
-                           QStringLiteral("tarde"), QStringLiteral("noche")}));
+              (QStringList{QStringLiteral("medianoche"), QStringLiteral("madrugada"),
+                           QStringLiteral("manana"), QStringLiteral("mediodia"), QStringLiteral("tarde"),
+                           QStringLiteral("siesta"), QStringLiteral("cena"), QStringLiteral("noche")}));
+    // The listing prints every time on 24 hours.
+    EXPECT_EQ(column("hora"),
+              (QStringList{QStringLiteral("00:10"), QStringLiteral("00:40"), QStringLiteral("09:05"),
+                           QStringLiteral("12:15"), QStringLiteral("13:30"), QStringLiteral("14:45"),
+                           QStringLiteral("22:29"), QStringLiteral("23:45")}));
     // The period's start typed over the day of its picker.
     auto* from = window->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker4"));
     QLineEdit* field = from; // the picker is the box
@@ -802,9 +847,11 @@ TEST_F(AgendaWindowTest, PrintedListingsGoInTheOrderOfTheDay) {
     QTest::keyClicks(from, QStringLiteral("09052024"));
     ASSERT_EQ(from->value(), QDate(2024, 5, 9));
     clickButton("XPButton3"); // "Imprimir Periodo": the 9th and the 10th
-    EXPECT_EQ(notes(),
-              (QStringList{QStringLiteral("otro dia"), QStringLiteral("medianoche"), QStringLiteral("manana"),
-                           QStringLiteral("mediodia"), QStringLiteral("tarde"), QStringLiteral("noche")}));
+    EXPECT_EQ(
+        notes(),
+        (QStringList{QStringLiteral("otro dia"), QStringLiteral("medianoche"), QStringLiteral("madrugada"),
+                     QStringLiteral("manana"), QStringLiteral("mediodia"), QStringLiteral("tarde"),
+                     QStringLiteral("siesta"), QStringLiteral("cena"), QStringLiteral("noche")}));
 }
 
 // The desktop holds at most ten notes at once: a firm back from its holidays with more tasks due

@@ -21,6 +21,7 @@
 #include "widgets/XpPanels.h"
 #include "wordproc/WpTextControl.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -622,14 +623,27 @@ TEST(CaseFolder, GuardarWritesTheRowThePanelShowsOrRefuses) {
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 1200").toInt(), 1);
     host::MessageBoxes::clearShown();
 
-    // A list without that row: refused without asking, nothing written.
+    // A list without that row: the save finds it by its key, names it in its question, writes it.
     ASSERT_TRUE(data::ReopenRecordset(rs, "select * from cedula where cedulaid = 1200").ok());
     d.type("XPText1", "122");
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     d.click("XPButton13");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_NE(host::MessageBoxes::shown().first().text.indexOf("ya no está en la lista"), -1);
-    EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 122").toInt(), 0);
+    EXPECT_EQ(host::MessageBoxes::shown().first().text,
+              QStringLiteral("Esta por modificar la cedula Nº 121.¿Continua?"));
+    EXPECT_EQ(firm.value("select notas from cedula where cedulaid = 122").toString(),
+              QStringLiteral("vencida"));
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 1200").toInt(), 1);
+    host::MessageBoxes::clearShown();
+
+    // Deleted by another copy of the program: told, asked nothing, nothing written.
+    ASSERT_TRUE(firm.env->execute("delete from cedula where cedulaid = 122").ok());
+    d.type("XPText1", "123");
+    d.click("XPButton13");
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_NE(host::MessageBoxes::shown().first().text.indexOf("ya no existe"), -1);
+    EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid in (122, 123)").toInt(), 0);
+    EXPECT_EQ(firm.value("select count(*) from cedula").toInt(), 3);
 }
 
 TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
@@ -728,6 +742,38 @@ TEST(CaseFolder, TheCourtLookupMatchesTheWholeName) {
         EXPECT_EQ(firm.value("select iddepto from cedula where cedulaid = ?", {n}).toInt(), court.department);
         EXPECT_EQ(firm.value("select jusgado from cedula where cedulaid = ?", {n}).toString(),
                   QString::fromLatin1(court.stored));
+    }
+}
+
+// An older file may hold a court named like the name of every court, in other letter case, or two
+// courts whose names differ in letter case only: a notice is stored under the court the user picked
+// from the list, with that court's department, never under the court of every court.
+TEST(CaseFolder, ANoticeIsStoredUnderTheCourtPickedFromTheList) {
+    Firm firm;
+    firm.exec(
+        "insert into jusgado (juzgado, deptoid) values ('de todos los juzgados', 3), ('Juzgado de Paz', "
+        "4), ('JUZGADO DE PAZ', 5)");
+    firm.caseMode();
+    Desk d(firm);
+    d.clickRow("DataGrid1", "cedulaid", 12);
+    const struct {
+        const char* court;
+        int department;
+    } picks[] = {{"de todos los juzgados", 3}, {"JUZGADO DE PAZ", 5}, {"Juzgado de Paz", 4}};
+    int n = 700;
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.court);
+        host::MessageBoxes::clearShown();
+        d.click("XPButton17"); // "Nueva Cedula"
+        d.type("XPText1", QString::number(++n));
+        app::testing::pickFromList(d.get<widgets::DataCombo>("DataCombo3"), QString::fromUtf8(p.court));
+        ASSERT_FALSE(HasFatalFailure());
+        d.click("XPButton13"); // "Guardar"
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+        EXPECT_EQ(firm.value("select jusgado || '|' || iddepto from cedula where cedulaid = ?", {n})
+                      .toString()
+                      .toStdString(),
+                  std::string(p.court) + "|" + std::to_string(p.department));
     }
 }
 

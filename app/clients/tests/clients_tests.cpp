@@ -15,7 +15,9 @@
 #include "widgets/XpPanels.h"
 #include "wordproc/WpTextControl.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -359,6 +361,31 @@ TEST_F(Clients, NewClientStartsWithDefaultsAndEmptyNotesAndIsStored) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where inscrip = '123456789' and docnum = "
                                    "'123456789' and Dir = 'Mitre 10'")),
               1);
+}
+
+// A surname copied from a letter comes with its line breaks: pasted into "Apellido" (the clipboard
+// and Ctrl+V), it is shown and stored on one line, and a search for the start of it finds it.
+TEST_F(Clients, ASurnamePastedWithLineBreaksIsStoredAsShownAndFound) {
+    showWindow();
+    host::MessageBoxes::clearShown();
+    click("XPButton3"); // "Nueva Cuenta"
+    QLineEdit* surname = c<qkxp::XPText>("XPText1")->innerEdit();
+    QTest::mouseClick(surname, Qt::LeftButton, {}, surname->rect().center());
+    QTest::keyClick(surname, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->setText(QStringLiteral("Pérez\nGarcía de la Peña\n"));
+    QTest::keyClick(surname, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text("XPText1").toStdString(), std::string("Pérez García de la Peña "));
+    typeInto("XPText20", QStringLiteral("30111222"));
+    click("XPButton4"); // "Guardar"
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+    const QString stored =
+        firm.value(QStringLiteral("select apellido from clientes where inscrip = '30111222'")).toString();
+    EXPECT_EQ(stored.toStdString(), text("XPText1").toStdString()) << "stored as the box shows it";
+    EXPECT_FALSE(stored.contains(QLatin1Char('\n')));
+
+    search("XPText4", QStringLiteral("Pérez Gar"));
+    ASSERT_EQ(gridRows("DataGrid2"), 1);
+    EXPECT_EQ(gridText("DataGrid2", 0, 1).trimmed().toStdString(), std::string("Pérez García de la Peña"));
 }
 
 TEST_F(Clients, ADocumentNumberWrittenAnotherWayIsTheSameClient) {
@@ -717,8 +744,9 @@ TEST_F(Clients, CaseFilesAreAddedChangedAndDeletedForTheCasePicked) {
     c<widgets::MultiLineTextBox>("Text2")->setText(QStringLiteral("Pérez c/ Fisco s/ despido"));
     c<widgets::TextBox>("Text9")->setText(QStringLiteral("12a"));
     window->saveCase();
-    EXPECT_TRUE(
-        TestFirm::shownTexts().last().startsWith(QStringLiteral("El Nº de expediente debe ser un número")));
+    EXPECT_TRUE(TestFirm::shownTexts().last().startsWith(
+        QStringLiteral("Nº de expediente: «12a» no es un número: escriba sus cifras, por ejemplo 5.001.")))
+        << qPrintable(TestFirm::shownTexts().last());
     c<widgets::TextBox>("Text9")->setText(QStringLiteral("99"));
     host::MessageBoxes::scriptAnswers({host::vbNo});
     window->saveCase();
@@ -779,9 +807,26 @@ TEST_F(Clients, RelatedClientsAttachToThePickedCase) {
                     {first, luis}),
               2);
     EXPECT_EQ(gridRows("DataGrid5"), 2);
+    // The relation just added is the one picked; the question names it, "No" keeps it.
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    window->deleteRelation();
+    EXPECT_EQ(
+        TestFirm::shownTexts().last(),
+        QStringLiteral("Esta por quitar a GÓMEZ LUIS de los clientes relacionados al expediente (el cliente "
+                       "no se elimina).¿Continua?"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from relacionacliente")), 2);
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     window->deleteRelation();
     EXPECT_EQ(count(QStringLiteral("select count(*) from relacionacliente")), 1);
     EXPECT_EQ(gridRows("DataGrid5"), 1);
+    // With none picked the window says so and removes nothing.
+    window->deleteRelation();
+    EXPECT_TRUE(TestFirm::shownTexts().last().startsWith(QStringLiteral("Debe seleccionar en la lista")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from relacionacliente")), 1);
+    c<widgets::DataGrid>("DataGrid5")->clickRow(0);
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    window->deleteRelation();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from relacionacliente")), 0);
 }
 
 // ---------------------------------------------------------------- writings
@@ -1005,6 +1050,41 @@ TEST_F(Clients, ACaseFileIsSavedOnlyWithACourtOfTheList) {
               QStringLiteral("Laboral 1|4|12345"));
 }
 
+// An older file may hold a court named like the name of every court, in other letter case, or two
+// courts whose names differ in letter case only: a case file is stored under the court the user
+// picked from the list, with that court's department, never under the court of every court.
+TEST_F(Clients, ACaseFileIsStoredUnderTheCourtPickedFromTheList) {
+    firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('de todos los juzgados', 3), "
+                             "('Juzgado de Paz', 4), ('JUZGADO DE PAZ', 5)"));
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    showWindow();
+    pickByHand(ana);
+    click("XPButton10"); // "Carpeta del Cliente"
+    ASSERT_TRUE(c<QWidget>("xpBarElement2")->isVisible());
+    const struct {
+        const char* court;
+        int department;
+    } picks[] = {{"de todos los juzgados", 3}, {"JUZGADO DE PAZ", 5}, {"Juzgado de Paz", 4}};
+    int number = 100;
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.court);
+        host::MessageBoxes::clearShown();
+        click("XPButton11"); // "Nuevo Expediente"
+        typeInto("Text9", QString::number(++number));
+        typeInto("Text2", QStringLiteral("Pérez c/ Fisco"));
+        app::testing::pickFromList(c<widgets::DataCombo>("DataCombo3"), QString::fromUtf8(p.court));
+        ASSERT_FALSE(HasFatalFailure());
+        click("XPButton6"); // "Guardar los Datos"
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+        EXPECT_EQ(firm.value(QStringLiteral("select jusgado || '|' || iddepto from expediente where "
+                                            "numexpediente = ?"),
+                             {number})
+                      .toString()
+                      .toStdString(),
+                  std::string(p.court) + "|" + std::to_string(p.department));
+    }
+}
+
 // "Cedulas, Oficios,Mandamiento" opens the folder of the case picked: it is enabled while a case is
 // picked, and no longer once the pick is gone, after a new case is saved or the picked one deleted.
 TEST_F(Clients, TheCaseFolderButtonIsEnabledOnlyWhileACaseIsPicked) {
@@ -1132,7 +1212,8 @@ TEST_F(Clients, EnterOnADeleteQuestionDeletesNothingAndADeletedCaseKeepsItsWriti
     clickRow("DataGrid2", 0);
 
     const QString clientQuestion = answerBoxes([this] { click("XPButton8"); }); // "Eliminar Cuenta", Enter
-    EXPECT_TRUE(clientQuestion.startsWith(QStringLiteral("Esta por eliminar una cuenta")))
+    EXPECT_TRUE(
+        clientQuestion.startsWith(QStringLiteral("Esta por eliminar la cuenta de PÉREZ ANA (Nº 111).")))
         << qPrintable(clientQuestion);
     EXPECT_EQ(rows("clientes"), 1);
     EXPECT_EQ(rows("expediente"), 1);
@@ -1142,9 +1223,10 @@ TEST_F(Clients, EnterOnADeleteQuestionDeletesNothingAndADeletedCaseKeepsItsWriti
     click("XPButton10");
     clickRow("DataGrid1", 0);
     const QString caseQuestion = answerBoxes([this] { click("XPButton16"); }); // "Eliminar", Enter
-    EXPECT_EQ(caseQuestion,
-              QStringLiteral("Esta por eliminar un expediente al hacer esto eliminara cedulas, "
-                             "mandamientos, oficios que dependan de este expediente.¿Continua?"));
+    EXPECT_EQ(
+        caseQuestion,
+        QStringLiteral("Esta por eliminar el expediente Nº 10 \"Pérez c/ Fisco\": al hacer esto eliminara "
+                       "cedulas, mandamientos, oficios que dependan de este expediente.¿Continua?"));
     EXPECT_EQ(rows("expediente"), 1);
     EXPECT_EQ(rows("cedula"), 1);
 
@@ -1587,6 +1669,222 @@ TEST_F(Clients, TheRealCaseFolderOpensOnThePickedCaseAndGivesTheWindowBack) {
     EXPECT_TRUE(c<QWidget>("xpBarElement2")->isHidden());
 }
 #endif
+
+// Two copies of the program on one data folder, each with its own window on the same client: copy
+// E stores a name, then copy D, which showed the client before, stores a phone. D's save writes the
+// phone alone; E's name stays, and D's panel shows it once D has saved. A field both changed keeps
+// the last save. So also when another window of copy D reopened the client list in between.
+TEST_F(Clients, TwoCopiesOnOneFolderNeverUndoEachOthersSaves) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QString(), QStringLiteral("30111222"));
+    data::DataEnvironment other;
+    ASSERT_TRUE(
+        other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
+    showWindow();
+    // Copy E's window: its own connection, its user's clicks and keys.
+    const auto inCopyE = [&](const std::function<void(ClientsWindow&)>& work) {
+        data::DataEnvironment::setCurrent(&other);
+        {
+            ClientsWindow e;
+            e.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+            app::testing::typeOver(app::testing::typingLine(e, "XPText14"), QStringLiteral("30.111.222"));
+            app::testing::clickRow(e.findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2")), 0);
+            ASSERT_EQ(e.shownClient(), ana);
+            work(e);
+            app::testing::press(e, "XPButton4"); // "Guardar"
+        }
+        data::DataEnvironment::setCurrent(firm.env.get());
+    };
+    const auto stored = [&](const char* column) {
+        return firm
+            .value(QStringLiteral("select %1 from clientes where autoinscrip = ?").arg(QLatin1String(column)),
+                   {ana})
+            .toString();
+    };
+    for (const bool listReopened : {false, true}) {
+        SCOPED_TRACE(listReopened ? "the client list reopened in between" : "nothing else in between");
+        pickByHand(ana);
+        const QString name = listReopened ? QStringLiteral("Tercera") : QStringLiteral("Segunda");
+        inCopyE(
+            [&](ClientsWindow& e) { app::testing::typeOver(app::testing::typingLine(e, "XPText2"), name); });
+        ASSERT_EQ(stored("nombre"), name);
+        if (listReopened)
+            ASSERT_TRUE(
+                data::ReopenRecordset(firm.env->rsCommand1(), QStringLiteral("select * from clientes")).ok());
+        const QString phone = listReopened ? QStringLiteral("4444-6666") : QStringLiteral("4444-5555");
+        typeInto("XPText5", phone);
+        click("XPButton4");
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+        EXPECT_EQ(stored("nombre"), name) << "copy E's name is kept";
+        EXPECT_EQ(stored("tel"), phone);
+        EXPECT_EQ(text("XPText2"), name) << "copy D shows what is stored";
+    }
+    // Both change the phone: the last save stores its phone, and nothing else changes.
+    pickByHand(ana);
+    inCopyE([](ClientsWindow& e) {
+        app::testing::typeOver(app::testing::typingLine(e, "XPText5"), QStringLiteral("111"));
+    });
+    typeInto("XPText5", QStringLiteral("222"));
+    click("XPButton4");
+    EXPECT_EQ(stored("tel"), QStringLiteral("222"));
+    EXPECT_EQ(stored("nombre"), QStringLiteral("Tercera"));
+}
+
+// A name is stored as typed, however long: the column has no length of its own, and a box that
+// stopped at fifty letters stored another name without a word.
+TEST_F(Clients, ALongNameIsStoredWhole) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("30111222"));
+    showWindow();
+    pickByHand(ana);
+    const QString name = QStringLiteral("María de los Ángeles del Carmen Inmaculada Concepción Rosario");
+    const QString surname = QStringLiteral("Fernández de la Peña y Gutiérrez de los Santos Montenegro");
+    const QString street =
+        QStringLiteral("Avenida Presidente Hipólito Yrigoyen 1234, piso 5, departamento B, "
+                       "entre Belgrano y Moreno");
+    ASSERT_GT(name.size(), 50);
+    typeInto("XPText2", name);
+    typeInto("XPText1", surname);
+    typeInto("XPText3", street);
+    EXPECT_EQ(text("XPText2"), name);
+    click("XPButton4");
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select nombre from clientes where autoinscrip = ?"), {ana}).toString(),
+        name);
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select apellido from clientes where autoinscrip = ?"), {ana}).toString(),
+        surname);
+    EXPECT_EQ(firm.value(QStringLiteral("select Dir from clientes where autoinscrip = ?"), {ana}).toString(),
+              street);
+}
+
+// A client of an older file numbered without a document ("A0007", Doc.Num 0 or empty) is edited like
+// any other and keeps its number; the number box goes on showing what is stored. A new client still
+// needs its document, and that refusal leaves the boxes as they were.
+TEST_F(Clients, AnOlderClientWithoutADocumentIsEditedAndKeepsItsNumber) {
+    firm.exec(
+        QStringLiteral("insert into clientes (inscrip, apellido, docnum) values ('A0007', 'ROCA', '0'), "
+                       "('A0008', 'SOSA', null)"));
+    showWindow();
+    for (const char* number : {"A0007", "A0008"}) {
+        SCOPED_TRACE(number);
+        host::MessageBoxes::clearShown();
+        typeInto("XPText14", QString::fromLatin1(number));
+        ASSERT_EQ(gridRows("DataGrid2"), 1);
+        clickRow("DataGrid2", 0);
+        EXPECT_EQ(text("XPText13"), QString::fromLatin1(number));
+        typeInto("XPText3", QStringLiteral("Mitre 10"));
+        click("XPButton4");
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+        EXPECT_EQ(
+            count(QStringLiteral("select count(*) from clientes where inscrip = ? and Dir = 'Mitre 10'"),
+                  {QString::fromLatin1(number)}),
+            1);
+        EXPECT_EQ(text("XPText13"), QString::fromLatin1(number));
+    }
+    // A document typed now becomes the client's number, as for every client.
+    typeInto("XPText20", QStringLiteral("DNI 30.111.222"));
+    click("XPButton4");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where inscrip = '30111222' and docnum = "
+                                   "'30111222' and apellido = 'SOSA' and doct = 'DNI'")),
+              1);
+    EXPECT_EQ(text("XPText13"), QStringLiteral("30111222"));
+
+    typeNewClient(QStringLiteral("0"));
+    typeInto("XPText13", QStringLiteral("99"));
+    click("XPButton4");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion")});
+    EXPECT_EQ(text("XPText13"), QStringLiteral("99"));
+    EXPECT_EQ(text("XPText20"), QStringLiteral("0"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 2);
+}
+
+// A number written with a point at its end, with "Nº" before it, or with a slash and more after it
+// is no other client: the first two are read as the number, the last refused with the number to
+// type. The number search reads them the same.
+TEST_F(Clients, ANumberWrittenWithMarksAroundItIsNoNewClient) {
+    addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("30111222"));
+    showWindow();
+    const struct {
+        const char* typed;
+        const char* told; // the message shown, in part
+    } cases[] = {
+        {"30.111.222.", "Ya existe en base la ficha de inscripcion"},
+        {"Nº 30.111.222", "Ya existe en base la ficha de inscripcion"},
+        {"DNI 30111222.", "Ya existe en base la ficha de inscripcion"},
+        {"30111222/1", "escriba sólo el número, por ejemplo 30111222"},
+        {"30.111.222/2", "escriba sólo el número, por ejemplo 30111222"},
+        {"sin documento", "no es un número de documento"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeNewClient(QString::fromUtf8(c.typed));
+        click("XPButton4");
+        ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+        EXPECT_TRUE(TestFirm::shownTexts().first().contains(QString::fromUtf8(c.told), Qt::CaseInsensitive))
+            << qPrintable(TestFirm::shownTexts().first());
+        EXPECT_EQ(text("XPText20"), QString::fromUtf8(c.typed)) << "the box keeps what was typed";
+        EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 1);
+    }
+    for (const char* typed : {"30.111.222.", "Nº 30.111.222", "N° 30111222", "DNI 30.111.222"}) {
+        typeInto("XPText14", QString::fromUtf8(typed));
+        EXPECT_EQ(gridRows("DataGrid2"), 1) << typed;
+    }
+    // "Nº" before a new number stores the number alone.
+    typeNewClient(QStringLiteral("Nº 27.345.678"));
+    click("XPButton4");
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes where inscrip = '27345678' and docnum = "
+                                   "'27345678'")),
+              1);
+}
+
+// The court's number of a case file is read as the user writes it: "5.001" is 5001; what stays
+// ambiguous is refused with a number the box takes.
+TEST_F(Clients, ACaseNumberIsReadAsTheUserWritesIt) {
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 picked = addCase(ana, QStringLiteral("Pérez c/ Fisco"));
+    showWindow();
+    pickByHand(ana);
+    click("XPButton10"); // "Carpeta del Cliente"
+    const struct {
+        const char* typed;
+        qint64 stored; // -1: refused
+        const char* told;
+    } cases[] = {
+        {"5.001", 5001, nullptr},          {"Nº 5.002", 5002, nullptr},
+        {"5003.", 5003, nullptr},          {"5001/2023", -1, "por ejemplo 5001"},
+        {"5,001", -1, "por ejemplo 5001"}, {"cinco", -1, "por ejemplo 5.001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        host::MessageBoxes::clearShown();
+        const qint64 before =
+            firm.value(QStringLiteral("select numexpediente from expediente where autoexpediente = ?"),
+                       {picked})
+                .toLongLong();
+        clickRow("DataGrid1", 0);
+        typeInto("Text9", QString::fromUtf8(c.typed));
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        click("XPButton6"); // "Guardar los Datos"
+        const qint64 number =
+            firm.value(QStringLiteral("select numexpediente from expediente where autoexpediente = ?"),
+                       {picked})
+                .toLongLong();
+        if (c.stored < 0) {
+            ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+            EXPECT_TRUE(TestFirm::shownTexts().first().contains(QString::fromUtf8(c.told)))
+                << qPrintable(TestFirm::shownTexts().first());
+            EXPECT_EQ(number, before) << "nothing written";
+            continue;
+        }
+        EXPECT_EQ(number, c.stored);
+    }
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select numexpediente from expediente where autoexpediente = ?"), {picked})
+            .toLongLong(),
+        5003);
+}
 
 #ifdef CLIENTS_COPY_PROGRAM
 // Two copies of the program on one data folder add the same client numbers at once, each through

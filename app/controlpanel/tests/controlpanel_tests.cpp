@@ -6,6 +6,7 @@
 #include "controlpanel/AdoServices.h"
 #include "controlpanel/ControlPanelWindow.h"
 #include "controlpanel/UserPasswords.h"
+#include "uicontrols/windowskin/SkinTitleBar.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/XpPanels.h"
@@ -114,6 +115,8 @@ TEST(ControlPanel, DesignAndPanelSwitching) {
     EXPECT_EQ(w.size(), QSize(963, 806));
     EXPECT_EQ(find<qkxp::XPButton>(w, "XPButton2")->caption(),
               QStringLiteral("      Juzgados         y    Departamentos"));
+    EXPECT_EQ(find<uicontrols::SkinTitleBar>(w, "SkinTitleBar1")->Caption().toStdString(),
+              "Panel de Control");
     w.show();
     for (const char* p : {"xpBarElement1", "xpBarElement2", "xpBarElement8"})
         EXPECT_FALSE(panelShown(w, p));
@@ -477,7 +480,7 @@ TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     EXPECT_EQ(courtName->text(), QStringLiteral("Civil 3"));                // and so did the box
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton3"); // "Guardar los Datos" → "Sí"
-    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar un Juzgado.¿Continua?"});
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar el Juzgado \"Civil 3\".¿Continua?"});
     EXPECT_EQ(names(firm, "juzgado", "jusgado"),
               (QStringList{"Civil 1", "Civil 3", "De todos los Juzgados"}));
 
@@ -505,19 +508,23 @@ TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     EXPECT_EQ(names(firm, "juzgado", "jusgado"),
               (QStringList{"Civil 1", "Civil 3 bis", "De todos los Juzgados"}));
 
-    // New courts take the box's text, duplicates allowed; after a new one the next save renames.
+    // New courts take the box's text; the name of a court of the list is refused, and the box stays
+    // for another name. After a new one the next save renames.
     host::MessageBoxes::clearShown();
     clickRow(courts, rowOf(courts, "Civil 1"));
     click(w, "XPButton6"); // "Nuevo juzgado": the box keeps its text for the user to overwrite
     EXPECT_EQ(w.JuzgadoNuevo, 1);
     click(w, "XPButton3");
-    EXPECT_EQ(w.JuzgadoNuevo, 0);
-    click(w, "XPButton6");
+    EXPECT_EQ(TestFirm::shownTexts().join('|').toStdString(),
+              "Ya hay un juzgado \"Civil 1\" en la lista: elija otro nombre, o use el juzgado que ya está.");
+    EXPECT_EQ(w.JuzgadoNuevo, 1);
+    host::MessageBoxes::clearShown();
     typeOver(courtName, "Laboral 2");
     click(w, "XPButton3");
+    EXPECT_EQ(w.JuzgadoNuevo, 0);
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
     EXPECT_EQ(names(firm, "juzgado", "jusgado"),
-              (QStringList{"Civil 1", "Civil 1", "Civil 3 bis", "De todos los Juzgados", "Laboral 2"}));
+              (QStringList{"Civil 1", "Civil 3 bis", "De todos los Juzgados", "Laboral 2"}));
     // A row picked after "Nuevo juzgado" is what the box shows, and what its save renames.
     click(w, "XPButton6");
     typeOver(courtName, "Penal 1");
@@ -525,8 +532,9 @@ TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     EXPECT_EQ(courtName->text(), QStringLiteral("Civil 3 bis"));
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton3");
-    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar un Juzgado.¿Continua?"});
-    EXPECT_EQ(firm.value("select count(*) from jusgado").toInt(), 5);
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{"Esta por modificar el Juzgado \"Civil 3 bis\".¿Continua?"});
+    EXPECT_EQ(firm.value("select count(*) from jusgado").toInt(), 4);
 
     // Deleting the last court leaves the box empty: a save then has nothing to rename.
     firm.exec("delete from jusgado where juzgado <> 'Laboral 2'");
@@ -574,7 +582,7 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
     clickRow(courts, rowOf(courts, laboral));
     typeOver(courtName, renamed);
     const QString question =
-        QStringLiteral("Esta por modificar un Juzgado. Sus 5 cédulas, mandamientos y oficios "
+        QStringLiteral("Esta por modificar el Juzgado \"%1\". Sus 5 cédulas, mandamientos y oficios "
                        "y 2 expedientes pasarán de \"%1\" a \"%2\".¿Continua?")
             .arg(laboral, renamed);
     // "No": nothing changes.
@@ -616,42 +624,80 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
     typeOver(courtName, QStringLiteral("Doble bis"));
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton3");
-    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar un Juzgado.¿Continua?"});
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar el Juzgado \"Doble\".¿Continua?"});
     EXPECT_EQ(held(QStringLiteral("Doble")), QStringLiteral("1 0 0 0"));
     EXPECT_EQ(names(firm, "juzgado", "jusgado").count(QStringLiteral("Doble")), 1);
 
-    // No court is renamed to nothing, nor to the name that asks for every court.
-    for (const QString& name : {QString(), QStringLiteral("De todos los Juzgados")}) {
+    // No court is renamed to nothing, nor to a name that reads as the name that asks for every
+    // court or as another court's (letter case, accented capitals, blanks around and inside): the
+    // user is told why, and nothing changes.
+    struct Refused {
+        const char* typed;
+        const char* told; // what the message says
+    };
+    const Refused refused[] = {
+        {"", "Escriba el nombre del juzgado."},
+        {"De todos los Juzgados", "es el nombre que usa el sistema para las busquedas totales"},
+        {"de todos los juzgados", "es el nombre que usa el sistema para las busquedas totales"},
+        {"  DE TODOS LOS  JUZGADOS ", "es el nombre que usa el sistema para las busquedas totales"},
+        {"JUZGADO LABORAL Nº 3 SEC. ÚNICA",
+         "Ya hay un juzgado \"Juzgado Laboral Nº 3 Sec. Única\" en la lista"},
+        {" juzgado laboral nº 3  sec. única",
+         "Ya hay un juzgado \"Juzgado Laboral Nº 3 Sec. Única\" en la lista"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.typed);
         host::MessageBoxes::clearShown();
         clickRow(courts, rowOf(courts, QStringLiteral("Civil 1")));
-        typeOver(courtName, name);
-        if (name.isEmpty()) QTest::keyClick(courtName, Qt::Key_Backspace);
-        ASSERT_EQ(courtName->text(), name);
+        typeOver(courtName, QString::fromUtf8(r.typed));
+        if (!*r.typed) QTest::keyClick(courtName, Qt::Key_Backspace);
+        ASSERT_EQ(courtName->text(), QString::fromUtf8(r.typed));
         host::MessageBoxes::scriptAnswers({host::vbYes});
         click(w, "XPButton3");
-        ASSERT_EQ(TestFirm::shownTexts().size(), 1) << qPrintable(name);
+        ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+        EXPECT_TRUE(TestFirm::shownTexts().first().contains(QString::fromUtf8(r.told)))
+            << TestFirm::shownTexts().first().toStdString();
         EXPECT_EQ(host::MessageBoxes::shown().first().style & host::vbCritical, host::vbCritical);
         EXPECT_EQ(held(QStringLiteral("Civil 1")), QStringLiteral("1 0 0 0"));
         EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 1'").toInt(), 1);
     }
-    // Nor is a new court made with those names: the box stays for another name.
-    for (const QString& name : {QString(), QStringLiteral("De todos los Juzgados")}) {
-        host::MessageBoxes::clearShown();
-        const int courtsBefore = firm.value("select count(*) from jusgado").toInt();
-        click(w, "XPButton6");
-        typeOver(courtName, name);
-        if (name.isEmpty()) QTest::keyClick(courtName, Qt::Key_Backspace);
-        ASSERT_EQ(courtName->text(), name);
-        click(w, "XPButton3");
-        ASSERT_EQ(TestFirm::shownTexts().size(), 1) << qPrintable(name);
-        EXPECT_EQ(host::MessageBoxes::shown().first().style & host::vbCritical, host::vbCritical);
-        EXPECT_EQ(firm.value("select count(*) from jusgado").toInt(), courtsBefore);
-        EXPECT_EQ(w.JuzgadoNuevo, 1);
-        typeOver(courtName, QStringLiteral("Penal 2"));
-        click(w, "XPButton3");
-        EXPECT_EQ(firm.value("select count(*) from jusgado").toInt(), courtsBefore + 1);
-        EXPECT_EQ(w.JuzgadoNuevo, 0);
+    // Nor is a new court made with those names, nor with the name of a court of the list: the box
+    // stays for another name, which is added.
+    int added = 0;
+    for (const Refused& r : refused) {
+        for (const char* typed : {r.typed, "civil 1"}) {
+            SCOPED_TRACE(typed);
+            host::MessageBoxes::clearShown();
+            const int courtsBefore = firm.value("select count(*) from jusgado").toInt();
+            click(w, "XPButton6");
+            typeOver(courtName, QString::fromUtf8(typed));
+            if (!*typed) QTest::keyClick(courtName, Qt::Key_Backspace);
+            ASSERT_EQ(courtName->text(), QString::fromUtf8(typed));
+            click(w, "XPButton3");
+            ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+            EXPECT_EQ(host::MessageBoxes::shown().first().style & host::vbCritical, host::vbCritical);
+            EXPECT_EQ(firm.value("select count(*) from jusgado").toInt(), courtsBefore);
+            EXPECT_EQ(w.JuzgadoNuevo, 1);
+            const QString another = QStringLiteral("Penal %1").arg(++added);
+            typeOver(courtName, another);
+            click(w, "XPButton3");
+            EXPECT_EQ(firm.value("select count(*) from jusgado").toInt(), courtsBefore + 1);
+            EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = ?", {another}).toInt(), 1);
+            EXPECT_EQ(w.JuzgadoNuevo, 0);
+        }
     }
+    // A court renamed to its own name written otherwise takes it, without the blanks around.
+    host::MessageBoxes::clearShown();
+    clickRow(courts, rowOf(courts, QStringLiteral("Civil 1")));
+    typeOver(courtName, QStringLiteral(" CIVIL 1 "));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton3");
+    EXPECT_EQ(
+        firm.value("select count(*) from jusgado where juzgado = 'CIVIL 1' and juzgado || '' = 'CIVIL 1'")
+            .toInt(),
+        1);
+    EXPECT_EQ(courtName->text(), QStringLiteral("CIVIL 1"));
+    EXPECT_EQ(held(QStringLiteral("CIVIL 1")), QStringLiteral("1 0 0 0"));
 }
 
 // The department box shows the picked department (its "Guardar" renames that one); a department
@@ -697,7 +743,8 @@ TEST(ControlPanel, DepartmentsShowWhatTheirSaveWritesAndAskBeforeTakingTheirCour
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton9");
-    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar un departamento.¿Continua?"});
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{"Esta por modificar el departamento \"La Plata\".¿Continua?"});
     EXPECT_EQ(names(firm, "departamento", "deptojudi"),
               (QStringList{"Azul", "La Plata Norte", "Mar del Plata"}));
 
@@ -805,7 +852,7 @@ TEST(ControlPanel, UsersAreManagedByTheAdministratorOnlyAndPasswordsAreHashes) {
     EXPECT_TRUE(find<qkxp::XPText>(w, "XPText23")->text().isEmpty()); // never left on screen
 
     // The administrator sets another user's password without the old one; hashes only.
-    ASSERT_TRUE(firm.env->rsusuario().setFilter("nombre='ana'").ok());
+    clickRow(grid, rowOf(grid, "ana"));
     find<qkxp::XPText>(w, "XPText23")->setText("nueva");
     find<qkxp::XPText>(w, "XPText24")->setText("otra");
     w.changePassword();
@@ -995,6 +1042,300 @@ TEST(ControlPanel, ANewUserStartsWithNoAccessAndPickingARowLeavesIt) {
 
 // A user who is not the administrator sees their own row only: names that differ from theirs in
 // letter case or blanks are other users.
+// The administrator named in torvane.ini is never deleted (nobody could manage the users again),
+// nor a user whose name reads as his; any other user is deleted after a question that names
+// the user picked, whose ready answer is "No".
+TEST(ControlPanel, TheAdministratorIsNeverDeletedAndTheQuestionNamesTheUser) {
+    TestFirm firm;
+    for (const char* user : {"Jefeturaprima", "ana", "JEFETURAPRIMA ", "luis"})
+        firm.addUser(QString::fromLatin1(user), data::passwords::hashForStorage("x"));
+    app::context().UsuarioActual = "Jefeturaprima";
+    app::context().NombreAdministrador = "Jefeturaprima";
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton33"); // "Usuarios y contraseña"
+    auto* grid = find<widgets::DataGrid>(w, "DataGrid5");
+    struct Case {
+        const char* pick;
+        host::MsgResult answer; // to the question, when there is one
+        const char* told;       // the question, or the refusal
+        bool deleted;
+    } const cases[] = {
+        {"Jefeturaprima", host::vbYes,
+         "No se puede eliminar al usuario \"Jefeturaprima\": es el administrador del programa (así lo nombra "
+         "torvane.ini), y sin él nadie podría administrar los usuarios.",
+         false},
+        {"JEFETURAPRIMA ", host::vbYes,
+         "No se puede eliminar al usuario \"JEFETURAPRIMA \": es el administrador del programa (así lo "
+         "nombra "
+         "torvane.ini), y sin él nadie podría administrar los usuarios.",
+         false},
+        {"ana", host::vbNo, "Esta por eliminar al usuario \"ana\"¿Continua?", false},
+        {"ana", host::vbYes, "Esta por eliminar al usuario \"ana\"¿Continua?", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pick);
+        const int before = firm.value("select count(*) from usuario").toInt();
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({c.answer});
+        clickRow(grid, rowOf(grid, QString::fromLatin1(c.pick)));
+        click(w, "XPButton31"); // "Eliminar Usuario"
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_EQ(host::MessageBoxes::shown().first().text.toStdString(), std::string(c.told));
+        EXPECT_EQ(
+            firm.value("select count(*) from usuario where nombre || '' = ?", {QString::fromLatin1(c.pick)})
+                .toInt(),
+            c.deleted ? 0 : 1);
+        EXPECT_EQ(firm.value("select count(*) from usuario").toInt(), before - (c.deleted ? 1 : 0));
+    }
+}
+
+// A user's name is the name the login finds: a name that reads as another user's (letter case,
+// blanks inside) is that user, and a name with blanks around could never log in, as the login
+// takes the name typed without them. Both are refused with the reason; the box keeps the name
+// for the administrator to mend, and a name mended is added.
+TEST(ControlPanel, ANewUserNamedAsAnotherOrWithBlanksAroundIsRefused) {
+    TestFirm firm;
+    firm.addUser("Jefeturaprima", data::passwords::hashForStorage("jefe"));
+    firm.addUser("ana maría", data::passwords::hashForStorage("a1"));
+    app::context().UsuarioActual = "Jefeturaprima";
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton33");
+    QLineEdit* name = find<qkxp::XPText>(w, "XPText25")->innerEdit();
+    const std::pair<const char*, const char*> refused[] = {
+        {"ana maría", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
+        {"ANA MARÍA", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
+        {"Ana  María", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
+        {"  dora  ", "El nombre de usuario \"  dora  \" empieza o termina con espacios, y al ingresar los "
+                     "espacios no se tienen en cuenta: escríbalo sin ellos."},
+        {"dora ",
+         "El nombre de usuario \"dora \" empieza o termina con espacios, y al ingresar los espacios no "
+         "se tienen en cuenta: escríbalo sin ellos."},
+    };
+    for (const auto& [typed, told] : refused) {
+        SCOPED_TRACE(typed);
+        host::MessageBoxes::clearShown();
+        click(w, "XPButton35"); // "Nuevo Usuario"
+        typeOver(name, QString::fromUtf8(typed));
+        click(w, "XPButton34"); // "Guardar"
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_EQ(host::MessageBoxes::shown().first().text.toStdString(), std::string(told));
+        EXPECT_EQ(firm.value("select count(*) from usuario").toInt(), 2);
+        EXPECT_EQ(name->text().toStdString(), std::string(typed)) << "kept for the administrator to mend";
+        EXPECT_EQ(w.AgregaUsuario, 1);
+    }
+    host::MessageBoxes::clearShown();
+    typeOver(name, QStringLiteral("dora"));
+    click(w, "XPButton34");
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << TestFirm::shownTexts().join('|').toStdString();
+    EXPECT_EQ(firm.value("select count(*) from usuario where nombre || '' = 'dora'").toInt(), 1);
+}
+
+// A court that notices still name keeps them in its round and lists: it is not deleted while a
+// single notice of any kind names it, in whatever letter case or with blanks around, even with no
+// case file at its name.
+TEST(ControlPanel, ACourtThatNoticesAloneNameIsNotDeleted) {
+    struct Case {
+        const char* table; // what names the court, alone; nullptr: nothing
+        const char* written;
+        const char* told;
+    } const cases[] = {
+        {"cedula", "Juzgado de Paz Nº 2", "tiene 1 cédula, mandamiento u oficio"},
+        {"mandamiento", "Juzgado de Paz Nº 2", "tiene 1 cédula, mandamiento u oficio"},
+        {"oficios", "Juzgado de Paz Nº 2", "tiene 1 cédula, mandamiento u oficio"},
+        {"cedula", "JUZGADO DE PAZ Nº 2", "tiene 1 cédula, mandamiento u oficio"},
+        {"oficios", " juzgado de paz nº 2 ", "tiene 1 cédula, mandamiento u oficio"},
+        {"expediente", "Juzgado de Paz Nº 2", "tiene 1 expediente"},
+        {nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table ? std::string(c.table) + " " + c.written : std::string("nothing"));
+        TestFirm firm;
+        for (const char* court : {"Civil 1", "Juzgado de Paz Nº 2"})
+            firm.exec("insert into jusgado (juzgado) values (?)", {QString::fromUtf8(court)});
+        if (c.table)
+            firm.exec(QStringLiteral("insert into %1 (jusgado) values (?)").arg(QLatin1String(c.table)),
+                      {QString::fromUtf8(c.written)});
+        ControlPanelWindow w;
+        w.show();
+        click(w, "XPButton2");
+        auto* courts = find<widgets::DataGrid>(w, "DataGrid1");
+        clickRow(courts, rowOf(courts, QStringLiteral("Juzgado de Paz Nº 2")));
+        click(w, "XPButton7"); // "Elimina juzgado"
+        const int left =
+            firm.value("select count(*) from jusgado where juzgado = 'Juzgado de Paz Nº 2'").toInt();
+        if (!c.table) {
+            EXPECT_EQ(left, 0) << "a court that nothing names goes";
+            EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(left, 1) << "a court that a notice still names was deleted: the notice is left under a "
+                              "name that no court list has, out of every round";
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_TRUE(host::MessageBoxes::shown().first().text.contains(QString::fromUtf8(c.told)))
+            << host::MessageBoxes::shown().first().text.toStdString();
+    }
+}
+
+// A court renamed takes along the notices and case files whose court reads as its name, written in
+// other letter case (accented capitals too) or with blanks around and inside: none is left under
+// the old name. A court whose name only begins so keeps its own.
+TEST(ControlPanel, ARenamedCourtTakesItsNoticesWrittenAnyWay) {
+    TestFirm firm;
+    const QString court = QStringLiteral("Juzgado de Garantías Nº 2");
+    for (const QString& name : {court, QStringLiteral("Juzgado de Garantías Nº 20")})
+        firm.exec("insert into jusgado (juzgado) values (?)", {name});
+    const char* written[] = {"Juzgado de Garantías Nº 2", "JUZGADO DE GARANTÍAS Nº 2",
+                             "juzgado de garantías nº 2", " Juzgado de Garantías Nº 2 ",
+                             "Juzgado  de Garantías Nº 2"};
+    for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"}) {
+        for (const char* w : written)
+            firm.exec(QStringLiteral("insert into %1 (jusgado) values (?)").arg(QLatin1String(table)),
+                      {QString::fromUtf8(w)});
+        firm.exec(QStringLiteral("insert into %1 (jusgado) values ('Juzgado de Garantías Nº 20')")
+                      .arg(QLatin1String(table)));
+    }
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton2");
+    auto* courts = find<widgets::DataGrid>(w, "DataGrid1");
+    clickRow(courts, rowOf(courts, court));
+    typeOver(find<widgets::TextBox>(w, "Text9"), QStringLiteral("Juzgado de Garantías Nº 2 Azul"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton3"); // "Guardar los Datos"
+    ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+    EXPECT_EQ(
+        TestFirm::shownTexts().first().toStdString(),
+        "Esta por modificar el Juzgado \"Juzgado de Garantías Nº 2\". Sus 15 cédulas, mandamientos y oficios "
+        "y 5 expedientes pasarán de \"Juzgado de Garantías Nº 2\" a \"Juzgado de Garantías Nº 2 "
+        "Azul\".¿Continua?");
+    for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"}) {
+        SCOPED_TRACE(table);
+        const QString names =
+            firm.value(
+                    QStringLiteral("select group_concat(jusgado, '|') from (select jusgado from %1 order by "
+                                   "rowid)")
+                        .arg(QLatin1String(table)))
+                .toString();
+        EXPECT_EQ(names.toStdString(),
+                  "Juzgado de Garantías Nº 2 Azul|Juzgado de Garantías Nº 2 Azul|Juzgado de "
+                  "Garantías Nº 2 Azul|Juzgado de Garantías Nº 2 Azul|Juzgado de Garantías "
+                  "Nº 2 Azul|Juzgado de Garantías Nº 20");
+    }
+}
+
+// Departments are named once: a second department whose name reads as another's is refused, new
+// or renamed, with the reason, and nothing is written.
+TEST(ControlPanel, ADepartmentNamedAsAnotherIsRefused) {
+    TestFirm firm;
+    for (const char* department : {"La Plata", "Bahía Blanca"})
+        firm.exec("insert into deptojudi (departamento) values (?)", {QString::fromUtf8(department)});
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton2");
+    auto* departments = find<widgets::DataGrid>(w, "DataGrid2");
+    auto* name = find<widgets::TextBox>(w, "Text2");
+    const std::pair<const char*, const char*> refused[] = {
+        {"", "Escriba el nombre del departamento."},
+        {"la plata", "Ya hay un departamento \"La Plata\" en la lista"},
+        {" LA  PLATA ", "Ya hay un departamento \"La Plata\" en la lista"},
+        {"BAHÍA BLANCA", "Ya hay un departamento \"Bahía Blanca\" en la lista"},
+    };
+    for (const bool adding : {true, false}) {
+        for (const auto& [typed, told] : refused) {
+            SCOPED_TRACE(std::string(adding ? "new " : "renamed ") + typed);
+            host::MessageBoxes::clearShown();
+            if (adding) {
+                click(w, "XPButton10"); // "Nuevo Departamento"
+            } else {
+                clickRow(departments, rowOf(departments, QStringLiteral("Bahía Blanca")));
+                if (QLatin1String(typed) == QLatin1String("BAHÍA BLANCA")) continue; // its own name
+            }
+            typeOver(name, QString::fromUtf8(typed));
+            if (!*typed) QTest::keyClick(name, Qt::Key_Backspace);
+            host::MessageBoxes::scriptAnswers({host::vbYes});
+            click(w, "XPButton9"); // "Guardar los Datos"
+            ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+            EXPECT_TRUE(host::MessageBoxes::shown().first().text.startsWith(QString::fromUtf8(told)))
+                << host::MessageBoxes::shown().first().text.toStdString();
+            EXPECT_EQ(names(firm, "departamento", "deptojudi"), (QStringList{"Bahía Blanca", "La Plata"}));
+        }
+    }
+}
+
+// A department that courts belong to, and whose round holds their notices, goes only after a
+// question that names it and says what goes with it; then nothing is left pointing at it: its
+// courts have no department, and no notice or case file keeps its number.
+TEST(ControlPanel, ADeletedDepartmentLeavesNothingNamingIt) {
+    TestFirm firm;
+    firm.exec("insert into deptojudi (departamento) values ('La Plata'), ('Azul')");
+    const QVariant laPlata =
+        firm.value("select autodeptojudi from deptojudi where departamento = 'La Plata'");
+    const QVariant azul = firm.value("select autodeptojudi from deptojudi where departamento = 'Azul'");
+    firm.exec("insert into jusgado (juzgado, deptoid) values ('Laboral 3', ?), ('Civil 1', ?)",
+              {laPlata, azul});
+    for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"})
+        firm.exec(
+            QStringLiteral("insert into %1 (jusgado, iddepto) values ('Laboral 3', ?), ('Laboral 3', 0), "
+                           "('Civil 1', ?)")
+                .arg(QLatin1String(table)),
+            {laPlata, azul});
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton2");
+    auto* departments = find<widgets::DataGrid>(w, "DataGrid2");
+    clickRow(departments, rowOf(departments, QStringLiteral("La Plata")));
+    const auto naming = [&](const QVariant& department) {
+        int n = firm.value("select count(*) from jusgado where deptoid = ?", {department}).toInt();
+        for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"})
+            n +=
+                firm.value(
+                        QStringLiteral("select count(*) from %1 where iddepto = ?").arg(QLatin1String(table)),
+                        {department})
+                    .toInt();
+        return n;
+    };
+    const std::string question = "El departamento \"La Plata\" tiene un juzgado relacionado, que quedará sin "
+                                 "departamento, con 6 cédulas, mandamientos y oficios y 2 expedientes de su "
+                                 "recorrido.\r\nEsta por eliminar el departamento \"La Plata\".¿Continua?";
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    click(w, "XPButton8"); // "Elimina Departamento"
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(host::MessageBoxes::shown().first().text.toStdString(), question);
+    EXPECT_EQ(host::MessageBoxes::shown().first().style & 0xF00, host::vbDefaultButton2);
+    EXPECT_EQ(naming(laPlata), 5);
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton8");
+    EXPECT_EQ(names(firm, "departamento", "deptojudi"), QStringList{"Azul"});
+    EXPECT_EQ(naming(laPlata), 0) << "something still names the department deleted";
+    EXPECT_EQ(naming(azul), 5) << "the other department keeps what names it";
+}
+
+// Linking asks first, naming the court and the department the boxes show.
+TEST(ControlPanel, TheLinkQuestionNamesTheCourtAndTheDepartment) {
+    TestFirm firm;
+    firm.exec("insert into deptojudi (departamento) values ('Azul'), ('La Plata')");
+    firm.exec("insert into jusgado (juzgado) values ('Civil 1'), ('Laboral 3')");
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton2");
+    clickRow(find<widgets::DataGrid>(w, "DataGrid2"),
+             rowOf(find<widgets::DataGrid>(w, "DataGrid2"), "La Plata"));
+    clickRow(find<widgets::DataGrid>(w, "DataGrid1"),
+             rowOf(find<widgets::DataGrid>(w, "DataGrid1"), "Laboral 3"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton11"); // "Relacionar Juzgado con el  Departamento"
+    EXPECT_EQ(TestFirm::shownTexts().join('|').toStdString(),
+              "Esta por agregar el Juzgado \"Laboral 3\" al departamento \"La Plata\".¿Continua?");
+    EXPECT_EQ(
+        firm.value("select d.departamento from jusgado j join deptojudi d on d.autodeptojudi = j.deptoid "
+                   "where j.juzgado = 'Laboral 3'")
+            .toString(),
+        QStringLiteral("La Plata"));
+}
+
 TEST(ControlPanel, AUserSeesExactlyTheirOwnRow) {
     TestFirm firm;
     for (const char* name : {"Jefeturaprima", "ana", "ANA", "Ana", "ana ", "Ána"})

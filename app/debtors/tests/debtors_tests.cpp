@@ -36,6 +36,11 @@ struct Firm : TestFirm {
         host::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
         report::Reports::reset();
         exec(QStringLiteral("update DatosGim set NombGinmasio = 'Estudio Pérez'"));
+        // The firm's clients the debtors belong to, each numbered as its id.
+        for (int id = 1; id <= 9; ++id)
+            exec(QStringLiteral(
+                     "insert into clientes (autoinscrip, inscrip, apellido) values (?, ?, 'CLIENTE')"),
+                 {id, QString::number(id)});
     }
     ~Firm() { report::Reports::reset(); }
     qint64 debtor(const QString& client, const QString& surname, const QVariant& name, int litigation = 0,
@@ -318,9 +323,8 @@ TEST(Debtors, ANewDebtorBeingTypedLeavesNoneHighlightedOrActedOn) {
         const char* button;
         QStringList told;
     } actions[] = {
-        {"XPButton8", // "Eliminar Cuenta", answered "Sí"
-         {QStringLiteral("Esta por eliminar una cuenta ¿Continua?"),
-          QStringLiteral("Debe haber seleccionada una cuenta para eliminar")}},
+        {"XPButton8", // "Eliminar Cuenta": no debtor to ask about
+         {QStringLiteral("Debe haber seleccionada una cuenta para eliminar")}},
         {"XPButton13", {QStringLiteral("¡Se debe selecionar un cliente!")}}, // "Correo al Deudor"
         {"XPButton12",                                                       // "Cuenta Corriente deudor"
          {QStringLiteral("Se debe seleccionar un cliente para poder acceder a Cuenta Corriente")}},
@@ -403,8 +407,7 @@ TEST(Debtors, DeleteTakesTheLedgerAlong) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(*w, "XPButton8");
     EXPECT_EQ(TestFirm::shownTexts(),
-              QStringList({QStringLiteral("Esta por eliminar una cuenta ¿Continua?"),
-                           QStringLiteral("Debe haber seleccionada una cuenta para eliminar")}));
+              QStringList{QStringLiteral("Debe haber seleccionada una cuenta para eliminar")});
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
 
     find<widgets::DataGrid>(*w, "DataGrid2")->clickRow(0);
@@ -414,8 +417,9 @@ TEST(Debtors, DeleteTakesTheLedgerAlong) {
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
     EXPECT_EQ(TestFirm::shownTexts(),
               QStringList{
-                  QStringLiteral("Esta por eliminar una cuenta ¿Continua?\n\nSe eliminarán también su cuenta "
-                                 "corriente (1 deudas) y 1 pagos parciales.")});
+                  QStringLiteral("Esta por eliminar la cuenta del deudor Nº %1, Acosta, Eva ¿Continua?\n\nSe "
+                                 "eliminarán también su cuenta corriente (1 deudas) y 1 pagos parciales.")
+                      .arg(a)});
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(*w, "XPButton8");
     EXPECT_EQ(firm.value(QStringLiteral("select group_concat(apellido) from deudaclientes")).toString(),
@@ -562,8 +566,7 @@ TEST(Debtors, NoDebtorLooksPickedUntilTheUserPicksOne) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     press(*w, "XPButton8");
     EXPECT_EQ(TestFirm::shownTexts(),
-              QStringList({QStringLiteral("Esta por eliminar una cuenta ¿Continua?"),
-                           QStringLiteral("Debe haber seleccionada una cuenta para eliminar")}));
+              QStringList{QStringLiteral("Debe haber seleccionada una cuenta para eliminar")});
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
 
     clickRow(grid, 1);
@@ -785,6 +788,71 @@ TEST(Debtors, ShownAgainKeepsItsSize) {
         QCoreApplication::processEvents();
         app::testing::showSettled(*w);
         EXPECT_EQ(w->size(), first) << "showing " << i + 2;
+    }
+}
+
+// The number boxes read numbers as the rest of the program does: "Busqueda por Cuenta" takes the
+// client number the user sees on the client's card, however written, not the program's id of the
+// client; a new debtor belongs to a client of the firm; a debtor's document is stored as its number.
+TEST(Debtors, NumberBoxesReadNumbersAsTheUserWritesThem) {
+    Firm firm;
+    firm.exec(QStringLiteral("insert into clientes (autoinscrip, inscrip, apellido) values (42, '30111222', "
+                             "'PÉREZ')"));
+    firm.debtor(QStringLiteral("42"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    firm.debtor(QStringLiteral("3"), QStringLiteral("Benitez"), QStringLiteral("Juan"));
+    auto w = fromClient(QStringLiteral("3"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto* account = app::testing::typingLine(*w, "XPText14");
+    for (const char* typed : {"30111222", "30.111.222", "DNI 30.111.222"}) {
+        app::testing::typeOver(account, QString::fromUtf8(typed));
+        EXPECT_EQ(surnames(w->debtors()), QStringList{QStringLiteral("Acosta")}) << typed;
+        EXPECT_EQ(app::context().ClienteActual, QStringLiteral("42")) << typed;
+    }
+    app::testing::typeOver(account, QStringLiteral("42")); // the id is no client number
+    EXPECT_EQ(surnames(w->debtors()), QStringList());
+
+    // The debtor's document typed as it is written on the card is stored as its number.
+    app::testing::typeOver(account, QStringLiteral("30.111.222"));
+    press(*w, "XPButton3"); // "Nuevo Deudor"
+    app::testing::typeOver(app::testing::typingLine(*w, "XPText1"), QStringLiteral("Castro"));
+    app::testing::typeOver(app::testing::typingLine(*w, "XPText20"), QStringLiteral("DNI 30.111.222"));
+    press(*w, "XPButton4"); // "Guardar"
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select autocliente || ' ' || docnum || ' ' || doct from deudaclientes "
+                                  "where apellido = 'Castro'"))
+            .toString()
+            .toStdString(),
+        "42 30111222 DNI");
+    EXPECT_EQ(text(*w, "XPText20"), QStringLiteral("30111222"));
+    // A document that stays ambiguous is refused with the number to type; nothing is stored.
+    host::MessageBoxes::clearShown();
+    app::testing::typeOver(app::testing::typingLine(*w, "XPText20"), QStringLiteral("30111222/1"));
+    press(*w, "XPButton4");
+    ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+    EXPECT_TRUE(TestFirm::shownTexts().first().contains(QStringLiteral("por ejemplo 30111222")));
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select docnum from deudaclientes where apellido = 'Castro'")).toString(),
+        QStringLiteral("30111222"));
+}
+
+// A debtor belongs to a client of the firm: a client box holding no client's id ("abc", left by
+// another window) stores nothing and says how to choose the client.
+TEST(Debtors, ANewDebtorOfNoClientIsRefused) {
+    for (const char* client : {"abc", "77"}) {
+        SCOPED_TRACE(client);
+        Firm firm;
+        auto w = fromClient(QString::fromLatin1(client));
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_EQ(text(*w, "XPText13"), QString::fromLatin1(client));
+        press(*w, "XPButton3"); // "Nuevo Deudor"
+        app::testing::typeOver(app::testing::typingLine(*w, "XPText1"), QStringLiteral("Castro"));
+        press(*w, "XPButton4"); // "Guardar"
+        ASSERT_EQ(TestFirm::shownTexts().size(), 1);
+        EXPECT_TRUE(TestFirm::shownTexts().first().contains(QStringLiteral("no es un cliente del estudio")))
+            << qPrintable(TestFirm::shownTexts().first());
+        EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 0);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "ActingRow.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,3 +44,10 @@ INSTANTIATE_TEST_SUITE_P(EveryWindow, ActingRow, ::testing::ValuesIn(caseIndexes
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ActingRow);
 
 } // namespace
+
+// The windows of every case live on one application object for the whole run.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

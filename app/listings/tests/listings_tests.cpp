@@ -48,6 +48,10 @@ struct ListingFirm : TestFirm {
         exec("update DatosGim set NombGinmasio = 'Estudio Quarnel', email = 'estudio@quarnel.com.ar'");
         exec("insert into deptojudi (departamento) values ('Azul')");
         exec("insert into deptojudi (departamento) values ('Mar del Plata')");
+        // A department's round holds the notices of its courts, as the courts list links them.
+        exec("insert into jusgado (juzgado, deptoid) values ('Juzgado 1', 1), ('Juzgado 10', 1), ('Juzgado "
+             "2', 2), "
+             "('Juzgado O''Higgins', 1)");
         for (const Notice& n : kNotices) {
             const QVariant due = n.days ? QVariant(kToday.addDays(*n.days)) : QVariant();
             for (const char* table : {"cedula", "mandamiento"}) {
@@ -310,8 +314,9 @@ TEST(CourtRounds, ScopesRowsAndPreviewOrder) {
         {"jusganoretira", false, {}, "Juzgado 1", {9}, {"E c/ F"}, withdrawnRound},
         {"jusganoretira", false, {}, "Juzgado O'Higgins", {}, {}, withdrawnRound},
         {"jusgaretira", false, {}, "Juzgado O'Higgins", {2}, {}, withdrawnRound},
-        // department (the court plays no part), name in other letter case
-        {"jusgaretira", true, "MAR DEL PLATA", "De todos los Juzgados", {5, 1}, {"G c/ H"}, withdrawnRound},
+        // department (the court picked plays no part), name in other letter case: the notices of its
+        // court, whatever department a notice was stored with (notice 5 names Juzgado 1, of Azul)
+        {"jusgaretira", true, "MAR DEL PLATA", "De todos los Juzgados", {1}, {"G c/ H"}, withdrawnRound},
     };
     for (const Case& c : cases) {
         ListingFirm firm;
@@ -324,14 +329,15 @@ TEST(CourtRounds, ScopesRowsAndPreviewOrder) {
         EXPECT_EQ(firm.titles(), c.cases) << c.item << " " << qPrintable(c.court);
         EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
     }
-    // Department Azul, due today or later: cédula 3 (Juzgado 10) then none of department 2.
+    // Department Azul, due today or later: cédula 5 (Juzgado 1) and 3 (Juzgado 10), by court; none of
+    // Juzgado 2, the court picked, of department 2.
     ListingFirm firm;
     openCaseFolder(true, "azul");
     app::context().JuzgadoListado = "Juzgado 2";
     firm.form.itemClick("jusgavence");
     EXPECT_EQ(firm.shown, dated);
-    EXPECT_EQ(ListingFirm::numbers(firm.env->rsceddula(), "cedulaid"), QList<qlonglong>({3}));
-    EXPECT_EQ(ListingFirm::numbers(firm.env->rsoficio(), "oficiosid"), QList<qlonglong>({3}));
+    EXPECT_EQ(ListingFirm::numbers(firm.env->rsceddula(), "cedulaid"), QList<qlonglong>({5, 3}));
+    EXPECT_EQ(ListingFirm::numbers(firm.env->rsoficio(), "oficiosid"), QList<qlonglong>({5, 3}));
     EXPECT_EQ(firm.titles(), QStringList({"A c/ B"}));
     EXPECT_EQ(firm.env->rsdeptojudi2().value("departamento").toString(), "Azul");
 }
@@ -411,6 +417,50 @@ TEST(CourtRounds, ANoticeMovedToAnotherCourtComesInItsNewPlace) {
     app::context().JuzgadoListado = QStringLiteral("JUZGADO C");
     firm.form.itemClick("jusgavence");
     EXPECT_EQ(ListingFirm::numbers(firm.env->rsceddula(), "cedulaid"), QList<qlonglong>({2, 3}));
+}
+
+// A department's round holds the notices and case files of the courts the courts list links to it
+// now, however the link came: a court linked after its notices were stored (they keep no department
+// of their own), a court moved from another department, a notice whose court is written in other
+// letter case. A court moved away takes its notices out. The courts come in Spanish order.
+TEST(CourtRounds, ADepartmentsRoundHoldsItsCourtsNoticesWheneverTheLinkWasMade) {
+    ListingFirm firm;
+    for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"})
+        firm.exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+    firm.exec("insert into deptojudi (departamento) values ('La Plata')");
+    const QVariant laPlata =
+        firm.value("select autodeptojudi from deptojudi where departamento = 'La Plata'");
+    firm.exec("insert into jusgado (juzgado, deptoid) values ('Zárate Laboral', 0), ('Álamo Civil', 0), "
+              "('Azul Penal', 1)");
+    const std::tuple<int, const char*, int> notices[] = {
+        // number, court as the notice writes it, department stored with it
+        {1, "Zárate Laboral", 0}, {2, "Álamo Civil", 0}, {3, "ÁLAMO CIVIL", 0},
+        {4, "Azul Penal", 1},     {5, "Juzgado 2", 2},
+    };
+    for (const auto& [number, court, department] : notices) {
+        firm.exec("insert into cedula (cedulaid, jusgado, fechadevolucion, iddepto) values (?, ?, ?, ?)",
+                  {number, QString::fromUtf8(court), kToday.addDays(1), department});
+        firm.exec("insert into expediente (descripcion, jusgado, iddepto, retirado, fechadevuelve) values "
+                  "(?, ?, ?, "
+                  "-1, ?)",
+                  {QStringLiteral("Autos %1").arg(number), QString::fromUtf8(court), department,
+                   kToday.addDays(1)});
+    }
+    const auto round = [&] {
+        openCaseFolder(true, "La Plata");
+        firm.form.itemClick("jusgavence");
+        return std::make_pair(ListingFirm::numbers(firm.env->rsceddula(), "cedulaid"), firm.titles());
+    };
+    EXPECT_EQ(round().first, QList<qlonglong>()) << "no court of La Plata yet";
+    // Linked after their notices were stored, and one court moved here from Azul.
+    firm.exec(
+        "update jusgado set deptoid = ? where juzgado in ('Zárate Laboral', 'Álamo Civil', 'Azul Penal')",
+        {laPlata});
+    EXPECT_EQ(round().first, QList<qlonglong>({2, 3, 4, 1}));
+    EXPECT_EQ(round().second, QStringList({"Autos 2", "Autos 3", "Autos 4", "Autos 1"}));
+    // Moved away again: its notices go with it.
+    firm.exec("update jusgado set deptoid = 1 where juzgado = 'Azul Penal'");
+    EXPECT_EQ(round().first, QList<qlonglong>({2, 3, 1}));
 }
 
 TEST(CourtRounds, ADepartmentNotPickedOrNotFoundIsToldAndPrintsNothing) {

@@ -333,11 +333,12 @@ TEST(Circulars, ClientsWhoseAddressIsNotPlainAreLeftOutAndNamedOnceTheRestAreSen
     firm.clientNamed("Fernández", "Sin Correo", "@");
     firm.clientNamed("Gómez", "Pablo", "Pablo Gómez <g@x.ar>");
     firm.clientNamed("Herrera", "", "h@x.ar");
+    firm.clientNamed("O'Brien", "Sean", "o'brien@example.org"); // an address as mail programs take it
     firm.choose("comuni");
     const auto mails = sentMails();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0].to, "estudio@quarnel.com.ar");
-    EXPECT_EQ(mails[0].bcc, "h@x.ar;c@x.ar;a@x.ar");
+    EXPECT_EQ(mails[0].bcc, "o'brien@example.org;h@x.ar;c@x.ar;a@x.ar");
     const QStringList shown = TestFirm::shownTexts();
     ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join(" | "));
     EXPECT_TRUE(shown[0].startsWith(
@@ -346,7 +347,7 @@ TEST(Circulars, ClientsWhoseAddressIsNotPlainAreLeftOutAndNamedOnceTheRestAreSen
     for (const char* named : {"Pérez, Juan: \"juan perez@estudio.com.ar\"", "Díaz, Eva: \"d@x.ar;e@x.ar\"",
                               "Gómez, Pablo: \"Pablo Gómez <g@x.ar>\""})
         EXPECT_TRUE(shown[0].contains(QString::fromUtf8(named))) << named;
-    for (const char* absent : {"Álvarez", "Castro", "Fernández", "Herrera", "se entregaron"})
+    for (const char* absent : {"Álvarez", "Castro", "Fernández", "Herrera", "O'Brien", "se entregaron"})
         EXPECT_FALSE(shown[0].contains(QString::fromUtf8(absent))) << absent;
 
     // Sixty more: two messages (50 and the rest), the one left out still named once, after them.
@@ -358,7 +359,7 @@ TEST(Circulars, ClientsWhoseAddressIsNotPlainAreLeftOutAndNamedOnceTheRestAreSen
     firm.choose("fiesta");
     ASSERT_EQ(sentMails().size(), 2);
     EXPECT_EQ(sentMails()[0].bcc.split(';').size(), 50);
-    EXPECT_EQ(sentMails()[1].bcc.split(';').size(), 13);
+    EXPECT_EQ(sentMails()[1].bcc.split(';').size(), 14);
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
     EXPECT_TRUE(TestFirm::shownTexts()[0].startsWith(
         "No se envió el mensaje a un cliente cuya dirección de correo no es válida:"));

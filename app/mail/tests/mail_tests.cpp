@@ -143,18 +143,34 @@ TEST(MailSender, ContactMailCarriesTheLastMailsCopyAndBody) {
     host::Launcher::setRecording(false);
 }
 
-TEST(MailSender, AddressesThatAreNotPlainAreRefusedBeforeAnyLinkIsMade) {
+// Every address a mail program takes goes (an apostrophe, a plus, letters with accents, a quoted
+// name, a domain between brackets); what would end the address, add another one or a header in
+// the link or in the launchers that read it is refused before any link is made, in any field.
+TEST(MailSender, AddressesAreTakenAsAMailProgramTakesThemAndTheRestRefusedBeforeAnyLinkIsMade) {
     const QString refused[] = {
         QStringLiteral("cliente@estudio.com.ar',attachment='/etc/passwd',x='"),
         QStringLiteral("cliente@estudio.com.ar,otro@estudio.com.ar"),
+        QStringLiteral("o'brien@example.org,b@x.ar"),
         QStringLiteral("Juan <juan@estudio.com.ar>"),
-        QStringLiteral("\"juan\"@estudio.com.ar"),
         QStringLiteral("juan perez@estudio.com.ar"),
         QStringLiteral("juan@estudio.com.ar\nBcc: x@y.ar"),
+        QStringLiteral("juan@estudio.com.ar\r"),
         QStringLiteral("juan@@estudio.com.ar"),
         QStringLiteral("juan.estudio.com.ar"),
         QStringLiteral("@estudio.com.ar"),
         QStringLiteral("juan@"),
+        QStringLiteral(".juan@estudio.com.ar"),
+        QStringLiteral("juan.@estudio.com.ar"),
+        QStringLiteral("ju..an@estudio.com.ar"),
+        QStringLiteral("juan@estudio..com.ar"),
+        QStringLiteral("juan@estudio.com.ar."),
+        QStringLiteral("juan@-estudio.com.ar"),
+        QStringLiteral("juan@estudio.com.ar'"),
+        QStringLiteral("\"juan,perez\"@estudio.com.ar"),
+        QStringLiteral("\"juan\\\"perez\"@estudio.com.ar"),
+        QStringLiteral("juan@[192.168.0.300]"),
+        QStringLiteral("juan@[192.168.0.1"),
+        QStringLiteral("ju\u202Ean@estudio.com.ar"), // a right-to-left override
     };
     host::Launcher::setRecording(true, true);
     host::MessageBoxes::setScripted(true);
@@ -172,16 +188,39 @@ TEST(MailSender, AddressesThatAreNotPlainAreRefusedBeforeAnyLinkIsMade) {
             EXPECT_TRUE(host::MessageBoxes::shown().first().text.contains(QStringLiteral("no es válida")));
         }
     }
-    // Plain addresses, one or several joined by ";", pass.
-    const MailMessage plain{QStringLiteral("cliente@estudio.com.ar"),
-                            QStringLiteral("a.b-c_d+e@x.com"),
-                            QStringLiteral("a@x.com;b@y.com"),
-                            {},
-                            {}};
-    EXPECT_TRUE(invalidAddress(plain).isNull());
-    host::Launcher::clearRecord();
-    EXPECT_TRUE(sendMail(plain));
-    EXPECT_EQ(host::Launcher::started().size(), 1);
+    const struct {
+        QString address;
+        const char* inLink; // how the address stands in the mailto: link
+    } taken[] = {
+        {QStringLiteral("o'brien@example.org"), "o%27brien@example.org"},
+        {QStringLiteral("cliente@estudio.com.ar"), "cliente@estudio.com.ar"},
+        {QStringLiteral("a.b-c_d+e@x.com"), "a.b-c_d%2Be@x.com"},
+        {QStringLiteral("{x}|~^!#$%&*=/?`@y.ar"), "%7Bx%7D%7C~%5E%21%23%24%25%26%2A%3D%2F%3F%60@y.ar"},
+        {QStringLiteral("josé.pérez@estudio.com.ar"), "jos%C3%A9.p%C3%A9rez@estudio.com.ar"},
+        {QStringLiteral("info@correo.españa.es"), "info@correo.espa%C3%B1a.es"},
+        {QStringLiteral("\"juan perez\"@estudio.com.ar"), "%22juan%20perez%22@estudio.com.ar"},
+        {QStringLiteral("soporte@localhost"), "soporte@localhost"},
+        {QStringLiteral("user@[192.168.0.10]"), "user@%5B192.168.0.10%5D"},
+        {QStringLiteral("user@[IPv6:2001:db8::1]"), "user@%5BIPv6%3A2001%3Adb8%3A%3A1%5D"},
+    };
+    for (const auto& t : taken) {
+        for (int field = 0; field < 3; ++field) {
+            MailMessage m{QStringLiteral("a@b.ar"), {}, {}, {}, {}};
+            (field == 0 ? m.to : field == 1 ? m.cc : m.bcc) = t.address;
+            host::Launcher::clearRecord();
+            host::MessageBoxes::clearShown();
+            EXPECT_TRUE(invalidAddress(m).isNull()) << qPrintable(t.address);
+            EXPECT_TRUE(sendMail(m)) << qPrintable(t.address);
+            EXPECT_EQ(host::Launcher::started().size(), 1) << qPrintable(t.address);
+            EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(t.address);
+        }
+        EXPECT_EQ(mailtoUrl({t.address, {}, {}, {}, {}}),
+                  QStringLiteral("mailto:") + QLatin1String(t.inLink));
+    }
+    // Several addresses joined by ";" pass.
+    const MailMessage several{
+        QStringLiteral("cliente@estudio.com.ar"), {}, QStringLiteral("a@x.com;o'b@y.com"), {}, {}};
+    EXPECT_TRUE(invalidAddress(several).isNull());
     host::Launcher::setRecording(false);
 }
 
@@ -537,7 +576,7 @@ TEST(MailLinks, ADocumentsMailtoLinkPassesTheSameChecksAsTheProgramsOwnMails) {
         {"mailto:x@y?in-reply-to=%3Cid%3E", "\"in-reply-to\""},
         {"mailto:x@y?X-Mailer=1", "\"x-mailer\""},
         {"mailto:x@y?subject=a&subject=b", "repite el campo \"subject\""},
-        {"mailto:%22juan%20perez%22@estudio.ar", "no es válida"},
+        {"mailto:%22juan%0Aperez%22@estudio.ar", "no es válida"},
         {"mailto:juan@estudio.ar%0ABcc:%20x@y.ar", "no es válida"},
         {"mailto:Juan%20%3Cjuan@estudio.ar%3E", "no es válida"},
         {"mailto:a@b?cc=c@d,e%20f@g", "\"e f@g\" no es válida"},
@@ -564,6 +603,8 @@ TEST(MailLinks, ADocumentsMailtoLinkPassesTheSameChecksAsTheProgramsOwnMails) {
         {"mailto:?cc=c@d.ar;e@f.ar&bcc=g@h.ar", {{}, "c@d.ar;e@f.ar", "g@h.ar", {}, {}}},
         {"mailto:a@b?subject=uno%0D%0ABcc:%20espia@x.ar", {"a@b", {}, {}, "uno Bcc: espia@x.ar", {}}},
         {"mailto:a@b?body=", {"a@b", {}, {}, {}, {}}},
+        {"mailto:o%27brien@example.org?cc=%22juan%20perez%22@estudio.ar",
+         {"o'brien@example.org", "\"juan perez\"@estudio.ar", {}, {}, {}}},
     };
     for (const Read& r : read) {
         const MailLink got = readMailtoLink(QUrl(QString::fromUtf8(r.link)));

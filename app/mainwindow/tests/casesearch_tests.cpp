@@ -165,12 +165,13 @@ TEST(CaseSearch, ACaseAnotherProgramWritesIsFoundByItsTitleAtOnce) {
     ASSERT_NE(box, nullptr);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(firm.env->Connection1().path().toUtf8().constData(), &other), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(other,
-                           "INSERT INTO expediente (descripcion, jusgado, fechainicio) VALUES ('Ibáñez c/ Fisco s/ "
-                           "amparo', 'Juzgado 2', '2025-05-01'); UPDATE expediente SET descripcion = 'Pérez c/ "
-                           "Fisco s/ cobro' WHERE numexpediente = 77",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK)
+    EXPECT_EQ(
+        sqlite3_exec(other,
+                     "INSERT INTO expediente (descripcion, jusgado, fechainicio) VALUES ('Ibáñez c/ Fisco s/ "
+                     "amparo', 'Juzgado 2', '2025-05-01'); UPDATE expediente SET descripcion = 'Pérez c/ "
+                     "Fisco s/ cobro' WHERE numexpediente = 77",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK)
         << sqlite3_errmsg(other);
     sqlite3_close(other);
     box->setText(QString());
@@ -318,4 +319,25 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// The number is typed as the court writes it: "5.001", with its thousands point, finds case 5001
+// once the last key is in, as "5001" does.
+TEST(CaseSearch, ANumberWithItsThousandsPointFindsItsCase) {
+    SearchFirm firm;
+    firm.exec("insert into expediente (descripcion, jusgado, numexpediente, fechainicio, carpetaid) values "
+              "('Díaz c/ Banco', 'Juzgado 1', 5001, '2025-05-02', 7)");
+    firm.window->toolbarClick(11); // "Busqueda"
+    auto* number = firm.find<widgets::TextBox>("Text1");
+    ASSERT_TRUE(number);
+    for (const char* typed : {"5.001", "5001", "Nº 5.001"}) {
+        SCOPED_TRACE(typed);
+        number->setFocus();
+        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(number, Qt::Key_Delete);
+        for (const QChar ch : QString::fromUtf8(typed))
+            typeLetter(number, ch);
+        EXPECT_EQ(firm.titles(), QStringList{"Díaz c/ Banco"});
+        emit firm.find<qkxp::XPButton>("XPButton7")->Click(); // another list in between
+    }
 }

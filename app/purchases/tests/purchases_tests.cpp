@@ -148,8 +148,7 @@ TEST(Purchases, NoPurchaseLooksPickedUntilTheUserPicksOne) {
     EXPECT_EQ(highlightedRows(grid), 0);
     host::MessageBoxes::scriptAnswers({host::vbYes});
     press(w, "XPButton2");
-    EXPECT_EQ(TestFirm::shownTexts(), QStringList({QStringLiteral("Esta por eliminar una compra ¿Continua?"),
-                                                   QStringLiteral("Debe seleccionar un registro")}));
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{QStringLiteral("Debe seleccionar un registro")});
     EXPECT_EQ(highlightedRows(grid), 0);
     clickRow(grid, 1);
     EXPECT_EQ(grid->model()->rowCount(), 1);
@@ -198,8 +197,9 @@ TEST(Purchases, RecordsWhatIsTypedWithTheYearOfEntry) {
 
     auto* detail = find<qkxp::XPText>(w, "XPText2");
     auto* amount = find<qkxp::XPText>(w, "XPText3");
+    // The whole detail, however long: nothing typed is cut.
     typeInto(detail, QStringLiteral("Toner para impresora laser"));
-    EXPECT_EQ(detail->text(), QStringLiteral("Toner para impr")) << "at most 15 characters";
+    EXPECT_EQ(detail->text(), QStringLiteral("Toner para impresora laser"));
     typeInto(amount, QStringLiteral("1234,5"));
     EXPECT_EQ(amount->text(), QStringLiteral("1234,5")) << "the keys as typed";
     find<widgets::DatePicker>(w, "DTPicker1")->setDate(QDate(2025, 12, 30)); // last year's invoice
@@ -207,12 +207,15 @@ TEST(Purchases, RecordsWhatIsTypedWithTheYearOfEntry) {
     click(w, "XPButton1");
     EXPECT_EQ(app::context().UltimaEmision, counter + 1);
     EXPECT_EQ(details(w.purchases()),
-              QStringList({QStringLiteral("Resmas"), QStringLiteral("Toner para impr")}))
+              QStringList({QStringLiteral("Resmas"), QStringLiteral("Toner para impresora laser")}))
         << "the new purchase shows although it is not today's";
-    EXPECT_EQ(firm.value(QStringLiteral("select anno from gastos where detalle = 'Toner para impr'")).toInt(),
-              2026);
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select anno from gastos where detalle = 'Toner para impresora laser'"))
+            .toInt(),
+        2026);
     EXPECT_DOUBLE_EQ(
-        firm.value(QStringLiteral("select monto from gastos where detalle = 'Toner para impr'")).toDouble(),
+        firm.value(QStringLiteral("select monto from gastos where detalle = 'Toner para impresora laser'"))
+            .toDouble(),
         1234.5);
     click(w, "XPButton5");
     EXPECT_EQ(details(w.purchases()), QStringList{QStringLiteral("Resmas")});
@@ -266,8 +269,7 @@ TEST(Purchases, SelectDeleteAndPeriods) {
     // Several purchases listed and none picked: nothing goes.
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton2");
-    EXPECT_EQ(TestFirm::shownTexts(), QStringList({QStringLiteral("Esta por eliminar una compra ¿Continua?"),
-                                                   QStringLiteral("Debe seleccionar un registro")}));
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{QStringLiteral("Debe seleccionar un registro")});
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos")).toInt(), 5);
 
     // A picked purchase narrows the list; No keeps it, Yes deletes it and lists the day again.
@@ -276,8 +278,12 @@ TEST(Purchases, SelectDeleteAndPeriods) {
     click(w, "XPButton6");
     EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("DataReport3")))->rowCount(),
               1);
+    host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbNo});
     click(w, "XPButton2");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{QStringLiteral(
+                  "Esta por eliminar la compra «Resmas» del 03/01/2026 por 10,00 ¿Continua?")});
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos")).toInt(), 5);
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton2");

@@ -594,3 +594,120 @@ TEST_F(Recordsets, APassReadsTheRowsAsTheRecordsetShowsThemAndKeepsNone) {
     EXPECT_FALSE(refused.ok());
     EXPECT_FALSE(refused.message().isEmpty());
 }
+
+// Two copies of the program on one data folder, each with its own connection: copy D reads a row,
+// copy E changes it and stores, then D's window writes back every field as its boxes show it, one
+// of them changed by its user. D's save stores that field alone: nothing E stored is undone, for
+// every kind of column (text empty or not, number, amount, date, yes/no, long text).
+TEST_F(Recordsets, ASaveStoresOnlyTheFieldsItsUserChanged) {
+    data::DataEnvironment other;
+    ASSERT_TRUE(other.open(path(), data::OpenMode::ExistingOnly).ok());
+    exec("insert into clientes (inscrip, apellido, nombre, tel, fechana, actividad, trabajo) values "
+         "('30111222', 'PÉREZ', null, '', '1980-02-29', 0, 'nota')");
+    exec("insert into cedula (cedulaid, monto, fechaentrega, carpetaid, expediente, positivo, notas) values "
+         "(12, 1500.5, '2026-01-02', 7, 1, -1, null)");
+    struct Case {
+        const char* table;
+        const char* column;   // what copy E changes
+        QVariant storedByE;   // and stores
+        const char* typedByD; // the one field D's user changes
+        QVariant storedByD;
+    };
+    const Case cases[] = {
+        {"clientes", "nombre", "Segunda", "tel", "4444-5555"},
+        {"clientes", "tel", "4444", "nombre", "Ana"},
+        {"clientes", "apellido", "PÉREZ GÓMEZ", "Dir", "Mitre 10"},
+        {"clientes", "fechana", QDate(1981, 3, 1), "cel", "15"},
+        {"clientes", "actividad", -1, "nombre", "Eva"},
+        {"clientes", "trabajo", "otra nota", "nombre", "Luz"},
+        {"cedula", "monto", 2000.25, "notas", "diligenciada"},
+        {"cedula", "cedulaid", 13, "monto", 99.5},
+        {"cedula", "fechaentrega", QDate(2026, 2, 3), "cedulaid", 14},
+        {"cedula", "positivo", 0, "fechaentrega", QDate(2026, 5, 6)},
+        {"cedula", "notas", "nota de E", "positivo", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.table) + ": E changes " + k.column + ", D changes " + k.typedByD);
+        const QString sql = QStringLiteral("select * from %1").arg(QLatin1String(k.table));
+        data::Recordset& d = *env.recordset(k.table == std::string("clientes") ? "rsCommand1" : "rsceddula");
+        data::Recordset& e =
+            *other.recordset(k.table == std::string("clientes") ? "rsCommand1" : "rsceddula");
+        ASSERT_TRUE(ReopenRecordset(d, sql).ok());
+        ASSERT_TRUE(ReopenRecordset(e, sql).ok());
+        ASSERT_TRUE(e.setValue(k.column, k.storedByE).ok());
+        ASSERT_TRUE(e.update().ok());
+        // D's window writes back what its boxes show: an empty field as an empty text.
+        for (int c = 0; c < d.fieldCount(); ++c) {
+            const QString name = d.fieldName(c);
+            if (name == "autoinscrip" || name.compare(k.typedByD, Qt::CaseInsensitive) == 0) continue;
+            const QVariant shown = d.value(c);
+            ASSERT_TRUE(d.setValue(c, shown.isNull() ? QVariant(QString()) : shown).ok()) << qPrintable(name);
+        }
+        ASSERT_TRUE(d.setValue(k.typedByD, k.storedByD).ok());
+        ASSERT_TRUE(d.update().ok());
+        ASSERT_TRUE(ReopenRecordset(e, sql).ok());
+        EXPECT_EQ(e.value(k.column).toString().toStdString(), k.storedByE.toString().toStdString())
+            << "copy E's change is kept";
+        EXPECT_EQ(e.value(k.typedByD).toString().toStdString(), k.storedByD.toString().toStdString())
+            << "copy D's change is stored";
+    }
+}
+
+// A window that finds its row again by reopening the shared recordset reads what the other copy
+// stored meanwhile; the row as it showed it keeps its save to its user's changes. A field both
+// copies changed takes the last save; a row the other copy deleted is told, changed or not.
+TEST_F(Recordsets, ASaveIsMeasuredAgainstTheRowTheWindowShowed) {
+    data::DataEnvironment other;
+    ASSERT_TRUE(other.open(path(), data::OpenMode::ExistingOnly).ok());
+    exec("insert into clientes (inscrip, apellido, nombre, tel) values ('111', 'PÉREZ', null, null), "
+         "('222', 'GÓMEZ', 'LUIS', '4')");
+    const QString byKey = QStringLiteral("select * from clientes where autoinscrip = ?");
+    auto& d = env.rsCommand1();
+    auto& e = other.rsCommand1();
+    ASSERT_TRUE(ReopenRecordset(d, byKey, {1}).ok());
+    const data::RowAsRead shown = d.currentRowAsRead();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.key(), 1);
+    EXPECT_FALSE(shown.changes("nombre", QString()));
+    EXPECT_FALSE(shown.changes("APELLIDO", "PÉREZ"));
+    EXPECT_TRUE(shown.changes("apellido", "PEREZ"));
+    EXPECT_TRUE(shown.changes("sin_columna", "x"));
+
+    ASSERT_TRUE(ReopenRecordset(e, byKey, {1}).ok());
+    ASSERT_TRUE(e.setValue("nombre", "Segunda").ok());
+    ASSERT_TRUE(e.setValue("apellido", "PÉREZ DE E").ok());
+    ASSERT_TRUE(e.update().ok());
+
+    // Another window of copy D reopens the shared recordset; the client window finds its client
+    // again and writes its boxes: the name it showed empty, the surname its user typed, a phone.
+    ASSERT_TRUE(ReopenRecordset(d, "select * from clientes order by inscrip desc").ok());
+    ASSERT_TRUE(ReopenRecordset(d, byKey, {1}).ok());
+    EXPECT_EQ(d.value("nombre").toString(), QStringLiteral("Segunda"));
+    ASSERT_TRUE(d.setValue("nombre", QString()).ok());
+    ASSERT_TRUE(d.setValue("apellido", "PÉREZ DE D").ok());
+    ASSERT_TRUE(d.setValue("tel", "4444").ok());
+    ASSERT_TRUE(d.update(shown).ok());
+    EXPECT_EQ(scalar("select nombre || '|' || apellido || '|' || tel from clientes where autoinscrip = 1")
+                  .toString()
+                  .toStdString(),
+              "Segunda|PÉREZ DE D|4444");
+
+    // The row as shown of another client measures nothing: the snapshot does.
+    ASSERT_TRUE(ReopenRecordset(d, byKey, {2}).ok());
+    ASSERT_TRUE(d.setValue("nombre", "LUIS").ok());
+    ASSERT_TRUE(d.setValue("tel", "5").ok());
+    ASSERT_TRUE(d.update(shown).ok());
+    EXPECT_EQ(scalar("select nombre || tel from clientes where autoinscrip = 2").toString(), "LUIS5");
+
+    // Copy E deletes the client D shows: D's save, with a change or without one, says so.
+    ASSERT_TRUE(other.execute("delete from clientes where autoinscrip = 2").ok());
+    for (const char* tel : {"6", "5"}) {
+        SCOPED_TRACE(tel);
+        ASSERT_TRUE(d.setValue("tel", tel).ok());
+        const auto r = d.update();
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.message().contains("ya no existe")) << qPrintable(r.message());
+        EXPECT_FALSE(d.isEditing());
+    }
+    EXPECT_EQ(scalar("select count(*) from clientes").toInt(), 1);
+}

@@ -703,6 +703,77 @@ TEST(DatabaseFile, ATransactionHoldsTheWriteLockFromItsStart) {
     EXPECT_TRUE(sqlite3_get_autocommit(mine.Connection1().handle()) != 0);
 }
 
+// Names of the firm's lists that read as the same are one name, which the program now keeps: a file
+// of the version before that holds repeats (courts, judicial departments and users written in
+// other letter case or with blanks), or a user the login cannot find (blanks around the name),
+// opens as before, its rows as they were, and the user is told once; a file without them is told
+// nothing.
+TEST(DatabaseFile, AFileHoldingNamesReadAsOneOpensAndIsToldOnce) {
+    const struct {
+        const char* rows;              // written into a file of the version before
+        std::vector<const char*> told; // what the notice names; empty: no notice
+    } cases[] = {
+        {"INSERT INTO jusgado (juzgado) VALUES ('Juzgado de Paz'), ('JUZGADO DE PAZ'), ('Civil 1'), "
+         "('juzgado de garantías'), (' Juzgado de GARANTÍAS ');"
+         "INSERT INTO deptojudi (departamento) VALUES ('La Plata'), ('la  plata'), ('Azul');"
+         "INSERT INTO usuario (nombre) VALUES ('ana'), ('Ana'), ('luis'), ('  dora  ');",
+         {"juzgados (\"Juzgado de Paz\" y \"JUZGADO DE PAZ\"; \"juzgado de garantías\" y \" Juzgado de "
+          "GARANTÍAS \")",
+          "departamentos (\"La Plata\" y \"la  plata\")", "usuarios (\"ana\" y \"Ana\")",
+          "Los usuarios \"  dora  \" tienen espacios antes o después del nombre y no pueden ingresar"}},
+        {"INSERT INTO jusgado (juzgado) VALUES ('de todos los juzgados');",
+         {"juzgados (\"De todos los Juzgados\" y \"de todos los juzgados\")"}},
+        {"INSERT INTO jusgado (juzgado) VALUES ('Juzgado de Paz'), ('Juzgado de Paz 2');"
+         "INSERT INTO deptojudi (departamento) VALUES ('Garantías'), ('Garantias');"
+         "INSERT INTO usuario (nombre) VALUES ('ana'), ('ana maría');",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("quarnel.db");
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+            ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
+            ASSERT_TRUE(data::schema::createOrMigrate(db, data::schema::kSchemaVersion - 1).ok());
+            ASSERT_EQ(sqlite3_exec(db, c.rows, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const auto rows = [](data::DataEnvironment& env) {
+            QVariant n;
+            EXPECT_TRUE(
+                env.queryValue("select (select count(*) from jusgado) || '/' || (select count(*) from "
+                               "deptojudi) || '/' || (select count(*) from usuario)",
+                               {}, &n)
+                    .ok());
+            return n.toString();
+        };
+        QString before;
+        {
+            data::DataEnvironment env;
+            auto r = env.open(path, data::OpenMode::ExistingOnly);
+            ASSERT_TRUE(r.ok()) << r.message().toStdString();
+            before = rows(env);
+            if (c.told.empty()) {
+                EXPECT_TRUE(env.Connection1().openNotices().isEmpty())
+                    << env.Connection1().openNotices().join('|').toStdString();
+            } else {
+                ASSERT_EQ(env.Connection1().openNotices().size(), 1);
+                const QString notice = env.Connection1().openNotices().first();
+                for (const char* named : c.told)
+                    EXPECT_TRUE(notice.contains(QString::fromUtf8(named))) << notice.toStdString() << "\n"
+                                                                           << named;
+            }
+        }
+        // Told once; the rows are as they were.
+        data::DataEnvironment env;
+        ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
+        EXPECT_TRUE(env.Connection1().openNotices().isEmpty());
+        EXPECT_EQ(rows(env), before);
+    }
+}
+
 // One row per number: the database refuses a repeated client number, and a repeated receipt
 // number of the client ledgers. A firm's file that already holds repeated numbers opens as before,
 // the user is told once, and the rule takes hold at the first open after the repeats are corrected.

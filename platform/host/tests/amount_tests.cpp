@@ -108,7 +108,6 @@ TEST(AmountReader, AThousandsCommaStaysAmbiguousAndBothTypeableFormsAreOffered) 
         const char* decimals;
     } cases[] = {
         {"1,500", "1.500", "1,50"},
-        {"12,345", "12.345", "12,3450"},
         {"-1,000", "-1.000", "-1,00"},
         {"999,100", "999.100", "999,10"},
     };
@@ -123,6 +122,43 @@ TEST(AmountReader, AThousandsCommaStaysAmbiguousAndBothTypeableFormsAreOffered) 
         ASSERT_TRUE(a.value && b.value) << c.text;
         EXPECT_NEAR(*a.value, *b.value * 1000, 1e-6) << c.text;
     }
+}
+
+// Money is kept in pesos and cents: a sum with cents of three figures is refused, offering its
+// cents, and never stored a tenth of a cent off what the box goes on to show. A figure of a
+// calculation keeps its decimals.
+TEST(AmountReader, ASumOfMoneyTakesTwoDecimals) {
+    const struct {
+        const char* text;
+        const char* offered; // an amount the message offers, which the box takes
+    } refused[] = {
+        {"1.500,505", "1.500,51"},
+        {"1500,505", "1.500,51"},
+        {"0,125", "0,13"},
+        {"1.5005", "1,50"},
+        {"-2,9999", "-3,00"},
+        {"1,234.567", "1.234,57"},
+        // A lone comma before three figures: no cents, and the thousands reading is offered.
+        {"12,345", "12.345"},
+        {"1,125", "1.125"},
+    };
+    for (const auto& [text, offered] : refused) {
+        SCOPED_TRACE(text);
+        const auto r = readAmount(QString::fromLatin1(text));
+        EXPECT_FALSE(r.value.has_value()) << *r.value;
+        EXPECT_TRUE(r.problem.contains(QString::fromLatin1(offered))) << r.problem.toStdString();
+        EXPECT_TRUE(readAmount(QString::fromLatin1(offered)).value.has_value());
+    }
+    // Zeros after the cents are no figure of cents.
+    for (const auto& [text, value] :
+         {std::pair{"1.500,500", 1500.5}, std::pair{"0,500", 0.5}, std::pair{"1.5000", 1.5}}) {
+        const auto r = readAmount(QString::fromLatin1(text));
+        ASSERT_TRUE(r.value.has_value()) << text << ": " << r.problem.toStdString();
+        EXPECT_DOUBLE_EQ(*r.value, value);
+    }
+    // A figure of a calculation, and a rate, keep what they have.
+    EXPECT_DOUBLE_EQ(*readAmount(QStringLiteral("1.500,505"), AmountKind::Figure).value, 1500.505);
+    EXPECT_DOUBLE_EQ(*readAmount(QStringLiteral("0,125"), AmountKind::Rate).value, 0.125);
 }
 
 // A rate's marks read as in every amount box: "1.500" is fifteen hundred there, and so no rate
@@ -183,7 +219,8 @@ TEST(AmountReader, WhatTheWindowsShowReadsBackAsTheSameAmount) {
     };
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(formatAmountShortest(value), QString::fromLatin1(text)) << value;
-        const auto back = readAmount(formatAmountShortest(value));
+        // Read as a figure: a computed sum may have more than the cents a typed sum of money takes.
+        const auto back = readAmount(formatAmountShortest(value), AmountKind::Figure);
         ASSERT_TRUE(back.value.has_value()) << text;
         EXPECT_DOUBLE_EQ(*back.value, QString::number(value, 'g', 15).toDouble()) << text;
     }

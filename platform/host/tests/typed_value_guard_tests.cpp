@@ -5,8 +5,10 @@
 #include "host/TypedValueGuard.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -21,23 +23,34 @@ bool digitsOnly(const QString& t) {
     return true;
 }
 
+// A window whose box holds 7 days, guarded, with a box after it.
+struct GuardedWindow {
+    QWidget window;
+    QLineEdit* box = new QLineEdit(&window);
+    QLineEdit* next = new QLineEdit(&window);
+    TypedValueGuard* guard = nullptr;
+    GuardedWindow(const QString& refusal, const QString& title) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(box);
+        layout->addWidget(next);
+        box->setText(QStringLiteral("7"));
+        guard = new TypedValueGuard(box, digitsOnly, refusal, vbCritical, title);
+        window.show();
+        window.activateWindow();
+    }
+};
+
 } // namespace
 
 TEST(TypedValueGuard, ARefusalIsToldBesideTheBoxAndALeftBoxGivesBackItsValue) {
     int argc = 0;
     QApplication app(argc, nullptr);
     MessageBoxes::setScripted(true);
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* box = new QLineEdit(&window);
-    auto* next = new QLineEdit(&window);
-    layout->addWidget(box);
-    layout->addWidget(next);
-    box->setText(QStringLiteral("7"));
-    auto* guard = new TypedValueGuard(box, digitsOnly, QStringLiteral("solo números"), vbCritical,
-                                      QStringLiteral("Aviso"));
-    window.show();
-    window.activateWindow();
+    GuardedWindow shown(QStringLiteral("solo números"), QStringLiteral("Aviso"));
+    QWidget& window = shown.window;
+    QLineEdit* box = shown.box;
+    QLineEdit* next = shown.next;
+    TypedValueGuard* guard = shown.guard;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     auto typeOver = [&](const char* keys) {
         box->setFocus(Qt::TabFocusReason);
@@ -93,5 +106,40 @@ TEST(TypedValueGuard, ARefusalIsToldBesideTheBoxAndALeftBoxGivesBackItsValue) {
     EXPECT_EQ(MessageBoxes::shownBeside(box), nullptr);
     QTest::keyClick(box, Qt::Key_Tab);
     EXPECT_EQ(box->text(), QStringLiteral("n/d"));
+    MessageBoxes::setScripted(false);
+}
+
+// A note of two sentences shows them as two lines, as the user reads them: a refusal given back
+// says "La casilla vuelve a 7." on a line of its own, not run on after the refusal.
+TEST(TypedValueGuard, TheNoteGivingBackTheValueSaysEachSentenceOnItsOwnLine) {
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    MessageBoxes::setScripted(true);
+    GuardedWindow shown(QStringLiteral("solo podra ingresar valores numericos"),
+                        QStringLiteral("mensaje del sistema"));
+    QLineEdit* box = shown.box;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window));
+    box->setFocus(Qt::TabFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("1,5"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_EQ(box->text(), QStringLiteral("7"));
+    QWidget* note = MessageBoxes::shownBeside(box);
+    ASSERT_TRUE(note) << "the note that the value came back";
+    QStringList shownLines;
+    for (const QLabel* label : note->findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        QTextDocument page;
+        page.setDefaultFont(label->font());
+        page.setHtml(label->text());
+        shownLines
+            << page.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')).split(QLatin1Char('\n'));
+    }
+    EXPECT_EQ(shownLines.join(QLatin1Char('|')).toStdString(),
+              QStringList({QStringLiteral("mensaje del sistema"),
+                           QStringLiteral("solo podra ingresar valores numericos"),
+                           QStringLiteral("La casilla vuelve a 7.")})
+                  .join(QLatin1Char('|'))
+                  .toStdString());
     MessageBoxes::setScripted(false);
 }

@@ -1,6 +1,7 @@
 #include "TestDocs.h"
 
 #include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpImages.h"
 
@@ -238,6 +239,7 @@ std::unique_ptr<QTextDocument> formattedDocument() {
     QTextBlockFormat title;
     title.setAlignment(Qt::AlignHCenter);
     title.setBottomMargin(twipsToLayout(240));
+    title.setProperty(kKeepLinesProperty, true); // as Word's heading styles have it
     c.setBlockFormat(title);
     QTextCharFormat t = fmt(QStringLiteral("Times New Roman"), 16);
     t.setFontWeight(QFont::Bold);
@@ -472,7 +474,8 @@ void dumpBlock(const QTextBlock& b, QStringList& out, const QString& indent) {
                                                                             : tw(f.lineHeight()))
             .arg((f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) ? QStringLiteral(" pb")
                                                                              : QString())
-            .arg(f.nonBreakableLines() ? QStringLiteral(" keep") : QString())
+            .arg(QString(f.boolProperty(wordproc::kKeepLinesProperty) ? QStringLiteral(" keep") : QString()) +
+                 (f.nonBreakableLines() ? QStringLiteral(" nowrap") : QString()))
             .arg(colorText(f.background(), f.hasProperty(QTextFormat::BackgroundBrush)))
             .arg(list, tabs, charText(b.charFormat(), doc->defaultFont()));
     out << line;

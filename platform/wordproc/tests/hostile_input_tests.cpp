@@ -867,6 +867,71 @@ TEST(Html, ElementsInsideOneAnotherBeyondAPageAreRefused) {
     }
 }
 
+// A page's fonts and style rules are counted as Qt's importer meets them, so a page just within a
+// limit opens and one just past it is refused. Each family once, however the page and the document
+// it makes write it (a page of 501 families was refused against the 1,000 allowed). A rule is tried
+// only against the elements its selector can name: its element when it names one, the elements of
+// its id when it names an id, every element otherwise (through the text between elements, which
+// is no element, pages were refused near 9.9 million tries against the 10 million allowed).
+TEST(Html, FontsAndStyleRulesAreCountedAsTheImporterMeetsThem) {
+    const auto families = [](const char* each, int count) {
+        QByteArray page = "<p>";
+        for (int i = 1; i <= count; ++i)
+            page += QByteArray(each).replace("%1", "Familia " + QByteArray::number(i)) + "x</span></font>";
+        return page + "</p>";
+    };
+    // `rules` rules of the kind given over the elements given, `count` times each.
+    const auto styled = [](const char* rule, int rules, const QList<std::pair<const char*, int>>& elements) {
+        QByteArray page = "<style>";
+        for (int i = 1; i <= rules; ++i)
+            page += QByteArray(rule).replace("%1", QByteArray::number(i)) + "{color:red}\n";
+        page += "</style>";
+        for (const auto& [element, count] : elements)
+            for (int i = 0; i < count; ++i)
+                page += element;
+        return page;
+    };
+    const struct {
+        const char* what;
+        QByteArray page;
+        const char* refused; // nullptr: opens
+    } cases[] = {
+        {"1,000 families by style", families("<font><span style=\"font-family:'%1', serif\">", 1000),
+         nullptr},
+        {"1,001 families by style", families("<font><span style=\"font-family:'%1', serif\">", 1001),
+         "fuentes distintas"},
+        {"1,000 families by face", families("<font face=\"%1\"><span>", 1000), nullptr},
+        {"1,001 families by face", families("<font face=\"%1\"><span>", 1001), "fuentes distintas"},
+        // 10,000 rules over the style sheet's element and 999 more: 10,000,000 tries.
+        {"class rules over 1,000 elements", styled(".c%1", 10000, {{"<p></p>", 999}}), nullptr},
+        {"class rules over 1,001 elements", styled(".c%1", 10000, {{"<p></p>", 1000}}), "reglas de estilo"},
+        {"two selectors a rule", styled(".a%1, .b%1", 5000, {{"<p></p>", 999}}), nullptr},
+        {"two selectors a rule over one more", styled(".a%1, .b%1", 5000, {{"<p></p>", 1000}}),
+         "reglas de estilo"},
+        {"text between the elements", styled(".c%1", 10000, {{"<p>Autos</p>\n", 999}}), nullptr},
+        {"rules of paragraphs over other elements",
+         styled("p.c%1", 10000, {{"<p></p>", 1000}, {"<span>x</span>", 5000}}), nullptr},
+        {"rules of paragraphs over one paragraph more",
+         styled("div p.c%1", 10000, {{"<p></p>", 1001}, {"<span>x</span>", 5000}}), "reglas de estilo"},
+        {"rules of an id over elements without it", styled("#c%1", 10000, {{"<p id=\"otro\"></p>", 5000}}),
+         nullptr},
+        {"rules of one id over 1,001 elements of it", styled("p#c > #c", 10000, {{"<p id=\"c\"></p>", 1001}}),
+         "reglas de estilo"},
+    };
+    for (const auto& c : cases) {
+        WpTextControl control;
+        host::MessageBoxes::clearShown();
+        const bool opened = control.loadFromBytes(c.page, WpFormatHtml);
+        if (c.refused) {
+            EXPECT_FALSE(opened) << c.what;
+            EXPECT_TRUE(control.lastError().contains(QString::fromUtf8(c.refused)))
+                << c.what << ": " << control.lastError().toStdString();
+        } else {
+            EXPECT_TRUE(opened) << c.what << ": " << control.lastError().toStdString();
+        }
+    }
+}
+
 TEST(Nesting, DroppedPagesAreMeasuredAsPastesAre) {
     // A page dragged from a browser onto the writing went through Qt's own importer, past every
     // limit of the readers.

@@ -298,7 +298,7 @@ TEST_F(Desktop, TheAgendaShowsTheMomentItIsOpenedAt) {
     ASSERT_TRUE(agendaWindow);
     ASSERT_TRUE(QTest::qWaitFor([&] { return agendaWindow->store().count() == 1; }, desktop::kServerTime))
         << qPrintable(TestFirm::shownTexts().join(" / "));
-    EXPECT_EQ(firm.value("select hora from agenda").toString(), "05:30 pm");
+    EXPECT_EQ(firm.value("select hora from agenda").toString(), "17:30");
 
     clickCloseBox(agenda);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, desktop::kServerTime));

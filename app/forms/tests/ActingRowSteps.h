@@ -1,0 +1,35 @@
+#pragma once
+// Steps the cases of the ledgers, debtors, purchases and agenda share: a window opened as its
+// opener shows it, a grid of it, and another copy of the program writing to the firm's file.
+
+#include "ActingRow.h"
+
+#include "../../testsupport/UserHand.h"
+#include "data/DataEnvironment.h"
+#include "forms/Modules.h"
+#include "widgets/DataControls.h"
+
+namespace app::testing {
+
+// The module window of that name, shown and settled.
+inline QWidget* openShown(const char* name) {
+    QWidget* w = Modules::window(QString::fromLatin1(name));
+    if (!w) return nullptr;
+    Modules::show(w);
+    showSettled(*w);
+    return w;
+}
+
+inline widgets::DataGrid* gridOf(QWidget& w, const char* name) {
+    return w.findChild<widgets::DataGrid*>(QString::fromLatin1(name));
+}
+
+// Another copy of the program, on its own connection to the firm's file, runs one statement.
+inline void anotherCopy(ProgramFirm& firm, const QString& sql, const QVariantList& params = {}) {
+    data::DataEnvironment other;
+    ASSERT_TRUE(
+        other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
+    ASSERT_TRUE(other.execute(sql, params).ok()) << qPrintable(sql);
+}
+
+} // namespace app::testing

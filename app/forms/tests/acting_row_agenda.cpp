@@ -1,0 +1,189 @@
+// The agenda edits and deletes the task the user right-clicked, found by its identity in the
+// agenda file, after another program changed the file between the pick and the choice (the alarm's
+// next tick reads the file again), and says so when that task is no longer there.
+
+#include "ActingRowSteps.h"
+
+#include "agenda/AgendaStore.h"
+#include "agenda/AgendaWindow.h"
+#include "host/Services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+using app::Modules;
+using app::testing::ActingRowCase;
+using app::testing::ActingRowCases;
+using app::testing::press;
+using app::testing::ProgramFirm;
+using app::testing::TestFirm;
+
+const QDateTime kNow(QDate(2024, 5, 10), QTime(10, 0));
+const char* const kTasks[] = {"primera", "segunda", "tercera"};
+
+// Three tasks of the coming days, in the file and the table; the user picks the second.
+void seedTasks(ProgramFirm& firm) {
+    host::Clock::set(kNow);
+    agenda::AgendaStore store(firm.dir.path(), firm.env.get());
+    ASSERT_TRUE(store.open().ok);
+    for (int i = 0; i < 3; ++i) {
+        agenda::TaskInput t;
+        t.fecha = kNow.date().addDays(10 + i);
+        t.hora = QTime(9 + i, 30);
+        t.nota = QString::fromLatin1(kTasks[i]);
+        t.tipo = QStringLiteral("Civil");
+        ASSERT_TRUE(store.add(t).ok);
+    }
+}
+
+agenda::AgendaWindow* agendaWindow() {
+    return qobject_cast<agenda::AgendaWindow*>(Modules::openWindow(QStringLiteral("Form99")));
+}
+
+// The agenda as "Tareas" shows it.
+QWidget* openAgenda(ProgramFirm&) {
+    return app::testing::openShown("Form99");
+}
+
+// A right click on the second task of the list: its menu opens.
+void rightClickTheSecondTask(QWidget& w) {
+    auto* list = w.findChild<QTreeView*>(QStringLiteral("ListView1"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->model()->index(1, 1).data().toString(), QStringLiteral("segunda"));
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                      list->visualRect(list->model()->index(1, 1)).center());
+    QMenu* menu = w.findChild<QMenu*>(QStringLiteral("MenuPopUP"));
+    ASSERT_TRUE(menu && QTest::qWaitFor([menu] { return menu->isVisible(); }));
+}
+
+void chooseFromTheMenu(QWidget& w, const QString& item) {
+    QMenu* menu = w.findChild<QMenu*>(QStringLiteral("MenuPopUP"));
+    ASSERT_TRUE(menu && menu->isVisible());
+    for (QAction* a : menu->actions())
+        if (a->text() == item) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+}
+
+// Another program takes a task out of the agenda file and the table (a copy restored, a program of
+// its own): the file is written anew in its place. The agenda reads it again at its next tick.
+void anotherProgramRemoves(ProgramFirm& firm, const char* note) {
+    const QString path = QDir(firm.dir.path()).filePath(QStringLiteral("Datos.dat"));
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray all = in.readAll();
+    in.close();
+    QByteArray kept;
+    for (qsizetype at = 0; at + agenda::kRecordLength <= all.size(); at += agenda::kRecordLength) {
+        const QByteArray record = all.mid(at, agenda::kRecordLength);
+        if (agenda::AgendaRecord::decode(record).Nota.trimmed() != QLatin1String(note)) kept += record;
+    }
+    ASSERT_EQ(kept.size(), all.size() - agenda::kRecordLength);
+    QSaveFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(kept);
+    ASSERT_TRUE(out.commit());
+    app::testing::anotherCopy(firm, QStringLiteral("delete from agenda where Nota = ?"),
+                              {QString::fromLatin1(note)});
+    agenda::AgendaWindow* w = agendaWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->store().count() == 2; }, 5000))
+        << "the alarm read the file again";
+}
+
+// The tasks of the file, in its order, and of the table.
+QStringList fileNotes(ProgramFirm& firm) {
+    QFile in(QDir(firm.dir.path()).filePath(QStringLiteral("Datos.dat")));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray all = in.readAll();
+    QStringList notes;
+    for (qsizetype at = 0; at + agenda::kRecordLength <= all.size(); at += agenda::kRecordLength)
+        notes << agenda::AgendaRecord::decode(all.mid(at, agenda::kRecordLength)).Nota.trimmed();
+    return notes;
+}
+
+QString tableNotes(ProgramFirm& firm) {
+    return firm
+        .value(
+            QStringLiteral("select group_concat(Nota, ',') from (select Nota from agenda order by autoid)"))
+        .toString();
+}
+
+void typeOnThePad(QWidget& w, const QString& text) {
+    auto* pad = w.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    ASSERT_TRUE(pad);
+    QTest::mouseClick(pad->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::keyClick(pad, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pad, Qt::Key_Delete);
+    QTest::keyClicks(pad, text);
+}
+
+// The second task right-clicked ("Eliminar" chosen from its menu, or "Editar" and a new text
+// typed then "Actualizar"), after another program took the task `removed` out of the file.
+ActingRowCase agendaCase(const char* name, const char* removed, bool edit,
+                         std::function<void(ProgramFirm&)> check) {
+    return {name,
+            seedTasks,
+            openAgenda,
+            [edit](ProgramFirm&, QWidget& w) {
+                rightClickTheSecondTask(w);
+                if (!edit) return;
+                chooseFromTheMenu(w, QStringLiteral("Editar"));
+                typeOnThePad(w, QStringLiteral("segunda, corregida"));
+            },
+            [removed](ProgramFirm& firm) { anotherProgramRemoves(firm, removed); },
+            [edit](ProgramFirm&, QWidget& w) {
+                if (edit)
+                    press(w, "ButtonColocar");
+                else
+                    chooseFromTheMenu(w, QStringLiteral("Eliminar"));
+            },
+            std::move(check)};
+}
+
+const ActingRowCase kDeleteAfterTheFileChanged = agendaCase(
+    "agenda_delete_after_another_program_changed_the_file", "primera", false, [](ProgramFirm& firm) {
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(fileNotes(firm), QStringList{QStringLiteral("tercera")});
+        EXPECT_EQ(tableNotes(firm), QStringLiteral("tercera"));
+    });
+
+const ActingRowCase kDeleteOfATaskGone =
+    agendaCase("agenda_delete_of_a_task_another_program_removed", "segunda", false, [](ProgramFirm& firm) {
+        EXPECT_EQ(
+            TestFirm::shownTexts(),
+            QStringList{QStringLiteral("La tarea del 21/05/2024 10:30 (\"segunda\") ya no está en la agenda: "
+                                       "otro usuario o programa la quitó. No se cambió nada.")});
+        EXPECT_EQ(fileNotes(firm), (QStringList{QStringLiteral("primera"), QStringLiteral("tercera")}));
+        EXPECT_EQ(tableNotes(firm), QStringLiteral("primera,tercera"));
+    });
+
+const ActingRowCase kUpdateAfterTheFileChanged = agendaCase(
+    "agenda_update_after_another_program_changed_the_file", "primera", true, [](ProgramFirm& firm) {
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(fileNotes(firm),
+                  (QStringList{QStringLiteral("segunda, corregida"), QStringLiteral("tercera")}));
+        EXPECT_EQ(tableNotes(firm), QStringLiteral("segunda, corregida,tercera"));
+    });
+
+const ActingRowCase kUpdateOfATaskGone =
+    agendaCase("agenda_update_of_a_task_another_program_removed", "segunda", true, [](ProgramFirm& firm) {
+        const QStringList told = TestFirm::shownTexts();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(
+            told[0].startsWith(QStringLiteral("La tarea que se estaba editando ya no está en la agenda")))
+            << qPrintable(told[0]);
+        EXPECT_EQ(fileNotes(firm), (QStringList{QStringLiteral("primera"), QStringLiteral("tercera")}));
+        EXPECT_EQ(tableNotes(firm), QStringLiteral("primera,tercera"));
+    });
+
+const ActingRowCases cases({kDeleteAfterTheFileChanged, kDeleteOfATaskGone, kUpdateAfterTheFileChanged,
+                            kUpdateOfATaskGone});
+
+} // namespace

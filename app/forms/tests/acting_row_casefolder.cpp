@@ -1,0 +1,149 @@
+// The case folder's cases of the acting-row table: the cédula, mandamiento or oficio a panel shows
+// is the row its "Guardar" writes, whatever another window did to the shared notice lists since the
+// pick, and a notice another copy of the program deleted meanwhile is told, not written.
+
+#include "ActingRow.h"
+
+#include "../../testsupport/UserHand.h"
+#include "mainwindow/DueDateAlerts.h"
+#include "widgets/WndShow.h"
+
+#include <QTest>
+
+namespace {
+
+using app::testing::ActingRowCase;
+using app::testing::ProgramFirm;
+
+const QDate kToday(2026, 12, 13);
+
+struct Kind {
+    const char* name;
+    const char* table;
+    const char* number; // the notice's number column
+    const char* client; // its client column
+    const char* grid;
+    const char* numberBox;
+    const char* saveButton;
+    const char* noun; // as the question names it
+};
+const Kind kCedula{"cedulas",   "cedula",  "cedulaid",   "carpetaid",
+                   "DataGrid1", "XPText1", "XPButton13", "cedula"};
+const Kind kMandamiento{"mandamientos", "mandamiento", "mandamientosid", "carpetaid",
+                        "DataGrid2",    "XPText4",     "XPButton14",     "Mandamiento"};
+const Kind kOficio{"oficios",   "oficios", "oficiosid",  "caarpetaid",
+                   "DataGrid3", "XPText7", "XPButton15", "Oficio"};
+
+// One client's case with three notices of the kind, numbered 10, 20 and 30; 20 is picked, and it
+// is the one not due today, which the main window's list of what falls due leaves out.
+void seed(ProgramFirm& firm, const Kind& k) {
+    host::Clock::set(QDateTime(kToday, QTime(10, 0)));
+    firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Juzgado 1', 0)"));
+    firm.exec(QStringLiteral("insert into clientes (inscrip, apellido) values ('30111222', 'PEÑA')"));
+    firm.exec(
+        QStringLiteral("insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado) "
+                       "values ('PEÑA ANA', 'Peña c/ Gómez', 1234, 1, 'Juzgado 1')"));
+    for (const int number : {10, 20, 30})
+        firm.exec(
+            QStringLiteral("insert into %1 (%2, %3, expediente, jusgado, fechadevolucion, notas) values "
+                           "(?, 1, 1, 'Juzgado 1', ?, 'nota')")
+                .arg(QLatin1String(k.table), QLatin1String(k.number), QLatin1String(k.client)),
+            {number, number == 20 ? QDate(2027, 1, 5) : kToday});
+    auto& c = app::context();
+    c.ContextoCliente = 1;
+    c.CarpetaVuelveAClientes = 1;
+    c.ClienteActual = QStringLiteral("1");
+    c.ExpedienteActual = 1;
+}
+
+QWidget* openFolder(ProgramFirm&) {
+    QWidget* window = app::Modules::window(QStringLiteral("Form5"));
+    if (!window) return nullptr;
+    // The panels slide in without the effect's pauses.
+    if (auto* effect = window->findChild<widgets::WndShow*>(QStringLiteral("WndShow1"))) {
+        effect->stepInterval = 0;
+        effect->steps = 2;
+    }
+    app::testing::showSettled(*window);
+    return window;
+}
+
+void pickTwenty(QWidget& window, const Kind& k) {
+    auto* grid = window.findChild<widgets::DataGrid*>(QString::fromLatin1(k.grid));
+    ASSERT_TRUE(grid && grid->recordset());
+    const data::Recordset& rs = *grid->recordset();
+    for (int row = 0; row < rs.recordCount(); ++row)
+        if (rs.valueAt(row, QString::fromLatin1(k.number)).toInt() == 20) {
+            app::testing::clickRow(grid, row);
+            return;
+        }
+    FAIL() << k.grid << " does not list notice 20";
+}
+
+void typeNumber(QWidget& window, const Kind& k, const QString& number) {
+    app::testing::typeOver(app::testing::typingLine(window, k.numberBox), number);
+}
+
+void save(QWidget& window, const Kind& k) {
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    app::testing::press(window, k.saveButton);
+}
+
+// The main window's alert panel counts what falls due, reopening the shared notice lists.
+void mainWindowCountsWhatFallsDue(ProgramFirm& firm) {
+    (void)app::countDue(*firm.env, kToday);
+}
+
+QString numbersStored(ProgramFirm& firm, const Kind& k) {
+    return firm
+        .value(QStringLiteral("select group_concat(%2, ' ') from (select * from %1 order by %2)")
+                   .arg(QLatin1String(k.table), QLatin1String(k.number)))
+        .toString();
+}
+
+ActingRowCase changeTheNoticeShown(const Kind& k) {
+    return {std::string(k.name) + "_change_the_notice_shown",
+            [&k](ProgramFirm& firm) { seed(firm, k); },
+            openFolder,
+            [&k](ProgramFirm&, QWidget& w) {
+                pickTwenty(w, k);
+                typeNumber(w, k, QStringLiteral("2.001"));
+            },
+            mainWindowCountsWhatFallsDue,
+            [&k](ProgramFirm&, QWidget& w) { save(w, k); },
+            [&k](ProgramFirm& firm) {
+                EXPECT_EQ(numbersStored(firm, k).toStdString(), "10 30 2001");
+                // The question names the notice it acts on.
+                const QString asked = ProgramFirm::shownTexts().value(0);
+                EXPECT_TRUE(asked.contains(QStringLiteral("%1 Nº 20.").arg(QLatin1String(k.noun))))
+                    << qPrintable(asked);
+            }};
+}
+
+const app::testing::ActingRowCases kCases({
+    changeTheNoticeShown(kCedula),
+    changeTheNoticeShown(kMandamiento),
+    changeTheNoticeShown(kOficio),
+    {"cedulas_change_a_notice_another_copy_deleted", [](ProgramFirm& firm) { seed(firm, kCedula); },
+     openFolder,
+     [](ProgramFirm&, QWidget& w) {
+         pickTwenty(w, kCedula);
+         typeNumber(w, kCedula, QStringLiteral("2.001"));
+     },
+     [](ProgramFirm& firm) {
+         data::DataEnvironment other;
+         ASSERT_TRUE(
+             other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
+         ASSERT_TRUE(other.execute(QStringLiteral("delete from cedula where cedulaid = 20")).ok());
+         mainWindowCountsWhatFallsDue(firm);
+     },
+     [](ProgramFirm&, QWidget& w) { save(w, kCedula); },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(numbersStored(firm, kCedula).toStdString(), "10 30");
+         const QStringList told = ProgramFirm::shownTexts();
+         ASSERT_EQ(told.size(), 1) << qPrintable(told.join('\n'));
+         EXPECT_TRUE(told.first().contains(QStringLiteral("ya no existe"))) << qPrintable(told.first());
+     }},
+});
+
+} // namespace

@@ -1,0 +1,247 @@
+// The client window's cases of the acting-row table: the client of the record panel, the case file
+// picked in the client's folder and the related client picked under it are the rows "Guardar" and
+// "Eliminar" act on, whatever another window did to the shared lists since the pick, and a row
+// another copy of the program deleted meanwhile is told, not written.
+
+#include "ActingRow.h"
+
+#include "../../testsupport/UserHand.h"
+#include "clients/ClientsWindow.h"
+#include "mainwindow/DueDateAlerts.h"
+
+#include <QTest>
+
+namespace {
+
+using app::testing::ActingRowCase;
+using app::testing::ProgramFirm;
+
+const QDate kToday(2026, 12, 13);
+
+// The firm's three clients, numbered as a user sees them; the one picked is the second.
+void seedClients(ProgramFirm& firm) {
+    host::Clock::set(QDateTime(kToday, QTime(10, 0)));
+    const char* const clients[][3] = {
+        {"30111222", "ACOSTA", "ANA"}, {"27345678", "BENÍTEZ", "LUIS"}, {"20111333", "CASTRO", "EVA"}};
+    for (const auto& [number, surname, name] : clients)
+        firm.exec(
+            QStringLiteral("insert into clientes (inscrip, docnum, apellido, nombre) values (?, ?, ?, ?)"),
+            {QString::fromLatin1(number), QString::fromLatin1(number), QString::fromUtf8(surname),
+             QString::fromLatin1(name)});
+    firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Juzgado Laboral Nº 3', 0)"));
+}
+
+// Luis Benítez's three case files, the second picked, with three related clients.
+void seedCases(ProgramFirm& firm) {
+    seedClients(firm);
+    const qint64 luis =
+        firm.value(QStringLiteral("select autoinscrip from clientes where inscrip = '27345678'"))
+            .toLongLong();
+    for (const auto& [title, number] : {std::pair{"Benítez c/ Acme", 100}, std::pair{"Benítez c/ Sur", 200},
+                                        std::pair{"Benítez c/ Norte", 300}})
+        firm.exec(
+            QStringLiteral("insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, "
+                           "jusgado, fechainicio, retirado, fechadevuelve) values ('BENÍTEZ LUIS', ?, ?, "
+                           "?, 'Juzgado Laboral Nº 3', '2026-01-02', -1, '2026-12-20')"),
+            {QString::fromUtf8(title), number, luis});
+    const qint64 picked =
+        firm.value(QStringLiteral("select autoexpediente from expediente where numexpediente = 200"))
+            .toLongLong();
+    for (const char* surname : {"ACOSTA", "CASTRO", "DÍAZ"})
+        firm.exec(QStringLiteral(
+                      "insert into relacionacliente (apellido, nombre, idexpediente) values (?, 'X', ?)"),
+                  {QString::fromUtf8(surname), picked});
+}
+
+QWidget* openClients(ProgramFirm&) {
+    app::ClientsWindow::setMemoriainscrip(0);
+    QWidget* window = app::Modules::window(QStringLiteral("Form2"));
+    if (window) app::testing::showSettled(*window);
+    return window;
+}
+
+template <typename T> T* child(QWidget& window, const char* name) {
+    T* w = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+}
+
+// The row of a grid whose field holds the value, clicked as the user clicks it.
+void clickRowWhere(QWidget& window, const char* grid, const char* field, const QVariant& value) {
+    auto* g = child<widgets::DataGrid>(window, grid);
+    ASSERT_TRUE(g && g->recordset());
+    const data::Recordset& rs = *g->recordset();
+    for (int row = 0; row < rs.recordCount(); ++row)
+        if (rs.valueAt(row, QString::fromLatin1(field)).toString() == value.toString()) {
+            app::testing::clickRow(g, row);
+            return;
+        }
+    FAIL() << grid << " lists no row with " << field << " = " << qPrintable(value.toString());
+}
+
+// Luis picked as the user picks him: his number typed into the number search, his row clicked.
+void pickLuis(QWidget& window) {
+    app::testing::typeOver(app::testing::typingLine(window, "XPText14"), QStringLiteral("27.345.678"));
+    clickRowWhere(window, "DataGrid2", "inscrip", QStringLiteral("27345678"));
+    ASSERT_EQ(child<qkxp::XPText>(window, "XPText1")->text(), QStringLiteral("BENÍTEZ"));
+}
+
+// Luis's case folder opened and his second case picked.
+void pickCase(QWidget& window) {
+    pickLuis(window);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    app::testing::press(window, "XPButton10"); // "Carpeta del Cliente"
+    clickRowWhere(window, "DataGrid1", "numexpediente", 200);
+}
+
+// The mass mailing of the listings reads every client into the shared client list.
+void mailingListsEveryClient(ProgramFirm& firm) {
+    ASSERT_TRUE(
+        data::ReopenRecordset(firm.env->rsCommand1(), QStringLiteral("select * from clientes order by "
+                                                                     "apellido"))
+            .ok());
+}
+
+// The main window's alert panel counts what falls due, reopening the shared lists of case files
+// and notices.
+void mainWindowCountsWhatFallsDue(ProgramFirm& firm) {
+    (void)app::countDue(*firm.env, kToday);
+    ASSERT_TRUE(firm.env->rsexpediente().isOpen());
+}
+
+// Another copy of the program on the same data folder deletes a row.
+void anotherCopyDeletes(ProgramFirm& firm, const QString& sql) {
+    data::DataEnvironment other;
+    ASSERT_TRUE(
+        other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
+    ASSERT_TRUE(other.execute(sql).ok());
+}
+
+QString clientsAsStored(ProgramFirm& firm) {
+    return firm
+        .value(QStringLiteral("select group_concat(inscrip || ':' || coalesce(Dir, '-'), ' ') from "
+                              "(select * from clientes order by inscrip)"))
+        .toString();
+}
+
+QString casesAsStored(ProgramFirm& firm) {
+    return firm
+        .value(QStringLiteral("select group_concat(numexpediente || ':' || descripcion, ' | ') from "
+                              "(select * from expediente order by autoexpediente)"))
+        .toString();
+}
+
+QString lastMessage() {
+    const QStringList texts = ProgramFirm::shownTexts();
+    return texts.isEmpty() ? QString() : texts.last();
+}
+
+const app::testing::ActingRowCases kCases({
+    {"clients_change_the_client_shown", seedClients, openClients,
+     [](ProgramFirm&, QWidget& w) {
+         pickLuis(w);
+         app::testing::typeOver(app::testing::typingLine(w, "XPText3"), QStringLiteral("Belgrano 5"));
+     },
+     mailingListsEveryClient, [](ProgramFirm&, QWidget& w) { app::testing::press(w, "XPButton4"); },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(clientsAsStored(firm).toStdString(), "20111333:- 27345678:Belgrano 5 30111222:-");
+     }},
+    {"clients_delete_the_client_shown", seedClients, openClients,
+     [](ProgramFirm&, QWidget& w) { pickLuis(w); }, mailingListsEveryClient,
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton8"); // "Eliminar Cuenta"
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(clientsAsStored(firm).toStdString(), "20111333:- 30111222:-");
+         EXPECT_TRUE(
+             ProgramFirm::shownTexts().value(0).contains(QStringLiteral("BENÍTEZ LUIS (Nº 27345678)")))
+             << qPrintable(ProgramFirm::shownTexts().value(0));
+     }},
+    {"clients_change_a_client_another_copy_deleted", seedClients, openClients,
+     [](ProgramFirm&, QWidget& w) {
+         pickLuis(w);
+         app::testing::typeOver(app::testing::typingLine(w, "XPText3"), QStringLiteral("Belgrano 5"));
+     },
+     [](ProgramFirm& firm) {
+         anotherCopyDeletes(firm, QStringLiteral("delete from clientes where inscrip = '27345678'"));
+         mailingListsEveryClient(firm);
+     },
+     [](ProgramFirm&, QWidget& w) { app::testing::press(w, "XPButton4"); },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(clientsAsStored(firm).toStdString(), "20111333:- 30111222:-");
+         EXPECT_TRUE(lastMessage().contains(QStringLiteral("ya no existe"))) << qPrintable(lastMessage());
+     }},
+    {"case_files_change_the_case_shown", seedCases, openClients,
+     [](ProgramFirm&, QWidget& w) {
+         pickCase(w);
+         app::testing::typeOver(child<QWidget>(w, "Text9"), QStringLiteral("2.001"));
+     },
+     mainWindowCountsWhatFallsDue,
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton6"); // "Guardar los Datos"
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(casesAsStored(firm).toStdString(),
+                   "100:Benítez c/ Acme | 2001:Benítez c/ Sur | 300:Benítez c/ Norte");
+         EXPECT_TRUE(ProgramFirm::shownTexts().value(0).contains(QStringLiteral("Nº 200 \"Benítez c/ Sur\"")))
+             << qPrintable(ProgramFirm::shownTexts().value(0));
+     }},
+    {"case_files_delete_the_case_shown", seedCases, openClients,
+     [](ProgramFirm&, QWidget& w) { pickCase(w); }, mainWindowCountsWhatFallsDue,
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton16"); // "Eliminar"
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(casesAsStored(firm).toStdString(), "100:Benítez c/ Acme | 300:Benítez c/ Norte");
+         EXPECT_TRUE(ProgramFirm::shownTexts().value(0).contains(QStringLiteral("Nº 200 \"Benítez c/ Sur\"")))
+             << qPrintable(ProgramFirm::shownTexts().value(0));
+     }},
+    {"case_files_change_a_case_another_copy_deleted", seedCases, openClients,
+     [](ProgramFirm&, QWidget& w) {
+         pickCase(w);
+         app::testing::typeOver(child<QWidget>(w, "Text9"), QStringLiteral("2.001"));
+     },
+     [](ProgramFirm& firm) {
+         anotherCopyDeletes(firm, QStringLiteral("delete from expediente where numexpediente = 200"));
+         mainWindowCountsWhatFallsDue(firm);
+     },
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton6");
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(casesAsStored(firm).toStdString(), "100:Benítez c/ Acme | 300:Benítez c/ Norte");
+         EXPECT_TRUE(lastMessage().contains(QStringLiteral("ya no existe"))) << qPrintable(lastMessage());
+     }},
+    {"related_clients_delete_the_relation_shown", seedCases, openClients,
+     [](ProgramFirm&, QWidget& w) {
+         pickCase(w);
+         ASSERT_FALSE(::testing::Test::HasFatalFailure());
+         clickRowWhere(w, "DataGrid5", "apellido", QStringLiteral("CASTRO"));
+     },
+     [](ProgramFirm& firm) {
+         // The relations of every case, as a list of another case reads them.
+         ASSERT_TRUE(
+             data::ReopenRecordset(firm.env->rsrelacli(), QStringLiteral("select * from relacionacliente "
+                                                                         "order by apellido desc"))
+                 .ok());
+     },
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton32"); // "Eliminar" under the relations
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(firm.value(QStringLiteral("select group_concat(apellido, ' ') from (select * from "
+                                             "relacionacliente order by apellido)"))
+                       .toString()
+                       .toStdString(),
+                   "ACOSTA DÍAZ");
+         EXPECT_TRUE(ProgramFirm::shownTexts().value(0).contains(QStringLiteral("CASTRO X")))
+             << qPrintable(ProgramFirm::shownTexts().value(0));
+     }},
+});
+
+} // namespace

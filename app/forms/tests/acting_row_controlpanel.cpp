@@ -1,0 +1,305 @@
+// The control panel's cases of the rule of ActingRow.h: the courts, the departments, the users and
+// the firm record. Between the user's pick and the save, another window reopens the shared list the
+// panel shows (the client window's case files reopen the courts, the login the users, the main
+// window's alerts the firm record), or another copy of the program deletes the row picked.
+
+#include "../../testsupport/UserHand.h"
+#include "ActingRow.h"
+
+#include "login/LoginWindow.h"
+#include "mainwindow/DueDateAlerts.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/XpPanels.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+using app::testing::ActingRowCase;
+using app::testing::ProgramFirm;
+
+template <typename T> T* part(QWidget& window, const char* name) {
+    T* w = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+}
+
+// The text of the first shown column of a grid's row.
+QString rowText(widgets::DataGrid* grid, int row) {
+    int column = 0;
+    while (grid->isColumnHidden(column))
+        ++column;
+    return grid->model()->index(row, column).data().toString();
+}
+
+int rowOf(widgets::DataGrid* grid, const QString& text) {
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (rowText(grid, r) == text) return r;
+    return -1;
+}
+
+void pick(QWidget& window, const char* gridName, const QString& text) {
+    auto* grid = part<widgets::DataGrid>(window, gridName);
+    ASSERT_TRUE(grid);
+    const int row = rowOf(grid, text);
+    ASSERT_GE(row, 0) << text.toStdString();
+    app::testing::clickRow(grid, row);
+}
+
+// The grid highlights the row its boxes show, once the window has had its turn after another
+// window's reopen.
+void expectHighlighted(QWidget& window, const char* gridName, const QString& text) {
+    auto* grid = part<widgets::DataGrid>(window, gridName);
+    ASSERT_TRUE(grid);
+    const auto highlighted = [grid] {
+        const QModelIndexList rows = grid->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rowText(grid, rows.first().row()) : QString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return highlighted() == text; }, 5000))
+        << "the grid highlights \"" << highlighted().toStdString() << "\" while the boxes show \""
+        << text.toStdString() << "\"";
+}
+
+// Keys typed at the end of a box's text.
+void typeAtEnd(QLineEdit* box, const QString& text) {
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClicks(box, text);
+}
+
+QWidget* openPanel(const char* switchButton) {
+    auto* w = new app::ControlPanelWindow;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    app::testing::press(*w, switchButton);
+    return w;
+}
+
+// The client window, as the user opens a client's case files: it reopens the list of courts that
+// the control panel shows.
+void openCaseFilesOfAClient(ProgramFirm&) {
+    QWidget* clients = app::Modules::window(QStringLiteral("Form2"));
+    ASSERT_TRUE(clients);
+    clients->show();
+    auto* number = part<qkxp::XPText>(*clients, "XPText14");
+    ASSERT_TRUE(number);
+    app::testing::typeOver(number->innerEdit(), QStringLiteral("111"));
+    auto* found = part<widgets::DataGrid>(*clients, "DataGrid2");
+    ASSERT_TRUE(found && found->model() && found->model()->rowCount() == 1);
+    app::testing::clickRow(found, 0);
+    app::testing::press(*clients, "XPButton10"); // "Carpeta del Cliente"
+}
+
+// Another copy of the program on the same folder.
+void inAnotherCopy(ProgramFirm& firm, const QString& sql, const QVariantList& params = {}) {
+    data::DataEnvironment other;
+    ASSERT_TRUE(other.open(firm.dir.filePath(QStringLiteral("quarnel.db"))).ok());
+    ASSERT_TRUE(other.execute(sql, params).ok()) << sql.toStdString();
+}
+
+void seedCourts(ProgramFirm& firm) {
+    firm.exec(QStringLiteral("insert into deptojudi (departamento) values ('Azul'), ('La Plata')"));
+    firm.exec(
+        QStringLiteral("insert into jusgado (juzgado) values ('Camara Federal'), ('Juzgado Laboral Nº 3'), "
+                       "('Juzgado Laboral Nº 5')"));
+    firm.exec(
+        QStringLiteral("insert into clientes (inscrip, apellido, nombre, docnum) values ('111', 'PÉREZ', "
+                       "'ANA', '111')"));
+}
+
+QString courts(ProgramFirm& firm) {
+    return firm
+        .value(QStringLiteral("select group_concat(juzgado || ':' || deptoid, '|') from (select juzgado, "
+                              "deptoid from jusgado order by Id)"))
+        .toString();
+}
+
+QString departments(ProgramFirm& firm) {
+    return firm
+        .value(QStringLiteral("select group_concat(departamento, '|') from (select departamento from "
+                              "deptojudi order by autodeptojudi)"))
+        .toString();
+}
+
+void seedUsers(ProgramFirm& firm) {
+    for (const char* user : {"Jefeturaprima", "ana", "luis"})
+        firm.addUser(QString::fromLatin1(user), data::passwords::hashForStorage(QStringLiteral("x")));
+}
+
+QString users(ProgramFirm& firm) {
+    return firm
+        .value(QStringLiteral("select group_concat(nombre || ':' || accesocaja, '|') from (select nombre, "
+                              "accesocaja from usuario order by rowid)"))
+        .toString();
+}
+
+bool toldThatItIsGone() {
+    for (const QString& text : app::testing::TestFirm::shownTexts())
+        if (text.contains(QStringLiteral("ya no está en la lista"))) return true;
+    return false;
+}
+
+const app::testing::ActingRowCases controlPanelCases({
+    {"ControlPanel_court_renamed_after_the_case_files_reopened_the_courts", seedCourts,
+     [](ProgramFirm&) { return openPanel("XPButton2"); },
+     [](ProgramFirm&, QWidget& w) {
+         pick(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
+         typeAtEnd(part<widgets::TextBox>(w, "Text9"), QStringLiteral(" Sec. Unica"));
+     },
+     openCaseFilesOfAClient,
+     [](ProgramFirm&, QWidget& w) {
+         expectHighlighted(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton3"); // "Guardar los Datos"
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(courts(firm).toStdString(),
+                   "De todos los Juzgados:0|Camara Federal:0|Juzgado Laboral Nº 3 Sec. "
+                   "Unica:0|Juzgado Laboral Nº 5:0");
+     }},
+    {"ControlPanel_court_deleted_after_the_case_files_reopened_the_courts", seedCourts,
+     [](ProgramFirm&) { return openPanel("XPButton2"); },
+     [](ProgramFirm&, QWidget& w) { pick(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 5")); },
+     openCaseFilesOfAClient,
+     [](ProgramFirm&, QWidget& w) {
+         expectHighlighted(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 5"));
+         app::testing::press(w, "XPButton7"); // "Elimina juzgado"
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(courts(firm).toStdString(),
+                   "De todos los Juzgados:0|Camara Federal:0|Juzgado Laboral Nº 3:0");
+     }},
+    {"ControlPanel_court_renamed_after_another_copy_deleted_it", seedCourts,
+     [](ProgramFirm&) { return openPanel("XPButton2"); },
+     [](ProgramFirm&, QWidget& w) {
+         pick(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
+         typeAtEnd(part<widgets::TextBox>(w, "Text9"), QStringLiteral(" Sec. Unica"));
+     },
+     [](ProgramFirm& firm) {
+         inAnotherCopy(firm, QStringLiteral("delete from jusgado where juzgado = 'Juzgado Laboral Nº 3'"));
+     },
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::clearShown();
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton3");
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_TRUE(toldThatItIsGone()) << ProgramFirm::shownTexts().join('|').toStdString();
+         EXPECT_EQ(courts(firm).toStdString(),
+                   "De todos los Juzgados:0|Camara Federal:0|Juzgado Laboral Nº 5:0");
+     }},
+    {"ControlPanel_court_linked_after_the_case_files_reopened_the_courts", seedCourts,
+     [](ProgramFirm&) { return openPanel("XPButton2"); },
+     [](ProgramFirm&, QWidget& w) {
+         pick(w, "DataGrid2", QStringLiteral("La Plata"));
+         pick(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
+     },
+     openCaseFilesOfAClient,
+     [](ProgramFirm&, QWidget& w) {
+         expectHighlighted(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton11"); // "Relacionar Juzgado con el  Departamento"
+     },
+     [](ProgramFirm& firm) {
+         const QString laPlata =
+             firm.value(QStringLiteral("select autodeptojudi from deptojudi where departamento = 'La Plata'"))
+                 .toString();
+         EXPECT_EQ(courts(firm).toStdString(),
+                   ("De todos los Juzgados:0|Camara Federal:0|Juzgado Laboral Nº 3:" + laPlata +
+                    "|Juzgado Laboral Nº 5:0")
+                       .toStdString());
+     }},
+    {"ControlPanel_department_renamed_after_another_copy_deleted_it", seedCourts,
+     [](ProgramFirm&) { return openPanel("XPButton2"); },
+     [](ProgramFirm&, QWidget& w) {
+         pick(w, "DataGrid2", QStringLiteral("La Plata"));
+         typeAtEnd(part<widgets::TextBox>(w, "Text2"), QStringLiteral(" Norte"));
+     },
+     [](ProgramFirm& firm) {
+         inAnotherCopy(firm, QStringLiteral("delete from deptojudi where departamento = 'La Plata'"));
+     },
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::clearShown();
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton9"); // "Guardar los Datos"
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_TRUE(toldThatItIsGone()) << ProgramFirm::shownTexts().join('|').toStdString();
+         EXPECT_EQ(departments(firm).toStdString(), "Azul");
+     }},
+    {"ControlPanel_user_permissions_saved_after_the_login_reopened_the_users", seedUsers,
+     [](ProgramFirm&) { return openPanel("XPButton33"); },
+     [](ProgramFirm&, QWidget& w) {
+         pick(w, "DataGrid5", QStringLiteral("luis"));
+         auto* cash = part<widgets::XpCheckBox>(w, "xpCheckBox2"); // "Acceso a Caja"
+         ASSERT_TRUE(cash);
+         QTest::mouseClick(cash, Qt::LeftButton, {}, QPoint(6, cash->height() / 2));
+         ASSERT_EQ(cash->value(), 1);
+     },
+     [](ProgramFirm&) { std::make_unique<app::LoginWindow>(); },
+     [](ProgramFirm&, QWidget& w) {
+         expectHighlighted(w, "DataGrid5", QStringLiteral("luis"));
+         app::testing::press(w, "XPButton34"); // "Guardar"
+     },
+     [](ProgramFirm& firm) { EXPECT_EQ(users(firm).toStdString(), "Jefeturaprima:0|ana:0|luis:-1"); }},
+    {"ControlPanel_user_deleted_after_the_login_reopened_the_users", seedUsers,
+     [](ProgramFirm&) { return openPanel("XPButton33"); },
+     [](ProgramFirm&, QWidget& w) { pick(w, "DataGrid5", QStringLiteral("luis")); },
+     [](ProgramFirm&) { std::make_unique<app::LoginWindow>(); },
+     [](ProgramFirm&, QWidget& w) {
+         expectHighlighted(w, "DataGrid5", QStringLiteral("luis"));
+         host::MessageBoxes::clearShown();
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton31"); // "Eliminar Usuario"
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(ProgramFirm::shownTexts().join('|').toStdString(),
+                   "Esta por eliminar al usuario \"luis\"¿Continua?");
+         EXPECT_EQ(users(firm).toStdString(), "Jefeturaprima:0|ana:0");
+     }},
+    {"ControlPanel_user_deleted_after_another_copy_deleted_it", seedUsers,
+     [](ProgramFirm&) { return openPanel("XPButton33"); },
+     [](ProgramFirm&, QWidget& w) { pick(w, "DataGrid5", QStringLiteral("luis")); },
+     [](ProgramFirm& firm) {
+         inAnotherCopy(firm, QStringLiteral("delete from usuario where nombre = 'luis'"));
+     },
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::clearShown();
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton31");
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_TRUE(toldThatItIsGone()) << ProgramFirm::shownTexts().join('|').toStdString();
+         EXPECT_EQ(users(firm).toStdString(), "Jefeturaprima:0|ana:0");
+     }},
+    // An older file may hold a second firm row; the panel shows the one it read, and another copy
+    // adds one before it while the user types. The main window's alerts then read the firm record
+    // again, as they do every minute.
+    {"ControlPanel_firm_record_stored_after_the_alerts_reopened_it",
+     [](ProgramFirm& firm) {
+         firm.exec(QStringLiteral("update DatosGim set NombGinmasio = 'Estudio Pérez'"));
+     },
+     [](ProgramFirm&) { return openPanel("XPButton1"); },
+     [](ProgramFirm&, QWidget& w) {
+         app::testing::typeOver(part<widgets::TextBox>(w, "txtTel"), QStringLiteral("4222-1111"));
+     },
+     [](ProgramFirm& firm) {
+         inAnotherCopy(firm,
+                       QStringLiteral("insert into DatosGim (rowid, NombGinmasio, diasaviso) values (0, "
+                                      "'Otro Estudio', 3)"));
+         (void)app::countDue(*firm.env, QDate(2026, 12, 14));
+     },
+     [](ProgramFirm&, QWidget& w) { app::testing::press(w, "XPButton5"); }, // "Modificar los Datos"
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(
+             firm.value(QStringLiteral("select group_concat(NombGinmasio || ':' || coalesce(Tel, ''), '|') "
+                                       "from (select NombGinmasio, Tel from DatosGim order by rowid)"))
+                 .toString()
+                 .toStdString(),
+             "Otro Estudio:|Estudio Pérez:4222-1111");
+     }},
+});
+
+} // namespace

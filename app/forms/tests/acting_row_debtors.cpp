@@ -1,0 +1,179 @@
+// The debtors window saves and deletes the debtor its panel shows, after the debtors' current
+// account reopened the shared debtors on the list of debtors in debt, or after another copy of the
+// program deleted it; "Compras" deletes the purchase the user picked, or says that another copy
+// deleted it.
+
+#include "ActingRowSteps.h"
+
+#include "host/Services.h"
+
+#include <QTest>
+
+namespace {
+
+using app::Modules;
+using app::testing::ActingRowCase;
+using app::testing::ActingRowCases;
+using app::testing::anotherCopy;
+using app::testing::clickRow;
+using app::testing::press;
+using app::testing::ProgramFirm;
+using app::testing::showSettled;
+using app::testing::TestFirm;
+using app::testing::typeOver;
+using app::testing::typingLine;
+
+QWidget* openWindow(const char* name) {
+    return app::testing::openShown(name);
+}
+
+widgets::DataGrid* grid(QWidget& w, const char* name) {
+    return app::testing::gridOf(w, name);
+}
+
+QString column(ProgramFirm& firm, const QString& sql) {
+    return firm.value(sql).toString();
+}
+
+// ---------------------------------------------------------------- debtors
+
+// Three debtors of the client 7 (numbers 1, 2, 3); the first owes a debt. The user picks the second.
+void seedDebtors(ProgramFirm& firm) {
+    for (const char* surname : {"Acosta", "Benitez", "Castro"})
+        firm.exec(QStringLiteral(
+                      "insert into deudaclientes (autocliente, apellido, nombre) values ('7', ?, 'Ana')"),
+                  {QString::fromLatin1(surname)});
+    firm.exec(QStringLiteral(
+        "insert into deudacuentacorriente (inscrip, anno, detalle, monto, fecha, Estado) values "
+        "('1', 2026, 'Cuota', 100, '2026-02-01', 'I')"));
+}
+
+// The debtors window as the client window opens it for the client 7.
+QWidget* openDebtors(ProgramFirm&) {
+    app::context().DeudoresDesdePrincipal = 0;
+    app::context().ClienteActual = QStringLiteral("7");
+    return openWindow("Form10");
+}
+
+// The main window's "Cuenta Corriente de Deudores" lists the debtors in debt: the shared debtors
+// hold the first debtor alone.
+void listDebtorsInDebt(ProgramFirm&) {
+    app::context().CCDeudorDesdePrincipal = 1;
+    QWidget* ledger = Modules::window(QStringLiteral("Form11"));
+    ASSERT_TRUE(ledger);
+    if (auto* b = ledger->findChild<QWidget*>(QStringLiteral("XPButton8"))) b->setVisible(true);
+    Modules::show(ledger);
+    showSettled(*ledger);
+    press(*ledger, "XPButton8");
+    ASSERT_EQ(data::DataEnvironment::current().rsdeudores().recordCount(), 1);
+}
+
+QString surnames(ProgramFirm& firm) {
+    return column(
+        firm, QStringLiteral("select group_concat(apellido, ',') from (select apellido from deudaclientes "
+                             "order by inscrip)"));
+}
+
+// The second debtor picked in the debtors window of the client 7 (its surname typed over, to be
+// saved, where the case says), then "Guardar" or "Eliminar Cuenta" answered "Sí".
+ActingRowCase debtorCase(const char* name, const char* typedSurname,
+                         std::function<void(ProgramFirm&)> elsewhere, const char* button,
+                         std::function<void(ProgramFirm&)> check) {
+    return {name,
+            seedDebtors,
+            openDebtors,
+            [typedSurname](ProgramFirm&, QWidget& w) {
+                clickRow(grid(w, "DataGrid2"), 1);
+                if (typedSurname) typeOver(typingLine(w, "XPText1"), QString::fromLatin1(typedSurname));
+            },
+            std::move(elsewhere),
+            [button](ProgramFirm&, QWidget& w) {
+                host::MessageBoxes::scriptAnswers({host::vbYes});
+                press(w, button);
+            },
+            std::move(check)};
+}
+
+void anotherCopyDeletesTheSecondDebtor(ProgramFirm& firm) {
+    anotherCopy(firm, QStringLiteral("delete from deudaclientes where inscrip = 2"));
+}
+
+const char* const kSave = "XPButton4";
+const char* const kDelete = "XPButton8";
+
+const ActingRowCase kDebtorDeleteAfterTheListInDebt = debtorCase(
+    "debtors_delete_after_the_list_of_debtors_in_debt", nullptr, listDebtorsInDebt, kDelete,
+    [](ProgramFirm& firm) {
+        EXPECT_EQ(TestFirm::shownTexts(),
+                  QStringList{QStringLiteral(
+                      "Esta por eliminar la cuenta del deudor Nº 2, Benitez, Ana ¿Continua?")});
+        EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Castro"));
+        EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudacuentacorriente")).toInt(), 1)
+            << "the first debtor's ledger stays";
+    });
+
+const ActingRowCase kDebtorSaveAfterTheListInDebt =
+    debtorCase("debtors_save_after_the_list_of_debtors_in_debt", "Benitez Paz", listDebtorsInDebt, kSave,
+               [](ProgramFirm& firm) {
+                   EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+                   EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Benitez Paz,Castro"));
+               });
+
+const ActingRowCase kDebtorDeleteOfADeletedDebtor = debtorCase(
+    "debtors_delete_of_a_debtor_another_copy_deleted", nullptr, anotherCopyDeletesTheSecondDebtor, kDelete,
+    [](ProgramFirm& firm) {
+        EXPECT_EQ(TestFirm::shownTexts(),
+                  QStringList{QStringLiteral(
+                      "El deudor Nº 2 ya no existe (otro usuario lo eliminó): no se cambió nada.")});
+        EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Castro"));
+        EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudacuentacorriente")).toInt(), 1);
+    });
+
+const ActingRowCase kDebtorSaveOfADeletedDebtor =
+    debtorCase("debtors_save_of_a_debtor_another_copy_deleted", "Otro", anotherCopyDeletesTheSecondDebtor,
+               kSave, [](ProgramFirm& firm) {
+                   const QStringList told = TestFirm::shownTexts();
+                   ASSERT_EQ(told.size(), 1);
+                   EXPECT_TRUE(told[0].contains(QStringLiteral("ya no existe"))) << qPrintable(told[0]);
+                   EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Castro"));
+               });
+
+// ---------------------------------------------------------------- purchases
+
+// Three of today's purchases; the user picks the second, which narrows the list to it.
+const ActingRowCase kPurchaseDeleteOfADeletedPurchase{
+    "purchases_delete_of_a_purchase_another_copy_deleted",
+    [](ProgramFirm& firm) {
+        for (const char* detail : {"Cafe", "Resmas", "Sellos"})
+            firm.exec(QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (?, ?, 10, ?)"),
+                      {host::Clock::today().year(), QString::fromLatin1(detail), host::Clock::today()});
+    },
+    [](ProgramFirm&) { return openWindow("Form4"); },
+    [](ProgramFirm&, QWidget& w) { clickRow(grid(w, "DataGrid1"), 1); },
+    [](ProgramFirm& firm) {
+        anotherCopy(firm, QStringLiteral("delete from gastos where detalle = 'Resmas'"));
+    },
+    [](ProgramFirm&, QWidget& w) {
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        press(w, "XPButton2");
+    },
+    [](ProgramFirm& firm) {
+        const QString day = host::Clock::today().toString(QStringLiteral("dd/MM/yyyy"));
+        EXPECT_EQ(
+            TestFirm::shownTexts(),
+            QStringList(
+                {QStringLiteral("Esta por eliminar la compra «Resmas» del %1 por 10,00 ¿Continua?").arg(day),
+                 QStringLiteral("La compra «Resmas» del %1 por 10,00 ya no existe (otro usuario la "
+                                "eliminó): no se eliminó nada.")
+                     .arg(day)}));
+        EXPECT_EQ(
+            column(firm, QStringLiteral("select group_concat(detalle, ',') from (select detalle from gastos "
+                                        "order by compran)")),
+            QStringLiteral("Cafe,Sellos"));
+    }};
+
+const ActingRowCases cases({kDebtorDeleteAfterTheListInDebt, kDebtorSaveAfterTheListInDebt,
+                            kDebtorDeleteOfADeletedDebtor, kDebtorSaveOfADeletedDebtor,
+                            kPurchaseDeleteOfADeletedPurchase});
+
+} // namespace
