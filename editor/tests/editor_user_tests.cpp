@@ -73,11 +73,6 @@
 #include <QToolBar>
 #include <functional>
 
-// Texts in the failures as the user reads them.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 using app::testing::TestFirm;
 using editor::DocumentWindow;
 using editor::EditorWindow;
