@@ -138,6 +138,30 @@ const ActingRowCase kDebtorSaveOfADeletedDebtor =
                    EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Castro"));
                });
 
+// Another copy of the program, whose user had the same debtor on screen, stores its phone and name
+// between this user's pick and save: this save writes the surname typed here, and the phone and name
+// stay; the panel then shows the debtor as stored.
+const ActingRowCase kDebtorSaveKeepsAnotherCopysChanges = debtorCase(
+    "debtors_save_keeps_what_another_copy_stored", "Benitez Paz",
+    [](ProgramFirm& firm) {
+        anotherCopy(firm, QStringLiteral("update deudaclientes set tel = '4444-5555', nombre = 'Eva' where "
+                                         "inscrip = 2"));
+    },
+    kSave,
+    [](ProgramFirm& firm) {
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(column(firm, QStringLiteral("select apellido || '/' || nombre || '/' || tel from "
+                                              "deudaclientes where inscrip = 2"))
+                      .toStdString(),
+                  "Benitez Paz/Eva/4444-5555");
+        EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Benitez Paz,Castro"));
+        QWidget* w = Modules::openWindow(QStringLiteral("Form10"));
+        ASSERT_TRUE(w);
+        auto* phone = w->findChild<qkxp::XPText*>(QStringLiteral("XPText5"));
+        ASSERT_TRUE(phone);
+        EXPECT_EQ(phone->text().toStdString(), "4444-5555") << "the panel shows what is stored";
+    });
+
 // ---------------------------------------------------------------- purchases
 
 // Three of today's purchases; the user picks the second, which narrows the list to it.
@@ -174,6 +198,6 @@ const ActingRowCase kPurchaseDeleteOfADeletedPurchase{
 
 const ActingRowCases cases({kDebtorDeleteAfterTheListInDebt, kDebtorSaveAfterTheListInDebt,
                             kDebtorDeleteOfADeletedDebtor, kDebtorSaveOfADeletedDebtor,
-                            kPurchaseDeleteOfADeletedPurchase});
+                            kDebtorSaveKeepsAnotherCopysChanges, kPurchaseDeleteOfADeletedPurchase});
 
 } // namespace
