@@ -196,8 +196,38 @@ const ActingRowCase kPurchaseDeleteOfADeletedPurchase{
             QStringLiteral("Cafe,Sellos"));
     }};
 
-const ActingRowCases cases({kDebtorDeleteAfterTheListInDebt, kDebtorSaveAfterTheListInDebt,
-                            kDebtorDeleteOfADeletedDebtor, kDebtorSaveOfADeletedDebtor,
-                            kDebtorSaveKeepsAnotherCopysChanges, kPurchaseDeleteOfADeletedPurchase});
+// Another copy records a purchase of today while this user types one: both are stored, and the
+// day's list shows both.
+const ActingRowCase kPurchaseRecordedBesideAnotherCopys{
+    "purchases_record_beside_another_copys_purchase",
+    [](ProgramFirm&) {},
+    [](ProgramFirm&) { return openWindow("Form4"); },
+    [](ProgramFirm&, QWidget& w) {
+        typeOver(typingLine(w, "XPText2"), QStringLiteral("Resmas"));
+        typeOver(typingLine(w, "XPText3"), QStringLiteral("1.500,50"));
+    },
+    [](ProgramFirm& firm) {
+        anotherCopy(
+            firm,
+            QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (?, 'Sellos', 20, ?)"),
+            {host::Clock::today().year(), host::Clock::today()});
+    },
+    [](ProgramFirm&, QWidget& w) {
+        press(w, "XPButton1");
+        EXPECT_EQ(grid(w, "DataGrid1")->model()->rowCount(), 2) << "the day's list shows both";
+    },
+    [](ProgramFirm& firm) {
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(column(firm, QStringLiteral(
+                                   "select group_concat(detalle || ':' || monto, ',') from (select * from "
+                                   "gastos order by compran)"))
+                      .toStdString(),
+                  "Sellos:20.0,Resmas:1500.5");
+    }};
+
+const ActingRowCases cases({kPurchaseRecordedBesideAnotherCopys, kDebtorDeleteAfterTheListInDebt,
+                            kDebtorSaveAfterTheListInDebt, kDebtorDeleteOfADeletedDebtor,
+                            kDebtorSaveOfADeletedDebtor, kDebtorSaveKeepsAnotherCopysChanges,
+                            kPurchaseDeleteOfADeletedPurchase});
 
 } // namespace
