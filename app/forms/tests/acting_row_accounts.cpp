@@ -222,7 +222,7 @@ ActingRowCase deletePaymentAfterPeriodSearch() {
         },
         [](ProgramFirm& firm) {
             EXPECT_EQ(app::testing::TestFirm::shownTexts(),
-                      QStringList{QStringLiteral("Esta por eliminar el pago parcial de 20 del %1 ¿Continua?")
+                      QStringList{QStringLiteral("Esta por eliminar el pago parcial de 20,00 del %1 ¿Continua?")
                                       .arg(host::Clock::today().toString(QStringLiteral("dd/MM/yyyy")))});
             EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial where monto = 20")), 0);
             EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial")), 2);
@@ -249,7 +249,7 @@ ActingRowCase deleteDeletedPayment() {
                 const QStringList told = app::testing::TestFirm::shownTexts();
                 ASSERT_EQ(told.size(), 2);
                 EXPECT_EQ(told.last(),
-                          QStringLiteral("No se eliminó nada: el pago parcial de 20 del %1 ya no está (otro "
+                          QStringLiteral("No se eliminó nada: el pago parcial de 20,00 del %1 ya no está (otro "
                                          "usuario lo eliminó).")
                               .arg(host::Clock::today().toString(QStringLiteral("dd/MM/yyyy"))));
                 EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial")), 2);
