@@ -2,6 +2,7 @@
 
 #include "data/DataEnvironment.h"
 #include "data/PrivateFiles.h"
+#include "data/SystemErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,40 +34,7 @@ QString native(const QString& path) {
 
 // What the system reported, in the user's words: the system's own text is in English.
 QString systemError(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("el disco está lleno");
-    case EROFS:
-        return QStringLiteral("el disco o la carpeta de datos es de solo lectura");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("el sistema no da permiso para hacerlo en la carpeta de datos");
-    case EEXIST:
-        return QStringLiteral("ya hay un archivo o una carpeta con ese nombre");
-    case EISDIR:
-        return QStringLiteral("es una carpeta");
-    case ENOTDIR:
-        return QStringLiteral("una parte del camino a la carpeta de datos no es una carpeta");
-    case ENOENT:
-        return QStringLiteral("la carpeta de datos no existe");
-    case EIO:
-        return QStringLiteral("el disco dio un error al leer o escribir");
-    case EFBIG:
-        return QStringLiteral("el archivo es más grande de lo que el disco admite");
-    case EMFILE:
-    case ENFILE:
-        return QStringLiteral("hay demasiados archivos abiertos");
-    case ENAMETOOLONG:
-        return QStringLiteral("el nombre de la carpeta de datos es demasiado largo");
-    case EBUSY:
-    case ETXTBSY:
-        return QStringLiteral("el archivo está en uso");
-    case ENOMEM:
-        return QStringLiteral("no hay memoria suficiente");
-    default:
-        return QStringLiteral("el sistema informó el error número %1").arg(error);
-    }
+    return data::systemErrorText(error, QStringLiteral("la carpeta de datos"));
 }
 
 StoreResult fileError(const QString& what, const QString& path, int error) {
