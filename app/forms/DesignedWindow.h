@@ -56,6 +56,7 @@ private:
     void updateScrolling();
     void scrollTo(QPoint offset);
     void showFocused(QWidget* focused);
+    class KeyboardFocusFollower;
     [[nodiscard]] bool docked(const QWidget* child) const;
 
     QString loadError_;
