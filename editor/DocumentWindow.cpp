@@ -232,6 +232,7 @@ void DocumentWindow::buildPanels() {
         connect(grid, &widgets::DataGrid::RowSelected, this, [this](int) {
             auto& rs = data::DataEnvironment::current().rsPlantilla();
             setBoxText(this, "XPText1", textOf(rs.value(QStringLiteral("nombre"))));
+            pickedTemplate_ = rs.currentRowAsRead();
         });
 
     // Carta documento.
@@ -288,6 +289,7 @@ void DocumentWindow::bindWritingsGrid(widgets::DataGrid* grid) {
 // ---- rich text in the database --------------------------------------------------------------------------
 
 bool DocumentWindow::loadStoredText(const QVariant& stored, const QString& plainCopy) {
+    ++textChanges_;
     bool loaded = true;
     if (stored.isNull() || stored.toString().isEmpty()) {
         // No rich text (a writing brought over from the old system has only its plain copy): the
@@ -319,6 +321,8 @@ void DocumentWindow::getrecord2() {
     // The window shows the writing, no longer the file it may have shown: a Save asks for a name.
     setFilePath(QString());
     storedAs_ = current ? StoredAs::Writing : StoredAs::Nothing;
+    shownWriting_ = current ? rs.currentRowAsRead() : data::RowAsRead();
+    writingTextAt_ = textChanges_;
     if (!current) return;
     setWindowTitle(writingCaption(textOf(rs.value(QStringLiteral("tipo"))),
                                   rs.value(QStringLiteral("fecha")).toDate(),
@@ -431,6 +435,8 @@ void DocumentWindow::SaveEscrito() {
         ctx.EscritoNuevo = 0;
         storedSinceChange_ = true;
         storedAs_ = StoredAs::Writing;
+        shownWriting_ = rs.currentRowAsRead();
+        writingTextAt_ = textChanges_;
         rebind();
         return;
     }
@@ -440,27 +446,70 @@ void DocumentWindow::SaveEscrito() {
         rebind();
         return;
     }
-    if (!rs.isOpen() || rs.recordCount() == 0) {
+    if (!shownWriting_.isEmpty()) {
+        // The writing the document shows, whatever list of writings another window left.
+        if (!standOnShownWriting(rs)) {
+            shownWriting_ = {};
+            host::MessageBoxes::show(
+                QStringLiteral("El escrito que muestra el editor ya no está en la base de datos (otro "
+                               "usuario lo eliminó): no se modificó nada. Para conservar el texto, guárdelo "
+                               "como escrito nuevo."),
+                host::vbExclamation, QStringLiteral("Informe del sistema"), this);
+            rebind();
+            return;
+        }
+    } else if (!rs.isOpen() || rs.recordCount() == 0) {
         host::MessageBoxes::show(QStringLiteral("No hay registro para modificar haga clic en nuevo escrito"),
                                  host::vbOKOnly, QString(), this);
         return;
+    } else if (rs.currentRow() < 0) {
+        (void)rs.moveFirst();
     }
-    if (rs.currentRow() < 0) (void)rs.moveFirst();
+    const data::RowAsRead asRead = shownWriting_.isEmpty() ? rs.currentRowAsRead() : shownWriting_;
+    // The text goes when the user edited it, or put another text in its place, since it was read.
+    const bool textWritten = shownWriting_.isEmpty() || textChanges_ != writingTextAt_;
     data::DbResult r = rs.setValue(QStringLiteral("fechamodifica"), today);
-    if (r.ok())
+    if (r.ok() && textWritten)
         r = rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
-    if (r.ok()) r = rs.setValue(QStringLiteral("detalle2"), text_->text());
+    if (r.ok() && textWritten) r = rs.setValue(QStringLiteral("detalle2"), text_->text());
     if (r.ok()) r = rs.setValue(QStringLiteral("notasalmargen"), text3_ ? text3_->toPlainText() : QString());
-    if (r.ok()) r = rs.update();
+    if (r.ok()) r = rs.update(asRead);
     if (!r.ok()) {
         rs.cancelUpdate();
         host::MessageBoxes::show(QStringLiteral("No se pudo guardar el escrito: ") + r.message(),
                                  host::vbCritical, QStringLiteral("Informe del sistema"), this);
         return;
     }
+    showStoredWriting(rs, textWritten);
     storedSinceChange_ = true;
     storedAs_ = StoredAs::Writing;
     rebind();
+}
+
+bool DocumentWindow::standOnShownWriting(data::Recordset& rs) {
+    const qint64 key = shownWriting_.key();
+    if (rs.currentKey() == key || rs.moveToKey(key)) return true;
+    if (!data::ReopenRecordset(
+             rs,
+             QStringLiteral("select * from Escritos where idcuenta = ? and expedienteid = ? "
+                            "order by fecha"),
+             {shownWriting_.value(QStringLiteral("idcuenta")),
+              shownWriting_.value(QStringLiteral("expedienteid"))})
+             .ok())
+        return false;
+    return rs.moveToKey(key);
+}
+
+void DocumentWindow::showStoredWriting(data::Recordset& rs, bool textWritten) {
+    const QVariant textAsRead = shownWriting_.value(QStringLiteral("detalle"));
+    if (rs.rereadCurrentRow().ok()) {
+        if (text3_) text3_->setPlainText(textOf(rs.value(QStringLiteral("notasalmargen"))));
+        if (!textWritten && rs.value(QStringLiteral("detalle")).toString() != textAsRead.toString())
+            (void)loadStoredText(rs.value(QStringLiteral("detalle")),
+                                 textOf(rs.value(QStringLiteral("detalle2"))));
+    }
+    shownWriting_ = rs.currentRowAsRead();
+    writingTextAt_ = textChanges_;
 }
 
 void DocumentWindow::writingRowSelected() {
@@ -532,6 +581,8 @@ void DocumentWindow::SaveTemplate() {
             return;
         }
         ctx.PlantillaNueva = 0;
+        // The template just added is the one the next "Guardar Plantilla" changes.
+        pickedTemplate_ = rs.currentRowAsRead();
         storedSinceChange_ = true;
         storedAs_ = StoredAs::Template;
         bindTemplateGrid(grid);
@@ -551,6 +602,9 @@ void DocumentWindow::SaveTemplate() {
         }
         return;
     }
+    // The template picked in the list, whatever row the browser moved the shared templates to.
+    if (!pickedTemplate_.isEmpty() && rs.currentKey() != pickedTemplate_.key())
+        (void)rs.moveToKey(pickedTemplate_.key());
     if (!rs.isOpen() || rs.currentRow() < 0) {
         // No template is current (an empty list, or the browser moved past either end): said, as
         // the writings panel says it, and nothing is written.
@@ -560,16 +614,21 @@ void DocumentWindow::SaveTemplate() {
             host::vbOKOnly, QString(), this);
         return;
     }
+    // The name as the box showed it at the pick is no change of the user's: a name another copy
+    // gave the template meanwhile stays.
+    const data::RowAsRead asRead =
+        rs.currentKey() == pickedTemplate_.key() ? pickedTemplate_ : rs.currentRowAsRead();
     data::DbResult r = rs.setValue(QStringLiteral("nombre"), boxText(this, "XPText1"));
     if (r.ok())
         r = rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
     if (r.ok()) r = rs.setValue(QStringLiteral("fechamodificacion"), today);
-    if (r.ok()) r = rs.update();
+    if (r.ok()) r = rs.update(asRead);
     if (!r.ok()) {
         rs.cancelUpdate();
         failed(r);
         return;
     }
+    pickedTemplate_ = rs.currentRowAsRead();
     storedSinceChange_ = true;
     storedAs_ = StoredAs::Template;
     bindTemplateGrid(grid);
@@ -714,6 +773,7 @@ void DocumentWindow::headerFooterLeft() {
 
 void DocumentWindow::connectControl() {
     connect(text_, &wordproc::WpTextControl::changed, this, [this] {
+        ++textChanges_;
         DirtyFlag = true;
         storedSinceChange_ = false;
         // An edit that leaves the caret where it was (every occurrence replaced from the find

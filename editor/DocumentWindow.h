@@ -5,6 +5,7 @@
 // window is the active one. It asks before a changed document is closed.
 
 #include "EditorRules.h"
+#include "data/Recordset.h"
 #include "forms/DesignedWindow.h"
 
 #include <QList>
@@ -126,6 +127,13 @@ private:
     // The document replaced by a stored one (its plain copy when it has no rich text, an empty one
     // when it has neither); false, with the document as it was, when the stored one cannot be read.
     bool loadStoredText(const QVariant& stored, const QString& plainCopy = QString());
+    // The shared writings list standing on the writing the document shows, found by its key
+    // (read again with the writings of its case when another window listed others); false when it
+    // is gone.
+    bool standOnShownWriting(data::Recordset& rs);
+    // After a change is stored: the writing as the file holds it now, into the note box, and into
+    // the document when its text was not written (another copy may have changed it).
+    void showStoredWriting(data::Recordset& rs, bool textWritten);
     void writingRowSelected();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key,
                      std::function<void()> action);
@@ -151,6 +159,16 @@ private:
     bool asking_ = false; // the close question is on the screen
     // What the document was last stored as, or the writing it was opened from.
     StoredAs storedAs_ = StoredAs::Nothing;
+    // The writing the document shows, as it was read or last stored: a change of it stores what
+    // the user changed since (the text when it was edited or replaced, the note when it was
+    // changed), so that what another copy of the program stored meanwhile in the rest stays.
+    data::RowAsRead shownWriting_;
+    // Every change and load of the text counts here; the count when the writing's text was read.
+    quint64 textChanges_ = 0;
+    quint64 writingTextAt_ = 0;
+    // The template picked in the store panel, as it was read: its "Guardar" writes the document
+    // into it, and its name when the user changed it.
+    data::RowAsRead pickedTemplate_;
     bool toolbarPending_ = false;
     QList<QMenu*> menus_;
     QMap<QString, QAction*> items_;

@@ -247,6 +247,7 @@ void LedgerWindow::loadDebt() {
         qint64 receipt = 0;
         const data::DbResult stored =
             addDebt(data::DataEnvironment::current(), ledger_, debt, context().UltimaEmision, &receipt);
+        if (stored.ok() && amountBox) amountBox->setText(host::formatAmount(debt.amount)); // as stored
         if (!stored.ok()) {
             host::MessageBoxes::show(QStringLiteral("No se pudo cargar la deuda.\n\n") + stored.message(),
                                      host::vbCritical, kReportTitle, this);
@@ -498,8 +499,9 @@ void LedgerWindow::computeInterest() {
             host::vbCritical, kReportTitle, this);
         return;
     }
-    resultBox->setText(
-        host::formatAmountShortest(lateInterest(*amount.value, rate, due->date(), paid->date())));
+    // A sum of money, in pesos and cents as every amount box takes it: the figure pastes into the
+    // debt's amount box.
+    resultBox->setText(host::formatAmount(lateInterest(*amount.value, rate, due->date(), paid->date())));
 }
 
 } // namespace app::accounts

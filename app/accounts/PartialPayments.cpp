@@ -111,12 +111,12 @@ void PartialPayments::refresh() {
         pay, QStringLiteral("select * from pagosparcial where libro = ? and inscrip = ? and emision = ?"),
         {QLatin1String(info_.paymentsBook), debt_->holder, debt_->receipt});
     if (auto* amount = control<qkxp::XPText>(QStringLiteral("XPText3")))
-        amount->setText(host::formatAmountShortest(debt_->amount));
+        amount->setText(host::formatAmount(debt_->amount));
     for (pay.moveFirst(); !pay.eof(); pay.moveNext())
         paid_ += pay.value(QStringLiteral("monto")).toDouble();
     // The walk leaves no payment current until the user clicks one.
     if (auto* owed = control<qkxp::XPText>(QStringLiteral("XPText1")))
-        owed->setText(host::formatAmountShortest(debt_->amount - paid_));
+        owed->setText(host::formatAmount(debt_->amount - paid_));
     if (paymentsGrid_) {
         paymentsGrid_->bind(&pay);
         paymentsGrid_->setColumnCaption(0, QStringLiteral("Inscripcion"));
@@ -213,7 +213,7 @@ void PartialPayments::pickPayment() {
 
 QString PartialPayments::paymentName(const Payment& p) const {
     return QStringLiteral("el pago parcial de %1 del %2")
-        .arg(host::formatAmountShortest(p.amount), host::formatDate(p.date));
+        .arg(host::formatAmount(p.amount), host::formatDate(p.date));
 }
 
 void PartialPayments::deletePayment() {

@@ -2,6 +2,7 @@
 
 #include "data/DataEnvironment.h"
 #include "data/PrivateFiles.h"
+#include "data/SystemErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,40 +34,7 @@ QString native(const QString& path) {
 
 // What the system reported, in the user's words: the system's own text is in English.
 QString systemError(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("el disco está lleno");
-    case EROFS:
-        return QStringLiteral("el disco o la carpeta de datos es de solo lectura");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("el sistema no da permiso para hacerlo en la carpeta de datos");
-    case EEXIST:
-        return QStringLiteral("ya hay un archivo o una carpeta con ese nombre");
-    case EISDIR:
-        return QStringLiteral("es una carpeta");
-    case ENOTDIR:
-        return QStringLiteral("una parte del camino a la carpeta de datos no es una carpeta");
-    case ENOENT:
-        return QStringLiteral("la carpeta de datos no existe");
-    case EIO:
-        return QStringLiteral("el disco dio un error al leer o escribir");
-    case EFBIG:
-        return QStringLiteral("el archivo es más grande de lo que el disco admite");
-    case EMFILE:
-    case ENFILE:
-        return QStringLiteral("hay demasiados archivos abiertos");
-    case ENAMETOOLONG:
-        return QStringLiteral("el nombre de la carpeta de datos es demasiado largo");
-    case EBUSY:
-    case ETXTBSY:
-        return QStringLiteral("el archivo está en uso");
-    case ENOMEM:
-        return QStringLiteral("no hay memoria suficiente");
-    default:
-        return QStringLiteral("el sistema informó el error número %1").arg(error);
-    }
+    return data::systemErrorText(error, QStringLiteral("la carpeta de datos"));
 }
 
 StoreResult fileError(const QString& what, const QString& path, int error) {
@@ -433,9 +401,15 @@ StoreResult AgendaStore::refuseWhenReadOnly() {
     // A folder that took no file at the open may take one now (space was freed): the lock is
     // taken then, unless another copy took it meanwhile. Otherwise the write itself says why.
     if (!readOnly_ && lock_ && !lock_->isLocked()) takeLock();
-    if (!readOnly_) return {};
+    if (takeOverWhenFree()) return {};
     return StoreResult::failure(QStringLiteral("La agenda está abierta en otra copia del programa: aquí solo "
                                                "puede consultarse. Cierre la otra copia para modificarla."));
+}
+
+bool AgendaStore::takeOverWhenFree() {
+    // The copy that held the agenda may have ended since: this one takes it over then.
+    if (readOnly_ && lock_ && lock_->tryLock(0)) readOnly_ = false;
+    return !readOnly_;
 }
 
 AgendaRecord AgendaStore::fill(const TaskInput& t) const {
@@ -531,7 +505,8 @@ StoreResult AgendaStore::add(const TaskInput& task, AgendaRecord* written) {
     return reload();
 }
 
-StoreResult AgendaStore::update(qint64 autoId, int fallbackNumber, const TaskInput& task) {
+StoreResult AgendaStore::update(qint64 autoId, int fallbackNumber, const TaskInput& task,
+                                const std::optional<TaskInput>& asShown) {
     if (fileChanged()) (void)reload();
     if (auto r = refuseWhenReadOnly(); !r) return r;
     int n = findByKey(autoId);
@@ -540,9 +515,31 @@ StoreResult AgendaStore::update(qint64 autoId, int fallbackNumber, const TaskInp
         return StoreResult::failure(
             QStringLiteral("La tarea que se estaba editando ya no está en la agenda: otro "
                            "usuario o programa la quitó. No se guardó nada."));
+    const AgendaRecord& stored = records_[n - 1];
     AgendaRecord rec = fill(task);
-    rec.Id = records_[n - 1].Id;
-    rec.AutoId = records_[n - 1].AutoId;
+    // The table's columns this update writes, with their values.
+    QStringList columns{QStringLiteral("Nota"), QStringLiteral("fecha"), QStringLiteral("hora"),
+                        QStringLiteral("tipo")};
+    QVariantList values{task.nota, task.fecha, formatHora(task.hora), task.tipo};
+    if (asShown) {
+        rec = changedOver(stored, task, *asShown);
+        // The date and time as the record has them now, on 24 hours; the text and the type when
+        // the user changed them.
+        if (const std::optional<QDateTime> at = rec.when()) {
+            values[1] = at->date();
+            values[2] = formatHora(at->time());
+        }
+        const bool changed[] = {task.nota != asShown->nota, true, true, task.tipo != asShown->tipo};
+        for (int i = 3; i >= 0; --i)
+            if (!changed[i]) {
+                columns.removeAt(i);
+                values.removeAt(i);
+            }
+    }
+    rec.Id = stored.Id;
+    rec.AutoId = stored.AutoId;
+    rec.Flag = QStringLiteral("0");
+    const std::optional<QDateTime> when = rec.when();
     if (!env_ || autoId <= 0) {
         if (auto r = writeAt(fileIndex_[n - 1], rec); !r) return r;
     } else {
@@ -551,12 +548,15 @@ StoreResult AgendaStore::update(qint64 autoId, int fallbackNumber, const TaskInp
         StoreResult written;
         bool replaced = false;
         const data::DbResult r = env_->transaction([&]() -> data::DbResult {
-            if (auto u = env_->execute(
-                    QStringLiteral(
-                        "update agenda set Nota = ?, fecha = ?, hora = ?, tipo = ? where autoid = ?"),
-                    {task.nota, task.fecha, formatHora(task.hora), task.tipo, autoId});
-                !u.ok())
-                return u;
+            QStringList sets;
+            for (const QString& c : columns)
+                sets << c + QStringLiteral(" = ?");
+            if (!sets.isEmpty())
+                if (auto u = env_->execute(QStringLiteral("update agenda set %1 where autoid = ?")
+                                               .arg(sets.join(QStringLiteral(", "))),
+                                           values + QVariantList{autoId});
+                    !u.ok())
+                    return u;
             written = writeAt(fileIndex_[n - 1], rec);
             replaced = written.ok;
             return written ? data::DbResult{} : data::DbResult::failure(written.message);
@@ -571,9 +571,28 @@ StoreResult AgendaStore::update(qint64 autoId, int fallbackNumber, const TaskInp
         }
     }
     records_[n - 1] = rec;
-    when_[n - 1] = QDateTime(task.fecha, QTime(task.hora.hour(), task.hora.minute()));
+    when_[n - 1] = when ? *when : QDateTime(task.fecha, QTime(task.hora.hour(), task.hora.minute()));
     recomputeNextDue();
     return {};
+}
+
+AgendaRecord AgendaStore::changedOver(const AgendaRecord& stored, const TaskInput& task,
+                                      const TaskInput& asShown) const {
+    const AgendaRecord typed = fill(task);
+    const AgendaRecord shown = fill(asShown);
+    AgendaRecord rec = stored;
+    for (QString AgendaRecord::*field :
+         {&AgendaRecord::Nota, &AgendaRecord::Tipo, &AgendaRecord::ForeColor, &AgendaRecord::BackColor,
+          &AgendaRecord::X, &AgendaRecord::Y, &AgendaRecord::Size, &AgendaRecord::Sound})
+        if (typed.*field != shown.*field) rec.*field = typed.*field;
+    // The date and the time are one field of the file: each goes over the other as it is stored,
+    // written on 24 hours (an older file's "10:29 pm" is the same moment).
+    const bool dateChanged = task.fecha != asShown.fecha;
+    const bool timeChanged = formatHora(task.hora) != formatHora(asShown.hora);
+    const std::optional<QDateTime> was = stored.when();
+    rec.FechaHora = formatFechaHora(dateChanged || !was ? task.fecha : was->date(),
+                                    timeChanged || !was ? task.hora : was->time());
+    return rec;
 }
 
 StoreResult AgendaStore::markShown(int n) {

@@ -5,7 +5,9 @@
 //
 // The records are held in memory as well, so the once-a-second alarm check costs nothing while
 // nothing is due and the file has not changed. The file is locked for the whole run by the first
-// copy of the program; a second copy only reads it (and re-reads it when the first one writes).
+// copy of the program; a second copy only reads it (and re-reads it when the first one writes),
+// until the first one ends: its next write, or a task falling due, takes the agenda over. An
+// update writes what its user changed over the task as the file holds it then.
 // Every write (an add, an update, a mark, a delete) writes the whole file anew into "Temporal.tmp"
 // beside it, flushes it to the disk and renames it over the file: the file is never missing nor
 // half written, and is never written through its name, so a second name of it (a hard link made
@@ -89,6 +91,9 @@ public:
     // tick counts, so that a window listing them knows to list them again.
     [[nodiscard]] int reads() const { return reads_; }
     [[nodiscard]] bool readOnly() const { return readOnly_; }
+    // A copy that only reads the agenda takes it over once the copy that held it has ended;
+    // whether it may write it now.
+    bool takeOverWhenFree();
 
     // Adds the task: the table row first (for its key), then the record at the end of the file.
     // The record is returned with its Id and AutoId. A file that holds kMaxTasks records takes
@@ -96,8 +101,12 @@ public:
     StoreResult add(const TaskInput& task, AgendaRecord* written = nullptr);
     // Rewrites the task with that table key (found in the file by its key, wherever deletes have
     // moved it; with no key, the record at fallbackNumber), pending again. The table row, when
-    // there is one, takes the new text, date, time and type.
-    StoreResult update(qint64 autoId, int fallbackNumber, const TaskInput& task);
+    // there is one, takes the new text, date, time and type. Given the task as the window showed
+    // it (asShown), only what the user changed since is written, over the task as the file holds
+    // it now: what another copy of the program stored meanwhile in the fields this user left alone
+    // stays.
+    StoreResult update(qint64 autoId, int fallbackNumber, const TaskInput& task,
+                       const std::optional<TaskInput>& asShown = std::nullopt);
     // Deletes the task at record number n from the file and its row from the table: both go, or
     // neither does.
     StoreResult remove(int n);
@@ -128,6 +137,9 @@ private:
     [[nodiscard]] bool fileChanged() const;
     void recomputeNextDue();
     AgendaRecord fill(const TaskInput& task) const;
+    // The task as stored, with the fields of `task` that differ from the task as shown.
+    AgendaRecord changedOver(const AgendaRecord& stored, const TaskInput& task,
+                             const TaskInput& asShown) const;
     [[nodiscard]] bool pending(int index) const;
 
     QString folder_;

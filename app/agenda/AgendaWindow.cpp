@@ -406,7 +406,7 @@ void AgendaWindow::placeTask() {
     // one, found by what it held when it was loaded.
     const qint64 key = regedita.trimmed().toLongLong();
     const StoreResult r =
-        editing_ ? store_->update(key, key > 0 ? currentRecord_ : store_->find(editedTask_), task)
+        editing_ ? store_->update(key, key > 0 ? currentRecord_ : store_->find(editedTask_), task, shownTask_)
                  : store_->add(task);
     if (!r.ok) {
         report(r);
@@ -440,6 +440,12 @@ void AgendaWindow::loadIntoEditor(const AgendaRecord& r) {
     regedita = r.AutoId;
     currentRecord_ = store_->find(r);
     if (currentRecord_ == 0) currentRecord_ = int(r.number(r.Id));
+    // "Actualizar" writes what differs from the task as loaded. The note's size and place are
+    // the window's own settings, which every task placed or updated takes: against the task's.
+    shownTask_ = taskFromEditor();
+    shownTask_.x = qint32(r.number(r.X));
+    shownTask_.y = qint32(r.number(r.Y));
+    shownTask_.size = int(r.number(r.Size));
 }
 
 void AgendaWindow::editFromList(int position) {
@@ -492,8 +498,8 @@ void AgendaWindow::CheckDueTasks() {
     // The file is read again when another copy changed it: the list shows it as it is now.
     const bool mayBeDue = store_->mayBeDue(now);
     if (store_->reads() != listedReads_) refreshList();
-    // A second running copy only reads: the first one raises the notes.
-    if (store_->readOnly()) return;
+    // A second running copy only reads: the first one raises the notes, until it ends.
+    if (store_->readOnly() && !(mayBeDue && store_->takeOverWhenFree())) return;
     // A message box below runs its own event loop, whose timer ticks must not check again
     // before this check has marked what it showed.
     checking_ = true;

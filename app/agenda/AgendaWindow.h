@@ -161,6 +161,7 @@ private:
     bool editing_ = false;
     std::optional<AgendaRecord> pickedTask_; // the entry right-clicked, for the list's menu
     AgendaRecord editedTask_;                // the task in the editor, as it was loaded
+    TaskInput shownTask_;                    // what the editor showed of it, to tell what was changed
     int listedReads_ = -1;                   // the store's reads() that the list shows
     // The date and time the agenda last put in the entry, and whether it was closed since.
     QDateTime entryPut_;

@@ -162,10 +162,10 @@ QString designWithOwnControls() {
     return QStringLiteral(":/forms/Form5.json");
 }
 
-// Text of an amount as the user reads it: es-AR, no fixed decimals ("12,5", "1.234,5", "0").
+// Text of an amount as the user reads it, as the notice grids show it: es-AR, pesos and cents
+// ("12,50", "1.234,50", "0,00").
 QString amountText(const QVariant& v) {
-    if (v.isNull()) return QStringLiteral("0");
-    return host::uiLocale().toString(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+    return host::formatAmount(v.isNull() ? 0.0 : v.toDouble());
 }
 
 QString text(const QVariant& v) {
@@ -767,8 +767,9 @@ void CaseFolderWindow::saveNotice(Kind kind) {
             host::vbCritical);
         return;
     }
-    // The panel shows the notice as the file now holds it.
-    if (mode == 2 && rs->rereadCurrentRow().ok()) fillNoticePanel(kind, *rs);
+    // The panel shows the notice as the file now holds it, an added one too (its amount in pesos and
+    // cents, as every sum of money shows).
+    if (rs->rereadCurrentRow().ok()) fillNoticePanel(kind, *rs);
     shownKey_[std::size_t(kind)] = rs->currentKey();
     shownRow_[std::size_t(kind)] = rs->currentRowAsRead();
     mode = 2;

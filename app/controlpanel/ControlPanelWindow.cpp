@@ -874,6 +874,7 @@ void ControlPanelWindow::showCurrentUser() {
     data::DataEnvironment* env = environment();
     const bool shown = env && hasCurrent(env->rsusuario());
     shownUser_ = shown ? env->rsusuario().currentKey() : std::nullopt;
+    shownUserRow_ = shown ? env->rsusuario().currentRowAsRead() : data::RowAsRead();
     for (const auto& [box, field] : kPermissionBoxes)
         if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box)))
             check->setValue(shown && env->rsusuario().value(QString::fromLatin1(field)).toInt() != 0 ? 1 : 0);
@@ -968,7 +969,8 @@ void ControlPanelWindow::saveUser() {
     const auto setPermissions = [&]() -> data::DbResult {
         for (const auto& [field, value] : permissions)
             if (auto r = users.setValue(field, value); !r.ok()) return r;
-        return users.update();
+        // A user shown: the boxes the administrator left alone keep what the file holds now.
+        return users.update(shownUserRow_);
     };
     data::DbResult written;
     if (AgregaUsuario == 1) {

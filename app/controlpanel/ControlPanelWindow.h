@@ -2,6 +2,7 @@
 // Form6, "Panel de Control": the firm record, the courts and judicial departments, and the users.
 // One of its three panels shows at a time. Closing it shows the main window again.
 
+#include "data/Recordset.h"
 #include "forms/DesignedWindow.h"
 
 #include <QHash>
@@ -13,9 +14,6 @@
 
 namespace host {
 class TypedValueGuard;
-}
-namespace data {
-class Recordset;
 }
 
 namespace app {
@@ -100,6 +98,9 @@ private:
     std::optional<qint64> shownCourt_;
     std::optional<qint64> shownDepartment_;
     std::optional<qint64> shownUser_;
+    // The user as the permission boxes were filled with it: a save writes the boxes the
+    // administrator changed since, and a permission another copy stored meanwhile stays.
+    data::RowAsRead shownUserRow_;
     std::optional<qint64> shownFirm_;
     // The firm boxes' texts as they were filled: a store writes only what the user changed.
     QHash<QString, QString> firmFilled_;

@@ -239,6 +239,7 @@ void DebtorsWindow::cargadatos() {
         check->setValue(rs.value(QStringLiteral("actividad")).toInt() == 0 ? 0 : 1);
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
         notes->setText(rs.value(QStringLiteral("trabajo")).toString());
+    shownRow_ = rs.currentRowAsRead();
 }
 
 void DebtorsWindow::SetUpPanelScroll() {
@@ -421,12 +422,19 @@ void DebtorsWindow::save() {
             return r;
         if (exists.toInt() == 0)
             return data::DbResult::failure(QStringLiteral("El deudor que muestra la ficha ya no existe."));
+        // Only what the user changed since the panel was filled is written: a field another copy of
+        // the program stored meanwhile, and this user left alone, keeps its value.
         QStringList sets;
-        for (const QString& c : columns)
-            sets << c + QStringLiteral(" = ?");
+        QVariantList changed;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (shownRow_.key() != key || shownRow_.changes(columns[i], values[i])) {
+                sets << columns[i] + QStringLiteral(" = ?");
+                changed << values[i];
+            }
+        if (sets.isEmpty()) return {};
         return env.execute(QStringLiteral("update deudaclientes set %1 where inscrip = ?")
                                .arg(sets.join(QStringLiteral(", "))),
-                           values + QVariantList{key});
+                           changed + QVariantList{key});
     });
     if (!written.ok()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo guardar el deudor.\n\n") + written.message(),

@@ -4,6 +4,7 @@
 // one begun; the window saves and deletes debtors, prints four debtor lists, writes to a debtor
 // through the user's mail program and opens a debtor's current account (Form11).
 
+#include "data/Recordset.h"
 #include "forms/DesignedWindow.h"
 
 #include <optional>
@@ -12,9 +13,6 @@ namespace widgets {
 class DataGrid;
 class TimerControl;
 } // namespace widgets
-namespace data {
-class Recordset;
-}
 
 namespace app::debtors {
 
@@ -72,6 +70,8 @@ private:
     widgets::DataGrid* grid_ = nullptr;
     widgets::TimerControl* timer_ = nullptr;
     std::optional<qint64> shown_;
+    // The debtor as the panel was filled with it: a save writes what the user changed since.
+    data::RowAsRead shownRow_;
 };
 
 } // namespace app::debtors

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -33,6 +34,7 @@
 #include <QStyle>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -227,6 +229,30 @@ void DesignedWindow::placeOnScreen(Placement placement) {
     if (pos() != QPoint(left, top)) move(left, top);
 }
 
+namespace {
+
+// The most margin a window keeps below its foot when it scrolls: the design's own, up to this.
+constexpr int kMostFootMargin = 24;
+
+} // namespace
+
+// Brings into view the control that the keyboard (Tab, a shortcut) or the program gives the focus
+// to, never the one that a click or the window's coming back to the front gives it to.
+class DesignedWindow::KeyboardFocusFollower : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason ||
+            reason == Qt::PopupFocusReason || QApplication::mouseButtons() != Qt::NoButton)
+            return false;
+        auto* focused = static_cast<QWidget*>(watched);
+        if (auto* designed = qobject_cast<DesignedWindow*>(focused->window())) designed->showFocused(focused);
+        return false;
+    }
+};
+
 void DesignedWindow::fitOnScreen() {
     // A skin binding itself passes the window through sizes of its own: the fit comes after it.
     if (!isWindow() || qkxp::FrameSkin::isBinding(this)) return;
@@ -295,6 +321,10 @@ void DesignedWindow::updateScrolling() {
         return;
     }
     const bool needsVertical = overflow > 0;
+    // Scrolled to its end, the window shows its foot as its design shows it at full size: with the
+    // design's own margin below its lowest control, not pressed against the window's edge, where
+    // its frame line lies.
+    const int footMargin = std::clamp(designSize_.height() - (reach.bottom() + 1), 0, kMostFootMargin);
     if (!needsVertical && !needsHorizontal && !vertical_ && !horizontal_) {
         scrollTo(QPoint(0, 0));
         return;
@@ -313,7 +343,7 @@ void DesignedWindow::updateScrolling() {
     const int viewWidth = width() - (needsVertical ? thickness : 0);
     if (needsVertical || vertical_) {
         QScrollBar* v = bar(vertical_, Qt::Vertical);
-        v->setRange(0, needsVertical ? reach.bottom() + 1 - viewHeight : 0);
+        v->setRange(0, needsVertical ? reach.bottom() + 1 + footMargin - viewHeight : 0);
         v->setPageStep(std::max(1, viewHeight - top));
         v->setSingleStep(20);
         v->setGeometry(width() - thickness, top, thickness, viewHeight - top);
@@ -335,15 +365,14 @@ void DesignedWindow::updateScrolling() {
         if (b) b->raise();
     scrollTo(QPoint(horizontal_ ? horizontal_->value() : 0, vertical_ ? vertical_->value() : 0));
 
-    // A control reached with the keyboard comes into view (one clicked is in view already, and must
-    // not move away from under the pointer before the button is released).
+    // A control reached with the keyboard comes into view. One clicked is in view already, and must
+    // not move away from under the pointer; nor does the window move under the pointer when it
+    // comes back to the front and gives the focus back to the control that had it (a button half
+    // shown at its foot), which the window manager does as the user clicks into it.
     static bool following = false;
     if (!following) {
         following = true;
-        connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
-            if (!now || QApplication::mouseButtons() != Qt::NoButton) return;
-            if (auto* designed = qobject_cast<DesignedWindow*>(now->window())) designed->showFocused(now);
-        });
+        qApp->installEventFilter(new KeyboardFocusFollower(qApp));
     }
 }
 

@@ -65,6 +65,7 @@ private:
     void updateScrolling();
     void scrollTo(QPoint offset);
     void showFocused(QWidget* focused);
+    class KeyboardFocusFollower;
     [[nodiscard]] bool docked(const QWidget* child) const;
 
     QString loadError_;

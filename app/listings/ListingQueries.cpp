@@ -112,8 +112,10 @@ std::vector<ListingQuery> courtRound(Round round, const RoundScope& scope, const
     switch (scope.way) {
     case RoundScope::Way::Department:
         // The notices of the department's courts as the courts list links them now, whenever the
-        // link was made: before or after the notice was stored, or moved from another department.
-        scopeTest = QStringLiteral("jusgado in (select juzgado from jusgado where deptoid = ?)");
+        // link was made: before or after the notice was stored, or moved from another department;
+        // the court's name written in any letter case ("JUZGADO DE GARANTÍAS").
+        scopeTest =
+            QStringLiteral("lower(jusgado) in (select lower(juzgado) from jusgado where deptoid = ?)");
         scopeParams << scope.department;
         break;
     case RoundScope::Way::OneCourt:

@@ -194,8 +194,9 @@ std::optional<listings::RoundScope> ListingsMenu::roundScope() {
             return std::nullopt;
         }
         auto& departments = data::DataEnvironment::current().rsdeptojudi2();
-        if (!data::ReopenRecordset(departments,
-                                   QStringLiteral("select * from deptojudi where departamento = ?"), {name})
+        if (!data::ReopenRecordset(
+                 departments, QStringLiteral("select * from deptojudi where lower(departamento) = lower(?)"),
+                 {name})
                  .ok())
             return std::nullopt;
         if (departments.recordCount() == 0) {

@@ -152,6 +152,8 @@ void PurchasesWindow::recordPurchase() {
         bindGrid();
         return;
     }
+    // The amount box shows the sum as stored, in pesos and cents.
+    if (auto* box = control<qkxp::XPText>(QStringLiteral("XPText3"))) box->setText(host::formatAmount(*amount));
     // The program-wide receipt counter moves on, as for a debt; the number is stored nowhere. At
     // the last number it stays: the next receipt is then found past the numbers in use.
     if (context().UltimaEmision < std::numeric_limits<qint64>::max()) ++context().UltimaEmision;

@@ -1041,6 +1041,43 @@ TEST(EditorFrame, AClickBesideTheTextPlacesTheCaretAtTheNearestTextAndFollowsNoL
 // ---- templates
 // --------------------------------------------------------------------------------------------------
 
+// Another copy of the program renames the template this user picked in the store, and this user's
+// list of templates is read again (another type picked, then the first back): "Guardar Plantilla"
+// writes the document into the template picked, by its key, and keeps the other copy's name, which
+// this user left as it was.
+TEST(Templates, AStoreWritesThePickedTemplateAndKeepsTheNameAnotherCopyGaveIt) {
+    TestFirm firm;
+    addTemplate(firm, QStringLiteral("Primera"), QStringLiteral("Oficios"), QStringLiteral("2025-01-01"),
+                rtfOf(QStringLiteral("modelo uno")));
+    addTemplate(firm, QStringLiteral("Segunda"), QStringLiteral("Oficios"), QStringLiteral("2025-02-01"),
+                rtfOf(QStringLiteral("modelo dos")));
+    Editor e;
+    e.frame->ribbonCommand(QStringLiteral("10"));
+    e.doc()->templateTypePicked(QStringLiteral("Oficios"));
+    e.find<widgets::DataGrid>("DataGrid2")->clickRow(1);
+    ASSERT_EQ(e.find<qkxp::XPText>("XPText1")->text(), QStringLiteral("Segunda"));
+    e.doc()->WpTextControl1()->setText(QStringLiteral("modelo nuevo"));
+    {
+        data::DataEnvironment other;
+        ASSERT_TRUE(
+            other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
+        ASSERT_TRUE(other
+                        .execute(QStringLiteral("update Plantilla set nombre = 'Segunda (revisada)' where "
+                                                "nombre = 'Segunda'"))
+                        .ok());
+    }
+    e.doc()->templateTypePicked(QStringLiteral("Cedula"));
+    e.doc()->templateTypePicked(QStringLiteral("Oficios"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    e.click("XPButton4"); // "Guardar Plantilla"
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select group_concat(nombre || ':' || (instr(detalle, 'modelo nuevo') "
+                                  "> 0), '|') from (select * from Plantilla order by idplantilla)"))
+            .toString()
+            .toStdString(),
+        "Primera:0|Segunda (revisada):1");
+}
+
 TEST(Templates, NewChangeAndLoad) {
     TestFirm firm;
     host::Clock::set(QDateTime(QDate(2025, 7, 1), QTime(8, 0)));

@@ -53,6 +53,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1413,6 +1414,100 @@ TEST(EditorUser, TheCloseQuestionAgreesWithWhereTheWritingIsStored) {
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
     EXPECT_TRUE(QTest::qWaitFor([&] { return e.frame->documents().isEmpty(); }));
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Escritos")).toInt(), 1);
+}
+
+// Two copies of the program on one data folder, each with the same writing of a case open. While
+// this user works on it, the other copy stores a change of it, or another window of this copy lists
+// another client's writings. This user's "Guardar" changes the writing the editor shows, and stores
+// what this user changed (the text, or the note beside it): what the other copy stored in the rest
+// stays, and the editor then shows the writing as stored.
+TEST(EditorUser, ASavedWritingKeepsWhatAnotherCopyStoredAndIsTheWritingShown) {
+    struct Case {
+        const char* name;
+        bool typeText; // this user types into the text (else into the note beside it)
+        const char* elsewhere;
+        const char* stored; // the second writing's text and note, and the other client's
+        const char* shown;  // the editor's text and note afterwards
+        const char* rich;   // what the second writing's rich text holds
+    };
+    const char* const theirText =
+        "update Escritos set detalle = '{\\rtf1\\ansi Texto de la otra copia\\par}', "
+        "detalle2 = 'Texto de la otra copia' where detalle2 = 'Contesta demanda'";
+    const char* const theirNote =
+        "update Escritos set notasalmargen = 'nota de la otra copia' where detalle2 = "
+        "'Contesta demanda'";
+    const Case cases[] = {
+        {"text here, note there", true, theirNote, "Contesta demanda en término|nota de la otra copia;Ajena|",
+         "Contesta demanda en término|nota de la otra copia", "Contesta demanda en t"},
+        {"note here, text there", false, theirText, "Texto de la otra copia|vence el 5;Ajena|",
+         "Texto de la otra copia|vence el 5", "Texto de la otra copia"},
+        {"another client's writings listed", true, nullptr, "Contesta demanda en término|;Ajena|",
+         "Contesta demanda en término|", "Contesta demanda en t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFirm firm;
+        for (const auto& [client, text] :
+             {std::pair{"7", "Primera"}, {"7", "Contesta demanda"}, {"8", "Ajena"}})
+            firm.exec(QStringLiteral(
+                          "insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, detalle2) "
+                          "values ('Escritos', ?, '12', '2025-05-02', ?, ?)"),
+                      {QString::fromLatin1(client),
+                       QStringLiteral("{\\rtf1\\ansi %1\\par}").arg(QString::fromLatin1(text)),
+                       QString::fromLatin1(text)});
+        auto& ctx = app::context();
+        ctx.ContextoCliente = 1;
+        ASSERT_TRUE(data::ReopenRecordset(
+                        firm.env->rsescrito(),
+                        QStringLiteral("select * from Escritos where idcuenta = '7' order by fecha"))
+                        .ok());
+        Editor e;
+        e.ribbon("8");
+        app::testing::clickRow(e.in<widgets::DataGrid>("DataGrid1"), 1);
+        ASSERT_EQ(e.text()->text().toStdString(), "Contesta demanda");
+        if (c.typeText) {
+            e.focusText();
+            e.key(Qt::Key_End, Qt::ControlModifier);
+            e.type(QStringLiteral(" en término"));
+        } else {
+            auto* note = e.in<QPlainTextEdit>("Text3");
+            ASSERT_TRUE(note);
+            note->setFocus();
+            QTest::keyClicks(note, QStringLiteral("vence el 5"));
+        }
+        if (c.elsewhere) {
+            data::DataEnvironment other;
+            ASSERT_TRUE(
+                other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly)
+                    .ok());
+            ASSERT_TRUE(other.execute(QString::fromUtf8(c.elsewhere)).ok());
+        } else {
+            ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito(),
+                                              QStringLiteral("select * from Escritos where idcuenta = '8'"))
+                            .ok());
+        }
+        e.ribbon("1");
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbYes}); // "Esta por modificar el escrito ¿Continua?"
+        e.press("XPButton1");
+        EXPECT_EQ(TestFirm::shownTexts().join('|').toStdString(), "Esta por modificar el escrito ¿Continua?");
+        EXPECT_EQ(
+            firm.value(QStringLiteral("select group_concat(detalle2 || '|' || coalesce(notasalmargen, ''), "
+                                      "';') from (select * from Escritos where detalle2 <> 'Primera' "
+                                      "order by idcuenta)"))
+                .toString()
+                .toStdString(),
+            c.stored);
+        EXPECT_EQ(firm.value(QStringLiteral("select instr(detalle, ?) > 0 from Escritos where idcuenta = '7' "
+                                            "and detalle2 <> 'Primera'"),
+                             {QString::fromUtf8(c.rich)})
+                      .toInt(),
+                  1)
+            << "the rich text holds \"" << c.rich << "\"";
+        auto* note = e.in<QPlainTextEdit>("Text3");
+        ASSERT_TRUE(note);
+        EXPECT_EQ((e.text()->text() + QLatin1Char('|') + note->toPlainText()).toStdString(), c.shown);
+    }
 }
 
 // A writing brought over from the old system with its plain copy only (no rich text, or an empty

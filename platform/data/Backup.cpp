@@ -1,13 +1,14 @@
 #include "Backup.h"
 
+#include "EngineErrors.h"
 #include "PrivateFiles.h"
 #include "SpanishText.h"
+#include "SystemErrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sqlite3.h>
@@ -35,9 +36,18 @@ struct CloseFd {
     }
 };
 
+// The engine's failure in the user's words; its own text, English, goes to the log.
 QString engineText(sqlite3* db, int rc) {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const int code = db && sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : rc;
+    logEngineFailure(code, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),
+                     QStringLiteral("Resguardo"));
+    const QString reason = engineFailureText(code);
+    return reason.isEmpty() ? QStringLiteral("la base de datos informó el error número %1.").arg(code)
+                            : reason;
 }
+
+// Where the backups are written, as the messages name it.
+const QString kBackupsFolder = QStringLiteral("la carpeta de resguardos");
 
 BackupResult failed(const QString& message) {
     BackupResult r;
@@ -111,8 +121,7 @@ Snapshot takeSnapshot(const QString& databasePath, const BackupOptions& options)
         sqlite3_backup_finish(backup);
         if (rc == SQLITE_DONE) break;
         if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) {
-            s.error = QStringLiteral("No se pudo copiar la base de datos: %1")
-                          .arg(QString::fromUtf8(sqlite3_errstr(rc)));
+            s.error = QStringLiteral("No se pudo copiar la base de datos: %1").arg(engineText(nullptr, rc));
             return s;
         }
     }
@@ -149,12 +158,19 @@ QString verify(const Snapshot& s) {
         return engineText(check.get(), 0);
     QString verdict;
     rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW)
-        verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    else
+    if (rc != SQLITE_ROW) {
         verdict = engineText(check.get(), rc);
+    } else if (const QString found =
+                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+               found != QLatin1String("ok")) {
+        // The engine names pages and indexes in English: the log keeps that for whoever mends it.
+        logEngineFailure(SQLITE_CORRUPT, found, QStringLiteral("Resguardo: verificación de la copia"));
+        verdict =
+            QStringLiteral("la base de datos está dañada. Revise el archivo con \"torvane --check\" y, si "
+                           "informa daños, recupere el último resguardo.");
+    }
     sqlite3_finalize(st);
-    return verdict == QLatin1String("ok") ? QString() : verdict;
+    return verdict;
 }
 
 // An unnamed file in the folder (nothing to clean up if the run dies), or where the file system
@@ -212,15 +228,15 @@ BackupResult backupDatabase(const QString& databasePath, const QString& backupsF
         if (!namedTemp.isEmpty()) ::unlink(namedTemp.constData());
     };
     const QString cannotWrite =
-        QStringLiteral("No se pudo escribir el resguardo en %1: %2\nNo se guardó ningún resguardo.");
+        QStringLiteral("No se pudo escribir el resguardo en %1: %2.\nNo se guardó ningún resguardo.");
     if (file.fd < 0)
-        return failed(cannotWrite.arg(QDir::toNativeSeparators(backupsFolder),
-                                      QString::fromLocal8Bit(strerror(errno))));
+        return failed(
+            cannotWrite.arg(QDir::toNativeSeparators(backupsFolder), systemErrorText(errno, kBackupsFolder)));
     if (!writeAll(file.fd, snapshot.bytes.get(), snapshot.size) || ::fsync(file.fd) != 0) {
         const int error = errno;
         dropTemp();
-        return failed(cannotWrite.arg(QDir::toNativeSeparators(backupsFolder),
-                                      QString::fromLocal8Bit(strerror(error))));
+        return failed(
+            cannotWrite.arg(QDir::toNativeSeparators(backupsFolder), systemErrorText(error, kBackupsFolder)));
     }
     if (options.beforeNaming) options.beforeNaming();
 
@@ -238,8 +254,8 @@ BackupResult backupDatabase(const QString& databasePath, const QString& backupsF
     }
     dropTemp();
     if (linked != 0)
-        return failed(cannotWrite.arg(QDir::toNativeSeparators(backupsFolder),
-                                      QString::fromLocal8Bit(strerror(error))));
+        return failed(
+            cannotWrite.arg(QDir::toNativeSeparators(backupsFolder), systemErrorText(error, kBackupsFolder)));
     // The new name itself lasts a crash once the folder is on disk too.
     if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         (void)::fsync(dir);

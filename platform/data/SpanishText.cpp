@@ -666,6 +666,11 @@ int registerOn(sqlite3* db) {
     static const sqlite3_module trigramsOfText = trigramModule();
     rc = sqlite3_create_module_v2(db, "es_trigramas", &trigramsOfText, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
+    // lower() folds every letter, as the SQL of a database server does: the engine's own folds only
+    // the ASCII letters, so that "lower(a) = lower(?)" would still tell Í from í.
+    rc = sqlite3_create_function_v2(db, "lower", 1, flags | SQLITE_INNOCUOUS, nullptr, sqlSearchKey, nullptr,
+                                    nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
     rc = sqlite3_create_function_v2(db, "like", 2, flags, nullptr, sqlLike, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     return sqlite3_create_function_v2(db, "like", 3, flags, nullptr, sqlLike, nullptr, nullptr, nullptr);

@@ -83,10 +83,11 @@ struct KeyMatch {
 };
 [[nodiscard]] KeyMatch keyMatch(std::string_view pattern, char32_t escape = 0);
 
-// Registers the collation "ES", like() (2 and 3 arguments), es_clave(text), the search key the
-// key tables store, es_orden(text), the sort key (a blob) they store, and the table-valued
-// es_trigramas(text), one row (value) for each gram of grams(text, true), no value twice, on a
-// connection.
+// Registers the collation "ES", like() (2 and 3 arguments), lower(text) (the search key: every
+// letter folded, so that "lower(a) = lower(b)" is equality ignoring case as here, where the
+// engine's own lower() folds ASCII only), es_clave(text), the search key the key tables store,
+// es_orden(text), the sort key (a blob) they store, and the table-valued es_trigramas(text), one
+// row (value) for each gram of grams(text, true), no value twice, on a connection.
 int registerOn(sqlite3* db);
 
 } // namespace data::spanish

@@ -134,22 +134,52 @@ TEST(LateInterest, CalculatorReadsTheFirmRateAndTheRegionalAmount) {
     EXPECT_EQ(amount->text(), QStringLiteral("12.5")); // the keys as typed: the reader takes either mark
     amount->setText(QStringLiteral("1.000,00"));
     click(*w, "XPButton17");
-    EXPECT_EQ(result->text(), QStringLiteral("11"));
-    // Every decimal of the figure, without the binary remainder of the product.
+    EXPECT_EQ(result->text(), QStringLiteral("11,00"));
+    // A sum of money: pesos and cents, the figure rounded to the cent.
     amount->setText(QStringLiteral("1.500,50"));
     find<widgets::DatePicker>(*w, "DTPicker5")->setDate(QDate(2026, 3, 1));
     click(*w, "XPButton17");
-    EXPECT_EQ(result->text(), QStringLiteral("1,5005"));
+    EXPECT_EQ(result->text(), QStringLiteral("1,50"));
     amount->setText(QString());
     click(*w, "XPButton17");
     EXPECT_EQ(amount->text(), QStringLiteral("0"));
-    EXPECT_EQ(result->text(), QStringLiteral("0"));
+    EXPECT_EQ(result->text(), QStringLiteral("0,00"));
     amount->setText(QStringLiteral("mil"));
     click(*w, "XPButton17");
-    EXPECT_EQ(result->text(), QStringLiteral("0")) << "a text that is no number leaves the result";
+    EXPECT_EQ(result->text(), QStringLiteral("0,00")) << "a text that is no number leaves the result";
     EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
     click(*w, "XPButton18");
     EXPECT_FALSE(find<QWidget>(*w, "Calculo")->isVisibleTo(w.get()));
+}
+
+// The interest the calculator shows is a sum of money, in pesos and cents: the user copies it, goes
+// back to the debt's boxes and pastes it into the amount, and the debt is taken as it reads.
+TEST(LateInterest, TheInterestShownPastesIntoTheDebtsAmount) {
+    Firm firm;
+    firm.exec(QStringLiteral("update DatosGim set interes = 0.1"));
+    auto w = clientLedger(QStringLiteral("7"));
+    showAndWait(*w);
+    press(*w, "XPButton16"); // "Calculo de Interes"
+    typeOver(find<widgets::TextBox>(*w, "Text1"), QStringLiteral("1.500,50"));
+    press(*w, "XPButton17"); // "Calcular": due and paid today, one day at 0,1 %
+    auto* result = find<widgets::TextBox>(*w, "Text2");
+    EXPECT_EQ(result->text().toStdString(), "1,50");
+    result->setFocus();
+    QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
+    press(*w, "XPButton18"); // "Salir"
+    typeOver(w->detailBox(), QStringLiteral("Intereses por mora"));
+    QWidget* amount = typingLine(*w, "XPText3");
+    ASSERT_TRUE(amount);
+    QTest::mouseClick(amount, Qt::LeftButton, {}, amount->rect().center());
+    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(amount, Qt::Key_V, Qt::ControlModifier);
+    press(*w, "XPButton1"); // "Cargar"
+    EXPECT_EQ(TestFirm::shownTexts().join('|').toStdString(), "");
+    EXPECT_DOUBLE_EQ(
+        firm.value(QStringLiteral("select monto from cuentacorr where detalle = 'Intereses por mora'"))
+            .toDouble(),
+        1.5);
 }
 
 // The calculator's amount box opens empty in both ledgers: clicked into and typed, it holds the
@@ -172,7 +202,7 @@ TEST(LateInterest, TheAmountBoxOpensEmptyAndTakesWhatIsTyped) {
         QTest::keyClicks(amount, QStringLiteral("1000"));
         press(w, "XPButton17"); // "Calcular": due and paid today, one day at 0.1 %
         EXPECT_EQ(amount->text(), QStringLiteral("1000"));
-        EXPECT_EQ(find<widgets::TextBox>(w, "Text2")->text(), QStringLiteral("1"));
+        EXPECT_EQ(find<widgets::TextBox>(w, "Text2")->text(), QStringLiteral("1,00"));
     }
 }
 
@@ -202,10 +232,10 @@ TEST(LateInterest, NoRateSetIsToldAndNothingIsComputed) {
     host::MessageBoxes::clearShown();
     press(*w, "XPButton17"); // due and paid today: one day of interest on a thousand
     EXPECT_EQ(TestFirm::shownTexts(), QStringList());
-    EXPECT_EQ(result->text(), QStringLiteral("1"));
+    EXPECT_EQ(result->text(), QStringLiteral("1,00"));
     typeOver(amount, QStringLiteral("NaN"));
     press(*w, "XPButton17");
-    EXPECT_EQ(result->text(), QStringLiteral("1"));
+    EXPECT_EQ(result->text(), QStringLiteral("1,00"));
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_TRUE(
         host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Monto: «NaN» no es un monto")));
@@ -408,17 +438,20 @@ TEST(ClientLedger, AmountsAreReadAsTheUserWritesThem) {
         return firm.value(QStringLiteral("select monto from cuentacorr where inscrip = '7' order by emision "
                                          "desc limit 1"));
     };
-    const std::pair<const char*, double> accepted[] = {
-        {"1.500", 1500}, {"1.234,50", 1234.5}, {"1500,5", 1500.5}, {"1500.5", 1500.5},
-        {"12,5", 12.5},  {"1.500,00", 1500},   {"0,50", 0.5},
+    // Stored, the box shows the sum as every sum of money shows: pesos and cents.
+    const std::tuple<const char*, double, const char*> accepted[] = {
+        {"1.500", 1500, "1.500,00"},    {"1.234,50", 1234.5, "1.234,50"}, {"1500,5", 1500.5, "1.500,50"},
+        {"1500.5", 1500.5, "1.500,50"}, {"12,5", 12.5, "12,50"},          {"1.500,00", 1500, "1.500,00"},
+        {"0,50", 0.5, "0,50"},
     };
-    for (const auto& [typed, stored] : accepted) {
+    for (const auto& [typed, stored, shown] : accepted) {
         host::MessageBoxes::clearShown();
         typeOver(typingLine(*w, "XPText3"), QString::fromUtf8(typed));
         EXPECT_EQ(find<qkxp::XPText>(*w, "XPText3")->text(), QString::fromUtf8(typed)) << "no key is changed";
         press(*w, "XPButton1");
         EXPECT_EQ(TestFirm::shownTexts(), QStringList()) << typed;
         EXPECT_DOUBLE_EQ(lastAmount().toDouble(), stored) << typed;
+        EXPECT_EQ(find<qkxp::XPText>(*w, "XPText3")->text().toStdString(), shown) << typed;
     }
     const int rows = firm.count(QStringLiteral("select count(*) from cuentacorr"));
     const qint64 counter = app::context().UltimaEmision;
@@ -919,23 +952,24 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     EXPECT_EQ(grid->model()->rowCount(), 2);
 
     // At the opening the first unpaid debt is the picked one: its amount and balance show.
-    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000"));
-    EXPECT_EQ(owed->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000,00"));
+    EXPECT_EQ(owed->text(), QStringLiteral("1.000,00"));
     EXPECT_EQ(w.detailBox()->toPlainText(), QStringLiteral("Honorarios 1"));
 
     grid->clickRow(1);
-    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("300"));
-    EXPECT_EQ(owed->text(), QStringLiteral("300")) << "the debtor's payment on receipt 2 is not this debt's";
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("300,00"));
+    EXPECT_EQ(owed->text(), QStringLiteral("300,00"))
+        << "the debtor's payment on receipt 2 is not this debt's";
     EXPECT_EQ(w.detailBox()->toPlainText(), QStringLiteral("Honorarios 2"));
 
     const struct {
         QString typed;
         QString owed;
     } steps[] = {
-        {QStringLiteral("100,50"), QStringLiteral("199,5")},
-        {QString(), QStringLiteral("199,5")}, // an empty box records 0
-        {QStringLiteral("99.5"), QStringLiteral("100")},
-        {QStringLiteral("50"), QStringLiteral("50")},
+        {QStringLiteral("100,50"), QStringLiteral("199,50")},
+        {QString(), QStringLiteral("199,50")}, // an empty box records 0
+        {QStringLiteral("99.5"), QStringLiteral("100,00")},
+        {QStringLiteral("50"), QStringLiteral("50,00")},
     };
     w.detailBox()->setPlainText(QStringLiteral("Pago en efectivo"));
     find<widgets::DatePicker>(w, "DTPicker1")->setDate(QDate(2026, 3, 2));
@@ -974,15 +1008,15 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     payments->clickRow(3); // the payment of 50
     host::MessageBoxes::scriptAnswers({host::vbNo});
     click(w, "XPButton1");
-    EXPECT_EQ(owed->text(), QStringLiteral("50"));
+    EXPECT_EQ(owed->text(), QStringLiteral("50,00"));
     payments->clickRow(3);
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton1");
     EXPECT_EQ(
         TestFirm::shownTexts(),
-        QStringList{QStringLiteral("Esta por eliminar el pago parcial de 50 del 02/03/2026 ¿Continua?")});
-    EXPECT_EQ(owed->text(), QStringLiteral("100"));
+        QStringList{QStringLiteral("Esta por eliminar el pago parcial de 50,00 del 02/03/2026 ¿Continua?")});
+    EXPECT_EQ(owed->text(), QStringLiteral("100,00"));
 
     // Prints: the selected debt, then every payment of the client (a paid debt's too).
     click(w, "XPButton2");
@@ -1014,20 +1048,20 @@ TEST(PartialPayments, PickTypeAndDeleteAsTheUserDoes) {
     // The debt that looks picked is the one a payment goes to: the first, until the user picks.
     EXPECT_EQ(highlightedRows(debts), 1);
     EXPECT_EQ(debts->selectionModel()->selectedRows().value(0).row(), 0);
-    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000,00"));
     typeOver(typingLine(w, "XPText2"), QStringLiteral("10"));
     press(w, "XPButton12");
     EXPECT_EQ(TestFirm::shownTexts(), QStringList());
-    EXPECT_EQ(owed->text(), QStringLiteral("990"));
+    EXPECT_EQ(owed->text(), QStringLiteral("990,00"));
     EXPECT_EQ(
         firm.count(QStringLiteral("select count(*) from pagosparcial where emision = 1 and monto = 10")), 1);
 
     clickRow(debts, 1);
     EXPECT_EQ(highlightedRows(debts), 1);
-    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.500"));
-    EXPECT_EQ(owed->text(), QStringLiteral("1.500"));
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.500,00"));
+    EXPECT_EQ(owed->text(), QStringLiteral("1.500,00"));
     const std::pair<const char*, const char*> typed[] = {
-        {"1.000", "500"}, {"250,5", "249,5"}, {"0.25", "249,25"}};
+        {"1.000", "500,00"}, {"250,5", "249,50"}, {"0.25", "249,25"}};
     for (const auto& [amount, left] : typed) {
         host::MessageBoxes::clearShown();
         typeOver(typingLine(w, "XPText2"), QString::fromLatin1(amount));
@@ -1053,9 +1087,9 @@ TEST(PartialPayments, PickTypeAndDeleteAsTheUserDoes) {
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
     press(w, "XPButton1");
-    EXPECT_EQ(
-        TestFirm::shownTexts(),
-        QStringList{QStringLiteral("Esta por eliminar el pago parcial de 1.000 del 10/03/2026 ¿Continua?")});
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{
+                  QStringLiteral("Esta por eliminar el pago parcial de 1.000,00 del 10/03/2026 ¿Continua?")});
     EXPECT_EQ(owed->text(), QStringLiteral("1.249,25"));
     EXPECT_DOUBLE_EQ(
         firm.value(QStringLiteral("select total(monto) from pagosparcial where emision = 2")).toDouble(),
@@ -1084,7 +1118,7 @@ TEST(PartialPayments, APaymentPastItsDebtIsRefusedAndTheLastOneSettlesIt) {
         auto* debts = find<widgets::DataGrid>(w, "DataGrid1");
         auto* owed = find<qkxp::XPText>(w, "XPText1");
         clickRow(debts, 0);
-        ASSERT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.500,5"));
+        ASSERT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.500,50"));
 
         const QString stateSql =
             QStringLiteral("select Estado from %1 where emision = 1").arg(QLatin1String(table));
@@ -1104,7 +1138,7 @@ TEST(PartialPayments, APaymentPastItsDebtIsRefusedAndTheLastOneSettlesIt) {
              "marca como pagada.",
              1, "I"},
             {"1.000,26", "1.000,25", "El pago de 1.000,26 es mayor", 1, "I"},
-            {"1.000,25", "300",
+            {"1.000,25", "300,00",
              "Con este pago la deuda «Honorarios 1» (recibo Nº 1, 1.500,50) quedó saldada: se la marcó como "
              "pagada.",
              2, "P"},
@@ -1138,7 +1172,7 @@ TEST(PartialPayments, APaymentPastItsDebtIsRefusedAndTheLastOneSettlesIt) {
 
         // The debt that its payments already cover takes no more.
         clickRow(debts, 1);
-        ASSERT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("100"));
+        ASSERT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("100,00"));
         host::MessageBoxes::clearShown();
         typeOver(typingLine(w, "XPText2"), QStringLiteral("1"));
         press(w, "XPButton12");
@@ -1163,7 +1197,7 @@ TEST(PartialPayments, DebtorWindowKeepsToTheDebtorLedger) {
     find<widgets::DataGrid>(w, "DataGrid1")->clickRow(0);
     find<qkxp::XPText>(w, "XPText2")->setText(QStringLiteral("200"));
     click(w, "XPButton12");
-    EXPECT_EQ(find<qkxp::XPText>(w, "XPText1")->text(), QStringLiteral("500"));
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText1")->text(), QStringLiteral("500,00"));
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'D'")), 1);
     EXPECT_EQ(app::accounts::paymentCount(*firm.env, Ledger::Client, QStringLiteral("5"), 2), 0);
     click(w, "XPButton4");

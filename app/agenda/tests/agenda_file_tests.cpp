@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,6 +272,89 @@ TEST_F(AgendaStoreTest, LeftOverTemporaryFileIsReplacedAndSecondCopyOnlyReads) {
     // The reading copy sees the change at its next tick.
     (void)second.mayBeDue(past);
     EXPECT_EQ(second.count(), 1);
+}
+
+// A copy that found the agenda held by another only reads it; once that copy has ended, the next
+// write takes the agenda over, and a copy started after that only reads in its turn.
+TEST_F(AgendaStoreTest, ASecondCopyTakesTheAgendaOverOnceTheFirstHasEnded) {
+    auto first = std::make_unique<AgendaStore>(folder, firm.env.get());
+    ASSERT_TRUE(first->open().ok);
+    ASSERT_TRUE(first->add(task(QStringLiteral("uno"), past)).ok);
+    AgendaStore second(folder, firm.env.get());
+    ASSERT_TRUE(second.open().ok);
+    EXPECT_TRUE(second.readOnly());
+    EXPECT_FALSE(second.takeOverWhenFree()) << "the first copy still holds it";
+    EXPECT_FALSE(second.add(task(QStringLiteral("dos"), past)).ok);
+    first.reset();
+    const StoreResult added = second.add(task(QStringLiteral("dos"), past));
+    EXPECT_TRUE(added.ok) << qPrintable(added.message);
+    EXPECT_FALSE(second.readOnly());
+    EXPECT_EQ(second.count(), 2);
+    AgendaStore third(folder, firm.env.get());
+    ASSERT_TRUE(third.open().ok);
+    EXPECT_TRUE(third.readOnly());
+    EXPECT_EQ(third.count(), 2);
+}
+
+// An update given the task as the window showed it writes what the user changed since, over the
+// task as the file and the table hold it now: what another copy stored meanwhile in the other
+// fields stays. Each case changes one field here after another copy changed another.
+TEST_F(AgendaStoreTest, AnUpdateWritesOnlyWhatTheUserChangedOverWhatWasStoredMeanwhile) {
+    const QDateTime when(QDate(2024, 6, 3), QTime(9, 30));
+    struct Case {
+        const char* name;
+        std::function<void(TaskInput&)> thisUser;
+        std::function<void(TaskInput&)> otherCopy;
+        const char* stored; // FechaHora|Nota|Tipo|BackColor|Size in the file
+        const char* row;    // fecha|hora|Nota|tipo in the table
+    };
+    const Case cases[] = {
+        {"text here, type there", [](TaskInput& t) { t.nota = QStringLiteral("Llamar al perito"); },
+         [](TaskInput& t) { t.tipo = QStringLiteral("Laboral"); },
+         "03/06/2024 09:30|Llamar al perito|Laboral|12579839|300",
+         "2024-06-03|09:30|Llamar al perito|Laboral"},
+        {"time here, date there", [](TaskInput& t) { t.hora = QTime(16, 45); },
+         [](TaskInput& t) { t.fecha = QDate(2024, 6, 5); }, "05/06/2024 16:45|Audiencia|Civil|12579839|300",
+         "2024-06-05|16:45|Audiencia|Civil"},
+        {"colour here, text and size there", [](TaskInput& t) { t.backColor = 255; },
+         [](TaskInput& t) {
+             t.nota = QStringLiteral("Audiencia, sala 3");
+             t.size = 200;
+         },
+         "03/06/2024 09:30|Audiencia, sala 3|Civil|255|200", "2024-06-03|09:30|Audiencia, sala 3|Civil"},
+        {"the same field in both: the last save", [](TaskInput& t) { t.nota = QStringLiteral("Mía"); },
+         [](TaskInput& t) { t.nota = QStringLiteral("Suya"); }, "03/06/2024 09:30|Mía|Civil|12579839|300",
+         "2024-06-03|09:30|Mía|Civil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        firm.exec(QStringLiteral("delete from agenda"));
+        QFile::remove(QDir(folder).filePath(QStringLiteral("Datos.dat")));
+        AgendaStore s(folder, firm.env.get());
+        ASSERT_TRUE(s.open().ok);
+        TaskInput shown = task(QStringLiteral("Audiencia"), when);
+        shown.size = 300;
+        ASSERT_TRUE(s.add(shown).ok);
+        const qint64 key = s.record(1).autoId();
+        TaskInput theirs = shown;
+        c.otherCopy(theirs);
+        ASSERT_TRUE(s.update(key, 1, theirs).ok);
+        TaskInput mine = shown;
+        c.thisUser(mine);
+        ASSERT_TRUE(s.update(key, 1, mine, shown).ok);
+        const AgendaRecord r = AgendaRecord::decode(fileBytes(s).left(kRecordLength));
+        EXPECT_EQ(QStringList({r.FechaHora.trimmed(), r.Nota.trimmed(), r.Tipo.trimmed(),
+                               r.BackColor.trimmed(), r.Size.trimmed()})
+                      .join(QLatin1Char('|'))
+                      .toStdString(),
+                  c.stored);
+        EXPECT_EQ(firm.value(QStringLiteral("select fecha || '|' || hora || '|' || Nota || '|' || tipo from "
+                                            "agenda where autoid = ?"),
+                             {key})
+                      .toString()
+                      .toStdString(),
+                  c.row);
+    }
 }
 
 TEST_F(AgendaStoreTest, ManyUnreadableRecordsAreReportedOnceWithTheirCount) {

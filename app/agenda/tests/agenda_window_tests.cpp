@@ -233,6 +233,31 @@ TEST_F(AgendaWindowTest, TwoTasksDueInOneSecondOpenTwoNotes) {
     EXPECT_EQ(window->notes().size(), 2);
 }
 
+// A second copy of the program only reads the agenda while the first holds it, and raises no note:
+// the first one does. Once the first copy has ended, the second raises the notes of the tasks due.
+TEST_F(AgendaWindowTest, TheCopyLeftRaisesTheNotesOnceTheOtherHasEnded) {
+    window.reset();
+    auto first = std::make_unique<AgendaStore>(firm.dir.path(), firm.env.get());
+    ASSERT_TRUE(first->open().ok);
+    TaskInput due;
+    due.fecha = now.date();
+    due.hora = now.time().addSecs(60);
+    due.nota = QStringLiteral("Presentar el escrito");
+    due.tipo = QStringLiteral("Civil");
+    ASSERT_TRUE(first->add(due).ok);
+    window = std::make_unique<AgendaWindow>();
+    ASSERT_TRUE(window->store().readOnly());
+    host::Clock::set(now.addSecs(120));
+    window->CheckDueTasks();
+    EXPECT_TRUE(window->notes().isEmpty()) << "the other copy raises it";
+    first.reset();
+    window->CheckDueTasks();
+    ASSERT_EQ(window->notes().size(), 1);
+    EXPECT_EQ(window->notes().first()->record().Nota.trimmed(), QStringLiteral("Presentar el escrito"));
+    EXPECT_FALSE(window->store().readOnly());
+    EXPECT_TRUE(window->store().record(1).shown()) << "marked in the file";
+}
+
 TEST_F(AgendaWindowTest, EditingFromANoteUpdatesThatTaskAndKeepsOnePrefix) {
     app::context().PrefijoTarea = QStringLiteral("Cliente: PEREZ JUAN, Autos:PEREZ c/ GOMEZ, Tarea: ");
     type(QStringLiteral("otra"), now.addDays(3));

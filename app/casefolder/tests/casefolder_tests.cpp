@@ -553,6 +553,8 @@ TEST(CaseFolder, EachKindIsAddedPickedAndChanged) {
         EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) // adding asks nothing
             << qPrintable(Firm::shownTexts().join('\n'));
         EXPECT_EQ(d.w->mode(c.kind), 2);
+        // Stored, the panel shows the amount as every sum of money shows: pesos and cents.
+        EXPECT_EQ(d.get<qkxp::XPText>(amountBoxes[k])->text().toStdString(), "12,50");
         const QString where = QStringLiteral(" from %1 where %2 = 1234").arg(c.table, c.number);
         EXPECT_EQ(firm.value("select count(*)" + where).toInt(), 1);
         EXPECT_EQ(firm.value(QStringLiteral("select %1").arg(c.client) + where).toInt(), 7);
@@ -565,7 +567,7 @@ TEST(CaseFolder, EachKindIsAddedPickedAndChanged) {
         // Picked again, the panel shows the row in es-AR form; a re-save keeps the amount.
         d.click(c.newButton);
         d.clickRow(c.grid, c.number, 1234);
-        EXPECT_EQ(d.get<qkxp::XPText>(amountBoxes[k])->text(), QStringLiteral("12,5"));
+        EXPECT_EQ(d.get<qkxp::XPText>(amountBoxes[k])->text(), QStringLiteral("12,50"));
         EXPECT_EQ(d.get<widgets::XpCheckBox>(c.boxes[1])->value(), 1);
         EXPECT_EQ(d.get<widgets::XpCheckBox>(c.boxes[0])->value(), 0);
         EXPECT_EQ(d.get<widgets::DataCombo>(courts[k])->text(), QStringLiteral("Juzgado 10"));

@@ -12,7 +12,8 @@
 //                     delete it, up to the question)
 //   elsewhere         another window reopens the shared recordset the first one uses, as the program
 //                     does (the case folder reopening the court list, a search of another client...),
-//                     or another copy deletes the picked row
+//                     or another copy deletes the picked row, or stores a change of another of its
+//                     fields (which the save must leave as that copy stored it)
 //   save              the user presses the window's save or delete and answers its question
 //   check             the picked row got the change and no other row did (or, when it was gone,
 //                     nothing changed and the user was told)

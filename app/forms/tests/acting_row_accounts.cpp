@@ -222,7 +222,7 @@ ActingRowCase deletePaymentAfterPeriodSearch() {
         },
         [](ProgramFirm& firm) {
             EXPECT_EQ(app::testing::TestFirm::shownTexts(),
-                      QStringList{QStringLiteral("Esta por eliminar el pago parcial de 20 del %1 ¿Continua?")
+                      QStringList{QStringLiteral("Esta por eliminar el pago parcial de 20,00 del %1 ¿Continua?")
                                       .arg(host::Clock::today().toString(QStringLiteral("dd/MM/yyyy")))});
             EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial where monto = 20")), 0);
             EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial")), 2);
@@ -249,14 +249,77 @@ ActingRowCase deleteDeletedPayment() {
                 const QStringList told = app::testing::TestFirm::shownTexts();
                 ASSERT_EQ(told.size(), 2);
                 EXPECT_EQ(told.last(),
-                          QStringLiteral("No se eliminó nada: el pago parcial de 20 del %1 ya no está (otro "
+                          QStringLiteral("No se eliminó nada: el pago parcial de 20,00 del %1 ya no está (otro "
                                          "usuario lo eliminó).")
                               .arg(host::Clock::today().toString(QStringLiteral("dd/MM/yyyy"))));
                 EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial")), 2);
             }};
 }
 
+// Two copies of the program on one data folder: another copy changes the debt's detail between
+// this user's pick and "Pago de Cuota", which marks the debt paid and leaves the detail as stored.
+ActingRowCase payKeepsWhatAnotherCopyStored(const char* name, const char* ledger, const char* table) {
+    return {name,
+            [table](ProgramFirm& firm) { seedDebts(firm, table); },
+            [ledger](ProgramFirm&) { return openLedger(ledger); },
+            [](ProgramFirm&, QWidget& w) { clickRow(grid(w, "DataGrid1"), 1); },
+            [table](ProgramFirm& firm) {
+                anotherCopy(firm, QStringLiteral("update %1 set detalle = 'Honorarios 2, ajustados' where "
+                                                 "emision = 2")
+                                      .arg(QLatin1String(table)));
+            },
+            [](ProgramFirm&, QWidget& w) {
+                host::MessageBoxes::scriptAnswers({host::vbYes});
+                press(w, "XPButton4"); // "Pago de Cuota"
+            },
+            [table](ProgramFirm& firm) {
+                EXPECT_EQ(app::testing::TestFirm::shownTexts(), QStringList());
+                EXPECT_EQ(
+                    firm.value(QStringLiteral("select detalle || '/' || Estado from %1 where emision = 2")
+                                   .arg(QLatin1String(table)))
+                        .toString()
+                        .toStdString(),
+                    "Honorarios 2, ajustados/P");
+            }};
+}
+
+// Another copy records a partial payment of 100 on the debt of 200 this user picked: this user's
+// payment of 150 is measured against what the debt owes now, refused with the 100,00 still owed, and
+// nothing more is recorded.
+ActingRowCase paymentAfterAnotherCopysPayment(const char* name, const char* ledger, const char* payments,
+                                              const char* table, const char* book) {
+    return {name,
+            [table](ProgramFirm& firm) { seedDebts(firm, table); },
+            [ledger, payments](ProgramFirm&) { return openPartialPayments(ledger, payments); },
+            [](ProgramFirm&, QWidget& w) {
+                clickRow(grid(w, "DataGrid1"), 1);
+                typeOver(typingLine(w, "XPText2"), QStringLiteral("150"));
+            },
+            [book](ProgramFirm& firm) {
+                anotherCopy(
+                    firm,
+                    QStringLiteral("insert into pagosparcial (inscrip, anno, detalle, monto, fecha, "
+                                   "fechapago, emision, Estado, libro) values ('7', 2026, 'Pago', 100, "
+                                   "'2026-02-10', '2026-02-10', 2, 'P', ?)"),
+                    {QLatin1String(book)});
+            },
+            [](ProgramFirm&, QWidget& w) { press(w, "XPButton12"); }, // "Cargar pago parcial"
+            [table](ProgramFirm& firm) {
+                const QStringList told = app::testing::TestFirm::shownTexts();
+                ASSERT_EQ(told.size(), 1);
+                EXPECT_TRUE(
+                    told[0].startsWith(QStringLiteral("El pago de 150,00 es mayor que lo que falta pagar")))
+                    << told[0].toStdString();
+                EXPECT_TRUE(told[0].contains(QStringLiteral(": 100,00."))) << told[0].toStdString();
+                EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial")), 1);
+                EXPECT_EQ(state(firm, table, 2), QStringLiteral("I"));
+            }};
+}
+
 const ActingRowCases cases({
+    payKeepsWhatAnotherCopyStored("client_ledger_pay_keeps_what_another_copy_stored", "Form3", "cuentacorr"),
+    paymentAfterAnotherCopysPayment("debtor_partial_payment_after_another_copys_payment", "Form11", "Form12",
+                                    "deudacuentacorriente", "D"),
     payAfterPartialPayments("client_ledger_pay_after_the_partial_payments", "Form3", "Form9", "cuentacorr"),
     payAfterPartialPayments("debtor_ledger_pay_after_the_partial_payments", "Form11", "Form12",
                             "deudacuentacorriente"),

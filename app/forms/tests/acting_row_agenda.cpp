@@ -8,6 +8,7 @@
 #include "agenda/AgendaWindow.h"
 #include "host/Services.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -183,7 +184,80 @@ const ActingRowCase kUpdateOfATaskGone =
         EXPECT_EQ(tableNotes(firm), QStringLiteral("primera,tercera"));
     });
 
+// Another copy of the program, started first on the same data folder, holds the agenda file: this
+// copy's agenda only reads it. The other copy's user changes the second task's text and ends that
+// copy; this user, who had opened the task to edit before, picks another type and presses
+// "Actualizar": the agenda is this copy's now, and it writes the type alone, keeping the other
+// copy's text, in the file and in the table.
+struct OtherCopy {
+    std::unique_ptr<data::DataEnvironment> env;
+    std::unique_ptr<agenda::AgendaStore> agenda;
+};
+OtherCopy& otherCopy() {
+    static OtherCopy copy;
+    return copy;
+}
+
+const ActingRowCase kUpdateKeepsWhatAnotherCopyStored{
+    "agenda_update_keeps_what_another_copy_stored",
+    [](ProgramFirm& firm) {
+        seedTasks(firm);
+        OtherCopy& e = otherCopy();
+        e.env = std::make_unique<data::DataEnvironment>();
+        ASSERT_TRUE(
+            e.env->open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
+        e.agenda = std::make_unique<agenda::AgendaStore>(firm.dir.path(), e.env.get());
+        ASSERT_TRUE(e.agenda->open().ok);
+        ASSERT_FALSE(e.agenda->readOnly());
+    },
+    openAgenda,
+    [](ProgramFirm&, QWidget& w) {
+        rightClickTheSecondTask(w);
+        chooseFromTheMenu(w, QStringLiteral("Editar"));
+        app::testing::pickFromList(w.findChild<QComboBox*>(QStringLiteral("Combo2")),
+                                   QStringLiteral("Laboral"));
+    },
+    [](ProgramFirm& firm) {
+        OtherCopy& e = otherCopy();
+        const agenda::AgendaRecord second = e.agenda->record(2);
+        agenda::TaskInput changed;
+        changed.fecha = kNow.date().addDays(11);
+        changed.hora = QTime(10, 30);
+        changed.nota = QStringLiteral("segunda, según la otra copia");
+        changed.tipo = QStringLiteral("Civil");
+        ASSERT_TRUE(e.agenda->update(second.autoId(), 2, changed).ok);
+        e.agenda.reset();
+        e.env.reset();
+        agenda::AgendaWindow* w = agendaWindow();
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [w] {
+                return w->store().record(2).Nota.trimmed() == QStringLiteral("segunda, según la otra copia");
+            },
+            5000))
+            << "the alarm read the file again";
+        (void)firm;
+    },
+    [](ProgramFirm&, QWidget& w) { press(w, "ButtonColocar"); }, // "Actualizar"
+    [](ProgramFirm& firm) {
+        EXPECT_EQ(TestFirm::shownTexts().join('|').toStdString(), "");
+        QFile in(QDir(firm.dir.path()).filePath(QStringLiteral("Datos.dat")));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const agenda::AgendaRecord second =
+            agenda::AgendaRecord::decode(in.readAll().mid(agenda::kRecordLength, agenda::kRecordLength));
+        EXPECT_EQ((second.Nota.trimmed() + QLatin1Char('/') + second.Tipo.trimmed() + QLatin1Char('/') +
+                   second.FechaHora.trimmed())
+                      .toStdString(),
+                  "segunda, según la otra copia/Laboral/21/05/2024 10:30");
+        EXPECT_EQ(
+            firm.value(QStringLiteral("select Nota || '/' || tipo || '/' || hora from agenda where Nota "
+                                      "like 'segunda%'"))
+                .toString()
+                .toStdString(),
+            "segunda, según la otra copia/Laboral/10:30");
+    }};
+
 const ActingRowCases cases({kDeleteAfterTheFileChanged, kDeleteOfATaskGone, kUpdateAfterTheFileChanged,
-                            kUpdateOfATaskGone});
+                            kUpdateOfATaskGone, kUpdateKeepsWhatAnotherCopyStored});
 
 } // namespace

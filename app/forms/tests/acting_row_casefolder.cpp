@@ -120,7 +120,40 @@ ActingRowCase changeTheNoticeShown(const Kind& k) {
             }};
 }
 
+// Another copy of the program stores a note on the notice while this user types its number: both
+// stay, and the panel shows the note as stored.
+ActingRowCase changeKeepsWhatAnotherCopyStored(const Kind& k) {
+    return {std::string(k.name) + "_change_keeps_what_another_copy_stored",
+            [&k](ProgramFirm& firm) { seed(firm, k); },
+            openFolder,
+            [&k](ProgramFirm&, QWidget& w) {
+                pickTwenty(w, k);
+                typeNumber(w, k, QStringLiteral("2.001"));
+            },
+            [&k](ProgramFirm& firm) {
+                data::DataEnvironment other;
+                ASSERT_TRUE(
+                    other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly)
+                        .ok());
+                ASSERT_TRUE(other
+                                .execute(QStringLiteral("update %1 set notas = 'nota de la otra copia' where "
+                                                        "%2 = 20")
+                                             .arg(QLatin1String(k.table), QLatin1String(k.number)))
+                                .ok());
+            },
+            [&k](ProgramFirm&, QWidget& w) { save(w, k); },
+            [&k](ProgramFirm& firm) {
+                EXPECT_EQ(numbersStored(firm, k).toStdString(), "10 30 2001");
+                EXPECT_EQ(firm.value(QStringLiteral("select notas from %1 where %2 = 2001")
+                                         .arg(QLatin1String(k.table), QLatin1String(k.number)))
+                              .toString()
+                              .toStdString(),
+                          "nota de la otra copia");
+            }};
+}
+
 const app::testing::ActingRowCases kCases({
+    changeKeepsWhatAnotherCopyStored(kCedula),
     changeTheNoticeShown(kCedula),
     changeTheNoticeShown(kMandamiento),
     changeTheNoticeShown(kOficio),

@@ -109,8 +109,8 @@ void mainWindowCountsWhatFallsDue(ProgramFirm& firm) {
     ASSERT_TRUE(firm.env->rsexpediente().isOpen());
 }
 
-// Another copy of the program on the same data folder deletes a row.
-void anotherCopyDeletes(ProgramFirm& firm, const QString& sql) {
+// Another copy of the program on the same data folder deletes or changes a row.
+void inAnotherCopy(ProgramFirm& firm, const QString& sql) {
     data::DataEnvironment other;
     ASSERT_TRUE(
         other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
@@ -164,7 +164,7 @@ const app::testing::ActingRowCases kCases({
          app::testing::typeOver(app::testing::typingLine(w, "XPText3"), QStringLiteral("Belgrano 5"));
      },
      [](ProgramFirm& firm) {
-         anotherCopyDeletes(firm, QStringLiteral("delete from clientes where inscrip = '27345678'"));
+         inAnotherCopy(firm, QStringLiteral("delete from clientes where inscrip = '27345678'"));
          mailingListsEveryClient(firm);
      },
      [](ProgramFirm&, QWidget& w) { app::testing::press(w, "XPButton4"); },
@@ -205,7 +205,7 @@ const app::testing::ActingRowCases kCases({
          app::testing::typeOver(child<QWidget>(w, "Text9"), QStringLiteral("2.001"));
      },
      [](ProgramFirm& firm) {
-         anotherCopyDeletes(firm, QStringLiteral("delete from expediente where numexpediente = 200"));
+         inAnotherCopy(firm, QStringLiteral("delete from expediente where numexpediente = 200"));
          mainWindowCountsWhatFallsDue(firm);
      },
      [](ProgramFirm&, QWidget& w) {
@@ -215,6 +215,25 @@ const app::testing::ActingRowCases kCases({
      [](ProgramFirm& firm) {
          EXPECT_EQ(casesAsStored(firm).toStdString(), "100:Benítez c/ Acme | 300:Benítez c/ Norte");
          EXPECT_TRUE(lastMessage().contains(QStringLiteral("ya no existe"))) << qPrintable(lastMessage());
+     }},
+    // Another copy of the program stores the case's title while this user types its number: both stay.
+    {"case_files_change_keeps_what_another_copy_stored", seedCases, openClients,
+     [](ProgramFirm&, QWidget& w) {
+         pickCase(w);
+         app::testing::typeOver(child<QWidget>(w, "Text9"), QStringLiteral("2.001"));
+     },
+     [](ProgramFirm& firm) {
+         inAnotherCopy(firm,
+                            QStringLiteral("update expediente set descripcion = 'Benítez c/ Sur SA' where "
+                                           "numexpediente = 200"));
+     },
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton6"); // "Guardar los Datos"
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(casesAsStored(firm).toStdString(),
+                   "100:Benítez c/ Acme | 2001:Benítez c/ Sur SA | 300:Benítez c/ Norte");
      }},
     {"related_clients_delete_the_relation_shown", seedCases, openClients,
      [](ProgramFirm&, QWidget& w) {

@@ -274,6 +274,78 @@ const app::testing::ActingRowCases controlPanelCases({
          EXPECT_TRUE(toldThatItIsGone()) << ProgramFirm::shownTexts().join('|').toStdString();
          EXPECT_EQ(users(firm).toStdString(), "Jefeturaprima:0|ana:0");
      }},
+    // Two copies of the program on one folder: another copy stores a change of the same row between
+    // this user's pick and save, in a field this user left alone, and it stays.
+    {"ControlPanel_user_permissions_keep_what_another_copy_stored", seedUsers,
+     [](ProgramFirm&) { return openPanel("XPButton33"); },
+     [](ProgramFirm&, QWidget& w) {
+         pick(w, "DataGrid5", QStringLiteral("luis"));
+         auto* cash = part<widgets::XpCheckBox>(w, "xpCheckBox2"); // "Acceso a Caja"
+         ASSERT_TRUE(cash);
+         QTest::mouseClick(cash, Qt::LeftButton, {}, QPoint(6, cash->height() / 2));
+         ASSERT_EQ(cash->value(), 1);
+     },
+     [](ProgramFirm& firm) {
+         inAnotherCopy(firm, QStringLiteral("update usuario set accesocompras = -1 where nombre = 'luis'"));
+     },
+     [](ProgramFirm&, QWidget& w) {
+         app::testing::press(w, "XPButton34");                          // "Guardar"
+         auto* purchases = part<widgets::XpCheckBox>(w, "xpCheckBox4"); // "Acceso a Compras"
+         ASSERT_TRUE(purchases);
+         EXPECT_EQ(purchases->value(), 1) << "the boxes show the user as stored";
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(firm.value(QStringLiteral("select accesocaja || '/' || accesocompras || '/' || "
+                                             "accesocliente from usuario where nombre = 'luis'"))
+                       .toString()
+                       .toStdString(),
+                   "-1/-1/0");
+     }},
+    {"ControlPanel_court_renamed_keeps_the_link_another_copy_made", seedCourts,
+     [](ProgramFirm&) { return openPanel("XPButton2"); },
+     [](ProgramFirm&, QWidget& w) {
+         pick(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
+         typeAtEnd(part<widgets::TextBox>(w, "Text9"), QStringLiteral(" Sec. Unica"));
+     },
+     [](ProgramFirm& firm) {
+         inAnotherCopy(
+             firm, QStringLiteral("update jusgado set deptoid = 2 where juzgado = 'Juzgado Laboral Nº 3'"));
+     },
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton3"); // "Guardar los Datos"
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(courts(firm).toStdString(),
+                   "De todos los Juzgados:0|Camara Federal:0|Juzgado Laboral Nº 3 Sec. "
+                   "Unica:2|Juzgado Laboral Nº 5:0");
+     }},
+    {"ControlPanel_firm_record_keeps_what_another_copy_stored",
+     [](ProgramFirm& firm) {
+         firm.exec(QStringLiteral("update DatosGim set NombGinmasio = 'Estudio Pérez'"));
+     },
+     [](ProgramFirm&) { return openPanel("XPButton1"); },
+     [](ProgramFirm&, QWidget& w) {
+         app::testing::typeOver(part<widgets::TextBox>(w, "txtTel"), QStringLiteral("4222-1111"));
+     },
+     [](ProgramFirm& firm) {
+         inAnotherCopy(firm,
+                       QStringLiteral("update DatosGim set email = 'estudio@perez.com.ar', diasaviso = 9"));
+     },
+     [](ProgramFirm&, QWidget& w) {
+         app::testing::press(w, "XPButton5"); // "Modificar los Datos"
+         auto* mail = part<widgets::TextBox>(w, "txtemail");
+         ASSERT_TRUE(mail);
+         EXPECT_EQ(mail->text().toStdString(), "estudio@perez.com.ar")
+             << "the boxes show the record as stored";
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(firm.value(QStringLiteral("select NombGinmasio || '/' || Tel || '/' || email || '/' || "
+                                             "diasaviso from DatosGim"))
+                       .toString()
+                       .toStdString(),
+                   "Estudio Pérez/4222-1111/estudio@perez.com.ar/9");
+     }},
     // An older file may hold a second firm row; the panel shows the one it read, and another copy
     // adds one before it while the user types. The main window's alerts then read the firm record
     // again, as they do every minute.

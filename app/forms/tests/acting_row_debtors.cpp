@@ -138,6 +138,30 @@ const ActingRowCase kDebtorSaveOfADeletedDebtor =
                    EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Castro"));
                });
 
+// Another copy of the program, whose user had the same debtor on screen, stores its phone and name
+// between this user's pick and save: this save writes the surname typed here, and the phone and name
+// stay; the panel then shows the debtor as stored.
+const ActingRowCase kDebtorSaveKeepsAnotherCopysChanges = debtorCase(
+    "debtors_save_keeps_what_another_copy_stored", "Benitez Paz",
+    [](ProgramFirm& firm) {
+        anotherCopy(firm, QStringLiteral("update deudaclientes set tel = '4444-5555', nombre = 'Eva' where "
+                                         "inscrip = 2"));
+    },
+    kSave,
+    [](ProgramFirm& firm) {
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(column(firm, QStringLiteral("select apellido || '/' || nombre || '/' || tel from "
+                                              "deudaclientes where inscrip = 2"))
+                      .toStdString(),
+                  "Benitez Paz/Eva/4444-5555");
+        EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Benitez Paz,Castro"));
+        QWidget* w = Modules::openWindow(QStringLiteral("Form10"));
+        ASSERT_TRUE(w);
+        auto* phone = w->findChild<qkxp::XPText*>(QStringLiteral("XPText5"));
+        ASSERT_TRUE(phone);
+        EXPECT_EQ(phone->text().toStdString(), "4444-5555") << "the panel shows what is stored";
+    });
+
 // ---------------------------------------------------------------- purchases
 
 // Three of today's purchases; the user picks the second, which narrows the list to it.
@@ -172,8 +196,38 @@ const ActingRowCase kPurchaseDeleteOfADeletedPurchase{
             QStringLiteral("Cafe,Sellos"));
     }};
 
-const ActingRowCases cases({kDebtorDeleteAfterTheListInDebt, kDebtorSaveAfterTheListInDebt,
-                            kDebtorDeleteOfADeletedDebtor, kDebtorSaveOfADeletedDebtor,
+// Another copy records a purchase of today while this user types one: both are stored, and the
+// day's list shows both.
+const ActingRowCase kPurchaseRecordedBesideAnotherCopys{
+    "purchases_record_beside_another_copys_purchase",
+    [](ProgramFirm&) {},
+    [](ProgramFirm&) { return openWindow("Form4"); },
+    [](ProgramFirm&, QWidget& w) {
+        typeOver(typingLine(w, "XPText2"), QStringLiteral("Resmas"));
+        typeOver(typingLine(w, "XPText3"), QStringLiteral("1.500,50"));
+    },
+    [](ProgramFirm& firm) {
+        anotherCopy(
+            firm,
+            QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (?, 'Sellos', 20, ?)"),
+            {host::Clock::today().year(), host::Clock::today()});
+    },
+    [](ProgramFirm&, QWidget& w) {
+        press(w, "XPButton1");
+        EXPECT_EQ(grid(w, "DataGrid1")->model()->rowCount(), 2) << "the day's list shows both";
+    },
+    [](ProgramFirm& firm) {
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(column(firm, QStringLiteral(
+                                   "select group_concat(detalle || ':' || monto, ',') from (select * from "
+                                   "gastos order by compran)"))
+                      .toStdString(),
+                  "Sellos:20.0,Resmas:1500.5");
+    }};
+
+const ActingRowCases cases({kPurchaseRecordedBesideAnotherCopys, kDebtorDeleteAfterTheListInDebt,
+                            kDebtorSaveAfterTheListInDebt, kDebtorDeleteOfADeletedDebtor,
+                            kDebtorSaveOfADeletedDebtor, kDebtorSaveKeepsAnotherCopysChanges,
                             kPurchaseDeleteOfADeletedPurchase});
 
 } // namespace

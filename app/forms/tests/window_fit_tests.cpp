@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +141,115 @@ TEST(WindowFit, TheTabKeyBringsEachControlItReachesIntoView) {
     }
     EXPECT_TRUE(reached.contains(guardar)) << "\"Guardar\" never had the focus";
     EXPECT_TRUE(outOfView.isEmpty()) << qPrintable(outOfView.join(QLatin1String(", ")));
+}
+
+// The lowest edge of what the window shows of its controls, in its own coordinates: each control
+// as far as the panels it lies in let it show.
+int lowestEdge(QWidget* window) {
+    int lowest = 0;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(window) || qobject_cast<QScrollBar*>(child) || child->width() <= 0 ||
+            child->height() <= 0)
+            continue;
+        // The title bar and the skin's surfaces lie over the whole window, whatever it shows.
+        QWidget* top = child;
+        while (top->parentWidget() != window)
+            top = top->parentWidget();
+        if (top->pos() == QPoint(0, 0) && top->width() >= window->width()) continue;
+        QRect shown(child->mapTo(window, QPoint(0, 0)), child->size());
+        for (QWidget* p = child->parentWidget(); p && p != window; p = p->parentWidget())
+            shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+        if (!shown.isEmpty()) lowest = std::max(lowest, shown.bottom() + 1);
+    }
+    return lowest;
+}
+
+// Scrolled to its end under a panel, a window shows its foot as its design shows it at full size:
+// its lowest control (the case folder's "Opciones", the client window's "Guardar" and "Salir") with
+// the design's margin below it, not pressed against the window's edge, where its frame line lies.
+TEST(WindowFit, ScrolledToItsEndAWindowShowsItsFootAsItsDesignDoes) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* bare = screens.value(0);
+    QScreen* panelled = screens.value(1);
+    ASSERT_TRUE(bare && panelled);
+    const struct {
+        const char* window;
+        std::function<void(QWidget&)> mode; // puts the window as the user has it
+    } cases[] = {
+        {"Form2", [](QWidget&) {}},
+        {"Form5", [](QWidget&) {}}, // opened from a client's case: the case mode ("Carpetas")
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        int margin = -1;
+        for (QScreen* screen : {bare, panelled}) {
+            FitFirm firm;
+            if (qstrcmp(c.window, "Form5") == 0) {
+                firm.exec(QStringLiteral("insert into clientes (inscrip, apellido) values ('1', 'PEÑA')"));
+                firm.exec(QStringLiteral("insert into expediente (APELLNOM, carpetaid) values ('PEÑA', 1)"));
+                app::context().ContextoCliente = 1;
+                app::context().ClienteActual = QStringLiteral("1");
+                app::context().ExpedienteActual = 1;
+            }
+            QWidget* w = fromRegistry(c.window);
+            ASSERT_TRUE(w);
+            w->setScreen(screen);
+            w->move(screen->geometry().topLeft());
+            app::Modules::show(w, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+            if (auto* effect = w->findChild<widgets::WndShow*>(QStringLiteral("WndShow1")))
+                effect->stepInterval = 1;
+            c.mode(*w);
+            QCoreApplication::processEvents();
+            for (int turn = 0; turn < 100; ++turn)
+                turnWheelDown(w);
+            QCoreApplication::processEvents();
+            const int below = w->height() - lowestEdge(w);
+            if (screen == bare) {
+                ASSERT_GE(below, 0) << "the design shows its foot on a bare screen";
+                margin = below;
+                std::printf("%s: the design keeps %d px below its foot\n", c.window, margin);
+            } else {
+                EXPECT_EQ(below, margin)
+                    << "window " << w->height() << " high, lowest edge at " << lowestEdge(w);
+            }
+        }
+    }
+}
+
+// A click, or the window coming back to the front, never scrolls it: only a control the keyboard
+// reaches is brought into view. The client window under a panel shows "Guardar" in part; the
+// user clicks it, goes to another window and comes back.
+TEST(WindowFit, AClickOrTheWindowComingBackNeverScrollsIt) {
+    QScreen* panelled = QGuiApplication::screens().value(1);
+    ASSERT_TRUE(panelled);
+    FitFirm firm;
+    QWidget* w = fromRegistry("Form2");
+    ASSERT_TRUE(w);
+    w->setScreen(panelled);
+    w->move(panelled->geometry().topLeft());
+    app::Modules::show(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto* guardar = w->findChild<QWidget*>(QStringLiteral("XPButton4"));
+    ASSERT_TRUE(guardar);
+    const QPoint before = guardar->mapTo(w, QPoint(0, 0));
+    ASSERT_LT(before.y(), w->height()) << "\"Guardar\" shows in part";
+    // The click lands on the part of the button the window shows.
+    const QPoint onIt(guardar->width() / 2, (w->height() - before.y()) / 2);
+    QTest::mousePress(guardar, Qt::LeftButton, {}, onIt);
+    QTest::mouseRelease(guardar, Qt::LeftButton, {}, onIt);
+    EXPECT_EQ(guardar->mapTo(w, QPoint(0, 0)), before) << "the click moved the window's contents";
+    QWidget other;
+    other.setScreen(panelled);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(guardar->mapTo(w, QPoint(0, 0)), before) << "coming back moved the window's contents";
 }
 
 int main(int argc, char** argv) {

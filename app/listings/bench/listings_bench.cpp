@@ -13,12 +13,16 @@
 
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "forms/Modules.h"
 #include "host/Services.h"
+#include "listings/ListingQueries.h"
 #include "listings/ListingsMenu.h"
 #include "listings/MassMailing.h"
 #include "mail/MailSender.h"
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
+#include "widgets/DataControls.h"
+#include "widgets/XpPanels.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -152,6 +156,71 @@ void BM_CourtRound(benchmark::State& state, const char* item, const char* court)
     }
 }
 
+// The round of a judicial department, as the case folder asks for it: its "Departamento" box
+// ticked and the department's name in its list box. Every court of the firm belongs to the
+// department "Mendoza", the largest round a department can have.
+void BM_DepartmentRound(benchmark::State& state, const char* item, const char* department) {
+    app::ListingsMenu& f = form();
+    auto& env = data::DataEnvironment::current();
+    (void)env.execute(
+        QStringLiteral("insert into deptojudi (autodeptojudi, departamento) select 1, 'Mendoza' "
+                       "where not exists (select 1 from deptojudi where autodeptojudi = 1)"));
+    const QString name = QString::fromUtf8(department);
+    app::Modules::addWindow(QStringLiteral("Form5"), [name] {
+        auto* folder = new QWidget;
+        folder->setObjectName(QStringLiteral("Form5"));
+        auto* check = new widgets::XpCheckBox(folder);
+        check->setObjectName(QStringLiteral("xpCheckBox8"));
+        check->setValue(1);
+        auto* combo = new widgets::DataCombo(folder);
+        combo->setObjectName(QStringLiteral("DataCombo6"));
+        combo->setEditable(true);
+        combo->setText(name);
+        return folder;
+    });
+    std::unique_ptr<QWidget> folder(app::Modules::window(QStringLiteral("Form5")));
+    for (auto _ : state) {
+        state.PauseTiming();
+        closePreviews();
+        forgetPaints();
+        state.ResumeTiming();
+        f.itemClick(QString::fromLatin1(item));
+        waitForPreviewsOnScreen();
+    }
+    state.counters["rows"] = rowsOfTheNoticeRecordsets() + env.rsexpediente().recordCount();
+    folder.reset();
+    app::Modules::clear();
+}
+
+// The department round's queries, each read to the first page of its preview (60 rows): ours,
+// which compares the courts' names ignoring the case of every letter, beside the same queries as they
+// compared them before, ignoring the case of the plain letters only, round by round.
+void BM_DepartmentRoundQueries(benchmark::State& state, app::listings::Round round) {
+    (void)form();
+    auto& env = data::DataEnvironment::current();
+    (void)env.execute(
+        QStringLiteral("insert into deptojudi (autodeptojudi, departamento) select 1, 'Mendoza' "
+                       "where not exists (select 1 from deptojudi where autodeptojudi = 1)"));
+    app::listings::RoundScope scope;
+    scope.way = app::listings::RoundScope::Way::Department;
+    scope.department = 1;
+    const auto ours = app::listings::courtRound(round, scope, host::Clock::today());
+    auto before = ours;
+    for (auto& q : before)
+        q.sql.replace(QStringLiteral("lower(jusgado) in (select lower(juzgado)"),
+                      QStringLiteral("jusgado in (select juzgado"));
+    const auto firstPages = [&env](const std::vector<app::listings::ListingQuery>& queries) {
+        return [&env, &queries] {
+            for (const auto& q : queries) {
+                data::Recordset* rs = env.recordset(q.recordset);
+                if (!rs || !data::ReopenRecordset(*rs, q.sql, q.params).ok()) std::abort();
+                benchmark::DoNotOptimize(rs->valueAt(59, 0));
+            }
+        };
+    };
+    bench::interleaved(state, firstPages(ours), firstPages(before));
+}
+
 // The round printed again with its previews open.
 void BM_CourtRoundAgain(benchmark::State& state, const char* item, const char* court) {
     app::ListingsMenu& f = form();
@@ -191,9 +260,8 @@ void BM_ListingToPdf(benchmark::State& state, const char* item, const char* layo
     }
     state.counters["rows"] = rows;
     state.counters["pdf_MB"] = double(QFileInfo(path).size()) / 1e6;
-    state.counters["per_10k_rows"] =
-        benchmark::Counter(double(rows) / 10000.0,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_10k_rows"] = benchmark::Counter(
+        double(rows) / 10000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // 50,000 addressed clients into batches of fifty and their mailto: links.
@@ -256,6 +324,13 @@ BENCHMARK_CAPTURE(BM_CourtRound, jusganoretira_all, "jusganoretira", "De todos l
 BENCHMARK_CAPTURE(BM_CourtRound, jusgavencido_all, "jusgavencido", "De todos los Juzgados")->Apply(timing);
 BENCHMARK_CAPTURE(BM_CourtRound, jusgavence_all, "jusgavence", "De todos los Juzgados")->Apply(timing);
 BENCHMARK_CAPTURE(BM_CourtRound, jusganoretira_court, "jusganoretira", "Laboral 1")->Apply(timing);
+BENCHMARK_CAPTURE(BM_DepartmentRound, jusgavence_department, "jusgavence", "Mendoza")->Apply(timing);
+BENCHMARK_CAPTURE(BM_DepartmentRound, jusganoretira_department, "jusganoretira", "Mendoza")->Apply(timing);
+BENCHMARK_CAPTURE(BM_DepartmentRound, jusgavence_department_in_capitals, "jusgavence", "MENDOZA")
+    ->Apply(timing);
+BENCHMARK_CAPTURE(BM_DepartmentRoundQueries, due, app::listings::Round::Due)->Apply(timing);
+BENCHMARK_CAPTURE(BM_DepartmentRoundQueries, not_withdrawn, app::listings::Round::NotWithdrawn)
+    ->Apply(timing);
 BENCHMARK_CAPTURE(BM_CourtRoundAgain, jusgavencido_all, "jusgavencido", "De todos los Juzgados")
     ->Apply(timing);
 BENCHMARK_CAPTURE(BM_CourtRoundAgain, jusganoretira_all, "jusganoretira", "De todos los Juzgados")

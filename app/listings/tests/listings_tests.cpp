@@ -463,6 +463,57 @@ TEST(CourtRounds, ADepartmentsRoundHoldsItsCourtsNoticesWheneverTheLinkWasMade) 
     EXPECT_EQ(round().first, QList<qlonglong>({2, 3, 1}));
 }
 
+// Names compare ignoring the case of every letter the firm types, accented capitals too: notices
+// and case files of an older file whose court is written "JUZGADO DE GARANTÍAS" are in the round of
+// "Juzgado de Garantías", whether the round is of that court or of its department, and the
+// department "Córdoba" is found when its name is written "CÓRDOBA".
+TEST(CourtRounds, NamesWrittenWithAccentedCapitalsAreTheSameName) {
+    const struct {
+        const char* what;
+        bool department;
+        const char* name; // the department typed, or the court picked
+    } rounds[] = {
+        {"one court", false, "Juzgado de Garantías"},
+        {"its department", true, "Córdoba"},
+        {"its department written in capitals", true, "CÓRDOBA"},
+    };
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.what);
+        ListingFirm firm;
+        for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"})
+            firm.exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        firm.exec(QStringLiteral("insert into deptojudi (departamento) values ('Córdoba')"));
+        const QVariant cordoba =
+            firm.value(QStringLiteral("select autodeptojudi from deptojudi where departamento = 'Córdoba'"));
+        firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Juzgado de Garantías', ?), "
+                                 "('Juzgado Ñandú', 1)"),
+                  {cordoba});
+        const std::pair<int, const char*> notices[] = {{1, "Juzgado de Garantías"},
+                                                       {2, "JUZGADO DE GARANTÍAS"},
+                                                       {3, "juzgado de garantías"},
+                                                       {4, "Juzgado Ñandú"}};
+        for (const auto& [number, court] : notices) {
+            firm.exec(
+                QStringLiteral("insert into cedula (cedulaid, jusgado, fechadevolucion, iddepto) values "
+                               "(?, ?, ?, 0)"),
+                {number, QString::fromUtf8(court), kToday.addDays(1)});
+            firm.exec(QStringLiteral("insert into expediente (descripcion, jusgado, iddepto, retirado, "
+                                     "fechadevuelve) values (?, ?, 0, -1, ?)"),
+                      {QStringLiteral("Autos %1").arg(number), QString::fromUtf8(court), kToday.addDays(1)});
+        }
+        openCaseFolder(r.department, r.department ? QString::fromUtf8(r.name) : QString());
+        app::context().JuzgadoListado = r.department ? app::listings::kAllCourts : QString::fromUtf8(r.name);
+        firm.form.itemClick("jusgavence");
+        EXPECT_EQ(TestFirm::shownTexts().join('|').toStdString(), "");
+        QList<qlonglong> cedulas = ListingFirm::numbers(firm.env->rsceddula(), "cedulaid");
+        std::sort(cedulas.begin(), cedulas.end());
+        EXPECT_EQ(cedulas, QList<qlonglong>({1, 2, 3}));
+        QStringList cases = firm.titles();
+        cases.sort();
+        EXPECT_EQ(cases.join('|').toStdString(), "Autos 1|Autos 2|Autos 3");
+    }
+}
+
 TEST(CourtRounds, ADepartmentNotPickedOrNotFoundIsToldAndPrintsNothing) {
     const std::pair<QString, const char*> cases[] = {
         {"Seleccione Departamento", "Debe seleccionar un departamento"},

@@ -103,7 +103,7 @@ TEST(Purchases, AmountsAreReadAsTheUserWritesThem) {
 }
 
 // A purchase typed in shows its amount in the grid as the firm writes a sum and as the report
-// prints it: thousands point, two decimals.
+// prints it: thousands point, two decimals; so does the amount box once the purchase is stored.
 TEST(Purchases, TheGridShowsAmountsAsTheFirmWritesThem) {
     Firm firm;
     PurchasesWindow w;
@@ -121,6 +121,7 @@ TEST(Purchases, TheGridShowsAmountsAsTheFirmWritesThem) {
         typeOver(find<qkxp::XPText>(w, "XPText2")->innerEdit(), QString::fromLatin1(p.detail));
         typeOver(find<qkxp::XPText>(w, "XPText3")->innerEdit(), QString::fromLatin1(p.typed));
         press(w, "XPButton1");
+        EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text().toStdString(), p.shown);
     }
     auto* grid = find<widgets::DataGrid>(w, "DataGrid1");
     const int detail = grid->recordset()->fieldNames().indexOf(QStringLiteral("detalle"));

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -191,6 +192,81 @@ TEST_F(LiveFolder, AKilledOrFailedRunLeavesNothing) {
     EXPECT_TRUE(r.message.contains("No se guardó ningún resguardo")) << r.message.toStdString();
     EXPECT_TRUE(
         QDir(other.path() + "/Backups").isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// Every failure is told in Spanish, with what the user can do: never the system's or the database
+// engine's own English text ("No such file or directory", "file is not a database", the integrity
+// check's report of pages and indexes).
+TEST(Zelmrig, AFailureIsToldInSpanishWithoutTheSystemsEnglish) {
+    const QDateTime when(QDate(2026, 12, 13), QTime(9, 5, 7));
+    struct Case {
+        const char* name;
+        std::function<void(const QString& database)> make;
+        std::function<void(const QString& folder)> beforeNaming;
+        const char* told; // the message ends so
+    };
+    const auto plainDatabase = [](const QString& path) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        exec(db,
+             "create table clientes(autoinscrip integer primary key, apellido text);"
+             "create index ix_apellido on clientes(apellido); insert into clientes(apellido) values('Peña');"
+             "create table otra(x text); create index ix_otra on otra(x); insert into otra(x) values('zz');");
+        sqlite3_close(db);
+    };
+    const Case cases[] = {
+        {"a file that is no database",
+         [](const QString& path) {
+             QFile junk(path);
+             ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+             junk.write(QByteArray(8192, 'q'));
+         },
+         {},
+         "La base de datos está dañada. Cierre el programa, revise el archivo con \"torvane --check\" y, si "
+         "informa daños, recupere la última copia de seguridad.\nNo se guardó ningún resguardo."},
+        {"an index that holds another table's rows",
+         [&](const QString& path) {
+             plainDatabase(path);
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+             // The two indexes' pages swapped: each index lists rows its table does not have.
+             const qint64 a = scalar(db, "select rootpage from sqlite_master where name = 'ix_apellido'");
+             const qint64 o = scalar(db, "select rootpage from sqlite_master where name = 'ix_otra'");
+             exec(db, "pragma writable_schema = on");
+             exec(db, QStringLiteral("update sqlite_master set rootpage = %1 where name = 'ix_apellido'")
+                          .arg(o)
+                          .toUtf8()
+                          .constData());
+             exec(db, QStringLiteral("update sqlite_master set rootpage = %1 where name = 'ix_otra'")
+                          .arg(a)
+                          .toUtf8()
+                          .constData());
+             sqlite3_close(db);
+         },
+         {},
+         "no pasó la verificación: la base de datos está dañada. Revise el archivo con \"torvane --check\" "
+         "y, "
+         "si informa daños, recupere el último resguardo.\nNo se guardó ningún resguardo."},
+        {"the backups folder gone before the copy is named", plainDatabase,
+         [](const QString& folder) {
+             ASSERT_EQ(::rename(QFile::encodeName(folder + "/Backups").constData(),
+                                QFile::encodeName(folder + "/Resguardos movidos").constData()),
+                       0);
+         },
+         ": la carpeta de resguardos no existe.\nNo se guardó ningún resguardo."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        c.make(QDir(dir.path()).filePath("quarnel.db"));
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        data::BackupOptions options;
+        if (c.beforeNaming) options.beforeNaming = [&] { c.beforeNaming(dir.path()); };
+        const auto r = zelmrig::backupDatabase(dir.path(), when, options);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.endsWith(QString::fromUtf8(c.told))) << r.message.toStdString();
+        EXPECT_TRUE(QDir(dir.path() + "/Backups").isEmpty(QDir::Files | QDir::Hidden)) << "nothing left";
+    }
 }
 
 TEST(Zelmrig, MissingDatabaseIsReportedWithoutCreatingAnything) {
