@@ -1457,7 +1457,8 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
     if (rc == SQLITE_OK)
         rc = exec(db,
                   QStringLiteral("DELETE FROM main.%1; DROP TABLE temp.claves_ahora").arg(quoted(kWaiting)));
-    if (rc == SQLITE_OK) rc = statistics::gatherMissing(db);
+    // Statistics for what was made whole (an import keyed whole); a few rows keyed change none.
+    if (rc == SQLITE_OK && !madeAgain.isEmpty()) rc = statistics::gatherMissing(db);
     qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
     return rc;
 }
