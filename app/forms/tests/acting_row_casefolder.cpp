@@ -152,31 +152,46 @@ ActingRowCase changeKeepsWhatAnotherCopyStored(const Kind& k) {
             }};
 }
 
+// Another copy of the program deletes the notice while this user types its number, and the main
+// window's alerts reopen the shared notice lists: the save says the notice is gone and stores nothing,
+// neither in another notice nor as a new one.
+ActingRowCase changeANoticeAnotherCopyDeleted(const Kind& k) {
+    return {std::string(k.name) + "_change_a_notice_another_copy_deleted",
+            [&k](ProgramFirm& firm) { seed(firm, k); },
+            openFolder,
+            [&k](ProgramFirm&, QWidget& w) {
+                pickTwenty(w, k);
+                typeNumber(w, k, QStringLiteral("2.001"));
+            },
+            [&k](ProgramFirm& firm) {
+                data::DataEnvironment other;
+                ASSERT_TRUE(
+                    other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly)
+                        .ok());
+                ASSERT_TRUE(other
+                                .execute(QStringLiteral("delete from %1 where %2 = 20")
+                                             .arg(QLatin1String(k.table), QLatin1String(k.number)))
+                                .ok());
+                mainWindowCountsWhatFallsDue(firm);
+            },
+            [&k](ProgramFirm&, QWidget& w) { save(w, k); },
+            [&k](ProgramFirm& firm) {
+                EXPECT_EQ(numbersStored(firm, k).toStdString(), "10 30");
+                const QStringList told = ProgramFirm::shownTexts();
+                ASSERT_EQ(told.size(), 1) << qPrintable(told.join('\n'));
+                EXPECT_TRUE(told.first().contains(QStringLiteral("ya no existe")))
+                    << qPrintable(told.first());
+            }};
+}
+
 const app::testing::ActingRowCases kCases({
     changeKeepsWhatAnotherCopyStored(kCedula),
     changeTheNoticeShown(kCedula),
     changeTheNoticeShown(kMandamiento),
     changeTheNoticeShown(kOficio),
-    {"cedulas_change_a_notice_another_copy_deleted", [](ProgramFirm& firm) { seed(firm, kCedula); },
-     openFolder,
-     [](ProgramFirm&, QWidget& w) {
-         pickTwenty(w, kCedula);
-         typeNumber(w, kCedula, QStringLiteral("2.001"));
-     },
-     [](ProgramFirm& firm) {
-         data::DataEnvironment other;
-         ASSERT_TRUE(
-             other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
-         ASSERT_TRUE(other.execute(QStringLiteral("delete from cedula where cedulaid = 20")).ok());
-         mainWindowCountsWhatFallsDue(firm);
-     },
-     [](ProgramFirm&, QWidget& w) { save(w, kCedula); },
-     [](ProgramFirm& firm) {
-         EXPECT_EQ(numbersStored(firm, kCedula).toStdString(), "10 30");
-         const QStringList told = ProgramFirm::shownTexts();
-         ASSERT_EQ(told.size(), 1) << qPrintable(told.join('\n'));
-         EXPECT_TRUE(told.first().contains(QStringLiteral("ya no existe"))) << qPrintable(told.first());
-     }},
+    changeANoticeAnotherCopyDeleted(kCedula),
+    changeANoticeAnotherCopyDeleted(kMandamiento),
+    changeANoticeAnotherCopyDeleted(kOficio),
 });
 
 } // namespace

@@ -1,17 +1,22 @@
 // The control panel's cases of the rule of ActingRow.h: the courts, the departments, the users and
 // the firm record. Between the user's pick and the save, another window reopens the shared list the
 // panel shows (the client window's case files reopen the courts, the login the users, the main
-// window's alerts the firm record), or another copy of the program deletes the row picked.
+// window's alerts the firm record), or another copy of the program deletes the row picked. No other
+// window reopens the departments the panel shows: the case folder lists them in its department box,
+// and its department round reads the department picked there again on a list of its own.
 
 #include "../../testsupport/UserHand.h"
 #include "ActingRow.h"
 
+#include "listings/ListingsMenu.h"
 #include "login/LoginWindow.h"
 #include "mainwindow/DueDateAlerts.h"
 #include "widgets/Intrinsics.h"
+#include "widgets/WndShow.h"
 #include "widgets/XpPanels.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -90,6 +95,43 @@ void openCaseFilesOfAClient(ProgramFirm&) {
     ASSERT_TRUE(found && found->model() && found->model()->rowCount() == 1);
     app::testing::clickRow(found, 0);
     app::testing::press(*clients, "XPButton10"); // "Carpeta del Cliente"
+}
+
+// The case folder for the whole firm, from the main window's "Oficios-Cedulas- Mandamientos", prints
+// the round of the department "Azul" that its user picks from the folder's department list: the
+// list the control panel shows the departments from, which the round reads again by the name picked.
+void printTheRoundOfAzul(ProgramFirm& firm) {
+    // The main window, and the folder it opens, go once the round is printed: neither stays behind
+    // hidden, with its timers, for the cases that follow.
+    const auto main = std::make_unique<app::MainWindow>();
+    if (auto* effect = main->findChild<widgets::WndShow*>(QStringLiteral("WndShow1")))
+        effect->stepInterval = 0;
+    main->show();
+    auto* picture = part<widgets::PictureBox>(*main, "Image7");
+    ASSERT_TRUE(picture);
+    QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+    QWidget* folder = app::Modules::openWindow(QStringLiteral("Form5"));
+    ASSERT_TRUE(folder && folder->isVisible());
+    if (auto* effect = folder->findChild<widgets::WndShow*>(QStringLiteral("WndShow1"))) {
+        effect->stepInterval = 0;
+        effect->steps = 2;
+    }
+    app::testing::showSettled(*folder);
+    app::testing::press(*folder, "XPButton4");                              // " Recorrido por Juzgado"
+    auto* byDepartment = part<widgets::XpCheckBox>(*folder, "xpCheckBox8"); // "Imprimir Depàrtamento"
+    ASSERT_TRUE(byDepartment);
+    QTest::mouseClick(byDepartment, Qt::LeftButton, {}, QPoint(6, byDepartment->height() / 2));
+    ASSERT_EQ(byDepartment->value(), 1);
+    app::testing::pickFromList(part<widgets::DataCombo>(*folder, "DataCombo6"), QStringLiteral("Azul"));
+    app::testing::press(*folder, "XPButton7"); // "Imprimir "
+    QMenu* menu = app::listingsMenuForm().menu(QStringLiteral("jusga"));
+    ASSERT_TRUE(menu && QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    for (QAction* item : menu->actions())
+        if (item->objectName() == QLatin1String("jusganoretira"))
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+    ASSERT_EQ(firm.env->rsdeptojudi2().value(QStringLiteral("departamento")).toString().toStdString(), "Azul")
+        << "the round was printed for the department picked";
 }
 
 // Another copy of the program on the same folder.
@@ -229,6 +271,32 @@ const app::testing::ActingRowCases controlPanelCases({
          EXPECT_TRUE(toldThatItIsGone()) << ProgramFirm::shownTexts().join('|').toStdString();
          EXPECT_EQ(departments(firm).toStdString(), "Azul");
      }},
+    {"ControlPanel_department_renamed_after_the_case_folder_printed_a_department_round", seedCourts,
+     [](ProgramFirm&) { return openPanel("XPButton2"); },
+     [](ProgramFirm&, QWidget& w) {
+         pick(w, "DataGrid2", QStringLiteral("La Plata"));
+         typeAtEnd(part<widgets::TextBox>(w, "Text2"), QStringLiteral(" Norte"));
+     },
+     printTheRoundOfAzul,
+     [](ProgramFirm&, QWidget& w) {
+         expectHighlighted(w, "DataGrid2", QStringLiteral("La Plata"));
+         host::MessageBoxes::clearShown();
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton9"); // "Guardar los Datos"
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(ProgramFirm::shownTexts().join('|').toStdString(),
+                   "Esta por modificar el departamento \"La Plata\".¿Continua?");
+         EXPECT_EQ(departments(firm).toStdString(), "Azul|La Plata Norte");
+     }},
+    {"ControlPanel_department_deleted_after_the_case_folder_printed_a_department_round", seedCourts,
+     [](ProgramFirm&) { return openPanel("XPButton2"); },
+     [](ProgramFirm&, QWidget& w) { pick(w, "DataGrid2", QStringLiteral("La Plata")); }, printTheRoundOfAzul,
+     [](ProgramFirm&, QWidget& w) {
+         expectHighlighted(w, "DataGrid2", QStringLiteral("La Plata"));
+         app::testing::press(w, "XPButton8"); // "Elimina Departamento"
+     },
+     [](ProgramFirm& firm) { EXPECT_EQ(departments(firm).toStdString(), "Azul"); }},
     {"ControlPanel_user_permissions_saved_after_the_login_reopened_the_users", seedUsers,
      [](ProgramFirm&) { return openPanel("XPButton33"); },
      [](ProgramFirm&, QWidget& w) {
