@@ -29,6 +29,9 @@ public:
     template <typename T> [[nodiscard]] T* control(const QString& name) const { return findChild<T*>(name); }
 
     void setVisible(bool visible) override;
+    // Centres the window in the part of its screen that panels leave free (the activation step of
+    // the borderless windows; the agenda brought up from the main window).
+    void centreOnScreen() { placeOnScreen(Placement::Centred); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,8 +43,6 @@ protected:
     // Places the window in the part of its screen that panels leave free, fitting it there first:
     // centred, or centred across the top edge.
     void placeOnScreen(Placement placement);
-    // Centres the window (the activation step of the borderless windows).
-    void centreOnScreen() { placeOnScreen(Placement::Centred); }
     // The place the window takes each time it is shown, taken before the window system maps it.
     // Moved only once its native window exists, between its creation and its mapping, a window is
     // reparented by the window manager with Qt's record of its place left where it was created:
@@ -53,6 +54,7 @@ protected:
     void fitOnScreen();
 
 private:
+    void checkPlaceOnceExposed();
     void updateScrolling();
     void scrollTo(QPoint offset);
     void showFocused(QWidget* focused);
@@ -69,6 +71,7 @@ private:
     QPointer<QScrollBar> horizontal_;
     Placement placeWhenShown_ = Placement::AsLeft;
     QPointer<QObject> placedCheck_; // puts Qt's record of the place right once the window is shown
+    bool placePending_ = false;     // shown minimised: placed when it comes up
 };
 
 } // namespace app
