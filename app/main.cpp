@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
 
     for (const QString& notice : started.notices)
         host::MessageBoxes::show(notice, host::vbInformation, QStringLiteral("Torvane"));
+    // Rows another program writes while the program runs are keyed before a listing reads them:
+    // a wait of more than a moment shows its window.
+    app::showLongWorkOfTheRun();
     app::context().NombreAdministrador = started.administratorName;
     app::registerModules();
     // A document named on the command line opens in the editor once the user is in.

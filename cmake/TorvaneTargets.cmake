@@ -30,6 +30,14 @@ function(torvane_driver_code target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O0 -g1>)
 endfunction()
 
+# torvane_test_code(<target>): a test program is driver code, and its failures show the program's
+# texts as text (app/testsupport/TestPrinting.h, put before each of its files).
+function(torvane_test_code target)
+  torvane_driver_code(${target})
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-include${PROJECT_SOURCE_DIR}/app/testsupport/TestPrinting.h>)
+endfunction()
+
 # torvane_warnings(<target>): the project's warning set.
 function(torvane_warnings target)
   target_compile_options(${target} PRIVATE ${TORVANE_WARNINGS})
@@ -82,15 +90,16 @@ set(TORVANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # One GoogleTest executable registered with ctest under <name>. Widget tests run on the
 # offscreen platform, on one screen of 1024 x 768 (the screen the program is made for: a window
 # larger than its screen is made to fit it); every test gets its own temporary data folder through
-# TORVANE_TEST_TMP.
+# TORVANE_TEST_TMP. A run whose tests skipped (a program the machine lacks) is reported by ctest as
+# skipped, not passed (scripts/run-gtest).
 function(torvane_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
   torvane_warnings(${name})
-  torvane_driver_code(${name})
+  torvane_test_code(${name})
   set_property(GLOBAL APPEND PROPERTY TORVANE_TESTS ${name})
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-gtest $<TARGET_FILE:${name}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
@@ -103,7 +112,8 @@ function(torvane_add_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "${environment}")
+    ENVIRONMENT "${environment}"
+    SKIP_RETURN_CODE 77)
 endfunction()
 
 # torvane_add_missing_test(<name> <what is missing> [LABELS ...]): a test that fails, saying what
@@ -139,7 +149,7 @@ function(torvane_add_x_test target)
     endif()
   endif()
   set_property(GLOBAL APPEND PROPERTY TORVANE_TESTS ${target})
-  torvane_driver_code(${target})
+  torvane_test_code(${target})
   if(missing)
     string(REPLACE ";" ", " missing "${missing}")
     torvane_add_missing_test(${target} "${missing}" LABELS "${X_LABELS};x")

@@ -592,6 +592,8 @@ bool EditorWindow::SaveDocument(DocumentWindow* child, const QString& path) {
     const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
     if (error.isEmpty()) error = writeWhole(path, bytes);
     if (error.isEmpty()) error = companionFiles(child->WpTextControl1(), path);
+    // "Cancelar" on the progress of a long PDF: nothing was written, as the user asked.
+    if (child->WpTextControl1()->lastSaveCancelled()) return false;
     if (!error.isEmpty()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo guardar %1: %2").arg(path, error), host::vbOKOnly,
                                  QString(), this);
@@ -618,6 +620,7 @@ bool EditorWindow::ExportDocument(const QString& path) {
     const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
     if (error.isEmpty()) error = writeWhole(path, bytes);
     if (error.isEmpty()) error = companionFiles(child->WpTextControl1(), path);
+    if (child->WpTextControl1()->lastSaveCancelled()) return false;
     if (!error.isEmpty()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo exportar %1: %2").arg(path, error),
                                  host::vbOKOnly, QString(), this);

@@ -6,11 +6,13 @@
 
 #include "GradToolBar.h"
 #include "Registration.h"
+#include "TypingWatch.h"
 #include "XPButton.h"
 #include "XPForm.h"
 #include "XPText.h"
 #include "host/ControlHost.h"
 #include "host/DesignResources.h"
+#include "host/Services.h"
 #include "host/WorkArea.h"
 #include "uicontrols/UiControls.h"
 #include "uicontrols/qkbtn/QKBtn.h"
@@ -93,6 +95,20 @@ DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) :
         loadError_ = QStringLiteral("Controles desconocidos: %1")
                          .arg(result.unknownClasses.join(QStringLiteral(", ")));
     designSize_ = fullSize_ = size();
+    // A window that keeps records tells every exit what the user typed there and has not stored.
+    if (const QList<RecordPanel>& panels = recordPanelsOf(objectName()); !panels.isEmpty()) {
+        typing_ = new TypingWatch(this, panels);
+        QPointer<TypingWatch> watch(typing_);
+        host::AppExit::addUnsavedTyping(
+            typing_, [watch] { return watch ? watch->pendingLine() : QString(); },
+            [watch](bool letGo) {
+                if (watch) watch->setLetGo(letGo);
+            });
+    }
+}
+
+QStringList DesignedWindow::unsavedTyping() const {
+    return typing_ ? typing_->unsaved() : QStringList();
 }
 
 void DesignedWindow::paintEvent(QPaintEvent*) {

@@ -7,11 +7,14 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QScrollBar;
 
 namespace app {
+
+class TypingWatch;
 
 // Makes every control library known to the form loader (once).
 void registerAllControls();
@@ -32,6 +35,12 @@ public:
     // Centres the window in the part of its screen that panels leave free (the activation step of
     // the borderless windows; the agenda brought up from the main window).
     void centreOnScreen() { placeOnScreen(Placement::Centred); }
+
+    // The boxes of the record the window shows that the user changed and no save of the window has
+    // stored, by their captions ("Telefono"), top to bottom; empty when every box shows the record
+    // as the window filled it or last stored it. Only a window that keeps records watches its boxes
+    // (recordPanelsOf in app/forms/TypingWatch.h); every exit of the program asks about them.
+    [[nodiscard]] QStringList unsavedTyping() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +81,7 @@ private:
     Placement placeWhenShown_ = Placement::AsLeft;
     QPointer<QObject> placedCheck_; // puts Qt's record of the place right once the window is shown
     bool placePending_ = false;     // shown minimised: placed when it comes up
+    TypingWatch* typing_ = nullptr; // a child: the record's boxes the user typed into
 };
 
 } // namespace app

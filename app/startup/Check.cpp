@@ -47,7 +47,8 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
             return StartDamagedDatabase;
         }
         // Key tables out of step with their rows hide notices from the due listings: told, and left
-        // for the next start to mend (a check changes nothing).
+        // for the next start to mend (the check changes no row; it leaves the file's request that
+        // the next start compare).
         if (report.checked) {
             const data::KeyTablesReport keys = data::checkKeyTables(databasePath);
             if (!keys.message.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "StartProgress.h"
 
+#include "data/Connection.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -8,7 +10,7 @@
 
 namespace app {
 
-StartProgress::StartProgress() = default;
+StartProgress::StartProgress(QString note) : note_(std::move(note)) {}
 
 StartProgress::~StartProgress() {
     finish();
@@ -35,8 +37,9 @@ void StartProgress::report(const QString& what, int done, int total) {
         bar_->setObjectName(QStringLiteral("barProgreso"));
         bar_->setTextVisible(false);
         auto* wait =
-            new QLabel(QStringLiteral("Esto puede tardar unos minutos y se hace una sola vez. No cierre el "
-                                      "programa ni apague el equipo."),
+            new QLabel(note_.isEmpty() ? QStringLiteral("Esto puede tardar unos minutos y se hace una sola "
+                                                        "vez. No cierre el programa ni apague el equipo.")
+                                       : note_,
                        window_.get());
         wait->setObjectName(QStringLiteral("lblEspere"));
         wait->setWordWrap(true);
@@ -57,6 +60,25 @@ void StartProgress::finish() {
     if (!window_) return;
     window_->close();
     window_.reset();
+}
+
+} // namespace app
+
+namespace app {
+
+void showLongWorkOfTheRun() {
+    static std::unique_ptr<StartProgress> window;
+    data::Connection::setWorkProgress([](const QString& what, int done, int total) {
+        if (what.isEmpty() && done >= total) {
+            window.reset();
+            return;
+        }
+        if (!window)
+            window = std::make_unique<StartProgress>(QStringLiteral(
+                "Otro programa agregó o cambió registros en la base de datos: el programa los prepara "
+                "para los listados y las búsquedas. Espere un momento."));
+        window->report(what, done, total);
+    });
 }
 
 } // namespace app

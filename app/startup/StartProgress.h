@@ -16,7 +16,8 @@ namespace app {
 
 class StartProgress {
 public:
-    StartProgress();
+    // `note`: what the window says under its bar (by default, that the conversion is done once).
+    explicit StartProgress(QString note = {});
     ~StartProgress();
     StartProgress(const StartProgress&) = delete;
     StartProgress& operator=(const StartProgress&) = delete;
@@ -29,9 +30,14 @@ public:
     [[nodiscard]] QWidget* window() const;
 
 private:
+    QString note_;
     std::unique_ptr<QWidget> window_;
     QPointer<QLabel> what_;
     QPointer<QProgressBar> bar_;
 };
+
+// For the whole run after the start: long work of the database (rows another program wrote, keyed
+// before a listing or a search reads them) shows this window while it lasts.
+void showLongWorkOfTheRun();
 
 } // namespace app

@@ -6,10 +6,19 @@
 
 #include "RealInput.h"
 
+#include "host/BoxPlacement.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -38,7 +47,8 @@ inline std::string whereShown(const QWidget* window) {
     const bool mapped = window->internalWinId() && realinput::placeOf(window->internalWinId(), inside);
     const QRect qt(window->mapToGlobal(QPoint(0, 0)), window->size());
     return QStringLiteral("%1: the program has it at %2,%3 %4x%5, the X server %6")
-        .arg(window->objectName())
+        .arg(window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                            : window->objectName())
         .arg(qt.x())
         .arg(qt.y())
         .arg(qt.width())
@@ -65,8 +75,8 @@ inline ::testing::AssertionResult holdsTheKeys(const QWidget* window) {
             },
             kServerTime))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << window->objectName().toStdString()
-                                         << " never came to hold the keyboard";
+    return ::testing::AssertionFailure()
+           << window->objectName().toStdString() << " never came to hold the keyboard";
 }
 
 // Waits until the X server no longer shows the window (hidden, closed or minimised): what stood
@@ -82,39 +92,154 @@ inline ::testing::AssertionResult goneFromScreen(const QWidget* window) {
 
 // The real pointer over a point of a widget: once its window stands where the program has it, the
 // pointer is moved there, and the test goes on once the X server has the pointer over that window
-// (no other window above it there) and the widget knows it is under the pointer.
+// (no other window above it there) and the widget knows it is under the pointer. A window that
+// moves meanwhile (the window manager placing it, a message box centred again on its asker) is
+// aimed at again where it now stands.
 inline ::testing::AssertionResult pointTo(QWidget* w, QPoint local) {
     if (!w) return ::testing::AssertionFailure() << "no such control";
     if (!QTest::qWaitFor([&] { return w->isVisible(); }, kServerTime))
         return ::testing::AssertionFailure() << qPrintable(w->objectName()) << " is not shown";
     const QWidget* window = w->window();
-    if (auto r = shownWhereQtHasIt(window); !r) return r;
-    const QPoint at = w->mapToGlobal(local);
-    realinput::moveTo(at.x(), at.y());
-    if (QTest::qWaitFor(
+    QDeadlineTimer deadline(kServerTime);
+    QPoint at;
+    int aims = 0;
+    while (!deadline.hasExpired()) {
+        if (auto r = shownWhereQtHasIt(window); !r) return r;
+        at = w->mapToGlobal(local);
+        realinput::moveTo(at.x(), at.y());
+        ++aims;
+        bool moved = false;
+        const bool over = QTest::qWaitFor(
             [&] {
-                return QCursor::pos() == at && realinput::pointerOver(window->internalWinId()) &&
-                       w->underMouse();
+                moved = w->mapToGlobal(local) != at;
+                return moved || (QCursor::pos() == at && realinput::pointerOver(window->internalWinId()) &&
+                                 w->underMouse());
             },
-            kServerTime))
-        return ::testing::AssertionSuccess();
+            int(std::max<qint64>(deadline.remainingTime(), 1)));
+        if (over && !moved) return ::testing::AssertionSuccess();
+        if (!moved) break;
+    }
     QWidget* under = QApplication::widgetAt(QCursor::pos());
     return ::testing::AssertionFailure()
            << "the pointer never came over " << qPrintable(w->objectName()) << " at " << at.x() << ","
-           << at.y() << " (pointer at " << QCursor::pos().x() << "," << QCursor::pos().y()
-           << ", over its window: " << realinput::pointerOver(window->internalWinId()) << ", under it "
-           << (under ? qPrintable(under->objectName()) : "nothing") << ")";
+           << at.y() << " (aimed " << aims << " times; pointer at " << QCursor::pos().x() << ","
+           << QCursor::pos().y() << ", over its window: " << realinput::pointerOver(window->internalWinId())
+           << ", under it " << (under ? qPrintable(under->objectName()) : "nothing") << ")";
 }
 
-// A click of the left button on a point of a widget (its middle by default).
+// The pointer at a point of the screen that no widget of the program's gives (the tray's icon),
+// once Qt has seen it there.
+inline ::testing::AssertionResult pointAt(QPoint at) {
+    realinput::moveTo(at.x(), at.y());
+    if (QTest::qWaitFor([&] { return QCursor::pos() == at; }, kServerTime))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the pointer never came to " << at.x() << "," << at.y();
+}
+
+// Watches for the release of the left button to reach a widget of the program. A window manager
+// may hold a press into a window until it has handled it (openbox's grab for its focus and raise),
+// while keys go straight to the window that has the keyboard: once the release has come, the press
+// before it has been handled (the caret placed, the focus moved), and keys sent after it come
+// after it.
+class ReleaseWatch : public QObject {
+public:
+    explicit ReleaseWatch(QWidget* target) : target_(target) { qApp->installEventFilter(this); }
+    ~ReleaseWatch() override { qApp->removeEventFilter(this); }
+    ReleaseWatch(const ReleaseWatch&) = delete;
+    ReleaseWatch& operator=(const ReleaseWatch&) = delete;
+
+    [[nodiscard]] bool received() const { return received_; }
+    // Whether the release went to the target, a widget inside it, or a pop-up the press opened (a
+    // list of choices opens its drop-down as the button goes down).
+    [[nodiscard]] bool reachedTarget() const { return reachedTarget_; }
+    [[nodiscard]] const QString& receiver() const { return receiver_; }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (received_ || e->type() != QEvent::MouseButtonRelease || !watched->isWidgetType() ||
+            static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        received_ = true;
+        reachedTarget_ =
+            target_ && (w == target_ || target_->isAncestorOf(w) || w->window()->windowType() == Qt::Popup);
+        receiver_ = QStringLiteral("%1 (%2) in %3")
+                        .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()),
+                             w->window()->objectName());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> target_;
+    bool received_ = false;
+    bool reachedTarget_ = false;
+    QString receiver_;
+};
+
+// A click of the left button on a point of a widget (its middle by default), done once the program
+// has received it: the release has reached the widget. A click that gives a widget the keyboard
+// and keys after it are safe in that order only so.
 inline ::testing::AssertionResult click(QWidget* w, std::optional<QPoint> local = std::nullopt) {
     if (!w) return ::testing::AssertionFailure() << "no such control";
+    const QString name = w->objectName();
     if (auto r = pointTo(w, local.value_or(w->rect().center())); !r) return r;
     // Still there as the button goes down: a window mapped or raised meanwhile would take the click.
     if (!realinput::pointerOver(w->window()->internalWinId()) || !w->underMouse())
-        return ::testing::AssertionFailure() << "another window came over " << qPrintable(w->objectName());
+        return ::testing::AssertionFailure() << "another window came over " << qPrintable(name);
+    ReleaseWatch release(w);
     realinput::leftClick();
+    if (!QTest::qWaitFor([&] { return release.received(); }, kServerTime))
+        return ::testing::AssertionFailure() << "the program never received the click on " << qPrintable(name)
+                                             << " (the window manager kept it)";
+    if (!release.reachedTarget())
+        return ::testing::AssertionFailure()
+               << "the click on " << qPrintable(name) << " went to " << qPrintable(release.receiver());
     return ::testing::AssertionSuccess();
+}
+
+// A click into a box (at a point of it, its middle by default) and, once the box has the keyboard
+// (the program and the X server agree on it), the text typed key by key.
+inline ::testing::AssertionResult typeInto(QWidget* box, const char* text,
+                                           std::optional<QPoint> local = std::nullopt) {
+    if (auto r = click(box, local); !r) return r;
+    if (!QTest::qWaitFor(
+            [&] {
+                QWidget* focused = QApplication::focusWidget();
+                return focused && (focused == box || box->isAncestorOf(focused)) &&
+                       box->window()->isActiveWindow();
+            },
+            kServerTime))
+        return ::testing::AssertionFailure()
+               << "the click gave " << qPrintable(box->objectName()) << " no keyboard";
+    if (auto r = holdsTheKeys(box->window()); !r) return r;
+    realinput::type(text);
+    return ::testing::AssertionSuccess();
+}
+
+// Whether a message box stands where the program keeps it, as the X server shows it: centred on
+// the window that asked (the window of the box's parent). A box the window manager placed by its
+// own rule is placed again as it takes the focus, which a click gives: clicked before it stands
+// there, it moves under the click, and the press lands beside the button.
+inline bool standsCentredOnItsAsker(const QWidget* box) {
+    const QWidget* asker = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    if (!asker || !asker->isVisible() || !box->screen()) return false;
+    const QRect area = asker->screen()->availableGeometry();
+    return box->geometry().topLeft() == host::centredOn(asker->geometry(), box->size(), area) &&
+           standsWhereQtHasIt(box);
+}
+
+// A message box answered with the pointer: the button with that caption ("Aceptar", "Cancelar")
+// clicked once the box stands where the program keeps it.
+inline ::testing::AssertionResult answer(QMessageBox* box, const QString& caption) {
+    if (!box) return ::testing::AssertionFailure() << "no box";
+    QAbstractButton* button = nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == caption) button = b;
+    if (!button) return ::testing::AssertionFailure() << "the box has no \"" << caption.toStdString() << "\"";
+    if (!QTest::qWaitFor([&] { return standsCentredOnItsAsker(box); }, kServerTime))
+        return ::testing::AssertionFailure()
+               << "the box never stood centred on its asker: " << whereShown(box)
+               << (box->isActiveWindow() ? "" : ", without the focus");
+    return click(button);
 }
 
 // Counts the wheel turns the X server has delivered to the program's windows.

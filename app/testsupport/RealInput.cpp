@@ -185,10 +185,10 @@ bool frameOf(unsigned long window, Place& frame) {
     return true;
 }
 
-bool pointerOver(unsigned long window) {
-    Display* d = display();
-    if (!d) return false;
-    // Down from the root through the windows under the pointer to the deepest one.
+namespace {
+
+// The deepest window under the pointer, down from the root.
+Window windowUnderPointer(Display* d) {
     Window at = DefaultRootWindow(d), under = None;
     for (;;) {
         Window root = None, child = None;
@@ -197,9 +197,30 @@ bool pointerOver(unsigned long window) {
         if (!XQueryPointer(d, at, &root, &child, &rx, &ry, &x, &y, &mask) || child == None) break;
         under = at = child;
     }
-    for (Window w = under; w != None; w = parentOf(d, w))
-        if (w == window) return true;
+    return under;
+}
+
+bool within(Display* d, Window w, Window outer) {
+    for (; w != None; w = parentOf(d, w))
+        if (w == outer) return true;
     return false;
+}
+
+} // namespace
+
+bool pointerOver(unsigned long window) {
+    Display* d = display();
+    return d && within(d, windowUnderPointer(d), window);
+}
+
+bool pointerOverFrameOf(unsigned long window) {
+    Display* d = display();
+    if (!d) return false;
+    Window frame = window;
+    for (Window up = parentOf(d, window); up != None; up = parentOf(d, up))
+        frame = up;
+    const Window under = windowUnderPointer(d);
+    return frame != window && within(d, under, frame) && !within(d, under, window);
 }
 
 bool holdsFocus(unsigned long window) {

@@ -41,6 +41,9 @@ struct Place {
 [[nodiscard]] bool frameOf(unsigned long window, Place& frame);
 // Whether the pointer lies over the window, with no other window over it at that point.
 [[nodiscard]] bool pointerOver(unsigned long window);
+// Whether the pointer lies over the frame the window manager drew around the window (its title
+// bar, its buttons, its borders), and not over the window itself.
+[[nodiscard]] bool pointerOverFrameOf(unsigned long window);
 // Whether the window, or a window inside it, holds the keyboard (the X input focus): keys go
 // there.
 [[nodiscard]] bool holdsFocus(unsigned long window);

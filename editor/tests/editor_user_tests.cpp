@@ -23,6 +23,7 @@
 #include "wordproc/WpButtonBar.h"
 #include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpExportFormats.h"
+#include "wordproc/WpExportProgress.h"
 #include "wordproc/WpObjects.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
@@ -72,11 +73,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <functional>
-
-// Texts in the failures as the user reads them.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 using app::testing::TestFirm;
 using editor::DocumentWindow;
@@ -407,6 +403,60 @@ TEST(EditorUser, AnExportWithADottedNameWritesThePickedType) {
     EXPECT_FALSE(QFileInfo::exists(firm.dir.filePath(QStringLiteral("Intimacion 14.12.2026"))));
     EXPECT_TRUE(e.doc()->DirtyFlag);
     EXPECT_TRUE(e.doc()->filePath().isEmpty());
+}
+
+// "Cancelar" on the progress of a long export: no file, no message (the user asked for it), the
+// letter as it was; exported again, the PDF is written whole.
+TEST(EditorUser, CancelarOnAnExportsProgressWritesNothingAndSaysNothing) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Intimo a usted"));
+    const QString letter = e.text()->document()->toPlainText();
+    // Every export shows its progress, however short.
+    wordproc::WpExportProgress::setDelays(0, 0);
+    // The user presses "Cancelar" as soon as the progress comes up.
+    struct OnProgress : QObject {
+        bool cancel = true;
+        int shown = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() != QEvent::Show || watched->objectName() != QLatin1String("frmExportando"))
+                return false;
+            ++shown;
+            // The file dialog is answered: any message from here on is recorded, not shown.
+            host::MessageBoxes::setScripted(true);
+            auto* button = watched->findChild<QPushButton*>(QStringLiteral("cmdCancelar"));
+            if (cancel && button) QTest::mouseClick(button, Qt::LeftButton);
+            return false;
+        }
+    } onProgress;
+    qApp->installEventFilter(&onProgress);
+    host::MessageBoxes::clearShown();
+    const QString pdf = firm.dir.filePath(QStringLiteral("Intimacion.pdf"));
+    for (const bool cancel : {true, false}) {
+        onProgress.cancel = cancel;
+        host::MessageBoxes::setScripted(false);
+        bool answered = false;
+        answerFileDialog(QStringLiteral("Portable Document Format (*.pdf)"), firm.dir.path(),
+                         QStringLiteral("Intimacion"), &answered);
+        e.menu({"mnuFile", "mnuFile_Export"});
+        host::MessageBoxes::setScripted(true);
+        ASSERT_TRUE(answered) << cancel;
+        EXPECT_EQ(QFileInfo::exists(pdf), !cancel);
+        EXPECT_EQ(QDir(firm.dir.path())
+                      .entryList({QStringLiteral("Intimacion*")}, QDir::Files | QDir::Hidden)
+                      .size(),
+                  cancel ? 0 : 1);
+    }
+    qApp->removeEventFilter(&onProgress);
+    wordproc::WpExportProgress::setDelays(500, 2000);
+    EXPECT_EQ(onProgress.shown, 2);
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty())
+        << host::MessageBoxes::shown().value(0).text.toStdString();
+    EXPECT_EQ(e.text()->document()->toPlainText(), letter);
+    EXPECT_TRUE(e.doc()->DirtyFlag);
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5).startsWith("%PDF"));
 }
 
 // The close question's "Sí" goes through the same dialog: the dotted name is a Word document, and

@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "SearchKeys.h"
 #include "SpanishText.h"
+#include "Statistics.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,9 +18,13 @@
 #include <QScopeGuard>
 #include <QTime>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
+#include <thread>
 
 namespace data {
 
@@ -27,48 +32,135 @@ namespace {
 
 int g_busyTimeoutMs = 5000;
 keys::Progress g_openProgress;
+keys::Progress g_workProgress;
 
-// A step of the open that runs long reports what it does, and keeps reporting while the engine
-// works on one long statement, so that a progress window stays drawn and up to date.
-class OpenSteps {
+// A long piece of work (an open that converts a file or makes key tables again, rows another
+// program wrote keyed on a listing's click) runs on a thread of its own while the calling thread
+// tells a progress window what it does, every 40 ms: the window stays drawn and its bar moves
+// however long one statement or the commit takes. The bar, in thousandths, shows the parts the work
+// reports and between them creeps on, a thousandth each quarter of a second and never more than a
+// few hundredths past the last part reported, so that it never has to go back. A piece of work that
+// may be short is shown only once it has lasted `showAfterMs`, and is told at its end that it ended.
+class LongWork {
 public:
-    OpenSteps(sqlite3* db, keys::Progress report) : db_(db), report_(std::move(report)) {
-        if (!report_) return;
-        sqlite3_progress_handler(db_, 20000, &OpenSteps::pulse, this);
-    }
-    ~OpenSteps() {
-        if (report_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-    }
-    OpenSteps(const OpenSteps&) = delete;
-    OpenSteps& operator=(const OpenSteps&) = delete;
-    // The progress of one part of the open, which takes `share` percent of the bar from `from`:
-    // the conversion of an older file is quick beside the making of its key tables.
+    explicit LongWork(keys::Progress report, int showAfterMs = 0)
+        : report_(std::move(report)), showAfterMs_(showAfterMs) {}
+    LongWork(const LongWork&) = delete;
+    LongWork& operator=(const LongWork&) = delete;
+    static constexpr int kWhole = 1000;
+
+    // The progress of one part of the work, which takes `share` thousandths of the bar from `from`;
+    // called on the work's thread.
     [[nodiscard]] keys::Progress progress(int from, int share) {
         if (!report_) return {};
         return [this, from, share](const QString& what, int done, int total) {
+            const std::lock_guard lock(mutex_);
             if (!what.isEmpty()) what_ = what;
-            done_ = from + (total > 0 ? share * std::min(done, total) / total : 0);
-            total_ = 100;
-            since_.start();
-            report_(what_, done_, total_);
+            real_ =
+                std::max(real_, from + (total > 0 ? int(qint64(share) * std::min(done, total) / total) : 0));
         };
     }
 
-private:
-    static int pulse(void* self) {
-        auto* steps = static_cast<OpenSteps*>(self);
-        if (!steps->what_.isEmpty() && steps->since_.isValid() && steps->since_.elapsed() >= 40) {
-            steps->since_.start();
-            steps->report_(steps->what_, steps->done_, steps->total_);
+    // Runs the work; without anyone to tell, on the calling thread.
+    template <class Work> auto run(Work&& work) {
+        if (!report_) return work();
+        std::optional<decltype(work())> result;
+        std::mutex doneMutex;
+        std::condition_variable ended;
+        bool over = false;
+        std::thread worker([&] {
+            auto r = work();
+            const std::lock_guard lock(doneMutex);
+            result.emplace(std::move(r));
+            over = true;
+            ended.notify_all();
+        });
+        QElapsedTimer began, moved;
+        began.start();
+        moved.start();
+        int bar = 0, lastReal = 0;
+        bool shown = false;
+        for (bool finished = false; !finished;) {
+            {
+                std::unique_lock lock(doneMutex);
+                finished = ended.wait_for(lock, std::chrono::milliseconds(40), [&] { return over; });
+            }
+            QString what;
+            int real = 0;
+            {
+                const std::lock_guard lock(mutex_);
+                what = what_;
+                real = real_;
+            }
+            if (real > lastReal) {
+                lastReal = real;
+                moved.start();
+            } else if (moved.elapsed() >= 250 && bar < real + 30 && bar < kWhole - 1) {
+                ++bar;
+                moved.start();
+            }
+            bar = std::max(bar, real);
+            if (what.isEmpty() || (!shown && began.elapsed() < showAfterMs_)) continue;
+            shown = true;
+            report_(what, finished ? std::max(bar, real) : bar, kWhole);
         }
-        return 0;
+        worker.join();
+        // A window shown for this work alone hears that the work is over.
+        if (shown && showAfterMs_ > 0) report_(QString(), kWhole, kWhole);
+        return std::move(*result);
     }
-    sqlite3* db_;
+
+private:
     keys::Progress report_;
+    int showAfterMs_ = 0;
+    std::mutex mutex_;
     QString what_;
-    int done_ = 0, total_ = 0;
-    QElapsedTimer since_;
+    int real_ = 0;
 };
+
+// While another connection holds the file (a copy's save, the title index's builder between its
+// short writes), a statement tries again every millisecond, up to the busy timeout: the engine's own
+// wait tries ever more seldom, up to every 100 ms, and so keeps missing the moments a writer that
+// writes often leaves free, which a save then waits seconds for.
+int waitForTheFile(void*, int tries) {
+    static thread_local QElapsedTimer waited;
+    if (tries == 0) waited.start();
+    if (waited.elapsed() >= g_busyTimeoutMs) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(tries < 100 ? 200 : 1000));
+    return 1;
+}
+
+// A connection of its own to the file, with the program's functions, for work beside the program's
+// connection (the title index's builder, the keying of rows another program wrote).
+struct Beside {
+    sqlite3* db = nullptr;
+    explicit Beside(const QString& path) {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            spanish::registerOn(db) != SQLITE_OK || keys::registerFunctions(db) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+            return;
+        }
+        sqlite3_extended_result_codes(db, 1);
+    }
+    ~Beside() {
+        if (db) sqlite3_close_v2(db);
+    }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+};
+
+// A number that changes whenever another connection commits to the file.
+qint64 dataVersion(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
 
 // The key tables in step with their rows, the triggers of the file in place (another program may
 // have written rows, or removed a key row or a trigger, since the last start). When the bookkeeping
@@ -85,10 +177,31 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     qCDebug(lcDatabase, "%lld ms: the key tables looked at (%s, %lld rows waiting)", took.elapsed(),
             seen.sound ? "sound" : "to compare", seen.waiting);
     if (seen.sound && seen.waiting == 0) return {};
+    // The keys' making reaches 95 in a hundred of the bar; the commit, which writes its pages to the
+    // disk, takes the rest (the bar creeps on meanwhile, and is full once it is done).
+    const keys::Progress making = progress
+                                      ? keys::Progress([&progress](const QString& what, int done, int total) {
+                                            progress(what, int(qint64(done) * 95 / 100), total);
+                                        })
+                                      : keys::Progress{};
+    const auto committed = [&progress] {
+        if (progress) progress(QString(), 1, 1);
+    };
     const auto failed = [db](int rc) {
         const int code = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db);
         logEngineFailure(code, QString::fromUtf8(sqlite3_errmsg(db)), QStringLiteral("Rehacer las claves"));
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // A table that another tool made under a name the program keeps for its keys' indexes may
+        // hold a firm's rows: the user is told which, and the file stays as it was.
+        if (const QStringList taken = keys::namesInTheWay(db); !taken.isEmpty())
+            return DbResult::failure(
+                QStringLiteral(
+                    "La base de datos tiene %1 que no es del programa con un nombre que el programa "
+                    "usa para los índices de sus claves de búsqueda y de los listados (%2). Cámbiele el "
+                    "nombre, o bórrela si no hace falta, con el programa con que se creó, y vuelva a "
+                    "abrir Torvane. La base de datos quedó como estaba.")
+                    .arg(taken.size() == 1 ? QStringLiteral("una tabla") : QStringLiteral("tablas"),
+                         taken.join(QStringLiteral(", "))));
         const QString told = engineFailureText(code);
         return DbResult::failure(
             QStringLiteral("No se pudieron preparar las claves de búsqueda y de los listados. ") +
@@ -100,9 +213,10 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
         // Another copy may have done it, or touched the bookkeeping, since the look.
         const keys::Bookkeeping now = keys::look(db);
         if (now.sound) {
-            int rc = now.waiting > 0 ? keys::keyWaitingRows(db, progress) : SQLITE_OK;
+            int rc = now.waiting > 0 ? keys::keyWaitingRows(db, making) : SQLITE_OK;
             if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) return failed(rc);
+            committed();
             qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
             return {};
         }
@@ -111,6 +225,8 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     took.start();
     // One read of the file: another copy's write cannot fall between a table and its key table.
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    const qint64 versionCompared = dataVersion(db);
+    if (progress) progress(QStringLiteral("Revisando las claves de búsqueda y de los listados…"), 0, 1);
     keys::KeyState state = keys::compare(db);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     qCDebug(lcDatabase, "%lld ms: the key tables compared with their rows", took.elapsed());
@@ -125,16 +241,18 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     });
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
-    state = keys::compare(db);
+    // Compared again only when another copy wrote since: the comparison reads every row.
+    if (dataVersion(db) != versionCompared) state = keys::compare(db);
     // The indexes of a large firm's key tables are sorted in memory rather than in files.
     sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
     // A file in step still has its list of waiting rows emptied (they were compared).
-    int rc = keys::rebuild(db, state, state.inStep() ? keys::Progress{} : progress);
+    int rc = keys::rebuild(db, state, state.inStep() ? keys::Progress{} : making);
     sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
     took.start();
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     qCDebug(lcDatabase, "%lld ms: the key tables written", took.elapsed());
     if (rc != SQLITE_OK) return failed(rc);
+    if (!state.inStep()) committed();
     return {};
 }
 
@@ -198,6 +316,10 @@ void Connection::setOpenProgress(std::function<void(const QString&, int, int)> p
     g_openProgress = std::move(progress);
 }
 
+void Connection::setWorkProgress(std::function<void(const QString&, int, int)> progress) {
+    g_workProgress = std::move(progress);
+}
+
 Connection::~Connection() {
     close();
 }
@@ -206,6 +328,7 @@ void Connection::close() {
     stopBackgroundWork();
     finishPendingReaders();
     if (db_) {
+        statistics::optimizeBeforeClose(db_);
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
@@ -264,7 +387,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     };
     if (rc != SQLITE_OK) return failWith(rc);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, g_busyTimeoutMs);
+    sqlite3_busy_handler(db, &waitForTheFile, nullptr);
     if ((rc = spanish::registerOn(db)) != SQLITE_OK) return failWith(rc);
     if ((rc = keys::registerFunctions(db)) != SQLITE_OK) return failWith(rc);
 
@@ -284,19 +407,29 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
                            "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
                            // A firm's file fits in memory: searches and listings read it without
                            // a system call per page.
-                           "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456",
+                           "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456; "
+                           // The log grows while a long write (the title index's build) goes on;
+                           // once copied into the file it is cut back, not left that large on disk.
+                           "PRAGMA journal_size_limit=67108864",
                            nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
 
     // Nothing is deleted on failure: another copy of the program may be creating the same file, and
     // a first start that failed leaves a file without tables, which the next start treats as new.
-    const bool empty = schema::storedVersion(db) == 0;
+    const int versionFound = schema::storedVersion(db);
+    const bool empty = versionFound == 0;
     notices_.clear();
     {
-        OpenSteps steps(db, g_openProgress);
-        DbResult r = schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress(0, 10));
-        // A new file gets its (empty) key tables at once: nothing to show for it.
-        if (r.ok()) r = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress(10, 90));
+        // The conversion of an older file is long: its window comes up at once. Keys made again at
+        // a start may take moments or a while: the window comes up once they have taken half a second.
+        LongWork steps(g_openProgress, versionFound < schema::kSchemaVersion ? 0 : 500);
+        DbResult r = steps.run([&] {
+            DbResult done =
+                schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress(0, 100));
+            // A new file gets its (empty) key tables at once: nothing to show for it.
+            if (done.ok()) done = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress(100, 900));
+            return done;
+        });
         if (r.ok() && (rc = keys::installConnectionTriggers(db)) != SQLITE_OK)
             r = DbResult::failure(QStringLiteral("No se pudieron preparar las claves de búsqueda y de los "
                                                  "listados. ") +
@@ -309,7 +442,8 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     }
     createdNew_ = empty;
     db_ = db;
-    if (const keys::Bookkeeping seen = keys::look(db); !seen.titleIndexesToBuild.isEmpty())
+    if (const keys::Bookkeeping seen = keys::look(db);
+        !seen.titleIndexesToBuild.isEmpty() || seen.newTablesLeft)
         startTitleBuilder();
     return {};
 }
@@ -323,16 +457,18 @@ void Connection::startTitleBuilder() {
     if (titleBuilder_.joinable()) titleBuilder_.join();
     titleBuilder_ = std::jthread([path](std::stop_token stop) {
         const auto release = qScopeGuard([&] { releaseBuild(path); });
-        sqlite3* db = nullptr;
-        const auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK ||
-            spanish::registerOn(db) != SQLITE_OK || keys::registerFunctions(db) != SQLITE_OK)
-            return;
-        sqlite3_extended_result_codes(db, 1);
+        const Beside beside(path);
+        sqlite3* db = beside.db;
+        if (!db) return;
         // The program's own writes are short: the builder waits for them as long as they take.
         sqlite3_busy_timeout(db, 60000);
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+        // It reads and writes in order: a small cache does. It copies the log into the file after
+        // its own writes, often, so that the program's save that ends next does not find the log
+        // long and copy it while the user waits.
+        sqlite3_exec(db,
+                     "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192; PRAGMA wal_autocheckpoint=256; "
+                     "PRAGMA journal_size_limit=67108864",
+                     nullptr, nullptr, nullptr);
         keys::buildTitleIndexes(db, [&stop] { return stop.stop_requested(); });
     });
 }
@@ -344,20 +480,44 @@ DbResult Connection::keyRowsWrittenElsewhere() {
     bool waiting = false;
     {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)", -1, &st, nullptr) ==
-                SQLITE_OK &&
+        if (sqlite3_prepare_v2(db_, "SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)", -1, &st,
+                               nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             waiting = sqlite3_column_int(st, 0) != 0;
         sqlite3_finalize(st);
     }
-    if (!waiting) return {};
-    const DbResult keyed = transaction([this]() -> DbResult {
-        const keys::Bookkeeping seen = keys::look(db_);
-        // Touched bookkeeping is the next start's to compare and mend.
-        if (!seen.sound || seen.waiting == 0) return {};
-        if (keys::keyWaitingRows(db_) != SQLITE_OK) return DbResult::failure(failureMessage());
-        return {};
+    if (!waiting || keying_) return {};
+    // Many rows (an import) take a while: they are keyed on a connection of their own, beside this
+    // one, while this thread keeps the progress window drawn once the wait passes half a second (what
+    // the program does meanwhile reads this connection, as it stood before the keying).
+    keying_ = true;
+    LongWork work(g_workProgress, 500);
+    const auto keyed = work.run([&, path = QFileInfo(path_).absoluteFilePath()] {
+        const Beside beside(path);
+        sqlite3* db = beside.db;
+        if (!db) return DbResult::failure(QStringLiteral("No se pudo abrir la base de datos %1.").arg(path));
+        sqlite3_busy_handler(db, &waitForTheFile, nullptr);
+        // A table made again whole sorts its indexes in memory.
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            const keys::Bookkeeping seen = keys::look(db);
+            // Touched bookkeeping is the next start's to compare and mend.
+            // The commit takes the bar's last twentieth.
+            if (seen.sound && seen.waiting > 0) rc = keys::keyWaitingRows(db, work.progress(0, 950));
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return DbResult{};
+        const int code = sqlite3_extended_errcode(db);
+        logEngineFailure(code, QString::fromUtf8(sqlite3_errmsg(db)), QStringLiteral("Preparar las claves"));
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        const QString told = engineFailureText(code);
+        return DbResult::failure(
+            QStringLiteral("No se pudo completar la operación en la base de datos.\n\n") +
+            (told.isEmpty() ? QStringLiteral("Los datos quedaron como estaban.")
+                            : told + QStringLiteral(" Los datos quedaron como estaban.")));
     });
+    keying_ = false;
     // Many titles written elsewhere leave the title index to be built, beside the program.
     if (keyed.ok() && !keys::look(db_).titleIndexesToBuild.isEmpty()) startTitleBuilder();
     return keyed;

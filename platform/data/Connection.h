@@ -54,6 +54,10 @@ public:
     // during a long step (about every 40 ms) for a progress window to stay drawn. Never called
     // when an open has nothing long to do.
     static void setOpenProgress(std::function<void(const QString& what, int done, int total)> progress);
+    // Who hears of long work once the program runs (rows another program wrote, keyed before a
+    // listing reads them), as the open's; told only of work that lasts over half a second, and at
+    // its end with an empty `what` and `done` equal to `total`.
+    static void setWorkProgress(std::function<void(const QString& what, int done, int total)> progress);
 
     // One statement without rows, parameters bound ('?'). When rowsAffected is given it receives
     // how many rows the statement inserted, changed or deleted (0 for any other statement).
@@ -101,6 +105,7 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     bool createdNew_ = false;
+    bool keying_ = false; // rows written elsewhere are being keyed (the window's events may ask again)
     QStringList notices_;
     std::vector<std::pair<const void*, std::function<void()>>> readers_;
 };

@@ -1,5 +1,7 @@
 #include "DataEnvironment.h"
 
+#include <sqlite3.h>
+
 namespace data {
 
 namespace {
@@ -109,6 +111,10 @@ DbResult DataEnvironment::queryValue(const QString& sql, const QVariantList& par
     DbResult r = connection_.queryValue(sql, params, out);
     if (!r.ok()) emit errorOccurred(r.message());
     return r;
+}
+
+qint64 DataEnvironment::rowsWritten() const {
+    return connection_.isOpen() ? qint64(sqlite3_total_changes64(connection_.handle())) : 0;
 }
 
 DataEnvironment& DataEnvironment::current() {

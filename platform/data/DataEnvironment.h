@@ -68,6 +68,10 @@ public:
     DbResult transaction(const std::function<DbResult()>& work);
     // The first column of the first row (null when none, or on error — see the result).
     DbResult queryValue(const QString& sql, const QVariantList& params, QVariant* out);
+    // How many rows the program's statements have inserted, changed or deleted through this
+    // environment since it opened (writes later rolled back included): compared before and after a
+    // step of a window, whether the step stored anything.
+    [[nodiscard]] qint64 rowsWritten() const;
 
     // The program's one instance: set by the program at start; tests set their own.
     [[nodiscard]] static DataEnvironment& current();

@@ -85,6 +85,28 @@ QString damagedMessage(const QString& native, const IntegrityReport& r, bool lim
     return message;
 }
 
+// Leaves in the file the request that the next start compare every key table (the check itself
+// reads through a connection that cannot write).
+bool askForComparison(const QString& path) {
+    Handle h;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_extended_result_codes(h.db, 1);
+    sqlite3_busy_timeout(h.db, 5000);
+    bool asked = sqlite3_exec(h.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                 keys::askForComparison(h.db) == SQLITE_OK &&
+                 sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!asked) {
+        logEngineFailure(sqlite3_extended_errcode(h.db), engineText(h.db, SQLITE_ERROR),
+                         QStringLiteral("Pedir la comparación de las claves en ") +
+                             QDir::toNativeSeparators(path));
+        if (!sqlite3_get_autocommit(h.db)) sqlite3_exec(h.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return asked;
+}
+
 } // namespace
 
 IntegrityReport checkFileIntegrity(const QString& path, IntegrityDepth depth, int maxFindings) {
@@ -160,10 +182,11 @@ KeyTablesReport checkKeyTables(const QString& path) {
     report.missingTriggers = state.missingTriggers;
     report.titleIndexesToBuild = state.titleIndexesToBuild;
     if (!state.titleIndexesToBuild.isEmpty())
-        report.note = QStringLiteral("El índice de títulos (%1) todavía no está hecho: el programa lo prepara "
-                                     "mientras está abierto y, hasta tenerlo, la búsqueda por parte del título "
-                                     "lee todos los títulos.")
-                          .arg(state.titleIndexesToBuild.join(QStringLiteral(", ")));
+        report.note =
+            QStringLiteral("El índice de títulos (%1) todavía no está hecho: el programa lo prepara "
+                           "mientras está abierto y, hasta tenerlo, la búsqueda por parte del título "
+                           "lee todos los títulos.")
+                .arg(state.titleIndexesToBuild.join(QStringLiteral(", ")));
     QStringList parts;
     if (!state.staleTables.isEmpty())
         parts << QStringLiteral("Las tablas de claves %1 no coinciden con sus filas: las búsquedas y los "
@@ -172,6 +195,9 @@ KeyTablesReport checkKeyTables(const QString& path) {
     if (!state.missingTriggers.isEmpty())
         parts << QStringLiteral("Faltan o fueron cambiadas reglas de la base de datos (disparadores %1).")
                      .arg(state.missingTriggers.join(QStringLiteral(", ")));
+    // The next start compares every key table when the file asks it to: a row written with the
+    // triggers off, or a key changed the same way, leaves no other trace that a start would see.
+    if (!parts.isEmpty()) report.comparisonAsked = askForComparison(path);
     if (!parts.isEmpty())
         report.message =
             parts.join(QLatin1Char(' ')) +

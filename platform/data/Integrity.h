@@ -27,14 +27,16 @@ struct IntegrityReport {
 
 // The key tables (KeyTables.h) compared with their rows, through a connection that only reads: what
 // another program left out of step (rows written without their keys, key rows removed or changed,
-// a key table or a trigger of the file removed). Nothing is mended here: the next start of the
-// program makes again what differs. A file of an earlier version is not compared (the start
-// converts it and makes its key tables).
+// derived values changed, title index rows removed or added, a key table or a trigger of the file
+// removed). Nothing is mended here: what differs is left with a request in the file that the next
+// start compare every key table and make again what differs (keys::askForComparison). A file of an
+// earlier version is not compared (the start converts it and makes its key tables).
 struct KeyTablesReport {
     bool checked = false;
-    QStringList staleTables;     // key tables out of step
-    QStringList missingTriggers; // triggers of the file missing or changed
-    QString message;             // for the user, in Spanish; empty when in step
+    QStringList staleTables;         // key tables out of step
+    QStringList missingTriggers;     // triggers of the file missing or changed
+    QString message;                 // for the user, in Spanish; empty when in step
+    bool comparisonAsked = false;    // the file asks the next start to compare (it could be written)
     QStringList titleIndexesToBuild; // title indexes the program is still to build (no damage)
     QString note;                    // for the user, in Spanish, about those
 };

@@ -1,20 +1,31 @@
 #include "KeyTables.h"
 
 #include "EngineErrors.h"
+#include "FileObjects.h"
+#include "GramSorter.h"
 #include "Schema.h"
+#include "SpanishText.h"
+#include "Statistics.h"
+#include "WorkClaim.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace data::keys {
@@ -190,8 +201,10 @@ KeyRow keyRow(const SearchKeyTable& k, bool titleCounts = true) {
     r.values << QStringLiteral("es_huella(%1)").arg(sourceColumns(k).join(QStringLiteral(", ")));
     if (k.trigramColumn) {
         r.columns << quoted(kTrigramsColumn);
-        r.values << (titleCounts ? QStringLiteral("(SELECT count(*) FROM es_trigramas(%1))").arg(quoted(k.trigramColumn))
-                                 : QStringLiteral("NULL"));
+        r.values
+            << (titleCounts
+                    ? QStringLiteral("(SELECT count(*) FROM es_trigramas(%1))").arg(quoted(k.trigramColumn))
+                    : QStringLiteral("NULL"));
     }
     return r;
 }
@@ -291,6 +304,9 @@ const QString kWaitingSql = QStringLiteral(
     "CREATE TABLE \"claves_pendientes\" (n INTEGER PRIMARY KEY, tabla TEXT NOT NULL, id INTEGER NOT NULL, "
     "trigrama INTEGER, antes TEXT)");
 
+// A row of the list that asks the next start to compare every key table (torvane --check leaves it).
+const QString kCompareMark = QStringLiteral("*");
+
 std::atomic<qint64> g_titlesBuiltAtOnce{10000};
 
 QString sqlText(const QString& text) {
@@ -329,8 +345,9 @@ std::vector<Trigger> markTriggers(const QString& on, const SearchKeyTable& k, co
 // A connection that keys what it writes takes back the marks its writes leave, whichever trigger
 // of a write runs first.
 QString ownMarksTrigger() {
-    return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"claves_pendientes_propias\" AFTER INSERT ON main.%1 "
-                          "BEGIN DELETE FROM %1 WHERE n = NEW.n; END")
+    return QStringLiteral(
+               "CREATE TEMP TRIGGER IF NOT EXISTS \"claves_pendientes_propias\" AFTER INSERT ON main.%1 "
+               "BEGIN DELETE FROM %1 WHERE n = NEW.n; END")
         .arg(quoted(kWaiting));
 }
 
@@ -350,6 +367,36 @@ std::vector<Trigger> gramMarkTriggers(const SearchKeyTable& k) {
     return markTriggers(schema::trigramTable(k), k, QStringLiteral("NEW.id"), QStringLiteral("OLD.id"),
                         QStringLiteral("NEW.trigrama"), QStringLiteral("OLD.trigrama"),
                         QStringLiteral("NULL"));
+}
+
+// A write that replaces rows (INSERT OR REPLACE, UPDATE OR REPLACE, REPLACE INTO) removes the rows in
+// its way without firing their delete triggers: noted before the write, with the title each had,
+// the rows a replace may remove are keyed again (their key rows and grams go) like a deleted row.
+// Those in its way share the row id, or the value of a column that names one row (a client number).
+std::vector<Trigger> replaceMarkTriggers(const SearchKeyTable& k) {
+    const QString table = quoted(k.table);
+    const QString oldTitle = k.trigramColumn ? quoted(k.trigramColumn) : QStringLiteral("NULL");
+    QStringList sameRow{QStringLiteral("rowid = NEW.rowid")};
+    QStringList changed{QStringLiteral("NEW.rowid IS NOT OLD.rowid")};
+    for (const QString& c : schema::uniqueColumns(QLatin1String(k.table))) {
+        sameRow << QStringLiteral("%1 = NEW.%1").arg(quoted(c));
+        changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(quoted(c));
+    }
+    const QString noted =
+        QStringLiteral("INSERT INTO %1 (tabla, id, trigrama, antes) SELECT %2, rowid, NULL, %3 FROM "
+                       "%4 WHERE (%5)")
+            .arg(quoted(kWaiting), sqlText(QLatin1String(k.table)), oldTitle, table,
+                 sameRow.join(QStringLiteral(" OR ")));
+    const QString insertName = QLatin1String(k.table) + QStringLiteral("_marca_reemplazo_ins");
+    const QString updateName = QLatin1String(k.table) + QStringLiteral("_marca_reemplazo_upd");
+    return {
+        Trigger{insertName, QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 BEGIN %3; END")
+                                .arg(quoted(insertName), table, noted)},
+        Trigger{updateName,
+                QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE ON %2 WHEN %3 BEGIN %4 AND rowid <> "
+                               "OLD.rowid; END")
+                    .arg(quoted(updateName), table, changed.join(QStringLiteral(" OR ")), noted)},
+    };
 }
 
 std::vector<Trigger> namedTriggers(const QStringList& statements) {
@@ -416,6 +463,8 @@ std::vector<Trigger> expectedTriggers(sqlite3* db) {
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         for (auto&& t : rowMarkTriggers(k))
             out.push_back(std::move(t));
+        for (auto&& t : replaceMarkTriggers(k))
+            out.push_back(std::move(t));
         for (auto&& t : keyRowMarkTriggers(k))
             out.push_back(std::move(t));
         if (titleIndexBuilt(db, k)) {
@@ -443,11 +492,36 @@ QStringList triggersNotInPlace(sqlite3* db) {
     return out;
 }
 
-int putTriggersInPlace(sqlite3* db) {
+// The triggers that go with the tables a key table's making makes again: those on its key rows and,
+// for a title index made again, those on its grams. Putting back only these after such a making
+// leaves any other trigger that another program dropped missing, for the next start to find and to
+// compare every key table (the rows written while it was gone were noted by nothing).
+QStringList triggersOfTheKeys(const SearchKeyTable& k) {
+    QStringList out;
+    for (const auto& t : keyRowMarkTriggers(k))
+        out << t.first;
+    if (!k.trigramColumn) return out;
+    for (const auto& t : gramMarkTriggers(k))
+        out << t.first;
+    for (const auto& t : namedTriggers(trigramCountTriggers(k)))
+        out << t.first;
+    return out;
+}
+
+QStringList triggersOfTheTitleIndex(const SearchKeyTable& k) {
+    QStringList out = triggersOfTheKeys(k);
+    for (const auto& t : keyRowMarkTriggers(k))
+        out.removeAll(t.first);
+    return out;
+}
+
+// Puts back the expected triggers that are missing or changed: every one, or those named in `only`.
+int putTriggersInPlace(sqlite3* db, const QStringList* only = nullptr) {
     const QStringList missing = triggersNotInPlace(db);
     for (const auto& [name, sql] : expectedTriggers(db)) {
-        if (!missing.contains(name)) continue;
-        if (int rc = exec(db, QStringLiteral("DROP TRIGGER IF EXISTS main.%1").arg(quoted(name))); rc != SQLITE_OK)
+        if (!missing.contains(name) || (only && !only->contains(name))) continue;
+        if (int rc = exec(db, QStringLiteral("DROP TRIGGER IF EXISTS main.%1").arg(quoted(name)));
+            rc != SQLITE_OK)
             return rc;
         if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
     }
@@ -455,6 +529,8 @@ int putTriggersInPlace(sqlite3* db) {
 }
 
 bool waitingListInPlace(sqlite3* db) {
+    // A view of that name has columns too, and takes no row.
+    if (fileobjects::typeOf(db, kWaiting) != QLatin1String("table")) return false;
     QStringList columns;
     Query q(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE schema = 'main'"));
     if (!q.st) return false;
@@ -523,13 +599,9 @@ int writeCounts(sqlite3* db, const QString& counts, const GramRows& rows) {
 // The title index made again from the titles: at once when they are few, else left to be built
 // (an empty gram table, no counts) by buildTitleIndexes.
 int makeTitleIndex(sqlite3* db, const SearchKeyTable& k) {
-    QStringList statements{
-        QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoted(schema::trigramTable(k))),
-        QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoted(schema::trigramCountTable(k))),
-        trigramTableSql(k).at(0),
-    };
-    for (const QString& sql : statements)
-        if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+    for (const QString& table : {schema::trigramTable(k), schema::trigramCountTable(k)})
+        if (int rc = fileobjects::dropNamed(db, table); rc != SQLITE_OK) return rc;
+    if (int rc = exec(db, trigramTableSql(k).at(0)); rc != SQLITE_OK) return rc;
     const qint64 titles = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)));
     if (titles < 0) return sqlite3_errcode(db);
     if (titles > g_titlesBuiltAtOnce.load()) {
@@ -551,10 +623,7 @@ int makeTitleIndex(sqlite3* db, const SearchKeyTable& k) {
 
 struct Sums {
     bool read = false;
-    qint64 rows = 0, print = 0, trigrams = 0;
-    bool operator==(const Sums& o) const {
-        return read && o.read && rows == o.rows && print == o.print && trigrams == o.trigrams;
-    }
+    qint64 rows = 0, print = 0;
 };
 
 Sums sumsOf(sqlite3* db, const QString& sql) {
@@ -564,11 +633,11 @@ Sums sumsOf(sqlite3* db, const QString& sql) {
     s.read = true;
     s.rows = sqlite3_column_int64(q.st, 0);
     s.print = sqlite3_column_int64(q.st, 1);
-    if (sqlite3_column_count(q.st) > 2) s.trigrams = sqlite3_column_int64(q.st, 2);
     return s;
 }
 
-// The key table has the columns and indexes this version writes (an older file's lacks the print).
+// The key table has the columns and indexes this version writes (an older file's lacks the print),
+// each index as this version makes it.
 bool hasCurrentShape(sqlite3* db, const SearchKeyTable& k) {
     if (!hasObject(db, "table", QLatin1String(k.keyTable))) return false;
     QStringList found;
@@ -583,57 +652,215 @@ bool hasCurrentShape(sqlite3* db, const SearchKeyTable& k) {
         c.remove(QLatin1Char('"'));
         if (!found.contains(c)) return false;
     }
+    Query stored(db, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND name = ?"));
+    if (!stored.st) return false;
     for (const QString& index : keyIndexes(k)) {
-        const QString name = index.section(QLatin1Char('"'), 1, 1);
-        if (!hasObject(db, "index", name)) return false;
+        const QByteArray name = index.section(QLatin1Char('"'), 1, 1).toUtf8();
+        sqlite3_reset(stored.st);
+        sqlite3_bind_text(stored.st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        if (!stored.row() ||
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stored.st, 0))) != index)
+            return false;
     }
     return true;
 }
 
-// Whether the key table holds exactly what the table's rows call for: the same rows, each with the
-// print of the columns its keys come from and the same copied values.
-bool keysInStep(sqlite3* db, const SearchKeyTable& k, Sums* keyedOut = nullptr) {
+// Whether the key table holds exactly what the table's rows call for: the same rows, each with every
+// value derived from its row as the program writes it (search keys, sort keys, copied columns and
+// the print of its sources), summed row by row on both sides. The gram counts of the title key rows
+// are compared with the titles' grams (titlesInStep).
+bool keysInStep(sqlite3* db, const SearchKeyTable& k) {
     if (!hasCurrentShape(db, k)) return false;
-    const QStringList copies = copiedColumns(k);
-    const QString tail =
-        copies.isEmpty() ? QString() : QStringLiteral(", ") + copies.join(QStringLiteral(", "));
-    const QString trigramCount =
-        k.trigramColumn ? QStringLiteral(", coalesce(sum(%1), 0)").arg(quoted(kTrigramsColumn)) : QString();
+    QStringList derived, stored;
+    for (const char* c : k.columns) {
+        derived << QStringLiteral("es_clave(%1)").arg(quoted(c));
+        stored << quoted(c);
+    }
+    for (const char* c : k.orderColumns) {
+        derived << QStringLiteral("es_orden(%1)").arg(quoted(c));
+        stored << quoted(schema::sortKeyColumn(QLatin1String(c)));
+    }
+    derived << copiedColumns(k);
+    stored << copiedColumns(k);
+    const auto tail = [](const QStringList& values) {
+        return values.isEmpty() ? QString() : QStringLiteral(", ") + values.join(QStringLiteral(", "));
+    };
     const Sums rows =
         sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(%1, rowid, %2%3) FROM main.%4")
                        .arg(sourceColumns(k).size())
-                       .arg(sourceColumns(k).join(QStringLiteral(", ")), tail, quoted(k.table)));
-    const Sums keyed = sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(0, id, %1%2)%3 FROM main.%4")
-                                      .arg(quoted(kPrintColumn), tail, trigramCount, quoted(k.keyTable)));
-    if (keyedOut) *keyedOut = keyed;
+                       .arg(sourceColumns(k).join(QStringLiteral(", ")), tail(derived), quoted(k.table)));
+    const Sums keyed = sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(0, id, %1%2) FROM main.%3")
+                                      .arg(quoted(kPrintColumn), tail(stored), quoted(k.keyTable)));
     return rows.read && keyed.read && rows.rows == keyed.rows && rows.print == keyed.print;
 }
 
-// Whether a built title index holds as many gram rows as the key rows count for their titles: the
-// counts of the grams (kept by triggers of the file, which any tool runs) stand for the gram rows,
-// so a few thousand rows are read instead of millions. A gram no title holds any more keeps its
-// count of 0.
-bool titlesInStep(sqlite3* db, const SearchKeyTable& k, const Sums& keyed) {
-    if (!keyed.read) return false;
-    Query g(db, QStringLiteral("SELECT coalesce(sum(filas), 0), count(*) FILTER (WHERE filas < 0) FROM main.%1")
-                    .arg(quoted(schema::trigramCountTable(k))));
-    if (!g.row()) return false;
-    return sqlite3_column_int64(g.st, 0) == keyed.trigrams && sqlite3_column_int64(g.st, 1) == 0;
+// The print of one gram row, and of one title's count of grams: the sums of these over the titles
+// and over the stored rows agree exactly when the rows do.
+std::uint64_t gramRowPrint(std::int64_t gram, std::int64_t id) {
+    Print p;
+    p.add(&gram, sizeof gram);
+    p.add(&id, sizeof id);
+    return std::uint64_t(p.value());
 }
 
-int rebuildOne(sqlite3* db, const SearchKeyTable& k) {
+std::uint64_t gramCountPrint(std::int64_t id, std::optional<std::int64_t> count) {
+    Print p;
+    p.add(&id, sizeof id);
+    const std::int64_t n = count.value_or(-1);
+    p.add(&n, sizeof n);
+    return std::uint64_t(p.value());
+}
+
+// The grams a title index holds for a title: those of es_trigramas (grams of the padded text, no
+// value twice).
+std::vector<std::int64_t> titleGrams(sqlite3_stmt* st, int column) {
+    std::vector<std::int64_t> out;
+    if (sqlite3_column_type(st, column) == SQLITE_NULL) return out;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    for (const spanish::Gram& g : spanish::grams(
+             std::string_view(text ? text : "", std::size_t(sqlite3_column_bytes(st, column))), true))
+        out.push_back(g.value);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// Whether a built title index holds exactly the grams of the titles: its gram rows are read
+// themselves (not their counts, which a tool may leave standing while it removes rows), summed as
+// prints beside the grams of every title; each gram's count beside its rows (a gram no title holds
+// any more may keep a count of 0); and each title's key row counts the title's grams.
+bool titlesInStep(sqlite3* db, const SearchKeyTable& k) {
+    std::uint64_t fromTitles = 0, countsFromTitles = 0, stored = 0, countsStored = 0;
+    qint64 titleRows = 0, storedRows = 0;
+    {
+        Query titles(
+            db,
+            QStringLiteral("SELECT rowid, %1 FROM main.%2").arg(quoted(k.trigramColumn), quoted(k.table)));
+        if (!titles.st) return false;
+        while (titles.row()) {
+            const std::int64_t id = sqlite3_column_int64(titles.st, 0);
+            const std::vector<std::int64_t> grams = titleGrams(titles.st, 1);
+            for (const std::int64_t g : grams)
+                fromTitles += gramRowPrint(g, id);
+            titleRows += qint64(grams.size());
+            countsFromTitles += gramCountPrint(id, std::int64_t(grams.size()));
+        }
+    }
+    {
+        Query keys(
+            db,
+            QStringLiteral("SELECT id, %1 FROM main.%2").arg(quoted(kTrigramsColumn), quoted(k.keyTable)));
+        if (!keys.st) return false;
+        while (keys.row())
+            countsStored +=
+                gramCountPrint(sqlite3_column_int64(keys.st, 0),
+                               sqlite3_column_type(keys.st, 1) == SQLITE_NULL
+                                   ? std::nullopt
+                                   : std::optional<std::int64_t>(sqlite3_column_int64(keys.st, 1)));
+    }
+    // The gram rows in gram order, beside the counts in the same order.
+    Query rows(db, QStringLiteral("SELECT trigrama, id FROM main.%1 ORDER BY trigrama, id")
+                       .arg(quoted(schema::trigramTable(k))));
+    Query counts(db, QStringLiteral("SELECT trigrama, filas FROM main.%1 ORDER BY trigrama")
+                         .arg(quoted(schema::trigramCountTable(k))));
+    if (!rows.st || !counts.st) return false;
+    bool countsAgree = true;
+    bool countRow = counts.row();
+    // Counts of grams before `gram` that hold no row must be 0.
+    const auto countsBefore = [&](std::optional<std::int64_t> gram) {
+        while (countRow && (!gram || sqlite3_column_int64(counts.st, 0) < *gram)) {
+            countsAgree = countsAgree && sqlite3_column_int64(counts.st, 1) == 0;
+            countRow = counts.row();
+        }
+    };
+    bool row = rows.row();
+    while (row) {
+        const std::int64_t gram = sqlite3_column_int64(rows.st, 0);
+        qint64 n = 0;
+        for (; row && sqlite3_column_int64(rows.st, 0) == gram; row = rows.row(), ++n)
+            stored += gramRowPrint(gram, sqlite3_column_int64(rows.st, 1));
+        storedRows += n;
+        countsBefore(gram);
+        countsAgree = countsAgree && countRow && sqlite3_column_int64(counts.st, 0) == gram &&
+                      sqlite3_column_int64(counts.st, 1) == n;
+        if (countRow && sqlite3_column_int64(counts.st, 0) == gram) countRow = counts.row();
+    }
+    countsBefore(std::nullopt);
+    return countsAgree && titleRows == storedRows && fromTitles == stored && countsFromTitles == countsStored;
+}
+
+// The parts of a long making of keys done, told to a progress window as they come, in thousandths
+// of the whole: a table's rows in slices, each of its indexes, each row keyed again.
+struct Parts {
+    Progress progress;
+    qint64 total = 1, done = 0;
+    QString what;
+    void step(const QString& doing) {
+        what = doing;
+        report();
+    }
+    void add(qint64 n) {
+        done += n;
+        report();
+    }
+    void report() const {
+        if (progress) progress(what, int(std::min(done, total) * 1000 / std::max<qint64>(total, 1)), 1000);
+    }
+};
+
+// The rows of a key table's making are written in slices of row ids, each a statement of its own,
+// so that its progress shows; an index counts as a quarter of the table's rows.
+constexpr qint64 kRowsPerSlice = 25000;
+
+qint64 partsOfMaking(sqlite3* db, const SearchKeyTable& k) {
+    const qint64 rows =
+        std::max<qint64>(0, countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table))));
+    return rows + rows * qint64(keyIndexes(k).size()) / 4 + 1;
+}
+
+QString makingKeysOf(const SearchKeyTable& k) {
+    return QStringLiteral("Preparando las claves de búsqueda y de los listados (%1)…")
+        .arg(QLatin1String(k.table));
+}
+
+int rebuildOne(sqlite3* db, const SearchKeyTable& k, Parts* parts = nullptr) {
     const qint64 rows = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)));
     const bool titlesAtOnce = !k.trigramColumn || (rows >= 0 && rows <= g_titlesBuiltAtOnce.load());
-    QStringList statements;
-    statements << QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoted(k.keyTable));
-    statements << createKeyTable(k) << writeKeyRows(k, {}, false, titlesAtOnce) << keyIndexes(k);
-    for (const QString& sql : statements) {
-        QElapsedTimer took;
+    if (int rc = fileobjects::dropNamed(db, QLatin1String(k.keyTable)); rc != SQLITE_OK) return rc;
+    if (int rc = exec(db, createKeyTable(k)); rc != SQLITE_OK) return rc;
+    QElapsedTimer took;
+    took.start();
+    {
+        Query slice(db,
+                    writeKeyRows(k, QStringLiteral("rowid > ?1 ORDER BY rowid LIMIT %1").arg(kRowsPerSlice),
+                                 false, titlesAtOnce));
+        Query last(db, QStringLiteral("SELECT max(id) FROM main.%1").arg(quoted(k.keyTable)));
+        if (!slice.st || !last.st) return sqlite3_errcode(db);
+        for (std::int64_t after = std::numeric_limits<std::int64_t>::min();;) {
+            sqlite3_bind_int64(slice.st, 1, after);
+            if (sqlite3_step(slice.st) != SQLITE_DONE) return sqlite3_errcode(db);
+            sqlite3_reset(slice.st);
+            const qint64 written = sqlite3_changes64(db);
+            if (written == 0) break;
+            if (parts) parts->add(written);
+            if (!last.row()) return sqlite3_errcode(db);
+            after = sqlite3_column_int64(last.st, 0);
+            sqlite3_reset(last.st);
+        }
+    }
+    qCDebug(lcDatabase, "%lld ms: the key rows of %s written", took.elapsed(), k.table);
+    for (const QString& sql : keyIndexes(k)) {
         took.start();
+        // An index's name may be held by a view that another tool left there.
+        if (int rc = fileobjects::clearForIndex(db, sql.section(QLatin1Char('"'), 1, 1)); rc != SQLITE_OK)
+            return rc;
         if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+        if (parts) parts->add(rows / 4);
         qCDebug(lcDatabase, "%lld ms: %s", took.elapsed(), qUtf8Printable(sql.left(120)));
     }
-    return k.trigramColumn ? makeTitleIndex(db, k) : SQLITE_OK;
+    const int rc = k.trigramColumn ? makeTitleIndex(db, k) : SQLITE_OK;
+    if (parts) parts->add(1);
+    return rc;
 }
 
 // One statement run once for each of many values bound to it.
@@ -656,34 +883,47 @@ constexpr qint64 kKeyedRowByRowUpTo = 2000;
 // (or removed with it); on a built title index, the gram rows a tool wrote or removed and those of
 // the titles the rows had removed, then the grams of each noted row's title written. Every
 // statement reads and writes by key (a row id, a gram and row id), so the cost follows what waits.
-int keyAgain(sqlite3* db, const SearchKeyTable& k, const std::function<void()>& goingWhole) {
-    const QString table = sqlText(QLatin1String(k.table));
+// The rows of `k` noted as written, and whether they are so many (an import) that its keys are
+// made again whole, in time linear in the table, rather than row by row through indexes whose
+// pages such rows scatter over.
+struct Noted {
     std::vector<std::int64_t> ids;
-    {
-        Query noted(db, QStringLiteral("SELECT DISTINCT id FROM temp.claves_ahora WHERE tabla = %1").arg(table));
-        while (noted.row())
-            ids.push_back(sqlite3_column_int64(noted.st, 0));
-        if (!noted.st) return sqlite3_errcode(db);
-    }
-    if (ids.empty()) return SQLITE_OK;
-    // Many rows written at once (an import): the keys are made again whole, in time linear in the
-    // table, rather than row by row through indexes whose pages such rows scatter over.
+    bool whole = false;
+};
+
+Noted notedRows(sqlite3* db, const SearchKeyTable& k) {
+    Noted n;
+    Query noted(db, QStringLiteral("SELECT DISTINCT id FROM temp.claves_ahora WHERE tabla = %1")
+                        .arg(sqlText(QLatin1String(k.table))));
+    while (noted.row())
+        n.ids.push_back(sqlite3_column_int64(noted.st, 0));
+    if (n.ids.empty()) return n;
     const qint64 rows = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)));
-    if (qint64(ids.size()) > std::max<qint64>(kKeyedRowByRowUpTo, rows / 20)) {
+    n.whole = qint64(n.ids.size()) > std::max<qint64>(kKeyedRowByRowUpTo, rows / 20);
+    return n;
+}
+
+int keyAgain(sqlite3* db, const SearchKeyTable& k, const Noted& noted, Parts& parts) {
+    const QString table = sqlText(QLatin1String(k.table));
+    const std::vector<std::int64_t>& ids = noted.ids;
+    if (ids.empty()) return SQLITE_OK;
+    parts.step(makingKeysOf(k));
+    if (noted.whole) {
         qCDebug(lcDatabase, "%zu rows of %s written elsewhere: its keys are made again", ids.size(), k.table);
-        if (goingWhole) goingWhole();
-        return rebuildOne(db, k);
+        return rebuildOne(db, k, &parts);
     }
     const bool titles = titleIndexBuilt(db, k);
     if (titles) {
-        Query noted(db, QStringLiteral("SELECT trigrama, id FROM temp.claves_ahora WHERE tabla = %1 AND trigrama IS "
-                                       "NOT NULL UNION SELECT g.value, p.id FROM temp.claves_ahora p, "
-                                       "es_trigramas(p.antes) g WHERE p.tabla = %1 AND p.antes IS NOT NULL")
-                            .arg(table));
+        Query gramsNoted(
+            db, QStringLiteral("SELECT trigrama, id FROM temp.claves_ahora WHERE tabla = %1 AND trigrama IS "
+                               "NOT NULL UNION SELECT g.value, p.id FROM temp.claves_ahora p, "
+                               "es_trigramas(p.antes) g WHERE p.tabla = %1 AND p.antes IS NOT NULL")
+                    .arg(table));
         GramRows wrong;
-        while (noted.row())
-            wrong.emplace_back(sqlite3_column_int64(noted.st, 0), sqlite3_column_int64(noted.st, 1));
-        if (!noted.st) return sqlite3_errcode(db);
+        while (gramsNoted.row())
+            wrong.emplace_back(sqlite3_column_int64(gramsNoted.st, 0),
+                               sqlite3_column_int64(gramsNoted.st, 1));
+        if (!gramsNoted.st) return sqlite3_errcode(db);
         Each drop(db, QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ? AND id = ?")
                           .arg(quoted(schema::trigramTable(k))));
         for (const auto& [gram, id] : wrong)
@@ -693,15 +933,19 @@ int keyAgain(sqlite3* db, const SearchKeyTable& k, const std::function<void()>& 
     Each writeKeys(db, writeKeyRows(k, QStringLiteral("rowid = ?1"), true));
     std::optional<Each> writeGrams;
     if (titles)
-        writeGrams.emplace(db, QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) SELECT g.value, t.rowid "
-                                              "FROM main.%2 t, es_trigramas(t.%3) g WHERE t.rowid = ?1")
-                                   .arg(quoted(schema::trigramTable(k)), quoted(k.table), quoted(k.trigramColumn)));
+        writeGrams.emplace(
+            db, QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) SELECT g.value, t.rowid "
+                               "FROM main.%2 t, es_trigramas(t.%3) g WHERE t.rowid = ?1")
+                    .arg(quoted(schema::trigramTable(k)), quoted(k.table), quoted(k.trigramColumn)));
+    std::size_t keyed = 0;
     for (const std::int64_t id : ids) {
         if (int rc = dropKeys.run(id); rc != SQLITE_OK) return rc;
         if (int rc = writeKeys.run(id); rc != SQLITE_OK) return rc;
         if (writeGrams)
             if (int rc = writeGrams->run(id); rc != SQLITE_OK) return rc;
+        if (++keyed % 64 == 0) parts.add(64);
     }
+    parts.add(qint64(keyed % 64));
     return SQLITE_OK;
 }
 
@@ -714,6 +958,10 @@ struct Write {
     explicit Write(sqlite3* d) : db(d) {
         open = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
+    Write(Write&& other) noexcept : db(other.db), open(std::exchange(other.open, false)) {}
+    Write(const Write&) = delete;
+    Write& operator=(const Write&) = delete;
+    Write& operator=(Write&&) = delete;
     int commit() {
         if (!open) return SQLITE_BUSY;
         open = false;
@@ -726,17 +974,28 @@ struct Write {
     }
 };
 
-// The print of every key row: what the builder compares, before and after its read, to find the
-// titles written meanwhile (the program's own writes keep the key rows).
-std::unordered_map<std::int64_t, std::int64_t> printsOf(sqlite3* db, const SearchKeyTable& k) {
-    std::unordered_map<std::int64_t, std::int64_t> out;
-    Query q(db, QStringLiteral("SELECT id, %1 FROM main.%2").arg(quoted(kPrintColumn), quoted(k.keyTable)));
+// How long one write transaction of the builder's runs: the program's own save waits for it; and
+// the pause between two, in which a save that waited takes the file.
+constexpr qint64 kWriteMs = 60;
+constexpr int kPauseMs = 4;
+
+// The claim of the work beside the program on a file: the title index is built by one copy alone.
+const QString kTitleWork = QStringLiteral("índice de títulos");
+
+// What a builder read of each key row: its print (the titles written since change it) and the count
+// of its title's grams, in row order.
+struct KeyRead {
+    std::int64_t id = 0, print = 0, grams = 0;
+};
+
+std::vector<KeyRead> printsOf(sqlite3* db, const SearchKeyTable& k) {
+    std::vector<KeyRead> out;
+    Query q(db, QStringLiteral("SELECT id, %1 FROM main.%2 ORDER BY id")
+                    .arg(quoted(kPrintColumn), quoted(k.keyTable)));
     while (q.row())
-        out[sqlite3_column_int64(q.st, 0)] = sqlite3_column_int64(q.st, 1);
+        out.push_back({sqlite3_column_int64(q.st, 0), sqlite3_column_int64(q.st, 1), 0});
     return out;
 }
-
-constexpr std::size_t kGramsPerWrite = 200000;
 
 // The tables a builder writes the new index into, beside the index they will replace.
 QString newGramTable(const SearchKeyTable& k) {
@@ -746,112 +1005,299 @@ QString newCountTable(const SearchKeyTable& k) {
     return schema::trigramCountTable(k) + QStringLiteral("_nuevos");
 }
 
+bool newTablesLeft(sqlite3* db) {
+    for (const SearchKeyTable& k : schema::searchKeyTables())
+        if (k.trigramColumn && (!fileobjects::typeOf(db, newGramTable(k)).isEmpty() ||
+                                !fileobjects::typeOf(db, newCountTable(k)).isEmpty()))
+            return true;
+    return false;
+}
+
 int dropNewTables(sqlite3* db, const SearchKeyTable& k) {
-    return exec(db, QStringLiteral("DROP TABLE IF EXISTS main.%1; DROP TABLE IF EXISTS main.%2")
-                        .arg(quoted(newGramTable(k)), quoted(newCountTable(k))));
+    int rc = fileobjects::dropNamed(db, newGramTable(k));
+    return rc == SQLITE_OK ? fileobjects::dropNamed(db, newCountTable(k)) : rc;
 }
 
-// What a stopped or failed build wrote goes, in a write transaction of its own.
-void discardNewTables(sqlite3* db, const SearchKeyTable& k) {
+// What a stopped or failed build wrote goes at once, in a write transaction of its own. The removal
+// itself writes a few pages: a disk that another program filled may refuse it, so it is tried
+// again, the log copied into the file between tries, until it goes or the program closes (the next
+// builder, or the next open, removes it then), for a couple of minutes at most.
+constexpr int kDiscardTries = 60; // about two minutes
+
+bool discardNewTables(sqlite3* db, const SearchKeyTable& k, const std::function<bool()>& stop = {}) {
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    Write w(db);
-    if (w.open && dropNewTables(db, k) == SQLITE_OK) w.commit();
+    for (int attempt = 0;; ++attempt) {
+        {
+            Write w(db);
+            if (w.open && dropNewTables(db, k) == SQLITE_OK && w.commit() == SQLITE_OK) return true;
+        }
+        if (attempt == kDiscardTries) return false;
+        if (attempt == 0)
+            logEngineFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
+                             QStringLiteral("Quitar el índice de títulos a medio hacer de %1")
+                                 .arg(QLatin1String(k.table)));
+        for (int waited = 0; waited < std::min(2000, 25 << std::min(attempt, 8)); waited += 25) {
+            if (stop && stop()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
+    }
 }
 
-int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const std::function<bool()>& stop,
-                    const std::function<void()>& afterReading) {
+std::atomic<qint64> g_roomKept{qint64(32) << 20};
+
+// A gram row takes about this many bytes of the file, its page's share included.
+constexpr qint64 kBytesPerGramRow = 24;
+
+// Whether the disk of the file has room for `rows` more gram rows and the room the builder leaves
+// to the firm's own saves: a builder that would fill the disk stops before, and leaves the room to
+// remove what it wrote. Unknown room counts as enough.
+bool roomFor(sqlite3* db, qint64 rows) {
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file) return true;
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(QFileInfo(QString::fromUtf8(file)).absolutePath()).constData(), &disk) !=
+        0)
+        return true;
+    const qint64 room = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    if (room >= rows * kBytesPerGramRow + g_roomKept.load()) return true;
+    qCWarning(lcDatabase, "the title index is left to be built: %lld MB free on the disk, %lld MB wanted",
+              room >> 20, (rows * kBytesPerGramRow + g_roomKept.load()) >> 20);
+    return false;
+}
+
+// How a build ended without a failure.
+enum class Built { InPlace, NothingToDo, Stopped, ClaimLost, NoRoom };
+
+// The builder's write transactions: each one is taken only while the file still names this builder
+// as the holder of the claim (another copy takes it over only from a holder it finds dead).
+struct ClaimedWrites {
+    sqlite3* db;
+    const WorkClaim& claim;
+    bool lost = false;
+    bool any = false;
+    // A write transaction of the builder's, or none (`lost` says whether the claim went).
+    std::optional<Write> begin() {
+        // The program's saves that waited for the last write go first.
+        if (any) std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+        any = true;
+        std::optional<Write> w(std::in_place, db);
+        if (!w->open) return std::nullopt;
+        if (!claim.stillOurs(db)) {
+            lost = true;
+            return std::nullopt;
+        }
+        return w;
+    }
+};
+
+int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim,
+                    const std::function<bool()>& stop, const std::function<void()>& afterReading,
+                    Built* built) {
     const QString grams = schema::trigramTable(k), counts = schema::trigramCountTable(k);
     const QString newGrams = newGramTable(k), newCounts = newCountTable(k);
-    const auto dropNew = [&] { return dropNewTables(db, k); };
+    ClaimedWrites writes{db, claim};
+    *built = Built::ClaimLost;
     {
-        Write w(db);
-        if (!w.open) return sqlite3_errcode(db);
-        if (!titleIndexToBuild(db, k) || !hasCurrentShape(db, k)) return SQLITE_OK;
+        auto w = writes.begin();
+        if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
+        // Tables of that name are a dead holder's: no live builder writes without the claim.
+        int rc = dropNewTables(db, k);
+        if (rc == SQLITE_OK && (!titleIndexToBuild(db, k) || !hasCurrentShape(db, k))) {
+            *built = Built::NothingToDo;
+            return w->commit();
+        }
         QStringList tables = trigramTableSql(k);
         tables[0].replace(quoted(grams), quoted(newGrams));
         tables[1].replace(quoted(counts), quoted(newCounts));
-        int rc = dropNew();
         for (const QString& sql : tables)
             if (rc == SQLITE_OK) rc = exec(db, sql);
-        if (rc == SQLITE_OK) rc = w.commit();
+        if (rc == SQLITE_OK) rc = w->commit();
         if (rc != SQLITE_OK) return rc;
     }
     QElapsedTimer took;
     took.start();
-    GramRows rows;
-    std::unordered_map<std::int64_t, std::int64_t> printsRead;
+    const char* file = sqlite3_db_filename(db, "main");
+    GramSorter sorted(QFileInfo(QString::fromUtf8(file ? file : "")).absolutePath());
+    std::vector<KeyRead> read;
+    // The titles as read, by row: the grams they gave are what a title written since takes out.
+    QByteArray texts;
+    std::vector<std::pair<std::int64_t, qsizetype>> textAt; // row id, where its title starts in texts
     {
         if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return rc;
-        printsRead = printsOf(db, k);
-        const int rc = readGrams(db, k, rows, stop);
+        read = printsOf(db, k);
+        // The statement ends before the read transaction does, wherever the reading stops.
+        auto titles =
+            std::make_unique<Query>(db, QStringLiteral("SELECT rowid, %1 FROM main.%2 ORDER BY rowid")
+                                            .arg(quoted(k.trigramColumn), quoted(k.table)));
+        int rc = titles->st ? SQLITE_OK : sqlite3_errcode(db);
+        auto key = read.begin();
+        for (std::size_t n = 0; rc == SQLITE_OK; ++n) {
+            const int step = sqlite3_step(titles->st);
+            if (step == SQLITE_DONE) break;
+            if (step != SQLITE_ROW) {
+                rc = step;
+                break;
+            }
+            if (n % 4096 == 0 && stop && stop()) {
+                rc = SQLITE_INTERRUPT;
+                break;
+            }
+            const std::int64_t id = sqlite3_column_int64(titles->st, 0);
+            const std::vector<std::int64_t> values = titleGrams(titles->st, 1);
+            for (const std::int64_t g : values)
+                if (!sorted.add(g, id)) rc = SQLITE_FULL;
+            while (key != read.end() && key->id < id)
+                ++key;
+            if (key != read.end() && key->id == id) key->grams = qint64(values.size());
+            textAt.emplace_back(id, texts.size());
+            texts.append(reinterpret_cast<const char*>(sqlite3_column_text(titles->st, 1)),
+                         sqlite3_column_bytes(titles->st, 1));
+        }
+        titles.reset();
         exec(db, QStringLiteral("COMMIT"));
         if (rc == SQLITE_INTERRUPT) {
-            discardNewTables(db, k);
+            *built = Built::Stopped;
+            discardNewTables(db, k, stop);
             return SQLITE_OK;
         }
+        if (rc == SQLITE_OK && !sorted.finish()) rc = SQLITE_FULL;
         if (rc != SQLITE_OK) return rc;
     }
-    qCDebug(lcDatabase, "%lld ms: the titles of %s read (%zu grams)", took.elapsed(), k.table, rows.size());
-    std::unordered_map<std::int64_t, std::int64_t> gramsOf;
-    for (const auto& [gram, id] : rows)
-        ++gramsOf[id];
+    qCDebug(lcDatabase, "%lld ms: the titles of %s read (%zu grams)", took.elapsed(), k.table, sorted.rows());
     if (afterReading) afterReading();
-    const auto stopped = [&] {
-        if (!stop || !stop()) return false;
-        discardNewTables(db, k);
+    const auto stopped = [&](qint64 rowsLeft) {
+        if (!roomFor(db, rowsLeft)) {
+            *built = Built::NoRoom;
+        } else {
+            if (!stop || !stop()) return false;
+            *built = Built::Stopped;
+        }
+        discardNewTables(db, k, stop);
         return true;
     };
-    for (std::size_t from = 0; from < rows.size(); from += kGramsPerWrite) {
-        if (stopped()) return SQLITE_OK;
-        Write w(db);
-        int rc = w.open ? writeGrams(db, newGrams, rows, from, std::min(rows.size(), from + kGramsPerWrite))
-                        : sqlite3_errcode(db);
-        if (rc == SQLITE_OK) rc = w.commit();
-        if (rc != SQLITE_OK) return rc;
-    }
-    if (stopped()) return SQLITE_OK;
+    // The gram rows and each gram's count, in gram order, in write transactions of a few dozen
+    // milliseconds; the prints of what was written, to be read back before the index goes in place.
+    std::uint64_t rowsPrint = 0, countsPrint = 0;
+    qint64 rowsWritten = 0;
     {
-        Write w(db);
-        int rc = w.open ? writeCounts(db, newCounts, rows) : sqlite3_errcode(db);
-        if (rc == SQLITE_OK) rc = w.commit();
-        if (rc != SQLITE_OK) return rc;
+        Each addRow(
+            db, QStringLiteral("INSERT INTO main.%1 (trigrama, id) VALUES (?1, ?2)").arg(quoted(newGrams)));
+        Each addCount(
+            db,
+            QStringLiteral("INSERT INTO main.%1 (trigrama, filas) VALUES (?1, ?2)").arg(quoted(newCounts)));
+        GramSorter::Row row;
+        bool more = sorted.next(row);
+        std::int64_t gram = 0, ofGram = 0;
+        while (more) {
+            if (stopped(qint64(sorted.rows()) - rowsWritten)) return SQLITE_OK;
+            auto w = writes.begin();
+            if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
+            QElapsedTimer writing;
+            writing.start();
+            for (int n = 0; more && (n % 1024 != 0 || writing.elapsed() < kWriteMs); ++n) {
+                if (ofGram > 0 && row.first != gram) {
+                    if (int rc = addCount.run(gram, ofGram); rc != SQLITE_OK) return rc;
+                    countsPrint += gramRowPrint(gram, ofGram);
+                    ofGram = 0;
+                }
+                if (int rc = addRow.run(row.first, row.second); rc != SQLITE_OK) return rc;
+                rowsPrint += gramRowPrint(row.first, row.second);
+                ++rowsWritten;
+                gram = row.first;
+                ++ofGram;
+                more = sorted.next(row);
+            }
+            if (!more && ofGram > 0) {
+                if (int rc = addCount.run(gram, ofGram); rc != SQLITE_OK) return rc;
+                countsPrint += gramRowPrint(gram, ofGram);
+            }
+            if (int rc = w->commit(); rc != SQLITE_OK) return rc;
+        }
+        if (sorted.failed()) return SQLITE_IOERR_READ;
     }
     // Each key row counts its title's grams (a start that leaves the index to be built leaves the
     // counts empty); a key row written since the read has its count from the program's triggers.
     {
         Each count(db, QStringLiteral("UPDATE main.%1 SET %2 = ?1 WHERE id = ?2 AND %3 = ?3")
                            .arg(quoted(k.keyTable), quoted(kTrigramsColumn), quoted(kPrintColumn)));
-        auto next = printsRead.begin();
-        while (next != printsRead.end()) {
-            if (stopped()) return SQLITE_OK;
-            Write w(db);
-            if (!w.open) return sqlite3_errcode(db);
-            for (std::size_t n = 0; next != printsRead.end() && n < kGramsPerWrite; ++next, ++n) {
-                const auto found = gramsOf.find(next->first);
-                sqlite3_bind_int64(count.q.st, 3, next->second);
-                if (int rc = count.run(found == gramsOf.end() ? 0 : found->second, next->first); rc != SQLITE_OK)
-                    return rc;
+        auto next = read.begin();
+        while (next != read.end()) {
+            if (stopped(0)) return SQLITE_OK;
+            auto w = writes.begin();
+            if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
+            QElapsedTimer writing;
+            writing.start();
+            for (int n = 0; next != read.end() && (n % 1024 != 0 || writing.elapsed() < kWriteMs);
+                 ++next, ++n) {
+                sqlite3_bind_int64(count.q.st, 3, next->print);
+                if (int rc = count.run(next->grams, next->id); rc != SQLITE_OK) return rc;
             }
-            if (int rc = w.commit(); rc != SQLITE_OK) return rc;
+            if (int rc = w->commit(); rc != SQLITE_OK) return rc;
         }
     }
     qCDebug(lcDatabase, "%lld ms: the title index of %s written", took.elapsed(), k.table);
-    if (stopped()) return SQLITE_OK;
+    if (stopped(0)) return SQLITE_OK;
+    // The index goes in place only whole: what the new tables hold is read back and must be what
+    // the titles gave.
+    {
+        if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return rc;
+        std::uint64_t rowsFound = 0, countsFound = 0;
+        qint64 rowsRead = 0;
+        bool readBack = false;
+        {
+            Query back(db, QStringLiteral("SELECT trigrama, id FROM main.%1").arg(quoted(newGrams)));
+            while (back.row()) {
+                rowsFound += gramRowPrint(sqlite3_column_int64(back.st, 0), sqlite3_column_int64(back.st, 1));
+                ++rowsRead;
+            }
+            Query countsBack(db,
+                             QStringLiteral("SELECT trigrama, filas FROM main.%1").arg(quoted(newCounts)));
+            while (countsBack.row())
+                countsFound += gramRowPrint(sqlite3_column_int64(countsBack.st, 0),
+                                            sqlite3_column_int64(countsBack.st, 1));
+            readBack = back.st && countsBack.st;
+        }
+        const bool whole =
+            readBack && rowsRead == rowsWritten && rowsFound == rowsPrint && countsFound == countsPrint;
+        exec(db, QStringLiteral("COMMIT"));
+        if (!whole) {
+            qCWarning(lcDatabase,
+                      "the new title index of %s is not whole (%lld of %lld rows read back): it is dropped",
+                      k.table, rowsRead, rowsWritten);
+            return SQLITE_CORRUPT;
+        }
+    }
+    qCDebug(lcDatabase, "%lld ms: the new title index of %s read back whole", took.elapsed(), k.table);
 
-    Write w(db);
-    if (!w.open) return sqlite3_errcode(db);
-    // Another copy of the program may have built it, or a start made the key table again.
-    if (!titleIndexToBuild(db, k) || !hasCurrentShape(db, k) || !hasObject(db, "table", newCounts)) {
-        int rc = dropNew();
-        return rc == SQLITE_OK ? w.commit() : rc;
+    auto w = writes.begin();
+    if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
+    // A start may have made the key table or the index again meanwhile.
+    if (!titleIndexToBuild(db, k) || !hasCurrentShape(db, k) ||
+        fileobjects::typeOf(db, newGrams) != QLatin1String("table") ||
+        fileobjects::typeOf(db, newCounts) != QLatin1String("table")) {
+        *built = Built::NothingToDo;
+        int rc = dropNewTables(db, k);
+        return rc == SQLITE_OK ? w->commit() : rc;
     }
     // The titles written since the read: their key rows' prints changed, came or went.
-    const auto printsNow = printsOf(db, k);
-    std::unordered_set<std::int64_t> written;
-    for (const auto& [id, print] : printsNow)
-        if (const auto it = printsRead.find(id); it == printsRead.end() || it->second != print) written.insert(id);
-    for (const auto& [id, print] : printsRead)
-        if (!printsNow.count(id)) written.insert(id);
+    const std::vector<KeyRead> now = printsOf(db, k);
+    std::vector<std::int64_t> written;
+    {
+        auto before = read.begin();
+        for (const KeyRead& r : now) {
+            for (; before != read.end() && before->id < r.id; ++before)
+                written.push_back(before->id);
+            if (before != read.end() && before->id == r.id) {
+                if (before->print != r.print) written.push_back(r.id);
+                ++before;
+            } else {
+                written.push_back(r.id);
+            }
+        }
+        for (; before != read.end(); ++before)
+            written.push_back(before->id);
+    }
     QStringList statements{
         QStringLiteral("DROP TABLE main.%1").arg(quoted(grams)),
         QStringLiteral("ALTER TABLE main.%1 RENAME TO %2").arg(quoted(newGrams), quoted(grams)),
@@ -859,29 +1305,33 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const std::function<bo
     };
     for (const QString& sql : statements)
         if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
-    if (int rc = putTriggersInPlace(db); rc != SQLITE_OK) return rc;
+    // The index's own triggers, and no other: one that another program dropped meanwhile stays
+    // missing, so that the next start compares what it let through.
+    const QStringList ofTheIndex = triggersOfTheTitleIndex(k);
+    if (int rc = putTriggersInPlace(db, &ofTheIndex); rc != SQLITE_OK) return rc;
     if (!written.empty()) {
-        Query drop(db, QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ? AND id = ?").arg(quoted(grams)));
-        Query add(db, QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) SELECT g.value, t.rowid FROM "
-                                     "main.%2 t, es_trigramas(t.%3) g WHERE t.rowid = ?")
-                          .arg(quoted(grams), quoted(k.table), quoted(k.trigramColumn)));
-        if (!drop.st || !add.st) return sqlite3_errcode(db);
-        for (const auto& [gram, id] : rows) {
-            if (!written.count(id)) continue;
-            sqlite3_bind_int64(drop.st, 1, gram);
-            sqlite3_bind_int64(drop.st, 2, id);
-            if (sqlite3_step(drop.st) != SQLITE_DONE) return sqlite3_errcode(db);
-            sqlite3_reset(drop.st);
-        }
+        Each drop(db,
+                  QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ?1 AND id = ?2").arg(quoted(grams)));
+        Each add(db,
+                 QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) SELECT g.value, t.rowid FROM "
+                                "main.%2 t, es_trigramas(t.%3) g WHERE t.rowid = ?1")
+                     .arg(quoted(grams), quoted(k.table), quoted(k.trigramColumn)));
         for (const std::int64_t id : written) {
-            sqlite3_bind_int64(add.st, 1, id);
-            if (sqlite3_step(add.st) != SQLITE_DONE) return sqlite3_errcode(db);
-            sqlite3_reset(add.st);
+            const auto at = std::lower_bound(textAt.begin(), textAt.end(), std::make_pair(id, qsizetype(0)));
+            if (at != textAt.end() && at->first == id) {
+                const qsizetype end = std::next(at) == textAt.end() ? texts.size() : std::next(at)->second;
+                for (const spanish::Gram& g : spanish::grams(
+                         std::string_view(texts.constData() + at->second, std::size_t(end - at->second)),
+                         true))
+                    if (int rc = drop.run(g.value, id); rc != SQLITE_OK) return rc;
+            }
+            if (int rc = add.run(id); rc != SQLITE_OK) return rc;
         }
     }
-    const int rc = w.commit();
-    qCDebug(lcDatabase, "%lld ms: the title index of %s in place (%zu titles written meanwhile)", took.elapsed(),
-            k.table, written.size());
+    const int rc = w->commit();
+    if (rc == SQLITE_OK) *built = Built::InPlace;
+    qCDebug(lcDatabase, "%lld ms: the title index of %s in place (%zu titles written meanwhile)",
+            took.elapsed(), k.table, written.size());
     return rc;
 }
 
@@ -903,13 +1353,12 @@ KeyState compare(sqlite3* db) {
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         QElapsedTimer took;
         took.start();
-        Sums keyed;
-        if (!keysInStep(db, k, &keyed)) {
+        if (!keysInStep(db, k)) {
             state.staleTables << QLatin1String(k.keyTable);
         } else if (k.trigramColumn) {
             if (titleIndexToBuild(db, k))
                 state.titleIndexesToBuild << schema::trigramTable(k);
-            else if (!titleIndexBuilt(db, k) || !titlesInStep(db, k, keyed))
+            else if (!titleIndexBuilt(db, k) || !titlesInStep(db, k))
                 state.staleTables << schema::trigramTable(k);
         }
         qCDebug(lcDatabase, "%lld ms: %s compared", took.elapsed(), k.keyTable);
@@ -933,40 +1382,89 @@ Bookkeeping look(sqlite3* db) {
         }
     }
     sound = sound && triggersNotInPlace(db).isEmpty();
-    b.sound = sound;
-    if (sound) b.waiting = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(kWaiting)));
+    if (sound) {
+        Query waiting(db, QStringLiteral(
+                              "SELECT count(*), EXISTS (SELECT 1 FROM main.%1 WHERE tabla = %2) FROM main.%1")
+                              .arg(quoted(kWaiting), sqlText(kCompareMark)));
+        sound = waiting.row();
+        if (sound) {
+            b.waiting = sqlite3_column_int64(waiting.st, 0);
+            b.compareAsked = sqlite3_column_int(waiting.st, 1) != 0;
+        }
+    }
+    b.sound = sound && !b.compareAsked;
+    b.newTablesLeft = newTablesLeft(db);
     return b;
+}
+
+QStringList namesInTheWay(sqlite3* db) {
+    QStringList out;
+    for (const SearchKeyTable& k : schema::searchKeyTables())
+        for (const QString& index : keyIndexes(k)) {
+            const QString name = index.section(QLatin1Char('"'), 1, 1);
+            if (fileobjects::typeOf(db, name) == QLatin1String("table")) out << name;
+        }
+    return out;
+}
+
+int askForComparison(sqlite3* db) {
+    // A list that is not in place makes the start compare anyway.
+    if (!waitingListInPlace(db)) return SQLITE_OK;
+    return exec(db,
+                QStringLiteral("INSERT INTO main.%1 (tabla, id) SELECT %2, 0 WHERE NOT EXISTS (SELECT 1 FROM "
+                               "main.%1 WHERE tabla = %2)")
+                    .arg(quoted(kWaiting), sqlText(kCompareMark)));
+}
+
+int putReplaceMarksInPlace(sqlite3* db) {
+    // Without the list (a file whose bookkeeping the start makes) they would note into nothing.
+    if (!waitingListInPlace(db)) return SQLITE_OK;
+    QStringList names;
+    for (const SearchKeyTable& k : schema::searchKeyTables())
+        for (const auto& t : replaceMarkTriggers(k))
+            names << t.first;
+    return putTriggersInPlace(db, &names);
 }
 
 int keyWaitingRows(sqlite3* db, const Progress& progress) {
     QElapsedTimer took;
     took.start();
-    int rc = exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.claves_ahora; CREATE TEMP TABLE claves_ahora AS "
-                                     "SELECT tabla, id, trigrama, antes FROM main.%1")
-                          .arg(quoted(kWaiting)));
-    // A few rows are keyed in moments: only a table made again whole shows in the progress window.
-    const int total = int(schema::searchKeyTables().size());
-    int done = 0;
-    bool shown = false;
+    // What is done is told from the first moment; its parts once they are counted.
+    Parts parts{progress};
+    parts.step(QStringLiteral("Preparando las claves de búsqueda y de los listados…"));
+    int rc =
+        exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.claves_ahora; CREATE TEMP TABLE claves_ahora AS "
+                                "SELECT tabla, id, trigrama, antes FROM main.%1")
+                     .arg(quoted(kWaiting)));
+    // The parts: a row keyed again is one, a table made again whole its making's.
+    std::vector<Noted> noted;
+    parts.total = 1;
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
-        if (rc == SQLITE_OK)
-            rc = keyAgain(db, k, [&] {
-                if (!progress) return;
-                shown = true;
-                progress(QStringLiteral("Preparando las claves de búsqueda y de los listados (%1)…")
-                             .arg(QLatin1String(k.table)),
-                         done, total);
-            });
-        ++done;
+        noted.push_back(rc == SQLITE_OK ? notedRows(db, k) : Noted{});
+        parts.total += noted.back().whole ? partsOfMaking(db, k) : qint64(noted.back().ids.size());
     }
-    // A key table made again whole came without its triggers.
-    if (rc == SQLITE_OK) rc = putTriggersInPlace(db);
-    if (shown) progress(QString(), total, total);
+    QStringList madeAgain;
+    for (std::size_t i = 0; i < noted.size(); ++i) {
+        const SearchKeyTable& k = schema::searchKeyTables()[i];
+        if (rc == SQLITE_OK) rc = keyAgain(db, k, noted[i], parts);
+        if (noted[i].whole) madeAgain << triggersOfTheKeys(k);
+    }
+    // A key table made again whole came without its triggers (and those alone).
+    if (rc == SQLITE_OK && !madeAgain.isEmpty()) rc = putTriggersInPlace(db, &madeAgain);
+    parts.what.clear();
+    parts.add(1);
     // What the keying wrote was noted too: the list ends empty.
     if (rc == SQLITE_OK)
-        rc = exec(db, QStringLiteral("DELETE FROM main.%1; DROP TABLE temp.claves_ahora").arg(quoted(kWaiting)));
+        rc = exec(db,
+                  QStringLiteral("DELETE FROM main.%1; DROP TABLE temp.claves_ahora").arg(quoted(kWaiting)));
+    // Statistics for what was made whole (an import keyed whole); a few rows keyed change none.
+    if (rc == SQLITE_OK && !madeAgain.isEmpty()) rc = statistics::gatherMissing(db);
     qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
     return rc;
+}
+
+void setRoomKeptOnDisk(qint64 bytes) {
+    g_roomKept = bytes;
 }
 
 void setTitlesBuiltAtOnce(qint64 rows) {
@@ -981,49 +1479,70 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
                       const std::function<void()>& afterReading) {
     // The builder keys what it writes: its marks go as they come.
     if (int rc = exec(db, ownMarksTrigger()); rc != SQLITE_OK && waitingListInPlace(db)) return rc;
+    // One builder a file, whichever copy of the program: another that holds the claim builds it.
+    WorkClaim claim;
+    if (int rc = claim.take(db, kTitleWork); rc != SQLITE_OK || !claim.held()) return rc;
+    int result = SQLITE_OK;
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         if (!k.trigramColumn) continue;
-        if (stop && stop()) return SQLITE_OK;
-        if (int rc = buildTitleIndex(db, k, stop, afterReading); rc != SQLITE_OK) {
-            logEngineFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
-                             QStringLiteral("Preparar el índice de títulos de %1").arg(QLatin1String(k.table)));
-            // What was written of the new index goes (the disk may be full); the next open begins again.
-            discardNewTables(db, k);
-            return rc;
+        if (stop && stop()) break;
+        Built built = Built::NothingToDo;
+        if (int rc = buildTitleIndex(db, k, claim, stop, afterReading, &built); rc != SQLITE_OK) {
+            logEngineFailure(
+                sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
+                QStringLiteral("Preparar el índice de títulos de %1").arg(QLatin1String(k.table)));
+            // What was written of the new index goes at once (the disk may be full); the next open
+            // begins again.
+            discardNewTables(db, k, stop);
+            result = rc;
+            break;
         }
+        if (built != Built::InPlace && built != Built::NothingToDo) break;
     }
-    return SQLITE_OK;
+    claim.release(db);
+    if (result != SQLITE_OK || (stop && stop())) return result;
+    return statistics::gatherMissing(db);
 }
 
 int rebuild(sqlite3* db, const KeyState& state, const Progress& progress) {
-    // The triggers are put back with the tables; alone, they are a step of their own.
-    const bool triggersAlone = state.staleTables.isEmpty() && !state.missingTriggers.isEmpty();
-    const int total = std::max<int>(1, int(state.staleTables.size()));
-    int done = 0;
+    // The parts: each table made again is its making's, a title index made alone its titles.
+    Parts parts{progress};
+    parts.total = 1;
+    for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        if (state.staleTables.contains(QLatin1String(k.keyTable)))
+            parts.total += partsOfMaking(db, k);
+        else if (k.trigramColumn && state.staleTables.contains(schema::trigramTable(k)))
+            parts.total += std::max<qint64>(
+                0, countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table))));
+    }
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         const bool keysStale = state.staleTables.contains(QLatin1String(k.keyTable));
         const bool titlesStale = k.trigramColumn && state.staleTables.contains(schema::trigramTable(k));
         if (!keysStale && !titlesStale) continue;
-        if (progress)
-            progress(QStringLiteral("Preparando las claves de búsqueda y de los listados (%1)…")
-                         .arg(QLatin1String(k.table)),
-                     done, total);
-        if (int rc = keysStale ? rebuildOne(db, k) : makeTitleIndex(db, k); rc != SQLITE_OK) return rc;
-        done += int(keysStale) + int(titlesStale);
+        parts.step(makingKeysOf(k));
+        if (keysStale) {
+            if (int rc = rebuildOne(db, k, &parts); rc != SQLITE_OK) return rc;
+        } else {
+            if (int rc = makeTitleIndex(db, k); rc != SQLITE_OK) return rc;
+            parts.add(std::max<qint64>(
+                0, countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)))));
+        }
     }
     if (state.staleTables.contains(kWaiting)) {
-        for (const QString& sql : {QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoted(kWaiting)), kWaitingSql})
-            if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
-        ++done;
+        if (int rc = fileobjects::dropNamed(db, kWaiting); rc != SQLITE_OK) return rc;
+        if (int rc = exec(db, kWaitingSql); rc != SQLITE_OK) return rc;
     }
-    if (progress && triggersAlone)
-        progress(QStringLiteral("Restituyendo las reglas de la base de datos…"), done, total);
+    // The triggers are put back with the tables; alone, they are a step of their own.
+    if (state.staleTables.isEmpty() && !state.missingTriggers.isEmpty())
+        parts.step(QStringLiteral("Restituyendo las reglas de la base de datos…"));
     // Every trigger, those of the tables just made included, as this version makes it.
     if (int rc = putTriggersInPlace(db); rc != SQLITE_OK) return rc;
     // Every key table is in step now: nothing waits.
-    if (int rc = exec(db, QStringLiteral("DELETE FROM main.%1").arg(quoted(kWaiting))); rc != SQLITE_OK) return rc;
-    if (progress) progress(QString(), total, total);
-    return SQLITE_OK;
+    if (int rc = exec(db, QStringLiteral("DELETE FROM main.%1").arg(quoted(kWaiting))); rc != SQLITE_OK)
+        return rc;
+    parts.what.clear();
+    parts.add(parts.total);
+    return statistics::gatherMissing(db);
 }
 
 int installConnectionTriggers(sqlite3* db) {
@@ -1087,14 +1606,15 @@ int dropDerivedObjects(sqlite3* db) {
             for (const char* suffix : {"_ins", "_upd", "_del"})
                 statements << QStringLiteral("DROP TRIGGER IF EXISTS main.%1")
                                   .arg(quoted(name + QLatin1String(suffix)));
-        statements << QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoted(k.keyTable));
-        if (k.trigramColumn)
-            statements
-                << QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoted(schema::trigramTable(k)))
-                << QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoted(schema::trigramCountTable(k)));
     }
     for (const QString& sql : statements)
         if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+    for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        QStringList tables{QLatin1String(k.keyTable)};
+        if (k.trigramColumn) tables << schema::trigramTable(k) << schema::trigramCountTable(k);
+        for (const QString& table : tables)
+            if (int rc = fileobjects::dropNamed(db, table); rc != SQLITE_OK) return rc;
+    }
     return SQLITE_OK;
 }
 

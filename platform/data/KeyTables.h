@@ -35,9 +35,9 @@ using Progress = std::function<void(const QString& what, int done, int total)>;
 int registerFunctions(sqlite3* db);
 
 struct KeyState {
-    bool checked = false;        // the file could be read and compared
-    QStringList staleTables;     // key tables (or title indexes) missing or out of step with their tables
-    QStringList missingTriggers; // triggers of the file that are gone or were changed
+    bool checked = false;            // the file could be read and compared
+    QStringList staleTables;         // key tables (or title indexes) missing or out of step with their tables
+    QStringList missingTriggers;     // triggers of the file that are gone or were changed
     QStringList titleIndexesToBuild; // title indexes not built yet (the search reads the titles)
     [[nodiscard]] bool inStep() const {
         return checked && staleTables.isEmpty() && missingTriggers.isEmpty();
@@ -54,9 +54,25 @@ struct KeyState {
 struct Bookkeeping {
     bool sound = false;
     qint64 waiting = 0;
+    bool compareAsked = false; // a check found the key tables out of step: the start compares (not sound)
     QStringList titleIndexesToBuild;
+    bool newTablesLeft = false; // what a builder that ended without removing it wrote (a killed one)
 };
 [[nodiscard]] Bookkeeping look(sqlite3* db);
+
+// Leaves in the file the request that the next start compare every key table with its rows and
+// make again what differs (what `torvane --check` found out of step, which no waiting row may name:
+// a row written with the triggers off, a key changed the same way). In the caller's transaction.
+int askForComparison(sqlite3* db);
+
+// The tables of the file that stand at the names the program gives the key tables' indexes: a view
+// or an index found at one of the bookkeeping's names is removed as the start makes the bookkeeping
+// again, but a table may hold a firm's rows and is left for the user to rename.
+[[nodiscard]] QStringList namesInTheWay(sqlite3* db);
+
+// Puts in place the triggers that note the rows a replace removes, on a file whose bookkeeping
+// stands (a schema step: an older file gets them with the rest of its bookkeeping at the start).
+int putReplaceMarksInPlace(sqlite3* db);
 
 // Keys again every row noted as written since the last start, and empties the list. Runs inside the
 // caller's write transaction, on a file whose bookkeeping is sound.
@@ -67,15 +83,24 @@ int keyWaitingRows(sqlite3* db, const Progress& progress = {});
 void setTitlesBuiltAtOnce(qint64 rows);
 [[nodiscard]] qint64 titlesBuiltAtOnce();
 
+// The room on the disk that a builder of a title index leaves to the firm's own saves (and to the
+// removal of what it wrote): it writes only while that much stays free after the rows it has to
+// write, else it leaves the index to be built at a later open (32 MB unless set).
+void setRoomKeptOnDisk(qint64 bytes);
+
 // Builds every title index not built yet, on `db`, a connection of its own to the file (with the
-// functions of registerOn and registerFunctions): the titles are read in one read transaction, the
-// index is written into tables of its own in short write transactions (the program's own writes go
-// on meanwhile), and takes the place of the unbuilt one in a last short transaction that first keys
-// again the titles written since the read. `stop` is asked between steps; a stopped build leaves
-// the file as it was. `afterReading` (tests) runs once the titles are read.
+// functions of registerOn and registerFunctions). One builder a file, whichever copy of the program
+// runs it: the builder first takes the claim of the work (WorkClaim.h), and returns at once when a
+// live one holds it; what a dead one left is removed. The titles are read in one read transaction,
+// their grams sorted with bounded memory (GramSorter.h), the index is written into tables of its own
+// in write transactions of a few dozen milliseconds (the program's own writes go on meanwhile), each
+// taken only while the file still names this builder; what was written is read back, and the index
+// takes the place of the unbuilt one only when whole, in a last short transaction that first keys
+// again the titles written since the read and puts back the index's own triggers alone. `stop` is
+// asked between steps; a stopped or failed build leaves the file as it was. `afterReading` (tests)
+// runs once the titles are read.
 int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
                       const std::function<void()>& afterReading = {});
-
 
 // Makes again the key tables the state names, from their rows, and puts back the triggers it names,
 // in the caller's transaction; the list of waiting rows is emptied. Returns an SQLite result code.

@@ -3,6 +3,7 @@
 #include "EngineErrors.h"
 #include "KeyTables.h"
 #include "Names.h"
+#include "Statistics.h"
 
 #include <sqlite3.h>
 
@@ -460,6 +461,13 @@ int titleGramsAgain(sqlite3* db) {
     return SQLITE_OK;
 }
 
+// A write of another program that replaces rows removes the rows in its way without their delete
+// triggers: the file notes them before the write (KeyTables.h). A file whose bookkeeping the start
+// has not made yet (an older one) gets them with the rest of it.
+int noteReplacedRows(sqlite3* db) {
+    return keys::putReplaceMarksInPlace(db);
+}
+
 // Numbers that name one row each: the database refuses a second row with a number already stored,
 // whichever copy of the program writes it. A firm's file that already holds repeated numbers keeps
 // its plain index and opens as before (the user is told once); the unique index is made at the
@@ -634,6 +642,7 @@ const std::vector<std::function<int(sqlite3*)>> kSteps = {
     keyTablesAsCache,         // 9 -> 10: no trigger of the file calls a function of the program's
     titleGramsAgain,          // 10 -> 11: the titles' longer grams beside their trigrams (at start)
     namesReadAsOne,           // 11 -> 12: names read as one; a file holding repeats is told once
+    noteReplacedRows,         // 12 -> 13: the rows a replace removes are noted for the keys
 };
 
 QString engineText(sqlite3* db) {
@@ -679,6 +688,14 @@ std::vector<std::pair<QString, QString>> fileTriggers() {
 
 const std::vector<SearchKeyTable>& searchKeyTables() {
     return kKeyTables;
+}
+
+QStringList uniqueColumns(const QString& tableName) {
+    QStringList out;
+    for (const UniqueNumbers* u : kUniqueNumbers)
+        if (tableName.compare(QLatin1String(u->table), Qt::CaseInsensitive) == 0)
+            out << QLatin1String(u->column);
+    return out;
 }
 
 QString trigramTable(const SearchKeyTable& keys) {
@@ -855,6 +872,7 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, c
     if (notices && versionBefore > 0 && versionBefore < kNamesReadAsOne &&
         std::min(targetVersion, kSchemaVersion) >= kNamesReadAsOne)
         if (const QString told = namesReadAsOneNotice(db); !told.isEmpty()) notices->append(told);
+    if (versionBefore > 0 && version > versionBefore) (void)statistics::gatherMissing(db);
     if (pragmaInt(db, "PRAGMA application_id", 0) != kApplicationId) {
         const QByteArray mark = QByteArray("PRAGMA application_id = ") + QByteArray::number(kApplicationId);
         if (sqlite3_exec(db, mark.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)

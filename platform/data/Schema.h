@@ -19,7 +19,7 @@ struct sqlite3;
 
 namespace data::schema {
 
-inline constexpr int kSchemaVersion = 12;
+inline constexpr int kSchemaVersion = 13;
 
 struct ColumnDef {
     const char* name;
@@ -73,6 +73,10 @@ struct SearchKeyTable {
 [[nodiscard]] QString sortKeyColumn(const QString& column);          // "jusgado" -> "jusgado_orden"
 [[nodiscard]] const std::vector<SearchKeyTable>& searchKeyTables();
 [[nodiscard]] const SearchKeyTable* searchKeyTable(const QString& table); // ignoring case
+
+// The columns of a table whose value names one row (a client number): a unique index keeps them
+// where the file allows it.
+[[nodiscard]] QStringList uniqueColumns(const QString& table);
 
 // The triggers of the file that keep its rules (yes/no values stored as -1 and 0, a case file's
 // notices going with it), by name: plain SQL, which any SQLite tool runs. The start puts back any

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <tuple>
@@ -206,15 +207,16 @@ struct OrderedByKey {
         std::size_t first = 0, last = 0; // the term's tokens (with its qualifier)
         QString keyColumn;               // what it reads in the key table
     };
-    std::size_t star = 0;      // the '*' after select
-    std::size_t fromFirst = 0; // "from"
-    std::size_t fromLast = 0;  // the table or its alias
-    std::vector<Term> terms;   // the sort terms the key table answers
-    QString qualifier;         // the name the statement gives the table
-    bool bySortKey = false;    // the first term is the column with the sort key
-    bool everyTerm = true;     // the key table answers every sort term
-    std::size_t orderEnd = 0;  // the token after the last sort term
-    int conditions = 0;        // the conditions of the where clause, joined by and/or; -1 when grouped
+    std::size_t star = 0;       // the '*' after select
+    std::size_t fromFirst = 0;  // "from"
+    std::size_t fromLast = 0;   // the table or its alias
+    std::vector<Term> terms;    // the sort terms the key table answers
+    QString qualifier;          // the name the statement gives the table
+    bool bySortKey = false;     // the first term is the column with the sort key
+    bool everyTerm = true;      // the key table answers every sort term
+    std::size_t orderFirst = 0; // "order"
+    std::size_t orderEnd = 0;   // the token after the last sort term
+    int conditions = 0;         // the conditions of the where clause, joined by and/or; -1 when grouped
 };
 
 // The column of the list that a (lower-case) word of the statement names, if any.
@@ -300,14 +302,19 @@ std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const sche
             if (pos >= t.size() || !t[pos].isPunct(",")) break;
             ++pos;
         }
+        out.orderFirst = i;
         out.orderEnd = pos;
         return out;
     }
     return std::nullopt;
 }
 
-// The rows that hold two trigrams (one when `second` is empty): the ids of the rarest one's rows
-// that the other one's rows have too. Parameters: the second trigram, then the first.
+// The rows that hold two trigrams (one when `second` is empty): the ids that both trigrams' rows
+// have, read side by side in the order of their ids (each trigram's rows stand in that order in the
+// index), so that the rows of each are read once rather than the other's looked up for each. The
+// order asked for makes SQLite merge the two; a limit keeps it asked for inside another statement,
+// which would otherwise drop it.
+// Parameters: the first trigram, then the second.
 // Or, for a text of one or two letters, the rows of every trigram from `first` to `last`.
 struct TrigramRows {
     qint64 first = 0;
@@ -321,19 +328,21 @@ QString rowsOfTrigrams(const schema::SearchKeyTable& keys, const TrigramRows& gr
         bound << grams.first << *grams.last;
         return QStringLiteral("SELECT DISTINCT id FROM %1 WHERE trigrama BETWEEN ? AND ?").arg(table);
     }
-    if (grams.second) bound << *grams.second;
     bound << grams.first;
     if (!grams.second) return QStringLiteral("SELECT id FROM %1 WHERE trigrama = ?").arg(table);
-    return QStringLiteral(
-               "SELECT a.id FROM %1 AS a CROSS JOIN %1 AS b ON b.trigrama = ? AND b.id = a.id WHERE "
-               "a.trigrama = ?")
+    bound << *grams.second;
+    return QStringLiteral("SELECT id FROM %1 WHERE trigrama = ? INTERSECT SELECT id FROM %1 WHERE trigrama = "
+                          "? ORDER BY 1 "
+                          "LIMIT -1")
         .arg(table);
 }
 
 // The key table under names of its own, so that no column of the statement's table is ambiguous;
-// read from the rows of the trigrams `byTrigrams` when given (their parameters come first).
+// read from the rows of the trigrams `byTrigrams` when given (their parameters come first), in the
+// order `keyOrder` of its own columns when given.
 QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, const QString& qualifier,
-                   const std::optional<TrigramRows>& byTrigrams, QVariantList& bound) {
+                   const std::optional<TrigramRows>& byTrigrams, const QString& keyOrder,
+                   QVariantList& bound) {
     QStringList columns{QStringLiteral("id AS %1").arg(keyAliasColumn(QStringLiteral("id")))};
     for (const char* c : keys.columns)
         columns << QStringLiteral("%1 AS %2").arg(quotedName(c), keyAliasColumn(QLatin1String(c)));
@@ -343,18 +352,26 @@ QString joinedKeys(const schema::SearchKeyTable& keys, const QString& table, con
     }
     for (const char* c : keys.copiedColumns)
         columns << QStringLiteral("%1 AS %2").arg(quotedName(c), keyAliasColumn(QLatin1String(c)));
-    // The trigrams' rows lead (a cross join keeps SQLite from reading the keys first), and their
-    // keys and rows are looked up by row id.
-    QString trigramRows, onTrigram;
-    if (byTrigrams) {
-        trigramRows = QStringLiteral("(%1) AS \"__trigramas\" CROSS JOIN ")
-                          .arg(rowsOfTrigrams(keys, *byTrigrams, bound));
-        onTrigram = QStringLiteral(" ON ") + kKeysAlias + QLatin1Char('.') +
-                    keyAliasColumn(QStringLiteral("id")) + QStringLiteral(" = \"__trigramas\".id");
-    }
-    return trigramRows + QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) +
-           QStringLiteral(" FROM ") + quotedName(keys.keyTable) + QStringLiteral(") AS ") + kKeysAlias +
-           onTrigram + QStringLiteral(" JOIN ") + table + QStringLiteral(" ON ") + qualifier +
+    // The keys of the trigrams' rows, else every key in the order of its index, lead, and the table's
+    // rows are looked up by row id. A cross join fixes that order, and NOT INDEXED the lookups by
+    // row id, whatever statistics the file holds: with statistics of the tables and none of the key
+    // tables (an upgrade of a file that another tool analyzed) SQLite read every row of the table and
+    // sorted them all, and with statistics that count few courts it skipped through the court index
+    // for each row of a gram. The trigrams' rows are a list the keys are looked up from, not a table
+    // joined to them: SQLite would read a joined table whole first, to filter the lookups into it,
+    // wherever it expects more lookups than rows (as for the rows of every gram that begins with two
+    // letters).
+    // The keys of a gram's rows come sorted when they answer every sort term (the statement itself
+    // then asks for no order, which would have every row of the table looked up before the first
+    // is sorted): only those read are looked up. The limit keeps their order asked for.
+    QString ofTrigrams =
+        byTrigrams
+            ? QStringLiteral(" NOT INDEXED WHERE id IN (%1)").arg(rowsOfTrigrams(keys, *byTrigrams, bound))
+            : QString();
+    if (!keyOrder.isEmpty()) ofTrigrams += QStringLiteral(" ORDER BY %1 LIMIT -1").arg(keyOrder);
+    return QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+           quotedName(keys.keyTable) + ofTrigrams + QStringLiteral(") AS ") + kKeysAlias +
+           QStringLiteral(" CROSS JOIN ") + table + QStringLiteral(" NOT INDEXED ON ") + qualifier +
            QStringLiteral(".rowid = ") + kKeysAlias + QLatin1Char('.') + keyAliasColumn(QStringLiteral("id"));
 }
 
@@ -369,6 +386,21 @@ namespace {
 // its rows are dense enough for a first page to come soon.
 constexpr qint64 kFewRows = 2000;
 constexpr qint64 kCommonTrigram = 25000;
+// One or two letters are in nearly as many titles as the trigrams that begin with them have rows
+// (three letters, a trigram, in exactly as many), so the titles read in order hold them about as
+// densely: a first screen there costs a run of some (titles × 40 / rows) keys, each read after the
+// last, where those rows cost as many keys looked up apart, each a page of its own at first. From
+// about this many rows on (at 400,000 titles) the run is the cheaper.
+constexpr qint64 kFewRowsOfLetters = 800;
+// Above this many rows of the rarest gram, a second gram is looked at when its rows are at most
+// kSecondGramRowsPerRow times as many (reading both lists side by side costs less than looking up
+// the rarest's titles then).
+constexpr qint64 kRowsWorthASecondGram = 200;
+constexpr qint64 kSecondGramRowsPerRow = 16;
+
+struct StatementDone {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
 
 // The trigrams a search for any part of a text reads, chosen once per statement and text.
 struct RarestTrigrams {
@@ -376,6 +408,9 @@ struct RarestTrigrams {
     std::map<std::string, std::optional<TrigramRows>> chosen;
     bool used = false;
     TrigramRows last; // the last one used
+    // The count of a gram's rows, asked for every gram of the text: made once.
+    mutable std::unique_ptr<sqlite3_stmt, StatementDone> gramRows = nullptr;
+    qint64 titles = -1; // titlesOf(), once asked
 
     // The count a statement of whole-number parameters gives, or -1 when it gives none.
     qint64 countOf(const QString& statement, const QVariantList& bound) const {
@@ -394,16 +429,40 @@ struct RarestTrigrams {
     // The rows of the grams from `from` to `to`, as the grams' counts keep them (a row counted once
     // for each of those grams it holds).
     qint64 rowsOf(const schema::SearchKeyTable& keys, qint64 from, qint64 to) const {
-        return countOf(
-            QStringLiteral("SELECT coalesce(sum(filas), 0) FROM \"%1\" WHERE trigrama BETWEEN ? AND ?")
-                .arg(schema::trigramCountTable(keys)),
-            {from, to});
+        if (!gramRows) {
+            const QByteArray sql =
+                QStringLiteral("SELECT coalesce(sum(filas), 0) FROM \"%1\" WHERE trigrama BETWEEN ? AND ?")
+                    .arg(schema::trigramCountTable(keys))
+                    .toUtf8();
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(st);
+                return -1;
+            }
+            gramRows.reset(st);
+        }
+        sqlite3_stmt* st = gramRows.get();
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, from);
+        sqlite3_bind_int64(st, 2, to);
+        const qint64 rows = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_reset(st);
+        return rows;
+    }
+
+    // At least the number of titles: the highest row id of the keys.
+    qint64 titlesOf(const schema::SearchKeyTable& keys) {
+        if (titles < 0)
+            titles = countOf(
+                QStringLiteral("SELECT coalesce(max(id), 0) FROM \"%1\"").arg(QLatin1String(keys.keyTable)),
+                {});
+        return titles;
     }
 
     // The rows holding both trigrams, counted no further than kFewRows + 1.
     qint64 rowsOfBoth(const schema::SearchKeyTable& keys, qint64 first, qint64 second) const {
         QVariantList bound;
-        const QString sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)")
+        const QString sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM (%1) LIMIT %2)")
                                 .arg(rowsOfTrigrams(keys, {first, second}, bound))
                                 .arg(kFewRows + 1);
         return countOf(sql, bound);
@@ -426,7 +485,7 @@ struct RarestTrigrams {
             const auto [from, to] = spanish::trigramsBeginningWith(text);
             const qint64 rows = rowsOf(keys, from, to);
             std::optional<TrigramRows> choice;
-            if (rows >= 0 && rows <= kFewRows) choice = TrigramRows{from, std::nullopt, to};
+            if (rows >= 0 && rows <= kFewRowsOfLetters) choice = TrigramRows{from, std::nullopt, to};
             chosen[text] = choice;
             return choice;
         }
@@ -445,12 +504,10 @@ struct RarestTrigrams {
         std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
             return std::tie(a.rows, a.at) < std::tie(b.rows, b.at);
         });
-        std::optional<TrigramRows> choice;
-        if (!counted.empty() && counted[0].rows <= kFewRows) {
-            choice = TrigramRows{counted[0].gram, std::nullopt};
-        } else if (counted.size() >= 2 && counted[0].rows <= kCommonTrigram) {
-            // The next rarest trigram of other words than the first's, else one apart from it:
-            // trigrams of one word tend to stand in the same titles.
+        // The next rarest gram of other words than the rarest's, else one apart from it: grams of one
+        // word tend to stand in the same titles.
+        const auto secondGram = [&]() -> const Counted* {
+            if (counted.size() < 2) return nullptr;
             const auto words = [&](const Counted& c) {
                 const qsizetype before = std::count(letters.begin(), letters.begin() + c.at, uint(' '));
                 return std::pair(before, before + std::count(letters.begin() + c.at,
@@ -465,8 +522,29 @@ struct RarestTrigrams {
                 second = std::find_if(counted.begin() + 1, counted.end(), [&](const Counted& c) {
                     return c.at >= counted[0].at + counted[0].length || c.at + c.length <= counted[0].at;
                 });
-            if (second == counted.end()) second = counted.begin() + 1;
-            const qint64 both = rowsOfBoth(keys, counted[0].gram, second->gram);
+            return second == counted.end() ? &counted[1] : &*second;
+        };
+        std::optional<TrigramRows> choice;
+        // A text that is one gram is in exactly its rows' titles, as one or two letters nearly are.
+        const bool oneGram = counted.size() == 1 && counted[0].at == 0 && counted[0].length == letters.size();
+        if (!counted.empty() && counted[0].rows <= (oneGram ? kFewRowsOfLetters : kFewRows)) {
+            choice = TrigramRows{counted[0].gram, std::nullopt};
+            // Some hundreds of titles, each a page of its own to read at first, while another word's
+            // gram may share a few of them: the two grams' rows, read side by side (when the other's
+            // are not many more), tell, and the titles of both are read when they are far fewer.
+            const Counted* second = counted[0].rows > kRowsWorthASecondGram ? secondGram() : nullptr;
+            if (second && second->rows <= kSecondGramRowsPerRow * counted[0].rows) {
+                const qint64 both = rowsOfBoth(keys, counted[0].gram, second->gram);
+                if (both >= 0 && both * 4 <= counted[0].rows)
+                    choice = TrigramRows{counted[0].gram, second->gram};
+            }
+        } else if (const Counted* second =
+                       !counted.empty() && counted[0].rows <= kCommonTrigram ? secondGram() : nullptr) {
+            // Two grams together in more rows than there are titles share at least the excess (a gram
+            // in every title, such as "c/ ", shares all the other's): those are not counted.
+            const qint64 everyTitle = titlesOf(keys);
+            const bool many = everyTitle > 0 && counted[0].rows + second->rows - everyTitle > kFewRows;
+            const qint64 both = many ? -1 : rowsOfBoth(keys, counted[0].gram, second->gram);
             if (both >= 0 && both <= kFewRows) choice = TrigramRows{counted[0].gram, second->gram};
         }
         chosen[text] = choice;
@@ -489,10 +567,23 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
     bool changed = false;
     QSet<QString> boundedBelow, boundedAbove; // copied columns given a lower, an upper bound
 
+    // The few rows of a gram, sorted on every term by their keys, come sorted from the keys
+    // themselves: the statement's own order goes.
+    QString keyOrder;
+    if (ordered && byTrigrams && ordered->everyTerm && !ordered->terms.empty()) {
+        QStringList terms;
+        for (const OrderedByKey::Term& term : ordered->terms) {
+            const bool descending = term.last + 1 < t.size() && t[term.last + 1].is("desc");
+            terms << QLatin1Char('"') + term.keyColumn + QLatin1Char('"') +
+                         (descending ? QStringLiteral(" DESC") : QString());
+        }
+        if (ordered->terms.back().keyColumn != QLatin1String("id")) terms << QStringLiteral("id");
+        keyOrder = terms.join(QStringLiteral(", "));
+    }
     // Rows equal in every sort term come in the order of their row ids, as a sort of the rows read
     // in row order leaves them, whichever index SQLite reads.
     const auto tiesById = [&](std::size_t at) {
-        if (!ordered || at != ordered->orderEnd ||
+        if (!ordered || !keyOrder.isEmpty() || at != ordered->orderEnd ||
             (!ordered->terms.empty() && ordered->terms.back().keyColumn == QLatin1String("id") &&
              ordered->everyTerm))
             return;
@@ -520,9 +611,21 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             if (i == ordered->fromFirst + 1) {
                 const QString table = sql.mid(tok.start, t[ordered->fromLast].end - tok.start);
                 out.sql += sql.mid(copied, tok.start - copied) +
-                           joinedKeys(*keys, table, qualifier, byTrigrams, out.params);
+                           joinedKeys(*keys, table, qualifier, byTrigrams, keyOrder, out.params);
                 copied = t[ordered->fromLast].end;
                 i = ordered->fromLast;
+                continue;
+            }
+            if (!keyOrder.isEmpty() && i == ordered->orderFirst) {
+                // Trailing spaces before the order go with it.
+                qsizetype end = tok.start;
+                while (end > copied && sql[end - 1].isSpace())
+                    --end;
+                out.sql += sql.mid(copied, end - copied);
+                copied = ordered->orderEnd < t.size() ? t[ordered->orderEnd].start : sql.size();
+                if (ordered->orderEnd < t.size()) out.sql += QLatin1Char(' ');
+                i = ordered->orderEnd - 1;
+                changed = true;
                 continue;
             }
             const auto term = std::find_if(ordered->terms.begin(), ordered->terms.end(),

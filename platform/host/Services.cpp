@@ -78,11 +78,17 @@ struct ExitQuestion {
     QPointer<QObject> owner;
     std::function<bool()> ask;
 };
+struct UnsavedTyping {
+    QPointer<QObject> owner;
+    std::function<QString()> pending;
+    std::function<void(bool)> letGo;
+};
 struct ExitState {
     bool recording = false;
     bool requested = false;
     int code = 0;
     std::vector<ExitQuestion> questions;
+    std::vector<UnsavedTyping> typing;
     bool asking = false;
 };
 ExitState& exits() {
@@ -446,19 +452,68 @@ void AppExit::addQuestion(QObject* owner, std::function<bool()> ask) {
     if (owner && ask) exits().questions.push_back({owner, std::move(ask)});
 }
 
+void AppExit::addUnsavedTyping(QObject* owner, std::function<QString()> pending,
+                               std::function<void(bool)> letGo) {
+    if (owner && pending && letGo) exits().typing.push_back({owner, std::move(pending), std::move(letGo)});
+}
+
+QString AppExit::unsavedTypingQuestion(const QStringList& windows) {
+    QString text = QStringLiteral("Hay datos escritos que todavía no se guardaron:\r\n");
+    for (const QString& line : windows)
+        text += QStringLiteral("\r\n    ") + line;
+    text +=
+        QStringLiteral("\r\n\r\nSi sale ahora, se pierden. Para guardarlos, elija Cancelar y use el botón "
+                       "de guardar de esa ventana.\r\n¿Salir sin guardarlos?");
+    return text;
+}
+
+namespace {
+
+// The typing still pending in the windows, asked about in one question before anything closes:
+// true when there is none or the user chose to end without it (each window is then told); false
+// when the user chose "Cancelar".
+bool mayLeaveTyping(ExitState& st, std::vector<UnsavedTyping>& letGone) {
+    std::erase_if(st.typing, [](const UnsavedTyping& t) { return t.owner.isNull(); });
+    QStringList lines;
+    std::vector<UnsavedTyping> pending;
+    for (const UnsavedTyping& t : st.typing)
+        if (const QString line = t.pending(); !line.isEmpty()) {
+            lines << line;
+            pending.push_back(t);
+        }
+    if (lines.isEmpty()) return true;
+    const MsgResult answer = MessageBoxes::show(AppExit::unsavedTypingQuestion(lines),
+                                                vbOKCancel | vbExclamation | vbDefaultButton2,
+                                                AppExit::unsavedTypingTitle(), QApplication::activeWindow());
+    if (answer != vbOK) return false;
+    for (const UnsavedTyping& t : pending)
+        if (t.owner) t.letGo(true);
+    letGone = std::move(pending);
+    return true;
+}
+
+} // namespace
+
 bool AppExit::mayEnd() {
     ExitState& st = exits();
     // An exit asked for while the questions are on the screen (the tray's "Salir" pressed again)
     // waits for the answers of the first.
     if (st.asking) return false;
     st.asking = true;
-    bool may = true;
+    // The typing comes first: its question stores nothing, so a "Cancelar" there leaves even the
+    // editor's documents unasked and as they were.
+    std::vector<UnsavedTyping> letGone;
+    bool may = mayLeaveTyping(st, letGone);
     // A question may close windows that own questions of their own: the list is read afresh.
     for (std::size_t i = 0; may && i < st.questions.size(); ++i) {
         ExitQuestion question = st.questions[i];
         if (question.owner) may = question.ask();
     }
     std::erase_if(st.questions, [](const ExitQuestion& q) { return q.owner.isNull(); });
+    // Stopped by a later question: the typing the user was ready to leave is pending again.
+    if (!may)
+        for (const UnsavedTyping& t : letGone)
+            if (t.owner) t.letGo(false);
     st.asking = false;
     return may;
 }

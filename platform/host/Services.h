@@ -148,6 +148,17 @@ public:
     // ends: `ask` puts its questions and answers false when the user chose "Cancelar". It stands
     // while its owner lives.
     static void addQuestion(QObject* owner, std::function<bool()> ask);
+    // Typing that a window shows and no save of it has stored (a data window's boxes): `pending`
+    // names it for the exit's question ("Clientes: Telefono"), or is empty. Every exit names all of
+    // it in one question before any other: "Cancelar" stops the exit with everything as it was,
+    // and nothing is ever stored on the user's behalf. `letGo` tells the window that the user chose
+    // to end without it (true), or that the exit stopped after all and it is pending again (false).
+    // It stands while its owner lives.
+    static void addUnsavedTyping(QObject* owner, std::function<QString()> pending,
+                                 std::function<void(bool)> letGo);
+    // The question that names the windows with unsaved typing, one line each.
+    [[nodiscard]] static QString unsavedTypingQuestion(const QStringList& windows);
+    [[nodiscard]] static QString unsavedTypingTitle() { return QStringLiteral("Datos sin guardar"); }
     // Every exit asks before it closes anything: false as soon as a question is cancelled, and the
     // exit then stops with every window as it was.
     [[nodiscard]] static bool mayEnd();

@@ -48,11 +48,7 @@ protected:
             if (comma > 0 && url.left(comma).endsWith(";base64")) {
                 // Kept as its bytes, as pictures are (see WpImages.h), once checked to be one.
                 const QByteArray bytes = QByteArray::fromBase64(url.mid(comma + 1));
-                QBuffer buffer;
-                buffer.setData(bytes);
-                buffer.open(QIODevice::ReadOnly);
-                const QSize size = QImageReader(&buffer).size();
-                if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) return {};
+                if (!pictureFits(bytes)) return {};
                 addResource(type, name, bytes);
                 return bytes;
             }

@@ -2,6 +2,7 @@
 
 #include "host/RunProgram.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpPngPicture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -59,12 +60,73 @@ std::optional<QByteArray> securePdf(const QByteArray& pdf, const PdfSecurity& se
     }
 }
 
-std::optional<QByteArray> embedPdfPictures(const QByteArray& pdf, const QList<QByteArray>& jpegs) {
+namespace {
+
+// The colour space of an image: grey, RGB, or a palette over RGB.
+QPDFObjectHandle colourSpaceOf(const PdfImage& image) {
+    if (image.palette.isEmpty())
+        return QPDFObjectHandle::newName(image.colours == 1 ? "/DeviceGray" : "/DeviceRGB");
+    QPDFObjectHandle indexed = QPDFObjectHandle::newArray();
+    indexed.appendItem(QPDFObjectHandle::newName("/Indexed"));
+    indexed.appendItem(QPDFObjectHandle::newName("/DeviceRGB"));
+    indexed.appendItem(QPDFObjectHandle::newInteger(image.palette.size() / 3 - 1));
+    indexed.appendItem(
+        QPDFObjectHandle::newString(std::string(image.palette.constData(), size_t(image.palette.size()))));
+    return indexed;
+}
+
+// Puts a PNG's image in place of the marker `object`, whose transparency stream `mask` takes the
+// picture's own, or goes.
+void placePng(QPDFObjectHandle object, QPDFObjectHandle mask, const PdfImage& image) {
+    QPDFObjectHandle parameters = QPDFObjectHandle::newNull();
+    if (image.pngRows) {
+        parameters = QPDFObjectHandle::newDictionary();
+        parameters.replaceKey("/Predictor", QPDFObjectHandle::newInteger(15));
+        parameters.replaceKey("/Colors", QPDFObjectHandle::newInteger(image.colours));
+        parameters.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(image.bitsPerComponent));
+        parameters.replaceKey("/Columns", QPDFObjectHandle::newInteger(image.width));
+    }
+    object.replaceStreamData(std::string(image.data.constData(), size_t(image.data.size())),
+                             QPDFObjectHandle::newName("/FlateDecode"), parameters);
+    QPDFObjectHandle dict = object.getDict();
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
+    dict.replaceKey("/ColorSpace", colourSpaceOf(image));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(image.bitsPerComponent));
+    dict.removeKey("/Decode");
+    dict.removeKey("/Mask");
+    if (!image.colourKey.isEmpty()) {
+        QPDFObjectHandle key = QPDFObjectHandle::newArray();
+        for (const int v : image.colourKey)
+            key.appendItem(QPDFObjectHandle::newInteger(v));
+        dict.replaceKey("/Mask", key);
+    }
+    if (image.alpha.isEmpty()) {
+        dict.removeKey("/SMask");
+        return;
+    }
+    mask.replaceStreamData(std::string(image.alpha.constData(), size_t(image.alpha.size())),
+                           QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    QPDFObjectHandle maskDict = mask.getDict();
+    maskDict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
+    maskDict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
+    maskDict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    maskDict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(image.bitsPerComponent));
+    maskDict.removeKey("/Decode");
+    maskDict.removeKey("/DecodeParms");
+}
+
+} // namespace
+
+std::optional<QByteArray> embedPdfPictures(const QByteArray& pdf, const QList<QByteArray>& pictures,
+                                           const std::function<bool(int, int)>& keepGoing) {
     try {
         QPDF in;
         in.setSuppressWarnings(true);
         in.processMemoryFile("documento.pdf", pdf.constData(), size_t(pdf.size()));
-        QList<bool> placed(jpegs.size(), false);
+        QList<bool> placed(pictures.size(), false);
+        int done = 0;
+        bool sixteenBits = false;
         for (QPDFObjectHandle object : in.getAllObjects()) {
             if (!object.isStream()) continue;
             QPDFObjectHandle dict = object.getDict();
@@ -73,7 +135,7 @@ std::optional<QByteArray> embedPdfPictures(const QByteArray& pdf, const QList<QB
             QPDFObjectHandle h = dict.getKey("/Height");
             if (!w.isInteger() || !h.isInteger() || h.getIntValue() != WpPdfPictures::kMarkerRows) continue;
             const long long width = w.getIntValue();
-            if (width < 1 || width > jpegs.size()) continue;
+            if (width < 1 || width > pictures.size()) continue;
             // A marker has rows of its transparencies, kept apart as a grey picture.
             QPDFObjectHandle mask = dict.getKey("/SMask");
             if (!mask.isStream()) continue;
@@ -85,18 +147,29 @@ std::optional<QByteArray> embedPdfPictures(const QByteArray& pdf, const QList<QB
                 for (long long x = 0; x < width && marker; ++x)
                     marker = alphas[row * width + x] == WpPdfPictures::kMarkerAlphas[row];
             if (!marker) continue;
-            const QByteArray& jpeg = jpegs[width - 1];
+            if (keepGoing && !keepGoing(done, int(pictures.size()))) return std::nullopt;
+            ++done;
+            const QByteArray& picture = pictures[width - 1];
+            if (sniffImageKind(picture) == "png") {
+                const std::optional<PdfImage> image = pdfImageOfPng(
+                    picture, [&] { return !keepGoing || keepGoing(done, int(pictures.size())); });
+                if (!image) return std::nullopt;
+                placePng(object, mask, *image);
+                sixteenBits = sixteenBits || image->bitsPerComponent == 16;
+                placed[width - 1] = true;
+                continue;
+            }
             QBuffer buffer;
-            buffer.setData(jpeg);
+            buffer.setData(picture);
             buffer.open(QIODevice::ReadOnly);
             const QSize size = QImageReader(&buffer, "JPG").size();
             if (!size.isValid()) return std::nullopt;
-            object.replaceStreamData(std::string(jpeg.constData(), size_t(jpeg.size())),
+            object.replaceStreamData(std::string(picture.constData(), size_t(picture.size())),
                                      QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
             dict.replaceKey("/Width", QPDFObjectHandle::newInteger(size.width()));
             dict.replaceKey("/Height", QPDFObjectHandle::newInteger(size.height()));
             dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
-                                               jpegComponents(jpeg) == 1 ? "/DeviceGray" : "/DeviceRGB"));
+                                               jpegComponents(picture) == 1 ? "/DeviceGray" : "/DeviceRGB"));
             dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
             dict.removeKey("/SMask");
             dict.removeKey("/Decode");
@@ -106,6 +179,10 @@ std::optional<QByteArray> embedPdfPictures(const QByteArray& pdf, const QList<QB
         if (placed.contains(false)) return std::nullopt;
         QPDFWriter writer(in);
         writer.setOutputMemory();
+        // The pictures' compressed data goes out as it came in.
+        writer.setStreamDataMode(qpdf_s_preserve);
+        // Sixteen bits a sample came with PDF 1.5.
+        if (sixteenBits) writer.setMinimumPDFVersion("1.5");
         writer.write();
         const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));

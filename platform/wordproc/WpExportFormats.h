@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace wordproc {
@@ -44,11 +45,14 @@ struct PdfSecurity {
 [[nodiscard]] std::optional<QByteArray> securePdf(const QByteArray& pdf, const PdfSecurity& security,
                                                   QString* error);
 
-// Puts JPEG pictures into a PDF in place of the markers drawn for them (see WpPdfPictures in
-// WpImages.h), as the pictures' own bytes; nullopt when the PDF cannot be read or a marker is
-// missing.
-[[nodiscard]] std::optional<QByteArray> embedPdfPictures(const QByteArray& pdf,
-                                                         const QList<QByteArray>& jpegs);
+// Puts JPEG and PNG pictures into a PDF in place of the markers drawn for them (see
+// WpPdfPictures in WpImages.h): JPEG as the pictures' own bytes, PNG as their own compressed rows
+// where a PDF reads them so (see pdfImageOfPng in WpPngPicture.h). `keepGoing` is told how many
+// pictures are in and answers false to stop. Nullopt when the PDF cannot be read, a marker is
+// missing, a picture is damaged, or when stopped.
+[[nodiscard]] std::optional<QByteArray>
+embedPdfPictures(const QByteArray& pdf, const QList<QByteArray>& pictures,
+                 const std::function<bool(int done, int total)>& keepGoing = {});
 
 // The stylesheet of a document: the page, the default font and the paragraph defaults.
 [[nodiscard]] QString documentStylesheet(const WpDocumentRefs& doc);

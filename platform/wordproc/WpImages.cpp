@@ -1,5 +1,7 @@
 #include "wordproc/WpImages.h"
 
+#include "wordproc/WpPngPicture.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCache>
@@ -47,9 +49,13 @@ bool registerResource(QTextDocument* doc, const QString& name, const QByteArray&
                       const QByteArray& kind) {
     if (doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid()) return true;
     const QSize size = headerSize(bytes, kind == "jpeg" ? "JPG" : "PNG");
-    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) return false;
+    if (!size.isValid() || !pictureFits(bytes)) return false;
     doc->addResource(QTextDocument::ImageResource, QUrl(name), bytes);
     return true;
+}
+
+qint64 pixelsOf(const QSize& size) {
+    return size.isValid() ? qint64(size.width()) * size.height() : 0;
 }
 
 // What a picture is drawn from: its encoded bytes, or, for one that came without them, its image.
@@ -72,15 +78,62 @@ Source sourceOf(const QTextDocument* doc, const QTextImageFormat& f) {
     return s;
 }
 
+// The picture decoded whole, or at `scaled`. A PNG too large for Qt's reader to decode whole is
+// read a row at a time at the smaller size; a null image for a picture that large asked whole.
 QImage decode(const QByteArray& bytes, const QSize& scaled = {}) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) return {};
-    if (scaled.isValid() && scaled != size) reader.setScaledSize(scaled);
-    return reader.read();
+    if (!size.isValid() || pixelsOf(size) > kMaxPicturePixels) return {};
+    const QSize wanted = scaled.isValid() ? scaled : size;
+    if (pixelsOf(wanted) > kWholePicturePixels) return {};
+    if (pixelsOf(size) > kWholePicturePixels && sniffImageKind(bytes) == "png")
+        return scaledPng(bytes, wanted);
+    if (wanted != size) reader.setScaledSize(wanted);
+    QImage image = reader.read();
+    // Qt's reader keeps within a bound of its own; ours reads a PNG a row at a time.
+    if (image.isNull() && sniffImageKind(bytes) == "png") image = scaledPng(bytes, wanted);
+    return image;
+}
+
+// The size that covers `rect` on the painter's device, at most the picture's own.
+QSize sizeOnDevice(QPainter* painter, const QRectF& rect, const QSize& whole) {
+    const QRectF onDevice = painter->transform().mapRect(rect);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    return QSize(std::clamp(int(std::ceil(onDevice.width() * ratio)), 1, whole.width()),
+                 std::clamp(int(std::ceil(onDevice.height() * ratio)), 1, whole.height()));
+}
+
+// A picture too large to be decoded whole, printed: decoded at the size it covers on the device,
+// a band of rows at a time, each band drawn into its share of `rect`.
+void drawInBands(QPainter* painter, const QRectF& rect, const QByteArray& bytes, const QSize& whole) {
+    const QSize size = sizeOnDevice(painter, rect, whole);
+    const int rows = std::max(1, int((qint64(8) << 20) / size.width()));
+    const double rowHeight = rect.height() / size.height();
+    const auto draw = [&](const QImage& band, int top) {
+        painter->drawImage(
+            QRectF(rect.x(), rect.y() + top * rowHeight, rect.width(), band.height() * rowHeight), band);
+    };
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (sniffImageKind(bytes) == "png") {
+        (void)scalePngInBands(bytes, size, rows, draw);
+    } else {
+        for (int top = 0; top < size.height(); top += rows) {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            reader.setScaledSize(size);
+            reader.setScaledClipRect(QRect(0, top, size.width(), std::min(rows, size.height() - top)));
+            const QImage band = reader.read();
+            if (band.isNull()) break;
+            draw(band, top);
+        }
+    }
+    painter->restore();
 }
 
 // Pictures decoded for the screen at the sizes they were shown at, and decoded whole for a print
@@ -146,10 +199,14 @@ public:
                 painter->drawImage(rect, image);
                 return;
             }
-            if (engine && engine->type() == QPaintEngine::Raster)
+            if (engine && engine->type() == QPaintEngine::Raster) {
                 image = shown(key, source.bytes, painter, rect);
-            else
+            } else if (const QSize whole = headerSize(source.bytes); pixelsOf(whole) > kWholePicturePixels) {
+                drawInBands(painter, rect, source.bytes, whole);
+                return;
+            } else {
                 image = cached(wholePictures(), key, [&] { return decode(source.bytes); });
+            }
         }
         if (image.isNull()) return;
         painter->save();
@@ -164,13 +221,14 @@ private:
     static QImage shown(const QString& key, const QByteArray& bytes, QPainter* painter, const QRectF& rect) {
         const QSize whole = headerSize(bytes);
         if (!whole.isValid() || whole.isEmpty()) return {};
-        const QRectF onDevice = painter->transform().mapRect(rect);
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const double wantW = std::max(1.0, std::ceil(onDevice.width() * ratio));
-        const double wantH = std::max(1.0, std::ceil(onDevice.height() * ratio));
+        const QSize want = sizeOnDevice(painter, rect, whole);
+        const double wantW = want.width(), wantH = want.height();
         int halvings = 0;
         while (halvings < 16 && (whole.width() >> (halvings + 1)) >= wantW &&
                (whole.height() >> (halvings + 1)) >= wantH)
+            ++halvings;
+        // Zoomed far into a very large picture: no more than can be decoded at once.
+        while (halvings < 16 && pixelsOf(whole) >> (2 * halvings) > kWholePicturePixels)
             ++halvings;
         const QSize size((whole.width() + (1 << halvings) - 1) >> halvings,
                          (whole.height() + (1 << halvings) - 1) >> halvings);
@@ -200,17 +258,21 @@ WpPdfPictures* WpPdfPictures::active() {
 QImage WpPdfPictures::marker(const QString& key, const QByteArray& bytes) {
     const auto known = index_.constFind(key);
     if (known != index_.cend()) return markers_[*known];
-    const int components = jpegComponents(bytes);
-    const QSize size = headerSize(bytes, "JPG");
-    if (sniffImageKind(bytes) != "jpeg" || (components != 1 && components != 3) || !size.isValid() ||
-        jpegs_.size() >= 100000)
-        return {};
-    QImage marker(int(jpegs_.size()) + 1, kMarkerRows, QImage::Format_ARGB32);
+    const QByteArray kind = sniffImageKind(bytes);
+    bool passes = false;
+    if (kind == "jpeg") {
+        const int components = jpegComponents(bytes);
+        passes = (components == 1 || components == 3) && headerSize(bytes, "JPG").isValid();
+    } else if (kind == "png") {
+        passes = readPngLayout(bytes).has_value();
+    }
+    if (!passes || pictures_.size() >= 100000) return {};
+    QImage marker(int(pictures_.size()) + 1, kMarkerRows, QImage::Format_ARGB32);
     for (int row = 0; row < kMarkerRows; ++row)
         for (int x = 0; x < marker.width(); ++x)
             marker.setPixel(x, row, qRgba(255, 255, 255, kMarkerAlphas[row]));
-    index_.insert(key, int(jpegs_.size()));
-    jpegs_.append(bytes);
+    index_.insert(key, int(pictures_.size()));
+    pictures_.append(bytes);
     markers_.append(marker);
     return marker;
 }
@@ -280,6 +342,14 @@ WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
     img.save(&buf, "PNG");
     d.kind = "png";
     return d;
+}
+
+bool pictureFits(const QByteArray& bytes) {
+    const qint64 pixels = pixelsOf(headerSize(bytes));
+    if (pixels <= 0 || pixels > kMaxPicturePixels) return false;
+    if (sniffImageKind(bytes) != "png") return true;
+    const std::optional<PngLayout> layout = readPngLayout(bytes);
+    return !layout || !layout->interlaced || layout->rowBytes() * layout->height <= kMaxWholePngBytes;
 }
 
 QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt) {

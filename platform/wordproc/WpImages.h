@@ -31,9 +31,22 @@ struct WpImageData {
     QByteArray kind; // "png" or "jpeg"
 };
 
-// Largest picture read, in pixels: what decoding it whole for printing takes must fit in memory
-// (four bytes a pixel: 256 MB). A scan of an A4 page at 600 dpi in colour is some 35 million.
-inline constexpr qint64 kMaxPicturePixels = qint64(64) << 20;
+// Largest picture read, in pixels: 256 million (16,384 x 16,384). Phones take photos of 108 and
+// 200 million, an A3 page scanned at 600 dpi is 70 million and an A4 one at 1,200 dpi 140. A
+// picture is never held whole beyond kWholePicturePixels: shown at the size it covers, printed in
+// bands, put in a PDF as its own bytes. But each time it is decoded (at a new zoom, on a print)
+// all its pixels are read, some seconds beyond this size; and whole it would be a gigabyte at four
+// bytes a pixel. Larger headers are refused before anything is decoded: decompression bombs.
+inline constexpr qint64 kMaxPicturePixels = qint64(256) << 20;
+
+// Largest picture decoded whole at once (four bytes a pixel: 128 MB, what Qt's readers allow
+// themselves); larger ones are decoded at a smaller size or a band at a time.
+inline constexpr qint64 kWholePicturePixels = qint64(32) << 20;
+
+// Whether the bytes are a picture the documents take: a PNG or JPEG (or another kind Qt reads)
+// whose header gives a size within kMaxPicturePixels; an interlaced PNG, whose rows come in
+// passes and so is decoded whole, within kMaxWholePngBytes (WpPngPicture.h).
+[[nodiscard]] bool pictureFits(const QByteArray& bytes);
 
 // Checks and registers a picture in the document; returns the image format to insert (width and
 // height in layout pixels), or a format with an empty name when the bytes are not a picture.
@@ -55,10 +68,11 @@ void ensureImageResources(QTextDocument* doc);
 // whole picture and converts it again at every paint). Documents made by newWpDocument() have it.
 void installPictureDrawing(QTextDocument* doc);
 
-// While one is alive, the PDF being written takes its JPEG pictures as they are, neither decoded
-// nor compressed again (a page scanned at 300 dpi took most of a second so): each is drawn as a
-// small marker picture of its own, which the writer then swaps for the JPEG (see
-// embedPdfPictures in WpExportFormats.h). Only for a PDF; a printer gets the decoded picture.
+// While one is alive, the PDF being written takes its JPEG and PNG pictures as they are, neither
+// decoded nor compressed again (a page scanned at 300 dpi took most of a second so; a PDF reads a
+// PNG's compressed rows through its own filters): each is drawn as a small marker picture of its
+// own, which the writer then swaps for the picture (see embedPdfPictures in WpExportFormats.h).
+// Only for a PDF; a printer gets the decoded picture.
 class WpPdfPictures {
 public:
     WpPdfPictures();
@@ -68,20 +82,21 @@ public:
 
     // The one being written, if any.
     [[nodiscard]] static WpPdfPictures* active();
-    // The marker to draw in place of a JPEG picture (the same one for the same picture); a null
-    // image for a picture that goes in decoded (not a JPEG of grey or colour pixels).
+    // The marker to draw in place of a picture (the same one for the same picture); a null image
+    // for a picture that goes in decoded (a JPEG of other than grey or colour pixels, damaged PNG
+    // data).
     [[nodiscard]] QImage marker(const QString& key, const QByteArray& bytes);
-    // The JPEG pictures, in the order of their markers: the marker of picture i is i + 1 pixels
+    // The pictures' bytes, in the order of their markers: the marker of picture i is i + 1 pixels
     // wide and kMarkerRows tall, its rows each of one transparency of kMarkerAlphas (the PDF
     // writer keeps a picture's transparency exactly, apart from its colours, which it may
     // compress as JPEG).
-    [[nodiscard]] const QList<QByteArray>& jpegs() const { return jpegs_; }
+    [[nodiscard]] const QList<QByteArray>& pictures() const { return pictures_; }
     static constexpr int kMarkerRows = 3;
     static constexpr int kMarkerAlphas[kMarkerRows] = {0x12, 0x65, 0xa5};
 
 private:
     QHash<QString, int> index_;
-    QList<QByteArray> jpegs_;
+    QList<QByteArray> pictures_;
     QList<QImage> markers_;
     WpPdfPictures* previous_;
 };

@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -144,7 +145,7 @@ QPageLayout pageLayoutOf(const WpPageSetup& page) {
 }
 
 bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, int to, int copies,
-                QString* error) {
+                QString* error, const WpProgress& progress) {
     const int count = pageCountOf(doc.body);
     from = std::max(1, from);
     to = std::min(count, to);
@@ -160,8 +161,14 @@ bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, 
     const double scale = device->logicalDpiX() / 96.0;
     const ParagraphFrames bodyFrames(doc.body);
     bool firstSheet = true;
+    const int sheets = (to - from + 1) * copies;
     for (int c = 0; c < copies; ++c) {
         for (int page = from; page <= to; ++page) {
+            if (progress && !progress(c * (to - from + 1) + page - from, sheets)) {
+                if (error) *error = QString();
+                p.end();
+                return false;
+            }
             if (!firstSheet && !device->newPage()) {
                 if (error) *error = QStringLiteral("No se puede imprimir: la impresora rechazó una página.");
                 p.end();
@@ -178,7 +185,7 @@ bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, 
 }
 
 namespace {
-QByteArray paintPdf(const WpDocumentRefs& doc, const QString& title) {
+QByteArray paintPdf(const WpDocumentRefs& doc, const QString& title, const WpProgress& progress) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -188,24 +195,54 @@ QByteArray paintPdf(const WpDocumentRefs& doc, const QString& title) {
         pdf.setCreator(QStringLiteral("Torvane"));
         pdf.setResolution(600);
         pdf.setPageLayout(pageLayoutOf(doc.page));
-        if (!paintPages(&pdf, doc, 1, pageCountOf(doc.body), 1, nullptr)) return {};
+        if (!paintPages(&pdf, doc, 1, pageCountOf(doc.body), 1, nullptr, progress)) return {};
     }
     return bytes;
 }
 } // namespace
 
-QByteArray writePdf(const WpDocumentRefs& doc, const QString& title) {
-    QByteArray bytes;
-    QList<QByteArray> jpegs;
-    {
-        WpPdfPictures pictures;
-        bytes = paintPdf(doc, title);
-        jpegs = pictures.jpegs();
+namespace {
+// The pictures a document shows, each once however often it is shown.
+int picturesIn(const WpDocumentRefs& doc) {
+    QSet<QString> names;
+    for (const QTextDocument* part : {doc.body, doc.header, doc.footer, doc.firstHeader, doc.firstFooter}) {
+        if (!part) continue;
+        for (QTextBlock b = part->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    names.insert(it.fragment().charFormat().toImageFormat().name());
     }
-    if (bytes.isEmpty() || jpegs.isEmpty()) return bytes;
+    return int(names.size());
+}
+} // namespace
+
+QByteArray writePdf(const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
+                    bool* stopped) {
+    bool stop = false;
+    const int pages = pageCountOf(doc.body);
+    const int total = pages + (progress ? picturesIn(doc) : 0);
+    const auto step = [&](int done) {
+        stop = stop || (progress && !progress(std::min(done, total), total));
+        return !stop;
+    };
+    const auto finished = [&](const QByteArray& bytes) {
+        if (!bytes.isEmpty()) step(total);
+        if (stopped) *stopped = stop;
+        return stop ? QByteArray() : bytes;
+    };
+    QByteArray bytes;
+    QList<QByteArray> pictures;
+    {
+        WpPdfPictures markers;
+        bytes = paintPdf(doc, title, [&](int done, int) { return step(done); });
+        pictures = markers.pictures();
+    }
+    if (bytes.isEmpty() || pictures.isEmpty()) return finished(bytes);
+    const auto embedded =
+        embedPdfPictures(bytes, pictures, [&](int done, int) { return step(pages + done); });
+    if (embedded || stop) return finished(embedded.value_or(QByteArray()));
     // Should the pictures not go in as they are, they are drawn decoded.
-    if (const auto embedded = embedPdfPictures(bytes, jpegs)) return *embedded;
-    return paintPdf(doc, title);
+    return finished(paintPdf(doc, title, [&](int done, int) { return step(done); }));
 }
 
 } // namespace wordproc

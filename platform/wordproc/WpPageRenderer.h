@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 class QPagedPaintDevice;
 class QPageLayout;
@@ -25,15 +27,21 @@ void paintBands(QPainter* painter, const WpDocumentRefs& doc, int page, const QT
 // The page on white at `zoomPercent` (100: 96 dots per inch).
 [[nodiscard]] QImage renderPageImage(const WpDocumentRefs& doc, int page, int zoomPercent);
 
+// Told how far a long piece of work has come, `done` of `total` steps; answers false to stop it.
+using WpProgress = std::function<bool(int done, int total)>;
+
 // Paints pages `from`..`to` `copies` times on a paged device (printer, PDF); its pages must
-// already have the document's size. False with a reason when nothing could be painted.
+// already have the document's size. False with a reason when nothing could be painted, or when
+// `progress`, told of each page, stopped it.
 bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, int to, int copies,
-                QString* error);
+                QString* error, const WpProgress& progress = {});
 
 // The paper of the page set-up, without printer margins.
 [[nodiscard]] QPageLayout pageLayoutOf(const WpPageSetup& page);
 
-// The document as PDF.
-[[nodiscard]] QByteArray writePdf(const WpDocumentRefs& doc, const QString& title);
+// The document as PDF. `progress` is told of the pages drawn and then of the pictures put in
+// (steps: pages, then pictures); empty bytes when it stopped the work, `stopped` then set.
+[[nodiscard]] QByteArray writePdf(const WpDocumentRefs& doc, const QString& title,
+                                  const WpProgress& progress = {}, bool* stopped = nullptr);
 
 } // namespace wordproc

@@ -340,7 +340,7 @@ bool WpReadBudget::picture(const QByteArray& encoded) {
     // A picture whose header gives no size is charged by its bytes.
     const qint64 pixels =
         size.isValid() ? saturatingMul(size.width(), size.height()) : saturatingMul(encoded.size(), 4);
-    if (pixels > kMaxPicturePixels) return refuse(kErrPictures);
+    if (pixels > kMaxPicturePixels || (size.isValid() && !pictureFits(encoded))) return refuse(kErrPictures);
     pixels_ = saturatingAdd(pixels_, pixels);
     if (pixels_ > limits_.pixels) return refuse(kErrPictures);
     seenPictures_.insert(key);

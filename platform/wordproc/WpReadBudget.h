@@ -44,10 +44,10 @@ public:
     // added to what laying it out took.
     [[nodiscard]] bool painting(const WpDocumentRefs& doc);
     // One picture from its encoded bytes. It is kept as those bytes and decoded only at the size
-    // it is shown at (see WpImages.h), but whole, one at a time, to be printed or exported: its
-    // pixels, counted from its header before decoding, may not pass what decoding it whole takes
-    // in memory, and all the pictures' together what printing them takes in time. The same bytes
-    // again (a logo repeated) cost nothing more.
+    // it is shown or printed at (see WpImages.h), but all its pixels are read each time: its
+    // pixels, counted from its header before decoding, may not pass kMaxPicturePixels, and all the
+    // pictures' together what printing them takes in time. The same bytes again (a logo repeated)
+    // cost nothing more.
     [[nodiscard]] bool picture(const QByteArray& encoded);
     [[nodiscard]] bool text(qint64 characters);
     // A font a run is written in. Qt looks each family up among the system's fonts with its

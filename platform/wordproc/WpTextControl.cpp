@@ -11,6 +11,7 @@
 #include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpExportFormats.h"
+#include "wordproc/WpExportProgress.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpFindDialog.h"
 #include "wordproc/WpImages.h"
@@ -673,6 +674,7 @@ std::unique_ptr<QTextDocument> WpTextControl::selectionDocument() const {
 
 QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
     lastError_.clear();
+    saveCancelled_ = false;
     std::unique_ptr<QTextDocument> selection;
     WpDocumentRefs r = refs();
     if (selectionOnly) {
@@ -751,7 +753,17 @@ QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
             fail(1002, QStringLiteral("El documento tardaría demasiado en exportarse a PDF; no se exporta."));
             return {};
         }
-        QByteArray pdf = writePdf(r, QString());
+        WpExportProgress progress(this, QStringLiteral("Exportando el documento a PDF..."));
+        bool stopped = false;
+        QByteArray pdf = writePdf(
+            r, QString(), [&progress](int done, int total) { return progress.report(done, total); },
+            &stopped);
+        if (stopped) {
+            // The user's own choice: said to the caller, not in a message.
+            saveCancelled_ = true;
+            lastError_ = QStringLiteral("Se canceló la exportación a PDF.");
+            return {};
+        }
         if (pdf.isEmpty()) {
             fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
             return {};

@@ -76,6 +76,9 @@ public:
     // Writes from `offset` on; what the file held before the offset stays.
     bool save(const QString& path, qint64 offset, int format, bool selectionOnly = false);
     [[nodiscard]] QString lastError() const { return lastError_; }
+    // Whether the last save or export stopped because the user pressed "Cancelar" on its progress
+    // (lastError then says so; no message was shown).
+    [[nodiscard]] bool lastSaveCancelled() const { return saveCancelled_; }
     // HTML whose stylesheet goes to a file of its own (export settings 9 = 2 or 3) links to this
     // name (export setting 8, else "estilos.css"); saving the page writes the stylesheet beside
     // it, and mode 2 keeps one that is already there.
@@ -352,6 +355,7 @@ private:
     int lastPos_ = -1;
     int lastAnchor_ = -1;
     QString lastError_;
+    bool saveCancelled_ = false;
     qint64 loadedBytes_ = 0; // of the files the document was read from
     QHash<int, QVariant> settings_;
     QHash<int, QVariant> exportSettings_;

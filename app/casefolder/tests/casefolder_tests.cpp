@@ -36,11 +36,6 @@ void registerEditor();
 void registerListings();
 } // namespace app
 
-// Texts in the failures as the user reads them.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 using app::CaseFolderWindow;
 using app::testing::TestFirm;
 using Kind = app::CaseFolderWindow::Kind;

@@ -6,6 +6,15 @@
 // offscreen platform by default; under Xvfb:
 // QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' <this program>.
 //
+// The firm is as the program leaves it (BenchFirm.h); TORVANE_BENCH_UPGRADED=1 takes the firm of
+// the previous format, analyzed by another tool, as the program's upgrade leaves it.
+//
+// BM_TitleTypedKeyByKey types whole titles of the firm, every prefix of each a search, into the
+// shown window of this program (warm), once with the window's own search and once with a plain
+// like of every title in its place (the peer), the order swapped from round to round; the
+// counters give each side's slowest key and median key (medians over the rounds) and how many of
+// our keys took over 50 ms in one round, at the most.
+//
 // BM_FirstSearchOfASession types each text as the first search of a program just started: every
 // round starts this program anew on the firm (a fresh connection, the file as the system's cache
 // holds it), opens the main window and its search panel and types the text, once with the window's
@@ -37,14 +46,38 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
 
+const bench::Firm& benchFirm() {
+    return qEnvironmentVariableIsSet("TORVANE_BENCH_UPGRADED") ? bench::upgradedFirmOf(bench::kClients)
+                                                               : bench::firm();
+}
+
+// The firm the rounds open. TORVANE_BENCH_KEEP_FIRM=<folder> keeps it there for later runs (of the
+// same size), which then open it instead of building it anew.
+const QString& firmPath() {
+    static const QString path = [] {
+        const QString folder = qEnvironmentVariable("TORVANE_BENCH_KEEP_FIRM");
+        if (folder.isEmpty()) return benchFirm().path;
+        const QString kept =
+            QStringLiteral("%1/quarnel-%2%3.db")
+                .arg(folder)
+                .arg(bench::kClients)
+                .arg(qEnvironmentVariableIsSet("TORVANE_BENCH_UPGRADED") ? QStringLiteral("-upgraded")
+                                                                         : QString());
+        if (!QFile::exists(kept) && !QFile::copy(benchFirm().path, kept)) std::abort();
+        return kept;
+    }();
+    return path;
+}
+
 struct OpenFirm {
     data::DataEnvironment env;
     OpenFirm() {
-        if (!env.open(bench::firm().path, data::OpenMode::ExistingOnly).ok()) std::abort();
+        if (!env.open(firmPath(), data::OpenMode::ExistingOnly).ok()) std::abort();
         data::DataEnvironment::setCurrent(&env);
         host::MessageBoxes::setScripted(true);
     }
@@ -153,6 +186,125 @@ void BM_TitleKeystrokeRareThenNothing(benchmark::State& state) {
     typeInto(state, "Text3", QStringLiteral("perjuicios zz"));
 }
 
+// Whole titles of the firm, typed key by key: accented capitals, "c/" and "s/", short words; then a
+// title that ends with its file's number and that number alone, both read from the firm.
+constexpr int kTitlesTyped = 6;
+
+QString titleTyped(int i) {
+    static const QStringList titles = [] {
+        QStringList t{QStringLiteral("GONZÁLEZ c/ PÉREZ s/ daños y perjuicios"),
+                      QStringLiteral("MUÑOZ c/ PEÑA s/ cobro de pesos"),
+                      QStringLiteral("PAZ c/ VEGA s/ daños y perjuicios"),
+                      QStringLiteral("ARGÜELLO c/ NÚÑEZ s/ cobro de pesos")};
+        sqlite3* db = nullptr;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_open_v2(firmPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_prepare_v2(
+                db,
+                "SELECT descripcion FROM expediente WHERE descripcion LIKE '%(expte. _%.___/____)' "
+                "ORDER BY rowid LIMIT 1",
+                -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            const QString title =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            t << title << title.section(QStringLiteral("expte. "), 1).chopped(1);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        if (t.size() != kTitlesTyped) std::abort();
+        return t;
+    }();
+    return titles.at(i);
+}
+
+void peerSearch(app::MainWindow& w, const QString& text);
+
+// The title box searches with the window's own search, or with the peer.
+void searchWith(app::MainWindow& w, bool ours) {
+    auto* box = w.findChild<widgets::MultiLineTextBox*>(QStringLiteral("Text3"));
+    auto* search = w.findChild<app::CaseSearch*>();
+    if (!box || !search) std::abort();
+    QObject::disconnect(box, &widgets::MultiLineTextBox::Change, search, nullptr);
+    QObject::disconnect(box, &widgets::MultiLineTextBox::Change, &w, nullptr);
+    if (ours)
+        QObject::connect(box, &widgets::MultiLineTextBox::Change, search,
+                         [search] { search->search(app::CaseCriterion::Title); });
+    else
+        QObject::connect(box, &widgets::MultiLineTextBox::Change, &w,
+                         [&w, box] { peerSearch(w, box->text()); });
+}
+
+// A text typed key by key by ours and the peer ("like") in turn, the order swapped from round to
+// round: each side's keys' times of every round.
+struct TypedInTurns {
+    struct Side {
+        const char* name;
+        std::vector<std::vector<double>> rounds;
+    };
+    Side sides[2] = {{"ours", {}}, {"like", {}}};
+
+    // `typeAll(ours)` types the whole text with that side and gives each key's time in ms.
+    template <typename TypeAll> TypedInTurns(benchmark::State& state, TypeAll&& typeAll) {
+        bool oursFirst = true;
+        for (auto _ : state) {
+            for (int k = 0; k < 2; ++k) {
+                const int side = oursFirst ? k : 1 - k;
+                sides[side].rounds.push_back(typeAll(side == 0));
+            }
+            oursFirst = !oursFirst;
+        }
+    }
+
+    // Each side's slowest key (median over the rounds), the figure of each round `perRound` gives
+    // (median over the rounds) as `<side>_<name>`, and, with TORVANE_BENCH_EACH_KEY=1, each key's
+    // median and slowest.
+    void report(benchmark::State& state, const QString& text, const char* name,
+                double (*perRound)(const std::vector<double>&)) const {
+        for (const Side& side : sides) {
+            std::vector<double> slowest, figure;
+            for (const auto& keys : side.rounds) {
+                slowest.push_back(*std::max_element(keys.begin(), keys.end()));
+                figure.push_back(perRound(keys));
+            }
+            state.counters[std::string(side.name) + "_slowest_key_ms"] = bench::medianOf(slowest);
+            state.counters[std::string(side.name) + "_" + name] = bench::medianOf(figure);
+            if (!qEnvironmentVariableIsSet("TORVANE_BENCH_EACH_KEY")) continue;
+            for (qsizetype n = 0; n < text.size(); ++n) {
+                std::vector<double> at;
+                for (const auto& keys : side.rounds)
+                    at.push_back(keys[std::size_t(n)]);
+                std::fprintf(stderr, "%s \"%s\" %.1f ms (slowest %.1f)\n", side.name,
+                             qPrintable(text.left(n + 1)), bench::medianOf(at),
+                             *std::max_element(at.begin(), at.end()));
+            }
+        }
+        state.SetLabel(text.toStdString());
+    }
+};
+
+void BM_TitleTypedKeyByKey(benchmark::State& state) {
+    const QString text = titleTyped(int(state.range(0)));
+    const SearchPanel p = panel("Text3");
+    const TypedInTurns typed(state, [&](bool ours) {
+        searchWith(window(), ours);
+        clear(p.box);
+        std::vector<double> keys;
+        for (const QChar key : text)
+            keys.push_back(typeKey(p, key));
+        return keys;
+    });
+    searchWith(window(), true);
+    clear(p.box);
+    typed.report(state, text, "median_key_ms",
+                 [](const std::vector<double>& keys) { return bench::medianOf(keys); });
+    int over = 0;
+    for (const auto& keys : typed.sides[0].rounds)
+        over =
+            std::max(over, int(std::count_if(keys.begin(), keys.end(), [](double ms) { return ms > 50; })));
+    state.counters["ours_keys_over_50ms"] = over;
+}
+
 // The texts typed as the first search of a session: words that always end the titles typed with
 // the space after them (every three letters of them common, no title holding them), names, common
 // letters, letters of no title.
@@ -212,19 +364,6 @@ int firstSearchRound(const QString& path, const QString& side, const QString& te
     return rc;
 }
 
-// The firm the rounds open. TORVANE_BENCH_KEEP_FIRM=<folder> keeps it there for later runs (of the
-// same size), which then open it instead of building it anew.
-const QString& firmPath() {
-    static const QString path = [] {
-        const QString folder = qEnvironmentVariable("TORVANE_BENCH_KEEP_FIRM");
-        if (folder.isEmpty()) return bench::firm().path;
-        const QString kept = QStringLiteral("%1/quarnel-%2.db").arg(folder).arg(bench::kClients);
-        if (!QFile::exists(kept) && !QFile::copy(bench::firm().path, kept)) std::abort();
-        return kept;
-    }();
-    return path;
-}
-
 // The keys' times of one round in a program started anew.
 std::vector<double> roundInANewProgram(const QString& side, const QString& text) {
     if (qEnvironmentVariableIsSet("TORVANE_BENCH_DROP_CACHES")) {
@@ -250,40 +389,19 @@ std::vector<double> roundInANewProgram(const QString& side, const QString& text)
     return keys;
 }
 
+// The texts above, then the titles typed whole.
+QString firstText(int i) {
+    return i < int(std::size(kFirstTexts)) ? QString::fromUtf8(kFirstTexts[i])
+                                           : titleTyped(i - int(std::size(kFirstTexts)));
+}
+
 void BM_FirstSearchOfASession(benchmark::State& state) {
-    const QString text = QString::fromUtf8(kFirstTexts[state.range(0)]);
+    const QString text = firstText(int(state.range(0)));
     (void)firmPath();
-    struct Side {
-        const char* name;
-        std::vector<double> slowest, first;
-        std::vector<std::vector<double>> keys;
-    } sides[] = {{"ours", {}, {}, {}}, {"like", {}, {}, {}}};
-    bool oursFirst = true;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            Side& side = sides[oursFirst ? k : 1 - k];
-            const std::vector<double> keys = roundInANewProgram(QString::fromLatin1(side.name), text);
-            side.slowest.push_back(*std::max_element(keys.begin(), keys.end()));
-            side.first.push_back(keys.front());
-            side.keys.push_back(keys);
-        }
-        oursFirst = !oursFirst;
-    }
-    for (const Side& side : sides) {
-        const std::string name = side.name;
-        state.counters[name + "_slowest_key_ms"] = bench::medianOf(side.slowest);
-        state.counters[name + "_first_key_ms"] = bench::medianOf(side.first);
-        if (qEnvironmentVariableIsSet("TORVANE_BENCH_EACH_KEY"))
-            for (qsizetype n = 0; n < text.size(); ++n) {
-                std::vector<double> at;
-                for (const auto& keys : side.keys)
-                    at.push_back(keys[std::size_t(n)]);
-                std::fprintf(stderr, "%s \"%s\" %.1f ms (slowest %.1f)\n", side.name,
-                             qPrintable(text.left(n + 1)), bench::medianOf(at),
-                             *std::max_element(at.begin(), at.end()));
-            }
-    }
-    state.SetLabel(text.toStdString());
+    const TypedInTurns typed(state, [&](bool ours) {
+        return roundInANewProgram(ours ? QStringLiteral("ours") : QStringLiteral("like"), text);
+    });
+    typed.report(state, text, "first_key_ms", [](const std::vector<double>& keys) { return keys.front(); });
 }
 
 BENCHMARK(BM_NumberKeystroke)->Unit(benchmark::kMillisecond);
@@ -292,8 +410,13 @@ BENCHMARK(BM_TitleKeystrokeCommonLetters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleKeystrokeAfterFourLetters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleKeystrokeNothingFound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleKeystrokeRareThenNothing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleTypedKeyByKey)
+    ->DenseRange(0, kTitlesTyped - 1)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSearchOfASession)
-    ->DenseRange(0, int(std::size(kFirstTexts)) - 1)
+    ->DenseRange(0, int(std::size(kFirstTexts)) + kTitlesTyped - 1)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -6,11 +6,18 @@
 #include "startup/StartProgress.h"
 #include "startup/Startup.h"
 
+#include "../../testsupport/UserHand.h"
+
+#include "context/Context.h"
 #include "data/Connection.h"
 #include "data/DataEnvironment.h"
+#include "data/KeyTables.h"
 #include "data/Schema.h"
+#include "data/SearchKeys.h"
 #include "data/SpanishText.h"
+#include "host/Services.h"
 #include "listings/ListingQueries.h"
+#include "listings/ListingsMenu.h"
 
 #include <QApplication>
 #include <QDate>
@@ -20,8 +27,10 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -52,6 +61,7 @@ struct Firm : ::testing::Test {
             ASSERT_TRUE(r.ok()) << r.message().toStdString();
         };
         exec("insert into deptojudi (departamento) values ('Azul')");
+        exec("insert into clientes (inscrip, apellido, nombre) values ('100', 'Gómez', 'Ana')");
         exec("insert into jusgado (juzgado, deptoid) values ('Civil 1', 1), ('Civil 2', 1)");
         exec("insert into expediente (APELLNOM, descripcion, jusgado, iddepto) values ('Pérez Ana', "
              "'Pérez c/ Gómez s/ daños', 'Civil 1', 1), ('Ruiz Luis', 'Ruiz c/ Estado s/ cobro', 'Civil 2', "
@@ -75,11 +85,15 @@ struct Firm : ::testing::Test {
     }
 
     // The stock sqlite3 program run on the firm's file: its exit code and what it wrote to stderr.
-    std::pair<int, QString> shell(const QString& sql) {
+    // With `triggersOff`, the shell writes with the file's triggers off (.dbconfig enable_trigger off).
+    std::pair<int, QString> shell(const QString& sql, bool triggersOff = false) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
         if (program.isEmpty()) return {-1, QStringLiteral("the sqlite3 program is not installed")};
         QProcess p;
-        p.start(program, {QStringLiteral("-bail"), database(), sql});
+        QStringList arguments{QStringLiteral("-bail")};
+        if (triggersOff)
+            arguments << QStringLiteral("-cmd") << QStringLiteral(".dbconfig enable_trigger off");
+        p.start(program, arguments << database() << sql);
         if (!p.waitForFinished(20000)) return {-1, QStringLiteral("sqlite3 did not end")};
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
     }
@@ -140,6 +154,104 @@ QList<qint64> casesTitled(data::DataEnvironment& env, const QString& text) {
     return out;
 }
 
+// The client numbers a search by surname finds, as the clients window searches them.
+QStringList clientsNamed(data::DataEnvironment& env, const QString& surname) {
+    QStringList out;
+    data::Recordset& rs = env.rsCommand1();
+    const auto r = data::ReopenRecordset(rs, QStringLiteral("select * from clientes where apellido like ?"),
+                                         {surname + QLatin1Char('%')});
+    EXPECT_TRUE(r.ok()) << r.message().toStdString();
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        out << rs.value("inscrip").toString();
+    rs.close();
+    return out;
+}
+
+// The firm's file as it stands, read and written as any SQLite tool does, with the program's text
+// functions for the search: what a search for part of a title finds there, and whether the title
+// index answered it.
+struct FileAsItStands {
+    sqlite3* db = nullptr;
+    explicit FileAsItStands(const QString& path) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        data::spanish::registerOn(db);
+        data::keys::registerFunctions(db);
+        sqlite3_busy_timeout(db, 20000);
+    }
+    ~FileAsItStands() { sqlite3_close(db); }
+    FileAsItStands(const FileAsItStands&) = delete;
+    FileAsItStands& operator=(const FileAsItStands&) = delete;
+    int exec(const QString& sql) {
+        return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+    qint64 value(const QString& sql) {
+        sqlite3_stmt* st = nullptr;
+        qint64 v = -1;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    }
+    struct Found {
+        qint64 rows = 0;
+        bool byIndex = false;
+    };
+    Found titled(const QString& text) {
+        const data::BoundStatement s =
+            data::withSpanishRules(QStringLiteral("select * from expediente where descripcion like ?"),
+                                   {QLatin1Char('%') + text + QLatin1Char('%')}, db);
+        Found f;
+        f.byIndex = s.sql.contains(QStringLiteral("expediente_trigramas"));
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, s.sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return {-1, false};
+        for (int i = 0; i < s.params.size(); ++i)
+            data::bindValue(st, i + 1, s.params[i]);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++f.rows;
+        sqlite3_finalize(st);
+        return f;
+    }
+    // Whether the title index in place holds the grams of every title, each once, and nothing else,
+    // read independently of the program's own comparison.
+    bool titleIndexWhole() {
+        return value("SELECT count(*) FROM expediente_trigramas") ==
+                   value("SELECT count(*) FROM (SELECT DISTINCT g.value, t.rowid FROM expediente t, "
+                         "es_trigramas(t.descripcion) g)") &&
+               value("SELECT count(*) FROM (SELECT DISTINCT g.value, t.rowid FROM expediente t, "
+                     "es_trigramas(t.descripcion) g WHERE NOT EXISTS (SELECT 1 FROM expediente_trigramas x "
+                     "WHERE "
+                     "x.trigrama = g.value AND x.id = t.rowid))") == 0;
+    }
+    // The key tables made again as a start or an upgrade makes them: a large firm's title index is
+    // left to be built.
+    int leaveTheTitleIndexToBeBuilt() {
+        if (int rc = exec(QStringLiteral("BEGIN IMMEDIATE")); rc != SQLITE_OK) return rc;
+        data::keys::KeyState state = data::keys::compare(db);
+        if (!state.staleTables.contains(QStringLiteral("expediente_claves")))
+            state.staleTables << QStringLiteral("expediente_trigramas");
+        const int rc = data::keys::rebuild(db, state);
+        exec(rc == SQLITE_OK ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        return rc;
+    }
+};
+
+// Case files another program writes: `count` titles from number `from` on, the first `munoz` of them
+// a "Muñoz" title.
+QString titlesWrittenElsewhere(int from, int count, int munoz) {
+    return QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+               "INSERT INTO expediente (APELLNOM, descripcion, jusgado, iddepto) SELECT 'Parte ' || i, "
+               "CASE WHEN i < %3 THEN 'Muñoz Ana c/ Banco del Sur s/ cobro ejecutivo ' ELSE 'Pérez Luis "
+               "c/ Gómez Eva s/ daños y perjuicios ' END || i, 'Civil 1', 1 FROM n")
+        .arg(from)
+        .arg(from + count - 1)
+        .arg(from + munoz);
+}
+
+constexpr int kMunoz = 3501;
+
 } // namespace
 
 // Each change another program can make to the file: the stock shell makes it (and is not refused
@@ -150,77 +262,106 @@ TEST_F(Firm, WhatAnotherProgramChangesIsToldByTheCheckAndMendedAtTheNextStart) {
         GTEST_SKIP() << "the sqlite3 program is not installed (scripts/setup installs it)";
     const QString soon = kToday.addDays(5).toString(Qt::ISODate);
     const QString past = kToday.addDays(-10).toString(Qt::ISODate);
+    const QString newNotice =
+        QStringLiteral(
+            "INSERT INTO cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, retirado) "
+            "VALUES (505, '%1', 1, 'Civil 1', 1, 0)")
+            .arg(soon);
+    // What the next start lists: "A Vencer" and "Vencido" of every court, of department 1 and of
+    // the court Civil 1; the case files a part of a title finds; the clients a surname finds.
+    struct Listed {
+        QList<qint64> due{501, 502, 503}, overdue{504}, civil1Due{501, 502, 503}, civil1Overdue{};
+        QString title = QStringLiteral("gómez s/ dañ");
+        QList<qint64> titled{1};
+        QString surname = QStringLiteral("gómez");
+        QStringList clients{QStringLiteral("100")};
+    };
+    const Listed asBefore;
+    const auto with = [&](auto change) {
+        Listed l = asBefore;
+        change(l);
+        return l;
+    };
     struct Case {
         const char* what;
         QString sql;
-        const char* told;           // what the check names ("" when the file stays in step)
-        QList<qint64> due, overdue; // every court's "A Vencer" and "Vencido" after the next start
-        QList<qint64> civil1Due;    // "A Vencer" of the court Civil 1
+        bool triggersOff;
+        const char* told; // what the check names
+        Listed listed;
     } const cases[] = {
-        {"a key row deleted",
-         QStringLiteral("DELETE FROM cedula_claves WHERE id = 2"),
-         "cedula_claves",
-         {501, 502, 503},
-         {504},
-         {501, 502, 503}},
-        {"a key table dropped",
-         QStringLiteral("DROP TABLE cedula_claves"),
-         "cedula_claves",
-         {501, 502, 503},
-         {504},
-         {501, 502, 503}},
+        {"a key row deleted", QStringLiteral("DELETE FROM cedula_claves WHERE id = 2"), false,
+         "cedula_claves", asBefore},
+        {"a key row deleted with the triggers off", QStringLiteral("DELETE FROM cedula_claves WHERE id = 2"),
+         true, "cedula_claves", asBefore},
+        {"a key table dropped", QStringLiteral("DROP TABLE cedula_claves"), false, "cedula_claves", asBefore},
         {"a key row's copied date changed",
-         QStringLiteral("UPDATE cedula_claves SET fechadevolucion = '%1' WHERE id = 2").arg(past),
-         "cedula_claves",
-         {501, 502, 503},
-         {504},
-         {501, 502, 503}},
-        {"a cédula added by another program",
-         QStringLiteral(
-             "INSERT INTO cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, retirado) "
-             "VALUES (505, '%1', 1, 'Civil 1', 1, 0)")
-             .arg(soon),
-         "cedula_claves",
-         {501, 502, 503, 505},
-         {504},
-         {501, 502, 503, 505}},
+         QStringLiteral("UPDATE cedula_claves SET fechadevolucion = '%1' WHERE id = 2").arg(past), false,
+         "cedula_claves", asBefore},
+        {"a key row's copied date changed with the triggers off",
+         QStringLiteral("UPDATE cedula_claves SET fechadevolucion = '%1' WHERE id = 2").arg(past), true,
+         "cedula_claves", asBefore},
+        {"a cédula added by another program", newNotice, false, "cedula_claves", with([](Listed& l) {
+             l.due << 505;
+             l.civil1Due << 505;
+         })},
+        {"a cédula added with the triggers off", newNotice, true, "cedula_claves", with([](Listed& l) {
+             l.due << 505;
+             l.civil1Due << 505;
+         })},
         {"a date changed by another program",
-         QStringLiteral("UPDATE cedula SET fechadevolucion = '%1' WHERE cedulaid = 502").arg(past),
-         "cedula_claves",
-         {501, 503},
-         {502, 504},
-         {501, 503}},
+         QStringLiteral("UPDATE cedula SET fechadevolucion = '%1' WHERE cedulaid = 502").arg(past), false,
+         "cedula_claves", with([](Listed& l) {
+             l.due = l.civil1Due = {501, 503};
+             l.overdue = {502, 504};
+             l.civil1Overdue = {502};
+         })},
         {"a court changed by another program",
-         QStringLiteral("UPDATE cedula SET jusgado = 'Civil 2' WHERE cedulaid = 502"),
-         "cedula_claves",
-         {501, 503, 502},
-         {504},
-         {501, 503}},
-        {"a cédula deleted by another program",
-         QStringLiteral("DELETE FROM cedula WHERE cedulaid = 502"),
-         "cedula_claves",
-         {501, 503},
-         {504},
-         {501, 503}},
-        {"the rule of a case file's notices dropped",
-         QStringLiteral("DROP TRIGGER expediente_cascade"),
-         "expediente_cascade",
-         {501, 502, 503},
-         {504},
-         {501, 502, 503}},
-        {"a rule of the yes/no values dropped",
-         QStringLiteral("DROP TRIGGER yn_ins_cedula_retirado"),
-         "yn_ins_cedula_retirado",
-         {501, 502, 503},
-         {504},
-         {501, 502, 503}},
+         QStringLiteral("UPDATE cedula SET jusgado = 'Civil 2' WHERE cedulaid = 502"), false, "cedula_claves",
+         with([](Listed& l) {
+             l.due = {501, 503, 502};
+             l.civil1Due = {501, 503};
+         })},
+        {"a cédula deleted by another program", QStringLiteral("DELETE FROM cedula WHERE cedulaid = 502"),
+         false, "cedula_claves", with([](Listed& l) {
+             l.due = l.civil1Due = {501, 503};
+         })},
+        {"a key row's sort key set to x'00'",
+         QStringLiteral("UPDATE cedula_claves SET jusgado_orden = x'00' WHERE id = 2"), false,
+         "cedula_claves", asBefore},
+        {"a key row's sort key set to x'00' with the triggers off",
+         QStringLiteral("UPDATE cedula_claves SET jusgado_orden = x'00' WHERE id = 2"), true, "cedula_claves",
+         asBefore},
+        {"a title key changed", QStringLiteral("UPDATE expediente_claves SET descripcion = 'x' WHERE id = 1"),
+         false, "expediente_claves", asBefore},
+        {"a title key changed with the triggers off",
+         QStringLiteral("UPDATE expediente_claves SET descripcion = 'x' WHERE id = 1"), true,
+         "expediente_claves", asBefore},
+        {"title index rows deleted with the triggers off",
+         QStringLiteral("DELETE FROM expediente_trigramas WHERE id = 1"), true, "expediente_trigramas",
+         asBefore},
+        {"the gram counts emptied", QStringLiteral("DELETE FROM expediente_trigramas_filas"), false,
+         "expediente_trigramas", asBefore},
+        {"a case file replaced (INSERT OR REPLACE)",
+         QStringLiteral(
+             "INSERT OR REPLACE INTO expediente (autoexpediente, APELLNOM, descripcion, jusgado, iddepto) "
+             "VALUES (1, 'Pérez Ana', 'Muñoz c/ Provincia s/ amparo', 'Civil 1', 1)"),
+         false, "expediente_claves",
+         with([](Listed& l) { l.title = QStringLiteral("c/ provincia s/ amp"); })},
+        {"a client number replaced (INSERT OR REPLACE)",
+         QStringLiteral(
+             "INSERT OR REPLACE INTO clientes (inscrip, apellido, nombre) VALUES ('100', 'Núñez', 'Eva')"),
+         false, "clientes_claves", with([](Listed& l) { l.surname = QStringLiteral("núñez"); })},
+        {"the rule of a case file's notices dropped", QStringLiteral("DROP TRIGGER expediente_cascade"),
+         false, "expediente_cascade", asBefore},
+        {"a rule of the yes/no values dropped", QStringLiteral("DROP TRIGGER yn_ins_cedula_retirado"), false,
+         "yn_ins_cedula_retirado", asBefore},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.remove();
         ASSERT_TRUE(QDir().mkpath(dir.path()));
         SetUp();
-        const auto [shellExit, shellError] = shell(c.sql);
+        const auto [shellExit, shellError] = shell(c.sql, c.triggersOff);
         ASSERT_EQ(shellExit, 0) << shellError.toStdString();
         const auto [checkExit, told] = check();
         EXPECT_EQ(checkExit, int(app::StartDamagedDatabase)) << told.toStdString();
@@ -230,10 +371,15 @@ TEST_F(Firm, WhatAnotherProgramChangesIsToldByTheCheckAndMendedAtTheNextStart) {
 
         data::DataEnvironment env;
         ASSERT_TRUE(started(env));
-        EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), c.due);
-        EXPECT_EQ(cedulasOf(env, Round::Due, department1()), c.due);
-        EXPECT_EQ(cedulasOf(env, Round::Overdue, everyCourt()), c.overdue);
-        EXPECT_EQ(cedulasOf(env, Round::Due, civil1()), c.civil1Due);
+        const Listed& l = c.listed;
+        EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), l.due);
+        EXPECT_EQ(cedulasOf(env, Round::Due, department1()), l.due);
+        EXPECT_EQ(cedulasOf(env, Round::Due, civil1()), l.civil1Due);
+        EXPECT_EQ(cedulasOf(env, Round::Overdue, everyCourt()), l.overdue);
+        EXPECT_EQ(cedulasOf(env, Round::Overdue, department1()), l.overdue);
+        EXPECT_EQ(cedulasOf(env, Round::Overdue, civil1()), l.civil1Overdue);
+        EXPECT_EQ(casesTitled(env, l.title), l.titled);
+        EXPECT_EQ(clientsNamed(env, l.surname), l.clients);
         // The rules are back: a yes/no written as 1 is stored as -1, a case file takes its notices.
         ASSERT_TRUE(env.execute("update cedula set retirado = 1 where cedulaid = 501").ok());
         QVariant stored;
@@ -269,12 +415,13 @@ TEST_F(Firm, WhatAnotherProgramWritesWhileTheProgramRunsIsListed) {
         GTEST_SKIP() << "the sqlite3 program is not installed";
     data::DataEnvironment env;
     ASSERT_TRUE(started(env));
-    const auto [exitCode, error] = shell(
-        QStringLiteral("INSERT INTO cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, retirado) "
-                       "VALUES (505, '%1', 1, 'Civil 1', 1, 0); UPDATE cedula SET fechadevolucion = '%2' WHERE "
-                       "cedulaid = 502; INSERT INTO expediente (APELLNOM, descripcion, jusgado, iddepto) VALUES "
-                       "('Núñez Eva', 'Núñez c/ Fisco s/ amparo', 'Civil 2', 1)")
-            .arg(kToday.addDays(4).toString(Qt::ISODate), kToday.addDays(-5).toString(Qt::ISODate)));
+    const auto [exitCode, error] =
+        shell(QStringLiteral(
+                  "INSERT INTO cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, retirado) "
+                  "VALUES (505, '%1', 1, 'Civil 1', 1, 0); UPDATE cedula SET fechadevolucion = '%2' WHERE "
+                  "cedulaid = 502; INSERT INTO expediente (APELLNOM, descripcion, jusgado, iddepto) VALUES "
+                  "('Núñez Eva', 'Núñez c/ Fisco s/ amparo', 'Civil 2', 1)")
+                  .arg(kToday.addDays(4).toString(Qt::ISODate), kToday.addDays(-5).toString(Qt::ISODate)));
     ASSERT_EQ(exitCode, 0) << error.toStdString();
     ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
     EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), (QList<qint64>{501, 503, 505}));
@@ -284,6 +431,177 @@ TEST_F(Firm, WhatAnotherProgramWritesWhileTheProgramRunsIsListed) {
     QVariant waiting;
     ASSERT_TRUE(env.queryValue("select count(*) from claves_pendientes", {}, &waiting).ok());
     EXPECT_EQ(waiting.toInt(), 0);
+}
+
+// A replace by another program (INSERT OR REPLACE on a case file's number or a client's number)
+// removes the rows in its way without their delete triggers: the file notes them before the write,
+// and the next start keys them as it keys any row another program wrote, with no check run before.
+TEST_F(Firm, WhatAReplaceRemovesIsKeyedAtTheNextStartWithoutACheck) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    const auto [exitCode, error] = shell(QStringLiteral(
+        "INSERT OR REPLACE INTO expediente (autoexpediente, APELLNOM, descripcion, jusgado, iddepto) "
+        "VALUES (1, 'Pérez Ana', 'Muñoz c/ Provincia s/ amparo', 'Civil 1', 1); INSERT OR REPLACE "
+        "INTO clientes (inscrip, apellido, nombre) VALUES ('100', 'Núñez', 'Eva'); UPDATE OR REPLACE "
+        "expediente SET autoexpediente = 2 WHERE autoexpediente = 1"));
+    ASSERT_EQ(exitCode, 0) << error.toStdString();
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(started(env));
+        EXPECT_EQ(casesTitled(env, QStringLiteral("c/ provincia s/ amp")), QList<qint64>{2});
+        EXPECT_EQ(casesTitled(env, QStringLiteral("gómez s/ dañ")), QList<qint64>{});
+        EXPECT_EQ(casesTitled(env, QStringLiteral("estado s/ cob")), QList<qint64>{});
+        EXPECT_EQ(clientsNamed(env, QStringLiteral("núñez")), QStringList{QStringLiteral("100")});
+        EXPECT_EQ(clientsNamed(env, QStringLiteral("gómez")), QStringList{});
+    }
+    const auto [checkExit, told] = check();
+    EXPECT_EQ(checkExit, 0) << "what the replaces removed was not keyed: " << told.toStdString();
+}
+
+// Another program drops a marking trigger while a large title index is being built, and writes a
+// notice meanwhile, which nothing notes: the builder puts back its own triggers only, so the next
+// start finds the one dropped, compares every key table and lists the notice.
+TEST_F(Firm, ATriggerDroppedWhileTheIndexIsBuiltIsLeftForTheStartToCompare) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    FileAsItStands file(database());
+    ASSERT_EQ(file.exec(titlesWrittenElsewhere(10, 12000, 100)), SQLITE_OK) << sqlite3_errmsg(file.db);
+    ASSERT_EQ(file.leaveTheTitleIndexToBeBuilt(), SQLITE_OK) << sqlite3_errmsg(file.db);
+    const QString due = kToday.addDays(4).toString(Qt::ISODate);
+    ASSERT_EQ(data::keys::buildTitleIndexes(
+                  file.db, {},
+                  [&] {
+                      const auto [exitCode, error] =
+                          shell(QStringLiteral("DROP TRIGGER cedula_marca_ins; INSERT INTO cedula (cedulaid, "
+                                               "fechadevolucion, expediente, jusgado, iddepto, retirado) "
+                                               "VALUES (505, '%1', 1, 'Civil 1', 1, 0)")
+                                    .arg(due));
+                      EXPECT_EQ(exitCode, 0) << error.toStdString();
+                  }),
+              SQLITE_OK)
+        << sqlite3_errmsg(file.db);
+    EXPECT_TRUE(data::keys::look(file.db).titleIndexesToBuild.isEmpty());
+    EXPECT_FALSE(data::keys::look(file.db).sound) << "the builder put back a trigger it did not drop";
+    const auto [checkExit, told] = check();
+    EXPECT_EQ(checkExit, int(app::StartDamagedDatabase)) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("cedula_marca_ins"))) << told.toStdString();
+    data::DataEnvironment env;
+    ASSERT_TRUE(started(env));
+    EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), (QList<qint64>{501, 502, 503, 505}));
+    EXPECT_EQ(cedulasOf(env, Round::Due, civil1()), (QList<qint64>{501, 502, 503, 505}));
+    env.Connection1().close();
+    const auto [again, toldAgain] = check();
+    EXPECT_EQ(again, 0) << toldAgain.toStdString();
+}
+
+// Objects that another tool left under the names of the bookkeeping: a view or an index where the
+// program keeps a table, a view where it keeps an index. The program starts, removes them (they hold
+// no rows) and lists every notice; a table with rows at one of those names is told in Spanish, by
+// name, and the file is left as it was.
+TEST_F(Firm, ObjectsAtTheBookkeepingsNamesDoNotKeepTheProgramFromStarting) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    const struct {
+        const char* what;
+        const char* sql;
+    } cases[] = {
+        {"a view named claves_pendientes with its columns",
+         "DROP TABLE claves_pendientes; CREATE VIEW claves_pendientes AS SELECT 1 AS n, 'x' AS tabla, 2 AS "
+         "id, 3 AS "
+         "trigrama, 4 AS antes"},
+        {"a view named claves_pendientes",
+         "DROP TABLE claves_pendientes; CREATE VIEW claves_pendientes AS SELECT 1 AS n"},
+        {"an index named claves_pendientes",
+         "DROP TABLE claves_pendientes; CREATE INDEX claves_pendientes ON cedula(cedulaid)"},
+        {"a view named like a key table",
+         "DROP TABLE cedula_claves; CREATE VIEW cedula_claves AS SELECT 1 AS id"},
+        {"a view named like the title index", "DROP TABLE expediente_trigramas; CREATE VIEW "
+                                              "expediente_trigramas AS SELECT 1 AS trigrama, 1 AS id"},
+        {"a view named like a builder's table",
+         "CREATE VIEW expediente_trigramas_nuevos AS SELECT 1 AS trigrama"},
+        {"a view named like the table of claims", "CREATE VIEW claves_obra AS SELECT 1 AS obra"},
+        {"a view named like a key table's index",
+         "DROP INDEX ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid; CREATE VIEW "
+         "ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid AS SELECT 1 AS x"},
+        {"an index of another table named like a key table's index",
+         "DROP INDEX ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid; CREATE INDEX "
+         "ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid ON cedula(fechadevolucion)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.remove();
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        SetUp();
+        const auto [shellExit, shellError] = shell(QString::fromUtf8(c.sql));
+        ASSERT_EQ(shellExit, 0) << shellError.toStdString();
+        {
+            data::DataEnvironment env;
+            ASSERT_TRUE(started(env));
+            env.Connection1().waitForBackgroundWork();
+            EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), (QList<qint64>{501, 502, 503}));
+            EXPECT_EQ(cedulasOf(env, Round::Due, civil1()), (QList<qint64>{501, 502, 503}));
+            EXPECT_EQ(casesTitled(env, QStringLiteral("gómez s/ dañ")), QList<qint64>{1});
+            // What the program writes is keyed and noted as before.
+            ASSERT_TRUE(env.execute("update cedula set fechadevolucion = ? where cedulaid = 501",
+                                    {kToday.addDays(-1)})
+                            .ok());
+            EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), (QList<qint64>{502, 503}));
+        }
+        const auto [checkExit, told] = check();
+        EXPECT_EQ(checkExit, 0) << told.toStdString();
+    }
+    // A table of rows under one of the names the program gives an index: told, and left alone.
+    dir.remove();
+    ASSERT_TRUE(QDir().mkpath(dir.path()));
+    SetUp();
+    const auto [shellExit, shellError] = shell(
+        QStringLiteral("DROP INDEX ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid; CREATE TABLE "
+                       "ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid (nota TEXT); INSERT INTO "
+                       "ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid VALUES ('de la firma')"));
+    ASSERT_EQ(shellExit, 0) << shellError.toStdString();
+    data::DataEnvironment env;
+    app::StartOptions o;
+    o.dataDir = folder();
+    const app::StartResult r = app::start(env, o, {});
+    EXPECT_EQ(r.exitCode, int(app::StartBadDatabase));
+    EXPECT_TRUE(r.message.contains(QStringLiteral("ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid")))
+        << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("Cámbiele el nombre"))) << r.message.toStdString();
+    FileAsItStands file(database());
+    EXPECT_EQ(file.value("SELECT count(*) FROM ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid"), 1);
+}
+
+// A notice another program writes while the program runs is in the court round the user prints
+// from the listings menu, with no restart: the round keys what waits before it reads.
+TEST_F(Firm, ACourtRoundPrintedFromTheMenuListsANoticeWrittenElsewhereMeanwhile) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    data::DataEnvironment env;
+    ASSERT_TRUE(started(env));
+    host::MessageBoxes::setScripted(true);
+    QStringList shown;
+    app::ListingsMenu::setShowSpy([&](const QString& layout) { shown << layout; });
+    const auto noSpy = qScopeGuard([] { app::ListingsMenu::setShowSpy({}); });
+    app::ListingsMenu form;
+    const auto [exitCode, error] =
+        shell(QStringLiteral(
+                  "INSERT INTO cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, retirado) "
+                  "VALUES (505, '%1', 1, 'Civil 1', 1, 0)")
+                  .arg(kToday.addDays(4).toString(Qt::ISODate)));
+    ASSERT_EQ(exitCode, 0) << error.toStdString();
+    for (const QString& court : {app::listings::kAllCourts, QStringLiteral("Civil 1")}) {
+        app::context().JuzgadoListado = court;
+        shown.clear();
+        form.itemClick(QStringLiteral("jusgavence"));
+        EXPECT_TRUE(shown.contains(QStringLiteral("Cedula"))) << qPrintable(court);
+        QList<qint64> listed;
+        data::Recordset& rs = env.rsceddula();
+        for (int row = 0; row < rs.recordCount(); ++row)
+            listed << rs.valueAt(row, "cedulaid").toLongLong();
+        EXPECT_EQ(listed, (QList<qint64>{501, 502, 503, 505}))
+            << "the court round did not key the cédula another program wrote while the program ran ("
+            << qPrintable(court) << ")";
+    }
 }
 
 // Case files written by another program are found by their titles from the next start; title key
@@ -431,7 +749,172 @@ TEST(Upgrade, AFullDiskIsToldInSpanish) {
     EXPECT_FALSE(r.message().contains(QStringLiteral("full"))) << r.message().toStdString();
 }
 
+namespace {
+
+// What a copy of the program does on the firm's folder, in a process of its own started by a test
+// below: the start, after the common start and `delayMs` more, as the user starts it; then it waits
+// for the work it left beside itself (the title index). Exit status 0 when the start went through.
+int startAsAnotherCopy(const QString& folder, int delayMs) {
+    if (!app::testing::waitForCommonStart()) return 7;
+    QThread::msleep(delayMs);
+    data::DataEnvironment env;
+    app::StartOptions o;
+    o.dataDir = folder;
+    const app::StartResult r = app::start(env, o, {});
+    if (r.exitCode != app::StartOk) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.message));
+        return 2;
+    }
+    env.Connection1().waitForBackgroundWork();
+    data::DataEnvironment::setCurrent(nullptr);
+    return 0;
+}
+
+// A copy already running on the folder when another program imports case files: once the import is
+// in the file, and `delayMs` more, the user prints every court's "A Vencer" from the listings menu.
+int listARoundAsAnotherCopy(const QString& folder, qint64 titlesAfterImport, int delayMs) {
+    data::DataEnvironment env;
+    app::StartOptions o;
+    o.dataDir = folder;
+    if (app::start(env, o, {}).exitCode != app::StartOk) return 2;
+    host::MessageBoxes::setScripted(true);
+    app::ListingsMenu::setShowSpy([](const QString&) {});
+    app::ListingsMenu form;
+    if (!app::testing::waitForCommonStart()) return 7;
+    QElapsedTimer waited;
+    waited.start();
+    for (QVariant titles; titles.toLongLong() < titlesAfterImport; QThread::msleep(20)) {
+        if (!env.queryValue(QStringLiteral("select count(*) from expediente"), {}, &titles).ok() ||
+            waited.elapsed() > 120000)
+            return 3;
+    }
+    QThread::msleep(delayMs);
+    app::context().JuzgadoListado = app::listings::kAllCourts;
+    form.itemClick(QStringLiteral("jusgavence"));
+    env.Connection1().waitForBackgroundWork();
+    data::DataEnvironment::setCurrent(nullptr);
+    return 0;
+}
+
+// Another program that imports case files into the firm's file at the common start.
+int importAsAnotherProgram(const QString& database, int from, int count, int munoz) {
+    if (!app::testing::waitForCommonStart()) return 7;
+    FileAsItStands tool(database);
+    return tool.exec(titlesWrittenElsewhere(from, count, munoz)) == SQLITE_OK ? 0 : 4;
+}
+
+} // namespace
+
+// A firm whose title index waits to be built (12,000 titles, as an upgrade or a rebuild leaves a
+// large one): one copy of the program starts, then a second one a moment later, at several delays
+// from together to well into the first one's build. One builds the index; it goes in place whole,
+// and "muñoz" finds every one of its case files through it.
+TEST_F(Firm, TwoCopiesStartedApartPutOneWholeTitleIndexInPlace) {
+    FileAsItStands file(database());
+    ASSERT_EQ(file.exec(titlesWrittenElsewhere(10, 12000, kMunoz)), SQLITE_OK) << sqlite3_errmsg(file.db);
+    for (const int delayMs : {0, 150, 400, 900, 1600}) {
+        SCOPED_TRACE(delayMs);
+        ASSERT_EQ(file.leaveTheTitleIndexToBeBuilt(), SQLITE_OK) << sqlite3_errmsg(file.db);
+        ASSERT_FALSE(data::keys::look(file.db).titleIndexesToBuild.isEmpty());
+        const std::vector<int> statuses = app::testing::runCopiesAtOnce(
+            {{QStringLiteral("--start-copy"), folder(), QStringLiteral("0")},
+             {QStringLiteral("--start-copy"), folder(), QString::number(delayMs)}});
+        EXPECT_EQ(statuses, std::vector<int>({0, 0}));
+        EXPECT_TRUE(data::keys::look(file.db).titleIndexesToBuild.isEmpty())
+            << "no copy put the title index in place";
+        EXPECT_TRUE(file.titleIndexWhole()) << "the title index in place lacks rows";
+        EXPECT_EQ(file.titled(QStringLiteral("muñoz")).rows, kMunoz);
+        const auto rare = file.titled(QStringLiteral("cobro ejecutivo 3000"));
+        EXPECT_TRUE(rare.byIndex);
+        EXPECT_EQ(rare.rows, 1);
+        EXPECT_TRUE(data::keys::compare(file.db).inStep());
+        EXPECT_EQ(file.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos'"), 0);
+    }
+}
+
+// The copy that holds the claim is killed in the middle of its build: the claim does not outlive
+// it, and the next copy removes what it wrote and builds the index whole.
+TEST_F(Firm, ACopyKilledWhileItBuildsLeavesTheBuildToTheNext) {
+    FileAsItStands file(database());
+    ASSERT_EQ(file.exec(titlesWrittenElsewhere(10, 12000, kMunoz)), SQLITE_OK) << sqlite3_errmsg(file.db);
+    ASSERT_EQ(file.leaveTheTitleIndexToBeBuilt(), SQLITE_OK) << sqlite3_errmsg(file.db);
+    QProcess killed;
+    killed.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    killed.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--start-copy"), folder(), QStringLiteral("0")});
+    ASSERT_TRUE(killed.waitForStarted());
+    // Killed once its new index holds rows.
+    QElapsedTimer waited;
+    waited.start();
+    while (file.value("SELECT count(*) FROM (SELECT 1 FROM expediente_trigramas_nuevos LIMIT 1)") <= 0 &&
+           killed.state() == QProcess::Running && waited.elapsed() < 120000)
+        QThread::msleep(5);
+    ASSERT_EQ(killed.state(), QProcess::Running) << "the copy ended before it wrote any of the index";
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished());
+    EXPECT_EQ(file.value("SELECT count(*) FROM claves_obra"), 1)
+        << "the killed copy left no claim to take over";
+    const std::vector<int> statuses =
+        app::testing::runCopiesAtOnce({{QStringLiteral("--start-copy"), folder(), QStringLiteral("0")}});
+    EXPECT_EQ(statuses, std::vector<int>({0}));
+    EXPECT_TRUE(data::keys::look(file.db).titleIndexesToBuild.isEmpty())
+        << "the next copy did not build the index";
+    EXPECT_TRUE(file.titleIndexWhole());
+    EXPECT_EQ(file.titled(QStringLiteral("muñoz")).rows, kMunoz);
+    EXPECT_TRUE(data::keys::compare(file.db).inStep());
+    EXPECT_EQ(file.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos'"), 0);
+    EXPECT_EQ(file.value("SELECT count(*) FROM claves_obra"), 0);
+}
+
+// Two copies already running when another program imports 3,501 case files (the firm then holds
+// over 10,000 titles, whose index is built beside the program): each copy prints a court round,
+// which keys what the import wrote, at once or a moment apart. One title index goes in place, whole.
+TEST_F(Firm, TwoRunningCopiesListingARoundAfterAnImportPutOneWholeTitleIndexInPlace) {
+    FileAsItStands file(database());
+    ASSERT_EQ(file.exec(titlesWrittenElsewhere(10, 9000, 0)), SQLITE_OK) << sqlite3_errmsg(file.db);
+    int from = 9010;
+    for (const int delayMs : {0, 40, 250}) {
+        SCOPED_TRACE(delayMs);
+        {
+            // The firm as the program leaves it: every key in step, the index in place.
+            data::DataEnvironment env;
+            ASSERT_TRUE(started(env));
+            env.Connection1().waitForBackgroundWork();
+        }
+        ASSERT_TRUE(data::keys::look(file.db).titleIndexesToBuild.isEmpty());
+        const qint64 after = file.value("SELECT count(*) FROM expediente") + kMunoz;
+        const std::vector<int> statuses = app::testing::runCopiesAtOnce(
+            {{QStringLiteral("--import"), database(), QString::number(from), QString::number(kMunoz)},
+             {QStringLiteral("--list-round"), folder(), QString::number(after), QStringLiteral("0")},
+             {QStringLiteral("--list-round"), folder(), QString::number(after), QString::number(delayMs)}});
+        EXPECT_EQ(statuses, std::vector<int>({0, 0, 0}));
+        EXPECT_TRUE(data::keys::look(file.db).titleIndexesToBuild.isEmpty())
+            << "no copy put the title index in place";
+        EXPECT_TRUE(file.titleIndexWhole()) << "the title index in place lacks rows";
+        EXPECT_EQ(file.titled(QStringLiteral("muñoz")).rows, kMunoz);
+        EXPECT_TRUE(data::keys::compare(file.db).inStep());
+        // The imported case files go, for the next round's import.
+        ASSERT_EQ(file.exec(QStringLiteral("DELETE FROM expediente WHERE descripcion LIKE 'Muñoz%'")),
+                  SQLITE_OK);
+        from += kMunoz;
+    }
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && qstrcmp(argv[1], "--start-copy") == 0) {
+        QApplication application(argc, argv);
+        return startAsAnotherCopy(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    }
+    if (argc == 5 && qstrcmp(argv[1], "--list-round") == 0) {
+        QApplication application(argc, argv);
+        return listARoundAsAnotherCopy(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong(),
+                                       QByteArray(argv[4]).toInt());
+    }
+    if (argc == 5 && qstrcmp(argv[1], "--import") == 0) {
+        QApplication application(argc, argv);
+        return importAsAnotherProgram(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
+                                      QByteArray(argv[4]).toInt(), QByteArray(argv[4]).toInt());
+    }
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

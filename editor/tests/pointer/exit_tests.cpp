@@ -8,20 +8,21 @@
 #include "RealInput.h"
 
 #include "../../../app/testsupport/TestFirm.h"
+#include "XPText.h"
 #include "agenda/AgendaWindow.h"
 #include "agenda/SysTray.h"
 #include "editor/DocumentPreview.h"
 #include "editor/DocumentWindow.h"
 #include "editor/EditorWindow.h"
+#include "forms/DesignedWindow.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "mainwindow/MainWindow.h"
+#include "widgets/DataControls.h"
 #include "wordproc/WpTextControl.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCursor>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -34,11 +35,6 @@
 
 using app::testing::TestFirm;
 
-// Texts in the failures as the user reads them.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace app {
 void registerModules();
 }
@@ -49,34 +45,8 @@ namespace {
 // can take seconds over the first window of a display.
 constexpr int kFramed = desktop::kServerTime;
 
-// What the answering of the last question came to, for a failure to tell.
-QString g_questionSeen;
-
 bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
-}
-
-// The pointer on a point of the screen, once Qt has seen it there.
-void pointAt(QPoint at) {
-    realinput::moveTo(at.x(), at.y());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at; }, 3000))
-        << "the pointer never came to " << at.x() << "," << at.y();
-}
-
-// A click on a widget with the real pointer. A window that the window manager or the program
-// moves as it comes up (a message box is centred on its asker once it is framed) may move away
-// from under the pointer: the pointer follows it, at most three times.
-bool click(QWidget* w, std::optional<QPoint> local = std::nullopt) {
-    if (!w || !QTest::qWaitFor([&] { return w->isVisible(); }, 3000)) return false;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const QPoint at = w->mapToGlobal(local.value_or(w->rect().center()));
-        realinput::moveTo(at.x(), at.y());
-        if (QTest::qWaitFor([&] { return QCursor::pos() == at && w->underMouse(); }, 2000)) {
-            realinput::leftClick();
-            return true;
-        }
-    }
-    return false;
 }
 
 QWidget* shownTopLevel(const QString& name) {
@@ -85,35 +55,44 @@ QWidget* shownTopLevel(const QString& name) {
     return nullptr;
 }
 
-// The editor's save question answered with the pointer once it is on the screen: the button with
-// that caption ("Cancelar", "No") pressed from inside the question's own loop. `answered` tells
-// when the question has gone.
-void answerQuestion(const QString& caption, bool* answered) {
-    *answered = false;
+// How the answering of a question went, for a failure to tell.
+struct Answer {
+    bool answered = false;
+    QString seen = QStringLiteral("no question came on the screen");
+    QPointer<QTimer> waiting; // looks for the question until it comes
+    // No longer waited for: a question that comes after this is left to others.
+    void giveUp() {
+        if (waiting) waiting->deleteLater();
+    }
+};
+
+// The letter's question of the editor.
+const QString kLetterQuestion = QStringLiteral("a cambiado");
+// The exit's question about typing not stored in a data window.
+const QString kTypingQuestion = QStringLiteral("todavía no se guardaron");
+
+// A question whose text holds `asking` answered with the pointer once it is on the screen: the
+// button with that caption ("Cancelar", "No") clicked from inside the question's own loop. The
+// window manager may keep the focus from a new box (its rule against focus stealing, when the
+// exit's own key or click looks newer than the box); the real click that answers it gives it the
+// focus, so the answer does not wait for it.
+void answerQuestion(const QString& asking, const QString& caption, Answer* answer) {
+    *answer = Answer{};
     auto* timer = new QTimer;
+    answer->waiting = timer;
     timer->setInterval(50);
-    // The window manager gives a new box the focus unless it judges the box older than the user's
-    // last key to another window (its rule against focus stealing): on a busy machine the exit key
-    // itself can be that key. Such a box is on the screen all the same, and the real click that
-    // answers it gives it the focus; after a second it is answered without waiting for the focus.
-    auto seen = std::make_shared<QElapsedTimer>();
-    g_questionSeen = QStringLiteral("no question came on the screen");
-    QObject::connect(timer, &QTimer::timeout, [timer, caption, answered, seen] {
+    QObject::connect(timer, &QTimer::timeout, [timer, asking, caption, answer] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !box->text().contains(QStringLiteral("a cambiado"))) return;
-        if (!seen->isValid()) seen->start();
-        g_questionSeen = QStringLiteral("the question was on the screen, without the focus");
-        if (!box->isActiveWindow() && seen->elapsed() < 1000) return;
+        if (!box || !box->isVisible() || !box->text().contains(asking)) return;
         timer->stop();
         timer->deleteLater();
-        bool clicked = false;
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == caption) clicked = click(b);
-        g_questionSeen = clicked ? QStringLiteral("\"%1\" was clicked").arg(caption)
-                                 : QStringLiteral("\"%1\" could not be clicked").arg(caption);
+        const auto clicked = desktop::answer(box, caption);
+        answer->seen = clicked ? QStringLiteral("\"%1\" was clicked").arg(caption)
+                               : QStringLiteral("\"%1\" could not be clicked: %2")
+                                     .arg(caption, QString::fromStdString(clicked.message()));
         QPointer<QMessageBox> gone(box);
-        (void)QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }, 5000);
-        *answered = clicked && (!gone || !gone->isVisible());
+        (void)QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }, kFramed);
+        answer->answered = clicked && (!gone || !gone->isVisible());
         // A question the pointer could not answer is closed, so that the test fails instead of
         // hanging (and the program, on Escape, stays).
         if (gone && gone->isVisible()) gone->reject();
@@ -141,7 +120,7 @@ protected:
             kFramed))
             << "no icon in the tray";
         // The editor, from the main window's picture, and a letter typed into it.
-        ASSERT_TRUE(click(main->findChild<QWidget*>(QStringLiteral("Image13"))));
+        ASSERT_TRUE(desktop::click(main->findChild<QWidget*>(QStringLiteral("Image13"))));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 frame = qobject_cast<editor::EditorWindow*>(shownTopLevel(QStringLiteral("frmMDIParent")));
@@ -149,16 +128,15 @@ protected:
             },
             kFramed));
         auto* text = frame->ActiveForm()->WpTextControl1();
-        ASSERT_TRUE(click(text->viewport(), QPoint(200, 120)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return text->viewport()->hasFocus() || text->hasFocus(); }, 3000));
-        ASSERT_TRUE(desktop::holdsTheKeys(frame));
-        realinput::type("Intimo a usted");
+        ASSERT_TRUE(desktop::typeInto(text, "Intimo a usted", QPoint(200, 120)));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return text->text().contains(QStringLiteral("Intimo a usted")); }, 5000))
             << "the letter holds \"" << text->text().left(80).toStdString() << "\"; the keys were with "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nobody")
-            << " in " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
-                                                         : std::string("no window"))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nobody")
+            << " in "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
+                                             : std::string("no window"))
             << (realinput::holdsFocus(frame->internalWinId()) ? "; the X server gives them to the editor"
                                                               : "; the X server gives them elsewhere");
         ASSERT_TRUE(frame->ActiveForm()->DirtyFlag);
@@ -180,16 +158,17 @@ protected:
     // The tray icon's menu, opened with the right button, and its "Salir" clicked.
     void trayExit() {
         const QRect icon = agenda->tray()->GetTrayRect();
-        pointAt(icon.center());
+        ASSERT_TRUE(desktop::pointAt(icon.center()));
         realinput::rightClick();
         QMenu* menu = agenda->trayMenu();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, kFramed))
             << "the tray's menu did not open";
         QAction* exit = nullptr;
         for (QAction* a : menu->actions())
             if (a->text() == QStringLiteral("Salir")) exit = a;
         ASSERT_TRUE(exit);
-        ASSERT_TRUE(click(menu, menu->actionGeometry(exit).center())) << "\"Salir\" could not be clicked";
+        ASSERT_TRUE(desktop::click(menu, menu->actionGeometry(exit).center()))
+            << "\"Salir\" could not be clicked";
     }
 
     // What "Cancelar" must leave: the letter in its window, unsaved, the editor on the screen, the
@@ -216,17 +195,131 @@ protected:
 
 TEST_F(Exits, CancelOnTheTraysExitKeepsTheProgramAndTheLetter) {
     const bool mainShown = main->isVisible();
-    bool answered = false;
-    answerQuestion(QStringLiteral("Cancelar"), &answered);
+    Answer letter;
+    answerQuestion(kLetterQuestion, QStringLiteral("Cancelar"), &letter);
     trayExit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered: " << g_questionSeen.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return letter.answered; }, kFramed))
+        << "no question was answered: " << letter.seen.toStdString();
     QApplication::processEvents();
     expectAllAsItWas(mainShown);
     // Asked again, "No" lets the program end.
-    answerQuestion(QStringLiteral("No"), &answered);
+    answerQuestion(kLetterQuestion, QStringLiteral("No"), &letter);
     trayExit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered: " << g_questionSeen.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return letter.answered; }, kFramed))
+        << "no question was answered: " << letter.seen.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([] { return host::AppExit::requested(); }, 5000));
+}
+
+// The editor closed with the window manager's Alt+F4 asks about the letter. While that question is
+// on the screen the program's windows take no input, but the desktop session can still end (the
+// user logs out): that exit asks as every exit does (AppExit::mayEnd, what the session's end
+// calls), and it waits for the question's answer instead of asking over it; "Cancelar" on the one
+// question leaves all as it was.
+TEST_F(Exits, AnExitAskedWhileTheEditorAsksWaitsForItsAnswer) {
+    const bool mainShown = main->isVisible();
+    // The editor's questions on the screen at once, as the user sees them. A second one is the
+    // fault: it is put away, so that the test goes on to say so.
+    int mostAtOnce = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QList<QMessageBox*> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top);
+                box && box->isVisible() && box->text().contains(kLetterQuestion))
+                shown << box;
+        mostAtOnce = std::max(mostAtOnce, int(shown.size()));
+        if (shown.size() > 1)
+            if (auto* over = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) over->reject();
+    });
+    watch.start(20);
+    // Once the editor's question is on the screen: the session's end, then "Cancelar".
+    ::testing::AssertionResult cancelled = ::testing::AssertionFailure() << "the editor asked nothing";
+    bool sessionMayEnd = true;
+    QTimer act;
+    QObject::connect(&act, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !box->text().contains(kLetterQuestion)) return;
+        act.stop();
+        QPointer<QMessageBox> question(box);
+        sessionMayEnd = host::AppExit::mayEnd();
+        if (!question) {
+            cancelled = ::testing::AssertionFailure() << "the editor's question went without an answer";
+            return;
+        }
+        cancelled = desktop::answer(question, QStringLiteral("Cancelar"));
+        if (!cancelled && question) question->reject();
+    });
+    act.start(50);
+    ASSERT_TRUE(desktop::holdsTheKeys(frame));
+    realinput::key("F4", false, false, true); // the window manager's close, on the editor
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !act.isActive(); }, kFramed)) << "the editor asked nothing";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, kFramed));
+    watch.stop();
+    EXPECT_EQ(mostAtOnce, 1) << "the exit asked about the letter over the editor's own question instead of "
+                                "waiting for its answer";
+    EXPECT_FALSE(sessionMayEnd) << "the session was let end with the editor's question unanswered";
+    EXPECT_TRUE(cancelled);
+    QApplication::processEvents();
+    expectAllAsItWas(mainShown);
+}
+
+// A changed letter, and a phone typed in Clientes and not saved: the tray's "Salir" names
+// Clientes and the box in its question before the letter's; "Cancelar" keeps the program, the
+// letter and the phone; asked again, "Aceptar" there and "No" on the letter end the program, and
+// the phone was never stored.
+TEST_F(Exits, TheExitNamesTheTypingOfADataWindowBeforeTheLetter) {
+    firm.exec(QStringLiteral("insert into clientes (inscrip, apellido, nombre, docnum) values "
+                             "('111', 'PEREZ', 'ANA', '111')"));
+    auto* clients = qobject_cast<app::DesignedWindow*>(app::Modules::open(QStringLiteral("Form2"), nullptr));
+    ASSERT_TRUE(clients);
+    ASSERT_TRUE(desktop::shownWhereQtHasIt(clients));
+    // The client found by its number and picked; a phone typed.
+    ASSERT_TRUE(desktop::typeInto(clients->findChild<QWidget*>(QStringLiteral("XPText14")), "111"));
+    auto* found = clients->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found->model() && found->model()->rowCount() == 1; }, kFramed));
+    const QModelIndex row = found->model()->index(0, 0);
+    ASSERT_TRUE(desktop::click(found->viewport(), found->visualRect(row).center()));
+    auto* phone = clients->findChild<qkxp::XPText*>(QStringLiteral("XPText5"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return phone->enabledProperty(); }, kFramed)) << "no client picked";
+    ASSERT_TRUE(desktop::typeInto(phone, "45551234"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return phone->text() == QStringLiteral("45551234"); }, kFramed))
+        << phone->text().toStdString();
+
+    // "Cancelar" on the typing's question: nothing is asked about the letter, and all stays. (A
+    // letter's question that came first would be the fault: it is answered "Cancelar" too.)
+    const bool mainShown = main->isVisible();
+    Answer typing;
+    Answer letterFirst;
+    answerQuestion(kTypingQuestion, QStringLiteral("Cancelar"), &typing);
+    answerQuestion(kLetterQuestion, QStringLiteral("Cancelar"), &letterFirst);
+    host::MessageBoxes::clearShown();
+    trayExit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typing.answered || letterFirst.answered; }, kFramed))
+        << "no question was answered: " << typing.seen.toStdString();
+    letterFirst.giveUp();
+    ASSERT_TRUE(typing.answered)
+        << "the exit asked about the letter only, not about the phone typed in Clientes";
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(
+        host::MessageBoxes::shown().first().text.contains(QStringLiteral("\r\n    Clientes: Telefono\r\n")))
+        << host::MessageBoxes::shown().first().text.toStdString();
+    expectAllAsItWas(mainShown);
+    EXPECT_TRUE(clients->isVisible());
+    EXPECT_EQ(phone->text(), QStringLiteral("45551234"));
+
+    // "Aceptar" on it, then "No" on the letter: the program ends, the phone unstored.
+    answerQuestion(kTypingQuestion, QStringLiteral("Aceptar"), &typing);
+    Answer letter;
+    answerQuestion(kLetterQuestion, QStringLiteral("No"), &letter);
+    trayExit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typing.answered && letter.answered; }, kFramed))
+        << "the typing's question: " << typing.seen.toStdString()
+        << "; the letter's: " << letter.seen.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return host::AppExit::requested(); }, kFramed))
+        << "the program did not end";
+    EXPECT_TRUE(firm.value(QStringLiteral("select tel from clientes")).isNull())
+        << "the exit stored the phone";
 }
 
 // The main window comes back while the editor is open when the agenda goes back to the tray.
@@ -235,10 +328,11 @@ TEST_F(Exits, CancelOnTheMainWindowsCloseKeepsTheProgramAndTheLetter) {
     main->raise();
     main->activateWindow();
     ASSERT_TRUE(desktop::holdsTheKeys(main.get()));
-    bool answered = false;
-    answerQuestion(QStringLiteral("Cancelar"), &answered);
+    Answer letter;
+    answerQuestion(kLetterQuestion, QStringLiteral("Cancelar"), &letter);
     realinput::key("F4", false, false, true); // the window manager's close
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kFramed)) << "no question was answered: " << g_questionSeen.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return letter.answered; }, kFramed))
+        << "no question was answered: " << letter.seen.toStdString();
     QApplication::processEvents();
     expectAllAsItWas(true);
 }

@@ -2,6 +2,7 @@
 // real wheel: the X server's test extension moves the pointer and turns the wheel, and delivers
 // both to whatever lies under the pointer. Skipped on any other platform.
 
+#include "DesktopHand.h"
 #include "RealInput.h"
 
 #include "../../../app/testsupport/TestFirm.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -27,32 +27,26 @@ namespace {
 
 // How long a window may take to come up framed: a window manager on a machine busy with builds
 // can take seconds over the first window of a display.
-constexpr int kFramed = 15000;
+constexpr int kFramed = desktop::kServerTime;
 
 bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
 }
 
-// The pointer over a point of a widget, once the widget knows it is there.
+// The pointer over a point of a widget, once the X server has it there and the widget knows.
 void pointTo(QWidget* w, QPoint local) {
-    ASSERT_TRUE(w);
-    const QPoint at = w->mapToGlobal(local);
-    realinput::moveTo(at.x(), at.y());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at && w->underMouse(); }, 3000))
-        << "the pointer never came over " << qPrintable(w->objectName());
+    ASSERT_TRUE(desktop::pointTo(w, local));
 }
 
 // A click on a ribbon button, on its tab first when another tab is shown.
 void clickRibbon(uicontrols::RibbonBar* bar, const QString& button) {
     if (const int tab = edtest::ribbonTabToShow(bar, button); tab >= 0) {
-        pointTo(bar, bar->centreOf(QStringLiteral("TabMouse"), tab));
-        realinput::leftClick();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return edtest::ribbonTabToShow(bar, button) < 0; }, 3000));
+        ASSERT_TRUE(desktop::click(bar, bar->centreOf(QStringLiteral("TabMouse"), tab)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edtest::ribbonTabToShow(bar, button) < 0; }, kFramed));
     }
     const int member = bar->buttonMember(button);
     ASSERT_GE(member, 0);
-    pointTo(bar, bar->centreOf(QStringLiteral("ButMouse"), member));
-    realinput::leftClick();
+    ASSERT_TRUE(desktop::click(bar, bar->centreOf(QStringLiteral("ButMouse"), member)));
 }
 
 } // namespace
@@ -73,14 +67,14 @@ TEST(WritingsPanel, TheWheelScrollsThePanelOverItsListsAndBoxes) {
     auto* frame = new editor::EditorWindow;
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, kFramed));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isActiveWindow(); }, kFramed));
     editor::DocumentWindow* doc = frame->ActiveForm();
     ASSERT_TRUE(doc);
 
     clickRibbon(frame->RibbonBar1(), QStringLiteral("1"));
     auto* panel = doc->findChild<QWidget*>(QStringLiteral("Frame2"));
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, kFramed));
     auto* scroll = panel->findChild<QScrollBar*>(QStringLiteral("Frame2_scroll"));
     ASSERT_TRUE(scroll);
     ASSERT_TRUE(scroll->isVisible()) << "the panel fits: nothing to scroll at this size";
@@ -101,8 +95,8 @@ TEST(WritingsPanel, TheWheelScrollsThePanelOverItsListsAndBoxes) {
         const int before = scroll->value();
         const bool down = before < scroll->maximum();
         realinput::wheelNotch(down);
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return down ? scroll->value() > before : scroll->value() < before; }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return down ? scroll->value() > before : scroll->value() < before; }, kFramed))
             << "the panel did not scroll";
         EXPECT_EQ(type->currentText(), typeBefore);
         EXPECT_EQ(created->value(), dateBefore);
@@ -110,15 +104,15 @@ TEST(WritingsPanel, TheWheelScrollsThePanelOverItsListsAndBoxes) {
 
     // A list the user has picked takes the wheel: a click on the type list and Escape leave the
     // focus in it.
-    pointTo(type, type->rect().center());
-    realinput::leftClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return type->view()->isVisible(); }, 3000));
+    ASSERT_TRUE(desktop::click(type));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return type->view()->isVisible(); }, kFramed));
+    ASSERT_TRUE(desktop::holdsTheKeys(type->window()));
     realinput::key("Escape");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !type->view()->isVisible() && type->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !type->view()->isVisible() && type->hasFocus(); }, kFramed));
     pointTo(type, type->rect().center());
     const int panelAt = scroll->value();
     realinput::wheelNotch(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return type->currentText() != typeBefore; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return type->currentText() != typeBefore; }, kFramed));
     EXPECT_EQ(scroll->value(), panelAt);
 
     for (editor::DocumentWindow* c : frame->documents())

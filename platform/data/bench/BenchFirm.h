@@ -1,16 +1,23 @@
 #pragma once
 // The benchmark firm: 50,000 clients, 100,000 case files and 300,000 notices (100,000 each of
 // cédulas, mandamientos and oficios), built once per run in a temporary folder. Return dates run
-// over the last three years and the coming months; a tenth of the case files are withdrawn.
+// over the last three years and the coming months; a tenth of the case files are withdrawn, and one
+// title in eight ends with the number of its file ("(expte. 4.512/2021)").
 // TORVANE_BENCH_CLIENTS=10000 (or 200000 ...) makes the firm of that many clients; firms of other
 // sizes (firmOf) keep the same proportions: two case files and six notices a client. Shared by the
 // data library's benchmarks and the program's benchmarks.
+// Each file is as the program leaves it: written through the program's connection and closed, with
+// no statistics but those the program gathers itself (Statistics.h). A firm of the previous format
+// (formatSevenFirmOf) is as that version left it, analyzed by another tool (the stock sqlite3's
+// ANALYZE), so that its own tables have statistics and the tables the upgrade makes have none;
+// upgradedFirmOf is such a firm after the program's upgrade.
 
 #include "data/Connection.h"
 #include "data/Schema.h"
 #include "data/SpanishText.h"
 
 #include <QDate>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -81,15 +88,11 @@ struct Firm {
     int clients = kClients;
 
     // A firm's file of that schema version: the current one, or an earlier one as the program of
-    // that version left it (its rows written through that version's triggers).
+    // that version left it (its rows written through that version's triggers) and then analyzed by
+    // another tool.
     explicit Firm(int clientCount = kClients, int version = data::schema::kSchemaVersion)
         : clients(clientCount) {
-        // TORVANE_BENCH_KEEP=1 keeps the firms' files, for a look with the program itself.
-        if (qEnvironmentVariableIsSet("TORVANE_BENCH_KEEP")) {
-            dir.setAutoRemove(false);
-            std::fprintf(stderr, "firm of %d clients (schema %d): %s\n", clientCount, version,
-                         qPrintable(dir.path()));
-        }
+        keepIfAsked(version);
         const int cases = 2 * clients, noticesPerKind = 2 * clients;
         path = dir.filePath(QStringLiteral("quarnel.db"));
         data::Connection c;
@@ -149,17 +152,28 @@ struct Firm {
             "INSERT INTO expediente (APELLNOM, descripcion, numexpediente, fechainicio, carpetaid, "
             "jusgado, iddepto, retirado, terminado, fechadevuelve) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?)",
             -1, &st, nullptr);
+        // The numbers come from a generator of their own: every other value is as before they came.
+        std::mt19937 numbers(20261214);
         for (int i = 1; i <= cases; ++i) {
             const bool withdrawn = pick(10) == 0;
             bindText(st, 1,
                      QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]) + QStringLiteral(" ") +
                          QString::fromUtf8(kNames[pick(std::size(kNames))]));
-            bindText(
-                st, 2,
+            QString title =
                 QStringLiteral("%1 c/ %2 s/ %3")
                     .arg(QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]),
                          QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]),
-                         pick(2) ? QStringLiteral("daños y perjuicios") : QStringLiteral("cobro de pesos")));
+                         pick(2) ? QStringLiteral("daños y perjuicios") : QStringLiteral("cobro de pesos"));
+            if (numbers() % 8 == 0) {
+                const int file = 1 + int(numbers() % 60000);
+                title += QStringLiteral(" (expte. %1/%2)")
+                             .arg(file >= 1000 ? QStringLiteral("%1.%2")
+                                                     .arg(file / 1000)
+                                                     .arg(file % 1000, 3, 10, QLatin1Char('0'))
+                                               : QString::number(file))
+                             .arg(2010 + int(numbers() % 16));
+            }
+            bindText(st, 2, title);
             sqlite3_bind_int(st, 3, 1000 + pick(90000));
             bindText(st, 4, iso(today.addDays(-pick(3650))));
             sqlite3_bind_int(st, 5, 1 + pick(clients));
@@ -210,8 +224,38 @@ struct Firm {
             sqlite3_finalize(st);
         }
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-        check(sqlite3_exec(db, "ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
-        if (earlier) sqlite3_close(earlier);
+        if (earlier) {
+            check(sqlite3_exec(db, "ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+                  db);
+            sqlite3_close(earlier);
+        }
+        // The program's connection closes here, as the program closes it.
+    }
+
+    // The firm `older` (of an earlier format) as the program leaves it after its upgrade: opened by
+    // the program, its title index built beside it, closed.
+    static std::unique_ptr<Firm> upgradedFrom(const Firm& older) {
+        std::unique_ptr<Firm> f(new Firm(older.clients, Copy{}));
+        f->keepIfAsked(data::schema::kSchemaVersion);
+        f->today = older.today;
+        f->path = f->dir.filePath(QStringLiteral("quarnel.db"));
+        if (!QFile::copy(older.path, f->path)) std::abort();
+        data::Connection c;
+        if (!c.open(f->path, data::OpenMode::ExistingOnly).ok()) std::abort();
+        c.waitForBackgroundWork();
+        return f;
+    }
+
+private:
+    struct Copy {};
+    Firm(int clientCount, Copy) : clients(clientCount) {}
+
+    // TORVANE_BENCH_KEEP=1 keeps the firms' files, for a look with the program itself.
+    void keepIfAsked(int version) {
+        if (!qEnvironmentVariableIsSet("TORVANE_BENCH_KEEP")) return;
+        dir.setAutoRemove(false);
+        std::fprintf(stderr, "firm of %d clients (schema %d): %s\n", clients, version,
+                     qPrintable(dir.path()));
     }
 };
 
@@ -230,11 +274,19 @@ inline Firm& firmOf(int clients) {
 }
 
 // A firm of that many clients saved by the program of schema version 7 (the release before the key
-// tables of the court rounds and the titles), built on first use.
+// tables of the court rounds and the titles) and analyzed by another tool, built on first use.
 inline Firm& formatSevenFirmOf(int clients) {
     static std::map<int, std::unique_ptr<Firm>> firms;
     auto& f = firms[clients];
     if (!f) f = std::make_unique<Firm>(clients, 7);
+    return *f;
+}
+
+// That firm as the program leaves it after its upgrade, built on first use.
+inline Firm& upgradedFirmOf(int clients) {
+    static std::map<int, std::unique_ptr<Firm>> firms;
+    auto& f = firms[clients];
+    if (!f) f = Firm::upgradedFrom(formatSevenFirmOf(clients));
     return *f;
 }
 

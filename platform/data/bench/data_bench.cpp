@@ -21,7 +21,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -269,9 +271,7 @@ struct ClientFirm {
                 sqlite3_reset(st);
             }
             sqlite3_finalize(st);
-            check(sqlite3_exec(db, "COMMIT; ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr,
-                               nullptr),
-                  db);
+            check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
         }
         if (!env.open(path, data::OpenMode::ExistingOnly).ok()) std::abort();
     }
@@ -440,10 +440,12 @@ void BM_KeyTablesCheckAtStart_vs_CompareEveryRow(benchmark::State& state) {
         state,
         [&] {
             const data::keys::Bookkeeping seen = data::keys::look(db);
-            if (!seen.sound || seen.waiting != 0) state.SkipWithError("the benchmark firm's bookkeeping is not sound");
+            if (!seen.sound || seen.waiting != 0)
+                state.SkipWithError("the benchmark firm's bookkeeping is not sound");
         },
         [&] {
-            if (!data::keys::compare(db).inStep()) state.SkipWithError("the benchmark firm's key tables are out of step");
+            if (!data::keys::compare(db).inStep())
+                state.SkipWithError("the benchmark firm's key tables are out of step");
         });
     sqlite3_close(db);
     state.counters["clients"] = clients;
@@ -480,8 +482,10 @@ void BM_OpenAfterADaysWork_vs_AfterNoWork(benchmark::State& state) {
                 db,
                 "UPDATE expediente SET descripcion = descripcion || ' s/ ejecución' WHERE rowid % 500 = 0;"
                 "UPDATE cedula SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
-                "UPDATE mandamiento SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
-                "UPDATE oficios SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;",
+                "UPDATE mandamiento SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 "
+                "= 0;"
+                "UPDATE oficios SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = "
+                "0;",
                 nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
             sqlite3_stmt* st = nullptr;
@@ -512,6 +516,27 @@ BENCHMARK(BM_OpenAfterADaysWork_vs_AfterNoWork)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
+// The main window's title search typed key by key on a connection: each prefix of `text` searched
+// and read to its first screen (40 rows), as the grid reads it; `eachKey` hears each key's time.
+void typeTitleSearch(data::Connection& c, const QString& text,
+                     const std::function<void(double)>& eachKey = {}) {
+    const QString search = QStringLiteral(
+        "select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio");
+    for (qsizetype n = 1; n <= text.size(); ++n) {
+        const double t0 = bench::clockMs(CLOCK_MONOTONIC);
+        const data::BoundStatement s =
+            data::withSpanishRules(search, {QLatin1Char('%') + text.left(n) + QLatin1Char('%')}, c.handle());
+        sqlite3_stmt* st = nullptr;
+        if (!c.prepare(s.sql, &st).ok() || !c.bind(st, s.params).ok()) std::abort();
+        int rows = 0;
+        while (rows < 40 && sqlite3_step(st) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(rows);
+        if (eachKey) eachKey(bench::clockMs(CLOCK_MONOTONIC) - t0);
+    }
+}
+
 // A search for part of a title while a large title index is still being built after an upgrade
 // (ours: the search reads every title), against the same search with the index in place (peer).
 // Each round types a text of a title as the main window's search box does, one key a search, and
@@ -533,32 +558,73 @@ void BM_TitleSearchBeforeTheIndexIsBuilt_vs_WithTheIndex(benchmark::State& state
         stale.staleTables << QStringLiteral("expediente_trigramas");
         sqlite3* db = building.handle();
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
-            data::keys::rebuild(db, stale) != SQLITE_OK || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr))
+            data::keys::rebuild(db, stale) != SQLITE_OK ||
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr))
             std::abort();
         data::keys::setTitlesBuiltAtOnce(atOnce);
     }
-    const QString search =
-        QStringLiteral("select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio");
     const auto typeIn = [&](data::Connection& c) {
-        for (const QString text : {QStringLiteral("zapata c/ bravo"), QStringLiteral("perjuicios ")}) {
-            for (qsizetype n = 1; n <= text.size(); ++n) {
-                const data::BoundStatement s = data::withSpanishRules(
-                    search, {QLatin1Char('%') + text.left(n) + QLatin1Char('%')}, c.handle());
-                sqlite3_stmt* st = nullptr;
-                if (!c.prepare(s.sql, &st).ok() || !c.bind(st, s.params).ok()) std::abort();
-                int rows = 0;
-                while (rows < 40 && sqlite3_step(st) == SQLITE_ROW)
-                    ++rows;
-                sqlite3_finalize(st);
-                benchmark::DoNotOptimize(rows);
-            }
-        }
+        for (const QString& text : {QStringLiteral("zapata c/ bravo"), QStringLiteral("perjuicios ")})
+            typeTitleSearch(c, text);
     };
-    bench::interleaved(state, [&] { typeIn(building); }, [&] { typeIn(built); });
+    bench::interleaved(
+        state, [&] { typeIn(building); }, [&] { typeIn(built); });
     state.counters["clients"] = clients;
     state.counters["keys_typed"] = 26;
 }
 BENCHMARK(BM_TitleSearchBeforeTheIndexIsBuilt_vs_WithTheIndex)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The title search on a firm of the previous format that another tool had analyzed, as the
+// program's upgrade leaves it (ours), against the same file after a full ANALYZE (the peer: the
+// statistics the benchmark firms used to be given, which the program never gathers whole). Each
+// round types the texts as the main window's search box does, one key a search, each read to its
+// first screen (40 rows) on the program's connection. Counters: each side's slowest key and the
+// sum of the keys (medians over the rounds).
+void BM_TitleSearchAfterTheUpgrade_vs_FullStatistics(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const bench::Firm& firm = bench::upgradedFirmOf(clients);
+    QTemporaryDir dir;
+    const QString analyzed = dir.filePath(QStringLiteral("quarnel.db"));
+    if (!QFile::copy(firm.path, analyzed)) std::abort();
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(analyzed.toUtf8().constData(), &db) != SQLITE_OK) std::abort();
+        check(sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr), db);
+        sqlite3_close(db);
+    }
+    data::Connection ours, peer;
+    if (!ours.open(firm.path, data::OpenMode::ExistingOnly).ok() ||
+        !peer.open(analyzed, data::OpenMode::ExistingOnly).ok())
+        std::abort();
+    const QStringList texts{QStringLiteral("perjuicios "), QStringLiteral("GONZÁLEZ c/ PÉREZ")};
+    struct Keys {
+        std::vector<double> slowest, all;
+        double worst = 0, sum = 0;
+    } oursKeys, peerKeys;
+    const auto typeIn = [&](data::Connection& c, Keys& keys) {
+        keys.worst = keys.sum = 0;
+        for (const QString& text : texts)
+            typeTitleSearch(c, text, [&](double ms) {
+                keys.worst = std::max(keys.worst, ms);
+                keys.sum += ms;
+            });
+        keys.slowest.push_back(keys.worst);
+        keys.all.push_back(keys.sum);
+    };
+    bench::interleaved(
+        state, [&] { typeIn(ours, oursKeys); }, [&] { typeIn(peer, peerKeys); });
+    state.counters["clients"] = clients;
+    state.counters["ours_slowest_key_ms"] = bench::medianOf(oursKeys.slowest);
+    state.counters["peer_slowest_key_ms"] = bench::medianOf(peerKeys.slowest);
+    state.counters["keys_typed"] = double(texts.join(QString()).size());
+}
+BENCHMARK(BM_TitleSearchAfterTheUpgrade_vs_FullStatistics)
     ->Arg(50000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)

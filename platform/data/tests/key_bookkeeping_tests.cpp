@@ -6,14 +6,26 @@
 #include "TestDb.h"
 
 #include "data/Connection.h"
+#include "data/GramSorter.h"
 #include "data/KeyTables.h"
+#include "data/Schema.h"
 #include "data/SearchKeys.h"
 #include "data/SpanishText.h"
+#include "data/WorkClaim.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -22,7 +34,9 @@ struct Tool {
     sqlite3* db = nullptr;
     explicit Tool(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
     ~Tool() { sqlite3_close(db); }
-    int exec(const QString& sql) { return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
+    int exec(const QString& sql) {
+        return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
     qint64 value(const QString& sql) {
         sqlite3_stmt* st = nullptr;
         qint64 v = -1;
@@ -42,8 +56,8 @@ struct Found {
 };
 
 Found titled(data::Connection& c, const QString& text) {
-    const QString search =
-        QStringLiteral("select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio");
+    const QString search = QStringLiteral(
+        "select * from expediente where descripcion like ? escape '\\' order by jusgado, fechainicio");
     const data::BoundStatement s =
         data::withSpanishRules(search, {QLatin1Char('%') + text + QLatin1Char('%')}, c.handle());
     Found f;
@@ -78,7 +92,8 @@ TEST_F(FreshDatabase, TheProgramsOwnWritesLeaveNothingWaiting) {
     fillCases(*this, 20);
     exec("update expediente set descripcion = 'Otro título' where autoexpediente = 3");
     exec("delete from expediente where autoexpediente = 4");
-    exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado) values (9, '2026-12-20', 'Civil 1', "
+    exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado) values (9, '2026-12-20', 'Civil "
+         "1', "
          "0)");
     exec("update cedula set fechadevolucion = '2026-12-21' where cedulaid = 9");
     EXPECT_EQ(scalar("select count(*) from claves_pendientes").toInt(), 0);
@@ -96,16 +111,18 @@ TEST_F(FreshDatabase, AnotherProgramsWritesAreKeyedAgainAtTheNextStart) {
     env.Connection1().close();
     {
         Tool tool(path());
-        ASSERT_EQ(tool.exec("UPDATE expediente SET descripcion = 'Núñez c/ Fisco s/ cobro' WHERE autoexpediente = 5;"
-                            "DELETE FROM expediente WHERE autoexpediente = 6;"
-                            "INSERT INTO expediente (autoexpediente, descripcion, jusgado) VALUES (50, 'Ibáñez c/ "
-                            "Fisco', 'Civil 1');"
-                            "DELETE FROM expediente_trigramas WHERE id = 7;"
-                            "INSERT INTO expediente_trigramas (trigrama, id) SELECT trigrama, 8 FROM "
-                            "expediente_trigramas WHERE id = 1000 AND trigrama NOT IN (SELECT trigrama FROM "
-                            "expediente_trigramas WHERE id = 8);"
-                            "UPDATE expediente_claves SET descripcion = 'x' WHERE id = 9;"),
-                  SQLITE_OK)
+        ASSERT_EQ(
+            tool.exec(
+                "UPDATE expediente SET descripcion = 'Núñez c/ Fisco s/ cobro' WHERE autoexpediente = 5;"
+                "DELETE FROM expediente WHERE autoexpediente = 6;"
+                "INSERT INTO expediente (autoexpediente, descripcion, jusgado) VALUES (50, 'Ibáñez c/ "
+                "Fisco', 'Civil 1');"
+                "DELETE FROM expediente_trigramas WHERE id = 7;"
+                "INSERT INTO expediente_trigramas (trigrama, id) SELECT trigrama, 8 FROM "
+                "expediente_trigramas WHERE id = 1000 AND trigrama NOT IN (SELECT trigrama FROM "
+                "expediente_trigramas WHERE id = 8);"
+                "UPDATE expediente_claves SET descripcion = 'x' WHERE id = 9;"),
+            SQLITE_OK)
             << sqlite3_errmsg(tool.db);
         EXPECT_GT(tool.value("SELECT count(*) FROM claves_pendientes"), 0);
     }
@@ -214,13 +231,33 @@ TEST_F(FreshDatabase, ALargeTitleIndexIsBuiltBesideTheProgram) {
         EXPECT_FALSE(meanwhile.byIndex);
         EXPECT_EQ(meanwhile.ids, QList<qint64>{1000});
     }
+    // A builder stopped in the middle of its read (the program closing) leaves the file as it was, and
+    // its connection out of any transaction.
+    {
+        Tool builder(path());
+        ASSERT_EQ(data::spanish::registerOn(builder.db), SQLITE_OK);
+        ASSERT_EQ(data::keys::registerFunctions(builder.db), SQLITE_OK);
+        int asked = 0;
+        bool read = false;
+        ASSERT_EQ(data::keys::buildTitleIndexes(
+                      builder.db, [&] { return ++asked > 1; }, [&] { read = true; }),
+                  SQLITE_OK);
+        EXPECT_FALSE(read);
+        EXPECT_GT(asked, 1);
+        EXPECT_TRUE(sqlite3_get_autocommit(builder.db))
+            << "the stopped builder left its read transaction open";
+        EXPECT_EQ(builder.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos%'"), 0);
+        EXPECT_EQ(builder.value("SELECT count(*) FROM claves_obra"), 0);
+        EXPECT_EQ(data::keys::look(c.handle()).titleIndexesToBuild.size(), 1);
+    }
     // A builder stopped after its read leaves the file as it was.
     {
         Tool builder(path());
         ASSERT_EQ(data::spanish::registerOn(builder.db), SQLITE_OK);
         ASSERT_EQ(data::keys::registerFunctions(builder.db), SQLITE_OK);
         bool read = false;
-        ASSERT_EQ(data::keys::buildTitleIndexes(builder.db, [&] { return read; }, [&] { read = true; }),
+        ASSERT_EQ(data::keys::buildTitleIndexes(
+                      builder.db, [&] { return read; }, [&] { read = true; }),
                   SQLITE_OK);
         EXPECT_TRUE(read);
         EXPECT_EQ(builder.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos%'"), 0);
@@ -261,7 +298,8 @@ TEST_F(FreshDatabase, ALargeTitleIndexIsBuiltBesideTheProgram) {
     const Found fisco = titled(c, QStringLiteral("c/ fisco"));
     EXPECT_TRUE(fisco.byIndex);
     EXPECT_EQ(fisco.ids, (QList<qint64>{5, 70}));
-    EXPECT_EQ(titled(c, QStringLiteral("daños 5")).ids, (QList<qint64>{50, 51, 52, 53, 54, 55, 56, 57, 58, 59}));
+    EXPECT_EQ(titled(c, QStringLiteral("daños 5")).ids,
+              (QList<qint64>{50, 51, 52, 53, 54, 55, 56, 57, 58, 59}));
     EXPECT_EQ(titled(c, QStringLiteral("daños 6")).ids, QList<qint64>{60});
     EXPECT_EQ(titled(c, QStringLiteral("daños 59")).ids, QList<qint64>{59});
     // And the program keeps the built index from then on.
@@ -282,12 +320,14 @@ TEST(DatabaseFile, TheOpenBuildsALargeTitleIndexBesideTheProgram) {
     {
         data::Connection c;
         ASSERT_TRUE(c.open(path).ok());
-        ASSERT_EQ(sqlite3_exec(c.handle(),
-                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                               "INSERT INTO expediente (descripcion, jusgado) SELECT 'Pérez c/ Gómez s/ daños ' || "
-                               "i, 'Civil 1' FROM n; DROP TABLE expediente_claves; DROP TABLE expediente_trigramas_filas;",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(
+                c.handle(),
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                "INSERT INTO expediente (descripcion, jusgado) SELECT 'Pérez c/ Gómez s/ daños ' || "
+                "i, 'Civil 1' FROM n; DROP TABLE expediente_claves; DROP TABLE expediente_trigramas_filas;",
+                nullptr, nullptr, nullptr),
+            SQLITE_OK);
     }
     {
         data::Connection c;
@@ -305,4 +345,332 @@ TEST(DatabaseFile, TheOpenBuildsALargeTitleIndexBesideTheProgram) {
     const Found f = titled(c, QStringLiteral("daños 1999"));
     EXPECT_TRUE(f.byIndex);
     EXPECT_EQ(f.ids, QList<qint64>{1999});
+}
+
+namespace {
+
+// A builder's connection to the file, with the program's functions, as Connection opens it.
+struct BuilderConnection : Tool {
+    explicit BuilderConnection(const QString& path, int busyMs = 5000) : Tool(path) {
+        data::spanish::registerOn(db);
+        data::keys::registerFunctions(db);
+        sqlite3_busy_timeout(db, busyMs);
+    }
+};
+
+// The firm's title index made again as a start makes it for a large firm: left to be built.
+void leaveTheTitleIndexToBeBuilt(FreshDatabase& firm) {
+    data::keys::KeyState state;
+    state.checked = true;
+    state.staleTables << QStringLiteral("expediente_trigramas");
+    firm.exec("begin immediate");
+    ASSERT_EQ(data::keys::rebuild(firm.env.Connection1().handle(), state), SQLITE_OK);
+    firm.exec("commit");
+    ASSERT_EQ(data::keys::look(firm.env.Connection1().handle()).titleIndexesToBuild.size(), 1);
+}
+
+} // namespace
+
+// A builder that fails in the middle of its work (here: the program holds the write lock longer
+// than the builder waits) removes what it wrote at once, as soon as the file lets it, and not at
+// some later start.
+TEST_F(FreshDatabase, AFailedBuildersTablesAreRemovedAtOnce) {
+    fillCases(*this, 60);
+    const qint64 atOnce = data::keys::titlesBuiltAtOnce();
+    const auto restore = qScopeGuard([&] { data::keys::setTitlesBuiltAtOnce(atOnce); });
+    data::keys::setTitlesBuiltAtOnce(10);
+    leaveTheTitleIndexToBeBuilt(*this);
+    BuilderConnection builder(path(), 100);
+    std::thread holder;
+    std::atomic<bool> locked{false};
+    const int rc = data::keys::buildTitleIndexes(builder.db, {}, [&] {
+        holder = std::thread([&] {
+            Tool other(path());
+            if (other.exec("BEGIN IMMEDIATE") != SQLITE_OK) return;
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            other.exec("COMMIT");
+        });
+        while (!locked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    holder.join();
+    EXPECT_EQ(rc & 0xFF, SQLITE_BUSY);
+    EXPECT_EQ(builder.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos%'"), 0)
+        << "the failed builder left its tables in the file";
+    EXPECT_EQ(builder.value("SELECT count(*) FROM claves_obra"), 0);
+    EXPECT_EQ(data::keys::look(env.Connection1().handle()).titleIndexesToBuild.size(), 1);
+    // The next builder builds it.
+    EXPECT_EQ(data::keys::buildTitleIndexes(builder.db, {}), SQLITE_OK) << sqlite3_errmsg(builder.db);
+    EXPECT_TRUE(data::keys::look(env.Connection1().handle()).titleIndexesToBuild.isEmpty());
+    EXPECT_TRUE(data::keys::compare(env.Connection1().handle()).inStep());
+}
+
+// A builder does not fill the disk that the firm's saves need: without room for the index and the
+// room it keeps, it leaves the index to be built (the search reads the titles) and nothing behind.
+TEST_F(FreshDatabase, ABuilderWithoutRoomOnTheDiskLeavesTheIndexToBeBuilt) {
+    fillCases(*this, 60);
+    const qint64 atOnce = data::keys::titlesBuiltAtOnce();
+    const auto restore = qScopeGuard([&] {
+        data::keys::setTitlesBuiltAtOnce(atOnce);
+        data::keys::setRoomKeptOnDisk(qint64(32) << 20);
+    });
+    data::keys::setTitlesBuiltAtOnce(10);
+    leaveTheTitleIndexToBeBuilt(*this);
+    BuilderConnection builder(path());
+    data::keys::setRoomKeptOnDisk(std::numeric_limits<qint64>::max() / 2);
+    EXPECT_EQ(data::keys::buildTitleIndexes(builder.db, {}), SQLITE_OK);
+    EXPECT_EQ(builder.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos%'"), 0);
+    EXPECT_EQ(builder.value("SELECT count(*) FROM claves_obra"), 0);
+    EXPECT_EQ(data::keys::look(env.Connection1().handle()).titleIndexesToBuild.size(), 1);
+    EXPECT_EQ(titled(env.Connection1(), QStringLiteral("estado s/ amp")).ids, QList<qint64>{1000});
+    data::keys::setRoomKeptOnDisk(qint64(32) << 20);
+    EXPECT_EQ(data::keys::buildTitleIndexes(builder.db, {}), SQLITE_OK);
+    EXPECT_TRUE(data::keys::look(env.Connection1().handle()).titleIndexesToBuild.isEmpty());
+}
+
+// One holder of a claim a file, across connections and processes: a live holder keeps it, a
+// released one or a dead one's row (its lock gone with it) lets the next take it; the holder learns
+// when the file no longer names it; a view left at the claims' name is no obstacle.
+TEST_F(FreshDatabase, AClaimHasOneLiveHolder) {
+    const QString work = QStringLiteral("índice de títulos");
+    BuilderConnection first(path()), second(path());
+    data::keys::WorkClaim a, b;
+    ASSERT_EQ(a.take(first.db, work), SQLITE_OK);
+    EXPECT_TRUE(a.held());
+    EXPECT_FALSE(a.tookOverFromDeadHolder());
+    ASSERT_EQ(b.take(second.db, work), SQLITE_OK);
+    EXPECT_FALSE(b.held()) << "two connections hold one claim";
+    EXPECT_TRUE(a.stillOurs(first.db));
+    a.release(first.db);
+    EXPECT_EQ(first.value("SELECT count(*) FROM claves_obra"), 0);
+    ASSERT_EQ(b.take(second.db, work), SQLITE_OK);
+    EXPECT_TRUE(b.held());
+    EXPECT_FALSE(b.tookOverFromDeadHolder());
+    // Another holder's row written over this one's (a copy that found it dead): the file says so.
+    ASSERT_EQ(first.exec("UPDATE claves_obra SET quien = 'otro/1/0'"), SQLITE_OK);
+    EXPECT_FALSE(b.stillOurs(second.db));
+    b.release(second.db);
+    EXPECT_EQ(first.value("SELECT count(*) FROM claves_obra"), 1) << "a holder removed another's row";
+    // That row's holder is gone (nobody holds the lock): the next take takes it over.
+    ASSERT_EQ(a.take(first.db, work), SQLITE_OK);
+    EXPECT_TRUE(a.held());
+    EXPECT_TRUE(a.tookOverFromDeadHolder());
+    a.release(first.db);
+    // A view at the table's name goes; the claim is taken.
+    ASSERT_EQ(first.exec("DROP TABLE claves_obra; CREATE VIEW claves_obra AS SELECT 1 AS obra"), SQLITE_OK);
+    ASSERT_EQ(a.take(first.db, work), SQLITE_OK);
+    EXPECT_TRUE(a.held());
+    a.release(first.db);
+}
+
+// The gram rows come out in order and each once, whether a run holds them all or many runs are
+// kept in a file and merged.
+TEST(GramSorter, RowsComeOutInOrderEachOnce) {
+    QTemporaryDir dir;
+    std::mt19937_64 random(7);
+    std::vector<data::keys::GramSorter::Row> rows;
+    for (int i = 0; i < 50000; ++i)
+        rows.emplace_back(std::int64_t(random() % 5000) - 2500, std::int64_t(random() % 40));
+    rows.insert(rows.end(), rows.begin(), rows.begin() + 3000); // rows that come twice
+    std::vector<data::keys::GramSorter::Row> expected = rows;
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    for (const std::size_t inMemory : {std::size_t(1) << 20, std::size_t(1024), std::size_t(4099)}) {
+        SCOPED_TRACE(inMemory);
+        data::keys::GramSorter sorter(dir.path(), inMemory);
+        for (const auto& [gram, id] : rows)
+            ASSERT_TRUE(sorter.add(gram, id));
+        ASSERT_TRUE(sorter.finish());
+        std::vector<data::keys::GramSorter::Row> out;
+        for (data::keys::GramSorter::Row row; sorter.next(row);)
+            out.push_back(row);
+        EXPECT_FALSE(sorter.failed());
+        EXPECT_EQ(out, expected);
+        // The runs' file keeps no name in the folder.
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+namespace {
+
+// The rows every statement of the process read by stepping through a whole table (full scans), the
+// file's own list of objects aside: what a start reads of the firm's rows.
+std::atomic<qint64> g_rowsScanned{0};
+
+int countScans(unsigned type, void*, void* statement, void*) {
+    if (type != SQLITE_TRACE_PROFILE) return 0;
+    auto* st = static_cast<sqlite3_stmt*>(statement);
+    const char* sql = sqlite3_sql(st);
+    if (sql && std::strstr(sql, "sqlite_master")) return 0;
+    g_rowsScanned += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+    return 0;
+}
+
+int traceScans(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    return sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, countScans, nullptr);
+}
+
+} // namespace
+
+// A start whose bookkeeping stands reads the few rows another program wrote since, never every key
+// row: its cost follows what was written, not the size of the firm.
+TEST_F(FreshDatabase, ASoundStartReadsOnlyTheWaitingRows) {
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO cedula "
+         "(cedulaid, fechadevolucion, jusgado, retirado) SELECT i, '2026-12-20', 'Civil ' || (i % 7), 0 FROM "
+         "n");
+    env.Connection1().close();
+    {
+        Tool tool(path());
+        ASSERT_EQ(tool.exec("UPDATE cedula SET fechadevolucion = '2026-12-28' WHERE cedulaid <= 10"),
+                  SQLITE_OK);
+    }
+    ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceScans)), SQLITE_OK);
+    const auto untrace =
+        qScopeGuard([] { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(traceScans)); });
+    g_rowsScanned = 0;
+    data::Connection c;
+    ASSERT_TRUE(c.open(path(), data::OpenMode::ExistingOnly).ok());
+    EXPECT_LT(g_rowsScanned.load(), 1000)
+        << "a start whose bookkeeping stands read every key row of the firm";
+    Tool tool(path());
+    EXPECT_EQ(tool.value("SELECT count(*) FROM cedula_claves WHERE fechadevolucion = '2026-12-28'"), 10);
+    EXPECT_EQ(tool.value("SELECT count(*) FROM claves_pendientes"), 0);
+}
+
+// An import by another program makes a key table again whole at the next start; that table's
+// marking triggers come back with it, so the start after that only looks, and a key row another
+// program removes is noted.
+TEST_F(FreshDatabase, AKeyTableMadeAgainAfterAnImportGetsItsMarkingTriggersBack) {
+    fillCases(*this, 20);
+    env.Connection1().close();
+    {
+        Tool tool(path());
+        ASSERT_EQ(tool.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                            "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) SELECT i, "
+                            "'2026-12-20', 'Civil 1', 0 FROM n"),
+                  SQLITE_OK);
+    }
+    {
+        data::Connection c;
+        ASSERT_TRUE(c.open(path(), data::OpenMode::ExistingOnly).ok());
+        EXPECT_TRUE(data::keys::look(c.handle()).sound)
+            << "after the import's key table was made again whole, its marking triggers were not put back";
+    }
+    Tool tool(path());
+    ASSERT_EQ(tool.exec("DELETE FROM cedula_claves WHERE id = 7"), SQLITE_OK);
+    EXPECT_EQ(tool.value("SELECT count(*) FROM claves_pendientes"), 1)
+        << "a key row removed after the import's keying was noted by nothing";
+}
+
+namespace {
+
+// What a progress window is told: each report with its time since the work began.
+struct Told {
+    struct Report {
+        double ms;
+        QString what;
+        int done, total;
+    };
+    QElapsedTimer clock;
+    std::vector<Report> reports;
+    Told() { clock.start(); }
+    data::keys::Progress hear() {
+        return [this](const QString& what, int done, int total) {
+            reports.push_back({double(clock.nsecsElapsed()) / 1e6, what, done, total});
+        };
+    }
+    // The longest time the bar stood still, from the window's first report to `ended`; whether it
+    // ever went back.
+    [[nodiscard]] double longestStill(double ended, bool* backwards) const {
+        double longest = 0, movedAt = reports.empty() ? ended : reports.front().ms;
+        *backwards = false;
+        for (std::size_t i = 1; i < reports.size(); ++i) {
+            const Report &r = reports[i], &before = reports[i - 1];
+            if (r.total <= 0 || before.total <= 0) continue;
+            *backwards = *backwards || double(r.done) / r.total < double(before.done) / before.total;
+            if (qint64(r.done) * before.total != qint64(before.done) * r.total) {
+                longest = std::max(longest, r.ms - movedAt);
+                movedAt = r.ms;
+            }
+        }
+        return std::max(longest, ended - movedAt);
+    }
+};
+
+} // namespace
+
+// The upgrade of a firm's file of the previous format with 300,000 case files: the progress window's
+// bar moves all along while the key tables are made, never back, and ends full.
+TEST(DatabaseFile, TheBarMovesAllAlongDuringTheUpgrade) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quarnel.db"));
+    {
+        Tool tool(path);
+        ASSERT_EQ(data::spanish::registerOn(tool.db), SQLITE_OK);
+        ASSERT_TRUE(data::schema::createOrMigrate(tool.db, 7).ok());
+        ASSERT_EQ(
+            tool.exec(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) INSERT "
+                "INTO expediente (APELLNOM, descripcion, jusgado, fechainicio) SELECT 'Pérez Ana ' || i, "
+                "'Pérez c/ Gómez s/ daños y perjuicios ' || i, 'Civil ' || (i % 9), '2020-01-01' FROM n"),
+            SQLITE_OK);
+    }
+    Told told;
+    data::Connection::setOpenProgress(told.hear());
+    const auto quiet = qScopeGuard([] { data::Connection::setOpenProgress({}); });
+    data::Connection c;
+    ASSERT_TRUE(c.open(path, data::OpenMode::ExistingOnly).ok());
+    const double ended = double(told.clock.nsecsElapsed()) / 1e6;
+    ASSERT_FALSE(told.reports.empty());
+    bool backwards = false;
+    const double longestStill = told.longestStill(ended, &backwards);
+    EXPECT_FALSE(backwards) << "the bar went back";
+    // A second, or on a machine so busy that the upgrade takes several, a sixth of the upgrade: the
+    // bar moves all along, not once a table (keys_bench measures the second on a firm's file).
+    EXPECT_LT(longestStill, std::max(1000.0, ended / 6))
+        << "the bar stood still for " << longestStill << " ms of an upgrade of " << ended << " ms";
+    EXPECT_EQ(told.reports.back().done, told.reports.back().total);
+}
+
+// Rows another program wrote while the program runs are keyed before a listing reads them: a few
+// in moments, with no window; many (an import of 200,000 notices) behind the progress window once
+// the wait passes half a second, with a bar that moves, closed when the keying ends.
+TEST_F(FreshDatabase, KeyingRowsWrittenElsewhereShowsItsWaitOnceItLasts) {
+    exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado) values (1, '2026-12-20', 'Civil "
+         "1', 0)");
+    const auto quiet = qScopeGuard([] { data::Connection::setWorkProgress({}); });
+    for (const int written : {3, 200000}) {
+        SCOPED_TRACE(written);
+        {
+            Tool tool(path());
+            ASSERT_EQ(
+                tool.exec(
+                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                   "%1) INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) "
+                                   "SELECT 1000000 * %1 + i, '2026-12-21', 'Civil 2', 0 FROM n")
+                        .arg(written)),
+                SQLITE_OK);
+        }
+        Told told;
+        data::Connection::setWorkProgress(told.hear());
+        ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
+        const double took = double(told.clock.nsecsElapsed()) / 1e6;
+        EXPECT_EQ(scalar("select count(*) from cedula_claves where fechadevolucion = '2026-12-21'").toInt() >=
+                      written,
+                  true);
+        if (took < 400) {
+            EXPECT_TRUE(told.reports.empty()) << "a wait of " << took << " ms showed the window";
+        } else if (took > 700) {
+            ASSERT_FALSE(told.reports.empty()) << "a wait of " << took << " ms showed no window";
+            EXPECT_LT(told.reports.front().ms, 650);
+            EXPECT_TRUE(told.reports.back().what.isEmpty()) << "the window was not told that the wait ended";
+            EXPECT_EQ(told.reports.back().done, told.reports.back().total);
+            bool backwards = false;
+            const double longestStill = told.longestStill(took, &backwards);
+            EXPECT_LT(longestStill, std::max(1000.0, took / 6))
+                << "the bar stood still for " << longestStill << " ms";
+            EXPECT_FALSE(backwards);
+        }
+    }
 }

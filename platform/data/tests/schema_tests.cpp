@@ -736,7 +736,8 @@ TEST(DatabaseFile, AFileHoldingNamesReadAsOneOpensAndIsToldOnce) {
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
             ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
-            ASSERT_TRUE(data::schema::createOrMigrate(db, data::schema::kSchemaVersion - 1).ok());
+            // The version before the one that reads names as one.
+            ASSERT_TRUE(data::schema::createOrMigrate(db, 11).ok());
             ASSERT_EQ(sqlite3_exec(db, c.rows, nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         }

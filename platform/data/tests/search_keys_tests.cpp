@@ -591,14 +591,14 @@ TEST(DatabaseFile, TitlesOfAnOlderFileGetTheirLongerGrams) {
         ASSERT_EQ(data::keys::rebuild(db, data::keys::compare(db)), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
         // The index as the earlier program kept it: trigrams only, each key row counting them, so
-        // that the key tables are in step with their rows and the start finds nothing to mend.
+        // that the bookkeeping stands and the start, which only looks at it, finds nothing to mend.
         ASSERT_EQ(sqlite3_exec(db,
                                "DELETE FROM expediente_trigramas WHERE trigrama < 0; "
                                "UPDATE expediente_claves SET trigramas = (SELECT count(*) FROM "
                                "expediente_trigramas g WHERE g.id = expediente_claves.id)",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
-        ASSERT_TRUE(data::keys::compare(db).inStep());
+        ASSERT_TRUE(data::keys::look(db).sound);
         sqlite3_close(db);
     }
     data::DataEnvironment env;
@@ -858,10 +858,11 @@ TEST_F(FreshDatabase, TitleSearchesByTrigramsFindWhatTheScanFinds) {
                   .arg(i % 10),
               QString::fromUtf8(courts[i % 4]), QDate(2025, 5, 1).addDays(i % 3)});
     exec("commit");
-    // How each text is read: the keys in order (0), one trigram's titles (1), two trigrams' (2).
+    // How each text is read: the keys in order (0), one trigram's titles (1), two trigrams' (2). Two
+    // letters in a thousand titles are as dense in the keys read in order.
     const std::pair<const char*, int> dense[] = {
         {"alfa beta", 2}, {"lfa bet", 2},   {"ALFA BETA 7", 1}, {"a gama 9", 1}, {"eta 1", 1}, {"alfa", 0},
-        {"beta", 0},      {"zeta beta", 1}, {"a", 0},           {"ze", 1},       {"A ", 0},
+        {"beta", 0},      {"zeta beta", 1}, {"a", 0},           {"ze", 0},       {"A ", 0},
     };
     for (const auto& [text, form] : dense) {
         const QString t = QString::fromUtf8(text);
@@ -870,7 +871,7 @@ TEST_F(FreshDatabase, TitleSearchesByTrigramsFindWhatTheScanFinds) {
         EXPECT_EQ(ids(t, true), expected) << text;
         const QString rewritten = data::withSpanishRules(search, {pattern(t)}, c.handle()).sql;
         EXPECT_EQ(rewritten.contains("expediente_trigramas"), form > 0) << text;
-        EXPECT_EQ(rewritten.contains("AS b"), form == 2) << text;
+        EXPECT_EQ(rewritten.contains("INTERSECT"), form == 2) << text;
     }
 
     // A word that ends every title but a few: typed with the space after it, its every trigram is

@@ -153,6 +153,22 @@ TEST(WheelGuard, ABoxTheUserDidNotPickKeepsItsValueAndThePanelScrolls) {
              w.after->setFocus();
              w.box->setFocus();
          }},
+        // The window gives its focus anew as it comes back: the box the user had picked before it
+        // went is not picked again by that.
+        {"given back as the window is shown again after the user picked the box",
+         [](PanelWindow& w) {
+             QTest::mouseClick(w.box, Qt::LeftButton, {}, QPoint(4, w.box->height() / 2));
+             if (QApplication::activePopupWidget())
+                 QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+             ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+             w.window.hide();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !w.window.windowHandle()->isExposed(); }));
+             w.window.show();
+             // The offscreen platform does not activate a window shown again, as a desktop's
+             // window manager does: it is activated as the window manager would.
+             QApplication::setActiveWindow(&w.window);
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+         }},
     };
     for (const Kind& kind : kinds()) {
         for (const auto& [how, focus] : focusings) {
@@ -169,7 +185,7 @@ TEST(WheelGuard, ABoxTheUserDidNotPickKeepsItsValueAndThePanelScrolls) {
             const QString before = kind.value(w.box);
             w.area->verticalScrollBar()->setValue(0);
             turnWheel(w.box);
-            EXPECT_EQ(kind.value(w.box), before);
+            EXPECT_EQ(kind.value(w.box), before) << "the wheel turned a box the user had not picked";
             EXPECT_GT(w.panelAt(), 0) << "the panel did not scroll";
         }
     }

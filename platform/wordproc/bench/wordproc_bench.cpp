@@ -2,11 +2,14 @@
 // the same writing as DOCX opened and saved, and written as PDF with and without passwords.
 
 #include "CostlyDocs.h"
+#include "Interleaved.h"
+#include "PngKinds.h"
 #include "TestDocs.h"
 #include "host/Services.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpNativeFormat.h"
+#include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpReadBudget.h"
 #include "wordproc/WpTextControl.h"
 
@@ -16,7 +19,9 @@
 #include <QTextTable>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QPdfWriter>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -285,6 +290,63 @@ void BM_ScannedPages(benchmark::State& state) {
     state.counters["rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_ScannedPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A court file scanned as PNG, as a firm gets it: 450 A4 pages at 300 dpi in grey (typed lines,
+// a stamp and a signature), or 400 colour pictures of 2000 x 2000 pixels. The DOCX is opened as the
+// editor opens it and exported as the editor exports it (the control's PDF, as "Exportar" writes
+// it); the peer is the export as it was, which decoded every PNG picture whole and compressed its
+// pixels again (the same pages drawn on Qt's PDF writer with the pictures decoded).
+// TORVANE_BENCH_PAGES sets another number of pages.
+void BM_ScannedPngCourtFile(benchmark::State& state) {
+    const bool photos = state.range(0) != 0;
+    const int count = qEnvironmentVariableIsSet("TORVANE_BENCH_PAGES")
+                          ? qEnvironmentVariableIntValue("TORVANE_BENCH_PAGES")
+                          : (photos ? 400 : 450);
+    QList<QByteArray> pictures;
+    for (int i = 0; i < count; ++i) {
+        const QImage page = wptest::scannedPageImage(i, photos, false);
+        pictures.append(wptest::pngOfImage(photos ? page.copy(240, 754, 2000, 2000) : page));
+    }
+    const WpPageSetup setUp;
+    const double height = twipsToLayout(setUp.height - setUp.marginT - setUp.marginB) * 0.95;
+    const QSizeF shown = photos ? QSizeF(height * 0.7, height * 0.7) : QSizeF(height * 2480 / 3508, height);
+    const QByteArray docx = wptest::docxOfPictures(pictures, shown);
+    WpTextControl control;
+    if (!control.loadFromBytes(docx, WpFormatDocx)) {
+        state.SkipWithError(qPrintable(control.lastError()));
+        return;
+    }
+    qsizetype oursBytes = 0, peerBytes = 0;
+    const auto ours = [&] {
+        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+        if (pdf.isEmpty()) state.SkipWithError(qPrintable(control.lastError()));
+        oursBytes = pdf.size();
+    };
+    const auto peer = [&] {
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&buffer);
+            writer.setCreator(QStringLiteral("Torvane"));
+            writer.setResolution(600);
+            writer.setPageLayout(pageLayoutOf(control.pageSetup()));
+            const WpDocumentRefs refs = control.refs();
+            if (!paintPages(&writer, refs, 1, pageCountOf(refs.body), 1, nullptr)) state.SkipWithError("peer");
+        }
+        peerBytes = pdf.size();
+    };
+    bench::interleaved(state, ours, peer);
+    qsizetype pictureBytes = 0;
+    for (const QByteArray& picture : pictures)
+        pictureBytes += picture.size();
+    state.counters["pages"] = control.pageCount();
+    state.counters["docx_kB"] = double(docx.size()) / 1024.0;
+    state.counters["png_kB"] = double(pictureBytes) / 1024.0;
+    state.counters["ours_pdf_kB"] = double(oursBytes) / 1024.0;
+    state.counters["peer_pdf_kB"] = double(peerBytes) / 1024.0;
+}
+BENCHMARK(BM_ScannedPngCourtFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void registerSlowDocuments() {
     static const QList<wptest::CostlyDoc> docs = wptest::slowDocuments();

@@ -194,7 +194,7 @@ QByteArray rtfPositionedFrames(int frames) {
 
 } // namespace
 
-QByteArray scannedPage(int seed, bool colour, bool noise, bool typed) {
+QImage scannedPageImage(int seed, bool colour, bool noise, bool typed) {
     constexpr int kWidth = 2480;
     constexpr int kHeight = 3508;
     QImage page(kWidth, kHeight, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
@@ -242,30 +242,38 @@ QByteArray scannedPage(int seed, bool colour, bool noise, bool typed) {
             }
         }
     }
+    return page;
+}
+
+QByteArray scannedPage(int seed, bool colour, bool noise, bool typed) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     // A page of a signature alone is saved as scanners save such pages, small.
-    page.save(&buffer, "JPG", typed ? 75 : 20);
+    scannedPageImage(seed, colour, noise, typed).save(&buffer, "JPG", typed ? 75 : 20);
     return bytes;
 }
 
-QByteArray docxOfScans(const QList<QByteArray>& pages) {
+QByteArray docxOfPictures(const QList<QByteArray>& pictures, QSizeF shown) {
     WpDocumentParts parts;
     parts.body = newWpDocument();
     QTextCursor c(parts.body.get());
     c.insertText(QStringLiteral("Se acompañan las fojas firmadas, escaneadas."));
-    // As tall as most of the text of a page, at the width that keeps the scan's proportions.
-    const WpPageSetup page;
-    const double height = twipsToLayout(page.height - page.marginT - page.marginB) * 0.95;
-    const double width = height * 2480 / 3508;
-    for (const QByteArray& scan : pages) {
+    for (const QByteArray& picture : pictures) {
         QTextBlockFormat own;
         own.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         c.insertBlock(own);
-        c.insertImage(makeImageFormat(parts.body.get(), scan, "jpeg", width, height));
+        c.insertImage(makeImageFormat(parts.body.get(), picture, sniffImageKind(picture), shown.width(),
+                                      shown.height()));
     }
     return writeDocx(refsOf(parts));
+}
+
+QByteArray docxOfScans(const QList<QByteArray>& pages) {
+    // As tall as most of the text of a page, at the width that keeps the scan's proportions.
+    const WpPageSetup page;
+    const double height = twipsToLayout(page.height - page.marginT - page.marginB) * 0.95;
+    return docxOfPictures(pages, QSizeF(height * 2480 / 3508, height));
 }
 
 QByteArray docxOfBody(const QByteArray& bodyXml) {

@@ -6,7 +6,9 @@
 // tables. Each is made at any size, in the formats a user opens.
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 
 namespace wptest {
@@ -35,8 +37,13 @@ QList<CostlyDoc> slowDocuments(double scale = 1.0);
 // hundreds of kilobytes more); without `typed`, a page of a signature and a stamp alone, a few
 // kilobytes.
 QByteArray scannedPage(int seed, bool colour, bool noise, bool typed = true);
+// The same page's pixels (QImage::Format_Grayscale8 or, in colour, Format_RGB32).
+QImage scannedPageImage(int seed, bool colour, bool noise, bool typed = true);
 // A DOCX of one paragraph and the pages, each on a page of its own at the width of the text.
 QByteArray docxOfScans(const QList<QByteArray>& pages);
+// A DOCX of one paragraph and the pictures (JPEG or PNG), each on a page of its own at `shown`
+// layout pixels.
+QByteArray docxOfPictures(const QList<QByteArray>& pictures, QSizeF shown);
 
 // The file extension a document of `format` is kept under.
 QString costlyExtension(int format);

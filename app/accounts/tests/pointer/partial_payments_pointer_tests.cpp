@@ -1,6 +1,7 @@
 // "Pagos Parciales" and the ledgers on a desktop with a window manager, used through the real
 // pointer and keyboard (the X server's test extension). Skipped on any other platform.
 
+#include "DesktopHand.h"
 #include "RealInput.h"
 
 #include "../../../testsupport/TestFirm.h"
@@ -13,7 +14,6 @@
 #include "report/Reports.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -30,32 +30,23 @@ namespace {
 
 // How long a window may take to come up framed: a window manager on a machine busy with builds
 // can take seconds over the first window of a display.
-constexpr int kFramed = 15000;
+constexpr int kFramed = desktop::kServerTime;
 
 bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
 }
 
-// The pointer over the middle of a widget, once the widget knows it is there: where the program
-// thinks the widget lies is where the X server has it.
-void pointTo(QWidget* w) {
-    ASSERT_TRUE(w);
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    realinput::moveTo(at.x(), at.y());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at && w->underMouse(); }, 3000))
-        << "the pointer never came over " << qPrintable(w->objectName()) << " at " << at.x() << "," << at.y();
-}
-
+// A click into a box, done once the program has received it and the box has the keyboard.
 void clickInto(QWidget* box) {
-    pointTo(box);
-    realinput::leftClick();
+    ASSERT_TRUE(desktop::click(box));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             QWidget* focused = QApplication::focusWidget();
             return focused && (focused == box || box->isAncestorOf(focused));
         },
-        3000))
-        << "the click did not reach " << qPrintable(box->objectName());
+        desktop::kServerTime))
+        << "the click gave " << qPrintable(box->objectName()) << " no keyboard";
+    ASSERT_TRUE(desktop::holdsTheKeys(box->window()));
 }
 
 // A desktop panel along the bottom of the screen, 24 pixels high, that the window manager keeps
@@ -107,43 +98,47 @@ TEST(PartialPaymentsOnTheDesktop, TheWindowStaysPutAfterARefusal) {
     PartialPayments w(Ledger::Client);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kFramed));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, kFramed));
     const QRect screen = w.screen()->geometry();
     const QPoint placed(screen.x() + (screen.width() - w.width()) / 2, screen.y());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.pos() == placed; }, 3000)) << "not centred at the top edge";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.pos() == placed; }, kFramed)) << "not centred at the top edge";
 
     auto* amount = w.findChild<qkxp::XPText*>(QStringLiteral("XPText2"));
     ASSERT_TRUE(amount);
     clickInto(amount);
     realinput::type("1,500");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return amount->text() == QStringLiteral("1,500"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return amount->text() == QStringLiteral("1,500"); }, kFramed));
 
-    // The refusal is a real message box, answered with Enter once it has the keyboard; it runs
-    // its own loop, in which the answer is given.
+    // The refusal is a real message box, answered with the pointer once it stands over the window;
+    // it runs its own loop, in which the answer is given.
     host::MessageBoxes::setScripted(false);
     QString told;
+    ::testing::AssertionResult answered = ::testing::AssertionFailure() << "no refusal came on the screen";
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !box->isActiveWindow() || !told.isEmpty()) return;
+        if (!box || !box->isVisible()) return;
+        answer.stop();
         told = box->text();
-        realinput::key("Return");
+        answered = desktop::answer(box, QStringLiteral("Aceptar"));
+        if (!answered) box->reject();
     });
     answer.start(50);
-    pointTo(w.findChild<QWidget*>(QStringLiteral("XPButton12")));
-    realinput::leftClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty() && !QApplication::activeModalWidget(); }, 10000))
+    ASSERT_TRUE(desktop::click(w.findChild<QWidget*>(QStringLiteral("XPButton12"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty() && !QApplication::activeModalWidget(); },
+                                desktop::kServerTime))
         << "no refusal";
+    EXPECT_TRUE(answered);
     answer.stop();
     host::MessageBoxes::setScripted(true);
     EXPECT_TRUE(told.startsWith(QStringLiteral("Monto Pagado: "))) << qPrintable(told);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, kFramed));
 
     EXPECT_EQ(w.pos(), placed);
     clickInto(amount);
     realinput::key("End");
     realinput::type("0");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return amount->text() == QStringLiteral("1,5000"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return amount->text() == QStringLiteral("1,5000"); }, kFramed));
     EXPECT_EQ(w.pos(), placed);
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from pagosparcial")).toInt(), 0);
     w.close();
@@ -168,17 +163,15 @@ TEST(LedgerOnTheDesktop, TheWindowStaysPutAfterAPreview) {
     app::context().ClienteActual = QStringLiteral("5");
     app::context().DeudorActual = 5;
     const auto printAndClose = [](LedgerWindow& w) {
-        pointTo(w.findChild<QWidget*>(QStringLiteral("XPButton6")));
         const QPoint stood = w.pos();
-        realinput::leftClick();
+        ASSERT_TRUE(desktop::click(w.findChild<QWidget*>(QStringLiteral("XPButton6"))));
         report::ReportPreview* preview = nullptr;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return (preview = qobject_cast<report::ReportPreview*>(QApplication::activeWindow())); },
             kFramed))
             << "no preview";
-        pointTo(preview->findChild<QWidget*>(QStringLiteral("closeButton")));
-        realinput::leftClick();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isVisible() && w.isActiveWindow(); }, 5000));
+        ASSERT_TRUE(desktop::click(preview->findChild<QWidget*>(QStringLiteral("closeButton"))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isVisible() && w.isActiveWindow(); }, kFramed));
         EXPECT_EQ(w.pos(), stood);
     };
     for (const Ledger ledger : {Ledger::Debtor, Ledger::Client}) {
@@ -187,7 +180,7 @@ TEST(LedgerOnTheDesktop, TheWindowStaysPutAfterAPreview) {
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kFramed));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, kFramed));
         for (int round = 1; round <= 2; ++round) {
             SCOPED_TRACE(round);
             printAndClose(w);

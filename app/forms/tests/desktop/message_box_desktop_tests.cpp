@@ -9,8 +9,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCursor>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -40,54 +38,35 @@ TEST(MessageBoxOnTheDesktop, StandsCentredOnTheAskingWindowAndTakesTheClick) {
         ASSERT_TRUE(desktop::shownWhereQtHasIt(&window));
 
         host::MessageBoxes::setScripted(false);
+        // The box is answered from inside its own loop, once it is on the screen: with or without
+        // the focus, which the window manager may keep from it (the click gives it).
+        ::testing::AssertionResult answered = ::testing::AssertionFailure() << "no box came on the screen";
         QRect shown;
-        bool pointerOnButton = false;
-        bool gaveUp = false;
-        std::string lastSeen;
-        QAbstractButton* accept = nullptr;
-        int step = 0;
-        QElapsedTimer waited;
-        waited.start();
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !box->isActiveWindow() || gaveUp) return;
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == QStringLiteral("Aceptar")) accept = b;
-            if (!accept) return;
-            if (waited.hasExpired(desktop::kServerTime)) {
-                // The box never stood where the program has it, or the pointer never reached it:
-                // it is answered with the keyboard, and the assertions tell where it stayed.
-                gaveUp = true;
-                lastSeen = desktop::whereShown(box);
-                realinput::key("Return");
-                return;
-            }
-            if (step == 0) {
-                // The box is placed again once the window manager has framed it: the pointer goes
-                // once the X server shows it centred where the program has it.
-                shown = box->geometry();
-                const QRect asker = window.geometry();
-                const bool centred = std::abs(shown.center().x() - asker.center().x()) <= 1 &&
-                                     std::abs(shown.center().y() - asker.center().y()) <= 1;
-                if (!centred || !desktop::standsWhereQtHasIt(box)) return;
-                // Where the program has the button, the pointer goes.
-                const QPoint at = accept->mapToGlobal(accept->rect().center());
-                realinput::moveTo(at.x(), at.y());
-                step = 1;
-            } else if (step == 1 && realinput::pointerOver(box->internalWinId()) && accept->underMouse()) {
-                pointerOnButton = true;
-                realinput::leftClick();
-                step = 2;
-            }
+            if (!box || !box->isVisible()) return;
+            poll.stop();
+            answered = desktop::answer(box, QStringLiteral("Aceptar"));
+            shown = box->geometry();
+            // A box the pointer could not answer is put away, so that the test says where it
+            // stood instead of running into ctest's time limit.
+            if (!answered) box->reject();
         });
         poll.start(50);
+        QTimer::singleShot(desktop::kServerTime, &poll, [&] {
+            if (!poll.isActive()) return; // seen and being answered
+            poll.stop();
+            answered = ::testing::AssertionFailure() << "the box never came on the screen";
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top)) box->reject();
+        });
         EXPECT_EQ(host::MessageBoxes::show(QStringLiteral("No hay datos para imprimir."), host::vbInformation,
                                            QStringLiteral("Aviso del sistema"), &window),
                   host::vbOK);
         poll.stop();
         host::MessageBoxes::setScripted(true);
-        EXPECT_TRUE(pointerOnButton) << "the box was not where the program placed it: " << lastSeen;
+        EXPECT_TRUE(answered);
         // Inside on inside: a dialog's frame may be a little thinner than a window's.
         const QRect asker = window.geometry();
         EXPECT_LE(std::abs(shown.center().x() - asker.center().x()), 1) << shown.x() << "," << shown.y();

@@ -4,6 +4,7 @@
 // window manager, which may drop the request to show it again: the user then clicks and sees
 // nothing. Skipped on any other platform.
 
+#include "DesktopHand.h"
 #include "RealInput.h"
 
 #include "FrameSkin.h"
@@ -11,7 +12,6 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QCursor>
 #include <QScreen>
 #include <QTest>
 #include <cstdlib>
@@ -23,7 +23,7 @@ namespace {
 
 // How long a window may take to come up framed: a window manager on a machine busy with builds
 // can take seconds over the first window of a display.
-constexpr int kFramed = 15000;
+constexpr int kFramed = desktop::kServerTime;
 
 bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
@@ -97,19 +97,19 @@ TEST(SkinnedWindowOnTheDesktop, GoesOnTheDesktopOnceEachTimeSkinnedAndInItsPlace
         // The X server's notices are read once the loop runs again: none is missed.
         maps.window = xcb_window_t(w.winId());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kFramed)) << "the window never came on the desktop";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, kFramed));
         EXPECT_EQ(skin->boundHost(), &w);
 
         // Borderless, covered by its skin, centred across the top edge, as large as the last time.
         const QRect area = w.screen()->availableGeometry();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return frameExtents(w) == QMargins(); }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frameExtents(w) == QMargins(); }, kFramed))
             << "the window manager drew a frame around it";
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return w.size() == skin->size() &&
                        w.pos() == QPoint(area.left() + (area.width() - w.width()) / 2, area.top());
             },
-            3000))
+            kFramed))
             << "at " << w.x() << "," << w.y() << ", " << w.width() << " x " << w.height();
         if (first.isEmpty()) first = w.size();
         EXPECT_EQ(w.size(), first);
@@ -118,10 +118,7 @@ TEST(SkinnedWindowOnTheDesktop, GoesOnTheDesktopOnceEachTimeSkinnedAndInItsPlace
         // caption is over the caption.
         QWidget* caption = skin->piece(QStringLiteral("Caption1"));
         ASSERT_TRUE(caption);
-        const QPoint at = caption->mapToGlobal(caption->rect().center());
-        realinput::moveTo(at.x(), at.y());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at && caption->underMouse(); }, 3000))
-            << "the pointer never came over the caption at " << at.x() << "," << at.y();
+        EXPECT_TRUE(desktop::pointTo(caption, caption->rect().center()));
 
         EXPECT_EQ(maps.mapped, 1) << "put on the screen more than once";
         EXPECT_EQ(maps.unmapped, 0) << "taken off the screen while being shown";
@@ -129,9 +126,9 @@ TEST(SkinnedWindowOnTheDesktop, GoesOnTheDesktopOnceEachTimeSkinnedAndInItsPlace
         // happens between a user's clicks: Qt takes the keyboard's return to a window that it
         // still counts as holding it for no activation.
         w.hide();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return maps.unmapped == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return maps.unmapped == 1; }, kFramed));
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() != w.windowHandle(); }, 5000));
+            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() != w.windowHandle(); }, kFramed));
     }
 }
 

@@ -68,37 +68,37 @@ void click(QWidget* w, std::optional<QPoint> local = std::nullopt) {
     ASSERT_TRUE(desktop::click(w, local));
 }
 
-// A click into a box, and once the box has the keyboard, the text typed key by key.
+// A click into a box, and once the program has received it and the box has the keyboard, the
+// text typed key by key.
 void typeInto(QWidget* box, const char* text) {
-    click(box);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            QWidget* focused = QApplication::focusWidget();
-            return focused && (focused == box || box->isAncestorOf(focused)) &&
-                   box->window()->isActiveWindow();
-        },
-        desktop::kServerTime))
-        << "the click gave " << qPrintable(box->objectName()) << " no keyboard";
-    realinput::type(text);
+    ASSERT_TRUE(desktop::typeInto(box, text));
 }
 
 // The close box that the window manager draws at the right end of a window's title bar (openbox's
-// stock theme: the last button, about ten pixels in from the frame's right edge). Openbox takes
-// the box's click only once it has settled the frame it just moved, which the program cannot
-// see: the hand rests on the box a moment, as a user's does, and clicks again (at most three
-// times) when the window stays.
+// stock theme: the last button, about ten pixels in from the frame's right edge). Clicked once the
+// X server shows the frame where the program has it and the pointer over that frame, not over the
+// window inside it: the window manager takes the click there.
 void clickCloseBox(QWidget* window) {
     ASSERT_TRUE(desktop::shownWhereQtHasIt(window));
-    const QRect frame = window->frameGeometry();
-    ASSERT_GT(window->geometry().top(), frame.top()) << "the window has no title bar";
-    const QPoint box(frame.right() - 10, frame.top() + (window->geometry().top() - frame.top()) / 2);
-    realinput::moveTo(box.x(), box.y());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == box; }, desktop::kServerTime));
-    for (int attempt = 0; attempt < 3 && window->isVisible(); ++attempt) {
-        QTest::qWait(300);
-        realinput::leftClick();
-        (void)QTest::qWaitFor([&] { return !window->isVisible(); }, 1000);
-    }
+    ASSERT_GT(window->geometry().top(), window->frameGeometry().top()) << "the window has no title bar";
+    realinput::Place frame;
+    const auto frameWhereQtHasIt = [&] {
+        const QRect qt = window->frameGeometry();
+        return realinput::frameOf(window->internalWinId(), frame) &&
+               QRect(frame.x, frame.y, frame.width, frame.height) == qt;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(frameWhereQtHasIt, desktop::kServerTime))
+        << "the frame stands at " << qPrintable(desktop::placeText(frame)) << ", the program has it at "
+        << window->frameGeometry().x() << "," << window->frameGeometry().y();
+    const QRect outer = window->frameGeometry();
+    const QPoint box(outer.right() - 10, outer.top() + (window->geometry().top() - outer.top()) / 2);
+    ASSERT_TRUE(desktop::pointAt(box));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return realinput::pointerOverFrameOf(window->internalWinId()); },
+                                desktop::kServerTime))
+        << "the pointer at " << box.x() << "," << box.y() << " is not over the window's frame";
+    realinput::leftClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, desktop::kServerTime))
+        << "the close box did not take the click";
 }
 
 // A toolbar button of the main window: they stand in one row, ButtonsWidth pixels each, after the

@@ -33,8 +33,10 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -118,6 +120,20 @@ QStringList valuesOf(const QWidget* w) {
 }
 
 using desktop::WheelCount;
+
+// Counts the double clicks the program hands to a window's widgets.
+struct DoubleClicks : QObject {
+    QPointer<QWidget> window;
+    int seen = 0;
+    explicit DoubleClicks(QWidget* w) : window(w) { qApp->installEventFilter(this); }
+    ~DoubleClicks() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonDblClick && watched->isWidgetType() && window &&
+            static_cast<QWidget*>(watched)->window() == window)
+            ++seen;
+        return false;
+    }
+};
 
 // Turns the real wheel over the widget, towards the user, `notches` times, and waits until the
 // program has heard every notch.
@@ -213,16 +229,26 @@ TEST_F(Desktop, ComprasClosesWithItsSalir) {
 }
 
 // The focus a window gives as it opens is not the user's pick: three notches of the wheel over that
-// box change no value of the window.
+// box change no value of the window. Every window of the list gives its focus to a control in sight
+// as it opens, and the wheel is turned over each: a window is never passed by unchecked.
 TEST_F(Desktop, TheWheelOverTheBoxAWindowFocusesAsItOpensChangesNothing) {
     for (const Opening& o : openings()) {
         SCOPED_TRACE(o.window);
         DesktopFirm firm;
         QWidget* w = o.open();
         ASSERT_TRUE(showOnDesktop(w));
-        QWidget* focused = QApplication::focusWidget();
-        if (!focused || focused->window() != w || !focused->isVisible()) continue;
-        if (!w->rect().intersects(QRect(focused->mapTo(w, QPoint(0, 0)), focused->size()))) continue;
+        QWidget* focused = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                focused = QApplication::focusWidget();
+                return focused && focused->window() == w && focused->isVisible() &&
+                       w->rect().intersects(QRect(focused->mapTo(w, QPoint(0, 0)), focused->size()));
+            },
+            desktop::kServerTime))
+            << "the window gave its focus to no control in sight: "
+            << (focused ? qPrintable(focused->objectName() + QStringLiteral(" in ") +
+                                     focused->window()->objectName())
+                        : "none");
         const QStringList before = valuesOf(w);
         turnWheelOver(focused, 3);
         EXPECT_EQ(valuesOf(w).join(" | ").toStdString(), before.join(" | ").toStdString())
@@ -244,18 +270,11 @@ TEST_F(Desktop, ComprasStoresThePurchaseOnTheDateShownAfterTheWheelPassedOverIt)
     turnWheelOver(date, 3, false);
     EXPECT_EQ(date->text().toStdString(), "14/12/2026");
 
-    auto typeInto = [](QWidget* box, const char* text) {
-        ASSERT_TRUE(desktop::click(box));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()); },
-                            desktop::kServerTime));
-        realinput::type(text);
-    };
     auto* detail = compras->findChild<qkxp::XPText*>(QStringLiteral("XPText2"));
     auto* amount = compras->findChild<qkxp::XPText*>(QStringLiteral("XPText3"));
     ASSERT_TRUE(detail && amount);
-    typeInto(detail, "Resmas A4");
-    typeInto(amount, "1500");
+    ASSERT_TRUE(desktop::typeInto(detail, "Resmas A4"));
+    ASSERT_TRUE(desktop::typeInto(amount, "1500"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return detail->text() == "Resmas A4" && amount->text() == "1500"; },
                                 desktop::kServerTime));
     ASSERT_TRUE(desktop::click(compras->findChild<QWidget*>(QStringLiteral("XPButton1")))); // "Cargar Compra"
@@ -316,6 +335,12 @@ TEST_F(Desktop, ClientesTakesTheClickOnItsCloseBoxAfterTheCaseFolderClosed) {
         ASSERT_TRUE(folderBox && clientesBox);
         const QPoint at = folderBox->first->mapToGlobal(folderBox->second);
         ASSERT_EQ(at, clientesBox->first->mapToGlobal(clientesBox->second)) << "the close boxes lie apart";
+        // At once is within the double-click time however long the X server and the window manager
+        // take over the folder's closing: that time is made as long as their ceiling for the round.
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int usualDoubleClick = hints->mouseDoubleClickInterval();
+        const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(usualDoubleClick); });
+        if (!pause) hints->setMouseDoubleClickInterval(2 * desktop::kServerTime);
         const QPointer<QWidget> shownFolder(folder); // the folder goes as it closes
         ASSERT_TRUE(desktop::click(folderBox->first, folderBox->second));
         QElapsedTimer sinceFirstClick;
@@ -334,10 +359,13 @@ TEST_F(Desktop, ClientesTakesTheClickOnItsCloseBoxAfterTheCaseFolderClosed) {
                 [&] { return sinceFirstClick.elapsed() > 2 * QApplication::doubleClickInterval(); }, 10000));
         }
         const QPointer<QWidget> shownClientes(clientes);
+        DoubleClicks doubleClicks(clientes);
         realinput::leftClick();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shownClientes || !shownClientes->isVisible(); },
                                     desktop::kServerTime))
             << "Clientes' close box did not take the click";
+        // What was tested: the second press came as the second of a double click, or alone.
+        EXPECT_EQ(doubleClicks.seen, pause ? 0 : 1);
     }
 }
 

@@ -3,6 +3,7 @@
 // receives from it, and delivers them to the window under the pointer. Run by ctest on a display
 // of its own with a window manager; skipped on any other platform.
 
+#include "DesktopHand.h"
 #include "RealInput.h"
 
 #include "XPButton.h"
@@ -13,7 +14,6 @@
 #include "widgets/Intrinsics.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -26,13 +26,9 @@ bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb") && available();
 }
 
-// Moves the system pointer there; the X server reports the motion by itself, and the widget
-// knows the pointer is over it once the server's crossing event has reached it.
+// The pointer over a point of a widget, once the X server has it there and the widget knows.
 void pointTo(QWidget* w, QPoint local) {
-    const QPoint at = w->mapToGlobal(local);
-    QCursor::setPos(at);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at && w->underMouse(); }, 3000))
-        << "the pointer never came over " << qPrintable(w->objectName());
+    ASSERT_TRUE(desktop::pointTo(w, local));
 }
 
 class RealWheel : public ::testing::Test {
@@ -52,13 +48,10 @@ protected:
     static void notch(uicontrols::XPVScroll* scroll, bool towardsUser) {
         const int before = scroll->Value();
         wheelNotch(towardsUser);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->Value() != before; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->Value() != before; }, desktop::kServerTime))
             << "the wheel turned nothing";
     }
-    static void clickOn(QWidget* target) {
-        pointTo(target, target->rect().center());
-        leftClick();
-    }
+    static void clickOn(QWidget* target) { ASSERT_TRUE(desktop::click(target)); }
 };
 
 } // namespace
@@ -67,9 +60,9 @@ TEST_F(RealWheel, OneNotchIsOneStepWhereverOverThePanelAndAfterTheReport) {
     if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension";
     SeveranceWindow w;
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, desktop::kServerTime));
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, desktop::kServerTime));
     uicontrols::XPVScroll* scroll = bar(w);
     QWidget* viewport = w.findChild<QWidget*>(QStringLiteral("Picture1"));
     auto* entry = w.findChild<widgets::DatePicker*>(QStringLiteral("DTPicker1"));
@@ -79,7 +72,7 @@ TEST_F(RealWheel, OneNotchIsOneStepWhereverOverThePanelAndAfterTheReport) {
     // Over the bare panel: the bar takes the focus, and one notch is one step of 277.
     pointTo(viewport, QPoint(8, 8));
     pointTo(viewport, QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->hasFocus(); }, desktop::kServerTime));
     notch(scroll, true);
     EXPECT_EQ(scroll->Value(), 277);
     EXPECT_EQ(panel(w)->y(), host::twipsToPixels(-110.8));
@@ -98,9 +91,9 @@ TEST_F(RealWheel, OneNotchIsOneStepWhereverOverThePanelAndAfterTheReport) {
     // panel still turns it, one step a notch.
     QWidget* report = w.findChild<QWidget*>(QStringLiteral("xpFrame5"));
     clickOn(w.findChild<QWidget*>(QStringLiteral("XPButton3")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return report->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return report->isVisible(); }, desktop::kServerTime));
     clickOn(w.findChild<QWidget*>(QStringLiteral("XPButton2")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !report->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !report->isVisible(); }, desktop::kServerTime));
     auto* box = w.findChild<QWidget*>(QStringLiteral("XPText3"));
     pointTo(box, QPoint(box->width() / 2, box->height() / 2));
     notch(scroll, true);

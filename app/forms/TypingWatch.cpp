@@ -1,0 +1,296 @@
+#include "TypingWatch.h"
+
+#include "XPButton.h"
+#include "XPText.h"
+#include "data/DataEnvironment.h"
+#include "widgets/XpPanels.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <utility>
+
+namespace app {
+
+namespace {
+
+// The windows that keep records, by their design names: the panels of each record and the buttons
+// that store them.
+const QHash<QString, QList<RecordPanel>>& recordPanels() {
+    static const QHash<QString, QList<RecordPanel>> table = {
+        // Clientes: the client's card with its notes, and a case file of the client.
+        {QStringLiteral("Form2"),
+         {{{QStringLiteral("Picture2"), QStringLiteral("DovranFrame3")}, {QStringLiteral("XPButton4")}},
+          {{QStringLiteral("xpBarElement2")}, {QStringLiteral("XPButton6")}}}},
+        // Carpeta: a cédula, a mandamiento, an oficio.
+        {QStringLiteral("Form5"),
+         {{{QStringLiteral("xpFrame6")}, {QStringLiteral("XPButton13")}},
+          {{QStringLiteral("xpFrame4")}, {QStringLiteral("XPButton14")}},
+          {{QStringLiteral("xpFrame5")}, {QStringLiteral("XPButton15")}}}},
+        // The ledgers of clients and of debtors: a new debt.
+        {QStringLiteral("Form3"), {{{QStringLiteral("xpFrame1")}, {QStringLiteral("XPButton1")}}}},
+        {QStringLiteral("Form11"), {{{QStringLiteral("xpFrame1")}, {QStringLiteral("XPButton1")}}}},
+        // Compras: a purchase.
+        {QStringLiteral("Form4"), {{{QStringLiteral("xpFrame1")}, {QStringLiteral("XPButton1")}}}},
+        // Pagos parciales of clients and of debtors: a payment.
+        {QStringLiteral("Form9"), {{{QStringLiteral("xpFrame2")}, {QStringLiteral("XPButton12")}}}},
+        {QStringLiteral("Form12"), {{{QStringLiteral("xpFrame2")}, {QStringLiteral("XPButton12")}}}},
+        // Deudores: the debtor's card with its notes.
+        {QStringLiteral("Form10"),
+         {{{QStringLiteral("Picture2"), QStringLiteral("xpFrame4")}, {QStringLiteral("XPButton4")}}}},
+        // Panel de Control: the firm's data, a court, a department, a user.
+        {QStringLiteral("Form6"),
+         {{{QStringLiteral("xpBarElement1")}, {QStringLiteral("XPButton5")}},
+          {{QStringLiteral("Text9")}, {QStringLiteral("XPButton3")}},
+          {{QStringLiteral("Text2")}, {QStringLiteral("XPButton9")}},
+          {{QStringLiteral("xpFrame11"), QStringLiteral("xpFrame12")},
+           {QStringLiteral("XPButton34"), QStringLiteral("XPButton32")}}}},
+        // Agenda: the task on the note pad, its day, hour and kind.
+        {QStringLiteral("Form99"),
+         {{{QStringLiteral("Text1"), QStringLiteral("DTPicker1"), QStringLiteral("DTPicker2"),
+            QStringLiteral("Combo2"), QStringLiteral("Check1")},
+           {QStringLiteral("ButtonColocar")}}}},
+    };
+    return table;
+}
+
+// A control that holds a value the user sets: a text, list, date, time, number or check box.
+bool holdsValue(const QWidget* w) {
+    if (qobject_cast<const qkxp::XPText*>(w) || qobject_cast<const widgets::XpTextBox*>(w) ||
+        qobject_cast<const widgets::XpCheckBox*>(w) || qobject_cast<const QLineEdit*>(w) ||
+        qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+        qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        return true;
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    return button && button->isCheckable();
+}
+
+QString valueOf(const QWidget* w) {
+    if (const auto* t = qobject_cast<const qkxp::XPText*>(w)) return t->text();
+    if (const auto* t = qobject_cast<const widgets::XpTextBox*>(w)) return t->text();
+    if (const auto* c = qobject_cast<const widgets::XpCheckBox*>(w)) return QString::number(c->value());
+    if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+    if (const auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->toPlainText();
+    if (const auto* e = qobject_cast<const QTextEdit*>(w)) return e->toPlainText();
+    if (const auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+    if (const auto* s = qobject_cast<const QAbstractSpinBox*>(w)) return s->text();
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+        return b->isChecked() ? QStringLiteral("1") : QString();
+    return {};
+}
+
+// The caption the window shows for a box: the label just before it on its line, else the one
+// just above it.
+QString captionOf(const QWidget* box) {
+    const QWidget* parent = box->parentWidget();
+    if (!parent) return {};
+    const QRect at = box->geometry();
+    const QLabel* beside = nullptr;
+    const QLabel* above = nullptr;
+    for (const QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->text().trimmed().isEmpty()) continue;
+        const QRect g = label->geometry();
+        if (g.right() <= at.left() + 4 && g.bottom() >= at.top() && g.top() <= at.bottom()) {
+            if (!beside || g.right() > beside->geometry().right()) beside = label;
+        } else if (g.bottom() <= at.top() + 4 && at.top() - g.bottom() <= 2 * at.height() &&
+                   g.right() >= at.left() && g.left() <= at.right()) {
+            if (!above || g.bottom() > above->geometry().bottom()) above = label;
+        }
+    }
+    const QLabel* label = beside ? beside : above;
+    if (!label) return {};
+    QString caption = label->text().simplified().remove(QLatin1Char('&'));
+    while (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption.trimmed();
+}
+
+bool isUserInput(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+        return event->spontaneous();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+const QList<RecordPanel>& recordPanelsOf(const QString& design) {
+    static const QList<RecordPanel> none;
+    const auto& table = recordPanels();
+    const auto it = table.find(design);
+    return it == table.end() ? none : *it;
+}
+
+QStringList designsWithRecords() {
+    QStringList names = recordPanels().keys();
+    names.sort();
+    return names;
+}
+
+TypingWatch::TypingWatch(QWidget* window, QList<RecordPanel> panels)
+    : QObject(window), window_(window), panels_(std::move(panels)) {
+    qApp->installEventFilter(this);
+}
+
+TypingWatch::~TypingWatch() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+QWidget* TypingWatch::boxUnderInput(QWidget* receiver) const {
+    // A drop-down, a calendar or a box's own menu stands for the box that opened it.
+    QWidget* w = receiver;
+    while (w && w->window() != window_) {
+        QWidget* top = w->window();
+        if (top->windowType() != Qt::Popup) return nullptr;
+        w = top->parentWidget();
+    }
+    QWidget* box = nullptr;
+    for (QWidget* up = w; up && up != window_; up = up->parentWidget())
+        if (holdsValue(up)) box = up; // the outermost: a text box, not the edit inside it
+    if (!box) return nullptr;
+    for (int panel = 0; panel < panels_.size(); ++panel)
+        if (inPanel(box, panel)) return box;
+    return nullptr;
+}
+
+bool TypingWatch::inPanel(const QWidget* box, int panel) const {
+    for (const QString& name : panels_[panel].boxes) {
+        const QWidget* holder = window_->findChild<QWidget*>(name);
+        if (holder && (holder == box || holder->isAncestorOf(box))) return true;
+    }
+    return false;
+}
+
+int TypingWatch::panelOfButton(const QWidget* receiver) const {
+    for (int panel = 0; panel < panels_.size(); ++panel)
+        for (const QString& name : panels_[panel].savedBy) {
+            const QWidget* button = window_->findChild<QWidget*>(name);
+            if (button && (button == receiver || button->isAncestorOf(receiver))) return panel;
+        }
+    return -1;
+}
+
+bool TypingWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (!window_ || !isUserInput(event) || !watched->isWidgetType()) return false;
+    // The input before this one has been handled: what it left in its box is the user's.
+    keepUserValue();
+    auto* receiver = static_cast<QWidget*>(watched);
+    if (QWidget* box = boxUnderInput(receiver)) noteInput(box);
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) &&
+        receiver->window() == window_)
+        if (const int panel = panelOfButton(receiver); panel >= 0) {
+            // The save's click comes as the button is let go: what it writes is counted from here.
+            armSaves();
+            QObject::disconnect(failures_);
+            savingPanel_ = panel;
+            rowsBeforeSave_ = 0;
+            failuresDuringSave_ = 0;
+            if (data::DataEnvironment::hasCurrent()) {
+                data::DataEnvironment& env = data::DataEnvironment::current();
+                rowsBeforeSave_ = env.rowsWritten();
+                failures_ = connect(&env, &data::DataEnvironment::errorOccurred, this,
+                                    [this] { ++failuresDuringSave_; });
+            }
+        }
+    return false;
+}
+
+void TypingWatch::noteInput(QWidget* box) {
+    letGo_ = false;
+    const QString now = valueOf(box);
+    // Untouched, or changed by the window since the user's last input into it was handled: it
+    // shows the record's value.
+    auto it = touched_.find(box);
+    if (it == touched_.end() || now != it->userValue) touched_.insert(box, Box{box, now, now});
+    // What the input leaves in the box is read once it has been handled: at the next turn of the
+    // event loop, or at the next input if that comes first (keys that arrive together are handled
+    // in one turn).
+    inputBox_ = box;
+    QTimer::singleShot(0, this, [this] { keepUserValue(); });
+}
+
+void TypingWatch::keepUserValue() {
+    if (!inputBox_) return;
+    if (auto it = touched_.find(inputBox_.data()); it != touched_.end()) it->userValue = valueOf(inputBox_);
+    inputBox_ = nullptr;
+}
+
+void TypingWatch::armSaves() {
+    // Connected after the window's own handlers (made as it was built): the check runs once the
+    // save has done all it does, its questions answered.
+    if (savesArmed_) return;
+    savesArmed_ = true;
+    for (int panel = 0; panel < panels_.size(); ++panel)
+        for (const QString& name : panels_[panel].savedBy) {
+            const auto after = [this, panel] {
+                if (savingPanel_ != panel) return;
+                savingPanel_ = -1;
+                QObject::disconnect(failures_);
+                const bool wrote = data::DataEnvironment::hasCurrent() &&
+                                   data::DataEnvironment::current().rowsWritten() > rowsBeforeSave_;
+                if (wrote && failuresDuringSave_ == 0) stored(panel);
+            };
+            if (auto* button = window_->findChild<qkxp::XPButton*>(name))
+                connect(button, &qkxp::XPButton::Click, this, after);
+            else if (auto* plain = window_->findChild<QAbstractButton*>(name))
+                connect(plain, &QAbstractButton::clicked, this, after);
+        }
+}
+
+void TypingWatch::stored(int panel) {
+    for (auto it = touched_.begin(); it != touched_.end();) {
+        if (!it->widget || inPanel(it->widget, panel))
+            it = touched_.erase(it);
+        else
+            ++it;
+    }
+}
+
+QStringList TypingWatch::unsaved() {
+    keepUserValue();
+    if (letGo_ || !window_) return {};
+    std::vector<std::pair<QPoint, QString>> found;
+    for (const Box& box : touched_) {
+        if (!box.widget) continue;
+        const QString now = valueOf(box.widget);
+        // Changed by the window after the user left it: the window shows another record now.
+        if (now != box.userValue || now == box.recordValue) continue;
+        found.emplace_back(box.widget->mapTo(window_, QPoint(0, 0)), captionOf(box.widget));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    QStringList captions;
+    for (const auto& [at, caption] : found)
+        captions << caption;
+    return captions;
+}
+
+QString TypingWatch::pendingLine() {
+    const QStringList boxes = unsaved();
+    if (boxes.isEmpty() || !window_) return {};
+    QStringList named;
+    for (const QString& caption : boxes)
+        if (!caption.isEmpty() && !named.contains(caption)) named << caption;
+    const QString title = window_->windowTitle().isEmpty() ? window_->objectName() : window_->windowTitle();
+    return named.isEmpty() ? title : title + QStringLiteral(": ") + named.join(QStringLiteral(", "));
+}
+
+} // namespace app

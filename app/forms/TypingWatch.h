@@ -1,0 +1,80 @@
+#pragma once
+// What the user typed into a window's record and no save of the window has stored. A window that
+// keeps records names, once for all its boxes, the panels that show a record and the buttons that
+// store each (recordPanelsOf); the watch then tells a box the user changed from one the window
+// filled: a box's record value is what the window last put there, or what its save last stored,
+// and a box holds unsaved typing while the user's keys, paste, drop or pick left another value in
+// it. Every exit of the program names such windows in its question (host::AppExit).
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace app {
+
+// A panel of a window's record: its boxes, given by the design names of the panels that hold
+// them or of the boxes themselves, and the buttons whose click stores them.
+struct RecordPanel {
+    QStringList boxes;
+    QStringList savedBy;
+};
+
+// The record panels of the window of that design name ("Form2"); none for a window that keeps no
+// record (a calculator, the main window's searches, the editor's documents, which ask on their own).
+[[nodiscard]] const QList<RecordPanel>& recordPanelsOf(const QString& design);
+// The design names that have record panels.
+[[nodiscard]] QStringList designsWithRecords();
+
+class TypingWatch : public QObject {
+public:
+    TypingWatch(QWidget* window, QList<RecordPanel> panels);
+    ~TypingWatch() override;
+    TypingWatch(const TypingWatch&) = delete;
+    TypingWatch& operator=(const TypingWatch&) = delete;
+
+    // The boxes that hold unsaved typing, by the caption the window shows beside each, from top to
+    // bottom (a box with no caption beside it is counted, unnamed).
+    [[nodiscard]] QStringList unsaved();
+    // The line of the exit's question for this window ("Clientes: Telefono, Celular"), or nothing.
+    [[nodiscard]] QString pendingLine();
+    // The user chose to end the program without the typing (true), or the exit stopped after all
+    // (false): until then, or until the user types again, nothing is pending.
+    void setLetGo(bool letGo) { letGo_ = letGo; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Box {
+        QPointer<QWidget> widget;
+        QString recordValue; // what the window last put in it, or stored from it
+        QString userValue;   // what it held once the user's last input into it was handled
+    };
+
+    [[nodiscard]] QWidget* boxUnderInput(QWidget* receiver) const;
+    [[nodiscard]] int panelOfButton(const QWidget* receiver) const;
+    [[nodiscard]] bool inPanel(const QWidget* box, int panel) const;
+    void noteInput(QWidget* box);
+    void keepUserValue();
+    void armSaves();
+    void stored(int panel);
+
+    QPointer<QWidget> window_;
+    QList<RecordPanel> panels_;
+    QHash<QWidget*, Box> touched_;
+    QPointer<QWidget> inputBox_; // the box of the last input, until what it left there is read
+    bool letGo_ = false;         // the user chose to end the program without the typing
+    bool savesArmed_ = false;
+    // A save under way: its panel, and the rows written and the failures told before it.
+    int savingPanel_ = -1;
+    qint64 rowsBeforeSave_ = 0;
+    int failuresDuringSave_ = 0;
+    QMetaObject::Connection failures_;
+};
+
+} // namespace app

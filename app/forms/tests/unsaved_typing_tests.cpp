@@ -1,0 +1,409 @@
+// Typing into a data window that no save of it has stored, and the program's exits: the tray's
+// "Salir" names every such window, and the boxes, in one question before anything closes;
+// "Cancelar" keeps the program, the window and what was typed; the exit stores nothing; once the
+// window's own save has stored the typing, the exit asks nothing about it. One table of the windows
+// that keep records, each used as its user does: the record picked, keys typed into its boxes, the
+// save clicked, what was stored read back from the database.
+
+#include "ProgramWindows.h"
+
+#include "../../testsupport/UserHand.h"
+#include "XPText.h"
+#include "agenda/AgendaWindow.h"
+#include "forms/DesignedWindow.h"
+#include "forms/TypingWatch.h"
+#include "host/Services.h"
+#include "widgets/DataControls.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
+
+using app::testing::fromRegistry;
+using app::testing::ProgramFirm;
+using app::testing::TestFirm;
+
+namespace {
+
+const QDate kToday(2026, 3, 10);
+
+struct Firm : ProgramFirm {
+    Firm() { host::Clock::set(QDateTime(kToday, QTime(10, 0))); }
+};
+
+// Keys typed into a box as the user does: a click into it, all of it selected and erased, then the
+// text letter by letter.
+void typeInto(QWidget& window, const char* name, const QString& text) {
+    QWidget* box = window.findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_TRUE(box) << name;
+    ASSERT_TRUE(box->isVisible()) << name << " is not on the screen";
+    QWidget* keys = box;
+    QWidget* clicked = box;
+    if (auto* themed = qobject_cast<qkxp::XPText*>(box)) keys = clicked = themed->innerEdit();
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(box)) clicked = lines->viewport();
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_Delete);
+    QTest::keyClicks(keys, text);
+}
+
+void clickRow(QWidget& window, const char* grid, int row) {
+    auto* g = window.findChild<widgets::DataGrid*>(QString::fromLatin1(grid));
+    ASSERT_TRUE(g && g->model()) << grid;
+    ASSERT_GT(g->model()->rowCount(), row) << grid;
+    app::testing::clickRow(g, row);
+}
+
+// The agenda's icon menu, as its right click opens it, and a click on its "Salir": the exit every
+// other exit of the program asks as.
+void trayExit() {
+    auto* agenda = qobject_cast<agenda::AgendaWindow*>(fromRegistry("Form99"));
+    ASSERT_TRUE(agenda);
+    QMenu* menu = agenda->trayMenu();
+    menu->popup(QPoint(900, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    QAction* salir = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Salir")) salir = a;
+    ASSERT_TRUE(salir);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(salir).center());
+}
+
+// What a box shows.
+QString textOf(const QWidget* box) {
+    if (const auto* themed = qobject_cast<const qkxp::XPText*>(box)) return themed->text();
+    if (const auto* line = qobject_cast<const QLineEdit*>(box)) return line->text();
+    if (const auto* lines = qobject_cast<const QPlainTextEdit*>(box)) return lines->toPlainText();
+    return {};
+}
+
+// The exit's question about typing, when one was shown.
+QString typingQuestion() {
+    for (const host::ShownMessage& m : host::MessageBoxes::shown())
+        if (m.title == host::AppExit::unsavedTypingTitle()) return m.text;
+    return {};
+}
+
+struct Typed {
+    const char* box;
+    QString text;
+    QString caption; // as the exit's question names the box
+};
+
+struct WindowCase {
+    const char* design;
+    const char* title;                  // as the question names the window
+    std::function<void(Firm&)> prepare; // rows and the program's context before the window opens
+    std::function<QWidget*()> open;
+    std::function<void(QWidget&)> pick; // the record the user picks first
+    std::vector<Typed> typed;
+    const char* save;
+    QList<host::MsgResult> saveAnswers; // the save's own questions
+    QString storedSql;                  // what the save stored, read back
+    QString stored;
+};
+
+QWidget* registryWindow(const char* design) {
+    return fromRegistry(design);
+}
+
+const std::vector<WindowCase>& windowCases() {
+    static const std::vector<WindowCase> cases = {
+        {"Form2",
+         "Clientes",
+         [](Firm& f) {
+             f.exec(QStringLiteral("insert into clientes (inscrip, apellido, nombre, docnum) values "
+                                   "('111', 'PÉREZ', 'ANA', '111')"));
+         },
+         [] { return registryWindow("Form2"); },
+         [](QWidget& w) {
+             typeInto(w, "XPText14", QStringLiteral("111")); // "Busqueda por Cuenta"
+             clickRow(w, "DataGrid2", 0);
+         },
+         {{"XPText5", QStringLiteral("4555-1234"), QStringLiteral("Telefono")}},
+         "XPButton4",
+         {},
+         QStringLiteral("select tel from clientes where inscrip = '111'"),
+         QStringLiteral("4555-1234")},
+        {"Form5",
+         "Carpeta",
+         [](Firm& f) {
+             f.exec(QStringLiteral("insert into jusgado (juzgado) values ('Juzgado 1')"));
+             f.exec(QStringLiteral("insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, "
+                                   "jusgado) values ('PEÑA ANA', 'Peña c/ Gómez', 1234, 7, 'Juzgado 1')"));
+             f.exec(QStringLiteral("insert into cedula (cedulaid, carpetaid, expediente, jusgado, notas) "
+                                   "values (120, 7, 1, 'Juzgado 1', 'vencida')"));
+             auto& c = app::context();
+             c.ContextoCliente = 1;
+             c.CarpetaVuelveAClientes = 1;
+             c.ClienteActual = QStringLiteral("7");
+             c.ExpedienteActual = 1;
+             c.NumExpedienteActual = QStringLiteral("1234");
+         },
+         [] { return registryWindow("Form5"); },
+         [](QWidget& w) { clickRow(w, "DataGrid1", 0); },
+         {{"XPText1", QStringLiteral("121"), QStringLiteral("Numero de Cedula")}},
+         "XPButton13",
+         {host::vbYes},
+         QStringLiteral("select cedulaid from cedula"),
+         QStringLiteral("121")},
+        {"Form3",
+         "Cuenta Corriente",
+         [](Firm&) { app::context().ClienteActual = QStringLiteral("5"); },
+         [] { return registryWindow("Form3"); },
+         nullptr,
+         {{"XPText2", QStringLiteral("Honorarios"), QStringLiteral("Detalle de la deuda")},
+          {"XPText3", QStringLiteral("1500"), QStringLiteral("Monto de la deuda")}},
+         "XPButton1",
+         {},
+         QStringLiteral("select detalle || ' ' || monto from cuentacorr"),
+         QStringLiteral("Honorarios 1500.0")},
+        {"Form4",
+         "Compras",
+         nullptr,
+         [] { return registryWindow("Form4"); },
+         nullptr,
+         {{"XPText2", QStringLiteral("Resmas A4"), QStringLiteral("Detalle de la Compra")},
+          {"XPText3", QStringLiteral("1500"), QStringLiteral("Monto de la Compra")}},
+         "XPButton1",
+         {},
+         QStringLiteral("select detalle || ' ' || monto from gastos"),
+         QStringLiteral("Resmas A4 1500.0")},
+        {"Form9",
+         "Pagos Parciales",
+         [](Firm& f) {
+             f.exec(QStringLiteral(
+                 "insert into cuentacorr (inscrip, anno, detalle, monto, fecha, emision, Estado) "
+                 "values ('5', 2026, 'Honorarios', 3000, '2026-02-05', 1, 'I')"));
+             app::context().ClienteActual = QStringLiteral("5");
+         },
+         [] { return registryWindow("Form9"); },
+         [](QWidget& w) { clickRow(w, "DataGrid1", 0); },
+         {{"XPText2", QStringLiteral("500"), QStringLiteral("Monto Pagado")}},
+         "XPButton12",
+         {},
+         QStringLiteral("select monto from pagosparcial"),
+         QStringLiteral("500")},
+        {"Form10",
+         "Deudores",
+         [](Firm& f) {
+             f.exec(QStringLiteral("insert into deudaclientes (autocliente, apellido, nombre) values "
+                                   "('3', 'Acosta', 'Eva')"));
+             app::context().DeudoresDesdePrincipal = 0;
+             app::context().ClienteActual = QStringLiteral("3");
+         },
+         [] { return registryWindow("Form10"); },
+         [](QWidget& w) { clickRow(w, "DataGrid2", 0); },
+         {{"XPText5", QStringLiteral("4411"), QStringLiteral("Telefono")}},
+         "XPButton4",
+         {},
+         QStringLiteral("select tel from deudaclientes"),
+         QStringLiteral("4411")},
+        {"Form6",
+         "Panel de Control",
+         nullptr,
+         [] { return static_cast<QWidget*>(new app::ControlPanelWindow); },
+         [](QWidget& w) { app::testing::press(w, "XPButton1"); }, // "Datos del Estudio"
+         {{"txtTel", QStringLiteral("4222-0000"), QStringLiteral("Telefono")}},
+         "XPButton5",
+         {},
+         QStringLiteral("select Tel from DatosGim"),
+         QStringLiteral("4222-0000")},
+        {"Form99",
+         "Agenda",
+         nullptr,
+         [] { return registryWindow("Form99"); },
+         nullptr,
+         {{"Text1", QStringLiteral("Llamar al perito"), QString()}},
+         "ButtonColocar",
+         {},
+         QStringLiteral("select nota from agenda"),
+         QStringLiteral("Llamar al perito")},
+    };
+    return cases;
+}
+
+// The window of a case shown as its opener shows it, its record picked.
+QWidget* openCase(Firm& firm, const WindowCase& c) {
+    if (c.prepare) c.prepare(firm);
+    QWidget* w = c.open();
+    if (!w) return nullptr;
+    app::Modules::show(w, nullptr);
+    if (!QTest::qWaitForWindowExposed(w)) return nullptr;
+    QApplication::setActiveWindow(w);
+    if (c.pick) c.pick(*w);
+    return w;
+}
+
+} // namespace
+
+// Each window: what the user typed is named by the exit's question; "Cancelar" keeps it all and
+// stores nothing; the window's own save stores it, and the next exit asks nothing about it.
+TEST(UnsavedTyping, EveryExitNamesTheTypingAWindowHasNotStored) {
+    for (const WindowCase& c : windowCases()) {
+        SCOPED_TRACE(c.design);
+        Firm firm;
+        QWidget* w = openCase(firm, c);
+        ASSERT_TRUE(w) << "the window did not open";
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const QVariant before = firm.value(c.storedSql);
+        for (const Typed& t : c.typed)
+            typeInto(*w, t.box, t.text);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+        // The tray's "Salir", answered "Cancelar".
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbCancel});
+        trayExit();
+        const QString question = typingQuestion();
+        ASSERT_FALSE(question.isEmpty())
+            << "the exit did not ask about the typing: " << TestFirm::shownTexts().join(" / ").toStdString();
+        QStringList captions;
+        for (const Typed& t : c.typed)
+            if (!t.caption.isEmpty()) captions << t.caption;
+        const QString line = captions.isEmpty() ? QString::fromLatin1(c.title)
+                                                : QString::fromLatin1(c.title) + QStringLiteral(": ") +
+                                                      captions.join(QStringLiteral(", "));
+        EXPECT_TRUE(question.contains(QStringLiteral("\r\n    ") + line + QStringLiteral("\r\n")))
+            << question.toStdString();
+        EXPECT_FALSE(host::AppExit::requested()) << "the program ended";
+        EXPECT_TRUE(w->isVisible()) << "the window closed";
+        for (const Typed& t : c.typed)
+            EXPECT_EQ(textOf(w->findChild<QWidget*>(QString::fromLatin1(t.box))), t.text)
+                << t.box << " lost what was typed";
+        EXPECT_EQ(firm.value(c.storedSql), before) << "the exit stored the typing";
+
+        // The window's own save stores it: the exit asks nothing more and ends the program.
+        host::MessageBoxes::scriptAnswers(c.saveAnswers);
+        app::testing::press(*w, c.save);
+        EXPECT_EQ(firm.value(c.storedSql).toString(), c.stored)
+            << TestFirm::shownTexts().join(" / ").toStdString();
+        EXPECT_EQ(static_cast<app::DesignedWindow*>(w)->unsavedTyping(), QStringList());
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({});
+        trayExit();
+        EXPECT_EQ(typingQuestion(), QString());
+        EXPECT_TRUE(host::AppExit::requested()) << TestFirm::shownTexts().join(" / ").toStdString();
+    }
+}
+
+// What is not typing into the record is never asked about: a search typed and a record picked,
+// a box typed back to what it held, a record picked again over the typing, a save refused.
+TEST(UnsavedTyping, OnlyWhatDiffersFromTheRecordShownIsAskedAbout) {
+    const WindowCase& clients = windowCases().front();
+    const std::pair<const char*, std::function<void(QWidget&)>> steps[] = {
+        {"a search typed and a client picked", [](QWidget&) {}},
+        {"a box typed back to what it held",
+         [](QWidget& w) {
+             typeInto(w, "XPText5", QStringLiteral("999"));
+             typeInto(w, "XPText5", QString());
+         }},
+        {"the client picked again over the typing",
+         [](QWidget& w) {
+             typeInto(w, "XPText5", QStringLiteral("999"));
+             clickRow(w, "DataGrid2", 0);
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        Firm firm;
+        QWidget* w = openCase(firm, clients);
+        ASSERT_TRUE(w);
+        step(*w);
+        EXPECT_EQ(static_cast<app::DesignedWindow*>(w)->unsavedTyping(), QStringList());
+        host::MessageBoxes::clearShown();
+        trayExit();
+        EXPECT_EQ(typingQuestion(), QString());
+        EXPECT_TRUE(host::AppExit::requested());
+    }
+    // A save the window refuses stores nothing: the typing is still asked about.
+    Firm firm;
+    QWidget* w = openCase(firm, clients);
+    ASSERT_TRUE(w);
+    firm.exec(QStringLiteral("insert into clientes (inscrip, apellido, nombre, docnum) values "
+                             "('222', 'GÓMEZ', 'LUIS', '222')"));
+    typeInto(*w, "XPText5", QStringLiteral("4555-1234"));
+    typeInto(*w, "XPText20", QStringLiteral("222")); // another client's number
+    host::MessageBoxes::clearShown();
+    app::testing::press(*w, "XPButton4");
+    ASSERT_TRUE(TestFirm::shownTexts().contains(QStringLiteral("Ya existe en base la ficha de inscripcion")))
+        << TestFirm::shownTexts().join(" / ").toStdString();
+    EXPECT_EQ(static_cast<app::DesignedWindow*>(w)->unsavedTyping(),
+              QStringList({QStringLiteral("Doc.Num"), QStringLiteral("Telefono")}));
+}
+
+// A save stores the panel it belongs to: a case file saved in Clientes leaves the client's phone,
+// typed and not saved, still asked about.
+TEST(UnsavedTyping, ASaveStoresOnlyThePanelItBelongsTo) {
+    const WindowCase& clients = windowCases().front();
+    Firm firm;
+    firm.exec(QStringLiteral("insert into jusgado (juzgado) values ('Laboral 1')"));
+    QWidget* w = openCase(firm, clients);
+    ASSERT_TRUE(w);
+    typeInto(*w, "XPText5", QStringLiteral("4555-1234"));
+    app::testing::press(*w, "XPButton10"); // "Carpeta del Cliente"
+    app::testing::press(*w, "XPButton11"); // "Nuevo Expediente"
+    typeInto(*w, "Text9", QStringLiteral("12.345"));
+    typeInto(*w, "Text2", QStringLiteral("Perez c/ Fisco"));
+    QLineEdit* court = w->findChild<widgets::DataCombo*>(QStringLiteral("DataCombo3"))->lineEdit();
+    QTest::mouseClick(court, Qt::LeftButton, {}, court->rect().center());
+    QTest::keyClicks(court, QStringLiteral("Laboral 1"));
+    QTest::keyClick(court, Qt::Key_Delete); // what the list offers beyond the typing
+    EXPECT_EQ(static_cast<app::DesignedWindow*>(w)->unsavedTyping().size(), 4);
+    app::testing::press(*w, "XPButton6"); // "Guardar los Datos" of the case file
+    ASSERT_EQ(firm.value(QStringLiteral("select count(*) from expediente")).toInt(), 1)
+        << TestFirm::shownTexts().join(" / ").toStdString();
+    EXPECT_EQ(static_cast<app::DesignedWindow*>(w)->unsavedTyping(), QStringList{QStringLiteral("Telefono")});
+}
+
+// "Aceptar" on the question ends the program without storing what was typed.
+TEST(UnsavedTyping, LeavingTheTypingEndsTheProgramAndStoresNothing) {
+    const WindowCase& clients = windowCases().front();
+    Firm firm;
+    QWidget* w = openCase(firm, clients);
+    ASSERT_TRUE(w);
+    typeInto(*w, "XPText5", QStringLiteral("4555-1234"));
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbOK});
+    trayExit();
+    EXPECT_NE(typingQuestion(), QString());
+    EXPECT_TRUE(host::AppExit::requested()) << "the program did not end";
+    EXPECT_TRUE(firm.value(clients.storedSql).isNull()) << "the exit stored the typing";
+    // The question was asked once, however many times the exit asks before it ends.
+    int asked = 0;
+    for (const host::ShownMessage& m : host::MessageBoxes::shown())
+        asked += m.title == host::AppExit::unsavedTypingTitle() ? 1 : 0;
+    EXPECT_EQ(asked, 1);
+}
+
+// Every panel and button the table of records names is a control of that window's design.
+TEST(UnsavedTyping, TheRecordPanelsNameControlsOfTheirWindows) {
+    Firm firm;
+    for (const QString& design : app::designsWithRecords()) {
+        SCOPED_TRACE(design.toStdString());
+        QWidget* w = design == QLatin1String("Form6") ? new app::ControlPanelWindow
+                                                      : fromRegistry(design.toLatin1().constData());
+        ASSERT_TRUE(w);
+        ASSERT_EQ(w->objectName(), design);
+        for (const app::RecordPanel& panel : app::recordPanelsOf(design)) {
+            ASSERT_FALSE(panel.boxes.isEmpty());
+            ASSERT_FALSE(panel.savedBy.isEmpty());
+            for (const QString& name : panel.boxes + panel.savedBy)
+                EXPECT_TRUE(w->findChild<QWidget*>(name)) << name.toStdString();
+        }
+        if (design == QLatin1String("Form6")) delete w;
+    }
+}
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The query planner's statistics (the file's sqlite_stat1 table) of the program's tables.
+//
+// SQLite picks a plan by what the statistics say of each index. A file analyzed by another tool
+// holds them for the tables it had then; the key tables and title indexes the program makes later
+// (an upgrade, a rebuild, an import keyed whole, a title index built) would have none, and the
+// planner would weigh the tables it knows against tables it guesses to be huge. So wherever the
+// program makes tables whole it gathers what is missing, and before a connection closes it runs
+// PRAGMA optimize, as SQLite advises, for tables that grew since.
+//
+// Gathering reads at most kRowsReadPerIndex rows of each index (PRAGMA analysis_limit): a few
+// milliseconds at any size, so that it can run inside the start's transaction or the title index
+// builder's without making a save wait. The counts are estimates; the statements whose speed
+// matters most (the title search, the listings in court order) fix their plan in their own
+// text (SearchKeys.cpp) and do not depend on them.
+
+struct sqlite3;
+
+namespace data::statistics {
+
+inline constexpr int kRowsReadPerIndex = 1000;
+
+// Gathers the statistics of every table of the program's (its tables, key tables and title
+// indexes) that has rows and an index, or the table itself, without statistics. In the caller's
+// transaction when there is one. Returns an SQLite result code.
+[[nodiscard]] int gatherMissing(sqlite3* db);
+
+// PRAGMA optimize, bounded as above, without waiting for another copy that holds the file's write
+// lock (the statistics can wait for the next close). For a connection about to close.
+void optimizeBeforeClose(sqlite3* db);
+
+} // namespace data::statistics

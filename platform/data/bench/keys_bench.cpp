@@ -1,0 +1,421 @@
+// What the user waits for while the program makes its keys, on the benchmark firms (BenchFirm.h):
+//   - the upgrade of a firm's file of the previous format to the login, with its progress window:
+//     when the window comes up and the longest time its bar stands still (goal: it moves at least
+//     once a second), the open (goals: 3 s at 50,000 clients, 12 s at 200,000), and the title index
+//     in place beside the program; the peer is a normal open of the same firm already converted;
+//   - the program's saves while a large title index is built beside it (goal: none waits over 1 s),
+//     against the same saves with no build;
+//   - the memory of a session whose open builds the title index, against a session on the firm
+//     with the index in place (goal: at most 1.5 times), each in a process of its own;
+//   - the waits that show the progress window (goal: any over half a second shows it): the open
+//     after another program retitled 200 case files and re-dated 600 notices, and a court round's
+//     click after another program wrote 50,000 notices while the program runs.
+// Run: build/platform/data/keys_bench [--benchmark_filter=...]; TORVANE_BENCH_KEEP=1 keeps the firms.
+
+#include "BenchFirm.h"
+#include "Interleaved.h"
+#include "data/DataEnvironment.h"
+#include "data/KeyTables.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+double now() {
+    return bench::clockMs(CLOCK_MONOTONIC);
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+void removeDatabase(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-claves"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+void copyDatabase(const QString& from, const QString& to) {
+    removeDatabase(to);
+    if (!QFile::copy(from, to)) std::abort();
+}
+
+void execOrAbort(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
+// Another program (plain SQLite, none of Torvane's functions) writes to the firm's file.
+void anotherProgram(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) std::abort();
+    execOrAbort(db, sql);
+    sqlite3_close(db);
+}
+
+// The firm's title index made again as a start makes it for a large firm: left to be built.
+void leaveTheTitleIndexToBeBuilt(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK ||
+        data::spanish::registerOn(db) != SQLITE_OK || data::keys::registerFunctions(db) != SQLITE_OK)
+        std::abort();
+    data::keys::KeyState stale;
+    stale.checked = true;
+    stale.staleTables << QStringLiteral("expediente_trigramas");
+    execOrAbort(db, "BEGIN IMMEDIATE");
+    if (data::keys::rebuild(db, stale) != SQLITE_OK) std::abort();
+    execOrAbort(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+// A firm of that many clients converted by the program and with its title index in place, as a
+// firm's file stands at any later open.
+const QString& convertedFirm(int clients) {
+    static std::map<int, std::unique_ptr<QTemporaryDir>> dirs;
+    static std::map<int, QString> paths;
+    if (auto it = paths.find(clients); it != paths.end()) return it->second;
+    auto& dir = dirs[clients];
+    dir = std::make_unique<QTemporaryDir>();
+    const QString path = dir->filePath(QStringLiteral("quarnel.db"));
+    copyDatabase(bench::formatSevenFirmOf(clients).path, path);
+    data::Connection c;
+    if (!c.open(path).ok()) std::abort();
+    c.waitForBackgroundWork();
+    return paths[clients] = path;
+}
+
+// The progress window as the open drives it: when it came up, and the longest time its bar stood
+// still, from its coming up to the end of the open.
+struct BarWatch {
+    double start = now(), first = -1, lastMove = 0, longestStill = 0;
+    int done = -1, total = -1;
+    QString doing, stillDoing; // what the window said, and said while the bar stood longest
+    void report(const QString& what, int d, int t) {
+        const double at = now();
+        if (first < 0) {
+            first = at - start;
+            lastMove = at;
+        }
+        if (d != done || t != total) {
+            if (at - lastMove > longestStill) stillDoing = doing;
+            longestStill = std::max(longestStill, at - lastMove);
+            lastMove = at;
+            done = d;
+            total = t;
+        }
+        doing = what;
+    }
+    void end() {
+        if (first < 0) return;
+        if (now() - lastMove > longestStill) stillDoing = doing + QStringLiteral(" (al final)");
+        longestStill = std::max(longestStill, now() - lastMove);
+    }
+};
+
+// The upgrade of a firm's file of schema 7, on a fresh copy each round, with the progress window's
+// reports watched; the peer opens the same firm already converted.
+void BM_UpgradeWithItsBar_vs_ANormalOpen(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const QString& converted = convertedFirm(clients);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
+    std::vector<double> ours, peer, ready, still, shown;
+    bool oursFirst = true;
+    const auto upgrade = [&] {
+        copyDatabase(bench::formatSevenFirmOf(clients).path, copy);
+        BarWatch bar;
+        data::Connection::setOpenProgress(
+            [&](const QString& what, int done, int total) { bar.report(what, done, total); });
+        data::Connection c;
+        if (auto r = c.open(copy); !r.ok()) state.SkipWithError(qPrintable(r.message()));
+        bar.end();
+        data::Connection::setOpenProgress({});
+        ours.push_back(now() - bar.start);
+        still.push_back(bar.longestStill);
+        std::fprintf(stderr, "the bar stood still longest (%.0f ms) at: %s\n", bar.longestStill,
+                     qUtf8Printable(bar.stillDoing));
+        shown.push_back(bar.first);
+        c.waitForBackgroundWork();
+        ready.push_back(now() - bar.start);
+    };
+    const auto normalOpen = [&] {
+        const double t0 = now();
+        data::Connection c;
+        if (!c.open(converted).ok()) std::abort();
+        peer.push_back(now() - t0);
+    };
+    for (auto _ : state) {
+        if (oursFirst) {
+            upgrade();
+            normalOpen();
+        } else {
+            normalOpen();
+            upgrade();
+        }
+        oursFirst = !oursFirst;
+    }
+    state.counters["clients"] = clients;
+    state.counters["ours_open_ms"] = bench::medianOf(ours);
+    state.counters["ours_open_max_ms"] = *std::max_element(ours.begin(), ours.end());
+    state.counters["bar_shown_ms"] = *std::max_element(shown.begin(), shown.end());
+    state.counters["bar_still_max_ms"] = *std::max_element(still.begin(), still.end());
+    state.counters["index_ready_ms"] = bench::medianOf(ready);
+    state.counters["peer_open_ms"] = bench::medianOf(peer);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+BENCHMARK(BM_UpgradeWithItsBar_vs_ANormalOpen)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The program's saves, one every 20 ms as a busy office makes them (a notice's note changed, in a
+// transaction of its own), while the title index of a firm is built beside the program (ours: the
+// file as an upgrade or a rebuild leaves it), against the same saves on the firm with its index in
+// place. Each round works on a fresh copy.
+void BM_SavesDuringTheBuild_vs_WithoutIt(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const QString& converted = convertedFirm(clients);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
+    std::vector<double> ours, peer, builds, walMb;
+    const auto saves = [&](data::Connection& c, std::vector<double>& waits,
+                           const std::function<bool()>& more) {
+        for (int n = 0; more(); ++n) {
+            const double t0 = now();
+            const data::DbResult r = c.transaction([&] {
+                return c.execute(QStringLiteral("update cedula set notas = ? where rowid = ?"),
+                                 {QStringLiteral("visto %1").arg(n), 1 + (n * 7919) % (2 * clients)});
+            });
+            if (!r.ok()) state.SkipWithError(qPrintable(r.message()));
+            waits.push_back(now() - t0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    for (auto _ : state) {
+        copyDatabase(converted, copy);
+        leaveTheTitleIndexToBeBuilt(copy);
+        const double t0 = now();
+        double built = 0;
+        {
+            data::Connection c;
+            if (!c.open(copy).ok()) std::abort();
+            saves(c, ours, [&] { return !data::keys::look(c.handle()).titleIndexesToBuild.empty(); });
+            built = now() - t0;
+            builds.push_back(built);
+            // The log's size on disk once the index is in place (the next save cuts it back).
+            saves(c, ours, [n = 0]() mutable { return n++ < 3; });
+            walMb.push_back(double(QFileInfo(copy + QStringLiteral("-wal")).size()) / 1048576.0);
+        }
+        data::Connection c;
+        if (!c.open(converted).ok()) std::abort();
+        const double p0 = now();
+        saves(c, peer, [&] { return now() - p0 < built; });
+    }
+    state.counters["clients"] = clients;
+    state.counters["saves"] = double(ours.size());
+    state.counters["build_ms"] = bench::medianOf(builds);
+    state.counters["wal_mb_after"] = bench::medianOf(walMb);
+    state.counters["ours_save_max_ms"] = percentile(ours, 1.0);
+    state.counters["ours_save_p99_ms"] = percentile(ours, 0.99);
+    state.counters["ours_save_median_ms"] = percentile(ours, 0.5);
+    state.counters["peer_save_max_ms"] = percentile(peer, 1.0);
+    state.counters["peer_save_p99_ms"] = percentile(peer, 0.99);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+BENCHMARK(BM_SavesDuringTheBuild_vs_WithoutIt)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// A session in a process of its own (this program run with --session FILE BUILD): the data
+// environment opened as the start opens it, the main window's due count and a search for part of a
+// title read, and, with BUILD 1, the title index that the open left to be built awaited. It prints
+// the process's peak resident memory in kB.
+int session(const QString& path, bool build) {
+    data::DataEnvironment env;
+    if (!env.open(path, data::OpenMode::ExistingOnly).ok()) return 2;
+    const QDate today = QDate::currentDate();
+    for (const char* table : {"cedula", "mandamiento", "oficios"}) {
+        if (!data::ReopenRecordset(
+                 env.rsceddula(),
+                 QStringLiteral("select * from %1 where fechadevolucion >= ? and fechadevolucion <= ? "
+                                "order by jusgado, fechadevolucion")
+                     .arg(QLatin1String(table)),
+                 {today, today.addDays(7)})
+                 .ok())
+            return 3;
+        env.rsceddula().fetchAll();
+    }
+    if (!data::ReopenRecordset(
+             env.rsexpediente(),
+             QStringLiteral("select * from expediente where descripcion like ? order by jusgado, "
+                            "fechainicio"),
+             {QStringLiteral("%zapata c/ bravo%")})
+             .ok())
+        return 4;
+    if (build) env.Connection1().waitForBackgroundWork();
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 5;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            std::printf("%s\n", line.mid(6).trimmed().split(' ').first().constData());
+    return 0;
+}
+
+double sessionPeakMb(const QString& path, bool build) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--session"), path, build ? QStringLiteral("1") : QStringLiteral("0")});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) return -1;
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble() / 1024.0;
+}
+
+// The peak memory of a session whose open leaves the title index to be built and builds it (ours),
+// against a session on the firm with the index in place (peer), each in a process of its own.
+void BM_BuilderMemory_vs_ASession(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const QString& converted = convertedFirm(clients);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
+    std::vector<double> ours, peer;
+    bool oursFirst = true;
+    const auto building = [&] {
+        copyDatabase(converted, copy);
+        leaveTheTitleIndexToBeBuilt(copy);
+        ours.push_back(sessionPeakMb(copy, true));
+    };
+    const auto plain = [&] { peer.push_back(sessionPeakMb(converted, false)); };
+    for (auto _ : state) {
+        if (oursFirst) {
+            building();
+            plain();
+        } else {
+            plain();
+            building();
+        }
+        oursFirst = !oursFirst;
+    }
+    state.counters["clients"] = clients;
+    state.counters["ours_peak_mb"] = bench::medianOf(ours);
+    state.counters["peer_peak_mb"] = bench::medianOf(peer);
+    state.counters["ours_over_peer"] = bench::medianOf(ours) / std::max(1.0, bench::medianOf(peer));
+}
+BENCHMARK(BM_BuilderMemory_vs_ASession)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+
+// What another program wrote, keyed by the program with its progress window watched: ours after the
+// other program's writes (`written`), the peer the same wait after none; at the open, or on a court
+// round's click while the program runs (the keying the round asks for before it reads).
+void watchedWaits(benchmark::State& state, const char* written, bool whileRunning) {
+    const int clients = int(state.range(0));
+    const QString& converted = convertedFirm(clients);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
+    std::vector<double> ours, peer, shown;
+    bool oursFirst = true;
+    const auto wait = [&](bool afterWrites) {
+        copyDatabase(converted, copy);
+        data::Connection c;
+        if (whileRunning && !c.open(copy).ok()) std::abort();
+        if (afterWrites) anotherProgram(copy, written);
+        BarWatch bar;
+        const auto watch = [&](const QString& what, int done, int total) { bar.report(what, done, total); };
+        if (whileRunning) {
+            data::Connection::setWorkProgress(watch);
+            if (!c.keyRowsWrittenElsewhere().ok()) std::abort();
+            data::Connection::setWorkProgress({});
+        } else {
+            data::Connection::setOpenProgress(watch);
+            if (!c.open(copy).ok()) std::abort();
+            data::Connection::setOpenProgress({});
+        }
+        (afterWrites ? ours : peer).push_back(now() - bar.start);
+        if (afterWrites) shown.push_back(bar.first);
+    };
+    for (auto _ : state) {
+        wait(oursFirst);
+        wait(!oursFirst);
+        oursFirst = !oursFirst;
+    }
+    state.counters["clients"] = clients;
+    state.counters["ours_ms"] = bench::medianOf(ours);
+    state.counters["ours_max_ms"] = *std::max_element(ours.begin(), ours.end());
+    state.counters["peer_ms"] = bench::medianOf(peer);
+    // -1: no window; else when it came up, at the latest.
+    state.counters["window_shown_ms"] = *std::max_element(shown.begin(), shown.end());
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
+// The open after another program's day of work: 200 case files retitled and 600 notices re-dated.
+void BM_StartAfterADaysWorkShowsItsWait_vs_AfterNoWork(benchmark::State& state) {
+    watchedWaits(
+        state,
+        "UPDATE expediente SET descripcion = descripcion || ' s/ ejecución' WHERE rowid % 500 = 0;"
+        "UPDATE cedula SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
+        "UPDATE mandamiento SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
+        "UPDATE oficios SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;",
+        false);
+}
+BENCHMARK(BM_StartAfterADaysWorkShowsItsWait_vs_AfterNoWork)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
+
+// A court round's click after another program wrote 50,000 notices while the program ran.
+void BM_RoundAfterAnOutsideImportShowsItsWait_vs_NothingWaiting(benchmark::State& state) {
+    watchedWaits(
+        state,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) INSERT INTO cedula "
+        "(cedulaid, fechadevolucion, jusgado, iddepto, retirado) SELECT 900000 + i, date('now', '+' || (i % "
+        "30) || ' days'), 'Laboral 1', 1, 0 FROM n",
+        true);
+}
+BENCHMARK(BM_RoundAfterAnOutsideImportShowsItsWait_vs_NothingWaiting)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--session") == 0)
+        return session(QString::fromLocal8Bit(argv[2]), std::strcmp(argv[3], "1") == 0);
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

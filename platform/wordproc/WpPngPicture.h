@@ -1,0 +1,95 @@
+#pragma once
+// PNG pictures read without Qt's reader: their chunks, for a PDF to take the compressed pixel data
+// as it is (a PDF's Flate filter with PNG predictors reads a PNG's rows directly), and their rows
+// one at a time, for pictures too large to be decoded whole (a page scanned at 600 dpi, a phone's
+// photo of 200 million pixels): shown at the size they cover, printed in bands, their
+// transparency kept apart for a PDF, never all their pixels in memory at once.
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace wordproc {
+
+// What a PNG's chunks say, read and checked (lengths, checksums, the header's combinations)
+// without decompressing anything.
+struct PngLayout {
+    int width = 0;
+    int height = 0;
+    int bitDepth = 0;
+    int colourType = 0; // 0 grey, 2 colour, 3 palette, 4 grey and alpha, 6 colour and alpha
+    bool interlaced = false;
+    QByteArray palette;                          // PLTE: three bytes an entry
+    QByteArray transparency;                     // tRNS as it came
+    QList<std::pair<qsizetype, qsizetype>> data; // IDAT chunks: offset and length in the file
+
+    [[nodiscard]] int channels() const;
+    // Bytes of one row of samples, without its filter byte.
+    [[nodiscard]] qint64 rowBytes() const;
+    [[nodiscard]] bool hasAlphaChannel() const { return colourType == 4 || colourType == 6; }
+};
+
+[[nodiscard]] std::optional<PngLayout> readPngLayout(const QByteArray& png);
+
+// A picture as a PDF image takes it. `data` is a zlib stream (/FlateDecode); with `pngRows` its
+// rows carry PNG's filter bytes (/Predictor 15), as a PNG's own data does.
+struct PdfImage {
+    int width = 0;
+    int height = 0;
+    int bitsPerComponent = 8;
+    int colours = 3;    // of the colour space: 1 grey, 3 RGB (of the palette, when there is one)
+    QByteArray palette; // RGB triples: an /Indexed colour space
+    QList<int>
+        colourKey; // /Mask: the range of each colour component (or of palette indexes) left transparent
+    QByteArray data;
+    bool pngRows = false;
+    QByteArray alpha; // a zlib stream of grey samples at bitsPerComponent: the /SMask; empty when none
+};
+
+// The PDF image of a PNG: its own compressed data whenever a PDF can read it so (not interlaced,
+// no alpha channel, a palette whose transparency is all or nothing), else its rows decoded once,
+// their colours and transparency compressed apart. `keepGoing` is asked every few rows of a
+// decoded picture; false stops. Nullopt for damaged data, or when stopped.
+[[nodiscard]] std::optional<PdfImage> pdfImageOfPng(const QByteArray& png,
+                                                    const std::function<bool()>& keepGoing = {});
+
+// Reads a PNG's rows in order, each as 8-bit premultiplied ARGB (QImage::Format_ARGB32_Premultiplied
+// words), holding a row or two of pixels. An interlaced picture's rows come in passes, so its
+// samples are decoded whole first: those are refused beyond kMaxWholePngBytes.
+class PngRowReader {
+public:
+    explicit PngRowReader(const QByteArray& png);
+    ~PngRowReader();
+    PngRowReader(const PngRowReader&) = delete;
+    PngRowReader& operator=(const PngRowReader&) = delete;
+
+    [[nodiscard]] bool isValid() const;
+    [[nodiscard]] QSize size() const;
+    // The next row (width words); null when the data ends early, is damaged, or all rows were read.
+    [[nodiscard]] const quint32* nextRow();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The largest interlaced PNG read, in bytes of its samples decoded whole: 256 MB (64 million
+// pixels of colour and alpha at eight bits).
+inline constexpr qint64 kMaxWholePngBytes = qint64(256) << 20;
+
+// The picture reduced to `target` (each pixel the mean of the source pixels it covers, no larger
+// than the picture), read a row at a time; a null image for damaged data.
+[[nodiscard]] QImage scaledPng(const QByteArray& png, QSize target);
+
+// The same, handed to `band` `rows` rows at a time with the number of its first row, so that no
+// more than a band of the reduced picture is held either. False for damaged data (the bands
+// before the damage were handed on).
+bool scalePngInBands(const QByteArray& png, QSize target, int rows,
+                     const std::function<void(const QImage& band, int top)>& band);
+
+} // namespace wordproc

@@ -1,0 +1,405 @@
+// Pictures in documents: in a PDF export each kind of PNG comes out as the same pixels (poppler's
+// rendering of the PDF against the picture's own samples), taking the picture's compressed rows as
+// they are wherever a PDF can read them so; the export tells its progress and stops when asked,
+// leaving nothing behind; pictures of 70 and 108 million pixels open, show, export and print
+// without ever being held whole, and only headers past any camera or scanner are refused.
+
+#include "CostlyDocs.h"
+#include "PngKinds.h"
+#include "host/Services.h"
+#include "wordproc/WpExportProgress.h"
+#include "wordproc/WpImages.h"
+#include "wordproc/WpPageRenderer.h"
+#include "wordproc/WpPngPicture.h"
+#include "wordproc/WpReadBudget.h"
+#include "wordproc/WpTextControl.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace wordproc;
+
+namespace {
+
+// The top left of the page (where a picture of a page of its own stands, at the margins) as
+// poppler draws it at 384 dpi, where a layout pixel is four pixels each way: from four on it
+// scales pictures up without smoothing them, so that a picture shown at its own size has each
+// pixel's colour at the middle of its block (its edges may round a pixel either way).
+QImage rendered(const QByteArray& pdf, int page) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.pdf"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size()) return {};
+    f.close();
+    QProcess p;
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("384"), QStringLiteral("-aa"), QStringLiteral("no"),
+             QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-f"), QString::number(page),
+             QStringLiteral("-l"), QString::number(page), QStringLiteral("-W"), QStringLiteral("1200"),
+             QStringLiteral("-H"), QStringLiteral("1200"), QStringLiteral("-singlefile"),
+             QStringLiteral("-png"), path, prefix});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// The picture over white paper.
+QRgb onWhite(QRgb p) {
+    const int a = qAlpha(p);
+    const auto mix = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+    return qRgb(mix(qRed(p)), mix(qGreen(p)), mix(qBlue(p)));
+}
+
+int apart(QRgb a, QRgb b) {
+    return std::max(
+        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+constexpr int kScale = 4;
+
+// The largest difference of a pixel of the picture from the middle of its block on `page`, where
+// the picture fits best.
+int largestDifference(const QImage& page, const QImage& picture) {
+    int best = 256;
+    const auto at = [&page](int left, int top, int x, int y) {
+        return page.pixel(left + kScale * x + kScale / 2, top + kScale * y + kScale / 2);
+    };
+    for (int top = 0; top + kScale * picture.height() <= page.height(); ++top)
+        for (int left = 0; left + kScale * picture.width() <= page.width(); ++left) {
+            // A quick look at a few pixels before the whole picture.
+            bool near = true;
+            for (int x = 0; x < std::min(6, picture.width()) && near; ++x)
+                near = apart(at(left, top, x, 0), onWhite(picture.pixel(x, 0))) <= 8;
+            if (!near) continue;
+            int worst = 0;
+            for (int y = 0; y < picture.height() && worst < best; ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    worst = std::max(worst, apart(at(left, top, x, y), onWhite(picture.pixel(x, y))));
+            best = std::min(best, worst);
+        }
+    return best;
+}
+
+bool passesThrough(const wptest::PngKind& kind) {
+    return !kind.interlaced && kind.colourType != 4 && kind.colourType != 6 &&
+           kind.transparency != wptest::PngTransparency::Partial &&
+           kind.transparency != wptest::PngTransparency::Apart;
+}
+
+} // namespace
+
+// Every kind of PNG, shown at its own size, is drawn from the PDF as its own pixels; those a PDF
+// reads as they are go in as their own compressed rows, the others (interlaced, with alpha,
+// palettes with transparent entries apart) decoded once. The renderer brings sixteen-bit samples
+// to eight and blends transparency over the paper, each within a level of our own arithmetic;
+// both together (sixteen-bit alpha), within two.
+TEST(PdfPictures, EveryKindOfPngPrintsAsItsPixels) {
+    const QList<wptest::PngKind> kinds = wptest::everyPngKind();
+    for (const wptest::PngKind& kind : kinds) {
+        const wptest::TestPng png = wptest::makePng(kind, 61, 37);
+        ASSERT_EQ(sniffImageKind(png.bytes), "png") << kind.name;
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(wptest::docxOfPictures({png.bytes}, QSizeF(61, 37)), WpFormatDocx))
+            << kind.name << ": " << control.lastError().toStdString();
+        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+        ASSERT_FALSE(pdf.isEmpty()) << kind.name << ": " << control.lastError().toStdString();
+        EXPECT_EQ(pdf.contains(png.compressedRows), passesThrough(kind)) << kind.name;
+        const QImage page = rendered(pdf, 2);
+        if (qEnvironmentVariableIsSet("PDFDEBUG")) {
+            QFile o(QStringLiteral("/tmp/pdfw/%1.pdf").arg(QString::fromLatin1(kind.name)));
+            (void)o.open(QIODevice::WriteOnly);
+            (void)o.write(pdf);
+            (void)page.save(QStringLiteral("/tmp/pdfw/%1.png").arg(QString::fromLatin1(kind.name)));
+            (void)png.pixels.save(QStringLiteral("/tmp/pdfw/%1-src.png").arg(QString::fromLatin1(kind.name)));
+        }
+        ASSERT_FALSE(page.isNull()) << kind.name;
+        const bool blended = kind.colourType >= 4 || kind.transparency == wptest::PngTransparency::Partial;
+        const int levels = (kind.bitDepth == 16 ? 1 : 0) + (blended ? 1 : 0);
+        EXPECT_LE(largestDifference(page, png.pixels), levels) << kind.name;
+    }
+}
+
+namespace {
+
+// Does `work` with the export's progress window as it comes up, as a user would at once.
+class WhenProgressShows : public QObject {
+public:
+    explicit WhenProgressShows(std::function<void(QWidget*)> work) : work_(std::move(work)) {
+        qApp->installEventFilter(this);
+    }
+    ~WhenProgressShows() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("frmExportando")) {
+            ++shown;
+            work_(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> work_;
+};
+
+// A writing of `pages` pages, each a small scan of its own as PNG.
+QByteArray scannedWriting(int pages) {
+    QList<QByteArray> scans;
+    for (int i = 0; i < pages; ++i)
+        scans.append(
+            wptest::makePng({"grey", 0, 8, false, wptest::PngTransparency::None}, 200, 280, i + 1).bytes);
+    return wptest::docxOfPictures(scans, QSizeF(200, 280));
+}
+
+} // namespace
+
+// An export long enough shows its progress over the editor's window, the bar counting pages and
+// pictures; "Cancelar" there stops it: the file that was at the name stays as it was, a new name
+// gets no file (nor anything beside it), the document is as it was, and the next export is whole.
+TEST(PdfExport, CancelarStopsTheExportAndLeavesNothingBehind) {
+    WpExportProgress::setDelays(0, 0);
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(scannedWriting(12), WpFormatDocx)) << control.lastError().toStdString();
+    control.show();
+    const QString before = control.document()->toHtml();
+    const int pagesBefore = control.pageCount();
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("escrito anterior.pdf"));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("la exportación de ayer");
+    }
+    const QString fresh = dir.filePath(QStringLiteral("escrito nuevo.pdf"));
+    {
+        WhenProgressShows cancel([](QWidget* window) {
+            auto* button = window->findChild<QPushButton*>(QStringLiteral("cmdCancelar"));
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->text(), QStringLiteral("Cancelar"));
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        for (const QString& path : {kept, fresh}) {
+            EXPECT_FALSE(control.save(path, 0, WpFormatPdf)) << path.toStdString();
+            EXPECT_TRUE(control.lastSaveCancelled()) << path.toStdString();
+        }
+        EXPECT_EQ(cancel.shown, 2);
+    }
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("la exportación de ayer"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("escrito anterior.pdf")});
+    EXPECT_EQ(control.document()->toHtml(), before);
+    EXPECT_EQ(control.pageCount(), pagesBefore);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Left to run, the bar goes to the end of the pages and pictures.
+    int largest = 0, steps = 0;
+    {
+        WhenProgressShows watch([&](QWidget* window) {
+            auto* bar = window->findChild<QProgressBar*>(QStringLiteral("barProgreso"));
+            ASSERT_TRUE(bar);
+            QObject::connect(bar, &QProgressBar::valueChanged, window, [&, bar](int v) {
+                largest = std::max(largest, v);
+                steps = bar->maximum();
+            });
+        });
+        ASSERT_TRUE(control.save(fresh, 0, WpFormatPdf)) << control.lastError().toStdString();
+        EXPECT_EQ(watch.shown, 1);
+    }
+    EXPECT_FALSE(control.lastSaveCancelled());
+    EXPECT_EQ(steps, pagesBefore + 12);
+    EXPECT_EQ(largest, steps);
+    QFile pdf(fresh);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    WpExportProgress::setDelays(500, 2000);
+}
+
+namespace {
+
+// The most memory the process has held since the last reset, in megabytes.
+double peakMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+// A page scanned large: white, with its top left quarter dark (a block of print, a photo's
+// subject), the rest light.
+QImage largeScan(int width, int height) {
+    QImage page(width, height, QImage::Format_Grayscale8);
+    page.fill(QColor(245, 245, 245));
+    QPainter p(&page);
+    p.fillRect(0, 0, width / 2, height / 2, QColor(20, 20, 20));
+    return page;
+}
+
+// The share of dark pixels in the top left and bottom right quarters of where `image` shows the
+// picture, `frame`.
+std::pair<double, double> darkQuarters(const QImage& image, const QRect& frame) {
+    const auto dark = [&image](const QRect& r) {
+        int n = 0, all = 0;
+        for (int y = r.top(); y <= r.bottom(); y += 2)
+            for (int x = r.left(); x <= r.right(); x += 2, ++all)
+                n += qGray(image.pixel(x, y)) < 80 ? 1 : 0;
+        return all ? double(n) / all : 0.0;
+    };
+    const int w = frame.width() / 2, h = frame.height() / 2;
+    return {dark(QRect(frame.left() + w / 8, frame.top() + h / 8, w * 3 / 4, h * 3 / 4)),
+            dark(QRect(frame.left() + w + w / 8, frame.top() + h + h / 8, w * 3 / 4, h * 3 / 4))};
+}
+
+// The header of a PNG of `kind` that claims a size (and carries a pixel's data).
+QByteArray pngClaiming(int width, int height, const wptest::PngKind& kind) {
+    QByteArray png = wptest::makePng(kind, 1, 1).bytes;
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char((quint32(width) >> (24 - 8 * i)) & 0xff);
+        png[20 + i] = char((quint32(height) >> (24 - 8 * i)) & 0xff);
+    }
+    const quint32 crc =
+        quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(png.constData() + 12), 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char((crc >> (24 - 8 * i)) & 0xff);
+    return png;
+}
+
+} // namespace
+
+// An A3 page scanned at 600 dpi as PNG (70 million pixels) and a phone's photo of 108 million as
+// JPEG, each on a page of a writing: they open, show on the screen, go into the PDF as their own
+// bytes and print (on a device that takes pictures decoded, in bands), each where it stands, the
+// dark quarter dark and the light one light; the process never holds any of them whole.
+TEST(LargePictures, OpenShowExportAndPrintWithoutBeingHeldWhole) {
+    QList<std::tuple<const char*, QByteArray, QSize>> pictures;
+    {
+        const QImage scan = largeScan(7016, 9921);
+        pictures.append({"A3 page at 600 dpi, PNG", wptest::pngOfImage(scan), scan.size()});
+    }
+    {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        const QImage photo = largeScan(12000, 9000);
+        ASSERT_TRUE(photo.save(&buffer, "JPG", 80));
+        pictures.append({"photo of 108 million pixels, JPEG", jpeg, photo.size()});
+    }
+    const QSizeF shown(480, 640);
+    for (const auto& [what, bytes, size] : pictures) {
+        const qint64 wholeMegabytes = qint64(size.width()) * size.height() * 4 / (1 << 20);
+        resetPeak();
+        const double before = peakMegabytes();
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(wptest::docxOfPictures({bytes}, shown), WpFormatDocx))
+            << what << ": " << control.lastError().toStdString();
+        ASSERT_EQ(control.pageCount(), 2) << what;
+
+        // On the screen: the page at 100%, the picture at the margins.
+        const QImage page = control.renderPageImage(2, 100);
+        const QRect frame(96, 96, int(shown.width()), int(shown.height()));
+        const auto [screenDark, screenLight] = darkQuarters(page, frame);
+        EXPECT_GT(screenDark, 0.95) << what;
+        EXPECT_LT(screenLight, 0.05) << what;
+
+        // In the PDF, as its own bytes (a PNG's compressed rows).
+        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+        ASSERT_FALSE(pdf.isEmpty()) << what << ": " << control.lastError().toStdString();
+        const std::optional<PngLayout> png = readPngLayout(bytes);
+        const QByteArray own = png ? bytes.mid(png->data.first().first, png->data.first().second) : bytes;
+        EXPECT_TRUE(pdf.contains(own)) << what;
+        EXPECT_LT(pdf.size(), bytes.size() + 200 * 1024) << what;
+
+        // Printed: drawn on a device that takes pictures decoded, as a printer does.
+        QByteArray printed;
+        {
+            QBuffer out(&printed);
+            out.open(QIODevice::WriteOnly);
+            QPdfWriter printer(&out);
+            printer.setResolution(300);
+            printer.setPageLayout(pageLayoutOf(control.pageSetup()));
+            const WpDocumentRefs refs = control.refs();
+            QString error;
+            ASSERT_TRUE(paintPages(&printer, refs, 2, 2, 1, &error)) << what << ": " << error.toStdString();
+        }
+        const double peak = peakMegabytes() - before;
+        std::printf("%s: %.0f MB at most, %lld MB whole\n", what, peak, wholeMegabytes);
+        EXPECT_LT(peak, double(wholeMegabytes))
+            << what << ": the picture whole is " << wholeMegabytes << " MB";
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("impreso.pdf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(printed);
+        file.close();
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-singlefile"),
+                      QStringLiteral("-png"), file.fileName(), dir.filePath(QStringLiteral("p"))});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        const QImage sheet(dir.filePath(QStringLiteral("p.png")));
+        ASSERT_FALSE(sheet.isNull()) << what;
+        const auto [printDark, printLight] = darkQuarters(sheet, frame);
+        EXPECT_GT(printDark, 0.95) << what;
+        EXPECT_LT(printLight, 0.05) << what;
+    }
+}
+
+// Where pictures stop: what cameras and scanners make is taken; headers claiming more (a
+// decompression bomb's, a damaged file's) are refused by the readers' budget before anything is
+// decoded, and so is an interlaced PNG too large to be decoded whole.
+TEST(LargePictures, OnlyHeadersPastAnyCameraOrScannerAreRefused) {
+    const wptest::PngKind grey{"grey", 0, 8, false, wptest::PngTransparency::None};
+    // Eight bytes a pixel: what is decoded whole of it is eight times its pixels.
+    const wptest::PngKind interlaced{"interlaced", 6, 16, true, wptest::PngTransparency::None};
+    struct Case {
+        const char* what;
+        int width, height;
+        const wptest::PngKind& kind;
+        bool taken;
+    };
+    for (const Case& c : {
+             Case{"A3 at 600 dpi", 7016, 9921, grey, true},
+             Case{"A4 at 1200 dpi", 9921, 14032, grey, true},
+             Case{"a phone's 200 million pixels", 16320, 12240, grey, true},
+             Case{"the largest taken", 16384, 16384, grey, true},
+             Case{"a row past the largest", 16384, 16385, grey, false},
+             Case{"a gigapixel", 40000, 40000, grey, false},
+             Case{"as large as JPEG goes", 65535, 65535, grey, false},
+             Case{"interlaced, decoded whole", 8192, 4096, interlaced, true},
+             Case{"interlaced, a row past what is decoded whole", 8192, 4097, interlaced, false},
+         }) {
+        const QByteArray png = pngClaiming(c.width, c.height, c.kind);
+        EXPECT_EQ(pictureFits(png), c.taken) << c.what;
+        WpReadBudget budget(0);
+        EXPECT_EQ(budget.picture(png), c.taken) << c.what;
+        if (!c.taken) {
+            EXPECT_TRUE(budget.error().contains(QStringLiteral("imágenes"))) << c.what;
+        }
+    }
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    host::MessageBoxes::setScripted(true);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
