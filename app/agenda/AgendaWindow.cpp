@@ -148,6 +148,8 @@ QString design() {
 AgendaWindow::AgendaWindow(QWidget* parent) : DesignedWindow(design(), parent) {
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    // Brought up from the tray as from "Tareas": in the middle of the screen's free area.
+    centreWhenShown();
     setFixedSize(size());
     store_ = std::make_unique<AgendaStore>(
         dataFolder(), data::DataEnvironment::hasCurrent() ? &data::DataEnvironment::current() : nullptr);
@@ -208,6 +210,10 @@ AgendaWindow::AgendaWindow(QWidget* parent) : DesignedWindow(design(), parent) {
     connect(menuSystray_->addAction(QStringLiteral("Salir")), &QAction::triggered, this,
             &AgendaWindow::salir);
 
+    // The window the user left for the agenda, to go back to when the agenda goes to the tray.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && now && now->window() == this && old->window() != this) cameFrom_ = old->window();
+    });
     connect(tray_, &SysTray::TrayDblClick, this,
             [this](qint16&) { (void)tray_->ActivateWindows(windowTitle()); });
     connect(tray_, &SysTray::TrayMouseUp, this, [this](qint16& button) {
@@ -651,8 +657,37 @@ void AgendaWindow::QuitarIcono() {
     tray_->QuitarIcono();
 }
 
+namespace {
+
+// A window of the program the user works in, on the screen now: not a note, menu, tip or the tray.
+bool workedIn(const QWidget* w) {
+    const Qt::WindowType type = w->windowType();
+    return (type == Qt::Window || type == Qt::Dialog) && w->isVisible() && !w->isMinimized() &&
+           !w->windowFlags().testAnyFlags(Qt::BypassWindowManagerHint | Qt::X11BypassWindowManagerHint);
+}
+
+} // namespace
+
+QWidget* AgendaWindow::windowToGoBackTo() const {
+    const auto other = [this](const QWidget* w) {
+        return w != this && w->objectName() != QLatin1String("form1") && workedIn(w);
+    };
+    if (cameFrom_ && other(cameFrom_)) return cameFrom_;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (other(w)) return w;
+    return nullptr;
+}
+
 void AgendaWindow::hideToTray() {
     tray_->AnimateWindow(this);
+    // A window the user works in (the control panel, the editor, a client's folder ...) keeps the
+    // main window hidden under it until it closes: that window comes back to the front, and the
+    // main window does not come up over it.
+    if (QWidget* back = windowToGoBackTo()) {
+        back->raise();
+        back->activateWindow();
+        return;
+    }
     if (app::context().AgendaDesdeCliente == 1) {
         if (QWidget* clients = app::Modules::openWindow(QStringLiteral("Form2"))) clients->show();
         return;

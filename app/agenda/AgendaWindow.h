@@ -127,6 +127,9 @@ private:
     // the tray or restored) while they stand as it put them, or after it was closed.
     void putNowInEntry();
     void comeUp();
+    // Where the user goes back to when the agenda goes to the tray: the window left for it, or
+    // another window of the program still on the screen (none: the main window or the clients').
+    [[nodiscard]] QWidget* windowToGoBackTo() const;
     void chooseColor(bool noteColour);
     [[nodiscard]] TaskInput taskFromEditor() const;
     void loadIntoEditor(const AgendaRecord& r);
@@ -160,6 +163,7 @@ private:
     int currentRecord_ = 0;
     bool editing_ = false;
     std::optional<AgendaRecord> pickedTask_; // the entry right-clicked, for the list's menu
+    QPointer<QWidget> cameFrom_;             // the window the user left for the agenda
     AgendaRecord editedTask_;                // the task in the editor, as it was loaded
     TaskInput shownTask_;                    // what the editor showed of it, to tell what was changed
     int listedReads_ = -1;                   // the store's reads() that the list shows

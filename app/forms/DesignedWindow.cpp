@@ -125,6 +125,11 @@ bool DesignedWindow::event(QEvent* event) {
         if (isVisible()) placeOnScreen(placeWhenShown_);
         return true;
     }
+    if (event->type() == QEvent::WindowStateChange && placePending_ && isVisible() && !isMinimized()) {
+        placePending_ = false;
+        placeOnScreen(placeWhenShown_);
+        checkPlaceOnceExposed();
+    }
     return QWidget::event(event);
 }
 
@@ -198,19 +203,25 @@ void DesignedWindow::setVisible(bool visible) {
     const bool showing = visible && isWindow() && !isVisible();
     if (showing) {
         qkxp::XPForm::bindBeforeShowing(this);
-        placeOnScreen(placeWhenShown_);
+        // A window shown minimised takes its place when it comes up: moved now, its native window
+        // loses the iconic state it asks the window manager for and comes up over the others.
+        placePending_ = isMinimized();
+        if (!placePending_) placeOnScreen(placeWhenShown_);
     }
     QWidget::setVisible(visible);
+    if (showing && !placePending_) checkPlaceOnceExposed();
+}
+
+void DesignedWindow::checkPlaceOnceExposed() {
     // A window that Qt raises as it maps it (a tool window) hears of its place while the window
     // manager is still framing it, and Qt records where the frame stood then (the screen's corner)
     // instead of the place the window asked for and has: the pointer, calendars and menus are then
     // off by that much. Once the window is on the screen Qt's record is put right.
-    if (showing && placeWhenShown_ != Placement::AsLeft && windowHandle()) {
-        delete placedCheck_;
-        placedCheck_ = new OnExposed(windowHandle(), [this, placed = pos()] {
-            if (isVisible() && pos() != placed) move(placed);
-        });
-    }
+    if (placeWhenShown_ == Placement::AsLeft || !windowHandle()) return;
+    delete placedCheck_;
+    placedCheck_ = new OnExposed(windowHandle(), [this, placed = pos()] {
+        if (isVisible() && pos() != placed) move(placed);
+    });
 }
 
 void DesignedWindow::placeOnScreen(Placement placement) {

@@ -32,6 +32,9 @@ public:
     template <typename T> [[nodiscard]] T* control(const QString& name) const { return findChild<T*>(name); }
 
     void setVisible(bool visible) override;
+    // Centres the window in the part of its screen that panels leave free (the activation step of
+    // the borderless windows; the agenda brought up from the main window).
+    void centreOnScreen() { placeOnScreen(Placement::Centred); }
 
     // The boxes of the record the window shows that the user changed and no save of the window has
     // stored, by their captions ("Telefono"), top to bottom; empty when every box shows the record
@@ -49,8 +52,6 @@ protected:
     // Places the window in the part of its screen that panels leave free, fitting it there first:
     // centred, or centred across the top edge.
     void placeOnScreen(Placement placement);
-    // Centres the window (the activation step of the borderless windows).
-    void centreOnScreen() { placeOnScreen(Placement::Centred); }
     // The place the window takes each time it is shown, taken before the window system maps it.
     // Moved only once its native window exists, between its creation and its mapping, a window is
     // reparented by the window manager with Qt's record of its place left where it was created:
@@ -62,6 +63,7 @@ protected:
     void fitOnScreen();
 
 private:
+    void checkPlaceOnceExposed();
     void updateScrolling();
     void scrollTo(QPoint offset);
     void showFocused(QWidget* focused);
@@ -78,6 +80,7 @@ private:
     QPointer<QScrollBar> horizontal_;
     Placement placeWhenShown_ = Placement::AsLeft;
     QPointer<QObject> placedCheck_; // puts Qt's record of the place right once the window is shown
+    bool placePending_ = false;     // shown minimised: placed when it comes up
     TypingWatch* typing_ = nullptr; // a child: the record's boxes the user typed into
 };
 

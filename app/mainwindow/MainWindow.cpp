@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTimer>
 
 namespace app {
@@ -334,12 +333,10 @@ QWidget* MainWindow::openAgenda() {
     QWidget* w = Modules::window(QStringLiteral("Form99"), this);
     if (!w) return nullptr;
     w->showNormal();
+    // In the middle of the screen's free area, where it also comes up from the tray.
+    if (auto* designed = qobject_cast<DesignedWindow*>(w)) designed->centreOnScreen();
     w->raise();
     w->activateWindow();
-    if (QScreen* screen = w->screen()) {
-        const QRect area = screen->geometry();
-        w->move(area.x() + (area.width() - w->width()) / 2, area.y() + (area.height() - w->height()) / 2);
-    }
     return w;
 }
 

@@ -74,6 +74,13 @@ void rightClick() {
     button(3);
 }
 
+void leftPress(bool down) {
+    Display* d = display();
+    if (!d) return;
+    XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
+    XFlush(d);
+}
+
 void leftDoubleClick() {
     button(1);
     button(1);

@@ -16,6 +16,8 @@ void wheelNotch(bool towardsUser);
 void leftClick();
 // One click of the right button where the pointer is.
 void rightClick();
+// The left button pressed (down) or let go where the pointer is: a drag moves the pointer between.
+void leftPress(bool down);
 // A double click of the left button where the pointer is.
 void leftDoubleClick();
 // Presses and releases one key given by its X key name ("Tab", "Return", "Escape", "a", "F4"),

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using app::testing::TestFirm;
 
 namespace {
@@ -50,6 +52,20 @@ QWidget* waitForWindow(const QString& name) {
     return desktop::holdsTheKeys(window);
 }
 
+// The window's frame stands in the middle of the part of the screen that panels leave free, where
+// the X server has it too.
+::testing::AssertionResult centredInTheFreeArea(QWidget* window) {
+    if (auto r = desktop::shownWhereQtHasIt(window); !r) return r;
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const QPoint centred(area.left() + (area.width() - frame.width()) / 2,
+                         area.top() + (area.height() - frame.height()) / 2);
+    if ((frame.topLeft() - centred).manhattanLength() <= 2) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the frame stands at " << frame.left() << "," << frame.top()
+           << ", not in the middle of the free area at " << centred.x() << "," << centred.y();
+}
+
 class AgendaTray : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,8 +77,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), desktop::kServerTime));
         agenda = qobject_cast<agenda::AgendaWindow*>(app::Modules::window(QStringLiteral("Form99")));
         ASSERT_TRUE(agenda);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return agenda->tray()->GetTrayRect().width() > 0; }, desktop::kServerTime))
+        // Docked: the tray has put the icon in its place (it is made at the screen's corner).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QRect icon = agenda->tray()->GetTrayRect();
+                return icon.width() > 0 && icon.topLeft() != QPoint(0, 0);
+            },
+            desktop::kServerTime))
             << "the tray holds no icon of the agenda";
     }
     void TearDown() override {
@@ -153,6 +174,73 @@ TEST_F(AgendaTray, MostrarBringsTheAgendaInFrontOfAMaximisedEditor) {
         EXPECT_TRUE(inFront(agenda));
     }
     EXPECT_TRUE(editor->isVisible()) << "the editor stays, behind the agenda";
+}
+
+// Brought up from the tray, the agenda stands in the middle of the screen's free area, as "Tareas"
+// puts it: the agenda minimised since the start, and closed to the tray after the user moved it.
+TEST_F(AgendaTray, MostrarBringsTheAgendaUpInTheMiddleOfTheScreen) {
+    {
+        SCOPED_TRACE("minimised since the start");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return agenda->isMinimized(); }, desktop::kServerTime));
+        mostrarFromTheTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return agenda->isVisible() && agenda->isActiveWindow(); },
+                                    desktop::kServerTime));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return centredInTheFreeArea(agenda); }, desktop::kServerTime))
+            << centredInTheFreeArea(agenda).message();
+    }
+    {
+        SCOPED_TRACE("closed to the tray after the user moved it");
+        // Dragged by its title bar towards the screen's top left corner.
+        const QRect frame = agenda->frameGeometry();
+        const QPoint title(frame.center().x(), frame.top() + 5);
+        realinput::moveTo(title.x(), title.y());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == title; }, desktop::kServerTime));
+        // The button is let go however the drag ends, so that no later test starts with it held.
+        struct Held {
+            Held() { realinput::leftPress(true); }
+            ~Held() { realinput::leftPress(false); }
+        };
+        std::optional<Held> held(std::in_place);
+        for (int step = 1; step <= 10; ++step) {
+            const QPoint to(title.x() - step * 20, title.y() - step * 8);
+            realinput::moveTo(to.x(), to.y());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == to; }, desktop::kServerTime));
+        }
+        held.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return agenda->frameGeometry().left() < frame.left() - 100; },
+                                    desktop::kServerTime))
+            << "the agenda was not dragged";
+        ASSERT_TRUE(desktop::holdsTheKeys(agenda));
+        realinput::key("F4", false, false, true); // Alt+F4: back to the tray
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, desktop::kServerTime));
+        ASSERT_TRUE(desktop::goneFromScreen(agenda));
+        mostrarFromTheTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return agenda->isVisible() && agenda->isActiveWindow(); },
+                                    desktop::kServerTime));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return centredInTheFreeArea(agenda); }, desktop::kServerTime))
+            << centredInTheFreeArea(agenda).message();
+    }
+}
+
+// The agenda closed to the tray over the control panel, which keeps the main window hidden while
+// the user works in it: the panel comes back to the front and takes the keys, and the main window
+// stays hidden until the panel closes.
+TEST_F(AgendaTray, ClosingTheAgendaGoesBackToTheControlPanel) {
+    ASSERT_TRUE(desktop::click(main->findChild<QWidget*>(QStringLiteral("Image8")))); // "Panel de Control"
+    QWidget* panel = waitForWindow(QStringLiteral("Form6"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !main->isVisible() && panel->isActiveWindow(); }, desktop::kServerTime));
+    mostrarFromTheTray();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return agenda->isVisible(); }, desktop::kServerTime));
+    ASSERT_TRUE(inFront(agenda));
+    realinput::key("F4", false, false, true); // Alt+F4 in the agenda: back to the tray
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, desktop::kServerTime));
+    ASSERT_TRUE(desktop::goneFromScreen(agenda));
+    EXPECT_FALSE(main->isVisible()) << "the main window came up over the control panel";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isActiveWindow(); }, desktop::kServerTime))
+        << "the control panel did not get the keys back";
+    EXPECT_TRUE(inFront(panel));
 }
 
 int main(int argc, char** argv) {

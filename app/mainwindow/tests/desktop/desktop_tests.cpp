@@ -123,15 +123,18 @@ QWidget* waitForWindow(const QString& name) {
     return found;
 }
 
-// The agenda comes up from the tray and is then centred on the screen: it is used once there.
+// The agenda comes up from the tray and is then centred in the screen's free area: it is used once
+// there.
 QWidget* waitForAgenda() {
     QWidget* agenda = waitForWindow("Form99");
     if (!agenda) return nullptr;
-    const QRect screen = agenda->screen()->geometry();
-    const QPoint centred(screen.x() + (screen.width() - agenda->width()) / 2,
-                         screen.y() + (screen.height() - agenda->height()) / 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return agenda->pos() == centred && agenda->isActiveWindow(); },
-                                desktop::kServerTime));
+    const QRect area = agenda->screen()->availableGeometry();
+    const auto centred = [&] {
+        const QRect frame = agenda->frameGeometry();
+        return frame.topLeft() == QPoint(area.x() + (area.width() - frame.width()) / 2,
+                                         area.y() + (area.height() - frame.height()) / 2);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return centred() && agenda->isActiveWindow(); }, desktop::kServerTime));
     EXPECT_TRUE(desktop::shownWhereQtHasIt(agenda));
     return agenda;
 }
