@@ -3,6 +3,7 @@
 // pick, and a notice another copy of the program deleted meanwhile is told, not written.
 
 #include "ActingRow.h"
+#include "ActingRowSteps.h"
 
 #include "../../testsupport/UserHand.h"
 #include "mainwindow/DueDateAlerts.h"
@@ -94,6 +95,12 @@ void mainWindowCountsWhatFallsDue(ProgramFirm& firm) {
     (void)app::countDue(*firm.env, kToday);
 }
 
+// The user picks notice 20 and types 2.001 as its number.
+void pickTwentyAndRenumber(QWidget& w, const Kind& k) {
+    pickTwenty(w, k);
+    typeNumber(w, k, QStringLiteral("2.001"));
+}
+
 QString numbersStored(ProgramFirm& firm, const Kind& k) {
     return firm
         .value(QStringLiteral("select group_concat(%2, ' ') from (select * from %1 order by %2)")
@@ -105,10 +112,7 @@ ActingRowCase changeTheNoticeShown(const Kind& k) {
     return {std::string(k.name) + "_change_the_notice_shown",
             [&k](ProgramFirm& firm) { seed(firm, k); },
             openFolder,
-            [&k](ProgramFirm&, QWidget& w) {
-                pickTwenty(w, k);
-                typeNumber(w, k, QStringLiteral("2.001"));
-            },
+            [&k](ProgramFirm&, QWidget& w) { pickTwentyAndRenumber(w, k); },
             mainWindowCountsWhatFallsDue,
             [&k](ProgramFirm&, QWidget& w) { save(w, k); },
             [&k](ProgramFirm& firm) {
@@ -126,20 +130,11 @@ ActingRowCase changeKeepsWhatAnotherCopyStored(const Kind& k) {
     return {std::string(k.name) + "_change_keeps_what_another_copy_stored",
             [&k](ProgramFirm& firm) { seed(firm, k); },
             openFolder,
-            [&k](ProgramFirm&, QWidget& w) {
-                pickTwenty(w, k);
-                typeNumber(w, k, QStringLiteral("2.001"));
-            },
+            [&k](ProgramFirm&, QWidget& w) { pickTwentyAndRenumber(w, k); },
             [&k](ProgramFirm& firm) {
-                data::DataEnvironment other;
-                ASSERT_TRUE(
-                    other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly)
-                        .ok());
-                ASSERT_TRUE(other
-                                .execute(QStringLiteral("update %1 set notas = 'nota de la otra copia' where "
-                                                        "%2 = 20")
-                                             .arg(QLatin1String(k.table), QLatin1String(k.number)))
-                                .ok());
+                anotherCopy(firm,
+                            QStringLiteral("update %1 set notas = 'nota de la otra copia' where %2 = 20")
+                                .arg(QLatin1String(k.table), QLatin1String(k.number)));
             },
             [&k](ProgramFirm&, QWidget& w) { save(w, k); },
             [&k](ProgramFirm& firm) {
@@ -159,19 +154,10 @@ ActingRowCase changeANoticeAnotherCopyDeleted(const Kind& k) {
     return {std::string(k.name) + "_change_a_notice_another_copy_deleted",
             [&k](ProgramFirm& firm) { seed(firm, k); },
             openFolder,
-            [&k](ProgramFirm&, QWidget& w) {
-                pickTwenty(w, k);
-                typeNumber(w, k, QStringLiteral("2.001"));
-            },
+            [&k](ProgramFirm&, QWidget& w) { pickTwentyAndRenumber(w, k); },
             [&k](ProgramFirm& firm) {
-                data::DataEnvironment other;
-                ASSERT_TRUE(
-                    other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly)
-                        .ok());
-                ASSERT_TRUE(other
-                                .execute(QStringLiteral("delete from %1 where %2 = 20")
-                                             .arg(QLatin1String(k.table), QLatin1String(k.number)))
-                                .ok());
+                anotherCopy(firm, QStringLiteral("delete from %1 where %2 = 20")
+                                      .arg(QLatin1String(k.table), QLatin1String(k.number)));
                 mainWindowCountsWhatFallsDue(firm);
             },
             [&k](ProgramFirm&, QWidget& w) { save(w, k); },
