@@ -276,46 +276,65 @@ inline int to8(int v, int depth) {
     return v * 255 / ((1 << depth) - 1);
 }
 
+// The samples of a pixel of an unfiltered row as a PDF image takes them: grey (repeated in the
+// second and third) or red, green and blue, then alpha; at sixteen bits for a picture of sixteen,
+// else at eight (palette colours, and samples of fewer bits brought up).
+class Samples {
+public:
+    explicit Samples(const PngLayout& l)
+        : l_(l), key_(colourKeyOf(l)), ch_(l.channels()), d_(l.bitDepth),
+          colours_(l.colourType == 0 || l.colourType == 4 ? 1 : 3),
+          palette_(reinterpret_cast<const uchar*>(l.palette.constData())),
+          entries_(int(l.palette.size() / 3)),
+          alphas_(reinterpret_cast<const uchar*>(l.transparency.constData())),
+          alphaCount_(int(l.transparency.size())) {}
+
+    [[nodiscard]] int depth() const { return d_ == 16 ? 16 : 8; }
+    [[nodiscard]] bool keyed() const { return key_.present; }
+
+    void operator()(const uchar* row, qint64 x, int out[4]) const {
+        out[3] = (1 << depth()) - 1;
+        if (l_.colourType == 3) {
+            const int i = sampleAt(row, x, 0, 1, d_);
+            if (i < entries_) {
+                out[0] = palette_[3 * i], out[1] = palette_[3 * i + 1], out[2] = palette_[3 * i + 2];
+            } else {
+                out[0] = out[1] = out[2] = 0;
+            }
+            if (i < alphaCount_) out[3] = alphas_[i];
+            return;
+        }
+        int raw[3] = {};
+        for (int k = 0; k < colours_; ++k) {
+            raw[k] = sampleAt(row, x, k, ch_, d_);
+            out[k] = d_ < 8 ? to8(raw[k], d_) : raw[k];
+        }
+        if (colours_ == 1) out[1] = out[2] = out[0];
+        if (l_.hasAlphaChannel())
+            out[3] = sampleAt(row, x, colours_, ch_, d_);
+        else if (key_.present &&
+                 (colours_ == 1 ? raw[0] == key_.grey
+                                : raw[0] == key_.red && raw[1] == key_.green && raw[2] == key_.blue))
+            out[3] = 0;
+    }
+
+private:
+    const PngLayout& l_;
+    ColourKey key_;
+    int ch_, d_, colours_;
+    const uchar* palette_;
+    int entries_;
+    const uchar* alphas_;
+    int alphaCount_;
+};
+
 // A row as premultiplied ARGB words.
-void toArgb(const PngLayout& l, const ColourKey& key, const uchar* row, quint32* out) {
-    const int ch = l.channels(), d = l.bitDepth;
-    const auto* palette = reinterpret_cast<const uchar*>(l.palette.constData());
-    const int entries = int(l.palette.size() / 3);
-    const auto* alphas = reinterpret_cast<const uchar*>(l.transparency.constData());
-    const int alphaCount = int(l.transparency.size());
+void toArgb(const PngLayout& l, const Samples& samples, const uchar* row, quint32* out) {
+    const int depth = samples.depth();
     for (qint64 x = 0; x < l.width; ++x) {
-        int r = 0, g = 0, b = 0, a = 255;
-        switch (l.colourType) {
-        case 0: {
-            const int v = sampleAt(row, x, 0, ch, d);
-            r = g = b = to8(v, d);
-            if (key.present && v == key.grey) a = 0;
-            break;
-        }
-        case 2: {
-            const int sr = sampleAt(row, x, 0, ch, d), sg = sampleAt(row, x, 1, ch, d),
-                      sb = sampleAt(row, x, 2, ch, d);
-            r = to8(sr, d), g = to8(sg, d), b = to8(sb, d);
-            if (key.present && sr == key.red && sg == key.green && sb == key.blue) a = 0;
-            break;
-        }
-        case 3: {
-            const int i = sampleAt(row, x, 0, ch, d);
-            if (i < entries) r = palette[3 * i], g = palette[3 * i + 1], b = palette[3 * i + 2];
-            if (i < alphaCount) a = alphas[i];
-            break;
-        }
-        case 4:
-            r = g = b = to8(sampleAt(row, x, 0, ch, d), d);
-            a = to8(sampleAt(row, x, 1, ch, d), d);
-            break;
-        default:
-            r = to8(sampleAt(row, x, 0, ch, d), d);
-            g = to8(sampleAt(row, x, 1, ch, d), d);
-            b = to8(sampleAt(row, x, 2, ch, d), d);
-            a = to8(sampleAt(row, x, 3, ch, d), d);
-        }
-        out[x] = qPremultiply(qRgba(r, g, b, a));
+        int s[4];
+        samples(row, x, s);
+        out[x] = qPremultiply(qRgba(to8(s[0], depth), to8(s[1], depth), to8(s[2], depth), to8(s[3], depth)));
     }
 }
 
@@ -366,18 +385,13 @@ std::optional<PdfImage> decodedPdfImage(const QByteArray& png, const PngLayout& 
     image.bitsPerComponent = l.bitDepth == 16 ? 16 : 8;
     const bool grey = l.colourType == 0 || l.colourType == 4;
     image.colours = grey ? 1 : 3;
-    const ColourKey key = colourKeyOf(l);
+    const Samples samplesOf(l);
     const bool transparent =
-        l.hasAlphaChannel() || key.present || (l.colourType == 3 && !l.transparency.isEmpty());
+        l.hasAlphaChannel() || samplesOf.keyed() || (l.colourType == 3 && !l.transparency.isEmpty());
     const int bytesPerSample = image.bitsPerComponent / 8;
     std::vector<uchar> colour(size_t(l.width) * size_t(image.colours * bytesPerSample));
     std::vector<uchar> alpha(transparent ? size_t(l.width) * size_t(bytesPerSample) : 0);
     Deflater colours, alphas;
-    const int ch = l.channels(), d = l.bitDepth;
-    const auto* palette = reinterpret_cast<const uchar*>(l.palette.constData());
-    const int entries = int(l.palette.size() / 3);
-    const auto* trns = reinterpret_cast<const uchar*>(l.transparency.constData());
-    const int trnsCount = int(l.transparency.size());
     const auto put = [bytesPerSample](uchar* at, int v) {
         if (bytesPerSample == 2) {
             at[0] = uchar(v >> 8);
@@ -386,7 +400,6 @@ std::optional<PdfImage> decodedPdfImage(const QByteArray& png, const PngLayout& 
             at[0] = uchar(v);
         }
     };
-    const int opaque = (1 << image.bitsPerComponent) - 1;
     for (int y = 0; y < l.height; ++y) {
         const uchar* row = rows.next();
         if (!row) return std::nullopt;
@@ -394,27 +407,8 @@ std::optional<PdfImage> decodedPdfImage(const QByteArray& png, const PngLayout& 
         uchar* c = colour.data();
         uchar* a = alpha.data();
         for (qint64 x = 0; x < l.width; ++x) {
-            int samples[4] = {0, 0, 0, opaque};
-            if (l.colourType == 3) {
-                const int i = sampleAt(row, x, 0, 1, d);
-                if (i < entries)
-                    samples[0] = palette[3 * i], samples[1] = palette[3 * i + 1],
-                    samples[2] = palette[3 * i + 2];
-                if (i < trnsCount) samples[3] = trns[i];
-            } else {
-                const int colourChannels = grey ? 1 : 3;
-                for (int k = 0; k < colourChannels; ++k) {
-                    const int v = sampleAt(row, x, k, ch, d);
-                    samples[k] = d < 8 ? to8(v, d) : v;
-                }
-                if (l.hasAlphaChannel())
-                    samples[3] = sampleAt(row, x, colourChannels, ch, d);
-                else if (key.present && (grey ? sampleAt(row, x, 0, ch, d) == key.grey
-                                              : sampleAt(row, x, 0, ch, d) == key.red &&
-                                                    sampleAt(row, x, 1, ch, d) == key.green &&
-                                                    sampleAt(row, x, 2, ch, d) == key.blue))
-                    samples[3] = 0;
-            }
+            int samples[4];
+            samplesOf(row, x, samples);
             for (int k = 0; k < image.colours; ++k, c += bytesPerSample)
                 put(c, samples[k]);
             if (transparent) {
@@ -486,7 +480,7 @@ struct PngRowReader::Impl {
     QByteArray png;
     std::optional<PngLayout> layout;
     std::unique_ptr<RawRows> rows;
-    ColourKey key;
+    std::optional<Samples> samples;
     std::vector<quint32> argb;
 };
 
@@ -499,7 +493,7 @@ PngRowReader::PngRowReader(const QByteArray& png) : d(std::make_unique<Impl>()) 
         d->rows.reset();
         return;
     }
-    d->key = colourKeyOf(*d->layout);
+    d->samples.emplace(*d->layout);
     d->argb.resize(size_t(d->layout->width));
 }
 
@@ -517,7 +511,7 @@ const quint32* PngRowReader::nextRow() {
     if (!d->rows) return nullptr;
     const uchar* row = d->rows->next();
     if (!row) return nullptr;
-    toArgb(*d->layout, d->key, row, d->argb.data());
+    toArgb(*d->layout, *d->samples, row, d->argb.data());
     return d->argb.data();
 }
 
