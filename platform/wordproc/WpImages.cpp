@@ -348,8 +348,14 @@ bool pictureFits(const QByteArray& bytes) {
     const qint64 pixels = pixelsOf(headerSize(bytes));
     if (pixels <= 0 || pixels > kMaxPicturePixels) return false;
     if (sniffImageKind(bytes) != "png") return true;
-    const std::optional<PngLayout> layout = readPngLayout(bytes);
-    return !layout || !layout->interlaced || layout->rowBytes() * layout->height <= kMaxWholePngBytes;
+    // Only an interlaced picture is decoded whole, as its header says. The chunks after it (their
+    // checksums over all the data: some 20 ms for every 60 MB, at each reader's check and each
+    // registration) are read only to refuse one too large so; damaged data is left to the reader
+    // that decodes it.
+    const std::optional<PngLayout> header = readPngHeader(bytes);
+    if (!header || !header->interlaced || header->rowBytes() * header->height <= kMaxWholePngBytes)
+        return true;
+    return !readPngLayout(bytes);
 }
 
 QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt) {

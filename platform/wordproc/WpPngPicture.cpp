@@ -53,7 +53,9 @@ qint64 PngLayout::rowBytes() const {
     return (qint64(width) * channels() * bitDepth + 7) / 8;
 }
 
-std::optional<PngLayout> readPngLayout(const QByteArray& png) {
+namespace {
+
+std::optional<PngLayout> readChunks(const QByteArray& png, bool headerOnly) {
     if (!png.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8))) return std::nullopt;
     const auto* bytes = reinterpret_cast<const uchar*>(png.constData());
     const qsizetype size = png.size();
@@ -80,6 +82,7 @@ std::optional<PngLayout> readPngLayout(const QByteArray& png) {
             layout.width = int(w);
             layout.height = int(h);
             layout.interlaced = data[12] == 1;
+            if (headerOnly) return layout;
         } else if (name == "PLTE") {
             if (length == 0 || length % 3 != 0 || length > 768) return std::nullopt;
             layout.palette = QByteArray(reinterpret_cast<const char*>(data), qsizetype(length));
@@ -97,6 +100,16 @@ std::optional<PngLayout> readPngLayout(const QByteArray& png) {
         at += 12 + qsizetype(length);
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<PngLayout> readPngLayout(const QByteArray& png) {
+    return readChunks(png, false);
+}
+
+std::optional<PngLayout> readPngHeader(const QByteArray& png) {
+    return readChunks(png, true);
 }
 
 namespace {

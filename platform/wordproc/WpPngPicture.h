@@ -36,6 +36,10 @@ struct PngLayout {
 
 [[nodiscard]] std::optional<PngLayout> readPngLayout(const QByteArray& png);
 
+// Only what the header chunk says (size, depth, colour type, interlacing), checked: the chunks
+// after it, and the checksums over all the data, are not read.
+[[nodiscard]] std::optional<PngLayout> readPngHeader(const QByteArray& png);
+
 // A picture as a PDF image takes it. `data` is a zlib stream (/FlateDecode); with `pngRows` its
 // rows carry PNG's filter bytes (/Predictor 15), as a PNG's own data does.
 struct PdfImage {
