@@ -23,6 +23,35 @@ void chunk(QByteArray& out, const char* type, const QByteArray& data) {
                              uInt(typed.size()))));
 }
 
+// A PNG file of `rows` (filtered, as its data holds them), compressed at `level` into IDAT chunks of
+// at most `chunkBytes`; `packed`, when given, takes the compressed data.
+QByteArray pngFile(int width, int height, int depth, int colourType, bool interlaced,
+                   const QByteArray& palette, const QByteArray& transparency, const QByteArray& rows,
+                   int level, int chunkBytes, QByteArray* packedRows = nullptr) {
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    QByteArray packed(qsizetype(packedSize), '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+              reinterpret_cast<const Bytef*>(rows.constData()), uLong(rows.size()), level);
+    packed.truncate(qsizetype(packedSize));
+    if (packedRows) *packedRows = packed;
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    put32(header, quint32(width));
+    put32(header, quint32(height));
+    header += char(depth);
+    header += char(colourType);
+    header += char(0);
+    header += char(0);
+    header += char(interlaced ? 1 : 0);
+    chunk(out, "IHDR", header);
+    if (!palette.isEmpty()) chunk(out, "PLTE", palette);
+    if (!transparency.isEmpty()) chunk(out, "tRNS", transparency);
+    for (qsizetype at = 0; at < packed.size(); at += chunkBytes)
+        chunk(out, "IDAT", packed.mid(at, chunkBytes));
+    chunk(out, "IEND", QByteArray());
+    return out;
+}
+
 int channelsOf(int colourType) {
     return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
 }
@@ -222,29 +251,8 @@ TestPng makePng(const PngKind& kind, int width, int height, int seed, int chunkB
     } else {
         addPass(0, 0, 1, 1);
     }
-    uLongf packedSize = compressBound(uLong(stream.size()));
-    QByteArray packed(qsizetype(packedSize), '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-              reinterpret_cast<const Bytef*>(stream.constData()), uLong(stream.size()), 6);
-    packed.truncate(qsizetype(packedSize));
-    png.compressedRows = packed;
-
-    QByteArray& out = png.bytes;
-    out = QByteArray("\x89PNG\r\n\x1a\n", 8);
-    QByteArray header;
-    put32(header, quint32(width));
-    put32(header, quint32(height));
-    header += char(depth);
-    header += char(kind.colourType);
-    header += char(0);
-    header += char(0);
-    header += char(kind.interlaced ? 1 : 0);
-    chunk(out, "IHDR", header);
-    if (!palette.isEmpty()) chunk(out, "PLTE", palette);
-    if (!transparency.isEmpty()) chunk(out, "tRNS", transparency);
-    for (qsizetype at = 0; at < packed.size(); at += chunkBytes)
-        chunk(out, "IDAT", packed.mid(at, chunkBytes));
-    chunk(out, "IEND", QByteArray());
+    png.bytes = pngFile(width, height, depth, kind.colourType, kind.interlaced, palette, transparency, stream,
+                        6, chunkBytes, &png.compressedRows);
     return png;
 }
 
@@ -261,23 +269,7 @@ QByteArray pngOfImage(const QImage& image) {
         for (qsizetype i = 0; i < rowBytes; ++i)
             stream += char(uchar(row[i] - (above ? above[i] : 0)));
     }
-    uLongf packedSize = compressBound(uLong(stream.size()));
-    QByteArray packed(qsizetype(packedSize), '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-              reinterpret_cast<const Bytef*>(stream.constData()), uLong(stream.size()), 3);
-    packed.truncate(qsizetype(packedSize));
-    QByteArray out("\x89PNG\r\n\x1a\n", 8);
-    QByteArray header;
-    put32(header, quint32(pixels.width()));
-    put32(header, quint32(pixels.height()));
-    header += char(8);
-    header += char(grey ? 0 : 2);
-    header += QByteArray(3, '\0');
-    chunk(out, "IHDR", header);
-    for (qsizetype at = 0; at < packed.size(); at += 1 << 16)
-        chunk(out, "IDAT", packed.mid(at, 1 << 16));
-    chunk(out, "IEND", QByteArray());
-    return out;
+    return pngFile(pixels.width(), pixels.height(), 8, grey ? 0 : 2, false, {}, {}, stream, 3, 1 << 16);
 }
 
 } // namespace wptest
