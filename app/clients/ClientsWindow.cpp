@@ -759,11 +759,7 @@ bool ClientsWindow::standOnPickedCase() {
     data::DataEnvironment* env = environment();
     if (!env || pickedCase_ == 0) return false;
     // In the file as it stands now: another copy of the program may have deleted it.
-    QVariant stored;
-    if (!env->queryValue(QStringLiteral("select count(*) from expediente where autoexpediente = ?"),
-                         {pickedCase_}, &stored)
-             .ok() ||
-        stored.toInt() == 0)
+    if (!stillStored(*env, QStringLiteral("expediente"), QStringLiteral("autoexpediente"), pickedCase_))
         return false;
     data::Recordset& rs = env->rsexpediente();
     if (!standOn(rs, QStringLiteral("autoexpediente"), pickedCase_,
@@ -1055,11 +1051,7 @@ bool ClientsWindow::standOnPickedRelation() {
     data::DataEnvironment* env = environment();
     if (!env || !pickedRelation_) return false;
     data::Recordset& relations = env->rsrelacli();
-    QVariant stored;
-    if (!env->queryValue(QStringLiteral("select count(*) from relacionacliente where rowid = ?"),
-                         {*pickedRelation_}, &stored)
-             .ok() ||
-        stored.toInt() == 0)
+    if (!stillStored(*env, QStringLiteral("relacionacliente"), QStringLiteral("rowid"), *pickedRelation_))
         return false;
     if (relations.isOpen() &&
         (relations.currentKey() == pickedRelation_ || relations.moveToKey(*pickedRelation_)))
