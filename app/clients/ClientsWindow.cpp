@@ -5,6 +5,7 @@
 #include "XPButton.h"
 #include "XPText.h"
 #include "context/Context.h"
+#include "courts/CourtNames.h"
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
 #include "forms/Modules.h"
@@ -43,7 +44,7 @@ using clients::Query;
 const QString kInforme = QStringLiteral("   Informe del sistema");
 const QString kInformeSinBlancos = QStringLiteral("Informe del sistema");
 // The court of the pick lists that stands for every court in the rounds: no case file's court.
-const QString kAllCourts = QStringLiteral("De todos los Juzgados");
+const QString& kAllCourts = courtnames::kAllCourts;
 
 data::DataEnvironment* environment() {
     return data::DataEnvironment::hasCurrent() ? &data::DataEnvironment::current() : nullptr;
