@@ -44,28 +44,11 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-void removeDatabase(const QString& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-claves"})
-        QFile::remove(path + QLatin1String(suffix));
-}
-
-void copyDatabase(const QString& from, const QString& to) {
-    removeDatabase(to);
-    if (!QFile::copy(from, to)) std::abort();
-}
-
-void execOrAbort(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
 // Another program (plain SQLite, none of Torvane's functions) writes to the firm's file.
 void anotherProgram(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) std::abort();
-    execOrAbort(db, sql);
+    bench::check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
 }
 
@@ -75,29 +58,8 @@ void leaveTheTitleIndexToBeBuilt(const QString& path) {
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK ||
         data::spanish::registerOn(db) != SQLITE_OK || data::keys::registerFunctions(db) != SQLITE_OK)
         std::abort();
-    data::keys::KeyState stale;
-    stale.checked = true;
-    stale.staleTables << QStringLiteral("expediente_trigramas");
-    execOrAbort(db, "BEGIN IMMEDIATE");
-    if (data::keys::rebuild(db, stale) != SQLITE_OK) std::abort();
-    execOrAbort(db, "COMMIT");
+    bench::leaveTheTitleIndexToBeBuilt(db);
     sqlite3_close(db);
-}
-
-// A firm of that many clients converted by the program and with its title index in place, as a
-// firm's file stands at any later open.
-const QString& convertedFirm(int clients) {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> dirs;
-    static std::map<int, QString> paths;
-    if (auto it = paths.find(clients); it != paths.end()) return it->second;
-    auto& dir = dirs[clients];
-    dir = std::make_unique<QTemporaryDir>();
-    const QString path = dir->filePath(QStringLiteral("quarnel.db"));
-    copyDatabase(bench::formatSevenFirmOf(clients).path, path);
-    data::Connection c;
-    if (!c.open(path).ok()) std::abort();
-    c.waitForBackgroundWork();
-    return paths[clients] = path;
 }
 
 // The progress window as the open drives it: when it came up, and the longest time its bar stood
@@ -132,13 +94,13 @@ struct BarWatch {
 // reports watched; the peer opens the same firm already converted.
 void BM_UpgradeWithItsBar_vs_ANormalOpen(benchmark::State& state) {
     const int clients = int(state.range(0));
-    const QString& converted = convertedFirm(clients);
+    const QString& converted = bench::upgradedFirmOf(clients).path;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
     std::vector<double> ours, peer, ready, still, shown;
     bool oursFirst = true;
     const auto upgrade = [&] {
-        copyDatabase(bench::formatSevenFirmOf(clients).path, copy);
+        bench::copyFirmFile(bench::formatSevenFirmOf(clients).path, copy);
         BarWatch bar;
         data::Connection::setOpenProgress(
             [&](const QString& what, int done, int total) { bar.report(what, done, total); });
@@ -194,7 +156,7 @@ BENCHMARK(BM_UpgradeWithItsBar_vs_ANormalOpen)
 // place. Each round works on a fresh copy.
 void BM_SavesDuringTheBuild_vs_WithoutIt(benchmark::State& state) {
     const int clients = int(state.range(0));
-    const QString& converted = convertedFirm(clients);
+    const QString& converted = bench::upgradedFirmOf(clients).path;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
     std::vector<double> ours, peer, builds, walMb;
@@ -212,7 +174,7 @@ void BM_SavesDuringTheBuild_vs_WithoutIt(benchmark::State& state) {
         }
     };
     for (auto _ : state) {
-        copyDatabase(converted, copy);
+        bench::copyFirmFile(converted, copy);
         leaveTheTitleIndexToBeBuilt(copy);
         const double t0 = now();
         double built = 0;
@@ -297,13 +259,13 @@ double sessionPeakMb(const QString& path, bool build) {
 // against a session on the firm with the index in place (peer), each in a process of its own.
 void BM_BuilderMemory_vs_ASession(benchmark::State& state) {
     const int clients = int(state.range(0));
-    const QString& converted = convertedFirm(clients);
+    const QString& converted = bench::upgradedFirmOf(clients).path;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
     std::vector<double> ours, peer;
     bool oursFirst = true;
     const auto building = [&] {
-        copyDatabase(converted, copy);
+        bench::copyFirmFile(converted, copy);
         leaveTheTitleIndexToBeBuilt(copy);
         ours.push_back(sessionPeakMb(copy, true));
     };
@@ -335,13 +297,13 @@ BENCHMARK(BM_BuilderMemory_vs_ASession)
 // round's click while the program runs (the keying the round asks for before it reads).
 void watchedWaits(benchmark::State& state, const char* written, bool whileRunning) {
     const int clients = int(state.range(0));
-    const QString& converted = convertedFirm(clients);
+    const QString& converted = bench::upgradedFirmOf(clients).path;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
     std::vector<double> ours, peer, shown;
     bool oursFirst = true;
     const auto wait = [&](bool afterWrites) {
-        copyDatabase(converted, copy);
+        bench::copyFirmFile(converted, copy);
         data::Connection c;
         if (whileRunning && !c.open(copy).ok()) std::abort();
         if (afterWrites) anotherProgram(copy, written);
@@ -376,13 +338,7 @@ void watchedWaits(benchmark::State& state, const char* written, bool whileRunnin
 
 // The open after another program's day of work: 200 case files retitled and 600 notices re-dated.
 void BM_StartAfterADaysWorkShowsItsWait_vs_AfterNoWork(benchmark::State& state) {
-    watchedWaits(
-        state,
-        "UPDATE expediente SET descripcion = descripcion || ' s/ ejecución' WHERE rowid % 500 = 0;"
-        "UPDATE cedula SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
-        "UPDATE mandamiento SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
-        "UPDATE oficios SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;",
-        false);
+    watchedWaits(state, bench::kADaysWorkElsewhere, false);
 }
 BENCHMARK(BM_StartAfterADaysWorkShowsItsWait_vs_AfterNoWork)
     ->Arg(50000)
