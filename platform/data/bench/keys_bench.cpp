@@ -98,7 +98,6 @@ void BM_UpgradeWithItsBar_vs_ANormalOpen(benchmark::State& state) {
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
     std::vector<double> ours, peer, ready, still, shown;
-    bool oursFirst = true;
     const auto upgrade = [&] {
         bench::copyFirmFile(bench::formatSevenFirmOf(clients).path, copy);
         BarWatch bar;
@@ -122,16 +121,7 @@ void BM_UpgradeWithItsBar_vs_ANormalOpen(benchmark::State& state) {
         if (!c.open(converted).ok()) std::abort();
         peer.push_back(now() - t0);
     };
-    for (auto _ : state) {
-        if (oursFirst) {
-            upgrade();
-            normalOpen();
-        } else {
-            normalOpen();
-            upgrade();
-        }
-        oursFirst = !oursFirst;
-    }
+    bench::inTurns(state, upgrade, normalOpen);
     state.counters["clients"] = clients;
     state.counters["ours_open_ms"] = bench::medianOf(ours);
     state.counters["ours_open_max_ms"] = *std::max_element(ours.begin(), ours.end());
@@ -139,8 +129,7 @@ void BM_UpgradeWithItsBar_vs_ANormalOpen(benchmark::State& state) {
     state.counters["bar_still_max_ms"] = *std::max_element(still.begin(), still.end());
     state.counters["index_ready_ms"] = bench::medianOf(ready);
     state.counters["peer_open_ms"] = bench::medianOf(peer);
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+    bench::countLoad(state);
 }
 BENCHMARK(BM_UpgradeWithItsBar_vs_ANormalOpen)
     ->Arg(50000)
@@ -202,8 +191,7 @@ void BM_SavesDuringTheBuild_vs_WithoutIt(benchmark::State& state) {
     state.counters["ours_save_median_ms"] = percentile(ours, 0.5);
     state.counters["peer_save_max_ms"] = percentile(peer, 1.0);
     state.counters["peer_save_p99_ms"] = percentile(peer, 0.99);
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+    bench::countLoad(state);
 }
 BENCHMARK(BM_SavesDuringTheBuild_vs_WithoutIt)
     ->Arg(50000)
@@ -263,23 +251,13 @@ void BM_BuilderMemory_vs_ASession(benchmark::State& state) {
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
     std::vector<double> ours, peer;
-    bool oursFirst = true;
     const auto building = [&] {
         bench::copyFirmFile(converted, copy);
         leaveTheTitleIndexToBeBuilt(copy);
         ours.push_back(sessionPeakMb(copy, true));
     };
     const auto plain = [&] { peer.push_back(sessionPeakMb(converted, false)); };
-    for (auto _ : state) {
-        if (oursFirst) {
-            building();
-            plain();
-        } else {
-            plain();
-            building();
-        }
-        oursFirst = !oursFirst;
-    }
+    bench::inTurns(state, building, plain);
     state.counters["clients"] = clients;
     state.counters["ours_peak_mb"] = bench::medianOf(ours);
     state.counters["peer_peak_mb"] = bench::medianOf(peer);
@@ -301,7 +279,6 @@ void watchedWaits(benchmark::State& state, const char* written, bool whileRunnin
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
     std::vector<double> ours, peer, shown;
-    bool oursFirst = true;
     const auto wait = [&](bool afterWrites) {
         bench::copyFirmFile(converted, copy);
         data::Connection c;
@@ -321,19 +298,15 @@ void watchedWaits(benchmark::State& state, const char* written, bool whileRunnin
         (afterWrites ? ours : peer).push_back(now() - bar.start);
         if (afterWrites) shown.push_back(bar.first);
     };
-    for (auto _ : state) {
-        wait(oursFirst);
-        wait(!oursFirst);
-        oursFirst = !oursFirst;
-    }
+    bench::inTurns(
+        state, [&] { wait(true); }, [&] { wait(false); });
     state.counters["clients"] = clients;
     state.counters["ours_ms"] = bench::medianOf(ours);
     state.counters["ours_max_ms"] = *std::max_element(ours.begin(), ours.end());
     state.counters["peer_ms"] = bench::medianOf(peer);
     // -1: no window; else when it came up, at the latest.
     state.counters["window_shown_ms"] = *std::max_element(shown.begin(), shown.end());
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+    bench::countLoad(state);
 }
 
 // The open after another program's day of work: 200 case files retitled and 600 notices re-dated.
