@@ -255,22 +255,17 @@ data::DbResult recordPartialPayment(data::DataEnvironment& env, Ledger ledger, c
             outcome.outcome = PaymentOutcome::DebtGone;
             return {};
         }
-        if (auto q = env.queryValue(
-                QStringLiteral("select count(*) from %1 where inscrip = ? and emision = ? and Estado = 'I'")
-                    .arg(table),
-                debt, &unpaid);
-            !q.ok())
-            return q;
-        if (unpaid.toLongLong() == 0) {
-            outcome.outcome = PaymentOutcome::DebtPaid;
-            return {};
-        }
+        // The unpaid amount, null when no unpaid row is left: the debt is paid.
         if (auto q = env.queryValue(QStringLiteral("select coalesce(monto, 0) from %1 where inscrip = ? and "
                                                    "emision = ? and Estado = 'I'")
                                         .arg(table),
                                     debt, &unpaid);
             !q.ok())
             return q;
+        if (unpaid.isNull()) {
+            outcome.outcome = PaymentOutcome::DebtPaid;
+            return {};
+        }
         if (auto q = env.queryValue(QStringLiteral("select coalesce(sum(monto), 0) from pagosparcial where "
                                                    "libro = ? and inscrip = ? and emision = ?"),
                                     QVariantList{book} + debt, &paid);

@@ -3,6 +3,8 @@
 // portable SQL with every value bound as a parameter. A search text is plain text: '%', '_' and the
 // escape character typed by the user are matched as themselves.
 
+#include "courts/CourtNames.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariantList>
@@ -65,6 +67,6 @@ enum class CaseCriterion { Id, Surname, CourtNumber, Title };
 [[nodiscard]] Query casesToReturn(const QString& court, std::optional<qint64> client);
 
 // The court that means every court in the pick lists.
-inline const QString kAllCourts = QStringLiteral("De todos los Juzgados");
+inline const QString& kAllCourts = courtnames::kAllCourts;
 
 } // namespace app::casefolder

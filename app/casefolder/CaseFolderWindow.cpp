@@ -784,12 +784,7 @@ bool CaseFolderWindow::standOnShownNotice(Kind kind) {
     // Oficios have a number of their own; cédulas and mandamientos are found by their row id.
     const QString table = QString::fromLatin1(casefolder::columnsOf(kind).table);
     const QString keyColumn = kind == Kind::Oficio ? QStringLiteral("autoofi") : QStringLiteral("rowid");
-    QVariant stored;
-    if (!env->queryValue(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, keyColumn), {*key},
-                         &stored)
-             .ok() ||
-        stored.toInt() == 0)
-        return false;
+    if (!stillStored(*env, table, keyColumn, *key)) return false;
     if (rs->isOpen() && (rs->currentKey() == key || rs->moveToKey(*key))) return true;
     if (!data::ReopenRecordset(*rs, QStringLiteral("select * from %1 where %2 = ?").arg(table, keyColumn),
                                {*key})

@@ -5,6 +5,7 @@
 #include "XPButton.h"
 #include "XPText.h"
 #include "context/Context.h"
+#include "courts/CourtNames.h"
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
 #include "forms/Modules.h"
@@ -43,7 +44,7 @@ using clients::Query;
 const QString kInforme = QStringLiteral("   Informe del sistema");
 const QString kInformeSinBlancos = QStringLiteral("Informe del sistema");
 // The court of the pick lists that stands for every court in the rounds: no case file's court.
-const QString kAllCourts = QStringLiteral("De todos los Juzgados");
+const QString& kAllCourts = courtnames::kAllCourts;
 
 data::DataEnvironment* environment() {
     return data::DataEnvironment::hasCurrent() ? &data::DataEnvironment::current() : nullptr;
@@ -759,11 +760,7 @@ bool ClientsWindow::standOnPickedCase() {
     data::DataEnvironment* env = environment();
     if (!env || pickedCase_ == 0) return false;
     // In the file as it stands now: another copy of the program may have deleted it.
-    QVariant stored;
-    if (!env->queryValue(QStringLiteral("select count(*) from expediente where autoexpediente = ?"),
-                         {pickedCase_}, &stored)
-             .ok() ||
-        stored.toInt() == 0)
+    if (!stillStored(*env, QStringLiteral("expediente"), QStringLiteral("autoexpediente"), pickedCase_))
         return false;
     data::Recordset& rs = env->rsexpediente();
     if (!standOn(rs, QStringLiteral("autoexpediente"), pickedCase_,
@@ -1055,11 +1052,7 @@ bool ClientsWindow::standOnPickedRelation() {
     data::DataEnvironment* env = environment();
     if (!env || !pickedRelation_) return false;
     data::Recordset& relations = env->rsrelacli();
-    QVariant stored;
-    if (!env->queryValue(QStringLiteral("select count(*) from relacionacliente where rowid = ?"),
-                         {*pickedRelation_}, &stored)
-             .ok() ||
-        stored.toInt() == 0)
+    if (!stillStored(*env, QStringLiteral("relacionacliente"), QStringLiteral("rowid"), *pickedRelation_))
         return false;
     if (relations.isOpen() &&
         (relations.currentKey() == pickedRelation_ || relations.moveToKey(*pickedRelation_)))

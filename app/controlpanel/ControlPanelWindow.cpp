@@ -85,15 +85,19 @@ bool standOnKey(data::Recordset& rs, const QString& list, const QVariantList& pa
 using NameRefusal = std::function<data::DbResult(QString* refusal)>;
 
 // Adds a row named `name` to a list, the name checked and the row added in one step, so that two
-// copies of the program cannot both add it. False when refused (told in `refusal`) or not stored.
+// copies of the program cannot both add it; `alsoSet` fills the new row's other fields (a new
+// user's password and permissions). False when refused (told in `refusal`) or not stored.
 bool addNamedRow(data::DataEnvironment& env, data::Recordset& rs, const QString& field, const QString& name,
-                 const NameRefusal& refused, QString* refusal) {
+                 const NameRefusal& refused, QString* refusal,
+                 const std::function<data::DbResult()>& alsoSet = {}) {
     const data::DbResult added = env.transaction([&]() -> data::DbResult {
         if (auto r = refused(refusal); !r.ok() || !refusal->isEmpty()) return r;
         if (!rs.isOpen())
             if (auto r = rs.ensureOpen(); !r.ok()) return r;
         if (auto r = rs.addNew(); !r.ok()) return r;
         if (auto r = rs.setValue(field, name); !r.ok()) return r;
+        if (alsoSet)
+            if (auto r = alsoSet(); !r.ok()) return r;
         return rs.update();
     });
     if (!added.ok()) rs.cancelUpdate();
@@ -969,10 +973,8 @@ void ControlPanelWindow::saveUser() {
     const auto setPermissions = [&]() -> data::DbResult {
         for (const auto& [field, value] : permissions)
             if (auto r = users.setValue(field, value); !r.ok()) return r;
-        // A user shown: the boxes the administrator left alone keep what the file holds now.
-        return users.update(shownUserRow_);
+        return {};
     };
-    data::DbResult written;
     if (AgregaUsuario == 1) {
         const QString name = text("XPText25");
         if (name.isEmpty() || name == QLatin1String("Sin Cargar")) {
@@ -996,30 +998,32 @@ void ControlPanelWindow::saveUser() {
         }
         const QString stored = data::passwords::hashForStorage(password);
         if (!password.isEmpty() && stored.isEmpty()) return; // hashing failed: nothing is stored
-        // The name is checked again and the user added in one step, so that two copies of the
-        // program cannot both add it.
-        written = env->transaction([&]() -> data::DbResult {
-            if (auto r = refusedUserName(*env, name, &refusal); !r.ok() || !refusal.isEmpty()) return r;
-            if (!users.isOpen())
-                if (auto r = users.ensureOpen(); !r.ok()) return r;
-            if (auto r = users.addNew(); !r.ok()) return r;
-            if (auto r = users.setValue(QStringLiteral("nombre"), name); !r.ok()) return r;
-            if (auto r = users.setValue(QStringLiteral("pasword"), stored); !r.ok()) return r;
-            return setPermissions();
-        });
-        if (!refusal.isEmpty()) {
-            host::MessageBoxes::show(refusal, host::vbCritical, QStringLiteral("Informe del sistema"), this);
+        // The name is checked again as the user is added.
+        if (!addNamedRow(
+                *env, users, QStringLiteral("nombre"), name,
+                [&](QString* why) { return refusedUserName(*env, name, why); }, &refusal,
+                [&]() -> data::DbResult {
+                    if (auto r = users.setValue(QStringLiteral("pasword"), stored); !r.ok()) return r;
+                    return setPermissions();
+                })) {
+            if (!refusal.isEmpty())
+                host::MessageBoxes::show(refusal, host::vbCritical, QStringLiteral("Informe del sistema"),
+                                         this);
             return;
         }
     } else {
         if (!shownUser_) return;
         // The permissions go to the user the boxes show, read again from the file.
         if (!standOnUser()) return;
-        written = env->transaction([&]() -> data::DbResult { return setPermissions(); });
-    }
-    if (!written.ok()) {
-        users.cancelUpdate();
-        return;
+        const data::DbResult written = env->transaction([&]() -> data::DbResult {
+            if (auto r = setPermissions(); !r.ok()) return r;
+            // The boxes the administrator left alone keep what the file holds now.
+            return users.update(shownUserRow_);
+        });
+        if (!written.ok()) {
+            users.cancelUpdate();
+            return;
+        }
     }
     AgregaUsuario = 0;
     // The user just added stays picked, with the permissions stored for it: the next "Guardar"

@@ -454,13 +454,15 @@ void DebtorsWindow::save() {
 QString DebtorsWindow::debtorName(qint64 key) const {
     // As the file holds it: the panel may show typing that was never saved.
     data::DataEnvironment& env = data::DataEnvironment::current();
-    QVariant surname, name;
-    (void)env.queryValue(QStringLiteral("select apellido from deudaclientes where inscrip = ?"), {key},
-                         &surname);
-    (void)env.queryValue(QStringLiteral("select nombre from deudaclientes where inscrip = ?"), {key}, &name);
     QStringList parts{QStringLiteral("Nº %1").arg(key)};
-    for (const QVariant& v : {surname, name})
-        if (const QString text = v.toString().simplified(); !text.isEmpty()) parts << text;
+    (void)data::Recordset::forEachRow(
+        env.Connection1(), QStringLiteral("select apellido, nombre from deudaclientes where inscrip = ?"),
+        {key}, {QStringLiteral("apellido"), QStringLiteral("nombre")},
+        [&parts](const data::Recordset::PassRow& row) {
+            for (int i = 0; i < 2; ++i)
+                if (const QString text = row.value(i).toString().simplified(); !text.isEmpty()) parts << text;
+            return false;
+        });
     return parts.join(QStringLiteral(", "));
 }
 

@@ -3,6 +3,8 @@
 // the header section that takes the firm's logo and name, and the query with its parameters.
 // Plain data, built without windows, so that every listing's rows can be checked on its own.
 
+#include "courts/CourtNames.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariantList>
@@ -51,7 +53,7 @@ enum class Round {
 [[nodiscard]] std::vector<ListingQuery> courtRound(Round round, const RoundScope& scope, const QDate& today);
 
 // The court name that stands for every court.
-inline const QString kAllCourts = QStringLiteral("De todos los Juzgados");
+inline const QString& kAllCourts = courtnames::kAllCourts;
 // What the department box of the case folder shows until a department is picked.
 inline const QString kPickDepartment = QStringLiteral("Seleccione Departamento");
 

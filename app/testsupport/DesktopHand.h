@@ -28,6 +28,32 @@ namespace desktop {
 // machine busy with builds can take many seconds over a window. Only a fault waits this long.
 constexpr int kServerTime = 30000;
 
+// Whether the tests run on an X server that takes the real pointer and keyboard (its test
+// extension); elsewhere they are skipped.
+inline bool onX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
+}
+
+// The program's top-level window of that name, when it is shown.
+inline QWidget* shownTopLevel(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == name && top->isVisible()) return top;
+    return nullptr;
+}
+
+// The top-level window of that name once it is shown; none if it never comes.
+inline QWidget* waitForWindow(const QString& name) {
+    QWidget* found = nullptr;
+    (void)QTest::qWaitFor([&] { return (found = shownTopLevel(name)) != nullptr; }, kServerTime);
+    return found;
+}
+
+// Every shown top-level window but one hidden, for the next test to start from that one alone.
+inline void hideAllBut(const QWidget* kept) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top != kept) top->hide();
+}
+
 inline QString placeText(const realinput::Place& p) {
     return QStringLiteral("%1,%2 %3x%4").arg(p.x).arg(p.y).arg(p.width).arg(p.height);
 }

@@ -596,13 +596,20 @@ int writeCounts(sqlite3* db, const QString& counts, const GramRows& rows) {
     return SQLITE_OK;
 }
 
-// The title index made again from the titles: at once when they are few, else left to be built
-// (an empty gram table, no counts) by buildTitleIndexes.
-int makeTitleIndex(sqlite3* db, const SearchKeyTable& k) {
+// The rows of `k`'s table, or -1 when they cannot be counted (the engine's error says why). The
+// makings of keys count them once and hand the count on.
+qint64 rowsOf(sqlite3* db, const SearchKeyTable& k) {
+    return countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)));
+}
+
+// The title index made again from the `titles` of `k`'s table (rowsOf): at once when they are
+// few, else left to be built (an empty gram table, no counts) by buildTitleIndexes.
+int makeTitleIndex(sqlite3* db, const SearchKeyTable& k, qint64 titles) {
     for (const QString& table : {schema::trigramTable(k), schema::trigramCountTable(k)})
         if (int rc = fileobjects::dropNamed(db, table); rc != SQLITE_OK) return rc;
     if (int rc = exec(db, trigramTableSql(k).at(0)); rc != SQLITE_OK) return rc;
-    const qint64 titles = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)));
+    // A count that failed is tried again here, where its error ends the making.
+    if (titles < 0) titles = rowsOf(db, k);
     if (titles < 0) return sqlite3_errcode(db);
     if (titles > g_titlesBuiltAtOnce.load()) {
         qCDebug(lcDatabase, "the title index of %s (%lld titles) is left to be built", k.table, titles);
@@ -812,9 +819,8 @@ struct Parts {
 // so that its progress shows; an index counts as a quarter of the table's rows.
 constexpr qint64 kRowsPerSlice = 25000;
 
-qint64 partsOfMaking(sqlite3* db, const SearchKeyTable& k) {
-    const qint64 rows =
-        std::max<qint64>(0, countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table))));
+qint64 partsOfMaking(const SearchKeyTable& k, qint64 rows) {
+    rows = std::max<qint64>(0, rows);
     return rows + rows * qint64(keyIndexes(k).size()) / 4 + 1;
 }
 
@@ -823,8 +829,8 @@ QString makingKeysOf(const SearchKeyTable& k) {
         .arg(QLatin1String(k.table));
 }
 
-int rebuildOne(sqlite3* db, const SearchKeyTable& k, Parts* parts = nullptr) {
-    const qint64 rows = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)));
+// The keys of `k`, whose table has `rows` rows, made again whole.
+int rebuildOne(sqlite3* db, const SearchKeyTable& k, qint64 rows, Parts* parts = nullptr) {
     const bool titlesAtOnce = !k.trigramColumn || (rows >= 0 && rows <= g_titlesBuiltAtOnce.load());
     if (int rc = fileobjects::dropNamed(db, QLatin1String(k.keyTable)); rc != SQLITE_OK) return rc;
     if (int rc = exec(db, createKeyTable(k)); rc != SQLITE_OK) return rc;
@@ -858,7 +864,7 @@ int rebuildOne(sqlite3* db, const SearchKeyTable& k, Parts* parts = nullptr) {
         if (parts) parts->add(rows / 4);
         qCDebug(lcDatabase, "%lld ms: %s", took.elapsed(), qUtf8Printable(sql.left(120)));
     }
-    const int rc = k.trigramColumn ? makeTitleIndex(db, k) : SQLITE_OK;
+    const int rc = k.trigramColumn ? makeTitleIndex(db, k, rows) : SQLITE_OK;
     if (parts) parts->add(1);
     return rc;
 }
@@ -879,16 +885,14 @@ struct Each {
 
 constexpr qint64 kKeyedRowByRowUpTo = 2000;
 
-// Keys again the rows of `k` noted as written: each noted row's key row made again from the row
-// (or removed with it); on a built title index, the gram rows a tool wrote or removed and those of
-// the titles the rows had removed, then the grams of each noted row's title written. Every
-// statement reads and writes by key (a row id, a gram and row id), so the cost follows what waits.
 // The rows of `k` noted as written, and whether they are so many (an import) that its keys are
 // made again whole, in time linear in the table, rather than row by row through indexes whose
-// pages such rows scatter over.
+// pages such rows scatter over; `rows`, the table's, counted when any is noted (-1: they could not
+// be).
 struct Noted {
     std::vector<std::int64_t> ids;
     bool whole = false;
+    qint64 rows = 0;
 };
 
 Noted notedRows(sqlite3* db, const SearchKeyTable& k) {
@@ -898,11 +902,15 @@ Noted notedRows(sqlite3* db, const SearchKeyTable& k) {
     while (noted.row())
         n.ids.push_back(sqlite3_column_int64(noted.st, 0));
     if (n.ids.empty()) return n;
-    const qint64 rows = countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)));
-    n.whole = qint64(n.ids.size()) > std::max<qint64>(kKeyedRowByRowUpTo, rows / 20);
+    n.rows = rowsOf(db, k);
+    n.whole = qint64(n.ids.size()) > std::max<qint64>(kKeyedRowByRowUpTo, n.rows / 20);
     return n;
 }
 
+// Keys again the rows of `k` noted as written: each noted row's key row made again from the row
+// (or removed with it); on a built title index, the gram rows a tool wrote or removed and those of
+// the titles the rows had removed, then the grams of each noted row's title written. Every
+// statement reads and writes by key (a row id, a gram and row id), so the cost follows what waits.
 int keyAgain(sqlite3* db, const SearchKeyTable& k, const Noted& noted, Parts& parts) {
     const QString table = sqlText(QLatin1String(k.table));
     const std::vector<std::int64_t>& ids = noted.ids;
@@ -910,7 +918,7 @@ int keyAgain(sqlite3* db, const SearchKeyTable& k, const Noted& noted, Parts& pa
     parts.step(makingKeysOf(k));
     if (noted.whole) {
         qCDebug(lcDatabase, "%zu rows of %s written elsewhere: its keys are made again", ids.size(), k.table);
-        return rebuildOne(db, k, &parts);
+        return rebuildOne(db, k, noted.rows, &parts);
     }
     const bool titles = titleIndexBuilt(db, k);
     if (titles) {
@@ -1441,7 +1449,8 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
     parts.total = 1;
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         noted.push_back(rc == SQLITE_OK ? notedRows(db, k) : Noted{});
-        parts.total += noted.back().whole ? partsOfMaking(db, k) : qint64(noted.back().ids.size());
+        parts.total +=
+            noted.back().whole ? partsOfMaking(k, noted.back().rows) : qint64(noted.back().ids.size());
     }
     QStringList madeAgain;
     for (std::size_t i = 0; i < noted.size(); ++i) {
@@ -1508,24 +1517,26 @@ int rebuild(sqlite3* db, const KeyState& state, const Progress& progress) {
     // The parts: each table made again is its making's, a title index made alone its titles.
     Parts parts{progress};
     parts.total = 1;
+    const auto keysStale = [&](const SearchKeyTable& k) {
+        return state.staleTables.contains(QLatin1String(k.keyTable));
+    };
+    const auto titlesStale = [&](const SearchKeyTable& k) {
+        return k.trigramColumn && state.staleTables.contains(schema::trigramTable(k));
+    };
+    std::vector<qint64> rows;
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
-        if (state.staleTables.contains(QLatin1String(k.keyTable)))
-            parts.total += partsOfMaking(db, k);
-        else if (k.trigramColumn && state.staleTables.contains(schema::trigramTable(k)))
-            parts.total += std::max<qint64>(
-                0, countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table))));
+        rows.push_back(keysStale(k) || titlesStale(k) ? rowsOf(db, k) : 0);
+        parts.total += keysStale(k) ? partsOfMaking(k, rows.back()) : std::max<qint64>(0, rows.back());
     }
-    for (const SearchKeyTable& k : schema::searchKeyTables()) {
-        const bool keysStale = state.staleTables.contains(QLatin1String(k.keyTable));
-        const bool titlesStale = k.trigramColumn && state.staleTables.contains(schema::trigramTable(k));
-        if (!keysStale && !titlesStale) continue;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const SearchKeyTable& k = schema::searchKeyTables()[i];
+        if (!keysStale(k) && !titlesStale(k)) continue;
         parts.step(makingKeysOf(k));
-        if (keysStale) {
-            if (int rc = rebuildOne(db, k, &parts); rc != SQLITE_OK) return rc;
+        if (keysStale(k)) {
+            if (int rc = rebuildOne(db, k, rows[i], &parts); rc != SQLITE_OK) return rc;
         } else {
-            if (int rc = makeTitleIndex(db, k); rc != SQLITE_OK) return rc;
-            parts.add(std::max<qint64>(
-                0, countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.table)))));
+            if (int rc = makeTitleIndex(db, k, rows[i]); rc != SQLITE_OK) return rc;
+            parts.add(std::max<qint64>(0, rows[i]));
         }
     }
     if (state.staleTables.contains(kWaiting)) {

@@ -1039,22 +1039,9 @@ DbResult Recordset::rereadCurrentRow() {
 }
 
 QVariant Recordset::storedCell(int storeRow, int column) const {
-    const Cell& cell = cells_[std::size_t(storeRow) * columns_.size() + std::size_t(column)];
-    switch (cell.kind) {
-    case SQLITE_INTEGER:
-        return qlonglong(cell.payload);
-    case SQLITE_FLOAT: {
-        double d;
-        std::memcpy(&d, &cell.payload, sizeof d);
-        return d;
-    }
-    case SQLITE_TEXT:
-        return QString::fromUtf8(arena_.data() + cell.payload, qsizetype(cell.length));
-    case SQLITE_BLOB:
-        return QByteArray(arena_.data() + cell.payload, qsizetype(cell.length));
-    default:
-        return {};
-    }
+    // Read as a column of no kind: as stored, a date still its text.
+    return decodeCell(cells_[std::size_t(storeRow) * columns_.size() + std::size_t(column)],
+                      FieldType::Unknown, arena_);
 }
 
 RowAsRead Recordset::currentRowAsRead() const {

@@ -20,6 +20,13 @@ inline QWidget* openShown(const char* name) {
     return w;
 }
 
+// A part of a window by the object name of its design; a missing one fails the case.
+template <typename T> T* part(QWidget& window, const char* name) {
+    T* w = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+}
+
 inline widgets::DataGrid* gridOf(QWidget& w, const char* name) {
     return w.findChild<widgets::DataGrid*>(QString::fromLatin1(name));
 }

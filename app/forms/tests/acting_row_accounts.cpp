@@ -15,6 +15,7 @@ using app::testing::ActingRowCase;
 using app::testing::ActingRowCases;
 using app::testing::anotherCopy;
 using app::testing::clickRow;
+using app::testing::gridOf;
 using app::testing::press;
 using app::testing::ProgramFirm;
 using app::testing::showSettled;
@@ -46,8 +47,13 @@ QWidget* openLedger(const char* window) {
     return w;
 }
 
-widgets::DataGrid* grid(QWidget& w, const char* name) {
-    return app::testing::gridOf(w, name);
+// The partial payments window of the client 7, opened from its ledger.
+QWidget* openPartialPayments(const char* ledgerName, const char* paymentsName) {
+    QWidget* ledger = openLedger(ledgerName);
+    if (!ledger) return nullptr;
+    QWidget* payments = Modules::open(QString::fromLatin1(paymentsName), ledger);
+    if (payments) showSettled(*payments);
+    return payments;
 }
 
 // "Pagos Parciales" from the ledger: the partial payments reopen the shared ledger rows on the
@@ -60,13 +66,44 @@ void partialPaymentsRoundTrip(const char* ledgerName, const char* paymentsName) 
     QWidget* payments = Modules::openWindow(QString::fromLatin1(paymentsName));
     ASSERT_TRUE(payments);
     ASSERT_TRUE(QTest::qWaitFor([&] { return payments->isVisible() && !ledger->isVisible(); }));
-    clickRow(grid(*payments, "DataGrid1"), 2);
+    clickRow(gridOf(*payments, "DataGrid1"), 2);
     const QPointer<QWidget> leaving(payments);
     press(*payments, "XPButton9");
     ASSERT_TRUE(QTest::qWaitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !leaving && ledger->isVisible();
     }));
+}
+
+// The steps of the cases, made for one ledger: its debts, it opened, its partial payments opened.
+std::function<void(ProgramFirm&)> debtsIn(const char* table) {
+    return [table](ProgramFirm& firm) { seedDebts(firm, table); };
+}
+
+std::function<QWidget*(ProgramFirm&)> theLedger(const char* ledger) {
+    return [ledger](ProgramFirm&) { return openLedger(ledger); };
+}
+
+std::function<QWidget*(ProgramFirm&)> itsPartialPayments(const char* ledger, const char* payments) {
+    return [ledger, payments](ProgramFirm&) { return openPartialPayments(ledger, payments); };
+}
+
+void pickTheSecondDebt(ProgramFirm&, QWidget& w) {
+    clickRow(gridOf(w, "DataGrid1"), 1);
+}
+
+// The second debt picked in the partial payments, and a payment of that amount typed.
+std::function<void(ProgramFirm&, QWidget&)> payOnTheSecondDebt(const char* amount) {
+    return [amount](ProgramFirm&, QWidget& w) {
+        clickRow(gridOf(w, "DataGrid1"), 1);
+        typeOver(typingLine(w, "XPText2"), QString::fromLatin1(amount));
+    };
+}
+
+// The payment of 20 on the second debt picked in the partial payments.
+void pickThePaymentOf20(ProgramFirm&, QWidget& w) {
+    clickRow(gridOf(w, "DataGrid1"), 1);
+    clickRow(gridOf(w, "DataGrid2"), 1);
 }
 
 // The state of a debt: "I" unpaid, "P" paid, "-" gone.
@@ -86,9 +123,9 @@ ActingRowCase afterPartialPayments(const char* name, const char* ledger, const c
                                    const char* table, const char* button,
                                    std::function<void(ProgramFirm&)> check) {
     return {name,
-            [table](ProgramFirm& firm) { seedDebts(firm, table); },
-            [ledger](ProgramFirm&) { return openLedger(ledger); },
-            [](ProgramFirm&, QWidget& w) { clickRow(grid(w, "DataGrid1"), 1); },
+            debtsIn(table),
+            theLedger(ledger),
+            pickTheSecondDebt,
             [ledger, payments](ProgramFirm&) { partialPaymentsRoundTrip(ledger, payments); },
             [button](ProgramFirm&, QWidget& w) {
                 host::MessageBoxes::scriptAnswers({host::vbYes});
@@ -125,9 +162,9 @@ ActingRowCase deleteAfterPartialPayments(const char* name, const char* ledger, c
 ActingRowCase actOnDeletedDebt(const char* name, const char* ledger, const char* table, const char* button) {
     return {
         name,
-        [table](ProgramFirm& firm) { seedDebts(firm, table); },
-        [ledger](ProgramFirm&) { return openLedger(ledger); },
-        [](ProgramFirm&, QWidget& w) { clickRow(grid(w, "DataGrid1"), 1); },
+        debtsIn(table),
+        theLedger(ledger),
+        pickTheSecondDebt,
         [table](ProgramFirm& firm) {
             anotherCopy(firm, QStringLiteral("delete from %1 where emision = 2").arg(QLatin1String(table)));
         },
@@ -147,25 +184,13 @@ ActingRowCase actOnDeletedDebt(const char* name, const char* ledger, const char*
         }};
 }
 
-// The partial payments window of the client 7, opened from its ledger.
-QWidget* openPartialPayments(const char* ledgerName, const char* paymentsName) {
-    QWidget* ledger = openLedger(ledgerName);
-    if (!ledger) return nullptr;
-    QWidget* payments = Modules::open(QString::fromLatin1(paymentsName), ledger);
-    if (payments) showSettled(*payments);
-    return payments;
-}
-
 // "Cargar pago parcial" on the debt the user picked, which another copy deleted meanwhile.
 ActingRowCase paymentOnDeletedDebt(const char* name, const char* ledger, const char* payments,
                                    const char* table) {
     return {name,
-            [table](ProgramFirm& firm) { seedDebts(firm, table); },
-            [ledger, payments](ProgramFirm&) { return openPartialPayments(ledger, payments); },
-            [](ProgramFirm&, QWidget& w) {
-                clickRow(grid(w, "DataGrid1"), 1);
-                typeOver(typingLine(w, "XPText2"), QStringLiteral("50"));
-            },
+            debtsIn(table),
+            itsPartialPayments(ledger, payments),
+            payOnTheSecondDebt("50"),
             [table](ProgramFirm& firm) {
                 anotherCopy(firm,
                             QStringLiteral("delete from %1 where emision = 2").arg(QLatin1String(table)));
@@ -194,50 +219,46 @@ void seedPayments(ProgramFirm& firm, const char* table, const char* book) {
 // "Eliminar pago parcial" on the payment of 20 the user clicked, after the ledger's search of the
 // period's partial payments reopened the shared payments on every payment of the day.
 ActingRowCase deletePaymentAfterPeriodSearch() {
-    return {
-        "client_partial_payment_delete_after_the_period_search",
-        [](ProgramFirm& firm) { seedPayments(firm, "cuentacorr", "C"); },
-        [](ProgramFirm&) { return openPartialPayments("Form3", "Form9"); },
-        [](ProgramFirm&, QWidget& w) {
-            clickRow(grid(w, "DataGrid1"), 1);
-            clickRow(grid(w, "DataGrid2"), 1);
-        },
-        [](ProgramFirm&) {
-            // The main window's "Cuenta Corriente" shows the ledger with its period searches.
-            app::context().CuentaCorrDesdePrincipal = 1;
-            QWidget* ledger = Modules::window(QStringLiteral("Form3"));
-            ASSERT_TRUE(ledger);
-            Modules::show(ledger);
-            for (const char* button : {"XPButton3", "XPButton10", "XPButton11"})
-                if (auto* b = ledger->findChild<QWidget*>(QString::fromLatin1(button))) b->setVisible(true);
-            showSettled(*ledger);
-            press(*ledger, "XPButton3");
-            press(*ledger, "XPButton12");
-            ASSERT_EQ(data::DataEnvironment::current().rspagoparcial().recordCount(), 3);
-            ledger->hide();
-        },
-        [](ProgramFirm&, QWidget& w) {
-            host::MessageBoxes::scriptAnswers({host::vbYes});
-            press(w, "XPButton1");
-        },
-        [](ProgramFirm& firm) {
-            EXPECT_EQ(app::testing::TestFirm::shownTexts(),
-                      QStringList{QStringLiteral("Esta por eliminar el pago parcial de 20,00 del %1 ¿Continua?")
-                                      .arg(host::Clock::today().toString(QStringLiteral("dd/MM/yyyy")))});
-            EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial where monto = 20")), 0);
-            EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial")), 2);
-        }};
+    return {"client_partial_payment_delete_after_the_period_search",
+            [](ProgramFirm& firm) { seedPayments(firm, "cuentacorr", "C"); },
+            itsPartialPayments("Form3", "Form9"),
+            pickThePaymentOf20,
+            [](ProgramFirm&) {
+                // The main window's "Cuenta Corriente" shows the ledger with its period searches.
+                app::context().CuentaCorrDesdePrincipal = 1;
+                QWidget* ledger = Modules::window(QStringLiteral("Form3"));
+                ASSERT_TRUE(ledger);
+                Modules::show(ledger);
+                for (const char* button : {"XPButton3", "XPButton10", "XPButton11"})
+                    if (auto* b = ledger->findChild<QWidget*>(QString::fromLatin1(button)))
+                        b->setVisible(true);
+                showSettled(*ledger);
+                press(*ledger, "XPButton3");
+                press(*ledger, "XPButton12");
+                ASSERT_EQ(data::DataEnvironment::current().rspagoparcial().recordCount(), 3);
+                ledger->hide();
+            },
+            [](ProgramFirm&, QWidget& w) {
+                host::MessageBoxes::scriptAnswers({host::vbYes});
+                press(w, "XPButton1");
+            },
+            [](ProgramFirm& firm) {
+                EXPECT_EQ(
+                    app::testing::TestFirm::shownTexts(),
+                    QStringList{QStringLiteral("Esta por eliminar el pago parcial de 20,00 del %1 ¿Continua?")
+                                    .arg(host::Clock::today().toString(QStringLiteral("dd/MM/yyyy")))});
+                EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial where monto = 20")),
+                          0);
+                EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial")), 2);
+            }};
 }
 
 // "Eliminar pago parcial" on a payment that another copy deleted meanwhile.
 ActingRowCase deleteDeletedPayment() {
     return {"debtor_partial_payment_delete_of_a_payment_another_copy_deleted",
             [](ProgramFirm& firm) { seedPayments(firm, "deudacuentacorriente", "D"); },
-            [](ProgramFirm&) { return openPartialPayments("Form11", "Form12"); },
-            [](ProgramFirm&, QWidget& w) {
-                clickRow(grid(w, "DataGrid1"), 1);
-                clickRow(grid(w, "DataGrid2"), 1);
-            },
+            itsPartialPayments("Form11", "Form12"),
+            pickThePaymentOf20,
             [](ProgramFirm& firm) {
                 anotherCopy(firm, QStringLiteral("delete from pagosparcial where monto = 20"));
             },
@@ -248,10 +269,11 @@ ActingRowCase deleteDeletedPayment() {
             [](ProgramFirm& firm) {
                 const QStringList told = app::testing::TestFirm::shownTexts();
                 ASSERT_EQ(told.size(), 2);
-                EXPECT_EQ(told.last(),
-                          QStringLiteral("No se eliminó nada: el pago parcial de 20,00 del %1 ya no está (otro "
-                                         "usuario lo eliminó).")
-                              .arg(host::Clock::today().toString(QStringLiteral("dd/MM/yyyy"))));
+                EXPECT_EQ(
+                    told.last(),
+                    QStringLiteral("No se eliminó nada: el pago parcial de 20,00 del %1 ya no está (otro "
+                                   "usuario lo eliminó).")
+                        .arg(host::Clock::today().toString(QStringLiteral("dd/MM/yyyy"))));
                 EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial")), 2);
             }};
 }
@@ -260,9 +282,9 @@ ActingRowCase deleteDeletedPayment() {
 // this user's pick and "Pago de Cuota", which marks the debt paid and leaves the detail as stored.
 ActingRowCase payKeepsWhatAnotherCopyStored(const char* name, const char* ledger, const char* table) {
     return {name,
-            [table](ProgramFirm& firm) { seedDebts(firm, table); },
-            [ledger](ProgramFirm&) { return openLedger(ledger); },
-            [](ProgramFirm&, QWidget& w) { clickRow(grid(w, "DataGrid1"), 1); },
+            debtsIn(table),
+            theLedger(ledger),
+            pickTheSecondDebt,
             [table](ProgramFirm& firm) {
                 anotherCopy(firm, QStringLiteral("update %1 set detalle = 'Honorarios 2, ajustados' where "
                                                  "emision = 2")
@@ -289,12 +311,9 @@ ActingRowCase payKeepsWhatAnotherCopyStored(const char* name, const char* ledger
 ActingRowCase paymentAfterAnotherCopysPayment(const char* name, const char* ledger, const char* payments,
                                               const char* table, const char* book) {
     return {name,
-            [table](ProgramFirm& firm) { seedDebts(firm, table); },
-            [ledger, payments](ProgramFirm&) { return openPartialPayments(ledger, payments); },
-            [](ProgramFirm&, QWidget& w) {
-                clickRow(grid(w, "DataGrid1"), 1);
-                typeOver(typingLine(w, "XPText2"), QStringLiteral("150"));
-            },
+            debtsIn(table),
+            itsPartialPayments(ledger, payments),
+            payOnTheSecondDebt("150"),
             [book](ProgramFirm& firm) {
                 anotherCopy(
                     firm,

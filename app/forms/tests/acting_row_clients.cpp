@@ -3,9 +3,8 @@
 // "Eliminar" act on, whatever another window did to the shared lists since the pick, and a row
 // another copy of the program deleted meanwhile is told, not written.
 
-#include "ActingRow.h"
+#include "ActingRowSteps.h"
 
-#include "../../testsupport/UserHand.h"
 #include "clients/ClientsWindow.h"
 #include "mainwindow/DueDateAlerts.h"
 
@@ -14,6 +13,8 @@
 namespace {
 
 using app::testing::ActingRowCase;
+using app::testing::anotherCopy;
+using app::testing::part;
 using app::testing::ProgramFirm;
 
 const QDate kToday(2026, 12, 13);
@@ -60,15 +61,9 @@ QWidget* openClients(ProgramFirm&) {
     return window;
 }
 
-template <typename T> T* child(QWidget& window, const char* name) {
-    T* w = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(w) << name;
-    return w;
-}
-
 // The row of a grid whose field holds the value, clicked as the user clicks it.
 void clickRowWhere(QWidget& window, const char* grid, const char* field, const QVariant& value) {
-    auto* g = child<widgets::DataGrid>(window, grid);
+    auto* g = part<widgets::DataGrid>(window, grid);
     ASSERT_TRUE(g && g->recordset());
     const data::Recordset& rs = *g->recordset();
     for (int row = 0; row < rs.recordCount(); ++row)
@@ -83,7 +78,7 @@ void clickRowWhere(QWidget& window, const char* grid, const char* field, const Q
 void pickLuis(QWidget& window) {
     app::testing::typeOver(app::testing::typingLine(window, "XPText14"), QStringLiteral("27.345.678"));
     clickRowWhere(window, "DataGrid2", "inscrip", QStringLiteral("27345678"));
-    ASSERT_EQ(child<qkxp::XPText>(window, "XPText1")->text(), QStringLiteral("BENÍTEZ"));
+    ASSERT_EQ(part<qkxp::XPText>(window, "XPText1")->text(), QStringLiteral("BENÍTEZ"));
 }
 
 // Luis's case folder opened and his second case picked.
@@ -92,6 +87,18 @@ void pickCase(QWidget& window) {
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     app::testing::press(window, "XPButton10"); // "Carpeta del Cliente"
     clickRowWhere(window, "DataGrid1", "numexpediente", 200);
+}
+
+// Luis picked and his address typed over.
+void moveLuis(ProgramFirm&, QWidget& window) {
+    pickLuis(window);
+    app::testing::typeOver(app::testing::typingLine(window, "XPText3"), QStringLiteral("Belgrano 5"));
+}
+
+// His second case picked and its number typed over.
+void renumberTheCase(ProgramFirm&, QWidget& window) {
+    pickCase(window);
+    app::testing::typeOver(part<QWidget>(window, "Text9"), QStringLiteral("2.001"));
 }
 
 // The mass mailing of the listings reads every client into the shared client list.
@@ -107,14 +114,6 @@ void mailingListsEveryClient(ProgramFirm& firm) {
 void mainWindowCountsWhatFallsDue(ProgramFirm& firm) {
     (void)app::countDue(*firm.env, kToday);
     ASSERT_TRUE(firm.env->rsexpediente().isOpen());
-}
-
-// Another copy of the program on the same data folder deletes or changes a row.
-void inAnotherCopy(ProgramFirm& firm, const QString& sql) {
-    data::DataEnvironment other;
-    ASSERT_TRUE(
-        other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
-    ASSERT_TRUE(other.execute(sql).ok());
 }
 
 QString clientsAsStored(ProgramFirm& firm) {
@@ -137,12 +136,8 @@ QString lastMessage() {
 }
 
 const app::testing::ActingRowCases kCases({
-    {"clients_change_the_client_shown", seedClients, openClients,
-     [](ProgramFirm&, QWidget& w) {
-         pickLuis(w);
-         app::testing::typeOver(app::testing::typingLine(w, "XPText3"), QStringLiteral("Belgrano 5"));
-     },
-     mailingListsEveryClient, [](ProgramFirm&, QWidget& w) { app::testing::press(w, "XPButton4"); },
+    {"clients_change_the_client_shown", seedClients, openClients, moveLuis, mailingListsEveryClient,
+     [](ProgramFirm&, QWidget& w) { app::testing::press(w, "XPButton4"); },
      [](ProgramFirm& firm) {
          EXPECT_EQ(clientsAsStored(firm).toStdString(), "20111333:- 27345678:Belgrano 5 30111222:-");
      }},
@@ -158,13 +153,9 @@ const app::testing::ActingRowCases kCases({
              ProgramFirm::shownTexts().value(0).contains(QStringLiteral("BENÍTEZ LUIS (Nº 27345678)")))
              << qPrintable(ProgramFirm::shownTexts().value(0));
      }},
-    {"clients_change_a_client_another_copy_deleted", seedClients, openClients,
-     [](ProgramFirm&, QWidget& w) {
-         pickLuis(w);
-         app::testing::typeOver(app::testing::typingLine(w, "XPText3"), QStringLiteral("Belgrano 5"));
-     },
+    {"clients_change_a_client_another_copy_deleted", seedClients, openClients, moveLuis,
      [](ProgramFirm& firm) {
-         inAnotherCopy(firm, QStringLiteral("delete from clientes where inscrip = '27345678'"));
+         anotherCopy(firm, QStringLiteral("delete from clientes where inscrip = '27345678'"));
          mailingListsEveryClient(firm);
      },
      [](ProgramFirm&, QWidget& w) { app::testing::press(w, "XPButton4"); },
@@ -172,11 +163,7 @@ const app::testing::ActingRowCases kCases({
          EXPECT_EQ(clientsAsStored(firm).toStdString(), "20111333:- 30111222:-");
          EXPECT_TRUE(lastMessage().contains(QStringLiteral("ya no existe"))) << qPrintable(lastMessage());
      }},
-    {"case_files_change_the_case_shown", seedCases, openClients,
-     [](ProgramFirm&, QWidget& w) {
-         pickCase(w);
-         app::testing::typeOver(child<QWidget>(w, "Text9"), QStringLiteral("2.001"));
-     },
+    {"case_files_change_the_case_shown", seedCases, openClients, renumberTheCase,
      mainWindowCountsWhatFallsDue,
      [](ProgramFirm&, QWidget& w) {
          host::MessageBoxes::scriptAnswers({host::vbYes});
@@ -199,13 +186,9 @@ const app::testing::ActingRowCases kCases({
          EXPECT_TRUE(ProgramFirm::shownTexts().value(0).contains(QStringLiteral("Nº 200 \"Benítez c/ Sur\"")))
              << qPrintable(ProgramFirm::shownTexts().value(0));
      }},
-    {"case_files_change_a_case_another_copy_deleted", seedCases, openClients,
-     [](ProgramFirm&, QWidget& w) {
-         pickCase(w);
-         app::testing::typeOver(child<QWidget>(w, "Text9"), QStringLiteral("2.001"));
-     },
+    {"case_files_change_a_case_another_copy_deleted", seedCases, openClients, renumberTheCase,
      [](ProgramFirm& firm) {
-         inAnotherCopy(firm, QStringLiteral("delete from expediente where numexpediente = 200"));
+         anotherCopy(firm, QStringLiteral("delete from expediente where numexpediente = 200"));
          mainWindowCountsWhatFallsDue(firm);
      },
      [](ProgramFirm&, QWidget& w) {
@@ -217,15 +200,10 @@ const app::testing::ActingRowCases kCases({
          EXPECT_TRUE(lastMessage().contains(QStringLiteral("ya no existe"))) << qPrintable(lastMessage());
      }},
     // Another copy of the program stores the case's title while this user types its number: both stay.
-    {"case_files_change_keeps_what_another_copy_stored", seedCases, openClients,
-     [](ProgramFirm&, QWidget& w) {
-         pickCase(w);
-         app::testing::typeOver(child<QWidget>(w, "Text9"), QStringLiteral("2.001"));
-     },
+    {"case_files_change_keeps_what_another_copy_stored", seedCases, openClients, renumberTheCase,
      [](ProgramFirm& firm) {
-         inAnotherCopy(firm,
-                            QStringLiteral("update expediente set descripcion = 'Benítez c/ Sur SA' where "
-                                           "numexpediente = 200"));
+         anotherCopy(firm, QStringLiteral("update expediente set descripcion = 'Benítez c/ Sur SA' where "
+                                          "numexpediente = 200"));
      },
      [](ProgramFirm&, QWidget& w) {
          host::MessageBoxes::scriptAnswers({host::vbYes});

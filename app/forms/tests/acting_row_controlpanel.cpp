@@ -5,8 +5,7 @@
 // window reopens the departments the panel shows: the case folder lists them in its department box,
 // and its department round reads the department picked there again on a list of its own.
 
-#include "../../testsupport/UserHand.h"
-#include "ActingRow.h"
+#include "ActingRowSteps.h"
 
 #include "listings/ListingsMenu.h"
 #include "login/LoginWindow.h"
@@ -22,13 +21,9 @@
 namespace {
 
 using app::testing::ActingRowCase;
+using app::testing::anotherCopy;
+using app::testing::part;
 using app::testing::ProgramFirm;
-
-template <typename T> T* part(QWidget& window, const char* name) {
-    T* w = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(w) << name;
-    return w;
-}
 
 // The text of the first shown column of a grid's row.
 QString rowText(widgets::DataGrid* grid, int row) {
@@ -80,6 +75,63 @@ QWidget* openPanel(const char* switchButton) {
     w->show();
     app::testing::press(*w, switchButton);
     return w;
+}
+
+QWidget* openCourts(ProgramFirm&) {
+    return openPanel("XPButton2");
+}
+
+QWidget* openUsers(ProgramFirm&) {
+    return openPanel("XPButton33");
+}
+
+QWidget* openFirmRecord(ProgramFirm&) {
+    return openPanel("XPButton1");
+}
+
+// The user picks "Juzgado Laboral Nº 3" and types on at the end of its name.
+void renameLaboral3(ProgramFirm&, QWidget& w) {
+    pick(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
+    typeAtEnd(part<widgets::TextBox>(w, "Text9"), QStringLiteral(" Sec. Unica"));
+}
+
+// The user picks the department "La Plata" and types on at the end of its name.
+void renameLaPlata(ProgramFirm&, QWidget& w) {
+    pick(w, "DataGrid2", QStringLiteral("La Plata"));
+    typeAtEnd(part<widgets::TextBox>(w, "Text2"), QStringLiteral(" Norte"));
+}
+
+void pickLaPlata(ProgramFirm&, QWidget& w) {
+    pick(w, "DataGrid2", QStringLiteral("La Plata"));
+}
+
+void pickLuis(ProgramFirm&, QWidget& w) {
+    pick(w, "DataGrid5", QStringLiteral("luis"));
+}
+
+// The user picks "luis" and ticks his "Acceso a Caja".
+void giveLuisTheCash(ProgramFirm& firm, QWidget& w) {
+    pickLuis(firm, w);
+    auto* cash = part<widgets::XpCheckBox>(w, "xpCheckBox2"); // "Acceso a Caja"
+    ASSERT_TRUE(cash);
+    QTest::mouseClick(cash, Qt::LeftButton, {}, QPoint(6, cash->height() / 2));
+    ASSERT_EQ(cash->value(), 1);
+}
+
+void typeTheFirmsPhone(ProgramFirm&, QWidget& w) {
+    app::testing::typeOver(part<widgets::TextBox>(w, "txtTel"), QStringLiteral("4222-1111"));
+}
+
+void seedTheFirmsName(ProgramFirm& firm) {
+    firm.exec(QStringLiteral("update DatosGim set NombGinmasio = 'Estudio Pérez'"));
+}
+
+// The user presses a button whose question asks to go on, and answers "Sí"; the shown texts are
+// those of this press alone.
+void pressAnsweringYes(QWidget& w, const char* button) {
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    app::testing::press(w, button);
 }
 
 // The client window, as the user opens a client's case files: it reopens the list of courts that
@@ -134,13 +186,6 @@ void printTheRoundOfAzul(ProgramFirm& firm) {
         << "the round was printed for the department picked";
 }
 
-// Another copy of the program on the same folder.
-void inAnotherCopy(ProgramFirm& firm, const QString& sql, const QVariantList& params = {}) {
-    data::DataEnvironment other;
-    ASSERT_TRUE(other.open(firm.dir.filePath(QStringLiteral("quarnel.db"))).ok());
-    ASSERT_TRUE(other.execute(sql, params).ok()) << sql.toStdString();
-}
-
 void seedCourts(ProgramFirm& firm) {
     firm.exec(QStringLiteral("insert into deptojudi (departamento) values ('Azul'), ('La Plata')"));
     firm.exec(
@@ -184,25 +229,18 @@ bool toldThatItIsGone() {
 }
 
 const app::testing::ActingRowCases controlPanelCases({
-    {"ControlPanel_court_renamed_after_the_case_files_reopened_the_courts", seedCourts,
-     [](ProgramFirm&) { return openPanel("XPButton2"); },
-     [](ProgramFirm&, QWidget& w) {
-         pick(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
-         typeAtEnd(part<widgets::TextBox>(w, "Text9"), QStringLiteral(" Sec. Unica"));
-     },
-     openCaseFilesOfAClient,
+    {"ControlPanel_court_renamed_after_the_case_files_reopened_the_courts", seedCourts, openCourts,
+     renameLaboral3, openCaseFilesOfAClient,
      [](ProgramFirm&, QWidget& w) {
          expectHighlighted(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
-         host::MessageBoxes::scriptAnswers({host::vbYes});
-         app::testing::press(w, "XPButton3"); // "Guardar los Datos"
+         pressAnsweringYes(w, "XPButton3"); // "Guardar los Datos"
      },
      [](ProgramFirm& firm) {
          EXPECT_EQ(courts(firm).toStdString(),
                    "De todos los Juzgados:0|Camara Federal:0|Juzgado Laboral Nº 3 Sec. "
                    "Unica:0|Juzgado Laboral Nº 5:0");
      }},
-    {"ControlPanel_court_deleted_after_the_case_files_reopened_the_courts", seedCourts,
-     [](ProgramFirm&) { return openPanel("XPButton2"); },
+    {"ControlPanel_court_deleted_after_the_case_files_reopened_the_courts", seedCourts, openCourts,
      [](ProgramFirm&, QWidget& w) { pick(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 5")); },
      openCaseFilesOfAClient,
      [](ProgramFirm&, QWidget& w) {
@@ -213,27 +251,17 @@ const app::testing::ActingRowCases controlPanelCases({
          EXPECT_EQ(courts(firm).toStdString(),
                    "De todos los Juzgados:0|Camara Federal:0|Juzgado Laboral Nº 3:0");
      }},
-    {"ControlPanel_court_renamed_after_another_copy_deleted_it", seedCourts,
-     [](ProgramFirm&) { return openPanel("XPButton2"); },
-     [](ProgramFirm&, QWidget& w) {
-         pick(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
-         typeAtEnd(part<widgets::TextBox>(w, "Text9"), QStringLiteral(" Sec. Unica"));
-     },
+    {"ControlPanel_court_renamed_after_another_copy_deleted_it", seedCourts, openCourts, renameLaboral3,
      [](ProgramFirm& firm) {
-         inAnotherCopy(firm, QStringLiteral("delete from jusgado where juzgado = 'Juzgado Laboral Nº 3'"));
+         anotherCopy(firm, QStringLiteral("delete from jusgado where juzgado = 'Juzgado Laboral Nº 3'"));
      },
-     [](ProgramFirm&, QWidget& w) {
-         host::MessageBoxes::clearShown();
-         host::MessageBoxes::scriptAnswers({host::vbYes});
-         app::testing::press(w, "XPButton3");
-     },
+     [](ProgramFirm&, QWidget& w) { pressAnsweringYes(w, "XPButton3"); },
      [](ProgramFirm& firm) {
          EXPECT_TRUE(toldThatItIsGone()) << ProgramFirm::shownTexts().join('|').toStdString();
          EXPECT_EQ(courts(firm).toStdString(),
                    "De todos los Juzgados:0|Camara Federal:0|Juzgado Laboral Nº 5:0");
      }},
-    {"ControlPanel_court_linked_after_the_case_files_reopened_the_courts", seedCourts,
-     [](ProgramFirm&) { return openPanel("XPButton2"); },
+    {"ControlPanel_court_linked_after_the_case_files_reopened_the_courts", seedCourts, openCourts,
      [](ProgramFirm&, QWidget& w) {
          pick(w, "DataGrid2", QStringLiteral("La Plata"));
          pick(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
@@ -241,8 +269,7 @@ const app::testing::ActingRowCases controlPanelCases({
      openCaseFilesOfAClient,
      [](ProgramFirm&, QWidget& w) {
          expectHighlighted(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
-         host::MessageBoxes::scriptAnswers({host::vbYes});
-         app::testing::press(w, "XPButton11"); // "Relacionar Juzgado con el  Departamento"
+         pressAnsweringYes(w, "XPButton11"); // "Relacionar Juzgado con el  Departamento"
      },
      [](ProgramFirm& firm) {
          const QString laPlata =
@@ -253,36 +280,22 @@ const app::testing::ActingRowCases controlPanelCases({
                     "|Juzgado Laboral Nº 5:0")
                        .toStdString());
      }},
-    {"ControlPanel_department_renamed_after_another_copy_deleted_it", seedCourts,
-     [](ProgramFirm&) { return openPanel("XPButton2"); },
-     [](ProgramFirm&, QWidget& w) {
-         pick(w, "DataGrid2", QStringLiteral("La Plata"));
-         typeAtEnd(part<widgets::TextBox>(w, "Text2"), QStringLiteral(" Norte"));
-     },
+    {"ControlPanel_department_renamed_after_another_copy_deleted_it", seedCourts, openCourts, renameLaPlata,
      [](ProgramFirm& firm) {
-         inAnotherCopy(firm, QStringLiteral("delete from deptojudi where departamento = 'La Plata'"));
+         anotherCopy(firm, QStringLiteral("delete from deptojudi where departamento = 'La Plata'"));
      },
      [](ProgramFirm&, QWidget& w) {
-         host::MessageBoxes::clearShown();
-         host::MessageBoxes::scriptAnswers({host::vbYes});
-         app::testing::press(w, "XPButton9"); // "Guardar los Datos"
+         pressAnsweringYes(w, "XPButton9"); // "Guardar los Datos"
      },
      [](ProgramFirm& firm) {
          EXPECT_TRUE(toldThatItIsGone()) << ProgramFirm::shownTexts().join('|').toStdString();
          EXPECT_EQ(departments(firm).toStdString(), "Azul");
      }},
     {"ControlPanel_department_renamed_after_the_case_folder_printed_a_department_round", seedCourts,
-     [](ProgramFirm&) { return openPanel("XPButton2"); },
-     [](ProgramFirm&, QWidget& w) {
-         pick(w, "DataGrid2", QStringLiteral("La Plata"));
-         typeAtEnd(part<widgets::TextBox>(w, "Text2"), QStringLiteral(" Norte"));
-     },
-     printTheRoundOfAzul,
+     openCourts, renameLaPlata, printTheRoundOfAzul,
      [](ProgramFirm&, QWidget& w) {
          expectHighlighted(w, "DataGrid2", QStringLiteral("La Plata"));
-         host::MessageBoxes::clearShown();
-         host::MessageBoxes::scriptAnswers({host::vbYes});
-         app::testing::press(w, "XPButton9"); // "Guardar los Datos"
+         pressAnsweringYes(w, "XPButton9"); // "Guardar los Datos"
      },
      [](ProgramFirm& firm) {
          EXPECT_EQ(ProgramFirm::shownTexts().join('|').toStdString(),
@@ -290,71 +303,44 @@ const app::testing::ActingRowCases controlPanelCases({
          EXPECT_EQ(departments(firm).toStdString(), "Azul|La Plata Norte");
      }},
     {"ControlPanel_department_deleted_after_the_case_folder_printed_a_department_round", seedCourts,
-     [](ProgramFirm&) { return openPanel("XPButton2"); },
-     [](ProgramFirm&, QWidget& w) { pick(w, "DataGrid2", QStringLiteral("La Plata")); }, printTheRoundOfAzul,
+     openCourts, pickLaPlata, printTheRoundOfAzul,
      [](ProgramFirm&, QWidget& w) {
          expectHighlighted(w, "DataGrid2", QStringLiteral("La Plata"));
          app::testing::press(w, "XPButton8"); // "Elimina Departamento"
      },
      [](ProgramFirm& firm) { EXPECT_EQ(departments(firm).toStdString(), "Azul"); }},
-    {"ControlPanel_user_permissions_saved_after_the_login_reopened_the_users", seedUsers,
-     [](ProgramFirm&) { return openPanel("XPButton33"); },
-     [](ProgramFirm&, QWidget& w) {
-         pick(w, "DataGrid5", QStringLiteral("luis"));
-         auto* cash = part<widgets::XpCheckBox>(w, "xpCheckBox2"); // "Acceso a Caja"
-         ASSERT_TRUE(cash);
-         QTest::mouseClick(cash, Qt::LeftButton, {}, QPoint(6, cash->height() / 2));
-         ASSERT_EQ(cash->value(), 1);
-     },
-     [](ProgramFirm&) { std::make_unique<app::LoginWindow>(); },
+    {"ControlPanel_user_permissions_saved_after_the_login_reopened_the_users", seedUsers, openUsers,
+     giveLuisTheCash, [](ProgramFirm&) { std::make_unique<app::LoginWindow>(); },
      [](ProgramFirm&, QWidget& w) {
          expectHighlighted(w, "DataGrid5", QStringLiteral("luis"));
          app::testing::press(w, "XPButton34"); // "Guardar"
      },
      [](ProgramFirm& firm) { EXPECT_EQ(users(firm).toStdString(), "Jefeturaprima:0|ana:0|luis:-1"); }},
-    {"ControlPanel_user_deleted_after_the_login_reopened_the_users", seedUsers,
-     [](ProgramFirm&) { return openPanel("XPButton33"); },
-     [](ProgramFirm&, QWidget& w) { pick(w, "DataGrid5", QStringLiteral("luis")); },
+    {"ControlPanel_user_deleted_after_the_login_reopened_the_users", seedUsers, openUsers, pickLuis,
      [](ProgramFirm&) { std::make_unique<app::LoginWindow>(); },
      [](ProgramFirm&, QWidget& w) {
          expectHighlighted(w, "DataGrid5", QStringLiteral("luis"));
-         host::MessageBoxes::clearShown();
-         host::MessageBoxes::scriptAnswers({host::vbYes});
-         app::testing::press(w, "XPButton31"); // "Eliminar Usuario"
+         pressAnsweringYes(w, "XPButton31"); // "Eliminar Usuario"
      },
      [](ProgramFirm& firm) {
          EXPECT_EQ(ProgramFirm::shownTexts().join('|').toStdString(),
                    "Esta por eliminar al usuario \"luis\"¿Continua?");
          EXPECT_EQ(users(firm).toStdString(), "Jefeturaprima:0|ana:0");
      }},
-    {"ControlPanel_user_deleted_after_another_copy_deleted_it", seedUsers,
-     [](ProgramFirm&) { return openPanel("XPButton33"); },
-     [](ProgramFirm&, QWidget& w) { pick(w, "DataGrid5", QStringLiteral("luis")); },
+    {"ControlPanel_user_deleted_after_another_copy_deleted_it", seedUsers, openUsers, pickLuis,
      [](ProgramFirm& firm) {
-         inAnotherCopy(firm, QStringLiteral("delete from usuario where nombre = 'luis'"));
+         anotherCopy(firm, QStringLiteral("delete from usuario where nombre = 'luis'"));
      },
-     [](ProgramFirm&, QWidget& w) {
-         host::MessageBoxes::clearShown();
-         host::MessageBoxes::scriptAnswers({host::vbYes});
-         app::testing::press(w, "XPButton31");
-     },
+     [](ProgramFirm&, QWidget& w) { pressAnsweringYes(w, "XPButton31"); },
      [](ProgramFirm& firm) {
          EXPECT_TRUE(toldThatItIsGone()) << ProgramFirm::shownTexts().join('|').toStdString();
          EXPECT_EQ(users(firm).toStdString(), "Jefeturaprima:0|ana:0");
      }},
     // Two copies of the program on one folder: another copy stores a change of the same row between
     // this user's pick and save, in a field this user left alone, and it stays.
-    {"ControlPanel_user_permissions_keep_what_another_copy_stored", seedUsers,
-     [](ProgramFirm&) { return openPanel("XPButton33"); },
-     [](ProgramFirm&, QWidget& w) {
-         pick(w, "DataGrid5", QStringLiteral("luis"));
-         auto* cash = part<widgets::XpCheckBox>(w, "xpCheckBox2"); // "Acceso a Caja"
-         ASSERT_TRUE(cash);
-         QTest::mouseClick(cash, Qt::LeftButton, {}, QPoint(6, cash->height() / 2));
-         ASSERT_EQ(cash->value(), 1);
-     },
+    {"ControlPanel_user_permissions_keep_what_another_copy_stored", seedUsers, openUsers, giveLuisTheCash,
      [](ProgramFirm& firm) {
-         inAnotherCopy(firm, QStringLiteral("update usuario set accesocompras = -1 where nombre = 'luis'"));
+         anotherCopy(firm, QStringLiteral("update usuario set accesocompras = -1 where nombre = 'luis'"));
      },
      [](ProgramFirm&, QWidget& w) {
          app::testing::press(w, "XPButton34");                          // "Guardar"
@@ -369,36 +355,24 @@ const app::testing::ActingRowCases controlPanelCases({
                        .toStdString(),
                    "-1/-1/0");
      }},
-    {"ControlPanel_court_renamed_keeps_the_link_another_copy_made", seedCourts,
-     [](ProgramFirm&) { return openPanel("XPButton2"); },
-     [](ProgramFirm&, QWidget& w) {
-         pick(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 3"));
-         typeAtEnd(part<widgets::TextBox>(w, "Text9"), QStringLiteral(" Sec. Unica"));
-     },
+    {"ControlPanel_court_renamed_keeps_the_link_another_copy_made", seedCourts, openCourts, renameLaboral3,
      [](ProgramFirm& firm) {
-         inAnotherCopy(
-             firm, QStringLiteral("update jusgado set deptoid = 2 where juzgado = 'Juzgado Laboral Nº 3'"));
+         anotherCopy(firm,
+                     QStringLiteral("update jusgado set deptoid = 2 where juzgado = 'Juzgado Laboral Nº 3'"));
      },
      [](ProgramFirm&, QWidget& w) {
-         host::MessageBoxes::scriptAnswers({host::vbYes});
-         app::testing::press(w, "XPButton3"); // "Guardar los Datos"
+         pressAnsweringYes(w, "XPButton3"); // "Guardar los Datos"
      },
      [](ProgramFirm& firm) {
          EXPECT_EQ(courts(firm).toStdString(),
                    "De todos los Juzgados:0|Camara Federal:0|Juzgado Laboral Nº 3 Sec. "
                    "Unica:2|Juzgado Laboral Nº 5:0");
      }},
-    {"ControlPanel_firm_record_keeps_what_another_copy_stored",
+    {"ControlPanel_firm_record_keeps_what_another_copy_stored", seedTheFirmsName, openFirmRecord,
+     typeTheFirmsPhone,
      [](ProgramFirm& firm) {
-         firm.exec(QStringLiteral("update DatosGim set NombGinmasio = 'Estudio Pérez'"));
-     },
-     [](ProgramFirm&) { return openPanel("XPButton1"); },
-     [](ProgramFirm&, QWidget& w) {
-         app::testing::typeOver(part<widgets::TextBox>(w, "txtTel"), QStringLiteral("4222-1111"));
-     },
-     [](ProgramFirm& firm) {
-         inAnotherCopy(firm,
-                       QStringLiteral("update DatosGim set email = 'estudio@perez.com.ar', diasaviso = 9"));
+         anotherCopy(firm,
+                     QStringLiteral("update DatosGim set email = 'estudio@perez.com.ar', diasaviso = 9"));
      },
      [](ProgramFirm&, QWidget& w) {
          app::testing::press(w, "XPButton5"); // "Modificar los Datos"
@@ -417,18 +391,11 @@ const app::testing::ActingRowCases controlPanelCases({
     // An older file may hold a second firm row; the panel shows the one it read, and another copy
     // adds one before it while the user types. The main window's alerts then read the firm record
     // again, as they do every minute.
-    {"ControlPanel_firm_record_stored_after_the_alerts_reopened_it",
+    {"ControlPanel_firm_record_stored_after_the_alerts_reopened_it", seedTheFirmsName, openFirmRecord,
+     typeTheFirmsPhone,
      [](ProgramFirm& firm) {
-         firm.exec(QStringLiteral("update DatosGim set NombGinmasio = 'Estudio Pérez'"));
-     },
-     [](ProgramFirm&) { return openPanel("XPButton1"); },
-     [](ProgramFirm&, QWidget& w) {
-         app::testing::typeOver(part<widgets::TextBox>(w, "txtTel"), QStringLiteral("4222-1111"));
-     },
-     [](ProgramFirm& firm) {
-         inAnotherCopy(firm,
-                       QStringLiteral("insert into DatosGim (rowid, NombGinmasio, diasaviso) values (0, "
-                                      "'Otro Estudio', 3)"));
+         anotherCopy(firm, QStringLiteral("insert into DatosGim (rowid, NombGinmasio, diasaviso) values (0, "
+                                          "'Otro Estudio', 3)"));
          (void)app::countDue(*firm.env, QDate(2026, 12, 14));
      },
      [](ProgramFirm&, QWidget& w) { app::testing::press(w, "XPButton5"); }, // "Modificar los Datos"

@@ -16,20 +16,14 @@ using app::testing::ActingRowCase;
 using app::testing::ActingRowCases;
 using app::testing::anotherCopy;
 using app::testing::clickRow;
+using app::testing::gridOf;
+using app::testing::openShown;
 using app::testing::press;
 using app::testing::ProgramFirm;
 using app::testing::showSettled;
 using app::testing::TestFirm;
 using app::testing::typeOver;
 using app::testing::typingLine;
-
-QWidget* openWindow(const char* name) {
-    return app::testing::openShown(name);
-}
-
-widgets::DataGrid* grid(QWidget& w, const char* name) {
-    return app::testing::gridOf(w, name);
-}
 
 QString column(ProgramFirm& firm, const QString& sql) {
     return firm.value(sql).toString();
@@ -52,7 +46,7 @@ void seedDebtors(ProgramFirm& firm) {
 QWidget* openDebtors(ProgramFirm&) {
     app::context().DeudoresDesdePrincipal = 0;
     app::context().ClienteActual = QStringLiteral("7");
-    return openWindow("Form10");
+    return openShown("Form10");
 }
 
 // The main window's "Cuenta Corriente de Deudores" lists the debtors in debt: the shared debtors
@@ -83,7 +77,7 @@ ActingRowCase debtorCase(const char* name, const char* typedSurname,
             seedDebtors,
             openDebtors,
             [typedSurname](ProgramFirm&, QWidget& w) {
-                clickRow(grid(w, "DataGrid2"), 1);
+                clickRow(gridOf(w, "DataGrid2"), 1);
                 if (typedSurname) typeOver(typingLine(w, "XPText1"), QString::fromLatin1(typedSurname));
             },
             std::move(elsewhere),
@@ -164,6 +158,10 @@ const ActingRowCase kDebtorSaveKeepsAnotherCopysChanges = debtorCase(
 
 // ---------------------------------------------------------------- purchases
 
+QWidget* openPurchases(ProgramFirm&) {
+    return openShown("Form4");
+}
+
 // Three of today's purchases; the user picks the second, which narrows the list to it.
 const ActingRowCase kPurchaseDeleteOfADeletedPurchase{
     "purchases_delete_of_a_purchase_another_copy_deleted",
@@ -172,8 +170,8 @@ const ActingRowCase kPurchaseDeleteOfADeletedPurchase{
             firm.exec(QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (?, ?, 10, ?)"),
                       {host::Clock::today().year(), QString::fromLatin1(detail), host::Clock::today()});
     },
-    [](ProgramFirm&) { return openWindow("Form4"); },
-    [](ProgramFirm&, QWidget& w) { clickRow(grid(w, "DataGrid1"), 1); },
+    openPurchases,
+    [](ProgramFirm&, QWidget& w) { clickRow(gridOf(w, "DataGrid1"), 1); },
     [](ProgramFirm& firm) {
         anotherCopy(firm, QStringLiteral("delete from gastos where detalle = 'Resmas'"));
     },
@@ -201,7 +199,7 @@ const ActingRowCase kPurchaseDeleteOfADeletedPurchase{
 const ActingRowCase kPurchaseRecordedBesideAnotherCopys{
     "purchases_record_beside_another_copys_purchase",
     [](ProgramFirm&) {},
-    [](ProgramFirm&) { return openWindow("Form4"); },
+    openPurchases,
     [](ProgramFirm&, QWidget& w) {
         typeOver(typingLine(w, "XPText2"), QStringLiteral("Resmas"));
         typeOver(typingLine(w, "XPText3"), QStringLiteral("1.500,50"));
@@ -214,7 +212,7 @@ const ActingRowCase kPurchaseRecordedBesideAnotherCopys{
     },
     [](ProgramFirm&, QWidget& w) {
         press(w, "XPButton1");
-        EXPECT_EQ(grid(w, "DataGrid1")->model()->rowCount(), 2) << "the day's list shows both";
+        EXPECT_EQ(gridOf(w, "DataGrid1")->model()->rowCount(), 2) << "the day's list shows both";
     },
     [](ProgramFirm& firm) {
         EXPECT_EQ(TestFirm::shownTexts(), QStringList());

@@ -101,7 +101,7 @@ struct WindowCase {
     const char* design;
     const char* title;                  // as the question names the window
     std::function<void(Firm&)> prepare; // rows and the program's context before the window opens
-    std::function<QWidget*()> open;
+    std::function<QWidget*()> open;     // none: the design's window, from the registry
     std::function<void(QWidget&)> pick; // the record the user picks first
     std::vector<Typed> typed;
     const char* save;
@@ -109,10 +109,6 @@ struct WindowCase {
     QString storedSql;                  // what the save stored, read back
     QString stored;
 };
-
-QWidget* registryWindow(const char* design) {
-    return fromRegistry(design);
-}
 
 const std::vector<WindowCase>& windowCases() {
     static const std::vector<WindowCase> cases = {
@@ -122,7 +118,7 @@ const std::vector<WindowCase>& windowCases() {
              f.exec(QStringLiteral("insert into clientes (inscrip, apellido, nombre, docnum) values "
                                    "('111', 'PÉREZ', 'ANA', '111')"));
          },
-         [] { return registryWindow("Form2"); },
+         nullptr,
          [](QWidget& w) {
              typeInto(w, "XPText14", QStringLiteral("111")); // "Busqueda por Cuenta"
              clickRow(w, "DataGrid2", 0);
@@ -147,7 +143,7 @@ const std::vector<WindowCase>& windowCases() {
              c.ExpedienteActual = 1;
              c.NumExpedienteActual = QStringLiteral("1234");
          },
-         [] { return registryWindow("Form5"); },
+         nullptr,
          [](QWidget& w) { clickRow(w, "DataGrid1", 0); },
          {{"XPText1", QStringLiteral("121"), QStringLiteral("Numero de Cedula")}},
          "XPButton13",
@@ -157,7 +153,7 @@ const std::vector<WindowCase>& windowCases() {
         {"Form3",
          "Cuenta Corriente",
          [](Firm&) { app::context().ClienteActual = QStringLiteral("5"); },
-         [] { return registryWindow("Form3"); },
+         nullptr,
          nullptr,
          {{"XPText2", QStringLiteral("Honorarios"), QStringLiteral("Detalle de la deuda")},
           {"XPText3", QStringLiteral("1500"), QStringLiteral("Monto de la deuda")}},
@@ -168,7 +164,7 @@ const std::vector<WindowCase>& windowCases() {
         {"Form4",
          "Compras",
          nullptr,
-         [] { return registryWindow("Form4"); },
+         nullptr,
          nullptr,
          {{"XPText2", QStringLiteral("Resmas A4"), QStringLiteral("Detalle de la Compra")},
           {"XPText3", QStringLiteral("1500"), QStringLiteral("Monto de la Compra")}},
@@ -184,7 +180,7 @@ const std::vector<WindowCase>& windowCases() {
                  "values ('5', 2026, 'Honorarios', 3000, '2026-02-05', 1, 'I')"));
              app::context().ClienteActual = QStringLiteral("5");
          },
-         [] { return registryWindow("Form9"); },
+         nullptr,
          [](QWidget& w) { clickRow(w, "DataGrid1", 0); },
          {{"XPText2", QStringLiteral("500"), QStringLiteral("Monto Pagado")}},
          "XPButton12",
@@ -199,7 +195,7 @@ const std::vector<WindowCase>& windowCases() {
              app::context().DeudoresDesdePrincipal = 0;
              app::context().ClienteActual = QStringLiteral("3");
          },
-         [] { return registryWindow("Form10"); },
+         nullptr,
          [](QWidget& w) { clickRow(w, "DataGrid2", 0); },
          {{"XPText5", QStringLiteral("4411"), QStringLiteral("Telefono")}},
          "XPButton4",
@@ -219,7 +215,7 @@ const std::vector<WindowCase>& windowCases() {
         {"Form99",
          "Agenda",
          nullptr,
-         [] { return registryWindow("Form99"); },
+         nullptr,
          nullptr,
          {{"Text1", QStringLiteral("Llamar al perito"), QString()}},
          "ButtonColocar",
@@ -233,7 +229,7 @@ const std::vector<WindowCase>& windowCases() {
 // The window of a case shown as its opener shows it, its record picked.
 QWidget* openCase(Firm& firm, const WindowCase& c) {
     if (c.prepare) c.prepare(firm);
-    QWidget* w = c.open();
+    QWidget* w = c.open ? c.open() : fromRegistry(c.design);
     if (!w) return nullptr;
     app::Modules::show(w, nullptr);
     if (!QTest::qWaitForWindowExposed(w)) return nullptr;

@@ -61,6 +61,29 @@ bool inView(const QWidget* window, const QWidget* control) {
 
 using FitFirm = app::testing::ProgramFirm;
 
+// The client window shown on the screen under a panel, where it does not show its foot; none, with
+// the reason, where it cannot be.
+QWidget* clientWindowUnderAPanel() {
+    QScreen* panelled = QGuiApplication::screens().value(1);
+    if (!panelled) {
+        ADD_FAILURE() << "no screen under a panel";
+        return nullptr;
+    }
+    QWidget* w = fromRegistry("Form2");
+    if (!w) {
+        ADD_FAILURE() << "no client window";
+        return nullptr;
+    }
+    w->setScreen(panelled);
+    w->move(panelled->geometry().topLeft());
+    app::Modules::show(w, nullptr);
+    if (!QTest::qWaitForWindowExposed(w)) {
+        ADD_FAILURE() << "the client window never came on the screen";
+        return nullptr;
+    }
+    return w;
+}
+
 } // namespace
 
 TEST(WindowFit, EveryWindowLiesWithinTheFreePartOfTheScreen) {
@@ -113,15 +136,9 @@ TEST(WindowFit, EveryWindowLiesWithinTheFreePartOfTheScreen) {
 // Under a panel the client window does not show its foot: each control the Tab key reaches comes
 // into view, "Guardar" at the foot included.
 TEST(WindowFit, TheTabKeyBringsEachControlItReachesIntoView) {
-    QScreen* panelled = QGuiApplication::screens().value(1);
-    ASSERT_TRUE(panelled);
     FitFirm firm;
-    QWidget* w = fromRegistry("Form2");
+    QWidget* w = clientWindowUnderAPanel();
     ASSERT_TRUE(w);
-    w->setScreen(panelled);
-    w->move(panelled->geometry().topLeft());
-    app::Modules::show(w, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     QWidget* guardar = w->findChild<QWidget*>(QStringLiteral("XPButton4"));
     ASSERT_TRUE(guardar);
     ASSERT_FALSE(inView(w, guardar)) << "the window shows its foot: nothing to bring into view";
@@ -221,15 +238,9 @@ TEST(WindowFit, ScrolledToItsEndAWindowShowsItsFootAsItsDesignDoes) {
 // reaches is brought into view. The client window under a panel shows "Guardar" in part; the
 // user clicks it, goes to another window and comes back.
 TEST(WindowFit, AClickOrTheWindowComingBackNeverScrollsIt) {
-    QScreen* panelled = QGuiApplication::screens().value(1);
-    ASSERT_TRUE(panelled);
     FitFirm firm;
-    QWidget* w = fromRegistry("Form2");
+    QWidget* w = clientWindowUnderAPanel();
     ASSERT_TRUE(w);
-    w->setScreen(panelled);
-    w->move(panelled->geometry().topLeft());
-    app::Modules::show(w, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     auto* guardar = w->findChild<QWidget*>(QStringLiteral("XPButton4"));
@@ -242,7 +253,7 @@ TEST(WindowFit, AClickOrTheWindowComingBackNeverScrollsIt) {
     QTest::mouseRelease(guardar, Qt::LeftButton, {}, onIt);
     EXPECT_EQ(guardar->mapTo(w, QPoint(0, 0)), before) << "the click moved the window's contents";
     QWidget other;
-    other.setScreen(panelled);
+    other.setScreen(w->screen());
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));

@@ -115,9 +115,9 @@ int rowsOfTheNoticeRecordsets() {
     return env.rsceddula().recordCount() + env.rsmandamiento().recordCount() + env.rsoficio().recordCount();
 }
 
-// From the menu click to the preview's first page laid out and drawn, the preview closed before.
-void BM_Listing(benchmark::State& state, const char* item) {
-    app::ListingsMenu& f = form();
+// Each iteration: from the menu click to the preview's first page laid out and drawn, the previews
+// closed before.
+void clickFromClosedPreviews(benchmark::State& state, app::ListingsMenu& f, const char* item) {
     for (auto _ : state) {
         state.PauseTiming();
         closePreviews();
@@ -126,6 +126,19 @@ void BM_Listing(benchmark::State& state, const char* item) {
         f.itemClick(QString::fromLatin1(item));
         waitForPreviewsOnScreen();
     }
+}
+
+// The judicial department 1, "Mendoza", that every court of the firm belongs to.
+void addMendoza(data::DataEnvironment& env) {
+    (void)env.execute(
+        QStringLiteral("insert into deptojudi (autodeptojudi, departamento) select 1, 'Mendoza' "
+                       "where not exists (select 1 from deptojudi where autodeptojudi = 1)"));
+}
+
+// From the menu click to the preview's first page laid out and drawn, the preview closed before.
+void BM_Listing(benchmark::State& state, const char* item) {
+    app::ListingsMenu& f = form();
+    clickFromClosedPreviews(state, f, item);
     state.counters["rows"] = rowsOfTheNoticeRecordsets();
 }
 
@@ -146,14 +159,7 @@ void BM_ListingAgain(benchmark::State& state, const char* item) {
 void BM_CourtRound(benchmark::State& state, const char* item, const char* court) {
     app::ListingsMenu& f = form();
     app::context().JuzgadoListado = QString::fromLatin1(court);
-    for (auto _ : state) {
-        state.PauseTiming();
-        closePreviews();
-        forgetPaints();
-        state.ResumeTiming();
-        f.itemClick(QString::fromLatin1(item));
-        waitForPreviewsOnScreen();
-    }
+    clickFromClosedPreviews(state, f, item);
 }
 
 // The round of a judicial department, as the case folder asks for it: its "Departamento" box
@@ -162,9 +168,7 @@ void BM_CourtRound(benchmark::State& state, const char* item, const char* court)
 void BM_DepartmentRound(benchmark::State& state, const char* item, const char* department) {
     app::ListingsMenu& f = form();
     auto& env = data::DataEnvironment::current();
-    (void)env.execute(
-        QStringLiteral("insert into deptojudi (autodeptojudi, departamento) select 1, 'Mendoza' "
-                       "where not exists (select 1 from deptojudi where autodeptojudi = 1)"));
+    addMendoza(env);
     const QString name = QString::fromUtf8(department);
     app::Modules::addWindow(QStringLiteral("Form5"), [name] {
         auto* folder = new QWidget;
@@ -179,14 +183,7 @@ void BM_DepartmentRound(benchmark::State& state, const char* item, const char* d
         return folder;
     });
     std::unique_ptr<QWidget> folder(app::Modules::window(QStringLiteral("Form5")));
-    for (auto _ : state) {
-        state.PauseTiming();
-        closePreviews();
-        forgetPaints();
-        state.ResumeTiming();
-        f.itemClick(QString::fromLatin1(item));
-        waitForPreviewsOnScreen();
-    }
+    clickFromClosedPreviews(state, f, item);
     state.counters["rows"] = rowsOfTheNoticeRecordsets() + env.rsexpediente().recordCount();
     folder.reset();
     app::Modules::clear();
@@ -198,9 +195,7 @@ void BM_DepartmentRound(benchmark::State& state, const char* item, const char* d
 void BM_DepartmentRoundQueries(benchmark::State& state, app::listings::Round round) {
     (void)form();
     auto& env = data::DataEnvironment::current();
-    (void)env.execute(
-        QStringLiteral("insert into deptojudi (autodeptojudi, departamento) select 1, 'Mendoza' "
-                       "where not exists (select 1 from deptojudi where autodeptojudi = 1)"));
+    addMendoza(env);
     app::listings::RoundScope scope;
     scope.way = app::listings::RoundScope::Way::Department;
     scope.department = 1;

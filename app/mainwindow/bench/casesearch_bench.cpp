@@ -246,14 +246,9 @@ struct TypedInTurns {
 
     // `typeAll(ours)` types the whole text with that side and gives each key's time in ms.
     template <typename TypeAll> TypedInTurns(benchmark::State& state, TypeAll&& typeAll) {
-        bool oursFirst = true;
-        for (auto _ : state) {
-            for (int k = 0; k < 2; ++k) {
-                const int side = oursFirst ? k : 1 - k;
-                sides[side].rounds.push_back(typeAll(side == 0));
-            }
-            oursFirst = !oursFirst;
-        }
+        bench::inTurns(
+            state, [&] { sides[0].rounds.push_back(typeAll(true)); },
+            [&] { sides[1].rounds.push_back(typeAll(false)); });
     }
 
     // Each side's slowest key (median over the rounds), the figure of each round `perRound` gives

@@ -15,6 +15,7 @@
 #include "data/Schema.h"
 #include "data/SearchKeys.h"
 #include "data/SpanishText.h"
+#include "data/tests/SqliteTool.h"
 #include "host/Services.h"
 #include "listings/ListingQueries.h"
 #include "listings/ListingsMenu.h"
@@ -170,28 +171,11 @@ QStringList clientsNamed(data::DataEnvironment& env, const QString& surname) {
 // The firm's file as it stands, read and written as any SQLite tool does, with the program's text
 // functions for the search: what a search for part of a title finds there, and whether the title
 // index answered it.
-struct FileAsItStands {
-    sqlite3* db = nullptr;
-    explicit FileAsItStands(const QString& path) {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+struct FileAsItStands : SqliteTool {
+    explicit FileAsItStands(const QString& path) : SqliteTool(path) {
         data::spanish::registerOn(db);
         data::keys::registerFunctions(db);
         sqlite3_busy_timeout(db, 20000);
-    }
-    ~FileAsItStands() { sqlite3_close(db); }
-    FileAsItStands(const FileAsItStands&) = delete;
-    FileAsItStands& operator=(const FileAsItStands&) = delete;
-    int exec(const QString& sql) {
-        return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-    }
-    qint64 value(const QString& sql) {
-        sqlite3_stmt* st = nullptr;
-        qint64 v = -1;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            v = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return v;
     }
     struct Found {
         qint64 rows = 0;

@@ -45,16 +45,6 @@ namespace {
 // can take seconds over the first window of a display.
 constexpr int kFramed = desktop::kServerTime;
 
-bool onX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
-}
-
-QWidget* shownTopLevel(const QString& name) {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == name && top->isVisible()) return top;
-    return nullptr;
-}
-
 // How the answering of a question went, for a failure to tell.
 struct Answer {
     bool answered = false;
@@ -104,7 +94,8 @@ void answerQuestion(const QString& asking, const QString& caption, Answer* answe
 class Exits : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension and a window manager";
+        if (!desktop::onX11())
+            GTEST_SKIP() << "needs an X server with the test extension and a window manager";
         app::Modules::clear();
         app::registerModules();
         main = std::make_unique<app::MainWindow>();
@@ -123,7 +114,8 @@ protected:
         ASSERT_TRUE(desktop::click(main->findChild<QWidget*>(QStringLiteral("Image13"))));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                frame = qobject_cast<editor::EditorWindow*>(shownTopLevel(QStringLiteral("frmMDIParent")));
+                frame = qobject_cast<editor::EditorWindow*>(
+                    desktop::shownTopLevel(QStringLiteral("frmMDIParent")));
                 return frame && frame->isActiveWindow() && frame->ActiveForm();
             },
             kFramed));
@@ -149,8 +141,7 @@ protected:
         if (frame)
             for (editor::DocumentWindow* d : frame->documents())
                 d->DirtyFlag = false;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top != main.get()) top->hide();
+        desktop::hideAllBut(main.get());
         main.reset();
         app::Modules::clear();
     }
@@ -351,7 +342,7 @@ TEST_F(Exits, ThePrintPreviewFitsTheFreeScreenAndTheWheelTurnsItsPages) {
         QWidget* preview = nullptr;
         const bool up = QTest::qWaitFor(
             [&] {
-                preview = shownTopLevel(QStringLiteral("frmPrintPreview"));
+                preview = desktop::shownTopLevel(QStringLiteral("frmPrintPreview"));
                 return preview && preview->isActiveWindow() &&
                        preview->frameGeometry().top() != preview->geometry().top();
             },

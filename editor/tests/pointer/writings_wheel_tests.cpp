@@ -29,10 +29,6 @@ namespace {
 // can take seconds over the first window of a display.
 constexpr int kFramed = desktop::kServerTime;
 
-bool onX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
-}
-
 // The pointer over a point of a widget, once the X server has it there and the widget knows.
 void pointTo(QWidget* w, QPoint local) {
     ASSERT_TRUE(desktop::pointTo(w, local));
@@ -56,7 +52,7 @@ void clickRibbon(uicontrols::RibbonBar* bar, const QString& button) {
 // passes over the type list, the creation date and the writings grid: none of them moves, the
 // panel scrolls.
 TEST(WritingsPanel, TheWheelScrollsThePanelOverItsListsAndBoxes) {
-    if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension";
+    if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
     TestFirm firm;
     // What the case folder hands over when the user asks for a writing of a case.
     auto& ctx = app::context();

@@ -13,6 +13,7 @@
 // upgradedFirmOf is such a firm after the program's upgrade.
 
 #include "data/Connection.h"
+#include "data/KeyTables.h"
 #include "data/Schema.h"
 #include "data/SpanishText.h"
 
@@ -288,6 +289,33 @@ inline Firm& upgradedFirmOf(int clients) {
     auto& f = firms[clients];
     if (!f) f = Firm::upgradedFrom(formatSevenFirmOf(clients));
     return *f;
+}
+
+// A fresh copy of a firm's file at `to`, without the log or the work claim's lock file of an
+// earlier copy there.
+inline void copyFirmFile(const QString& from, const QString& to) {
+    for (const char* suffix : {"", "-wal", "-shm", "-claves"})
+        QFile::remove(to + QLatin1String(suffix));
+    if (!QFile::copy(from, to)) std::abort();
+}
+
+// What a program of the firm's own (plain SQLite, none of Torvane's functions) writes in a day's
+// work: 200 case files retitled and 600 notices given new dates.
+inline const char* const kADaysWorkElsewhere =
+    "UPDATE expediente SET descripcion = descripcion || ' s/ ejecución' WHERE rowid % 500 = 0;"
+    "UPDATE cedula SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
+    "UPDATE mandamiento SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
+    "UPDATE oficios SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;";
+
+// The firm's title index made again as a start makes it for a large firm: left to be built (the
+// builder is not started here). `db` has the program's functions.
+inline void leaveTheTitleIndexToBeBuilt(sqlite3* db) {
+    data::keys::KeyState stale;
+    stale.checked = true;
+    stale.staleTables << QStringLiteral("expediente_trigramas");
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    if (data::keys::rebuild(db, stale) != SQLITE_OK) std::abort();
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
 
 } // namespace bench

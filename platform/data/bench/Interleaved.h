@@ -38,19 +38,32 @@ struct Side {
     }
 };
 
-template <class Ours, class Peer> void interleaved(benchmark::State& state, Ours&& ours, Peer&& peer) {
-    Side a, b;
+// One call of each side a round, ours first in the first round, the order swapped from one round
+// to the next; for benchmarks that time parts of each call themselves.
+template <class Ours, class Peer> void inTurns(benchmark::State& state, Ours&& ours, Peer&& peer) {
     bool oursFirst = true;
     for (auto _ : state) {
         if (oursFirst) {
-            a.time(ours);
-            b.time(peer);
+            ours();
+            peer();
         } else {
-            b.time(peer);
-            a.time(ours);
+            peer();
+            ours();
         }
         oursFirst = !oursFirst;
     }
+}
+
+// The machine's load average at the end, as the counter "load".
+inline void countLoad(benchmark::State& state) {
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
+template <class Ours, class Peer> void interleaved(benchmark::State& state, Ours&& ours, Peer&& peer) {
+    Side a, b;
+    inTurns(
+        state, [&] { a.time(ours); }, [&] { b.time(peer); });
     std::vector<double> ratio;
     for (std::size_t i = 0; i < a.wall.size(); ++i)
         ratio.push_back(b.wall[i] / std::max(a.wall[i], 1e-9));
@@ -63,8 +76,7 @@ template <class Ours, class Peer> void interleaved(benchmark::State& state, Ours
         state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
         state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
     }
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+    countLoad(state);
 }
 
 // Wall and whole-process CPU for a benchmark without a peer.

@@ -471,22 +471,11 @@ void BM_OpenAfterADaysWork_vs_AfterNoWork(benchmark::State& state) {
     qint64 waiting = 0;
     bool oursFirst = true;
     const auto round = [&](bool work) {
-        QFile::remove(copy + QStringLiteral("-wal"));
-        QFile::remove(copy + QStringLiteral("-shm"));
-        QFile::remove(copy);
-        if (!QFile::copy(firm.path, copy)) std::abort();
+        bench::copyFirmFile(firm.path, copy);
         if (work) {
             sqlite3* db = nullptr;
             if (sqlite3_open(copy.toUtf8().constData(), &db) != SQLITE_OK) std::abort();
-            const int rc = sqlite3_exec(
-                db,
-                "UPDATE expediente SET descripcion = descripcion || ' s/ ejecución' WHERE rowid % 500 = 0;"
-                "UPDATE cedula SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
-                "UPDATE mandamiento SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 "
-                "= 0;"
-                "UPDATE oficios SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = "
-                "0;",
-                nullptr, nullptr, nullptr);
+            const int rc = sqlite3_exec(db, bench::kADaysWorkElsewhere, nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, "SELECT count(*) FROM claves_pendientes", -1, &st, nullptr);
@@ -553,14 +542,7 @@ void BM_TitleSearchBeforeTheIndexIsBuilt_vs_WithTheIndex(benchmark::State& state
     {
         // The copy's index as a start leaves it for the builder (which is not started here).
         data::keys::setTitlesBuiltAtOnce(0);
-        data::keys::KeyState stale;
-        stale.checked = true;
-        stale.staleTables << QStringLiteral("expediente_trigramas");
-        sqlite3* db = building.handle();
-        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
-            data::keys::rebuild(db, stale) != SQLITE_OK ||
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr))
-            std::abort();
+        bench::leaveTheTitleIndexToBeBuilt(building.handle());
         data::keys::setTitlesBuiltAtOnce(atOnce);
     }
     const auto typeIn = [&](data::Connection& c) {

@@ -44,28 +44,11 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-void removeDatabase(const QString& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-claves"})
-        QFile::remove(path + QLatin1String(suffix));
-}
-
-void copyDatabase(const QString& from, const QString& to) {
-    removeDatabase(to);
-    if (!QFile::copy(from, to)) std::abort();
-}
-
-void execOrAbort(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
 // Another program (plain SQLite, none of Torvane's functions) writes to the firm's file.
 void anotherProgram(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) std::abort();
-    execOrAbort(db, sql);
+    bench::check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
 }
 
@@ -75,29 +58,8 @@ void leaveTheTitleIndexToBeBuilt(const QString& path) {
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK ||
         data::spanish::registerOn(db) != SQLITE_OK || data::keys::registerFunctions(db) != SQLITE_OK)
         std::abort();
-    data::keys::KeyState stale;
-    stale.checked = true;
-    stale.staleTables << QStringLiteral("expediente_trigramas");
-    execOrAbort(db, "BEGIN IMMEDIATE");
-    if (data::keys::rebuild(db, stale) != SQLITE_OK) std::abort();
-    execOrAbort(db, "COMMIT");
+    bench::leaveTheTitleIndexToBeBuilt(db);
     sqlite3_close(db);
-}
-
-// A firm of that many clients converted by the program and with its title index in place, as a
-// firm's file stands at any later open.
-const QString& convertedFirm(int clients) {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> dirs;
-    static std::map<int, QString> paths;
-    if (auto it = paths.find(clients); it != paths.end()) return it->second;
-    auto& dir = dirs[clients];
-    dir = std::make_unique<QTemporaryDir>();
-    const QString path = dir->filePath(QStringLiteral("quarnel.db"));
-    copyDatabase(bench::formatSevenFirmOf(clients).path, path);
-    data::Connection c;
-    if (!c.open(path).ok()) std::abort();
-    c.waitForBackgroundWork();
-    return paths[clients] = path;
 }
 
 // The progress window as the open drives it: when it came up, and the longest time its bar stood
@@ -132,13 +94,12 @@ struct BarWatch {
 // reports watched; the peer opens the same firm already converted.
 void BM_UpgradeWithItsBar_vs_ANormalOpen(benchmark::State& state) {
     const int clients = int(state.range(0));
-    const QString& converted = convertedFirm(clients);
+    const QString& converted = bench::upgradedFirmOf(clients).path;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
     std::vector<double> ours, peer, ready, still, shown;
-    bool oursFirst = true;
     const auto upgrade = [&] {
-        copyDatabase(bench::formatSevenFirmOf(clients).path, copy);
+        bench::copyFirmFile(bench::formatSevenFirmOf(clients).path, copy);
         BarWatch bar;
         data::Connection::setOpenProgress(
             [&](const QString& what, int done, int total) { bar.report(what, done, total); });
@@ -160,16 +121,7 @@ void BM_UpgradeWithItsBar_vs_ANormalOpen(benchmark::State& state) {
         if (!c.open(converted).ok()) std::abort();
         peer.push_back(now() - t0);
     };
-    for (auto _ : state) {
-        if (oursFirst) {
-            upgrade();
-            normalOpen();
-        } else {
-            normalOpen();
-            upgrade();
-        }
-        oursFirst = !oursFirst;
-    }
+    bench::inTurns(state, upgrade, normalOpen);
     state.counters["clients"] = clients;
     state.counters["ours_open_ms"] = bench::medianOf(ours);
     state.counters["ours_open_max_ms"] = *std::max_element(ours.begin(), ours.end());
@@ -177,8 +129,7 @@ void BM_UpgradeWithItsBar_vs_ANormalOpen(benchmark::State& state) {
     state.counters["bar_still_max_ms"] = *std::max_element(still.begin(), still.end());
     state.counters["index_ready_ms"] = bench::medianOf(ready);
     state.counters["peer_open_ms"] = bench::medianOf(peer);
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+    bench::countLoad(state);
 }
 BENCHMARK(BM_UpgradeWithItsBar_vs_ANormalOpen)
     ->Arg(50000)
@@ -194,7 +145,7 @@ BENCHMARK(BM_UpgradeWithItsBar_vs_ANormalOpen)
 // place. Each round works on a fresh copy.
 void BM_SavesDuringTheBuild_vs_WithoutIt(benchmark::State& state) {
     const int clients = int(state.range(0));
-    const QString& converted = convertedFirm(clients);
+    const QString& converted = bench::upgradedFirmOf(clients).path;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
     std::vector<double> ours, peer, builds, walMb;
@@ -212,7 +163,7 @@ void BM_SavesDuringTheBuild_vs_WithoutIt(benchmark::State& state) {
         }
     };
     for (auto _ : state) {
-        copyDatabase(converted, copy);
+        bench::copyFirmFile(converted, copy);
         leaveTheTitleIndexToBeBuilt(copy);
         const double t0 = now();
         double built = 0;
@@ -240,8 +191,7 @@ void BM_SavesDuringTheBuild_vs_WithoutIt(benchmark::State& state) {
     state.counters["ours_save_median_ms"] = percentile(ours, 0.5);
     state.counters["peer_save_max_ms"] = percentile(peer, 1.0);
     state.counters["peer_save_p99_ms"] = percentile(peer, 0.99);
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+    bench::countLoad(state);
 }
 BENCHMARK(BM_SavesDuringTheBuild_vs_WithoutIt)
     ->Arg(50000)
@@ -297,27 +247,17 @@ double sessionPeakMb(const QString& path, bool build) {
 // against a session on the firm with the index in place (peer), each in a process of its own.
 void BM_BuilderMemory_vs_ASession(benchmark::State& state) {
     const int clients = int(state.range(0));
-    const QString& converted = convertedFirm(clients);
+    const QString& converted = bench::upgradedFirmOf(clients).path;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
     std::vector<double> ours, peer;
-    bool oursFirst = true;
     const auto building = [&] {
-        copyDatabase(converted, copy);
+        bench::copyFirmFile(converted, copy);
         leaveTheTitleIndexToBeBuilt(copy);
         ours.push_back(sessionPeakMb(copy, true));
     };
     const auto plain = [&] { peer.push_back(sessionPeakMb(converted, false)); };
-    for (auto _ : state) {
-        if (oursFirst) {
-            building();
-            plain();
-        } else {
-            plain();
-            building();
-        }
-        oursFirst = !oursFirst;
-    }
+    bench::inTurns(state, building, plain);
     state.counters["clients"] = clients;
     state.counters["ours_peak_mb"] = bench::medianOf(ours);
     state.counters["peer_peak_mb"] = bench::medianOf(peer);
@@ -335,13 +275,12 @@ BENCHMARK(BM_BuilderMemory_vs_ASession)
 // round's click while the program runs (the keying the round asks for before it reads).
 void watchedWaits(benchmark::State& state, const char* written, bool whileRunning) {
     const int clients = int(state.range(0));
-    const QString& converted = convertedFirm(clients);
+    const QString& converted = bench::upgradedFirmOf(clients).path;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
     std::vector<double> ours, peer, shown;
-    bool oursFirst = true;
     const auto wait = [&](bool afterWrites) {
-        copyDatabase(converted, copy);
+        bench::copyFirmFile(converted, copy);
         data::Connection c;
         if (whileRunning && !c.open(copy).ok()) std::abort();
         if (afterWrites) anotherProgram(copy, written);
@@ -359,30 +298,20 @@ void watchedWaits(benchmark::State& state, const char* written, bool whileRunnin
         (afterWrites ? ours : peer).push_back(now() - bar.start);
         if (afterWrites) shown.push_back(bar.first);
     };
-    for (auto _ : state) {
-        wait(oursFirst);
-        wait(!oursFirst);
-        oursFirst = !oursFirst;
-    }
+    bench::inTurns(
+        state, [&] { wait(true); }, [&] { wait(false); });
     state.counters["clients"] = clients;
     state.counters["ours_ms"] = bench::medianOf(ours);
     state.counters["ours_max_ms"] = *std::max_element(ours.begin(), ours.end());
     state.counters["peer_ms"] = bench::medianOf(peer);
     // -1: no window; else when it came up, at the latest.
     state.counters["window_shown_ms"] = *std::max_element(shown.begin(), shown.end());
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+    bench::countLoad(state);
 }
 
 // The open after another program's day of work: 200 case files retitled and 600 notices re-dated.
 void BM_StartAfterADaysWorkShowsItsWait_vs_AfterNoWork(benchmark::State& state) {
-    watchedWaits(
-        state,
-        "UPDATE expediente SET descripcion = descripcion || ' s/ ejecución' WHERE rowid % 500 = 0;"
-        "UPDATE cedula SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
-        "UPDATE mandamiento SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;"
-        "UPDATE oficios SET fechadevolucion = date(fechadevolucion, '+7 days') WHERE rowid % 500 = 0;",
-        false);
+    watchedWaits(state, bench::kADaysWorkElsewhere, false);
 }
 BENCHMARK(BM_StartAfterADaysWorkShowsItsWait_vs_AfterNoWork)
     ->Arg(50000)

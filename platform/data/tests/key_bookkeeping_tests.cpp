@@ -3,6 +3,7 @@
 // program's own writes leave nothing to do; and a large title index is built beside the program,
 // the titles written meanwhile included, while the title search reads the titles.
 
+#include "SqliteTool.h"
 #include "TestDb.h"
 
 #include "data/Connection.h"
@@ -28,25 +29,6 @@
 #include <thread>
 
 namespace {
-
-// A plain connection to the file, as any SQLite tool makes it (none of the program's functions).
-struct Tool {
-    sqlite3* db = nullptr;
-    explicit Tool(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
-    ~Tool() { sqlite3_close(db); }
-    int exec(const QString& sql) {
-        return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-    }
-    qint64 value(const QString& sql) {
-        sqlite3_stmt* st = nullptr;
-        qint64 v = -1;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            v = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return v;
-    }
-};
 
 // The case files a search for any part of the title finds, as the main window writes it, and
 // whether the search read the title index.
@@ -110,7 +92,7 @@ TEST_F(FreshDatabase, AnotherProgramsWritesAreKeyedAgainAtTheNextStart) {
     fillCases(*this, 20);
     env.Connection1().close();
     {
-        Tool tool(path());
+        SqliteTool tool(path());
         ASSERT_EQ(
             tool.exec(
                 "UPDATE expediente SET descripcion = 'Núñez c/ Fisco s/ cobro' WHERE autoexpediente = 5;"
@@ -146,7 +128,7 @@ TEST_F(FreshDatabase, AnImportByAnotherProgramIsKeyedWholeAtTheNextStart) {
     fillCases(*this, 20);
     env.Connection1().close();
     {
-        Tool tool(path());
+        SqliteTool tool(path());
         ASSERT_EQ(tool.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                             "INSERT INTO expediente (autoexpediente, descripcion, jusgado) SELECT 2000 + i, "
                             "'Ruiz c/ Importado s/ cobro ' || i, 'Civil 1' FROM n;"
@@ -178,7 +160,7 @@ TEST_F(FreshDatabase, TouchedBookkeepingMakesTheStartCompareEveryKeyTable) {
     fillCases(*this, 20);
     env.Connection1().close();
     {
-        Tool tool(path());
+        SqliteTool tool(path());
         ASSERT_EQ(tool.exec("DROP TRIGGER expediente_marca_upd;"
                             "UPDATE expediente SET descripcion = 'Núñez c/ Fisco' WHERE autoexpediente = 5;"
                             "DROP TABLE claves_pendientes;"),
@@ -234,7 +216,7 @@ TEST_F(FreshDatabase, ALargeTitleIndexIsBuiltBesideTheProgram) {
     // A builder stopped in the middle of its read (the program closing) leaves the file as it was, and
     // its connection out of any transaction.
     {
-        Tool builder(path());
+        SqliteTool builder(path());
         ASSERT_EQ(data::spanish::registerOn(builder.db), SQLITE_OK);
         ASSERT_EQ(data::keys::registerFunctions(builder.db), SQLITE_OK);
         int asked = 0;
@@ -252,7 +234,7 @@ TEST_F(FreshDatabase, ALargeTitleIndexIsBuiltBesideTheProgram) {
     }
     // A builder stopped after its read leaves the file as it was.
     {
-        Tool builder(path());
+        SqliteTool builder(path());
         ASSERT_EQ(data::spanish::registerOn(builder.db), SQLITE_OK);
         ASSERT_EQ(data::keys::registerFunctions(builder.db), SQLITE_OK);
         bool read = false;
@@ -265,7 +247,7 @@ TEST_F(FreshDatabase, ALargeTitleIndexIsBuiltBesideTheProgram) {
     }
     // A builder that finds the disk full leaves the file as it was, and the firm works on.
     {
-        Tool builder(path());
+        SqliteTool builder(path());
         ASSERT_EQ(data::spanish::registerOn(builder.db), SQLITE_OK);
         ASSERT_EQ(data::keys::registerFunctions(builder.db), SQLITE_OK);
         ASSERT_EQ(builder.exec("VACUUM"), SQLITE_OK) << sqlite3_errmsg(builder.db); // no free page left
@@ -277,7 +259,7 @@ TEST_F(FreshDatabase, ALargeTitleIndexIsBuiltBesideTheProgram) {
         EXPECT_EQ(titled(c, QStringLiteral("estado s/ amp")).ids, QList<qint64>{1000});
     }
     // The program writes titles between the builder's read and its end.
-    Tool builder(path());
+    SqliteTool builder(path());
     ASSERT_EQ(data::spanish::registerOn(builder.db), SQLITE_OK);
     ASSERT_EQ(data::keys::registerFunctions(builder.db), SQLITE_OK);
     sqlite3_busy_timeout(builder.db, 5000);
@@ -335,7 +317,7 @@ TEST(DatabaseFile, TheOpenBuildsALargeTitleIndexBesideTheProgram) {
         const Found f = titled(c, QStringLiteral("daños 1999"));
         EXPECT_EQ(f.ids, QList<qint64>{1999});
     } // closed, the builder stopped wherever it was
-    Tool tool(path);
+    SqliteTool tool(path);
     EXPECT_EQ(tool.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos%'"), 0);
     data::Connection c;
     ASSERT_TRUE(c.open(path).ok());
@@ -350,8 +332,8 @@ TEST(DatabaseFile, TheOpenBuildsALargeTitleIndexBesideTheProgram) {
 namespace {
 
 // A builder's connection to the file, with the program's functions, as Connection opens it.
-struct BuilderConnection : Tool {
-    explicit BuilderConnection(const QString& path, int busyMs = 5000) : Tool(path) {
+struct BuilderConnection : SqliteTool {
+    explicit BuilderConnection(const QString& path, int busyMs = 5000) : SqliteTool(path) {
         data::spanish::registerOn(db);
         data::keys::registerFunctions(db);
         sqlite3_busy_timeout(db, busyMs);
@@ -385,7 +367,7 @@ TEST_F(FreshDatabase, AFailedBuildersTablesAreRemovedAtOnce) {
     std::atomic<bool> locked{false};
     const int rc = data::keys::buildTitleIndexes(builder.db, {}, [&] {
         holder = std::thread([&] {
-            Tool other(path());
+            SqliteTool other(path());
             if (other.exec("BEGIN IMMEDIATE") != SQLITE_OK) return;
             locked = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -521,7 +503,7 @@ TEST_F(FreshDatabase, ASoundStartReadsOnlyTheWaitingRows) {
          "n");
     env.Connection1().close();
     {
-        Tool tool(path());
+        SqliteTool tool(path());
         ASSERT_EQ(tool.exec("UPDATE cedula SET fechadevolucion = '2026-12-28' WHERE cedulaid <= 10"),
                   SQLITE_OK);
     }
@@ -533,7 +515,7 @@ TEST_F(FreshDatabase, ASoundStartReadsOnlyTheWaitingRows) {
     ASSERT_TRUE(c.open(path(), data::OpenMode::ExistingOnly).ok());
     EXPECT_LT(g_rowsScanned.load(), 1000)
         << "a start whose bookkeeping stands read every key row of the firm";
-    Tool tool(path());
+    SqliteTool tool(path());
     EXPECT_EQ(tool.value("SELECT count(*) FROM cedula_claves WHERE fechadevolucion = '2026-12-28'"), 10);
     EXPECT_EQ(tool.value("SELECT count(*) FROM claves_pendientes"), 0);
 }
@@ -545,7 +527,7 @@ TEST_F(FreshDatabase, AKeyTableMadeAgainAfterAnImportGetsItsMarkingTriggersBack)
     fillCases(*this, 20);
     env.Connection1().close();
     {
-        Tool tool(path());
+        SqliteTool tool(path());
         ASSERT_EQ(tool.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                             "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) SELECT i, "
                             "'2026-12-20', 'Civil 1', 0 FROM n"),
@@ -557,7 +539,7 @@ TEST_F(FreshDatabase, AKeyTableMadeAgainAfterAnImportGetsItsMarkingTriggersBack)
         EXPECT_TRUE(data::keys::look(c.handle()).sound)
             << "after the import's key table was made again whole, its marking triggers were not put back";
     }
-    Tool tool(path());
+    SqliteTool tool(path());
     ASSERT_EQ(tool.exec("DELETE FROM cedula_claves WHERE id = 7"), SQLITE_OK);
     EXPECT_EQ(tool.value("SELECT count(*) FROM claves_pendientes"), 1)
         << "a key row removed after the import's keying was noted by nothing";
@@ -606,7 +588,7 @@ TEST(DatabaseFile, TheBarMovesAllAlongDuringTheUpgrade) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("quarnel.db"));
     {
-        Tool tool(path);
+        SqliteTool tool(path);
         ASSERT_EQ(data::spanish::registerOn(tool.db), SQLITE_OK);
         ASSERT_TRUE(data::schema::createOrMigrate(tool.db, 7).ok());
         ASSERT_EQ(
@@ -643,7 +625,7 @@ TEST_F(FreshDatabase, KeyingRowsWrittenElsewhereShowsItsWaitOnceItLasts) {
     for (const int written : {3, 200000}) {
         SCOPED_TRACE(written);
         {
-            Tool tool(path());
+            SqliteTool tool(path());
             ASSERT_EQ(
                 tool.exec(
                     QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "

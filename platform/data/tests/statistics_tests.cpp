@@ -2,6 +2,7 @@
 // import keyed whole, a title index built) they get statistics, the close runs PRAGMA optimize, and
 // the title search reads the key index in court order whatever statistics the file holds.
 
+#include "SqliteTool.h"
 #include "TestDb.h"
 
 #include "data/Connection.h"
@@ -19,28 +20,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// A plain connection to the file, as any SQLite tool makes it (none of the program's functions).
-struct Tool {
-    sqlite3* db = nullptr;
-    explicit Tool(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
-    ~Tool() { sqlite3_close(db); }
-    Tool(const Tool&) = delete;
-    Tool& operator=(const Tool&) = delete;
-    int exec(const QString& sql) {
-        return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-    }
-};
-
-qint64 valueOf(sqlite3* db, const QString& sql) {
-    sqlite3_stmt* st = nullptr;
-    qint64 v = -1;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return v;
-}
 
 // The tables of `names` that have no statistics (no row of sqlite_stat1), and those the file
 // lacks, as a list for the eye ("" when every one has them).
@@ -150,7 +129,7 @@ TEST(Statistics, TheTitleSearchReadsTheKeyIndexWhateverStatisticsTheFileHolds) {
         const QString path = dir.filePath(QStringLiteral("quarnel.db"));
         writeFormatSevenFirm(path, 3000);
         {
-            Tool tool(path);
+            SqliteTool tool(path);
             ASSERT_EQ(tool.exec(QStringLiteral("ANALYZE")), SQLITE_OK);
         }
         {
@@ -158,7 +137,7 @@ TEST(Statistics, TheTitleSearchReadsTheKeyIndexWhateverStatisticsTheFileHolds) {
             ASSERT_TRUE(upgrade.open(path, data::OpenMode::ExistingOnly).ok());
         }
         {
-            Tool tool(path);
+            SqliteTool tool(path);
             ASSERT_EQ(tool.exec(QString::fromLatin1(each.tool)), SQLITE_OK) << sqlite3_errmsg(tool.db);
         }
         data::Connection c;
@@ -247,14 +226,14 @@ TEST(Statistics, WhereTheProgramMakesTablesWholeTheyGetStatistics) {
                 data::Connection upgrade;
                 ASSERT_TRUE(upgrade.open(path, data::OpenMode::ExistingOnly).ok());
             }
-            Tool tool(path);
+            SqliteTool tool(path);
             ASSERT_EQ(tool.exec(QStringLiteral("ANALYZE")), SQLITE_OK);
         }
         data::keys::setTitlesBuiltAtOnce(each.titlesAtOnce);
         data::Connection c;
         const auto toolWrites = [&] {
             if (!each.tool) return;
-            Tool tool(path);
+            SqliteTool tool(path);
             ASSERT_EQ(tool.exec(qstrlen(each.tool) ? QString::fromLatin1(each.tool) : import), SQLITE_OK)
                 << sqlite3_errmsg(tool.db);
         };
@@ -285,7 +264,7 @@ TEST(Statistics, TheCloseGathersWhatTheSessionsSearchesLackedWithoutWaitingForAn
                                      "|| i FROM n"))
                 .ok());
     }
-    const auto searchAndClose = [&](Tool* holdingTheLock) {
+    const auto searchAndClose = [&](SqliteTool* holdingTheLock) {
         data::Connection c;
         ASSERT_TRUE(c.open(path, data::OpenMode::ExistingOnly).ok());
         QVariant found;
@@ -305,11 +284,11 @@ TEST(Statistics, TheCloseGathersWhatTheSessionsSearchesLackedWithoutWaitingForAn
         }
     };
     {
-        Tool anotherCopy(path);
+        SqliteTool anotherCopy(path);
         searchAndClose(&anotherCopy);
         EXPECT_EQ(withoutStatistics(anotherCopy.db, {QStringLiteral("clientes_claves")}), "clientes_claves");
     }
     searchAndClose(nullptr);
-    Tool tool(path);
+    SqliteTool tool(path);
     EXPECT_EQ(withoutStatistics(tool.db, {QStringLiteral("clientes_claves")}), "");
 }

@@ -24,22 +24,6 @@ using app::testing::TestFirm;
 
 namespace {
 
-bool onX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
-}
-
-QWidget* shownTopLevel(const QString& name) {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == name && top->isVisible()) return top;
-    return nullptr;
-}
-
-QWidget* waitForWindow(const QString& name) {
-    QWidget* found = nullptr;
-    (void)QTest::qWaitFor([&] { return (found = shownTopLevel(name)) != nullptr; }, desktop::kServerTime);
-    return found;
-}
-
 // The window stands in front: the X server has the pointer over it at its middle, no other window
 // over it there, and it holds the keys.
 ::testing::AssertionResult inFront(QWidget* window) {
@@ -69,7 +53,8 @@ QWidget* waitForWindow(const QString& name) {
 class AgendaTray : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension and a window manager";
+        if (!desktop::onX11())
+            GTEST_SKIP() << "needs an X server with the test extension and a window manager";
         app::Modules::clear();
         app::registerModules();
         main = std::make_unique<app::MainWindow>();
@@ -87,8 +72,7 @@ protected:
             << "the tray holds no icon of the agenda";
     }
     void TearDown() override {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top != main.get()) top->hide();
+        desktop::hideAllBut(main.get());
         main.reset();
         app::Modules::clear();
     }
@@ -98,7 +82,7 @@ protected:
     QWidget* openTheEditorAndType() {
         QWidget* picture = main->findChild<QWidget*>(QStringLiteral("Image13"));
         EXPECT_TRUE(desktop::click(picture));
-        QWidget* editor = waitForWindow(QStringLiteral("frmMDIParent"));
+        QWidget* editor = desktop::waitForWindow(QStringLiteral("frmMDIParent"));
         if (!editor) return nullptr;
         if (!editor->isMaximized()) editor->showMaximized();
         EXPECT_TRUE(QTest::qWaitFor([&] { return editor->isMaximized() && editor->isActiveWindow(); },
@@ -227,7 +211,7 @@ TEST_F(AgendaTray, MostrarBringsTheAgendaUpInTheMiddleOfTheScreen) {
 // stays hidden until the panel closes.
 TEST_F(AgendaTray, ClosingTheAgendaGoesBackToTheControlPanel) {
     ASSERT_TRUE(desktop::click(main->findChild<QWidget*>(QStringLiteral("Image8")))); // "Panel de Control"
-    QWidget* panel = waitForWindow(QStringLiteral("Form6"));
+    QWidget* panel = desktop::waitForWindow(QStringLiteral("Form6"));
     ASSERT_TRUE(panel);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !main->isVisible() && panel->isActiveWindow(); }, desktop::kServerTime));

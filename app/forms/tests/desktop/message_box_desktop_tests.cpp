@@ -20,14 +20,10 @@ namespace {
 // can take seconds over the first window of a display.
 constexpr int kFramed = desktop::kServerTime;
 
-bool onX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
-}
-
 } // namespace
 
 TEST(MessageBoxOnTheDesktop, StandsCentredOnTheAskingWindowAndTakesTheClick) {
-    if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension";
+    if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
     const QRect askerPlaces[] = {{310, 220, 640, 420}, {40, 500, 500, 300}};
     for (const QRect& place : askerPlaces) {
         SCOPED_TRACE(QStringLiteral("%1,%2").arg(place.x()).arg(place.y()).toStdString());

@@ -28,10 +28,6 @@ namespace {
 const QString kCopied = QStringLiteral("Pérez\nGarcía de la Peña\n");
 const char kOwnTheClipboard[] = "--own-the-clipboard";
 
-bool onX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
-}
-
 // The program that copied the lines: this test program started again, owning the clipboard until
 // its input closes.
 int ownTheClipboard(int argc, char** argv) {
@@ -75,7 +71,7 @@ const BoxKind kBoxKinds[] = {
 } // namespace
 
 TEST(OneLinePasteOnTheDesktop, LinesPastedFromAnotherProgramComeInAsOneLine) {
-    if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension";
+    if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
     widgets::keepBoxesOnOneLine(); // as the program's windows have it
     QProcess copier;
     copier.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kOwnTheClipboard)});

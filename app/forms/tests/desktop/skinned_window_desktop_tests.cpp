@@ -25,10 +25,6 @@ namespace {
 // can take seconds over the first window of a display.
 constexpr int kFramed = desktop::kServerTime;
 
-bool onX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
-}
-
 // The design of "Pagos Parciales", whose skin binds itself when the window is shown; the window is
 // placed centred across the top edge of the screen, as the program places it.
 class SkinnedWindow : public app::DesignedWindow {
@@ -83,7 +79,7 @@ std::optional<QMargins> frameExtents(const QWidget& w) {
 } // namespace
 
 TEST(SkinnedWindowOnTheDesktop, GoesOnTheDesktopOnceEachTimeSkinnedAndInItsPlace) {
-    if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension";
+    if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
     SkinnedWindow w;
     ASSERT_TRUE(w.loadError().isEmpty()) << qPrintable(w.loadError());
     auto* skin = w.findChild<qkxp::FrameSkin*>(QStringLiteral("XPForm1"));

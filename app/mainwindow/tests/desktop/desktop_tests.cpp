@@ -37,10 +37,6 @@ constexpr int kFramed = desktop::kServerTime;
 
 const QDate kToday(2026, 3, 10);
 
-bool onX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
-}
-
 // Counts the requests to end the program that reach the application, and keeps them from ending
 // the test: a window closing must never make one.
 struct QuitWatch : QObject {
@@ -111,22 +107,10 @@ void clickToolbar(app::MainWindow& w, int button) {
                  toolbar->buttonsHeight() / 2));
 }
 
-QWidget* shownTopLevel(const QString& name) {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == name && top->isVisible()) return top;
-    return nullptr;
-}
-
-QWidget* waitForWindow(const QString& name) {
-    QWidget* found = nullptr;
-    (void)QTest::qWaitFor([&] { return (found = shownTopLevel(name)) != nullptr; }, desktop::kServerTime);
-    return found;
-}
-
 // The agenda comes up from the tray and is then centred in the screen's free area: it is used once
 // there.
 QWidget* waitForAgenda() {
-    QWidget* agenda = waitForWindow("Form99");
+    QWidget* agenda = desktop::waitForWindow("Form99");
     if (!agenda) return nullptr;
     const QRect area = agenda->screen()->availableGeometry();
     const auto centred = [&] {
@@ -142,7 +126,8 @@ QWidget* waitForAgenda() {
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension and a window manager";
+        if (!desktop::onX11())
+            GTEST_SKIP() << "needs an X server with the test extension and a window manager";
         host::Clock::set(QDateTime(kToday, QTime(10, 0)));
         app::Modules::clear();
         app::registerModules();
@@ -154,8 +139,7 @@ protected:
                                     desktop::kServerTime));
     }
     void TearDown() override {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top != main.get()) top->hide();
+        desktop::hideAllBut(main.get());
         main.reset();
         app::Modules::clear();
     }
@@ -183,7 +167,7 @@ TEST_F(Desktop, APreviewClosingWhileTheMainWindowIsHiddenEndsNothing) {
     click(agenda->findChild<QWidget*>("ButtonColocar"));
     // A minute later the agenda's alarm raises the task's note.
     host::Clock::set(QDateTime(kToday, QTime(10, 1)));
-    QWidget* note = waitForWindow("Form97");
+    QWidget* note = desktop::waitForWindow("Form97");
     ASSERT_TRUE(note) << "no note on the desktop: " << qPrintable(TestFirm::shownTexts().join(" / "))
                       << " tasks " << qobject_cast<agenda::AgendaWindow*>(agenda)->store().count()
                       << " notes " << qobject_cast<agenda::AgendaWindow*>(agenda)->notes().size();
@@ -193,7 +177,7 @@ TEST_F(Desktop, APreviewClosingWhileTheMainWindowIsHiddenEndsNothing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, desktop::kServerTime));
     ASSERT_TRUE(desktop::goneFromScreen(agenda));
     click(main->findChild<QWidget*>("Image4"));
-    QWidget* purchases = waitForWindow("Form4");
+    QWidget* purchases = desktop::waitForWindow("Form4");
     ASSERT_TRUE(purchases);
     ASSERT_FALSE(main->isVisible());
     auto* detail = purchases->findChild<qkxp::XPText*>("XPText2");
@@ -208,7 +192,7 @@ TEST_F(Desktop, APreviewClosingWhileTheMainWindowIsHiddenEndsNothing) {
     click(purchases->findChild<QWidget*>("XPButton10"));
     click(purchases->findChild<QWidget*>("XPButton12"));
     click(purchases->findChild<QWidget*>("XPButton13"));
-    QWidget* preview = waitForWindow("ReportPreview");
+    QWidget* preview = desktop::waitForWindow("ReportPreview");
     ASSERT_TRUE(preview);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kFramed));
     click(preview->findChild<QWidget*>("closeButton"));
@@ -220,7 +204,7 @@ TEST_F(Desktop, APreviewClosingWhileTheMainWindowIsHiddenEndsNothing) {
     EXPECT_EQ(quits.seen, 0) << "the program ended";
     EXPECT_TRUE(purchases->isVisible());
     EXPECT_EQ(detail->text(), "Resmas A4");
-    EXPECT_TRUE(shownTopLevel("Form97")) << "the note is gone";
+    EXPECT_TRUE(desktop::shownTopLevel("Form97")) << "the note is gone";
     auto* agendaWindow = qobject_cast<agenda::AgendaWindow*>(agenda);
     ASSERT_TRUE(agendaWindow);
     EXPECT_TRUE(agendaWindow->tray()->hasIcon());

@@ -51,10 +51,6 @@ namespace {
 
 const QDate kToday(2026, 12, 14);
 
-bool onX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") && realinput::available();
-}
-
 using app::testing::fromRegistry;
 using app::testing::Opening;
 const std::vector<Opening>& openings() {
@@ -151,7 +147,8 @@ void turnWheelOver(QWidget* over, int notches, bool towardsUser = true) {
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension and a window manager";
+        if (!desktop::onX11())
+            GTEST_SKIP() << "needs an X server with the test extension and a window manager";
         ASSERT_TRUE(realinput::workArea(area)) << "the window manager announces no work area";
     }
     realinput::Place area;
