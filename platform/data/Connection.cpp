@@ -40,11 +40,13 @@ keys::Progress g_workProgress;
 // however long one statement or the commit takes. The bar, in thousandths, shows the parts the work
 // reports and between them creeps on, a thousandth each quarter of a second and never more than a
 // few hundredths past the last part reported, so that it never has to go back. A piece of work that
-// may be short is shown only once it has lasted `showAfterMs`, and is told at its end that it ended.
+// may be short is shown only once it has lasted `showAfterMs`, and is told at its end that it ended;
+// `whatAtFirst` is what the window says while the work has not yet told a part of its own (a wait
+// for the file another program holds counts as the work's).
 class LongWork {
 public:
-    explicit LongWork(keys::Progress report, int showAfterMs = 0)
-        : report_(std::move(report)), showAfterMs_(showAfterMs) {}
+    explicit LongWork(keys::Progress report, int showAfterMs = 0, QString whatAtFirst = {})
+        : report_(std::move(report)), showAfterMs_(showAfterMs), what_(std::move(whatAtFirst)) {}
     LongWork(const LongWork&) = delete;
     LongWork& operator=(const LongWork&) = delete;
     static constexpr int kWhole = 1000;
@@ -491,7 +493,8 @@ DbResult Connection::keyRowsWrittenElsewhere() {
     // one, while this thread keeps the progress window drawn once the wait passes half a second (what
     // the program does meanwhile reads this connection, as it stood before the keying).
     keying_ = true;
-    LongWork work(g_workProgress, 500);
+    LongWork work(g_workProgress, 500,
+                  QStringLiteral("Preparando las claves de búsqueda y de los listados…"));
     const auto keyed = work.run([&, path = QFileInfo(path_).absoluteFilePath()] {
         const Beside beside(path);
         sqlite3* db = beside.db;

@@ -656,3 +656,29 @@ TEST_F(FreshDatabase, KeyingRowsWrittenElsewhereShowsItsWaitOnceItLasts) {
         }
     }
 }
+
+// A few rows to key, but another program holds the file (its own long write): the click waits for
+// it, and that wait shows the window too once it passes half a second, though no row is keyed yet.
+TEST_F(FreshDatabase, AWaitForTheFileBeforeKeyingShowsTheWindow) {
+    exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado) values (1, '2026-12-20', 'Civil "
+         "1', 0)");
+    const auto quiet = qScopeGuard([] { data::Connection::setWorkProgress({}); });
+    SqliteTool other(path());
+    ASSERT_EQ(other.exec(QStringLiteral("INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) "
+                                        "VALUES (7, '2026-12-21', 'Civil 2', 0)")),
+              SQLITE_OK);
+    ASSERT_EQ(other.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK);
+    std::thread holder([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        (void)other.exec(QStringLiteral("COMMIT"));
+    });
+    Told told;
+    data::Connection::setWorkProgress(told.hear());
+    const bool keyed = env.Connection1().keyRowsWrittenElsewhere().ok();
+    holder.join();
+    EXPECT_TRUE(keyed);
+    ASSERT_FALSE(told.reports.empty()) << "a wait of over a second for the file showed no window";
+    EXPECT_LT(told.reports.front().ms, 900);
+    EXPECT_TRUE(told.reports.back().what.isEmpty()) << "the window was not told that the wait ended";
+    EXPECT_EQ(scalar("select count(*) from cedula_claves where fechadevolucion = '2026-12-21'").toInt(), 1);
+}
