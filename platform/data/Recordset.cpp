@@ -35,12 +35,22 @@ struct Recordset::Column {
     bool isKey = false;
 };
 
-// The statement of the last open while rows are still to be read.
+// The statement of the last open while rows are still to be read, on a reading connection of its
+// own (Connection::takeReadingConnection), which goes back to the connection with the statement's end.
 struct Recordset::Reader {
     sqlite3_stmt* st = nullptr;
     int offset = 0;     // 1 when the hidden row id comes first
     int keyColumn = -1; // the result column holding the key (without the offset)
-    ~Reader() { sqlite3_finalize(st); }
+    Connection* connection = nullptr;
+    sqlite3* reading = nullptr;
+    QString failure; // the message of a step that failed, read before the statement went
+    Reader() = default;
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    ~Reader() {
+        sqlite3_finalize(st);
+        if (reading) connection->giveBackReadingConnection(reading);
+    }
 };
 
 namespace {
@@ -357,6 +367,20 @@ struct Statement {
     ~Statement() { sqlite3_finalize(st); }
 };
 
+// A reading connection taken for one open, given back unless the open hands it to its reader.
+struct ReadingConnection {
+    Connection& connection;
+    sqlite3* db = nullptr;
+    explicit ReadingConnection(Connection& c) : connection(c) {}
+    ReadingConnection(const ReadingConnection&) = delete;
+    ReadingConnection& operator=(const ReadingConnection&) = delete;
+    ~ReadingConnection() { connection.giveBackReadingConnection(db); }
+    void giveBack() {
+        connection.giveBackReadingConnection(db);
+        db = nullptr;
+    }
+};
+
 } // namespace
 
 Recordset::Recordset(Connection& connection, QString name, QString commandText, bool readOnly,
@@ -420,7 +444,23 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
 
     const BoundStatement statement = withSpanishRules(source_, params, connection_.handle());
     Statement stmt;
-    if (auto r = connection_.prepare(statement.sql, &stmt.st); !r.ok()) return fail(r.message());
+    // Rows are read beside the program's connection, so that no statement of it stays open while
+    // the rest of the rows wait to be read (see Connection.h); inside a transaction, which the rows
+    // must see, and for a statement that writes, they are read on the program's connection, whole.
+    ReadingConnection reading(connection_);
+    if (!connection_.inTransaction()) reading.db = connection_.takeReadingConnection();
+    if (reading.db) {
+        const QByteArray utf8 = statement.sql.toUtf8();
+        if (sqlite3_prepare_v2(reading.db, utf8.constData(), int(utf8.size()), &stmt.st, nullptr) != SQLITE_OK ||
+            !stmt.st || sqlite3_column_count(stmt.st) == 0 || !sqlite3_stmt_readonly(stmt.st)) {
+            sqlite3_finalize(stmt.st);
+            stmt.st = nullptr;
+            reading.giveBack();
+        }
+    }
+    if (!stmt.st)
+        if (auto r = connection_.prepare(statement.sql, &stmt.st); !r.ok()) return fail(r.message());
+    sqlite3* const db = sqlite3_db_handle(stmt.st);
 
     const int columnCount = sqlite3_column_count(stmt.st);
     if (columnCount == 0) {
@@ -454,7 +494,7 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
             const char* declared = nullptr;
             int notNull = 0, primaryKey = 0, autoinc = 0;
             if (origin &&
-                sqlite3_table_column_metadata(connection_.handle(), sqlite3_column_database_name(stmt.st, c),
+                sqlite3_table_column_metadata(db, sqlite3_column_database_name(stmt.st, c),
                                               table.toUtf8().constData(), origin, &declared, nullptr,
                                               &notNull, &primaryKey, &autoinc) == SQLITE_OK &&
                 primaryKey && declared && QByteArray(declared).toUpper() == "INTEGER")
@@ -468,7 +508,7 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
             if (sqlWithKey.isEmpty()) break;
             sqlite3_stmt* st = nullptr;
             const QByteArray u = sqlWithKey.toUtf8();
-            if (sqlite3_prepare_v2(connection_.handle(), u.constData(), int(u.size()), &st, nullptr) ==
+            if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, nullptr) ==
                     SQLITE_OK &&
                 st && sqlite3_column_count(st) == columnCount + 1) {
                 const char* t0 = sqlite3_column_table_name(st, 0);
@@ -501,17 +541,20 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     reader->st = st;
     reader->offset = offset;
     reader->keyColumn = keyColumn;
+    reader->connection = &connection_;
+    std::swap(reader->reading, reading.db);
     if (keyed.st)
         keyed.st = nullptr;
     else
         stmt.st = nullptr;
+    // Read on the program's connection, the rows are read whole now (a statement that writes as it
+    // returns rows runs to its end at once too).
+    const bool whole = !reader->reading || allRowsHolders_ > 0;
     reader_ = std::move(reader);
     open_ = true;
-    // A statement that writes as it returns rows runs to its end at once.
-    const bool writes = !sqlite3_stmt_readonly(st);
-    const int rc = readRows(writes || allRowsHolders_ > 0 ? std::numeric_limits<int>::max() : kFirstRows);
+    const int rc = readRows(whole ? std::numeric_limits<int>::max() : kFirstRows);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        const QString message = connection_.failureMessage();
+        const QString message = lastReadFailure_;
         finishReader();
         open_ = false;
         columns_.clear();
@@ -568,6 +611,7 @@ int Recordset::readRows(int rows) {
         deleted_.push_back(false);
         ++storedRows_;
     }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) lastReadFailure_ = connection_.failureMessage(sqlite3_db_handle(st));
     if (rc != SQLITE_ROW) finishReader();
     return rc;
 }
@@ -687,7 +731,7 @@ int Recordset::fetchMore(int rows) {
     fetching_ = true;
     const int firstStored = storedRows_;
     const int rc = readRows(rows);
-    const QString error = rc != SQLITE_ROW && rc != SQLITE_DONE ? connection_.failureMessage() : QString();
+    const QString error = rc != SQLITE_ROW && rc != SQLITE_DONE ? lastReadFailure_ : QString();
     std::vector<int> added;
     added.reserve(std::size_t(storedRows_ - firstStored));
     for (int r = firstStored; r < storedRows_; ++r)
