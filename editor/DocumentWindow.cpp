@@ -233,6 +233,8 @@ void DocumentWindow::buildPanels() {
             auto& rs = data::DataEnvironment::current().rsPlantilla();
             setBoxText(this, "XPText1", textOf(rs.value(QStringLiteral("nombre"))));
             pickedTemplate_ = rs.currentRowAsRead();
+            templateBoxes_.clear();
+            templateBoxes_.take(findChild<QWidget*>(QStringLiteral("XPText1")));
         });
 
     // Carta documento.
@@ -329,6 +331,8 @@ void DocumentWindow::getrecord2() {
                                   textOf(rs.value(QStringLiteral("autos")))));
     // The writings panel shows the note that its "Guardar" writes back with the writing.
     if (text3_) text3_->setPlainText(textOf(rs.value(QStringLiteral("notasalmargen"))));
+    writingBoxes_.clear();
+    writingBoxes_.take(text3_);
 }
 
 void DocumentWindow::PutRecord2() {
@@ -436,6 +440,8 @@ void DocumentWindow::SaveEscrito() {
         storedSinceChange_ = true;
         storedAs_ = StoredAs::Writing;
         shownWriting_ = rs.currentRowAsRead();
+        writingBoxes_.clear();
+        writingBoxes_.take(text3_);
         writingTextAt_ = textChanges_;
         rebind();
         return;
@@ -472,7 +478,9 @@ void DocumentWindow::SaveEscrito() {
     if (r.ok() && textWritten)
         r = rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
     if (r.ok() && textWritten) r = rs.setValue(QStringLiteral("detalle2"), text_->text());
-    if (r.ok()) r = rs.setValue(QStringLiteral("notasalmargen"), text3_ ? text3_->toPlainText() : QString());
+    // The note goes when the user changed its box since the writing was shown.
+    if (r.ok() && (shownWriting_.isEmpty() || writingBoxes_.changed(text3_)))
+        r = rs.setValue(QStringLiteral("notasalmargen"), text3_ ? text3_->toPlainText() : QString());
     if (r.ok()) r = rs.update(asRead);
     if (!r.ok()) {
         rs.cancelUpdate();
@@ -504,6 +512,8 @@ void DocumentWindow::showStoredWriting(data::Recordset& rs, bool textWritten) {
     const QVariant textAsRead = shownWriting_.value(QStringLiteral("detalle"));
     if (rs.rereadCurrentRow().ok()) {
         if (text3_) text3_->setPlainText(textOf(rs.value(QStringLiteral("notasalmargen"))));
+        writingBoxes_.clear();
+        writingBoxes_.take(text3_);
         if (!textWritten && rs.value(QStringLiteral("detalle")).toString() != textAsRead.toString())
             (void)loadStoredText(rs.value(QStringLiteral("detalle")),
                                  textOf(rs.value(QStringLiteral("detalle2"))));
@@ -583,6 +593,8 @@ void DocumentWindow::SaveTemplate() {
         ctx.PlantillaNueva = 0;
         // The template just added is the one the next "Guardar Plantilla" changes.
         pickedTemplate_ = rs.currentRowAsRead();
+        templateBoxes_.clear();
+        templateBoxes_.take(findChild<QWidget*>(QStringLiteral("XPText1")));
         storedSinceChange_ = true;
         storedAs_ = StoredAs::Template;
         bindTemplateGrid(grid);
@@ -616,9 +628,11 @@ void DocumentWindow::SaveTemplate() {
     }
     // The name as the box showed it at the pick is no change of the user's: a name another copy
     // gave the template meanwhile stays.
-    const data::RowAsRead asRead =
-        rs.currentKey() == pickedTemplate_.key() ? pickedTemplate_ : rs.currentRowAsRead();
-    data::DbResult r = rs.setValue(QStringLiteral("nombre"), boxText(this, "XPText1"));
+    const bool picked = rs.currentKey() == pickedTemplate_.key();
+    const data::RowAsRead asRead = picked ? pickedTemplate_ : rs.currentRowAsRead();
+    data::DbResult r;
+    if (!picked || templateBoxes_.changed(findChild<QWidget*>(QStringLiteral("XPText1"))))
+        r = rs.setValue(QStringLiteral("nombre"), boxText(this, "XPText1"));
     if (r.ok())
         r = rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
     if (r.ok()) r = rs.setValue(QStringLiteral("fechamodificacion"), today);
@@ -629,6 +643,8 @@ void DocumentWindow::SaveTemplate() {
         return;
     }
     pickedTemplate_ = rs.currentRowAsRead();
+    templateBoxes_.clear();
+    templateBoxes_.take(findChild<QWidget*>(QStringLiteral("XPText1")));
     storedSinceChange_ = true;
     storedAs_ = StoredAs::Template;
     bindTemplateGrid(grid);

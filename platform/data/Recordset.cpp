@@ -4,6 +4,7 @@
 #include "Schema.h"
 #include "SearchKeys.h"
 #include "SpanishText.h"
+#include "StoredDates.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -135,6 +136,8 @@ QVariant present(const QVariant& stored, FieldType type) {
             const QByteArray u = stored.toString().toUtf8();
             if (QDate d = parseIsoDate(u.constData(), std::size_t(u.size())); d.isValid()) return d;
         }
+        // A date another program wrote in a form of its own, where it is one.
+        if (const auto read = dates::readStored(stored)) return read->date();
         return stored;
     case FieldType::Time:
         if (isText) {
@@ -147,6 +150,7 @@ QVariant present(const QVariant& stored, FieldType type) {
             const QByteArray u = stored.toString().toUtf8();
             if (QDateTime t = parseIsoDateTime(u.constData(), std::size_t(u.size())); t.isValid()) return t;
         }
+        if (const auto read = dates::readStored(stored)) return *read;
         return stored;
     case FieldType::YesNo:
         if (stored.typeId() == QMetaType::LongLong) return int(stored.toLongLong());
@@ -306,8 +310,9 @@ bool sameStored(const QVariant& a, const QVariant& b, FieldType type) {
         return a.toByteArray() == b.toByteArray();
     const QString ta = a.toString(), tb = b.toString();
     if (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time) {
-        // An older file may hold a date with a time of midnight, or a time without seconds.
-        const QVariant pa = present(ta, type), pb = present(tb, type);
+        // An older file may hold a date with a time of midnight, or a time without seconds, and
+        // another program a date in a form of its own.
+        const QVariant pa = present(a, type), pb = present(b, type);
         if (pa.typeId() != QMetaType::QString && pa.metaType() == pb.metaType()) return pa == pb;
     }
     return ta == tb;
@@ -991,10 +996,16 @@ QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const std::vect
     case SQLITE_INTEGER:
         if (type == FieldType::YesNo) return int(cell.payload);
         if (type == FieldType::Real) return double(cell.payload);
+        if (type == FieldType::Date || type == FieldType::DateTime)
+            if (const auto read = dates::readNumber(double(cell.payload)))
+                return type == FieldType::Date ? QVariant(read->date()) : QVariant(*read);
         return qlonglong(cell.payload);
     case SQLITE_FLOAT: {
         double d;
         std::memcpy(&d, &cell.payload, sizeof d);
+        if (type == FieldType::Date || type == FieldType::DateTime)
+            if (const auto read = dates::readNumber(d))
+                return type == FieldType::Date ? QVariant(read->date()) : QVariant(*read);
         return d;
     }
     case SQLITE_TEXT: {
@@ -1002,12 +1013,14 @@ QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const std::vect
         switch (type) {
         case FieldType::Date:
             if (QDate d = parseIsoDate(p, cell.length); d.isValid()) return d;
+            if (const auto read = dates::readText(p, cell.length)) return read->date();
             break;
         case FieldType::Time:
             if (QTime t = parseIsoTime(p, cell.length); t.isValid()) return t;
             break;
         case FieldType::DateTime:
             if (QDateTime t = parseIsoDateTime(p, cell.length); t.isValid()) return t;
+            if (const auto read = dates::readText(p, cell.length)) return *read;
             break;
         case FieldType::Binary:
             return QByteArray(p, qsizetype(cell.length));
