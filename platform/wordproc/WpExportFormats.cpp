@@ -62,10 +62,41 @@ std::optional<QByteArray> securePdf(const QByteArray& pdf, const PdfSecurity& se
 
 namespace {
 
-// The colour space of an image: grey, RGB, or a palette over RGB.
-QPDFObjectHandle colourSpaceOf(const PdfImage& image) {
-    if (image.palette.isEmpty())
-        return QPDFObjectHandle::newName(image.colours == 1 ? "/DeviceGray" : "/DeviceRGB");
+// The colour space of an image: grey, RGB, or a palette over RGB. A PNG's rows that carry alpha
+// after the colours are read through a DeviceN space of one component more, whose function drops
+// the last (a PostScript calculator's "pop") on the way to grey or RGB: its colours go in as the
+// file has them, its transparency apart as the /SMask.
+QPDFObjectHandle colourSpaceOf(QPDF& pdf, const PdfImage& image) {
+    const char* device = image.colours == 1 ? "/DeviceGray" : "/DeviceRGB";
+    if (image.alphaInRows) {
+        QPDFObjectHandle names = QPDFObjectHandle::newArray();
+        QPDFObjectHandle domain = QPDFObjectHandle::newArray();
+        QPDFObjectHandle range = QPDFObjectHandle::newArray();
+        const std::vector<std::string> colourNames =
+            image.colours == 1 ? std::vector<std::string>{"/PngGrey"}
+                               : std::vector<std::string>{"/PngRed", "/PngGreen", "/PngBlue"};
+        for (const std::string& name : colourNames) {
+            names.appendItem(QPDFObjectHandle::newName(name));
+            range.appendItem(QPDFObjectHandle::newInteger(0));
+            range.appendItem(QPDFObjectHandle::newInteger(1));
+        }
+        names.appendItem(QPDFObjectHandle::newName("/None"));
+        for (int i = 0; i <= image.colours; ++i) {
+            domain.appendItem(QPDFObjectHandle::newInteger(0));
+            domain.appendItem(QPDFObjectHandle::newInteger(1));
+        }
+        QPDFObjectHandle drop = QPDFObjectHandle::newStream(&pdf, "{pop}");
+        drop.getDict().replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
+        drop.getDict().replaceKey("/Domain", domain);
+        drop.getDict().replaceKey("/Range", range);
+        QPDFObjectHandle space = QPDFObjectHandle::newArray();
+        space.appendItem(QPDFObjectHandle::newName("/DeviceN"));
+        space.appendItem(names);
+        space.appendItem(QPDFObjectHandle::newName(device));
+        space.appendItem(drop);
+        return space;
+    }
+    if (image.palette.isEmpty()) return QPDFObjectHandle::newName(device);
     QPDFObjectHandle indexed = QPDFObjectHandle::newArray();
     indexed.appendItem(QPDFObjectHandle::newName("/Indexed"));
     indexed.appendItem(QPDFObjectHandle::newName("/DeviceRGB"));
@@ -77,12 +108,13 @@ QPDFObjectHandle colourSpaceOf(const PdfImage& image) {
 
 // Puts a PNG's image in place of the marker `object`, whose transparency stream `mask` takes the
 // picture's own, or goes.
-void placePng(QPDFObjectHandle object, QPDFObjectHandle mask, const PdfImage& image) {
+void placePng(QPDF& pdf, QPDFObjectHandle object, QPDFObjectHandle mask, const PdfImage& image) {
     QPDFObjectHandle parameters = QPDFObjectHandle::newNull();
     if (image.pngRows) {
         parameters = QPDFObjectHandle::newDictionary();
         parameters.replaceKey("/Predictor", QPDFObjectHandle::newInteger(15));
-        parameters.replaceKey("/Colors", QPDFObjectHandle::newInteger(image.colours));
+        parameters.replaceKey("/Colors",
+                              QPDFObjectHandle::newInteger(image.colours + (image.alphaInRows ? 1 : 0)));
         parameters.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(image.bitsPerComponent));
         parameters.replaceKey("/Columns", QPDFObjectHandle::newInteger(image.width));
     }
@@ -91,7 +123,7 @@ void placePng(QPDFObjectHandle object, QPDFObjectHandle mask, const PdfImage& im
     QPDFObjectHandle dict = object.getDict();
     dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
-    dict.replaceKey("/ColorSpace", colourSpaceOf(image));
+    dict.replaceKey("/ColorSpace", colourSpaceOf(pdf, image));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(image.bitsPerComponent));
     dict.removeKey("/Decode");
     dict.removeKey("/Mask");
@@ -154,7 +186,7 @@ std::optional<QByteArray> embedPdfPictures(const QByteArray& pdf, const QList<QB
                 const std::optional<PdfImage> image = pdfImageOfPng(
                     picture, [&] { return !keepGoing || keepGoing(done, int(pictures.size())); });
                 if (!image) return std::nullopt;
-                placePng(object, mask, *image);
+                placePng(in, object, mask, *image);
                 sixteenBits = sixteenBits || image->bitsPerComponent == 16;
                 placed[width - 1] = true;
                 continue;

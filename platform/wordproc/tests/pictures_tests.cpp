@@ -91,9 +91,9 @@ int largestDifference(const QImage& page, const QImage& picture) {
     return best;
 }
 
+// Pictures with an alpha channel pass through too, their alpha read apart into the mask.
 bool passesThrough(const wptest::PngKind& kind) {
-    return !kind.interlaced && kind.colourType != 4 && kind.colourType != 6 &&
-           kind.transparency != wptest::PngTransparency::Partial &&
+    return !kind.interlaced && kind.transparency != wptest::PngTransparency::Partial &&
            kind.transparency != wptest::PngTransparency::Apart;
 }
 
