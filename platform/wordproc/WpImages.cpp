@@ -109,7 +109,22 @@ QSize sizeOnDevice(QPainter* painter, const QRectF& rect, const QSize& whole) {
 // A picture too large to be decoded whole, printed: decoded at the size it covers on the device,
 // a band of rows at a time, each band drawn into its share of `rect`.
 void drawInBands(QPainter* painter, const QRectF& rect, const QByteArray& bytes, const QSize& whole) {
-    const QSize size = sizeOnDevice(painter, rect, whole);
+    QSize size = sizeOnDevice(painter, rect, whole);
+    if (sniffImageKind(bytes) != "png") {
+        // Qt's readers decode such a picture at the nearest size their decoder reaches by halving
+        // (a JPEG's at 1/2, 1/4, 1/8) at or above the size asked, whole, and refuse it beyond their
+        // bound (128 MB): a photo of 48 million pixels across a page at 1,200 dpi asks for nearly
+        // all of them and printed as a blank. It is read at its own size halved, the most that
+        // covers the page and fits that bound; halved once it still has some 600 dpi across a page.
+        int halvings = 1;
+        while (halvings < 4 && (whole.width() >> (halvings + 1)) >= size.width() &&
+               (whole.height() >> (halvings + 1)) >= size.height())
+            ++halvings;
+        while (halvings < 8 && pixelsOf(whole) >> (2 * halvings) > kWholePicturePixels / 2)
+            ++halvings;
+        size = QSize(std::max(1, (whole.width() + (1 << halvings) - 1) >> halvings),
+                     std::max(1, (whole.height() + (1 << halvings) - 1) >> halvings));
+    }
     const int rows = std::max(1, int((qint64(8) << 20) / size.width()));
     const double rowHeight = rect.height() / size.height();
     const auto draw = [&](const QImage& band, int top) {
@@ -356,6 +371,14 @@ bool pictureFits(const QByteArray& bytes) {
     if (!header || !header->interlaced || header->rowBytes() * header->height <= kMaxWholePngBytes)
         return true;
     return !readPngLayout(bytes);
+}
+
+bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt) {
+    const Source source = sourceOf(doc, fmt);
+    if (source.bytes.isEmpty()) return !source.image.isNull();
+    if (sniffImageKind(source.bytes) == "png") return readPngHeader(source.bytes).has_value();
+    const qint64 pixels = pixelsOf(headerSize(source.bytes));
+    return pixels > 0 && pixels <= kMaxPicturePixels;
 }
 
 QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt) {

@@ -61,6 +61,9 @@ inline constexpr qint64 kWholePicturePixels = qint64(32) << 20;
 // (after text was copied in from another document).
 void ensureImageResources(QTextDocument* doc);
 
+// Whether the picture can be drawn at all: its header read, and within kMaxPicturePixels.
+[[nodiscard]] bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt);
+
 // The size in pixels of the picture itself (not as shown), from its header.
 [[nodiscard]] QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt);
 

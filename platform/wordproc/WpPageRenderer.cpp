@@ -202,19 +202,34 @@ QByteArray paintPdf(const WpDocumentRefs& doc, const QString& title, const WpPro
 } // namespace
 
 namespace {
-// The pictures a document shows, each once however often it is shown.
-int picturesIn(const WpDocumentRefs& doc) {
+// The pictures a document shows, each once however often it is shown, with the part that holds it.
+QList<std::pair<const QTextDocument*, QTextImageFormat>> picturesOf(const WpDocumentRefs& doc) {
     QSet<QString> names;
+    QList<std::pair<const QTextDocument*, QTextImageFormat>> pictures;
     for (const QTextDocument* part : {doc.body, doc.header, doc.footer, doc.firstHeader, doc.firstFooter}) {
         if (!part) continue;
         for (QTextBlock b = part->begin(); b.isValid(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it)
-                if (it.fragment().charFormat().isImageFormat())
-                    names.insert(it.fragment().charFormat().toImageFormat().name());
+                if (it.fragment().charFormat().isImageFormat()) {
+                    const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                    if (!names.contains(f.name())) pictures.append({part, f});
+                    names.insert(f.name());
+                }
     }
-    return int(names.size());
+    return pictures;
+}
+
+int picturesIn(const WpDocumentRefs& doc) {
+    return int(picturesOf(doc).size());
 }
 } // namespace
+
+int picturesThatCannotPrint(const WpDocumentRefs& doc) {
+    int count = 0;
+    for (const auto& [part, format] : picturesOf(doc))
+        count += pictureDecodes(part, format) ? 0 : 1;
+    return count;
+}
 
 QByteArray writePdf(const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
                     bool* stopped) {

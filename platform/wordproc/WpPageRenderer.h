@@ -41,6 +41,10 @@ bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, 
 
 // The document as PDF. `progress` is told of the pages drawn and then of the pictures put in
 // (steps: pages, then pictures); empty bytes when it stopped the work, `stopped` then set.
+// The pictures of the document that no device can draw (damaged, or of a kind that cannot be
+// read), counted before a print goes so that the user hears of them first.
+[[nodiscard]] int picturesThatCannotPrint(const WpDocumentRefs& doc);
+
 [[nodiscard]] QByteArray writePdf(const WpDocumentRefs& doc, const QString& title,
                                   const WpProgress& progress = {}, bool* stopped = nullptr);
 

@@ -1052,6 +1052,19 @@ bool WpTextControl::printPages(const QString& documentName, int from, int to, in
     printer.setCopyCount(1);
     if (!paintsWithinBudget(refs()))
         return fail(1005, QStringLiteral("El documento tardaría demasiado en imprimirse; no se imprime."));
+    // A picture no device can draw is told before the job goes, not found missing on the paper.
+    if (const int missing = picturesThatCannotPrint(refs()); missing > 0) {
+        const QString question =
+            missing == 1
+                ? QStringLiteral("Una imagen del documento está dañada o en un formato que no se puede "
+                                 "leer, y no saldrá impresa. ¿Imprimir el documento sin ella?")
+                : QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
+                                 "leer, y no saldrán impresas. ¿Imprimir el documento sin ellas?")
+                      .arg(missing);
+        if (host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation, QString(), this) !=
+            host::vbOK)
+            return false;
+    }
     QString err;
     if (!paintPages(&printer, refs(), from, to, copies, &err)) return fail(1005, err);
     return true;

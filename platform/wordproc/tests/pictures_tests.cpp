@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -354,6 +355,51 @@ TEST(LargePictures, OpenShowExportAndPrintWithoutBeingHeldWhole) {
         render.start(QStringLiteral("pdftoppm"),
                      {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-singlefile"),
                       QStringLiteral("-png"), file.fileName(), dir.filePath(QStringLiteral("p"))});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        const QImage sheet(dir.filePath(QStringLiteral("p.png")));
+        ASSERT_FALSE(sheet.isNull()) << what;
+        const auto [printDark, printLight] = darkQuarters(sheet, frame);
+        EXPECT_GT(printDark, 0.95) << what;
+        EXPECT_LT(printLight, 0.05) << what;
+    }
+}
+
+// Phone photos in colour of 48 and 108 million pixels, placed at the text's width, print as the
+// preview shows them: through the control's own printing (a printer at its high resolution, here
+// writing to a file), the photo's dark quarter dark and its light one light.
+TEST(LargePictures, ColourPhotosAtTextWidthPrintAsThePreviewShowsThem) {
+    QTemporaryDir dir;
+    const QString sheetPath = dir.filePath(QStringLiteral("impreso.pdf"));
+    WpTextControl::setPrintToFile(sheetPath);
+    const auto restore = qScopeGuard([] { WpTextControl::setPrintToFile(QString()); });
+    for (const auto& [what, width, height] :
+         {std::tuple{"48 million pixels", 8000, 6000}, std::tuple{"108 million pixels", 12000, 9000}}) {
+        QByteArray jpeg;
+        {
+            QImage photo(width, height, QImage::Format_RGB888);
+            photo.fill(QColor(250, 244, 236));
+            QPainter(&photo).fillRect(0, 0, width / 2, height / 2, QColor(30, 20, 60));
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(photo.save(&buffer, "JPG", 85)) << what;
+        }
+        const WpPageSetup page;
+        const double textWidth = textWidthPx(page);
+        const QSizeF shown(textWidth, textWidth * height / width);
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(wptest::docxOfPictures({jpeg}, shown), WpFormatDocx))
+            << what << ": " << control.lastError().toStdString();
+        const QRect frame(96, 96, int(shown.width()), int(shown.height()));
+        const auto [previewDark, previewLight] = darkQuarters(control.renderPageImage(2, 100), frame);
+        ASSERT_GT(previewDark, 0.95) << what;
+        ASSERT_LT(previewLight, 0.05) << what;
+
+        QFile::remove(sheetPath);
+        ASSERT_TRUE(control.printPages(QStringLiteral("Foto"), 2, 2, 1)) << control.lastError().toStdString();
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-singlefile"),
+                      QStringLiteral("-png"), sheetPath, dir.filePath(QStringLiteral("p"))});
         ASSERT_TRUE(render.waitForFinished(60000));
         const QImage sheet(dir.filePath(QStringLiteral("p.png")));
         ASSERT_FALSE(sheet.isNull()) << what;
