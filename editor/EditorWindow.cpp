@@ -567,6 +567,9 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
     lastActive_ = child;
     UpdateToolbar();
+    // What the editor does not keep is told now, before a save can write the file without it.
+    if (const QString notice = child->WpTextControl1()->openNotice(); !notice.isEmpty())
+        host::MessageBoxes::show(notice, host::vbOKOnly | host::vbExclamation, QString(), this);
     return child;
 }
 
@@ -656,6 +659,8 @@ void EditorWindow::InsertTextFile() {
     if (!error.isEmpty())
         host::MessageBoxes::show(QStringLiteral("No se pudo insertar %1: %2").arg(path, error),
                                  host::vbOKOnly, QString(), this);
+    else if (const QString notice = child->WpTextControl1()->openNotice(); !notice.isEmpty())
+        host::MessageBoxes::show(notice, host::vbOKOnly | host::vbExclamation, QString(), this);
 }
 
 void EditorWindow::FileSave() {

@@ -359,6 +359,21 @@ WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
     return d;
 }
 
+WpImageData keptPicture(const QByteArray& bytes) {
+    const QByteArray kind = sniffImageKind(bytes);
+    if (!kind.isEmpty()) return {bytes, kind};
+    const QSize size = headerSize(bytes);
+    if (!size.isValid() || size.isEmpty() || pixelsOf(size) > kWholePicturePixels) return {};
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull()) return {};
+    WpImageData png;
+    QBuffer buffer(&png.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return {};
+    png.kind = "png";
+    return png;
+}
+
 bool pictureFits(const QByteArray& bytes) {
     const qint64 pixels = pixelsOf(headerSize(bytes));
     if (pixels <= 0 || pixels > kMaxPicturePixels) return false;

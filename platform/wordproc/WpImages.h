@@ -111,4 +111,9 @@ private:
 // "png" or "jpeg" from the signature of the bytes; empty when neither.
 [[nodiscard]] QByteArray sniffImageKind(const QByteArray& bytes);
 
+// A picture as documents keep it: PNG and JPEG as their own bytes; a picture of another kind Qt
+// reads (GIF, BMP, TIFF where Qt has its reader), no larger than kWholePicturePixels, converted
+// once to PNG with its pixels as they were. Empty bytes when the picture cannot be kept.
+[[nodiscard]] WpImageData keptPicture(const QByteArray& bytes);
+
 } // namespace wordproc

@@ -76,17 +76,23 @@ Qt::CursorShape cursorShape(int pointer) {
 }
 
 // Pictures of an HTML page that name a file or an address instead of carrying their bytes are
-// dropped: the layout would otherwise read them from disk, and a document never reaches out.
-void dropOutsidePictures(QTextDocument* doc) {
+// dropped: the layout would otherwise read them from disk, and a document never reaches out. So
+// are pictures carried in the page of a kind that cannot be read; both are counted for the notice.
+void dropOutsidePictures(QTextDocument* doc, WpNotKept& notKept) {
     QList<int> positions;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
             if (!f.isImageFormat()) continue;
             const QString name = f.toImageFormat().name();
-            if (!doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid())
-                for (int i = 0; i < it.fragment().length(); ++i)
-                    positions.append(it.fragment().position() + i);
+            if (doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid()) continue;
+            for (int i = 0; i < it.fragment().length(); ++i) {
+                positions.append(it.fragment().position() + i);
+                if (!name.startsWith(QLatin1String("data:")))
+                    ++notKept.linkedPictures;
+                else
+                    notKept.picture(name.section(QLatin1Char('/'), 1).section(QLatin1Char(';'), 0, 0));
+            }
         }
     QTextCursor c(doc);
     for (auto it = positions.crbegin(); it != positions.crend(); ++it) {
@@ -515,7 +521,7 @@ bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts
     }
     out->body = newWpDocument();
     out->body->setHtml(page);
-    dropOutsidePictures(out->body.get());
+    dropOutsidePictures(out->body.get(), out->notKept);
     out->body->setDocumentMargin(0);
     if (!budget.layout(out->body.get())) {
         *error = budget.error();
@@ -631,6 +637,7 @@ void WpTextControl::insertParts(WpDocumentParts& parts) {
 }
 
 bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool insert) {
+    notKept_ = {};
     WpDocumentParts parts;
     QString err;
     if (!parse(bytes, format, &parts, &err)) return fail(1001, err);
@@ -641,6 +648,7 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
     normalizeFields(parts.body.get(), insert ? maxFieldId(parts_.body.get()) + 1 : 1);
     if (insert) {
         insertParts(parts);
+        notKept_ = parts.notKept;
         loadedBytes_ += bytes.size();
         checkPosition();
         return true;
@@ -648,6 +656,7 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
     // Laid out here, off to the side, so that a document refused leaves the open one as it was.
     if (!fitsAsDocument(parts, parts.hasPageSetup ? parts.page : page_, bytes.size(), &err))
         return fail(1001, err);
+    notKept_ = parts.notKept;
     loadedBytes_ = bytes.size();
     loading_ = true;
     if (parts.hasPageSetup) page_ = parts.page;
@@ -661,6 +670,10 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
     checkPosition();
     refresh();
     return true;
+}
+
+QString WpTextControl::openNotice() const {
+    return notKeptNotice(notKept_);
 }
 
 std::unique_ptr<QTextDocument> WpTextControl::selectionDocument() const {

@@ -76,6 +76,9 @@ public:
     // Writes from `offset` on; what the file held before the offset stays.
     bool save(const QString& path, qint64 offset, int format, bool selectionOnly = false);
     [[nodiscard]] QString lastError() const { return lastError_; }
+    // What the last document read (opened or inserted) had that the editor does not keep, as the
+    // user is told at the open; empty when it kept everything.
+    [[nodiscard]] QString openNotice() const;
     // Whether the last save or export stopped because the user pressed "Cancelar" on its progress
     // (lastError then says so; no message was shown).
     [[nodiscard]] bool lastSaveCancelled() const { return saveCancelled_; }
@@ -357,6 +360,7 @@ private:
     QString lastError_;
     bool saveCancelled_ = false;
     qint64 loadedBytes_ = 0; // of the files the document was read from
+    WpNotKept notKept_;      // of the last document read
     QHash<int, QVariant> settings_;
     QHash<int, QVariant> exportSettings_;
     QPointer<WpRuler> ruler_;
