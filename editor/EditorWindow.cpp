@@ -468,6 +468,22 @@ QString companionFiles(wordproc::WpTextControl* t, const QString& path) {
 }
 
 // The file's bytes in the format its name selects, or the reason they cannot be had.
+QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error);
+
+// Writes the file in the format its name selects; its bytes when they passed through here (a PDF
+// goes from the control straight to its file, its pictures never held twice), or the reason it
+// could not be written.
+QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* error) {
+    const int format = formatOfPath(path);
+    if (format == wordproc::WpFormatPdf) {
+        if (!t->save(path, 0, format)) *error = t->lastError();
+        return {};
+    }
+    const QByteArray bytes = fileBytes(t, format, error);
+    if (error->isEmpty()) *error = writeWhole(path, bytes);
+    return bytes;
+}
+
 QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error) {
     QByteArray bytes = t->saveToBytes(format);
     if (bytes.isEmpty() && !t->lastError().isEmpty()) {
@@ -592,8 +608,7 @@ bool EditorWindow::SaveDocument(DocumentWindow* child, const QString& path) {
     // The control's own box would tell the failure a second time.
     const QScopedValueRollback quiet(child->QuietControlErrors, true);
     QString error;
-    const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
-    if (error.isEmpty()) error = writeWhole(path, bytes);
+    const QByteArray bytes = writeFile(child->WpTextControl1(), path, &error);
     if (error.isEmpty()) error = companionFiles(child->WpTextControl1(), path);
     // "Cancelar" on the progress of a long PDF: nothing was written, as the user asked.
     if (child->WpTextControl1()->lastSaveCancelled()) return false;
@@ -620,8 +635,7 @@ bool EditorWindow::ExportDocument(const QString& path) {
     if (!child) return false;
     const QScopedValueRollback quiet(child->QuietControlErrors, true);
     QString error;
-    const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
-    if (error.isEmpty()) error = writeWhole(path, bytes);
+    const QByteArray bytes = writeFile(child->WpTextControl1(), path, &error);
     if (error.isEmpty()) error = companionFiles(child->WpTextControl1(), path);
     if (child->WpTextControl1()->lastSaveCancelled()) return false;
     if (!error.isEmpty()) {

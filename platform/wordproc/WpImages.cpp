@@ -78,8 +78,9 @@ Source sourceOf(const QTextDocument* doc, const QTextImageFormat& f) {
     return s;
 }
 
-// The picture decoded whole, or at `scaled`. A PNG too large for Qt's reader to decode whole is
-// read a row at a time at the smaller size; a null image for a picture that large asked whole.
+// The picture decoded whole, or at `scaled`; a null image for a picture that large asked whole. A
+// PNG is read by the image library's row reader, a row at a time, reduced as it comes: the
+// whole picture is never held to be made smaller.
 QImage decode(const QByteArray& bytes, const QSize& scaled = {}) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -89,13 +90,9 @@ QImage decode(const QByteArray& bytes, const QSize& scaled = {}) {
     if (!size.isValid() || pixelsOf(size) > kMaxPicturePixels) return {};
     const QSize wanted = scaled.isValid() ? scaled : size;
     if (pixelsOf(wanted) > kWholePicturePixels) return {};
-    if (pixelsOf(size) > kWholePicturePixels && sniffImageKind(bytes) == "png")
-        return scaledPng(bytes, wanted);
+    if (sniffImageKind(bytes) == "png") return scaledPng(bytes, wanted);
     if (wanted != size) reader.setScaledSize(wanted);
-    QImage image = reader.read();
-    // Qt's reader keeps within a bound of its own; ours reads a PNG a row at a time.
-    if (image.isNull() && sniffImageKind(bytes) == "png") image = scaledPng(bytes, wanted);
-    return image;
+    return reader.read();
 }
 
 // The size that covers `rect` on the painter's device, at most the picture's own.
@@ -150,6 +147,10 @@ void drawInBands(QPainter* painter, const QRectF& rect, const QByteArray& bytes,
     }
     painter->restore();
 }
+
+// Pictures up to this size are decoded whole to be printed and kept for the next time (a logo on
+// every page is one picture to the printer); a larger PNG, a scan or a photo, is printed in bands.
+constexpr qint64 kCachedPrintPixels = qint64(2) << 20;
 
 // Pictures decoded for the screen at the sizes they were shown at, and decoded whole for a print
 // or an export (the PDF writer keeps a picture drawn again, a logo on every page, once, when it
@@ -216,7 +217,10 @@ public:
             }
             if (engine && engine->type() == QPaintEngine::Raster) {
                 image = shown(key, source.bytes, painter, rect);
-            } else if (const QSize whole = headerSize(source.bytes); pixelsOf(whole) > kWholePicturePixels) {
+            } else if (const QSize whole = headerSize(source.bytes);
+                       pixelsOf(whole) > kWholePicturePixels ||
+                       (pixelsOf(whole) > kCachedPrintPixels && sniffImageKind(source.bytes) == "png")) {
+                // Printed once a job: held no longer than a band of it is drawn.
                 drawInBands(painter, rect, source.bytes, whole);
                 return;
             } else {
@@ -277,7 +281,8 @@ QImage WpPdfPictures::marker(const QString& key, const QByteArray& bytes) {
     bool passes = false;
     if (kind == "jpeg") {
         const int components = jpegComponents(bytes);
-        passes = (components == 1 || components == 3) && headerSize(bytes, "JPG").isValid();
+        passes =
+            (components == 1 || components == 3 || components == 4) && headerSize(bytes, "JPG").isValid();
     } else if (kind == "png") {
         passes = readPngLayout(bytes).has_value();
     }
@@ -311,6 +316,24 @@ int jpegComponents(const QByteArray& bytes) {
         at += 2 + length;
     }
     return 0;
+}
+
+bool jpegIsAdobe(const QByteArray& bytes) {
+    // The segments before the frame's data, as jpegComponents() goes over them.
+    qsizetype at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (uchar(bytes[at]) != 0xff) return false;
+        const uchar kind = uchar(bytes[at + 1]);
+        if (kind == 0xff) {
+            ++at;
+            continue;
+        }
+        const int length = (uchar(bytes[at + 2]) << 8) | uchar(bytes[at + 3]);
+        if (kind == 0xee && length >= 7 && bytes.mid(at + 4, 5) == "Adobe") return true;
+        if (kind == 0xda || length < 2) return false;
+        at += 2 + length;
+    }
+    return false;
 }
 
 QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& bytes, const QByteArray& kind,

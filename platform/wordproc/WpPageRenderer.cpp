@@ -231,8 +231,8 @@ int picturesThatCannotPrint(const WpDocumentRefs& doc) {
     return count;
 }
 
-QByteArray writePdf(const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
-                    bool* stopped) {
+bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
+              bool* stopped) {
     bool stop = false;
     const int pages = pageCountOf(doc.body);
     const int total = pages + (progress ? picturesIn(doc) : 0);
@@ -240,10 +240,10 @@ QByteArray writePdf(const WpDocumentRefs& doc, const QString& title, const WpPro
         stop = stop || (progress && !progress(std::min(done, total), total));
         return !stop;
     };
-    const auto finished = [&](const QByteArray& bytes) {
-        if (!bytes.isEmpty()) step(total);
+    const auto finished = [&](bool written) {
         if (stopped) *stopped = stop;
-        return stop ? QByteArray() : bytes;
+        if (written && !stop) step(total);
+        return written && !stop;
     };
     QByteArray bytes;
     QList<QByteArray> pictures;
@@ -252,12 +252,30 @@ QByteArray writePdf(const WpDocumentRefs& doc, const QString& title, const WpPro
         bytes = paintPdf(doc, title, [&](int done, int) { return step(done); });
         pictures = markers.pictures();
     }
-    if (bytes.isEmpty() || pictures.isEmpty()) return finished(bytes);
-    const auto embedded =
-        embedPdfPictures(bytes, pictures, [&](int done, int) { return step(pages + done); });
-    if (embedded || stop) return finished(embedded.value_or(QByteArray()));
-    // Should the pictures not go in as they are, they are drawn decoded.
-    return finished(paintPdf(doc, title, [&](int done, int) { return step(done); }));
+    if (bytes.isEmpty()) return finished(false);
+    if (!pictures.isEmpty()) {
+        switch (embedPdfPictures(bytes, pictures, out, [&](int done, int) { return step(pages + done); })) {
+        case PdfPictures::Written:
+            return finished(true);
+        case PdfPictures::Stopped:
+        case PdfPictures::NotWritten:
+            return finished(false);
+        case PdfPictures::NotPlaced:
+            // Should the pictures not go in as they are, they are drawn decoded.
+            bytes = paintPdf(doc, title, [&](int done, int) { return step(done); });
+            if (bytes.isEmpty()) return finished(false);
+            break;
+        }
+    }
+    return finished(out->write(bytes) == bytes.size());
+}
+
+QByteArray writePdf(const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
+                    bool* stopped) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return writePdf(&buffer, doc, title, progress, stopped) ? bytes : QByteArray();
 }
 
 } // namespace wordproc

@@ -210,12 +210,6 @@ std::optional<PdfImage> pdfImageOfPng(const QByteArray& png, const std::function
                               ? QList<int>{be16(0), be16(0)}
                               : QList<int>{be16(0), be16(0), be16(2), be16(2), be16(4), be16(4)};
     }
-    qsizetype total = 0;
-    for (const auto& [offset, length] : l.data)
-        total += length;
-    image.data.reserve(total);
-    for (const auto& [offset, length] : l.data)
-        image.data.append(png.constData() + offset, length);
     return image;
 }
 

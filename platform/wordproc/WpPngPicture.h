@@ -40,8 +40,9 @@ struct PngLayout {
 // after it, and the checksums over all the data, are not read.
 [[nodiscard]] std::optional<PngLayout> readPngHeader(const QByteArray& png);
 
-// A picture as a PDF image takes it. `data` is a zlib stream (/FlateDecode); with `pngRows` its
-// rows carry PNG's filter bytes (/Predictor 15), as a PNG's own data does.
+// A picture as a PDF image takes it. `data` is a zlib stream (/FlateDecode); with `pngRows` it is
+// left empty, the rows being the PNG's own compressed data (PngLayout::data), filter bytes and all
+// (/Predictor 15), read from the picture's bytes as the PDF is written.
 struct PdfImage {
     int width = 0;
     int height = 0;

@@ -23,6 +23,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,7 @@
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QStyleOptionGraphicsItem>
+#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -685,16 +687,53 @@ std::unique_ptr<QTextDocument> WpTextControl::selectionDocument() const {
     return doc;
 }
 
-QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
-    lastError_.clear();
-    saveCancelled_ = false;
-    std::unique_ptr<QTextDocument> selection;
+WpDocumentRefs WpTextControl::refsToSave(bool selectionOnly,
+                                         std::unique_ptr<QTextDocument>& selection) const {
     WpDocumentRefs r = refs();
     if (selectionOnly) {
         selection = selectionDocument();
         applyPageLayout(selection.get(), page_);
         r.body = selection.get();
     }
+    return r;
+}
+
+bool WpTextControl::exportPdf(const WpDocumentRefs& r, QIODevice* out) {
+    if (!paintsWithinBudget(r))
+        return fail(1002,
+                    QStringLiteral("El documento tardaría demasiado en exportarse a PDF; no se exporta."));
+    WpExportProgress progress(this, QStringLiteral("Exportando el documento a PDF..."));
+    const auto report = [&progress](int done, int total) { return progress.report(done, total); };
+    PdfSecurity security;
+    security.userPassword = exportSetting(WpExportPdfUserPassword).toString();
+    security.ownerPassword = exportSetting(WpExportPdfOwnerPassword).toString();
+    security.permissions = exportSetting(WpExportPdfPermissions).toInt();
+    bool stopped = false;
+    bool written = false;
+    QString err;
+    if (!security.active()) {
+        written = writePdf(out, r, QString(), report, &stopped);
+    } else {
+        // Written plain beside, then read from there as it is encrypted: never whole in memory.
+        QTemporaryFile plain;
+        written = plain.open() && writePdf(&plain, r, QString(), report, &stopped) && plain.flush();
+        if (written && !securePdfFile(plain.fileName(), out, security, &err)) return fail(1002, err);
+    }
+    if (stopped) {
+        // The user's own choice: said to the caller, not in a message.
+        saveCancelled_ = true;
+        lastError_ = QStringLiteral("Se canceló la exportación a PDF.");
+        return false;
+    }
+    if (!written) return fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
+    return true;
+}
+
+QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
+    lastError_.clear();
+    saveCancelled_ = false;
+    std::unique_ptr<QTextDocument> selection;
+    const WpDocumentRefs r = refsToSave(selectionOnly, selection);
     switch (format) {
     case WpFormatText: {
         QString t = r.body->toPlainText();
@@ -762,33 +801,10 @@ QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
     case WpFormatXml:
         return writeFlatXml(r);
     case WpFormatPdf: {
-        if (!paintsWithinBudget(r)) {
-            fail(1002, QStringLiteral("El documento tardaría demasiado en exportarse a PDF; no se exporta."));
-            return {};
-        }
-        WpExportProgress progress(this, QStringLiteral("Exportando el documento a PDF..."));
-        bool stopped = false;
-        QByteArray pdf = writePdf(
-            r, QString(), [&progress](int done, int total) { return progress.report(done, total); },
-            &stopped);
-        if (stopped) {
-            // The user's own choice: said to the caller, not in a message.
-            saveCancelled_ = true;
-            lastError_ = QStringLiteral("Se canceló la exportación a PDF.");
-            return {};
-        }
-        if (pdf.isEmpty()) {
-            fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
-            return {};
-        }
-        PdfSecurity security;
-        security.userPassword = exportSetting(WpExportPdfUserPassword).toString();
-        security.ownerPassword = exportSetting(WpExportPdfOwnerPassword).toString();
-        security.permissions = exportSetting(WpExportPdfPermissions).toInt();
-        QString err;
-        const auto secured = securePdf(pdf, security, &err);
-        if (!secured) fail(1002, err);
-        return secured.value_or(QByteArray());
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        return exportPdf(r, &buffer) ? pdf : QByteArray();
     }
     default:
         fail(1002, QStringLiteral("Este formato de documento no se puede guardar."));
@@ -827,6 +843,25 @@ bool WpTextControl::saveStylesheetBeside(const QString& htmlPath) {
 }
 
 bool WpTextControl::save(const QString& path, qint64 offset, int format, bool selectionOnly) {
+    if (format == WpFormatPdf && offset <= 0) {
+        // Straight to the file: a court file of hundreds of scanned pages is never held twice.
+        lastError_.clear();
+        saveCancelled_ = false;
+        std::unique_ptr<QTextDocument> selection;
+        const WpDocumentRefs r = refsToSave(selectionOnly, selection);
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return fail(
+                1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+        if (!exportPdf(r, &f)) {
+            f.cancelWriting();
+            return false;
+        }
+        if (!f.commit())
+            return fail(
+                1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+        return true;
+    }
     const QByteArray bytes = saveToBytes(format, selectionOnly);
     if (!lastError_.isEmpty()) return false;
     if (format == WpFormatHtml && !saveStylesheetBeside(path)) return false;

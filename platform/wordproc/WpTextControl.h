@@ -414,6 +414,11 @@ private:
     void checkPosition();
     bool fail(int number, const QString& description);
     bool parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error) const;
+    // The refs a save writes: the document's, or a document of the selection held in `selection`.
+    WpDocumentRefs refsToSave(bool selectionOnly, std::unique_ptr<QTextDocument>& selection) const;
+    // The PDF of `r` written to `out` as the export settings ask (passwords included), with its
+    // progress; false with the error told, or with lastSaveCancelled() when the user stopped it.
+    bool exportPdf(const WpDocumentRefs& r, QIODevice* out);
     // An HTML page of `bytes` bytes, measured before Qt's importer reads it and again before it
     // is laid out.
     static bool parseHtml(const QString& page, qint64 bytes, WpDocumentParts* out, QString* error);

@@ -67,9 +67,11 @@ ZipReadResult readZip(const QByteArray& zip, const ZipLimits& limits) {
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0) return out;
     if (count > limits.maxEntries) {
-        out.error = QStringLiteral("El documento tiene %1 partes, y se admiten hasta %2; no se abre.")
-                        .arg(count)
-                        .arg(limits.maxEntries);
+        out.error =
+            QStringLiteral("El documento es demasiado grande: tiene %1 partes, y se admiten hasta %2; "
+                           "no se abre.")
+                .arg(count)
+                .arg(limits.maxEntries);
         return out;
     }
     // Every entry's declared size first: a refusal comes before anything is unpacked.
@@ -92,8 +94,8 @@ ZipReadResult readZip(const QByteArray& zip, const ZipLimits& limits) {
         const qint64 size = qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 62));
         if (isKeptPictureEntry(name)) {
             if (size > limits.maxPictureBytes) {
-                out.error = QStringLiteral("El documento tiene una imagen de %1 MB (%2), y se admiten hasta "
-                                           "%3 MB por imagen; no se abre.")
+                out.error = QStringLiteral("El documento es demasiado grande: una imagen ocupa %1 MB (%2), y "
+                                           "se admiten hasta %3 MB por imagen; no se abre.")
                                 .arg(megabytes(size), name.section(QLatin1Char('/'), -1),
                                      megabytes(limits.maxPictureBytes));
                 return out;
@@ -101,8 +103,8 @@ ZipReadResult readZip(const QByteArray& zip, const ZipLimits& limits) {
             pictureTotal += size;
         } else {
             if (size > limits.maxEntryBytes) {
-                out.error = QStringLiteral("El documento tiene una parte de %1 MB sin comprimir (%2), y se "
-                                           "admiten hasta %3 MB por parte; no se abre.")
+                out.error = QStringLiteral("El documento es demasiado grande: una parte ocupa %1 MB sin "
+                                           "comprimir (%2), y se admiten hasta %3 MB por parte; no se abre.")
                                 .arg(megabytes(size), name.section(QLatin1Char('/'), -1),
                                      megabytes(limits.maxEntryBytes));
                 return out;

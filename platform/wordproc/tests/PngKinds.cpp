@@ -258,8 +258,11 @@ TestPng makePng(const PngKind& kind, int width, int height, int seed, int chunkB
 
 QByteArray pngOfImage(const QImage& image) {
     const bool grey = image.format() == QImage::Format_Grayscale8;
-    const QImage pixels = grey ? image : image.convertToFormat(QImage::Format_RGB888);
-    const qsizetype rowBytes = qsizetype(pixels.width()) * (grey ? 1 : 3);
+    const bool alpha = !grey && image.hasAlphaChannel();
+    const QImage pixels = grey    ? image
+                          : alpha ? image.convertToFormat(QImage::Format_RGBA8888)
+                                  : image.convertToFormat(QImage::Format_RGB888);
+    const qsizetype rowBytes = qsizetype(pixels.width()) * (grey ? 1 : alpha ? 4 : 3);
     QByteArray stream;
     stream.reserve((rowBytes + 1) * pixels.height());
     for (int y = 0; y < pixels.height(); ++y) {
@@ -269,7 +272,11 @@ QByteArray pngOfImage(const QImage& image) {
         for (qsizetype i = 0; i < rowBytes; ++i)
             stream += char(uchar(row[i] - (above ? above[i] : 0)));
     }
-    return pngFile(pixels.width(), pixels.height(), 8, grey ? 0 : 2, false, {}, {}, stream, 3, 1 << 16);
+    return pngFile(pixels.width(), pixels.height(), 8,
+                   grey    ? 0
+                   : alpha ? 6
+                           : 2,
+                   false, {}, {}, stream, 3, 1 << 16);
 }
 
 } // namespace wptest

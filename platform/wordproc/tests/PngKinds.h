@@ -42,7 +42,8 @@ QList<PngKind> everyPngKind();
 TestPng makePng(const PngKind& kind, int width, int height, int seed = 1, int chunkBytes = 997);
 
 // A grey (QImage::Format_Grayscale8) or colour picture as PNG, as a scanner writes it: eight
-// bits a sample, each row filtered against the one above.
+// bits a sample, each row filtered against the one above; a picture with an alpha channel keeps
+// it (colour and alpha, as some scanning programs write every page).
 QByteArray pngOfImage(const QImage& image);
 
 } // namespace wptest

@@ -157,7 +157,8 @@ TEST(OutsideDocuments, APackageIsRefusedForTheSizeItDeclaresWithThatReason) {
                       "su texto y sus imágenes BMP ocupan %1 MB sin comprimir, y se admiten hasta 256 MB")
                       .arg(megabytes(30 * bmpPage))},
              Case{"a picture of 300 MB", declaring(QStringLiteral("jpg"), 1, 300LL << 20),
-                  QStringLiteral("una imagen de 300 MB (image1.jpg), y se admiten hasta 256 MB por imagen")},
+                  QStringLiteral(
+                      "una imagen ocupa 300 MB (image1.jpg), y se admiten hasta 256 MB por imagen")},
              Case{"two thousand JPEG pages", declaring(QStringLiteral("jpg"), 2000, 1300LL << 10),
                   QStringLiteral("sus imágenes ocupan 2.540 MB, y se admiten hasta 1.536 MB")},
          }) {

@@ -131,6 +131,36 @@ TEST(PdfPictures, EveryKindOfPngPrintsAsItsPixels) {
     }
 }
 
+// A CMYK JPEG as prepress programs write it (Adobe's marker, the inks stored inverted) goes into
+// the PDF as its own bytes, and shows there in the colours the screen shows: red where it is red,
+// blue where it is blue.
+TEST(PdfPictures, CmykJpegGoesInAsItsOwnBytesInItsColours) {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(210, 40, 40));
+    QPainter(&picture).fillRect(32, 0, 32, 48, QColor(40, 60, 210));
+    const QByteArray jpeg = wptest::cmykJpeg(picture);
+    const QImage onScreen = QImage::fromData(jpeg);
+    ASSERT_EQ(onScreen.size(), picture.size());
+    const auto reddish = [](QRgb p) { return qRed(p) > qBlue(p) + 60; };
+    const auto bluish = [](QRgb p) { return qBlue(p) > qRed(p) + 60; };
+    ASSERT_TRUE(reddish(onScreen.pixel(16, 24)));
+    ASSERT_TRUE(bluish(onScreen.pixel(48, 24)));
+
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(wptest::docxOfPictures({jpeg}, QSizeF(64, 48)), WpFormatDocx))
+        << control.lastError().toStdString();
+    const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+    ASSERT_FALSE(pdf.isEmpty()) << control.lastError().toStdString();
+    EXPECT_TRUE(pdf.contains(jpeg));
+    const QImage page = rendered(pdf, 2);
+    ASSERT_FALSE(page.isNull());
+    // The picture stands at the margins, 96 layout pixels in, four device pixels to each.
+    EXPECT_TRUE(reddish(page.pixel(kScale * (96 + 16), kScale * (96 + 24))))
+        << std::hex << page.pixel(kScale * 112, kScale * 120);
+    EXPECT_TRUE(bluish(page.pixel(kScale * (96 + 48), kScale * (96 + 24))))
+        << std::hex << page.pixel(kScale * 144, kScale * 120);
+}
+
 namespace {
 
 // Does `work` with the export's progress window as it comes up, as a user would at once.
