@@ -20,7 +20,7 @@ struct ZipLimits {
     qint64 maxEntryBytes = 64ll << 20;          // 64 MiB, of the read or converted entries
     qint64 maxTotalBytes = 256ll << 20;         // all of them
     qint64 maxPictureBytes = 256ll << 20;       // one picture kept as its bytes
-    qint64 maxTotalPictureBytes = 1536ll << 20; // all of those
+    qint64 maxTotalPictureBytes = 1024ll << 20; // all of those: a court file of 450 grey pages fits
 };
 
 // Whether an entry of that name is a picture kept as its bytes.

@@ -413,12 +413,9 @@ void BM_ScannedCourtFile(benchmark::State& state) {
         QList<QByteArray> pages;
         for (int i = 0; i < count; ++i) {
             const QByteArray& page = drawn[i % drawn.size()];
-            pages.append(
-                i < drawn.size() ? page
-                : kind == 3
-                    ? wptest::pngOfImage(
-                          wptest::scannedPageImage(i, true, false).convertToFormat(QImage::Format_ARGB32))
-                    : wptest::jpegNumbered(page, i));
+            pages.append(i < drawn.size() ? page
+                         : kind == 3      ? wptest::pngNumbered(page, i)
+                                          : wptest::jpegNumbered(page, i));
             pictureBytes += pages.last().size();
         }
         docx = wptest::docxOfScans(pages);

@@ -148,6 +148,19 @@ QByteArray docxWithPicture(const QByteArray& picture, const QString& suffix, boo
     return docx(body, imageRel("rIdPicture", media), {{QStringLiteral("word/") + media, picture, packed}});
 }
 
+QByteArray docxWithPictures(const QList<QByteArray>& jpegs) {
+    QByteArray body = "<w:p><w:r><w:t>Fojas:</w:t></w:r>", rels;
+    QList<wordproc::ZipEntry> media;
+    for (int i = 0; i < jpegs.size(); ++i) {
+        const QByteArray id = "rIdPicture" + QByteArray::number(i + 1);
+        const QString name = QStringLiteral("media/image%1.jpg").arg(i + 1);
+        body += drawing(id.constData());
+        rels += imageRel(id.constData(), name);
+        media.append({QStringLiteral("word/") + name, jpegs[i], false});
+    }
+    return docx(body + "</w:p>", rels, media);
+}
+
 QByteArray rtfWithDib(const QByteArray& bmp) {
     return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Sello del juzgado:{\\pict\\dibitmap0\\picw8\\pich6 " +
            bmp.mid(14).toHex() + "}\\par}";

@@ -18,6 +18,8 @@ QByteArray bmpPicture(QColor colour);
 // older Word versions place it (w:pict and v:imagedata), else as a drawing; `packed` deflates it
 // in the package, as Word does.
 QByteArray docxWithPicture(const QByteArray& picture, const QString& suffix, bool vml, bool packed = false);
+// A DOCX of one paragraph with the JPEG pictures, each stored as it is.
+QByteArray docxWithPictures(const QList<QByteArray>& jpegs);
 // RTF whose one picture is a device-independent bitmap (\dibitmap), from a BMP file's bytes.
 QByteArray rtfWithDib(const QByteArray& bmp);
 // An HTML page whose one picture is carried as a data URL of `mime`.

@@ -279,4 +279,19 @@ QByteArray pngOfImage(const QImage& image) {
                    false, {}, {}, stream, 3, 1 << 16);
 }
 
+QByteArray pngNumbered(const QByteArray& png, int number) {
+    const QByteArray text = "Comment\0foja " + QByteArray::number(number);
+    QByteArray chunk;
+    for (int i = 3; i >= 0; --i)
+        chunk += char((text.size() >> (8 * i)) & 0xff);
+    const QByteArray typed = "tEXt" + text;
+    chunk += typed;
+    const quint32 crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())));
+    for (int i = 3; i >= 0; --i)
+        chunk += char((crc >> (8 * i)) & 0xff);
+    // After the signature and the header chunk (8 + 25 bytes).
+    return png.left(33) + chunk + png.mid(33);
+}
+
 } // namespace wptest

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
+#include <QLocale>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -123,8 +124,8 @@ TEST(OutsideDocuments, WhatIsNotKeptIsCountedByKindAndFootnotesKeepTheirText) {
 
 // A package is refused for what it declares, before anything is unpacked, and says which limit:
 // thirty BMP pages scanned at 300 dpi (26 MB each, unpacked) against what may be converted;
-// pictures kept as their bytes past their own larger limit. A picture that packs well (a smooth
-// photo of 100 million pixels in 1.6 MB of JPEG packs some 230:1) is no reason at all.
+// pictures kept as their bytes past their own larger limit (450 colour JPEG pages of 2.5 MB). A picture that
+// packs well (a smooth photo of 100 million pixels in 1.6 MB of JPEG packs some 230:1) is no reason at all.
 TEST(OutsideDocuments, APackageIsRefusedForTheSizeItDeclaresWithThatReason) {
     // Declared sizes only: the entries hold a few bytes each but declare their unpacked size, so a
     // reader that unpacked before it refused would find them damaged instead.
@@ -159,8 +160,10 @@ TEST(OutsideDocuments, APackageIsRefusedForTheSizeItDeclaresWithThatReason) {
              Case{"a picture of 300 MB", declaring(QStringLiteral("jpg"), 1, 300LL << 20),
                   QStringLiteral(
                       "una imagen ocupa 300 MB (image1.jpg), y se admiten hasta 256 MB por imagen")},
-             Case{"two thousand JPEG pages", declaring(QStringLiteral("jpg"), 2000, 1300LL << 10),
-                  QStringLiteral("sus imágenes ocupan 2.540 MB, y se admiten hasta 1.536 MB")},
+             Case{"450 colour JPEG pages", declaring(QStringLiteral("jpg"), 450, 2600LL << 10),
+                  QStringLiteral("sus imágenes ocupan %1 MB, y se admiten hasta 1.024 MB")
+                      .arg(QLocale(QLocale::Spanish, QLocale::Argentina)
+                               .toString((450 * (2600LL << 10) + (1 << 20) - 1) >> 20))},
          }) {
         WpTextControl control;
         EXPECT_FALSE(control.loadFromBytes(c.bytes, WpFormatDocx)) << c.what;
@@ -181,6 +184,39 @@ TEST(OutsideDocuments, APackageIsRefusedForTheSizeItDeclaresWithThatReason) {
     ASSERT_GT(jpeg.size(), 200 * docx.size());
     WpTextControl control;
     EXPECT_TRUE(control.loadFromBytes(docx, WpFormatDocx)) << control.lastError().toStdString();
+}
+
+// Pictures kept as their bytes weigh apart from what is read: three JPEG pictures of 90 MB each
+// (270 MB, past all that a package may unpack to be read) open, each with its bytes.
+TEST(OutsideDocuments, PicturesKeptAsTheirBytesOpenPastWhatIsRead) {
+    QImage page(80, 60, QImage::Format_Grayscale8);
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 3; ++i) {
+        page.fill(40 + 60 * i);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(page.save(&buffer, "JPG"));
+        // A scanner's own data after the start of the picture (segments no reader here looks
+        // into), some 90 MB of it.
+        const QByteArray segment = QByteArray("\xff\xe9\xff\xff", 4) + QByteArray(65533, char('a' + i));
+        const qsizetype segments = (qsizetype(90) << 20) / segment.size() + 1;
+        QByteArray picture(2 + segments * segment.size() + jpeg.size() - 2, Qt::Uninitialized);
+        std::memcpy(picture.data(), jpeg.constData(), 2);
+        for (qsizetype k = 0; k < segments; ++k)
+            std::memcpy(picture.data() + 2 + k * segment.size(), segment.constData(), size_t(segment.size()));
+        std::memcpy(picture.data() + 2 + segments * segment.size(), jpeg.constData() + 2,
+                    size_t(jpeg.size() - 2));
+        pictures.append(picture);
+        ASSERT_EQ(QImage::fromData(pictures.last()).size(), page.size());
+    }
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(wptest::docxWithPictures(pictures), WpFormatDocx))
+        << control.lastError().toStdString();
+    const QList<QImage> opened = picturesOf(control.refs().body);
+    ASSERT_EQ(opened.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(qGray(opened[i].pixel(40, 30)), 40 + 60 * i, 2) << i;
 }
 
 int main(int argc, char** argv) {
