@@ -51,7 +51,8 @@ QString notKeptNotice(const WpNotKept& n) {
         QStringLiteral("El documento tiene partes que el editor no conserva tal como vinieron:\n");
     for (const QString& line : lines)
         notice += QStringLiteral("- ") + line + QStringLiteral(".\n");
-    notice += QStringLiteral("Si guarda el documento sobre el mismo archivo, el archivo queda así.");
+    notice += QStringLiteral("Si guarda el documento sobre el mismo archivo, lo que no se conserva se pierde "
+                             "también en el archivo.");
     return notice;
 }
 
