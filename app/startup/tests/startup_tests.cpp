@@ -1,5 +1,6 @@
 // The program's start: data folder, database, first administrator, and the program itself.
 
+#include "startup/StartProgress.h"
 #include "startup/Startup.h"
 
 #include "data/DataEnvironment.h"
@@ -10,17 +11,22 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -507,6 +513,59 @@ TEST(Program, BothProgramsAnswerHelpAndBadArgumentsAlike) {
         EXPECT_TRUE(err.startsWith(QStringLiteral("Opción desconocida"))) << err.toStdString();
         EXPECT_TRUE(err.endsWith(app::usageText())) << err.toStdString();
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    }
+}
+
+// The progress window's bar as the screen shows it (the pixels Qt drew into the window), while the
+// work is inside one long step: its value standing, or creeping by a thousandth every quarter of a
+// second, as the database layer reports it every 40 ms. The bar drawn changes at least every half
+// second (or as soon as the machine lets the window draw again), never goes back, and is full only
+// once the work is done.
+TEST(StartProgress, TheBarOnTheScreenMovesThroughALongStep) {
+    const struct {
+        const char* step;
+        int creepEveryMs; // 0: the value stands
+    } cases[] = {{"the value stands", 0}, {"the value creeps", 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        app::StartProgress progress;
+        progress.report(QStringLiteral("Actualizando la base de datos…"), 412, 1000);
+        QWidget* window = progress.window();
+        ASSERT_TRUE(window);
+        auto* bar = window->findChild<QProgressBar*>(QStringLiteral("barProgreso"));
+        ASSERT_TRUE(bar);
+        const auto drawn = [&] {
+            const QPoint at = bar->mapTo(window, QPoint(0, 0));
+            return window->screen()
+                ->grabWindow(window->winId(), at.x(), at.y(), bar->width(), bar->height())
+                .toImage();
+        };
+        QImage shown = drawn();
+        ASSERT_FALSE(shown.isNull());
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastChange = 0, lastReport = 0, longestStill = 0, slowestReport = 0;
+        int value = bar->value();
+        while (clock.elapsed() < 3000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            const int done = 412 + (c.creepEveryMs ? int(clock.elapsed() / c.creepEveryMs) : 0);
+            progress.report(QString(), done, 1000);
+            const qint64 now = clock.elapsed();
+            slowestReport = std::max(slowestReport, now - lastReport);
+            lastReport = now;
+            EXPECT_GE(bar->value(), value) << "the bar went back";
+            EXPECT_LT(bar->value(), bar->maximum()) << "the bar is full before the work is done";
+            value = bar->value();
+            if (QImage picture = drawn(); picture != shown) {
+                longestStill = std::max(longestStill, now - lastChange);
+                lastChange = now;
+                shown = picture;
+            }
+        }
+        longestStill = std::max(longestStill, clock.elapsed() - lastChange);
+        EXPECT_LE(longestStill, 500 + slowestReport) << "the bar stood still on the screen";
+        progress.report(QString(), 1000, 1000);
+        EXPECT_EQ(bar->value(), bar->maximum());
     }
 }
 
