@@ -529,7 +529,20 @@ DbResult Connection::keyRowsWrittenElsewhere() {
     return keyed;
 }
 
+void Connection::readAheadForSearches() {
+    if (!db_) return;
+    const schema::SearchKeyTable* cases = schema::searchKeyTable(QStringLiteral("expediente"));
+    if (!cases) return;
+    // The counts of the title's grams decide how a search reads; its first letters read the keys in
+    // court order and the case files they name; from three letters on it reads the rows of a gram,
+    // the largest of them, last.
+    readAhead_.start(QFileInfo(path_).absoluteFilePath(),
+                     {schema::trigramCountTable(*cases), QString::fromLatin1(cases->keyTable),
+                      QString::fromLatin1(cases->table), schema::trigramTable(*cases)});
+}
+
 void Connection::stopBackgroundWork() {
+    readAhead_.stop();
     if (!titleBuilder_.joinable()) return;
     titleBuilder_.request_stop();
     titleBuilder_.join();
