@@ -131,6 +131,17 @@ void DocumentWindow::setFilePath(const QString& path) {
     setWindowTitle(path.isEmpty() ? QStringLiteral("Sin Titulo") : path.toUpper());
 }
 
+qint64 DocumentWindow::letterClient() const {
+    const QString stored = textOf(shownWriting_.value(QStringLiteral("idcuenta"))).trimmed();
+    const app::Context& ctx = app::context();
+    const QString id = !stored.isEmpty()          ? stored
+                       : ctx.ContextoCliente != 0 ? ctx.ClienteActual.trimmed()
+                                                  : QString();
+    bool number = false;
+    const qint64 client = id.toLongLong(&number);
+    return number && client > 0 ? client : 0;
+}
+
 // ---- panels -------------------------------------------------------------------------------------------
 
 void DocumentWindow::buildPanels() {

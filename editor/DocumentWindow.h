@@ -55,6 +55,9 @@ public:
     // shows it in capital letters, but the file is always this path.
     [[nodiscard]] const QString& filePath() const { return filePath_; }
     void setFilePath(const QString& path);
+    // The client the letter belongs to: the one of the stored writing it shows, else the client the
+    // editor was opened for; 0 for none.
+    [[nodiscard]] qint64 letterClient() const;
 
     // ---- stored writings and templates -----------------------------------------------------------
     void GetRecord();  // the current template into the document

@@ -305,6 +305,67 @@ TEST(EditorUser, TheFileTypePickedInTheSaveDialogDecidesTheFormatAndTheExtension
     }
 }
 
+// "Guardar como..." as a letter is often saved: the name typed first, the type picked from the list
+// after it, with the mouse. The name stays as typed (the dialog had cut it at its last point,
+// "Carta 14.12.2026" writing "Carta 14.12.docx"), whatever types the user tried on the way. The
+// dialog speaks Spanish and opens in the firm's Documentos folder, or in the client's folder there
+// when the editor was opened for a client.
+TEST(EditorUser, SaveAsKeepsTheNameTypedBeforeTheTypeAndOpensInTheFirmsDocuments) {
+    TestFirm firm;
+    const QDir documents(firm.dir.filePath(QStringLiteral("Documentos")));
+    for (const qint64 client : {qint64(0), qint64(7)}) {
+        app::context().ContextoCliente = client != 0 ? 1 : 0;
+        app::context().ClienteActual = client != 0 ? QString::number(client) : QString();
+        const QDir folder(client != 0 ? documents.filePath(QString::number(client)) : documents.path());
+        Editor e;
+        e.type(QStringLiteral("Intimo a usted"));
+        host::MessageBoxes::setScripted(false);
+        QString title, openedIn, nameAfterTypes;
+        bool answered = false;
+        whenModal<QFileDialog>([&](QFileDialog* d) {
+            title = d->windowTitle();
+            openedIn = d->directory().absolutePath();
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!types || !box) return d->reject();
+            box->setFocus();
+            QTest::keyClicks(box, QStringLiteral("Carta 14.12.2026"));
+            // The list opened with a click, the type reached with the arrows and taken with Return.
+            const auto pick = [types](const QString& type) {
+                QTest::mouseClick(types, Qt::LeftButton);
+                QAbstractItemView* list = types->view();
+                if (!QTest::qWaitFor([list] { return list->isVisible(); })) return;
+                const int row = types->findText(type);
+                for (int i = 0; i < types->count() && list->currentIndex().row() != row; ++i)
+                    QTest::keyClick(list, list->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+                QTest::keyClick(list, Qt::Key_Return);
+                QTest::qWaitFor([list] { return !list->isVisible(); });
+            };
+            pick(QStringLiteral("Rich Text Format (*.rtf)"));
+            pick(QStringLiteral("Microsoft Word (*.docx)"));
+            nameAfterTypes = box->text();
+            answered = types->currentText() == QStringLiteral("Microsoft Word (*.docx)");
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Return);
+            // A dialog the keys did not close, or its question about a file of that name, is
+            // closed, so that the test fails instead of hanging.
+            QTimer::singleShot(3000, d, [d] {
+                if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    question->reject();
+                d->reject();
+            });
+        });
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        host::MessageBoxes::setScripted(true);
+        ASSERT_TRUE(answered) << client;
+        EXPECT_EQ(title, QStringLiteral("Guardar como"));
+        EXPECT_EQ(openedIn, folder.absolutePath());
+        EXPECT_EQ(nameAfterTypes, QStringLiteral("Carta 14.12.2026"));
+        EXPECT_EQ(folder.entryList(QDir::Files), QStringList{QStringLiteral("Carta 14.12.2026.docx")});
+        EXPECT_EQ(e.doc()->filePath(), folder.absoluteFilePath(QStringLiteral("Carta 14.12.2026.docx")));
+    }
+}
+
 // The dialog asked about replacing the name as typed; a name that took the type's extension is
 // asked about again when a file of the new name is there, and "No" leaves that file as it was.
 TEST(EditorUser, ANameThatTookItsExtensionAsksBeforeReplacingAFile) {
