@@ -82,6 +82,7 @@ struct ParaState {
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
     bool slmult = false;
     bool keep = false;
+    bool keepNext = false;
     bool pageBefore = false;
     bool inTable = false;
     int itap = 0; // table depth of the paragraph (\itap): 1 a table, 2 a table in its cell ...
@@ -157,6 +158,7 @@ struct RowDef {
     int gap = 108;
     int align = 0;       // 0 left, 1 centre, 2 right
     bool header = false; // repeated at the top of every page
+    bool kept = false;   // may not break across pages
 };
 
 struct Row {
@@ -926,6 +928,7 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p, int listLevels) const {
     else if (p.sl < 0)
         b.setLineHeight(twipsToLayout(-p.sl), QTextBlockFormat::FixedHeight);
     if (p.keep) b.setProperty(kKeepLinesProperty, true);
+    if (p.keepNext) b.setProperty(kKeepNextProperty, true);
     if (p.pageBefore) b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (const QColor c = color(p.shading); c.isValid()) b.setBackground(c);
     if (p.frame) {
@@ -1160,6 +1163,10 @@ QTextTable* Reader::insertTable(Target& t, QTextCursor& at, std::vector<Row> row
             bool changed = false;
             if (const QColor bg = color(d.bg); bg.isValid()) {
                 cf.setBackground(bg);
+                changed = true;
+            }
+            if (row.def.kept) {
+                cf.setProperty(kRowKeptProperty, true);
                 changed = true;
             }
             if (d.valign == 1) {
@@ -1707,6 +1714,7 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
         add({"sl"}, [](Reader& r, const Word& w) { r.st_.para.sl = clampTwips(w.param); });
         add({"slmult"}, paraFlag(&ParaState::slmult));
         add({"keep"}, paraFlag(&ParaState::keep));
+        add({"keepn"}, paraFlag(&ParaState::keepNext));
         add({"pagebb"}, paraFlag(&ParaState::pageBefore));
         add({"intbl"}, [](Reader& r, const Word&) {
             r.st_.para.inTable = true;
@@ -1767,6 +1775,7 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
         add({"trqc"}, rowAlign(1));
         add({"trqr"}, rowAlign(2));
         add({"trhdr"}, [](Reader& r, const Word&) { r.rowDef_.header = true; });
+        add({"trkeep"}, [](Reader& r, const Word&) { r.rowDef_.kept = true; });
         add({"clmgf"}, cellFlag(&CellDef::hFirst));
         add({"clmrg"}, cellFlag(&CellDef::hMerge));
         add({"clvmgf"}, cellFlag(&CellDef::vFirst));

@@ -270,6 +270,7 @@ void Writer::paraProps(const QTextBlock& b, bool inTable) {
     }
     if (textFrame_ && !inTable) frameParagraphProps();
     if (f.boolProperty(kKeepLinesProperty)) word("keep");
+    if (f.boolProperty(kKeepNextProperty)) word("keepn");
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) word("pagebb");
     if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
         word("cbpat", color(f.background().color()));
@@ -443,6 +444,7 @@ void Writer::rowDefinition(const QTextTable* t, int r, const std::vector<double>
     word("trgaph", twips(tf.cellPadding()));
     word("trleft", twips(tf.leftMargin()));
     if (r < tf.headerRowCount()) word("trhdr");
+    if (rowKept(t, r)) word("trkeep");
     const Qt::Alignment a = tf.alignment() & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignHCenter)
         word("trqc");

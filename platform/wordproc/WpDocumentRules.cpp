@@ -164,6 +164,14 @@ void findFrameFixes(QTextDocument* doc, const Room& room, int from, int to, Fixe
 
 } // namespace
 
+bool rowKept(const QTextTable* table, int row) {
+    for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        if (cell.row() == row && cell.format().boolProperty(kRowKeptProperty)) return true;
+    }
+    return false;
+}
+
 bool carriesPicture(const QTextFormat& format) {
     if (format.isImageFormat()) return false;
     const QMap<int, QVariant> properties = format.properties();

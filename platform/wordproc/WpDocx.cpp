@@ -364,6 +364,8 @@ void PartWriter::paragraph(const QTextBlock& block) {
     xml_.writeStartElement(kW, QStringLiteral("p"));
     xml_.writeStartElement(kW, QStringLiteral("pPr"));
     if (const int start = bf.intProperty(kSectionBreakProperty); start != 0 && isBody_) sectionStart_ = start;
+    if (bf.boolProperty(kKeepNextProperty)) xml_.writeEmptyElement(kW, QStringLiteral("keepNext"));
+    if (bf.boolProperty(kKeepLinesProperty)) xml_.writeEmptyElement(kW, QStringLiteral("keepLines"));
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         xml_.writeEmptyElement(kW, QStringLiteral("pageBreakBefore"));
     if (textFrame_) framePr();
@@ -390,7 +392,6 @@ void PartWriter::paragraph(const QTextBlock& block) {
         }
         xml_.writeEndElement();
     }
-    if (bf.boolProperty(kKeepLinesProperty)) xml_.writeEmptyElement(kW, QStringLiteral("keepLines"));
     const int lineType = bf.lineHeightType();
     const bool lineSet = lineType == QTextBlockFormat::ProportionalHeight ||
                          lineType == QTextBlockFormat::FixedHeight ||
@@ -546,9 +547,11 @@ void PartWriter::table(QTextTable* table) {
     xml_.writeEndElement();
     for (int r = 0; r < rows; ++r) {
         xml_.writeStartElement(kW, QStringLiteral("tr"));
-        if (r < tf.headerRowCount()) {
+        const bool kept = rowKept(table, r);
+        if (r < tf.headerRowCount() || kept) {
             xml_.writeStartElement(kW, QStringLiteral("trPr"));
-            xml_.writeEmptyElement(kW, QStringLiteral("tblHeader"));
+            if (kept) xml_.writeEmptyElement(kW, QStringLiteral("cantSplit"));
+            if (r < tf.headerRowCount()) xml_.writeEmptyElement(kW, QStringLiteral("tblHeader"));
             xml_.writeEndElement();
         }
         for (int c = 0; c < cols;) {
@@ -948,6 +951,7 @@ struct RCell {
 struct RRow {
     std::vector<RCell> cells;
     bool header = false;
+    bool kept = false; // may not break across pages
 };
 
 struct RTable {
@@ -1290,6 +1294,9 @@ void PackageReader::readParaProps(QXmlStreamReader& x, RPara& p, QTextCharFormat
             x.skipCurrentElement();
         } else if (n == QLatin1String("keepLines")) {
             p.block.setProperty(kKeepLinesProperty, onOff(a));
+            x.skipCurrentElement();
+        } else if (n == QLatin1String("keepNext")) {
+            p.block.setProperty(kKeepNextProperty, onOff(a));
             x.skipCurrentElement();
         } else if (n == QLatin1String("pageBreakBefore")) {
             if (onOff(a)) p.block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -1842,6 +1849,7 @@ bool PackageReader::readTable(QXmlStreamReader& x, const PartContext& ctx, RTabl
                 if (x.name() == QLatin1String("trPr")) {
                     while (x.readNextStartElement()) {
                         if (x.name() == QLatin1String("tblHeader")) row.header = onOff(x.attributes());
+                        if (x.name() == QLatin1String("cantSplit")) row.kept = onOff(x.attributes());
                         x.skipCurrentElement();
                     }
                 } else if (x.name() == QLatin1String("tc")) {
@@ -2203,11 +2211,12 @@ QTextTable* PackageReader::emitTable(QTextCursor& at, RTable& t, QHash<QPair<int
             if (c >= cols || cell.vMerge == 2) continue;
             QTextTableCell tc = table->cellAt(int(r), c);
             if (tc.row() != int(r) || tc.column() != c) continue;
-            if (cell.shade.isValid() || cell.vAlign) {
+            if (cell.shade.isValid() || cell.vAlign || t.rows[r].kept) {
                 QTextTableCellFormat cf = tc.format().toTableCellFormat();
                 if (cell.shade.isValid()) cf.setBackground(cell.shade);
                 if (cell.vAlign == 1) cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
                 if (cell.vAlign == 2) cf.setVerticalAlignment(QTextCharFormat::AlignBottom);
+                if (t.rows[r].kept) cf.setProperty(kRowKeptProperty, true);
                 tc.setFormat(cf);
             }
             QTextCursor cc = tc.firstCursorPosition();

@@ -240,6 +240,7 @@ std::unique_ptr<QTextDocument> formattedDocument() {
     title.setAlignment(Qt::AlignHCenter);
     title.setBottomMargin(twipsToLayout(240));
     title.setProperty(kKeepLinesProperty, true); // as Word's heading styles have it
+    title.setProperty(kKeepNextProperty, true);
     c.setBlockFormat(title);
     QTextCharFormat t = fmt(QStringLiteral("Times New Roman"), 16);
     t.setFontWeight(QFont::Bold);
@@ -349,6 +350,13 @@ std::unique_ptr<QTextDocument> formattedDocument() {
     sf.setBackground(QColor(200, 230, 255));
     sf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
     shaded.setFormat(sf);
+    // The second row may not break across pages: its three cells begin in it and say so.
+    for (int col = 0; col < 3; ++col) {
+        QTextTableCell kept = table->cellAt(1, col);
+        QTextTableCellFormat kf = kept.format().toTableCellFormat();
+        kf.setProperty(kRowKeptProperty, true);
+        kept.setFormat(kf);
+    }
     QTextCursor pc = shaded.firstCursorPosition();
     pc.insertImage(makeImageFormat(doc.get(), samplePng(32, 24), "png", 48, 36));
     pc.insertBlock();
@@ -475,6 +483,7 @@ void dumpBlock(const QTextBlock& b, QStringList& out, const QString& indent) {
             .arg((f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) ? QStringLiteral(" pb")
                                                                              : QString())
             .arg(QString(f.boolProperty(wordproc::kKeepLinesProperty) ? QStringLiteral(" keep") : QString()) +
+                 (f.boolProperty(wordproc::kKeepNextProperty) ? QStringLiteral(" keepnext") : QString()) +
                  (f.nonBreakableLines() ? QStringLiteral(" nowrap") : QString()))
             .arg(colorText(f.background(), f.hasProperty(QTextFormat::BackgroundBrush)))
             .arg(list, tabs, charText(b.charFormat(), doc->defaultFont()));
@@ -560,14 +569,16 @@ void dumpTable(const QTextTable* t, QStringList& out, const QString& indent) {
             const QTextTableCell cell = t->cellAt(r, c);
             if (cell.row() != r || cell.column() != c) continue;
             const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-            out << indent + QStringLiteral(" CELL %1,%2 span%3x%4 bg%5 va%6%7")
+            out << indent + QStringLiteral(" CELL %1,%2 span%3x%4 bg%5 va%6%7%8")
                                 .arg(r)
                                 .arg(c)
                                 .arg(cell.rowSpan())
                                 .arg(cell.columnSpan())
                                 .arg(colorText(cf.background(), cf.hasProperty(QTextFormat::BackgroundBrush)))
                                 .arg(int(cf.verticalAlignment()))
-                                .arg(cellBorders(cf));
+                                .arg(cellBorders(cf))
+                                .arg(cf.boolProperty(wordproc::kRowKeptProperty) ? QStringLiteral(" kept")
+                                                                                 : QString());
             for (auto it = cell.begin(); !it.atEnd(); ++it) {
                 if (it.currentFrame())
                     dumpFrame(it.currentFrame(), out, indent + QStringLiteral("   "));
