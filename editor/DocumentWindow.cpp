@@ -337,13 +337,17 @@ void DocumentWindow::getrecord2() {
     shownWriting_ = current ? rs.currentRowAsRead() : data::RowAsRead();
     writingTextAt_ = textChanges_;
     if (!current) return;
-    setWindowTitle(writingCaption(textOf(rs.value(QStringLiteral("tipo"))),
-                                  rs.value(QStringLiteral("fecha")).toDate(),
-                                  textOf(rs.value(QStringLiteral("autos")))));
+    nameAfterWriting(rs);
     // The writings panel shows the note that its "Guardar" writes back with the writing.
     if (text3_) text3_->setPlainText(textOf(rs.value(QStringLiteral("notasalmargen"))));
     writingBoxes_.clear();
     writingBoxes_.take(text3_);
+}
+
+void DocumentWindow::nameAfterWriting(const data::Recordset& rs) {
+    setWindowTitle(writingCaption(textOf(rs.value(QStringLiteral("tipo"))),
+                                  rs.value(QStringLiteral("fecha")).toDate(),
+                                  textOf(rs.value(QStringLiteral("autos")))));
 }
 
 void DocumentWindow::PutRecord2() {
@@ -454,6 +458,7 @@ void DocumentWindow::SaveEscrito() {
         writingBoxes_.clear();
         writingBoxes_.take(text3_);
         writingTextAt_ = textChanges_;
+        nameAfterWriting(rs);
         rebind();
         return;
     }
@@ -500,6 +505,7 @@ void DocumentWindow::SaveEscrito() {
         return;
     }
     showStoredWriting(rs, textWritten);
+    nameAfterWriting(rs);
     storedSinceChange_ = true;
     storedAs_ = StoredAs::Writing;
     rebind();

@@ -139,6 +139,8 @@ private:
     // the document when its text was not written (another copy may have changed it).
     void showStoredWriting(data::Recordset& rs, bool textWritten);
     void writingRowSelected();
+    // The window named after the writing the list stands on: its type, date and case.
+    void nameAfterWriting(const data::Recordset& rs);
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key,
                      std::function<void()> action);
     QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
