@@ -3,6 +3,7 @@
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -163,6 +164,27 @@ void findFrameFixes(QTextDocument* doc, const Room& room, int from, int to, Fixe
 }
 
 } // namespace
+
+QString withBreakableSpaces(const QString& page) {
+    if (!page.contains(QLatin1String("nowrap"), Qt::CaseInsensitive)) return page;
+    // Only the style sheets and the tags' style attributes: the text says what it says.
+    static const QRegularExpression styled(
+        QStringLiteral("<style\\b[^>]*>.*?</style\\s*>|<[a-z][^>]*\\bstyle\\s*=[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression nowrap(QStringLiteral("white-space\\s*:\\s*nowrap"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    out.reserve(page.size());
+    qsizetype copied = 0;
+    for (auto found = styled.globalMatch(page); found.hasNext();) {
+        const QRegularExpressionMatch m = found.next();
+        out += QStringView(page).mid(copied, m.capturedStart() - copied);
+        out += m.captured().replace(nowrap, QStringLiteral("white-space:normal"));
+        copied = m.capturedEnd();
+    }
+    out += QStringView(page).mid(copied);
+    return out;
+}
 
 bool rowKept(const QTextTable* table, int row) {
     for (int c = 0; c < table->columns(); ++c) {

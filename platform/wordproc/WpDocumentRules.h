@@ -44,4 +44,8 @@ bool keepDocumentRules(QTextDocument* doc, const WpPageSetup& page, int from = 0
 // Every document of the parts, each on `page`.
 void keepDocumentRules(WpDocumentParts& parts, const WpPageSetup& page);
 
+// An HTML page whose text kept on one line (CSS white-space: nowrap) wraps as any other, before Qt's
+// reader joins its words with non-breaking spaces: the margin then cut them in the middle of a word.
+[[nodiscard]] QString withBreakableSpaces(const QString& page);
+
 } // namespace wordproc

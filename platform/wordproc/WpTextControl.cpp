@@ -522,7 +522,7 @@ bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts
         return false;
     }
     out->body = newWpDocument();
-    out->body->setHtml(page);
+    out->body->setHtml(withBreakableSpaces(page));
     dropOutsidePictures(out->body.get(), out->notKept);
     out->body->setDocumentMargin(0);
     if (!budget.layout(out->body.get())) {
