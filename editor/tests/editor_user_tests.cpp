@@ -78,6 +78,8 @@ using app::testing::TestFirm;
 using editor::DocumentWindow;
 using editor::EditorWindow;
 using edtest::answerFileDialog;
+using edtest::readFile;
+using edtest::writeFile;
 using edtest::typeInto;
 using edtest::typeKeys;
 using edtest::whenModal;
@@ -339,7 +341,7 @@ TEST(EditorUser, SaveAsKeepsTheNameTypedBeforeTheTypeAndOpensInTheFirmsDocuments
                 for (int i = 0; i < types->count() && list->currentIndex().row() != row; ++i)
                     QTest::keyClick(list, list->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
                 QTest::keyClick(list, Qt::Key_Return);
-                QTest::qWaitFor([list] { return !list->isVisible(); });
+                (void)QTest::qWaitFor([list] { return !list->isVisible(); });
             };
             pick(QStringLiteral("Rich Text Format (*.rtf)"));
             pick(QStringLiteral("Microsoft Word (*.docx)"));
@@ -1642,17 +1644,6 @@ QByteArray writingWithKeptLines() {
                                {QStringLiteral("word/styles.xml"), styles, true}});
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The words of a PDF as poppler reads them: each with the right end of its box, in points, and
 // the right margin of its page.
 struct PdfWords {
@@ -1781,7 +1772,10 @@ TEST(EditorUser, AWritingThatKeepsItsLinesTogetherWrapsOnTheScreenInThePdfAndInP
         ASSERT_FALSE(bytes.isEmpty()) << save.name;
         if (save.part) bytes = wordproc::readZip(bytes).entries.value(QString::fromLatin1(save.part));
         if (save.saysKeep) {
-            EXPECT_EQ(bytes.count(save.saysKeep), writingEndings().size() + 1) << save.name;
+            // The word itself, not a longer word it begins (RTF's keep-with-next is \keepn).
+            const QRegularExpression mark(QRegularExpression::escape(QString::fromLatin1(save.saysKeep)) +
+                                          QStringLiteral("(?![a-z])"));
+            EXPECT_EQ(QString::fromLatin1(bytes).count(mark), writingEndings().size() + 1) << save.name;
         }
         EXPECT_FALSE(bytes.contains("<pre")) << save.name;
         EXPECT_FALSE(bytes.contains("white-space:pre")) << save.name;

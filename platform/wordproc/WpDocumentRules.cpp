@@ -2,6 +2,7 @@
 
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpSections.h"
 
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -240,9 +241,18 @@ bool keepDocumentRules(QTextDocument* doc, const WpPageSetup& page, int from, in
 }
 
 void keepDocumentRules(WpDocumentParts& parts, const WpPageSetup& page) {
-    keepDocumentRules(parts.body.get(), page);
+    WpDocumentRefs refs = refsOf(parts);
+    refs.page = page;
+    if (parts.body) keepRulesBySection(parts.body.get(), refs);
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
         keepDocumentRules(parts.slot(kind).get(), page);
+    // A later section's own headers and footers on that section's page.
+    for (const WpSection& section : sectionsOf(refs)) {
+        if (section.bandsNumber == 0) continue;
+        WpBands& own = parts.sectionBands[section.bandsNumber];
+        for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+            keepDocumentRules(own.slot(kind).get(), section.page);
+    }
 }
 
 } // namespace wordproc
