@@ -96,6 +96,26 @@ void expectLetterBelowLetterhead(const QString& pdf, const char* what) {
     EXPECT_GE(firstOfLetter.top(), lastOfHead.bottom()) << what;
 }
 
+const QStringList kFirmFooter = {QStringLiteral("Pie del estudio Quarnel"),
+                                 QStringLiteral("Honorarios segun arancel"),
+                                 QStringLiteral("CUIT 30-12345678-9"), QStringLiteral("Hoja de la carta")};
+
+// The letter's lowest line on the first page of a PDF and the footer's first word: the letter ends
+// above the footer, and goes on to a second page.
+void expectLetterAboveFooter(const QString& pdf, const char* what) {
+    const std::vector<PdfPage> pages = pagesOf(pdf);
+    ASSERT_GE(pages.size(), 2u) << what;
+    const PdfPage& first = pages.front();
+    const QRectF footerTop = first.boxOf(QStringLiteral("Pie"));
+    ASSERT_FALSE(footerTop.isNull()) << what;
+    double letterBottom = 0;
+    for (const wptest::PdfWord& word : first.words)
+        if (word.text == QStringLiteral("Renglon")) letterBottom = std::max(letterBottom, word.box.bottom());
+    ASSERT_GT(letterBottom, 0) << what;
+    EXPECT_LE(letterBottom, footerTop.top()) << what;
+    EXPECT_TRUE(pages[1].has(QStringLiteral("Renglon"))) << what;
+}
+
 // The sheets of the three sections: portrait, landscape, portrait; the firm's header and footer
 // on every one; each section's text on its own sheet.
 void expectThreeSections(const QString& pdf, const char* what) {
@@ -173,6 +193,45 @@ TEST(LetterPages, TheLetterBeginsBelowALetterheadOfFourLines) {
     EXPECT_GE(letterTop, headBottom);
 
     exportedAndPrinted(e, firm.dir, expectLetterBelowLetterhead);
+}
+
+// A letter of more than a page with the firm's footer of four lines, which the bottom margin of an
+// inch does not hold: on the screen, in the PDF and on the printed sheet the first page's text ends
+// above the footer (its last lines were drawn under the footer's first ones).
+TEST(LetterPages, TheLetterEndsAboveAFooterOfFourLines) {
+    if (!wptest::popplerThere()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    TestFirm firm;
+    Editor e;
+    e.menu({"mnuView", "mnuView_HeadersAndFooters"});
+    wordproc::WpTextControl* t = e.text();
+    ASSERT_TRUE(t->headerFooterActivate(wordproc::HfFooter));
+    e.type(kFirmFooter.join(QLatin1Char('\n')));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_EQ(t->headerFooterEditing(), 0);
+    QStringList lines;
+    for (int i = 1; i <= 70; ++i)
+        lines << QStringLiteral("Renglon %1 de la carta al cliente.").arg(i);
+    e.type(lines.join(QLatin1Char('\n')));
+    ASSERT_EQ(t->headerFooter(wordproc::HfFooter)->toPlainText(), kFirmFooter.join(QLatin1Char('\n')));
+
+    // On the screen: every line of the first page ends above the footer's first line.
+    const wordproc::WpPageSetup& paper = t->pageSetup();
+    const double pageHeight = wordproc::twipsToLayout(paper.height);
+    const double footerTop = pageHeight - wordproc::twipsToLayout(t->headerFooterOffset(wordproc::HfFooter)) -
+                             t->headerFooter(wordproc::HfFooter)->documentLayout()->documentSize().height();
+    double letterBottom = 0;
+    for (QTextBlock b = t->document()->begin(); b.isValid(); b = b.next()) {
+        const double top = t->document()->documentLayout()->blockBoundingRect(b).top();
+        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+            const QTextLine line = b.layout()->lineAt(i);
+            if (top + line.y() < pageHeight)
+                letterBottom = std::max(letterBottom, top + line.y() + line.height());
+        }
+    }
+    EXPECT_GT(letterBottom, pageHeight / 2);
+    EXPECT_LE(letterBottom, footerTop);
+
+    exportedAndPrinted(e, firm.dir, expectLetterAboveFooter);
 }
 
 // A document of three sections from Word (portrait, landscape in two columns, portrait; the

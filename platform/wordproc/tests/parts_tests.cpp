@@ -375,12 +375,6 @@ TEST_F(PartsTest, PicturesInsertedSelectedAndResized) {
     EXPECT_EQ(control.document()->characterCount(), before + 1);
 }
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
-
 // The sections of a document from Word through each of the control's formats: a portrait page with
 // the firm's header, a landscape page that takes that header, a portrait page with a header of its
 // own. Opened, and saved and opened again in each format, its PDF has each page on its paper with
@@ -420,4 +414,10 @@ TEST_F(PartsTest, SectionsKeepTheirPaperAndHeadersInEveryFormat) {
         ASSERT_TRUE(again.loadFromBytes(saved, f.code)) << f.name << ": " << again.lastError().toStdString();
         expectPages(again, f.name);
     }
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
