@@ -59,6 +59,7 @@ const QString kErrFonts = QStringLiteral("El documento usa demasiadas fuentes di
 const QString kErrStyles =
     QStringLiteral("El documento tiene demasiadas reglas de estilo para sus elementos; no se abre.");
 const QString kErrFrames = QStringLiteral("El documento tiene demasiados recuadros; no se abre.");
+const QString kErrAnchors = QStringLiteral("El documento tiene demasiados marcadores; no se abre.");
 const QString kErrPainting = QStringLiteral("El documento tardaría demasiado en imprimirse; no se abre.");
 
 // Tables inside table cells, at most. Each level doubles the work of laying out what lies inside
@@ -118,6 +119,9 @@ WpReadBudget::Limits WpReadBudget::limitsFor(qint64 inputBytes) {
     // Some 70 nanoseconds a frame gone over: 3,000 frames are made, laid out and drawn in about
     // a second; forms have some dozens.
     l.frames = 3000;
+    // Qt's importer goes over the names of places it has met for each new one: 10,000 took two
+    // seconds, 50,000 a minute. A long writing has some hundreds of bookmarks.
+    l.anchors = 5000;
     return l;
 }
 
@@ -312,9 +316,10 @@ bool WpReadBudget::painting(const WpDocumentRefs& doc) {
 }
 
 bool WpReadBudget::isRefusal(const QString& message) {
-    for (const QString* m : {&kErrCells, &kErrParagraphs, &kErrNesting, &kErrLayout, &kErrElements,
-                             &kErrPictures, &kErrText, &kErrMemory, &kErrList, &kErrLists, &kErrRuns,
-                             &kErrTabs, &kErrItems, &kErrPainting, &kErrFonts, &kErrStyles, &kErrFrames})
+    for (const QString* m :
+         {&kErrCells, &kErrParagraphs, &kErrNesting, &kErrLayout, &kErrElements, &kErrPictures, &kErrText,
+          &kErrMemory, &kErrList, &kErrLists, &kErrRuns, &kErrTabs, &kErrItems, &kErrPainting, &kErrFonts,
+          &kErrStyles, &kErrFrames, &kErrAnchors})
         if (message == *m) return true;
     return message.startsWith(QStringLiteral("El documento tendría más de ")) &&
            message.endsWith(QStringLiteral(" páginas; no se abre."));
@@ -600,9 +605,35 @@ struct StyleSelectors {
     QHash<QString, qint64> byElement; // element names in small letters
     QHash<QString, qint64> byId;
 
+    // A rule's selectors come before its declarations; at-rules are no selectors, and only @media
+    // holds rules: its block is read on as the sheet is, its end as the end of a rule (in one pass,
+    // however deep a sheet nests its blocks).
     void addSheet(QStringView css) {
         qsizetype at = 0;
-        addRules(css, at, false);
+        qsizetype start = 0;
+        while (at < css.size()) {
+            const QChar c = css[at];
+            if (c == QLatin1Char('/') && at + 1 < css.size() && css[at + 1] == QLatin1Char('*')) {
+                const qsizetype end = css.indexOf(QLatin1String("*/"), at + 2);
+                at = end < 0 ? css.size() : end + 2;
+                start = at;
+            } else if (c == QLatin1Char(';')) {
+                start = ++at; // the end of a statement such as @import
+            } else if (c == QLatin1Char('}')) {
+                start = ++at;
+            } else if (c == QLatin1Char('{')) {
+                const QStringView prelude = css.mid(start, at - start).trimmed();
+                if (prelude.startsWith(QLatin1String("@media"), Qt::CaseInsensitive)) {
+                    ++at;
+                } else {
+                    if (!prelude.startsWith(QLatin1Char('@'))) addSelectors(prelude);
+                    skipBlock(css, at);
+                }
+                start = at;
+            } else {
+                ++at;
+            }
+        }
     }
 
 private:
@@ -618,38 +649,6 @@ private:
             if (css[at] == QLatin1Char('}') && --depth == 0) {
                 ++at;
                 return;
-            }
-        }
-    }
-
-    // Rules up to the end of the sheet, or of the block they are in (`inBlock`). A rule's selectors
-    // come before its declarations; at-rules are no selectors, and only @media holds rules.
-    void addRules(QStringView css, qsizetype& at, bool inBlock) {
-        qsizetype start = at;
-        while (at < css.size()) {
-            const QChar c = css[at];
-            if (c == QLatin1Char('/') && at + 1 < css.size() && css[at + 1] == QLatin1Char('*')) {
-                const qsizetype end = css.indexOf(QLatin1String("*/"), at + 2);
-                at = end < 0 ? css.size() : end + 2;
-                start = at;
-            } else if (c == QLatin1Char(';')) {
-                start = ++at; // the end of a statement such as @import
-            } else if (c == QLatin1Char('}')) {
-                ++at;
-                if (inBlock) return;
-                start = at;
-            } else if (c == QLatin1Char('{')) {
-                const QStringView prelude = css.mid(start, at - start).trimmed();
-                if (prelude.startsWith(QLatin1String("@media"), Qt::CaseInsensitive)) {
-                    ++at;
-                    addRules(css, at, true);
-                } else {
-                    if (!prelude.startsWith(QLatin1Char('@'))) addSelectors(prelude);
-                    skipBlock(css, at);
-                }
-                start = at;
-            } else {
-                ++at;
             }
         }
     }
@@ -828,6 +827,12 @@ bool WpReadBudget::html(QStringView page) {
     qint64 elementCount = 0;
     QHash<QString, qint64> elementsByName;
     QHash<QString, qint64> elementsById;
+    QSet<QString> anchors; // names of places: of links' targets and of elements' ids
+    const auto anchor = [&](const QString& name) {
+        if (name.isEmpty()) return true;
+        anchors.insert(name);
+        return anchors.size() <= limits_.anchors || refuse(kErrAnchors);
+    };
     const auto fontOf = [this](const QString& key) { return key.isEmpty() || family(key); };
     qsizetype i = 0;
     const qsizetype n = page.size();
@@ -860,8 +865,12 @@ bool WpReadBudget::html(QStringView page) {
             } else {
                 ++elementCount;
                 ++elementsByName[name.toString().toLower()];
-                if (const QString id = attributeValue(tag, QLatin1StringView("id")); !id.isEmpty())
-                    ++elementsById[id];
+                const QString id = attributeValue(tag, QLatin1StringView("id"));
+                if (!id.isEmpty()) ++elementsById[id];
+                if (!anchor(id)) return false;
+                if (name.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 &&
+                    !anchor(attributeValue(tag, QLatin1StringView("name"))))
+                    return false;
                 if (!forEachFamily(tag, fontOf)) return false;
                 if (name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0) {
                     // Its rules are all up to its end tag, on the high side; the importer still

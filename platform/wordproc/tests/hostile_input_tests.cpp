@@ -945,6 +945,9 @@ TEST(Html, FontsAndStyleRulesAreCountedAsTheImporterMeetsThem) {
         // sheets of a rule each over 10,000 elements took seconds.
         {"a sheet a section", sheets(20, "<span>x</span>", 5000), nullptr},
         {"1,000 sheets over 10,000 elements", sheets(1000, "<span>x</span>", 10000), "reglas de estilo"},
+        // Read in one pass, however deep its blocks.
+        {"media blocks 50,000 deep", "<style>" + QByteArray("@media print {").repeated(50000) + "</style>x",
+         nullptr},
     };
     for (const auto& c : cases) {
         WpTextControl control;
@@ -956,6 +959,39 @@ TEST(Html, FontsAndStyleRulesAreCountedAsTheImporterMeetsThem) {
                 << c.what << ": " << control.lastError().toStdString();
         } else {
             EXPECT_TRUE(opened) << c.what << ": " << control.lastError().toStdString();
+        }
+    }
+}
+
+// Qt's importer goes over the names of the places it has met (link targets, ids) for each new one,
+// so a page of 50,000 of them took a minute: 5,000 names open, one more is refused, and a name
+// given again is no new place.
+TEST(Html, NamesOfPlacesAreCountedOnce) {
+    const auto places = [](const char* each, int count, int names) {
+        QByteArray page;
+        for (int i = 0; i < count; ++i)
+            page += QByteArray(each).replace("%1", QByteArray::number(i % names));
+        return page;
+    };
+    const struct {
+        const char* what;
+        QByteArray page;
+        bool opens;
+    } cases[] = {
+        {"5,000 link targets", places("<p><a name=\"m%1\">Autos</a>", 5000, 5000), true},
+        {"5,001 link targets", places("<p><a name=\"m%1\">Autos</a>", 5001, 5001), false},
+        {"5,001 ids", places("<p id=\"m%1\">Autos", 5001, 5001), false},
+        {"targets and ids of 5,001 names", places("<p><a name=\"m%1\">Autos</a> <b id=m%1>y</b>", 5001, 5001),
+         false},
+        {"100 names given 20,000 times", places("<p><a name=\"m%1\" id=\"m%1\">Autos</a>", 20000, 100), true},
+    };
+    for (const auto& c : cases) {
+        WpTextControl control;
+        host::MessageBoxes::clearShown();
+        EXPECT_EQ(control.loadFromBytes(c.page, WpFormatHtml), c.opens)
+            << c.what << ": " << control.lastError().toStdString();
+        if (!c.opens) {
+            EXPECT_TRUE(control.lastError().contains(QStringLiteral("marcadores"))) << c.what;
         }
     }
 }
