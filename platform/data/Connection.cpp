@@ -164,6 +164,17 @@ qint64 dataVersion(sqlite3* db) {
     return version;
 }
 
+// The version of the file's schema, which changes whenever a connection changes a table or an index.
+qint64 schemaVersion(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
+
 // The key tables in step with their rows, the triggers of the file in place (another program may
 // have written rows, or removed a key row or a trigger, since the last start). When the bookkeeping
 // stands as this version makes it, only the rows noted as written since the last start are keyed
@@ -447,6 +458,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     }
     createdNew_ = empty;
     db_ = db;
+    keepStatisticsSound(true);
     if (const keys::Bookkeeping seen = keys::look(db);
         !seen.titleIndexesToBuild.isEmpty() || seen.newTablesLeft)
         startTitleBuilder();
@@ -491,7 +503,11 @@ DbResult Connection::keyRowsWrittenElsewhere() {
             waiting = sqlite3_column_int(st, 0) != 0;
         sqlite3_finalize(st);
     }
-    if (!waiting || keying_) return {};
+    if (keying_) return {};
+    if (!waiting) {
+        keepStatisticsSound(false);
+        return {};
+    }
     // Many rows (an import) take a while: they are keyed on a connection of their own, beside this
     // one, while this thread keeps the progress window drawn once the wait passes half a second (what
     // the program does meanwhile reads this connection, as it stood before the keying).
@@ -524,9 +540,24 @@ DbResult Connection::keyRowsWrittenElsewhere() {
                             : told + QStringLiteral(" Los datos quedaron como estaban.")));
     });
     keying_ = false;
+    if (keyed.ok()) keepStatisticsSound(true);
     // Many titles written elsewhere leave the title index to be built, beside the program.
     if (keyed.ok() && !keys::look(db_).titleIndexesToBuild.isEmpty()) startTitleBuilder();
     return keyed;
+}
+
+// The statistics of the program's tables checked on this connection, whose statements plan by
+// them: after an open or a keying (tables grew), and whenever the connection read the file's schema
+// again since the last check (it read the statistics with it, as another tool may have left them).
+// The check reads a few rows; a table they mislead about is gathered again, here.
+void Connection::keepStatisticsSound(bool afterKeying) {
+    const qint64 schema = schemaVersion(db_);
+    if (!afterKeying && schema == statisticsCheckedAt_) return;
+    QStringList gathered;
+    if (const int rc = statistics::gatherMisleading(db_, &gathered); rc != SQLITE_OK)
+        logEngineFailure(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)),
+                         QStringLiteral("Revisar las estadísticas de las tablas"));
+    statisticsCheckedAt_ = gathered.isEmpty() ? schema : schemaVersion(db_);
 }
 
 void Connection::readAheadForSearches() {

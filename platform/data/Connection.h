@@ -108,7 +108,9 @@ public:
 
     // Keys the rows that another program wrote since the open (noted in the file by its own
     // triggers), so that the due listings and the title search read them before the next start;
-    // nothing when none waits, or inside a transaction. A failure is the engine's.
+    // nothing when none waits, or inside a transaction. A failure is the engine's. The statistics
+    // the listings and the search plan by are then brought up to date with what was keyed, and
+    // with whatever another tool left in the file since the connection last read its schema.
     DbResult keyRowsWrittenElsewhere();
 
     // Waits for the work the open left running beside the program (a large title index being
@@ -123,6 +125,7 @@ public:
 private:
     void startTitleBuilder();
     void stopBackgroundWork();
+    void keepStatisticsSound(bool afterKeying);
 
     std::jthread titleBuilder_;
     ReadAhead readAhead_;
@@ -130,6 +133,7 @@ private:
     QString path_;
     bool createdNew_ = false;
     bool keying_ = false; // rows written elsewhere are being keyed (the window's events may ask again)
+    qint64 statisticsCheckedAt_ = -1; // the schema version whose statistics were last checked
     QStringList notices_;
     std::vector<std::pair<const void*, std::function<void()>>> readers_;
     std::vector<sqlite3*> idleReadingConnections_;

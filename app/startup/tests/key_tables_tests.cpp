@@ -32,8 +32,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <tuple>
 
 namespace {
 
@@ -881,6 +883,210 @@ TEST_F(Firm, TwoRunningCopiesListingARoundAfterAnImportPutOneWholeTitleIndexInPl
         ASSERT_EQ(file.exec(QStringLiteral("DELETE FROM expediente WHERE descripcion LIKE 'Muñoz%'")),
                   SQLITE_OK);
         from += kMunoz;
+    }
+}
+
+namespace {
+
+// The plan SQLite makes for each statement of the program that reads a table through its keys (the
+// court rounds, the title search, a search of the clients by surname), on the program's connection,
+// as EXPLAIN QUERY PLAN tells it: one entry a statement.
+QStringList plansOfTheKeyedStatements(data::Connection& c) {
+    std::vector<std::pair<QString, QVariantList>> statements;
+    for (const Round round : {Round::Due, Round::Overdue, Round::Withdrawn, Round::NotWithdrawn})
+        for (const RoundScope& scope : {everyCourt(), department1(), civil1()})
+            for (const auto& q : app::listings::courtRound(round, scope, kToday))
+                statements.emplace_back(q.sql, q.params);
+    for (const char* text : {"%muñoz%", "%mu%", "%importado 2999%"})
+        statements.emplace_back(
+            QStringLiteral("select * from expediente where descripcion like ? escape '\\' "
+                           "order by jusgado, fechainicio"),
+            QVariantList{QString::fromUtf8(text)});
+    statements.emplace_back(QStringLiteral("select * from expediente where descripcion like ?"),
+                            QVariantList{QStringLiteral("%importado 29%")});
+    statements.emplace_back(QStringLiteral("select * from clientes where apellido like ?"),
+                            QVariantList{QStringLiteral("muñ%")});
+    QStringList plans;
+    for (const auto& [sql, params] : statements) {
+        const data::BoundStatement s = data::withSpanishRules(sql, params, c.handle());
+        // A department's round reads its table alone (its courts are a list read once): whatever
+        // its plan, it reads each row once.
+        if (!s.sql.contains(QLatin1String("_claves"))) continue;
+        sqlite3_stmt* st = nullptr;
+        QString plan = sql + u'\n';
+        if (!c.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, &st).ok() || !c.bind(st, s.params).ok())
+            plan += QStringLiteral("(no plan)");
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            plan += QStringLiteral("  ") +
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + u'\n';
+        sqlite3_finalize(st);
+        plans << plan;
+    }
+    return plans;
+}
+
+// Each statement's plan beside the plan it should have, for the eye: "" when all agree.
+std::string plansThatDiffer(const QStringList& plans, const QStringList& expected) {
+    QString out;
+    for (qsizetype i = 0; i < std::max(plans.size(), expected.size()); ++i)
+        if (plans.value(i) != expected.value(i))
+            out += QStringLiteral("planned:\n") + plans.value(i) + QStringLiteral("instead of:\n") +
+                   expected.value(i);
+    return out.toStdString();
+}
+
+// Statistics another tool may leave in the file, each a rewrite of the rows of sqlite_stat1 (table,
+// index, statistic) into the rows it leaves.
+using StatRow = std::tuple<QString, QString, QString>;
+using StatShape = std::function<std::vector<StatRow>(const std::vector<StatRow>&)>;
+
+// Every count of a statistic set to `count`, on the tables `which` accepts.
+QString countsSetTo(const QString& stat, const QString& first, const QString& rest) {
+    QStringList words = stat.split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i)
+        words[i] = i == 0 ? first : rest;
+    return words.join(u' ');
+}
+
+bool isKeyTable(const QString& table) {
+    return table.endsWith(QLatin1String("_claves")) || table.contains(QLatin1String("trigramas"));
+}
+
+} // namespace
+
+// No statistic another tool leaves in the file changes the plan of a statement that reads a table
+// through its keys: every court round, the title search and a search of the clients keep the plan
+// they have on the same file analyzed whole, however the statistics lie (a firm's file analyzed
+// when it was new, then grown by an import; counts of one row; a table's own row claiming one
+// row; key tables of one row beside tables of a billion; indexes said unordered), at the start and
+// once the running program reads the file's schema again. SQLite reads a table joined by its row id
+// whole for each key row when it believes the table holds a handful of rows: a court round took
+// minutes.
+TEST_F(Firm, NoStatisticInTheFileChangesThePlansOfTheKeyedStatements) {
+    FileAsItStands file(database());
+    // Analyzed by the stock shell when the firm was new: a case file and a cédula.
+    ASSERT_EQ(
+        file.exec(QStringLiteral("DELETE FROM cedula WHERE cedulaid <> 501; DELETE FROM expediente WHERE "
+                                 "autoexpediente <> 1; ANALYZE")),
+        SQLITE_OK)
+        << sqlite3_errmsg(file.db);
+    const QString import = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO "
+        "expediente "
+        "(descripcion, jusgado, iddepto, retirado, fechadevuelve, fechainicio) SELECT 'MUÑOZ c/ IMPORTADO s/ "
+        "cobro ' || i, 'Civil ' || (1 + i % 2), 1, -(i % 2), date('now', '+' || (i % 30) || ' days'), "
+        "date('now', '-' || i || ' days') FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO cedula "
+        "(cedulaid, fechadevolucion, jusgado, iddepto, retirado) SELECT 10000 + i, date('now', '+' || (i % "
+        "60 - 30) || ' days'), 'Civil ' || (1 + i % 2), 1, -(i % 2) FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO clientes "
+        "(inscrip, apellido, nombre) SELECT 1000 + i, CASE i % 3 WHEN 0 THEN 'MUÑOZ' WHEN 1 THEN 'PAZ' ELSE "
+        "'GÓMEZ' END, 'ANA' FROM n;");
+    // Another program imports 3,000 case files, cédulas and clients; the program keys them at its start.
+    ASSERT_EQ(file.exec(import), SQLITE_OK) << sqlite3_errmsg(file.db);
+    QStringList grownFromNew;
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(started(env));
+        grownFromNew = plansOfTheKeyedStatements(env.Connection1());
+    }
+    // The same file analyzed whole.
+    ASSERT_EQ(file.exec(QStringLiteral("ANALYZE")), SQLITE_OK);
+    QStringList whole;
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(started(env));
+        whole = plansOfTheKeyedStatements(env.Connection1());
+    }
+    ASSERT_FALSE(whole.join(QString()).contains(QLatin1String("(no plan)")))
+        << whole.join(QString()).toStdString();
+    EXPECT_EQ(plansThatDiffer(grownFromNew, whole), "") << "analyzed when new, then grown by an import";
+    std::vector<StatRow> analyzed;
+    {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(file.db, "SELECT tbl, coalesce(idx, ''), stat FROM sqlite_stat1", -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            analyzed.emplace_back(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
+        sqlite3_finalize(st);
+    }
+    const auto rewrite = [](const std::function<StatRow(const StatRow&)>& each) -> StatShape {
+        return [each](const std::vector<StatRow>& rows) {
+            std::vector<StatRow> out;
+            for (const StatRow& r : rows)
+                out.push_back(each(r));
+            return out;
+        };
+    };
+    const struct {
+        const char* lie;
+        StatShape shape;
+    } lies[] = {
+        {"every count one", rewrite([](const StatRow& r) {
+             return StatRow{std::get<0>(r), std::get<1>(r),
+                            countsSetTo(std::get<2>(r), QStringLiteral("1"), QStringLiteral("1"))};
+         })},
+        {"each table's own row claiming one row",
+         [](const std::vector<StatRow>& rows) {
+             std::vector<StatRow> out = rows;
+             for (const StatRow& r : rows)
+                 if (!std::get<1>(r).isEmpty())
+                     out.emplace_back(std::get<0>(r), QString(), QStringLiteral("1"));
+             return out;
+         }},
+        {"key tables of one row beside tables of a billion", rewrite([](const StatRow& r) {
+             const QString& table = std::get<0>(r);
+             return StatRow{
+                 table, std::get<1>(r),
+                 isKeyTable(table)
+                     ? countsSetTo(std::get<2>(r), QStringLiteral("1"), QStringLiteral("1"))
+                     : countsSetTo(std::get<2>(r), QStringLiteral("1000000000"), QStringLiteral("1"))};
+         })},
+        {"key tables' indexes unordered", rewrite([](const StatRow& r) {
+             return StatRow{std::get<0>(r), std::get<1>(r),
+                            std::get<2>(r) +
+                                (isKeyTable(std::get<0>(r)) ? QStringLiteral(" unordered") : QString())};
+         })},
+    };
+    const auto plant = [&](const StatShape& shape) {
+        ASSERT_EQ(file.exec(QStringLiteral("DELETE FROM sqlite_stat1")), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(file.db,
+                                     "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?, nullif(?, ''), ?)",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        for (const auto& [table, index, stat] : shape(analyzed)) {
+            for (const auto& [i, text] : {std::pair{1, table}, {2, index}, {3, stat}})
+                sqlite3_bind_text(st, i, text.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    };
+    for (const auto& lie : lies) {
+        SCOPED_TRACE(lie.lie);
+        plant(lie.shape);
+        {
+            data::DataEnvironment env;
+            ASSERT_TRUE(started(env));
+            EXPECT_EQ(plansThatDiffer(plansOfTheKeyedStatements(env.Connection1()), whole), "")
+                << "at the start";
+        }
+        // Planted while the program runs: the program's connection reads them with the file's schema
+        // again, after another tool's change of the schema, before its next round.
+        ASSERT_EQ(file.exec(QStringLiteral("ANALYZE")), SQLITE_OK);
+        data::DataEnvironment env;
+        ASSERT_TRUE(started(env));
+        (void)plansOfTheKeyedStatements(env.Connection1());
+        plant(lie.shape);
+        ASSERT_EQ(file.exec(QStringLiteral("CREATE TABLE otra (a); DROP TABLE otra")), SQLITE_OK);
+        ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
+        EXPECT_EQ(plansThatDiffer(plansOfTheKeyedStatements(env.Connection1()), whole), "")
+            << "while running";
     }
 }
 
