@@ -48,14 +48,16 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
         }
         // Key tables out of step with their rows hide notices from the due listings: told, and left
         // for the next start to mend (the check changes no row; it leaves the file's request that
-        // the next start compare).
+        // the next start compare). Rows another program wrote that wait to be keyed, as the file's
+        // triggers noted them, are no damage: told, and keyed by the start below as by every start.
         if (report.checked) {
             const data::KeyTablesReport keys = data::checkKeyTables(databasePath);
+            for (const QString& note : keys.note.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                std::fprintf(stderr, "Torvane: %s\n", qPrintable(note));
             if (!keys.message.isEmpty()) {
                 std::fprintf(stderr, "Torvane: %s\n", qPrintable(keys.message));
                 return StartDamagedDatabase;
             }
-            if (!keys.note.isEmpty()) std::fprintf(stderr, "Torvane: %s\n", qPrintable(keys.note));
             // Dates another program wrote in its own forms are named, and are no damage: the check
             // still ends well.
             const data::ForeignDatesReport dates = data::checkForeignDates(databasePath);

@@ -174,21 +174,39 @@ KeyTablesReport checkKeyTables(const QString& path) {
         return report;
     sqlite3_busy_timeout(h.db, 5000);
     if (schema::storedVersion(h.db) != schema::kSchemaVersion) return report;
-    // One read transaction: the tables and their keys are compared as of one moment.
+    // One read transaction: the tables and their keys are compared as of one moment. While the
+    // bookkeeping stands, the rows it notes are the start's to key, and only the rest is compared.
     sqlite3_exec(h.db, "BEGIN", nullptr, nullptr, nullptr);
-    const keys::KeyState state = keys::compare(h.db);
+    const keys::Bookkeeping seen = keys::look(h.db);
+    const keys::KeyState state = keys::compare(h.db, seen.sound);
+    const keys::WaitingRows waiting = seen.sound ? keys::waitingRows(h.db) : keys::WaitingRows{};
     sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr);
     if (!state.checked) return report;
     report.checked = true;
     report.staleTables = state.staleTables;
     report.missingTriggers = state.missingTriggers;
     report.titleIndexesToBuild = state.titleIndexesToBuild;
+    report.waitingRows = waiting.rows;
+    QStringList notes;
+    if (waiting.rows > 0) {
+        const QString where = waiting.tables.join(QStringLiteral(", "));
+        notes << (waiting.rows == 1
+                      ? QStringLiteral("Un registro que otro programa escribió (en %1) espera sus "
+                                       "claves de búsqueda y de los listados")
+                            .arg(where)
+                      : QStringLiteral("%1 registros que otro programa escribió (en %2) esperan "
+                                       "sus claves de búsqueda y de los listados")
+                            .arg(waiting.rows)
+                            .arg(where)) +
+                     QStringLiteral(": no es un daño; cada inicio del programa, también el de esta revisión, "
+                                    "prepara las claves de lo que espera.");
+    }
     if (!state.titleIndexesToBuild.isEmpty())
-        report.note =
-            QStringLiteral("El índice de títulos (%1) todavía no está hecho: el programa lo prepara "
-                           "mientras está abierto y, hasta tenerlo, la búsqueda por parte del título "
-                           "lee todos los títulos.")
-                .arg(state.titleIndexesToBuild.join(QStringLiteral(", ")));
+        notes << QStringLiteral("El índice de títulos (%1) todavía no está hecho: el programa lo prepara "
+                                "mientras está abierto y, hasta tenerlo, la búsqueda por parte del título "
+                                "lee todos los títulos.")
+                     .arg(state.titleIndexesToBuild.join(QStringLiteral(", ")));
+    report.note = notes.join(QLatin1Char('\n'));
     QStringList parts;
     if (!state.staleTables.isEmpty())
         parts << QStringLiteral("Las tablas de claves %1 no coinciden con sus filas: las búsquedas y los "

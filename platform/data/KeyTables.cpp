@@ -687,7 +687,7 @@ bool hasCurrentShape(sqlite3* db, const SearchKeyTable& k) {
 // value derived from its row as the program writes it (search keys, sort keys, copied columns and
 // the print of its sources), summed row by row on both sides. The gram counts of the title key rows
 // are compared with the titles' grams (titlesInStep).
-bool keysInStep(sqlite3* db, const SearchKeyTable& k) {
+bool keysInStep(sqlite3* db, const SearchKeyTable& k, bool leavingWaitingRows) {
     if (!hasCurrentShape(db, k)) return false;
     QStringList derived, stored;
     for (const char* c : k.columns) {
@@ -703,12 +703,19 @@ bool keysInStep(sqlite3* db, const SearchKeyTable& k) {
     const auto tail = [](const QStringList& values) {
         return values.isEmpty() ? QString() : QStringLiteral(", ") + values.join(QStringLiteral(", "));
     };
-    const Sums rows =
-        sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(%1, rowid, %2%3) FROM main.%4")
-                       .arg(sourceColumns(k).size())
-                       .arg(sourceColumns(k).join(QStringLiteral(", ")), tail(derived), quoted(k.table)));
-    const Sums keyed = sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(0, id, %1%2) FROM main.%3")
-                                      .arg(quoted(kPrintColumn), tail(stored), quoted(k.keyTable)));
+    const auto unlessWaiting = [&](const char* id) {
+        return leavingWaitingRows
+                   ? QStringLiteral(" WHERE %1 NOT IN (SELECT id FROM main.%2 WHERE tabla = %3)")
+                         .arg(QLatin1String(id), quoted(kWaiting), sqlText(QLatin1String(k.table)))
+                   : QString();
+    };
+    const Sums rows = sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(%1, rowid, %2%3) FROM main.%4%5")
+                                     .arg(sourceColumns(k).size())
+                                     .arg(sourceColumns(k).join(QStringLiteral(", ")), tail(derived),
+                                          quoted(k.table), unlessWaiting("rowid")));
+    const Sums keyed =
+        sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(0, id, %1%2) FROM main.%3%4")
+                       .arg(quoted(kPrintColumn), tail(stored), quoted(k.keyTable), unlessWaiting("id")));
     return rows.read && keyed.read && rows.rows == keyed.rows && rows.print == keyed.print;
 }
 
@@ -747,9 +754,19 @@ std::vector<std::int64_t> titleGrams(sqlite3_stmt* st, int column) {
 // themselves (not their counts, which a tool may leave standing while it removes rows), summed as
 // prints beside the grams of every title; each gram's count beside its rows (a gram no title holds
 // any more may keep a count of 0); and each title's key row counts the title's grams.
-bool titlesInStep(sqlite3* db, const SearchKeyTable& k) {
+bool titlesInStep(sqlite3* db, const SearchKeyTable& k, bool leavingWaitingRows) {
     std::uint64_t fromTitles = 0, countsFromTitles = 0, stored = 0, countsStored = 0;
     qint64 titleRows = 0, storedRows = 0;
+    // The titles that wait to be keyed are left out of the sums, not out of each gram's count (the
+    // file's triggers keep the counts of the gram rows as they stand).
+    std::unordered_set<std::int64_t> waiting;
+    if (leavingWaitingRows) {
+        Query noted(db, QStringLiteral("SELECT DISTINCT id FROM main.%1 WHERE tabla = %2")
+                            .arg(quoted(kWaiting), sqlText(QLatin1String(k.table))));
+        while (noted.row())
+            waiting.insert(sqlite3_column_int64(noted.st, 0));
+    }
+    const auto counted = [&](std::int64_t id) { return waiting.empty() || !waiting.contains(id); };
     {
         Query titles(
             db,
@@ -757,6 +774,7 @@ bool titlesInStep(sqlite3* db, const SearchKeyTable& k) {
         if (!titles.st) return false;
         while (titles.row()) {
             const std::int64_t id = sqlite3_column_int64(titles.st, 0);
+            if (!counted(id)) continue;
             const std::vector<std::int64_t> grams = titleGrams(titles.st, 1);
             for (const std::int64_t g : grams)
                 fromTitles += gramRowPrint(g, id);
@@ -770,11 +788,12 @@ bool titlesInStep(sqlite3* db, const SearchKeyTable& k) {
             QStringLiteral("SELECT id, %1 FROM main.%2").arg(quoted(kTrigramsColumn), quoted(k.keyTable)));
         if (!keys.st) return false;
         while (keys.row())
-            countsStored +=
-                gramCountPrint(sqlite3_column_int64(keys.st, 0),
-                               sqlite3_column_type(keys.st, 1) == SQLITE_NULL
-                                   ? std::nullopt
-                                   : std::optional<std::int64_t>(sqlite3_column_int64(keys.st, 1)));
+            if (counted(sqlite3_column_int64(keys.st, 0)))
+                countsStored +=
+                    gramCountPrint(sqlite3_column_int64(keys.st, 0),
+                                   sqlite3_column_type(keys.st, 1) == SQLITE_NULL
+                                       ? std::nullopt
+                                       : std::optional<std::int64_t>(sqlite3_column_int64(keys.st, 1)));
     }
     // The gram rows in gram order, beside the counts in the same order.
     Query rows(db, QStringLiteral("SELECT trigrama, id FROM main.%1 ORDER BY trigrama, id")
@@ -796,8 +815,10 @@ bool titlesInStep(sqlite3* db, const SearchKeyTable& k) {
         const std::int64_t gram = sqlite3_column_int64(rows.st, 0);
         qint64 n = 0;
         for (; row && sqlite3_column_int64(rows.st, 0) == gram; row = rows.row(), ++n)
-            stored += gramRowPrint(gram, sqlite3_column_int64(rows.st, 1));
-        storedRows += n;
+            if (const std::int64_t id = sqlite3_column_int64(rows.st, 1); counted(id)) {
+                stored += gramRowPrint(gram, id);
+                ++storedRows;
+            }
         countsBefore(gram);
         countsAgree = countsAgree && countRow && sqlite3_column_int64(counts.st, 0) == gram &&
                       sqlite3_column_int64(counts.st, 1) == n;
@@ -1367,17 +1388,19 @@ int registerFunctions(sqlite3* db) {
     return dates::registerOn(db);
 }
 
-KeyState compare(sqlite3* db) {
+KeyState compare(sqlite3* db, bool leavingWaitingRows) {
     KeyState state;
+    // Only a list as this version keeps it says what waits.
+    leavingWaitingRows = leavingWaitingRows && waitingListInPlace(db);
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         QElapsedTimer took;
         took.start();
-        if (!keysInStep(db, k)) {
+        if (!keysInStep(db, k, leavingWaitingRows)) {
             state.staleTables << QLatin1String(k.keyTable);
         } else if (k.trigramColumn) {
             if (titleIndexToBuild(db, k))
                 state.titleIndexesToBuild << schema::trigramTable(k);
-            else if (!titleIndexBuilt(db, k) || !titlesInStep(db, k))
+            else if (!titleIndexBuilt(db, k) || !titlesInStep(db, k, leavingWaitingRows))
                 state.staleTables << schema::trigramTable(k);
         }
         qCDebug(lcDatabase, "%lld ms: %s compared", took.elapsed(), k.keyTable);
@@ -1414,6 +1437,20 @@ Bookkeeping look(sqlite3* db) {
     b.sound = sound && !b.compareAsked;
     b.newTablesLeft = newTablesLeft(db);
     return b;
+}
+
+WaitingRows waitingRows(sqlite3* db) {
+    WaitingRows w;
+    if (!waitingListInPlace(db)) return w;
+    Query q(db,
+            QStringLiteral("SELECT tabla, count(DISTINCT id) FROM main.%1 WHERE tabla <> %2 GROUP BY tabla "
+                           "ORDER BY tabla")
+                .arg(quoted(kWaiting), sqlText(kCompareMark)));
+    while (q.row()) {
+        w.tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 0)));
+        w.rows += sqlite3_column_int64(q.st, 1);
+    }
+    return w;
 }
 
 QStringList namesInTheWay(sqlite3* db) {

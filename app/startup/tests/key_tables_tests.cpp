@@ -241,8 +241,10 @@ constexpr int kMunoz = 3501;
 } // namespace
 
 // Each change another program can make to the file: the stock shell makes it (and is not refused
-// for want of a function of the program's), `torvane --check` names what is out of step without
-// calling the file ready, and the next start lists every cédula its dates and court call for.
+// for want of a function of the program's), `torvane --check` names what is out of step that
+// nothing noted without calling the file ready, or counts what the file's triggers noted as waiting
+// for the start's keys and calls the file ready, and the next start lists every cédula its dates and
+// court call for.
 TEST_F(Firm, WhatAnotherProgramChangesIsToldByTheCheckAndMendedAtTheNextStart) {
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
         GTEST_SKIP() << "the sqlite3 program is not installed (scripts/setup installs it)";
@@ -274,51 +276,56 @@ TEST_F(Firm, WhatAnotherProgramChangesIsToldByTheCheckAndMendedAtTheNextStart) {
         bool triggersOff;
         const char* told; // what the check names
         Listed listed;
+        bool waits = false; // the file's triggers noted it: the start keys it, no damage
     } const cases[] = {
-        {"a key row deleted", QStringLiteral("DELETE FROM cedula_claves WHERE id = 2"), false,
-         "cedula_claves", asBefore},
+        {"a key row deleted", QStringLiteral("DELETE FROM cedula_claves WHERE id = 2"), false, "(en cedula)",
+         asBefore, true},
         {"a key row deleted with the triggers off", QStringLiteral("DELETE FROM cedula_claves WHERE id = 2"),
          true, "cedula_claves", asBefore},
         {"a key table dropped", QStringLiteral("DROP TABLE cedula_claves"), false, "cedula_claves", asBefore},
         {"a key row's copied date changed",
          QStringLiteral("UPDATE cedula_claves SET fechadevolucion = '%1' WHERE id = 2").arg(past), false,
-         "cedula_claves", asBefore},
+         "(en cedula)", asBefore, true},
         {"a key row's copied date changed with the triggers off",
          QStringLiteral("UPDATE cedula_claves SET fechadevolucion = '%1' WHERE id = 2").arg(past), true,
          "cedula_claves", asBefore},
-        {"a cédula added by another program", newNotice, false, "cedula_claves", with([](Listed& l) {
+        {"a cédula added by another program", newNotice, false, "(en cedula)", with([](Listed& l) {
              l.due << 505;
              l.civil1Due << 505;
-         })},
+         }),
+         true},
         {"a cédula added with the triggers off", newNotice, true, "cedula_claves", with([](Listed& l) {
              l.due << 505;
              l.civil1Due << 505;
          })},
         {"a date changed by another program",
          QStringLiteral("UPDATE cedula SET fechadevolucion = '%1' WHERE cedulaid = 502").arg(past), false,
-         "cedula_claves", with([](Listed& l) {
+         "(en cedula)", with([](Listed& l) {
              l.due = l.civil1Due = {501, 503};
              l.overdue = {502, 504};
              l.civil1Overdue = {502};
-         })},
+         }),
+         true},
         {"a court changed by another program",
-         QStringLiteral("UPDATE cedula SET jusgado = 'Civil 2' WHERE cedulaid = 502"), false, "cedula_claves",
+         QStringLiteral("UPDATE cedula SET jusgado = 'Civil 2' WHERE cedulaid = 502"), false, "(en cedula)",
          with([](Listed& l) {
              l.due = {501, 503, 502};
              l.civil1Due = {501, 503};
-         })},
+         }),
+         true},
         {"a cédula deleted by another program", QStringLiteral("DELETE FROM cedula WHERE cedulaid = 502"),
-         false, "cedula_claves", with([](Listed& l) {
+         false, "(en cedula)", with([](Listed& l) {
              l.due = l.civil1Due = {501, 503};
-         })},
+         }),
+         true},
         {"a key row's sort key set to x'00'",
-         QStringLiteral("UPDATE cedula_claves SET jusgado_orden = x'00' WHERE id = 2"), false,
-         "cedula_claves", asBefore},
+         QStringLiteral("UPDATE cedula_claves SET jusgado_orden = x'00' WHERE id = 2"), false, "(en cedula)",
+         asBefore, true},
         {"a key row's sort key set to x'00' with the triggers off",
          QStringLiteral("UPDATE cedula_claves SET jusgado_orden = x'00' WHERE id = 2"), true, "cedula_claves",
          asBefore},
         {"a title key changed", QStringLiteral("UPDATE expediente_claves SET descripcion = 'x' WHERE id = 1"),
-         false, "expediente_claves", asBefore},
+         false, "(en expediente)", asBefore, true},
         {"a title key changed with the triggers off",
          QStringLiteral("UPDATE expediente_claves SET descripcion = 'x' WHERE id = 1"), true,
          "expediente_claves", asBefore},
@@ -331,12 +338,12 @@ TEST_F(Firm, WhatAnotherProgramChangesIsToldByTheCheckAndMendedAtTheNextStart) {
          QStringLiteral(
              "INSERT OR REPLACE INTO expediente (autoexpediente, APELLNOM, descripcion, jusgado, iddepto) "
              "VALUES (1, 'Pérez Ana', 'Muñoz c/ Provincia s/ amparo', 'Civil 1', 1)"),
-         false, "expediente_claves",
-         with([](Listed& l) { l.title = QStringLiteral("c/ provincia s/ amp"); })},
+         false, "(en expediente)", with([](Listed& l) { l.title = QStringLiteral("c/ provincia s/ amp"); }),
+         true},
         {"a client number replaced (INSERT OR REPLACE)",
          QStringLiteral(
              "INSERT OR REPLACE INTO clientes (inscrip, apellido, nombre) VALUES ('100', 'Núñez', 'Eva')"),
-         false, "clientes_claves", with([](Listed& l) { l.surname = QStringLiteral("núñez"); })},
+         false, "(en clientes)", with([](Listed& l) { l.surname = QStringLiteral("núñez"); }), true},
         {"the rule of a case file's notices dropped", QStringLiteral("DROP TRIGGER expediente_cascade"),
          false, "expediente_cascade", asBefore},
         {"a rule of the yes/no values dropped", QStringLiteral("DROP TRIGGER yn_ins_cedula_retirado"), false,
@@ -350,10 +357,18 @@ TEST_F(Firm, WhatAnotherProgramChangesIsToldByTheCheckAndMendedAtTheNextStart) {
         const auto [shellExit, shellError] = shell(c.sql, c.triggersOff);
         ASSERT_EQ(shellExit, 0) << shellError.toStdString();
         const auto [checkExit, told] = check();
-        EXPECT_EQ(checkExit, int(app::StartDamagedDatabase)) << told.toStdString();
-        EXPECT_FALSE(told.contains(QStringLiteral("está lista"))) << told.toStdString();
         EXPECT_TRUE(told.contains(QLatin1String(c.told))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("el próximo inicio"))) << told.toStdString();
+        if (c.waits) {
+            // What the file's triggers noted waits for the start's keys, as designed: the check
+            // says so and calls the file ready (its own start keys it).
+            EXPECT_EQ(checkExit, 0) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("no es un daño"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("está lista"))) << told.toStdString();
+        } else {
+            EXPECT_EQ(checkExit, int(app::StartDamagedDatabase)) << told.toStdString();
+            EXPECT_FALSE(told.contains(QStringLiteral("está lista"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("el próximo inicio"))) << told.toStdString();
+        }
 
         data::DataEnvironment env;
         ASSERT_TRUE(started(env));
@@ -605,9 +620,11 @@ TEST_F(Firm, TitlesWrittenOrDamagedOutsideAreFoundAfterTheNextStart) {
                        "descripcion, jusgado, iddepto) VALUES ('Núñez Eva', 'Núñez c/ Gómez s/ daños', "
                        "'Civil 2', 1)"));
     ASSERT_EQ(exitCode, 0) << error.toStdString();
+    // The file's triggers noted both: they wait for the start's keys, no damage.
     const auto [checkExit, told] = check();
-    EXPECT_EQ(checkExit, int(app::StartDamagedDatabase)) << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("expediente_claves"))) << told.toStdString();
+    EXPECT_EQ(checkExit, 0) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("2 registros que otro programa escribió (en expediente)")))
+        << told.toStdString();
     data::DataEnvironment env;
     ASSERT_TRUE(started(env));
     EXPECT_EQ(casesTitled(env, QStringLiteral("gómez s/ dañ")), (QList<qint64>{1, 3}));

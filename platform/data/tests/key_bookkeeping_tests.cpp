@@ -8,6 +8,7 @@
 
 #include "data/Connection.h"
 #include "data/GramSorter.h"
+#include "data/Integrity.h"
 #include "data/KeyTables.h"
 #include "data/Schema.h"
 #include "data/SearchKeys.h"
@@ -120,6 +121,40 @@ TEST_F(FreshDatabase, AnotherProgramsWritesAreKeyedAgainAtTheNextStart) {
     EXPECT_EQ(titled(c, QStringLiteral("daños 7")).ids, QList<qint64>{7});
     EXPECT_EQ(titled(c, QStringLiteral("estado s/ amparo")).ids, QList<qint64>{1000});
     EXPECT_EQ(titled(c, QStringLiteral("gómez s/ daños 9")).ids, QList<qint64>{9});
+}
+
+// Rows another program wrote, as the file's triggers note them, only wait for the next start's keys:
+// the check counts them, finds nothing out of step and asks the start for no comparison of every
+// key table. A row written beside them with the triggers off, which nothing notes, is out of step.
+TEST_F(FreshDatabase, TheCheckCountsWhatWaitsForTheStartAndNamesWhatNothingNoted) {
+    fillCases(*this, 20);
+    env.Connection1().close();
+    SqliteTool tool(path());
+    ASSERT_EQ(tool.exec("UPDATE expediente SET descripcion = 'Núñez c/ Fisco' WHERE autoexpediente = 5;"
+                        "DELETE FROM expediente WHERE autoexpediente = 6;"
+                        "DELETE FROM expediente_trigramas WHERE id = 7;"
+                        "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) VALUES (9, "
+                        "'2026-12-20', 'Civil 1', 0);"),
+              SQLITE_OK)
+        << sqlite3_errmsg(tool.db);
+    const auto compareAsked = [&] {
+        return tool.value("SELECT count(*) FROM claves_pendientes WHERE tabla = '*'");
+    };
+    const data::KeyTablesReport waiting = data::checkKeyTables(path());
+    EXPECT_TRUE(waiting.checked);
+    EXPECT_EQ(waiting.message, QString());
+    EXPECT_EQ(waiting.waitingRows, 4);
+    EXPECT_TRUE(waiting.note.contains(QStringLiteral("4 registros"))) << waiting.note.toStdString();
+    EXPECT_FALSE(waiting.comparisonAsked);
+    EXPECT_EQ(compareAsked(), 0);
+
+    ASSERT_EQ(sqlite3_db_config(tool.db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr), SQLITE_OK);
+    ASSERT_EQ(tool.exec("UPDATE expediente SET descripcion = 'Ibáñez c/ Fisco' WHERE autoexpediente = 8"),
+              SQLITE_OK);
+    const data::KeyTablesReport unnoted = data::checkKeyTables(path());
+    EXPECT_EQ(unnoted.staleTables, QStringList{QStringLiteral("expediente_claves")});
+    EXPECT_TRUE(unnoted.comparisonAsked);
+    EXPECT_EQ(compareAsked(), 1);
 }
 
 // An import by another program (more rows than are keyed one by one): the next start makes the
