@@ -3,8 +3,10 @@
 #include "data/Integrity.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <optional>
 
 namespace app {
 
@@ -69,18 +71,26 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
     QObject::connect(&environment, &data::DataEnvironment::errorOccurred, [](const QString& message) {
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(message));
     });
-    bool asked = false;
-    const StartResult started = start(environment, options, [&asked](const QString&) {
-        asked = true;
+    // The administrator's password is asked for when the file has no user: a new folder, or a
+    // firm's file whose users another program removed.
+    const bool existed = database.isFile();
+    std::optional<QString> askedFor;
+    const StartResult started = start(environment, options, [&askedFor](const QString& administrator) {
+        askedFor = administrator;
         return std::optional<QString>();
     });
     for (const QString& warning : started.warnings + started.notices)
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(warning));
     if (started.exitCode != StartOk) {
         const QString message =
-            asked ? QStringLiteral("la carpeta de datos es nueva y --check no puede pedir la contraseña del "
-                                   "administrador: indíquela con --admin-password-file ARCHIVO.")
-                  : started.message;
+            !askedFor ? started.message
+            : existed
+                ? QStringLiteral("la base de datos %1 no tiene ningún usuario y --check no puede pedir la "
+                                 "contraseña del administrador (%2) para crearlo: indíquela con "
+                                 "--admin-password-file ARCHIVO.")
+                      .arg(QDir::toNativeSeparators(databasePath), *askedFor)
+                : QStringLiteral("la carpeta de datos es nueva y --check no puede pedir la contraseña del "
+                                 "administrador: indíquela con --admin-password-file ARCHIVO.");
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(message));
         return started.exitCode;
     }
