@@ -991,14 +991,42 @@ int keyAgain(sqlite3* db, const SearchKeyTable& k, const Noted& noted, Parts& pa
 
 // ---- building a title index beside the program ----------------------------------------------
 
-// A write transaction of the builder's: taken when the program's own write is done.
+// What the engine (or the system) said of a builder's failure, read where it failed: the rollback
+// of the write transaction that follows clears the engine's own account, and the log would then
+// read "not an error (código 0)".
+struct EngineAccount {
+    int code = SQLITE_OK;
+    QString text;
+    // Keeps the first failure told (the reason; what follows is its consequence) and returns `rc`.
+    int note(sqlite3* db, int rc, const QString& why = {}) {
+        if (rc == SQLITE_OK || code != SQLITE_OK) return rc;
+        const int engine = sqlite3_extended_errcode(db);
+        if (!why.isEmpty()) {
+            code = rc;
+            text = why;
+        } else if (engine != SQLITE_OK && (engine & 0xFF) == (rc & 0xFF)) {
+            code = engine;
+            text = QString::fromUtf8(sqlite3_errmsg(db));
+        } else {
+            code = rc;
+            text = QString::fromUtf8(sqlite3_errstr(rc));
+        }
+        return rc;
+    }
+};
+
+// A write transaction of the builder's: taken when the program's own write is done. A failed
+// commit is noted in `account` before the rollback.
 struct Write {
     sqlite3* db;
+    EngineAccount* account = nullptr;
     bool open = false;
-    explicit Write(sqlite3* d) : db(d) {
+    explicit Write(sqlite3* d, EngineAccount* a = nullptr) : db(d), account(a) {
         open = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!open && account) account->note(db, sqlite3_extended_errcode(db));
     }
-    Write(Write&& other) noexcept : db(other.db), open(std::exchange(other.open, false)) {}
+    Write(Write&& other) noexcept
+        : db(other.db), account(other.account), open(std::exchange(other.open, false)) {}
     Write(const Write&) = delete;
     Write& operator=(const Write&) = delete;
     Write& operator=(Write&&) = delete;
@@ -1006,7 +1034,10 @@ struct Write {
         if (!open) return SQLITE_BUSY;
         open = false;
         const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            if (account) account->note(db, rc);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         return rc;
     }
     ~Write() {
@@ -1067,13 +1098,15 @@ constexpr int kDiscardTries = 60; // about two minutes
 bool discardNewTables(sqlite3* db, const SearchKeyTable& k, const std::function<bool()>& stop = {}) {
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     for (int attempt = 0;; ++attempt) {
+        EngineAccount why;
         {
-            Write w(db);
-            if (w.open && dropNewTables(db, k) == SQLITE_OK && w.commit() == SQLITE_OK) return true;
+            Write w(db, &why);
+            if (w.open && why.note(db, dropNewTables(db, k)) == SQLITE_OK && w.commit() == SQLITE_OK)
+                return true;
         }
         if (attempt == kDiscardTries) return false;
         if (attempt == 0)
-            logEngineFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
+            logEngineFailure(why.code, why.text,
                              QStringLiteral("Quitar el índice de títulos a medio hacer de %1")
                                  .arg(QLatin1String(k.table)));
         for (int waited = 0; waited < std::min(2000, 25 << std::min(attempt, 8)); waited += 25) {
@@ -1114,6 +1147,7 @@ enum class Built { InPlace, NothingToDo, Stopped, ClaimLost, NoRoom };
 struct ClaimedWrites {
     sqlite3* db;
     const WorkClaim& claim;
+    EngineAccount& account;
     bool lost = false;
     bool any = false;
     // A write transaction of the builder's, or none (`lost` says whether the claim went).
@@ -1121,7 +1155,7 @@ struct ClaimedWrites {
         // The program's saves that waited for the last write go first.
         if (any) std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
         any = true;
-        std::optional<Write> w(std::in_place, db);
+        std::optional<Write> w(std::in_place, db, &account);
         if (!w->open) return std::nullopt;
         if (!claim.stillOurs(db)) {
             lost = true;
@@ -1133,14 +1167,14 @@ struct ClaimedWrites {
 
 int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim,
                     const std::function<bool()>& stop, const std::function<void()>& afterReading,
-                    Built* built) {
+                    Built* built, EngineAccount& why) {
     const QString grams = schema::trigramTable(k), counts = schema::trigramCountTable(k);
     const QString newGrams = newGramTable(k), newCounts = newCountTable(k);
-    ClaimedWrites writes{db, claim};
+    ClaimedWrites writes{db, claim, why};
     *built = Built::ClaimLost;
     {
         auto w = writes.begin();
-        if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
+        if (!w) return writes.lost ? SQLITE_OK : why.note(db, sqlite3_extended_errcode(db));
         // Tables of that name are a dead holder's: no live builder writes without the claim.
         int rc = dropNewTables(db, k);
         if (rc == SQLITE_OK && (!titleIndexToBuild(db, k) || !hasCurrentShape(db, k))) {
@@ -1153,7 +1187,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
         for (const QString& sql : tables)
             if (rc == SQLITE_OK) rc = exec(db, sql);
         if (rc == SQLITE_OK) rc = w->commit();
-        if (rc != SQLITE_OK) return rc;
+        if (rc != SQLITE_OK) return why.note(db, rc);
     }
     QElapsedTimer took;
     took.start();
@@ -1164,7 +1198,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
     QByteArray texts;
     std::vector<std::pair<std::int64_t, qsizetype>> textAt; // row id, where its title starts in texts
     {
-        if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return rc;
+        if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return why.note(db, rc);
         read = printsOf(db, k);
         // The statement ends before the read transaction does, wherever the reading stops.
         auto titles =
@@ -1176,7 +1210,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
             const int step = sqlite3_step(titles->st);
             if (step == SQLITE_DONE) break;
             if (step != SQLITE_ROW) {
-                rc = step;
+                rc = why.note(db, step);
                 break;
             }
             if (n % 4096 == 0 && stop && stop()) {
@@ -1186,7 +1220,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
             const std::int64_t id = sqlite3_column_int64(titles->st, 0);
             const std::vector<std::int64_t> values = titleGrams(titles->st, 1);
             for (const std::int64_t g : values)
-                if (!sorted.add(g, id)) rc = SQLITE_FULL;
+                if (!sorted.add(g, id)) rc = why.note(db, SQLITE_FULL, sorted.failure());
             while (key != read.end() && key->id < id)
                 ++key;
             if (key != read.end() && key->id == id) key->grams = qint64(values.size());
@@ -1201,8 +1235,8 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
             discardNewTables(db, k, stop);
             return SQLITE_OK;
         }
-        if (rc == SQLITE_OK && !sorted.finish()) rc = SQLITE_FULL;
-        if (rc != SQLITE_OK) return rc;
+        if (rc == SQLITE_OK && !sorted.finish()) rc = why.note(db, SQLITE_FULL, sorted.failure());
+        if (rc != SQLITE_OK) return why.note(db, rc);
     }
     qCDebug(lcDatabase, "%lld ms: the titles of %s read (%zu grams)", took.elapsed(), k.table, sorted.rows());
     if (afterReading) afterReading();
@@ -1232,16 +1266,16 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
         while (more) {
             if (stopped(qint64(sorted.rows()) - rowsWritten)) return SQLITE_OK;
             auto w = writes.begin();
-            if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
+            if (!w) return writes.lost ? SQLITE_OK : why.note(db, sqlite3_extended_errcode(db));
             QElapsedTimer writing;
             writing.start();
             for (int n = 0; more && (n % 1024 != 0 || writing.elapsed() < kWriteMs); ++n) {
                 if (ofGram > 0 && row.first != gram) {
-                    if (int rc = addCount.run(gram, ofGram); rc != SQLITE_OK) return rc;
+                    if (int rc = addCount.run(gram, ofGram); rc != SQLITE_OK) return why.note(db, rc);
                     countsPrint += gramRowPrint(gram, ofGram);
                     ofGram = 0;
                 }
-                if (int rc = addRow.run(row.first, row.second); rc != SQLITE_OK) return rc;
+                if (int rc = addRow.run(row.first, row.second); rc != SQLITE_OK) return why.note(db, rc);
                 rowsPrint += gramRowPrint(row.first, row.second);
                 ++rowsWritten;
                 gram = row.first;
@@ -1249,12 +1283,12 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
                 more = sorted.next(row);
             }
             if (!more && ofGram > 0) {
-                if (int rc = addCount.run(gram, ofGram); rc != SQLITE_OK) return rc;
+                if (int rc = addCount.run(gram, ofGram); rc != SQLITE_OK) return why.note(db, rc);
                 countsPrint += gramRowPrint(gram, ofGram);
             }
-            if (int rc = w->commit(); rc != SQLITE_OK) return rc;
+            if (int rc = w->commit(); rc != SQLITE_OK) return why.note(db, rc);
         }
-        if (sorted.failed()) return SQLITE_IOERR_READ;
+        if (sorted.failed()) return why.note(db, SQLITE_IOERR_READ, sorted.failure());
     }
     // Each key row counts its title's grams (a start that leaves the index to be built leaves the
     // counts empty); a key row written since the read has its count from the program's triggers.
@@ -1265,15 +1299,15 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
         while (next != read.end()) {
             if (stopped(0)) return SQLITE_OK;
             auto w = writes.begin();
-            if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
+            if (!w) return writes.lost ? SQLITE_OK : why.note(db, sqlite3_extended_errcode(db));
             QElapsedTimer writing;
             writing.start();
             for (int n = 0; next != read.end() && (n % 1024 != 0 || writing.elapsed() < kWriteMs);
                  ++next, ++n) {
                 sqlite3_bind_int64(count.q.st, 3, next->print);
-                if (int rc = count.run(next->grams, next->id); rc != SQLITE_OK) return rc;
+                if (int rc = count.run(next->grams, next->id); rc != SQLITE_OK) return why.note(db, rc);
             }
-            if (int rc = w->commit(); rc != SQLITE_OK) return rc;
+            if (int rc = w->commit(); rc != SQLITE_OK) return why.note(db, rc);
         }
     }
     qCDebug(lcDatabase, "%lld ms: the title index of %s written", took.elapsed(), k.table);
@@ -1281,7 +1315,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
     // The index goes in place only whole: what the new tables hold is read back and must be what
     // the titles gave.
     {
-        if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return rc;
+        if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return why.note(db, rc);
         std::uint64_t rowsFound = 0, countsFound = 0;
         qint64 rowsRead = 0;
         bool readBack = false;
@@ -1305,20 +1339,21 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
             qCWarning(lcDatabase,
                       "the new title index of %s is not whole (%lld of %lld rows read back): it is dropped",
                       k.table, rowsRead, rowsWritten);
-            return SQLITE_CORRUPT;
+            return why.note(db, SQLITE_CORRUPT,
+                            QStringLiteral("the new title index read back is not what was written"));
         }
     }
     qCDebug(lcDatabase, "%lld ms: the new title index of %s read back whole", took.elapsed(), k.table);
 
     auto w = writes.begin();
-    if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
+    if (!w) return writes.lost ? SQLITE_OK : why.note(db, sqlite3_extended_errcode(db));
     // A start may have made the key table or the index again meanwhile.
     if (!titleIndexToBuild(db, k) || !hasCurrentShape(db, k) ||
         fileobjects::typeOf(db, newGrams) != QLatin1String("table") ||
         fileobjects::typeOf(db, newCounts) != QLatin1String("table")) {
         *built = Built::NothingToDo;
         int rc = dropNewTables(db, k);
-        return rc == SQLITE_OK ? w->commit() : rc;
+        return rc == SQLITE_OK ? w->commit() : why.note(db, rc);
     }
     // The titles written since the read: their key rows' prints changed, came or went.
     const std::vector<KeyRead> now = printsOf(db, k);
@@ -1344,11 +1379,11 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
         QStringLiteral("ALTER TABLE main.%1 RENAME TO %2").arg(quoted(newCounts), quoted(counts)),
     };
     for (const QString& sql : statements)
-        if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+        if (int rc = exec(db, sql); rc != SQLITE_OK) return why.note(db, rc);
     // The index's own triggers, and no other: one that another program dropped meanwhile stays
     // missing, so that the next start compares what it let through.
     const QStringList ofTheIndex = triggersOfTheTitleIndex(k);
-    if (int rc = putTriggersInPlace(db, &ofTheIndex); rc != SQLITE_OK) return rc;
+    if (int rc = putTriggersInPlace(db, &ofTheIndex); rc != SQLITE_OK) return why.note(db, rc);
     if (!written.empty()) {
         Each drop(db,
                   QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ?1 AND id = ?2").arg(quoted(grams)));
@@ -1363,16 +1398,16 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
                 for (const spanish::Gram& g : spanish::grams(
                          std::string_view(texts.constData() + at->second, std::size_t(end - at->second)),
                          true))
-                    if (int rc = drop.run(g.value, id); rc != SQLITE_OK) return rc;
+                    if (int rc = drop.run(g.value, id); rc != SQLITE_OK) return why.note(db, rc);
             }
-            if (int rc = add.run(id); rc != SQLITE_OK) return rc;
+            if (int rc = add.run(id); rc != SQLITE_OK) return why.note(db, rc);
         }
     }
     const int rc = w->commit();
     if (rc == SQLITE_OK) *built = Built::InPlace;
     qCDebug(lcDatabase, "%lld ms: the title index of %s in place (%zu titles written meanwhile)",
             took.elapsed(), k.table, written.size());
-    return rc;
+    return why.note(db, rc);
 }
 
 } // namespace
@@ -1544,9 +1579,11 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
         if (!k.trigramColumn) continue;
         if (stop && stop()) break;
         Built built = Built::NothingToDo;
-        if (int rc = buildTitleIndex(db, k, claim, stop, afterReading, &built); rc != SQLITE_OK) {
+        EngineAccount why;
+        if (int rc = buildTitleIndex(db, k, claim, stop, afterReading, &built, why); rc != SQLITE_OK) {
+            why.note(db, rc);
             logEngineFailure(
-                sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
+                why.code, why.text,
                 QStringLiteral("Preparar el índice de títulos de %1").arg(QLatin1String(k.table)));
             // What was written of the new index goes at once (the disk may be full); the next open
             // begins again.

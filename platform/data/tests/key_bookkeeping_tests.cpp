@@ -3,6 +3,7 @@
 // program's own writes leave nothing to do; and a large title index is built beside the program,
 // the titles written meanwhile included, while the title search reads the titles.
 
+#include "LogCatcher.h"
 #include "SqliteTool.h"
 #include "TestDb.h"
 
@@ -444,6 +445,29 @@ TEST_F(FreshDatabase, ABuilderWithoutRoomOnTheDiskLeavesTheIndexToBeBuilt) {
     data::keys::setRoomKeptOnDisk(qint64(32) << 20);
     EXPECT_EQ(data::keys::buildTitleIndexes(builder.db, {}), SQLITE_OK);
     EXPECT_TRUE(data::keys::look(env.Connection1().handle()).titleIndexesToBuild.isEmpty());
+}
+
+// A builder that finds the disk full (here the file may not grow) stops, removes what it wrote, and
+// logs the engine's reason with its code, not the "not an error" its rolled-back write left behind.
+TEST_F(FreshDatabase, ABuilderThatFindsTheDiskFullLogsTheReason) {
+    fillCases(*this, 600);
+    const qint64 atOnce = data::keys::titlesBuiltAtOnce();
+    const auto restore = qScopeGuard([&] { data::keys::setTitlesBuiltAtOnce(atOnce); });
+    data::keys::setTitlesBuiltAtOnce(10);
+    leaveTheTitleIndexToBeBuilt(*this);
+    BuilderConnection builder(path());
+    // No free page is left for the index's rows: the file has to grow for them.
+    ASSERT_EQ(builder.exec(QStringLiteral("VACUUM")), SQLITE_OK) << sqlite3_errmsg(builder.db);
+    const qint64 pages = builder.value("PRAGMA page_count");
+    ASSERT_EQ(builder.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 4)), SQLITE_OK);
+    LogCatcher log;
+    EXPECT_EQ(data::keys::buildTitleIndexes(builder.db, {}) & 0xFF, SQLITE_FULL);
+    EXPECT_TRUE(log.has(
+        QStringLiteral("Preparar el índice de títulos de expediente: database or disk is full (código 13)")))
+        << log.all().toStdString();
+    EXPECT_FALSE(log.has(QStringLiteral("not an error"))) << log.all().toStdString();
+    EXPECT_EQ(builder.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos%'"), 0);
+    EXPECT_EQ(data::keys::look(env.Connection1().handle()).titleIndexesToBuild.size(), 1);
 }
 
 // One holder of a claim a file, across connections and processes: a live holder keeps it, a
