@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QTime>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -32,6 +33,7 @@ namespace {
 
 int g_busyTimeoutMs = 5000;
 keys::Progress g_openProgress;
+std::atomic<bool> g_openConverts{false};
 keys::Progress g_workProgress;
 
 // A long piece of work (an open that converts a file or makes key tables again, rows another
@@ -164,6 +166,11 @@ qint64 dataVersion(sqlite3* db) {
     return version;
 }
 
+// A firm's file fits in memory: searches and listings read it without a system call per page.
+int setFileMapping(sqlite3* db) {
+    return sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+}
+
 // The version of the file's schema, which changes whenever a connection changes a table or an index.
 qint64 schemaVersion(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
@@ -221,6 +228,13 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
             (told.isEmpty() ? QStringLiteral("La base de datos quedó como estaba.") : told));
     };
     if (seen.sound) {
+        // Told from the first moment: another copy's or program's write may keep the file a while.
+        if (making) making(QStringLiteral("Preparando las claves de búsqueda y de los listados…"), 0, 1);
+        // The rows that wait are read and written a page here and a page there: read through the
+        // file mapped into memory, each would bring its neighbours in with it (the process's memory
+        // grew by the size of the indexes they touch).
+        sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+        const auto mapped = qScopeGuard([db] { setFileMapping(db); });
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
         // Another copy may have done it, or touched the bookkeeping, since the look.
@@ -329,6 +343,10 @@ void Connection::setOpenProgress(std::function<void(const QString&, int, int)> p
     g_openProgress = std::move(progress);
 }
 
+bool Connection::openConverts() {
+    return g_openConverts.load();
+}
+
 void Connection::setWorkProgress(std::function<void(const QString&, int, int)> progress) {
     g_workProgress = std::move(progress);
 }
@@ -420,14 +438,12 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
     if ((rc = sqlite3_exec(db,
-                           "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
-                           // A firm's file fits in memory: searches and listings read it without
-                           // a system call per page.
-                           "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456; "
+                           "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768; "
                            // The log grows while a long write (the title index's build) goes on;
                            // once copied into the file it is cut back, not left that large on disk.
                            "PRAGMA journal_size_limit=67108864",
-                           nullptr, nullptr, nullptr)) != SQLITE_OK)
+                           nullptr, nullptr, nullptr)) != SQLITE_OK ||
+        (rc = setFileMapping(db)) != SQLITE_OK)
         return failWith(rc);
 
     // Nothing is deleted on failure: another copy of the program may be creating the same file, and
@@ -438,7 +454,10 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     {
         // The conversion of an older file is long: its window comes up at once. Keys made again at
         // a start may take moments or a while: the window comes up once they have taken half a second.
-        LongWork steps(g_openProgress, versionFound < schema::kSchemaVersion ? 0 : 500);
+        const bool converts = !empty && versionFound < schema::kSchemaVersion;
+        g_openConverts = converts;
+        const auto told = qScopeGuard([] { g_openConverts = false; });
+        LongWork steps(g_openProgress, converts ? 0 : 500);
         DbResult r = steps.run([&] {
             DbResult done =
                 schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress(0, 100));

@@ -55,6 +55,9 @@ public:
     // during a long step (about every 40 ms) for a progress window to stay drawn. Never called
     // when an open has nothing long to do.
     static void setOpenProgress(std::function<void(const QString& what, int done, int total)> progress);
+    // Whether the open that reports converts a file of an earlier version (a wait that comes once),
+    // rather than keying what another program wrote (a wait that comes back after such work).
+    [[nodiscard]] static bool openConverts();
     // Who hears of long work once the program runs (rows another program wrote, keyed before a
     // listing reads them), as the open's; told only of work that lasts over half a second, and at
     // its end with an empty `what` and `done` equal to `total`.

@@ -15,15 +15,18 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -738,16 +741,19 @@ std::uint64_t gramCountPrint(std::int64_t id, std::optional<std::int64_t> count)
 
 // The grams a title index holds for a title: those of es_trigramas (grams of the padded text, no
 // value twice).
-std::vector<std::int64_t> titleGrams(sqlite3_stmt* st, int column) {
+std::vector<std::int64_t> gramsOf(std::string_view title) {
     std::vector<std::int64_t> out;
-    if (sqlite3_column_type(st, column) == SQLITE_NULL) return out;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    for (const spanish::Gram& g : spanish::grams(
-             std::string_view(text ? text : "", std::size_t(sqlite3_column_bytes(st, column))), true))
+    for (const spanish::Gram& g : spanish::grams(title, true))
         out.push_back(g.value);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
+}
+
+std::vector<std::int64_t> titleGrams(sqlite3_stmt* st, int column) {
+    if (sqlite3_column_type(st, column) == SQLITE_NULL) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return gramsOf(std::string_view(text ? text : "", std::size_t(sqlite3_column_bytes(st, column))));
 }
 
 // Whether a built title index holds exactly the grams of the titles: its gram rows are read
@@ -916,11 +922,13 @@ struct Each {
 };
 
 constexpr qint64 kKeyedRowByRowUpTo = 2000;
+// The cache of a keying row by row, in KiB as PRAGMA cache_size takes a negative size.
+constexpr int kRowByRowCacheKib = -2048;
 
 // The rows of `k` noted as written, and whether they are so many (an import) that its keys are
 // made again whole, in time linear in the table, rather than row by row through indexes whose
-// pages such rows scatter over; `rows`, the table's, counted when any is noted (-1: they could not
-// be).
+// pages such rows scatter over; `rows`, the table's, counted when more than are keyed row by row
+// anyway are noted (-1: they could not be).
 struct Noted {
     std::vector<std::int64_t> ids;
     bool whole = false;
@@ -933,18 +941,104 @@ Noted notedRows(sqlite3* db, const SearchKeyTable& k) {
                         .arg(sqlText(QLatin1String(k.table))));
     while (noted.row())
         n.ids.push_back(sqlite3_column_int64(noted.st, 0));
-    if (n.ids.empty()) return n;
+    // Up to kKeyedRowByRowUpTo rows are keyed row by row whatever the table's size: it is not counted.
+    if (qint64(n.ids.size()) <= kKeyedRowByRowUpTo) return n;
     n.rows = rowsOf(db, k);
     n.whole = qint64(n.ids.size()) > std::max<qint64>(kKeyedRowByRowUpTo, n.rows / 20);
     return n;
 }
 
+// What a title index holds of the noted rows of `k` against what their titles call for: the gram
+// rows to remove and those to add, each list in gram order.
+//
+// Only the program's own writes change what the index holds of a row, and each leaves it holding
+// the grams of the title it wrote (a write of another program to the row changes nothing in the
+// index; one to the index's rows is marked by gram). The marks of a row, in their order, keep the
+// title the row had before each write of another program. When the first of them keeps a title (the
+// row stood as the program had keyed it: no other program's write came before), the index held
+// its grams then; a gram of every title the marks keep is in the index still, unless a gram mark
+// names it: a write of the program that took it out wrote a title without it, which the next mark
+// keeps or which is the row's title now. Any other gram of the row's title may be missing. A retitle
+// by another program then costs the grams that differ between the two titles (a few for a title
+// made longer), not every gram of both: each is a page of the index of its own, which the commit
+// writes while the start waits.
+struct GramChanges {
+    GramRows drop, add;
+};
+
+int gramChangesOf(sqlite3* db, const SearchKeyTable& k, GramChanges& changes) {
+    struct Row {
+        bool written = false;              // a mark of a write to the row itself
+        std::vector<std::int64_t> kept;    // grams of every title the marks keep, as the first keeps one
+        std::vector<std::int64_t> had;     // grams of any title the marks keep
+        std::vector<std::int64_t> touched; // gram rows written elsewhere
+    };
+    std::map<std::int64_t, Row> rows;
+    {
+        Query marks(db, QStringLiteral("SELECT id, trigrama, antes FROM temp.claves_ahora WHERE tabla = %1 "
+                                       "ORDER BY id, n")
+                            .arg(sqlText(QLatin1String(k.table))));
+        if (!marks.st) return sqlite3_errcode(db);
+        while (marks.row()) {
+            Row& r = rows[sqlite3_column_int64(marks.st, 0)];
+            if (sqlite3_column_type(marks.st, 1) != SQLITE_NULL) {
+                r.touched.push_back(sqlite3_column_int64(marks.st, 1));
+                continue;
+            }
+            const bool first = !r.written;
+            r.written = true;
+            // A mark that keeps no title (a row another program added, the row as a write left it,
+            // a key row written elsewhere) says nothing of the index, but as the first nothing is
+            // sure of it.
+            if (sqlite3_column_type(marks.st, 2) == SQLITE_NULL) continue;
+            const std::vector<std::int64_t> grams = titleGrams(marks.st, 2);
+            r.had.insert(r.had.end(), grams.begin(), grams.end());
+            if (first) {
+                r.kept = grams;
+            } else {
+                std::vector<std::int64_t> both;
+                std::set_intersection(r.kept.begin(), r.kept.end(), grams.begin(), grams.end(),
+                                      std::back_inserter(both));
+                r.kept = std::move(both);
+            }
+        }
+    }
+    Query title(db, QStringLiteral("SELECT %1 FROM main.%2 WHERE rowid = ?1")
+                        .arg(quoted(k.trigramColumn), quoted(k.table)));
+    if (!title.st) return sqlite3_errcode(db);
+    for (auto& [id, r] : rows) {
+        sqlite3_reset(title.st);
+        sqlite3_bind_int64(title.st, 1, id);
+        const std::vector<std::int64_t> now =
+            title.row() ? titleGrams(title.st, 0) : std::vector<std::int64_t>{};
+        std::sort(r.touched.begin(), r.touched.end());
+        // What the index surely holds: without a write to the row, the grams of its title.
+        std::vector<std::int64_t> held, stale = r.had;
+        const std::vector<std::int64_t>& kept = r.written ? r.kept : now;
+        std::set_difference(kept.begin(), kept.end(), r.touched.begin(), r.touched.end(),
+                            std::back_inserter(held));
+        stale.insert(stale.end(), r.touched.begin(), r.touched.end());
+        std::sort(stale.begin(), stale.end());
+        stale.erase(std::unique(stale.begin(), stale.end()), stale.end());
+        std::vector<std::int64_t> drop, add;
+        std::set_difference(stale.begin(), stale.end(), now.begin(), now.end(), std::back_inserter(drop));
+        std::set_difference(now.begin(), now.end(), held.begin(), held.end(), std::back_inserter(add));
+        for (const std::int64_t g : drop)
+            changes.drop.emplace_back(g, id);
+        for (const std::int64_t g : add)
+            changes.add.emplace_back(g, id);
+    }
+    // In the index's own order: neighbouring rows share its pages.
+    std::sort(changes.drop.begin(), changes.drop.end());
+    std::sort(changes.add.begin(), changes.add.end());
+    return SQLITE_OK;
+}
+
 // Keys again the rows of `k` noted as written: each noted row's key row made again from the row
-// (or removed with it); on a built title index, the gram rows a tool wrote or removed and those of
-// the titles the rows had removed, then the grams of each noted row's title written. Every
-// statement reads and writes by key (a row id, a gram and row id), so the cost follows what waits.
+// (or removed with it); on a built title index, the gram rows that differ from what the rows'
+// titles call for (gramChangesOf). Every statement reads and writes by key (a row id, a gram and
+// row id), so the cost follows what waits.
 int keyAgain(sqlite3* db, const SearchKeyTable& k, const Noted& noted, Parts& parts) {
-    const QString table = sqlText(QLatin1String(k.table));
     const std::vector<std::int64_t>& ids = noted.ids;
     if (ids.empty()) return SQLITE_OK;
     parts.step(makingKeysOf(k));
@@ -952,40 +1046,62 @@ int keyAgain(sqlite3* db, const SearchKeyTable& k, const Noted& noted, Parts& pa
         qCDebug(lcDatabase, "%zu rows of %s written elsewhere: its keys are made again", ids.size(), k.table);
         return rebuildOne(db, k, noted.rows, &parts);
     }
-    const bool titles = titleIndexBuilt(db, k);
-    if (titles) {
-        Query gramsNoted(
-            db, QStringLiteral("SELECT trigrama, id FROM temp.claves_ahora WHERE tabla = %1 AND trigrama IS "
-                               "NOT NULL UNION SELECT g.value, p.id FROM temp.claves_ahora p, "
-                               "es_trigramas(p.antes) g WHERE p.tabla = %1 AND p.antes IS NOT NULL")
-                    .arg(table));
-        GramRows wrong;
-        while (gramsNoted.row())
-            wrong.emplace_back(sqlite3_column_int64(gramsNoted.st, 0),
-                               sqlite3_column_int64(gramsNoted.st, 1));
-        if (!gramsNoted.st) return sqlite3_errcode(db);
-        Each drop(db, QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ? AND id = ?")
-                          .arg(quoted(schema::trigramTable(k))));
-        for (const auto& [gram, id] : wrong)
+    QElapsedTimer took;
+    took.start();
+    // The keying's writes fire no trigger of the file: the marks they would leave are the list's,
+    // emptied at the end, and the count of each gram's rows is written once a gram, where its
+    // trigger would write it once a row. The statements below are made while they are off.
+    int wasOn = 1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &wasOn);
+    const auto backOn =
+        qScopeGuard([&] { sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, wasOn, nullptr); });
+    GramChanges changes;
+    if (titleIndexBuilt(db, k)) {
+        if (int rc = gramChangesOf(db, k, changes); rc != SQLITE_OK) return rc;
+        const QString grams = quoted(schema::trigramTable(k)), counts = quoted(schema::trigramCountTable(k));
+        // Each gram's rows removed and added, in gram order as the changes come.
+        std::vector<std::tuple<std::int64_t, qint64, qint64>> counted;
+        const auto count = [&](std::int64_t gram, bool added) {
+            if (counted.empty() || std::get<0>(counted.back()) != gram) counted.emplace_back(gram, 0, 0);
+            ++(added ? std::get<2>(counted.back()) : std::get<1>(counted.back()));
+        };
+        Each drop(db, QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ?1 AND id = ?2").arg(grams));
+        for (const auto& [gram, id] : changes.drop) {
             if (int rc = drop.run(gram, id); rc != SQLITE_OK) return rc;
+            if (sqlite3_changes(db) > 0) count(gram, false);
+        }
+        std::sort(counted.begin(), counted.end());
+        std::vector<std::tuple<std::int64_t, qint64, qint64>> removed;
+        removed.swap(counted);
+        Each add(db,
+                 QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) VALUES (?1, ?2)").arg(grams));
+        for (const auto& [gram, id] : changes.add) {
+            if (int rc = add.run(gram, id); rc != SQLITE_OK) return rc;
+            if (sqlite3_changes(db) > 0) count(gram, true);
+        }
+        // As the triggers count: a removed row takes one from its gram's count, if there is one; an
+        // added row gives one, making the count when there is none.
+        Each fewer(db,
+                   QStringLiteral("UPDATE main.%1 SET filas = filas - ?2 WHERE trigrama = ?1").arg(counts));
+        for (const auto& [gram, dropped, added] : removed)
+            if (int rc = fewer.run(gram, dropped); rc != SQLITE_OK) return rc;
+        Each more(db, QStringLiteral("INSERT INTO main.%1 (trigrama, filas) VALUES (?1, ?2) ON CONFLICT "
+                                     "(trigrama) DO UPDATE SET filas = filas + excluded.filas")
+                          .arg(counts));
+        for (const auto& [gram, dropped, added] : counted)
+            if (int rc = more.run(gram, added); rc != SQLITE_OK) return rc;
     }
     Each dropKeys(db, QStringLiteral("DELETE FROM main.%1 WHERE id = ?").arg(quoted(k.keyTable)));
     Each writeKeys(db, writeKeyRows(k, QStringLiteral("rowid = ?1"), true));
-    std::optional<Each> writeGrams;
-    if (titles)
-        writeGrams.emplace(
-            db, QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) SELECT g.value, t.rowid "
-                               "FROM main.%2 t, es_trigramas(t.%3) g WHERE t.rowid = ?1")
-                    .arg(quoted(schema::trigramTable(k)), quoted(k.table), quoted(k.trigramColumn)));
     std::size_t keyed = 0;
     for (const std::int64_t id : ids) {
         if (int rc = dropKeys.run(id); rc != SQLITE_OK) return rc;
         if (int rc = writeKeys.run(id); rc != SQLITE_OK) return rc;
-        if (writeGrams)
-            if (int rc = writeGrams->run(id); rc != SQLITE_OK) return rc;
         if (++keyed % 64 == 0) parts.add(64);
     }
     parts.add(qint64(keyed % 64));
+    qCDebug(lcDatabase, "%lld ms: %zu rows of %s keyed again (%zu title index rows removed, %zu added)",
+            took.elapsed(), ids.size(), k.table, changes.drop.size(), changes.add.size());
     return SQLITE_OK;
 }
 
@@ -1525,7 +1641,7 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
     parts.step(QStringLiteral("Preparando las claves de búsqueda y de los listados…"));
     int rc =
         exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.claves_ahora; CREATE TEMP TABLE claves_ahora AS "
-                                "SELECT tabla, id, trigrama, antes FROM main.%1")
+                                "SELECT n, tabla, id, trigrama, antes FROM main.%1")
                      .arg(quoted(kWaiting)));
     // The parts: a row keyed again is one, a table made again whole its making's.
     std::vector<Noted> noted;
@@ -1535,6 +1651,15 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
         parts.total +=
             noted.back().whole ? partsOfMaking(k, noted.back().rows) : qint64(noted.back().ids.size());
     }
+    // Rows keyed one by one touch a page here and a page there, each once: a small cache does, and
+    // keeps the memory of a start after another program's day of work that of any start. A table
+    // made again whole sorts its indexes in the cache its caller gave.
+    const bool rowByRow = std::none_of(noted.begin(), noted.end(), [](const Noted& n) { return n.whole; });
+    const qint64 cache = countOf(db, QStringLiteral("PRAGMA cache_size"));
+    if (rowByRow) exec(db, QStringLiteral("PRAGMA cache_size=%1").arg(kRowByRowCacheKib));
+    const auto cacheBack = qScopeGuard([&] {
+        if (rowByRow) exec(db, QStringLiteral("PRAGMA cache_size=%1").arg(cache));
+    });
     QStringList madeAgain;
     for (std::size_t i = 0; i < noted.size(); ++i) {
         const SearchKeyTable& k = schema::searchKeyTables()[i];
@@ -1549,6 +1674,7 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
     if (rc == SQLITE_OK)
         rc = exec(db,
                   QStringLiteral("DELETE FROM main.%1; DROP TABLE temp.claves_ahora").arg(quoted(kWaiting)));
+    qCDebug(lcDatabase, "%lld ms: the list of waiting rows emptied", took.elapsed());
     // Statistics for what was made whole (an import keyed whole); a few rows keyed change none.
     if (rc == SQLITE_OK && !madeAgain.isEmpty()) rc = statistics::gatherMissing(db);
     qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());

@@ -663,69 +663,116 @@ TEST_F(Firm, EveryStepRunsAgainOnAFileThatHasIt) {
     }
 }
 
-// A firm's file of the previous version: a window says, in Spanish and at once, that the file is
-// being converted, with a progress bar; the firm's rows come through.
-TEST(Upgrade, AFileOfThePreviousVersionShowsAWindowAtOnce) {
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("datos"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((folder + QStringLiteral("/quarnel.db")).toUtf8().constData(), &db),
-                  SQLITE_OK);
-        ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
-        ASSERT_TRUE(data::schema::createOrMigrate(db, 7).ok());
-        const QByteArray rows =
-            QStringLiteral(
-                "INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', 'x');"
-                "INSERT INTO expediente (descripcion, jusgado) VALUES ('Pérez c/ Gómez', 'Civil 1');"
-                "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) VALUES (7, '%1', "
-                "'Civil 1', 0);")
-                .arg(kToday.addDays(2).toString(Qt::ISODate))
-                .toUtf8();
-        ASSERT_EQ(sqlite3_exec(db, rows.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
+// The waits of a start, as the user sees them: a firm's file of the previous version is being
+// converted (a window says so at once, before anything is converted, and that this comes once), or
+// rows another program wrote in a day are being keyed while another program still holds the file
+// (the window comes once the wait passes half a second, and says the wait comes after such work,
+// not once). Each wait lasts, held by another connection, until the window is on the screen; the bar
+// goes only forward and ends full, and the firm's rows come through.
+TEST(Upgrade, TheStartsWaitsShowAWindowThatSaysWhatIsDone) {
+    const QString newNotice = QStringLiteral("INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, "
+                                             "retirado) VALUES (8, '%1', 'Civil 1', 0)")
+                                  .arg(kToday.addDays(3).toString(Qt::ISODate));
+    const struct {
+        const char* wait;
+        bool converts;
+        QString doing;      // what the window says first
+        QString note;       // and under its bar
+        QString notNote;    // what it does not say there
+        QString stillAsWas; // read by the holder when the window comes: 1 while nothing is done
+    } waits[] = {
+        {"a conversion", true, QStringLiteral("Actualizando la base de datos"),
+         QStringLiteral("una sola vez"), QStringLiteral("Otro programa"),
+         QStringLiteral("SELECT user_version = 7 FROM pragma_user_version")},
+        {"another program's day of work", false, QStringLiteral("Preparando las claves"),
+         QStringLiteral("Otro programa agregó o cambió registros"), QStringLiteral("una sola vez"),
+         QStringLiteral("SELECT count(*) = 0 FROM cedula_claves WHERE id IN (SELECT rowid FROM cedula WHERE "
+                        "cedulaid = 8)")},
+    };
+    for (const auto& each : waits) {
+        SCOPED_TRACE(each.wait);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("datos"));
+        const QString path = folder + QStringLiteral("/quarnel.db");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+            ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_TRUE(data::schema::createOrMigrate(db, 7).ok());
+            const QByteArray rows =
+                QStringLiteral(
+                    "INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', 'x');"
+                    "INSERT INTO expediente (descripcion, jusgado) VALUES ('Pérez c/ Gómez', 'Civil 1');"
+                    "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) VALUES (7, '%1', "
+                    "'Civil 1', 0);")
+                    .arg(kToday.addDays(2).toString(Qt::ISODate))
+                    .toUtf8();
+            ASSERT_EQ(sqlite3_exec(db, rows.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        }
+        if (!each.converts) {
+            {
+                data::Connection upgrade;
+                ASSERT_TRUE(upgrade.open(path, data::OpenMode::ExistingOnly).ok());
+            }
+            SqliteTool another(path);
+            ASSERT_EQ(another.exec(newNotice), SQLITE_OK) << sqlite3_errmsg(another.db);
+        }
+        SqliteTool holder(path);
+        ASSERT_EQ(holder.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK) << sqlite3_errmsg(holder.db);
+        app::StartProgress progress;
+        struct Seen {
+            bool window = false, bar = false;
+            QString doing, note;
+            qint64 asWas = -1;
+        } first;
+        int lastDone = -1, lastTotal = -1, before = 0;
+        bool backwards = false, held = true;
+        data::Connection::setOpenProgress([&](const QString& what, int done, int total) {
+            backwards = backwards || done < before;
+            before = done;
+            lastDone = done;
+            lastTotal = total;
+            progress.report(what, done, total);
+            if (held) {
+                // The first report: what is on the screen, then the file let go.
+                held = false;
+                first.window = progress.window() && progress.window()->isVisible();
+                if (first.window) {
+                    auto* bar = progress.window()->findChild<QProgressBar*>(QStringLiteral("barProgreso"));
+                    first.bar = bar && bar->isVisible();
+                    if (auto* label = progress.window()->findChild<QLabel*>(QStringLiteral("lblQueHace")))
+                        first.doing = label->text();
+                    if (auto* label = progress.window()->findChild<QLabel*>(QStringLiteral("lblEspere")))
+                        first.note = label->text();
+                }
+                first.asWas = holder.value(each.stillAsWas);
+                (void)holder.exec(QStringLiteral("COMMIT"));
+            }
+        });
+        data::DataEnvironment env;
+        app::StartOptions o;
+        o.dataDir = folder;
+        const app::StartResult r = app::start(env, o, {});
+        data::Connection::setOpenProgress({});
+        progress.finish();
+        ASSERT_EQ(r.exitCode, int(app::StartOk)) << r.message.toStdString();
+        EXPECT_TRUE(first.window) << "no window was shown";
+        EXPECT_TRUE(first.bar);
+        EXPECT_EQ(first.asWas, 1) << "the window came after the work it tells of";
+        EXPECT_TRUE(first.doing.startsWith(each.doing)) << first.doing.toStdString();
+        EXPECT_TRUE(first.note.contains(each.note)) << first.note.toStdString();
+        EXPECT_FALSE(first.note.contains(each.notNote)) << first.note.toStdString();
+        EXPECT_FALSE(backwards);
+        EXPECT_GT(lastTotal, 0);
+        EXPECT_EQ(lastDone, lastTotal);
+        EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()),
+                  (each.converts ? QList<qint64>{7} : QList<qint64>{7, 8}));
+        EXPECT_EQ(casesTitled(env, QStringLiteral("gómez")), QList<qint64>{1});
     }
-    app::StartProgress progress;
-    QElapsedTimer clock;
-    qint64 firstReport = -1;
-    QString shownText;
-    bool barShown = false;
-    int lastDone = -1, lastTotal = -1, before = 0;
-    bool backwards = false;
-    data::Connection::setOpenProgress([&](const QString& what, int done, int total) {
-        if (firstReport < 0) firstReport = clock.elapsed();
-        backwards = backwards || done < before;
-        before = done;
-        lastDone = done;
-        lastTotal = total;
-        progress.report(what, done, total);
-        if (auto* label = progress.window()->findChild<QLabel*>(QStringLiteral("lblQueHace")))
-            shownText = label->text();
-        auto* bar = progress.window()->findChild<QProgressBar*>(QStringLiteral("barProgreso"));
-        barShown = barShown || (bar && bar->isVisible() && progress.window()->isVisible());
-    });
-    data::DataEnvironment env;
-    app::StartOptions o;
-    o.dataDir = folder;
-    clock.start();
-    const app::StartResult r = app::start(env, o, {});
-    data::Connection::setOpenProgress({});
-    progress.finish();
-    ASSERT_EQ(r.exitCode, int(app::StartOk)) << r.message.toStdString();
-    ASSERT_GE(firstReport, 0) << "no window was shown";
-    EXPECT_LT(firstReport, 500);
-    EXPECT_TRUE(barShown);
-    // The bar only goes forward, and ends full.
-    EXPECT_FALSE(backwards);
-    EXPECT_GT(lastTotal, 0);
-    EXPECT_EQ(lastDone, lastTotal);
-    EXPECT_TRUE(shownText.startsWith(QStringLiteral("Actualizando")) ||
-                shownText.startsWith(QStringLiteral("Preparando")))
-        << shownText.toStdString();
-    EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), QList<qint64>{7});
-    EXPECT_EQ(casesTitled(env, QStringLiteral("gómez")), QList<qint64>{1});
 }
 
 // A step that fails for want of disk space says so in Spanish: never the engine's English words.

@@ -158,6 +158,49 @@ TEST_F(FreshDatabase, TheCheckCountsWhatWaitsForTheStartAndNamesWhatNothingNoted
     EXPECT_EQ(compareAsked(), 1);
 }
 
+// A day of writes to the titles by another program and by the program itself, one after the other
+// on the same rows (a row retitled outside, then by the program, then outside again; added outside
+// and retitled; removed and added again under its number; replaced; its title index rows written
+// outside): the next start keys only the grams that differ, and the title index then holds exactly
+// the grams of every title.
+TEST_F(FreshDatabase, TheTitleIndexHoldsEveryTitlesGramsAfterADayOfWritesOnBothSides) {
+    fillCases(*this, 20);
+    SqliteTool tool(path());
+    const auto outside = [&](const char* sql) {
+        ASSERT_EQ(tool.exec(QString::fromUtf8(sql)), SQLITE_OK) << sql << ": " << sqlite3_errmsg(tool.db);
+    };
+    outside("UPDATE expediente SET descripcion = 'Núñez c/ Fisco s/ daños 3' WHERE autoexpediente = 3");
+    exec("update expediente set descripcion = 'Núñez c/ Banco' where autoexpediente = 3");
+    outside("UPDATE expediente SET descripcion = 'Pérez c/ Gómez s/ daños 3 y más' WHERE autoexpediente = 3");
+    outside(
+        "INSERT INTO expediente (autoexpediente, descripcion, jusgado) VALUES (60, 'Ruiz c/ Sur s/ cobro', "
+        "'Civil 1'); UPDATE expediente SET descripcion = 'Ruiz c/ Sur s/ cobro ejecutivo' WHERE "
+        "autoexpediente = 60");
+    outside("DELETE FROM expediente WHERE autoexpediente = 4; INSERT INTO expediente (autoexpediente, "
+            "descripcion, jusgado) VALUES (4, 'Pérez c/ Gómez s/ daños 4 bis', 'Civil 1')");
+    outside("UPDATE expediente SET descripcion = descripcion || ' s/ ejecución' WHERE autoexpediente = 5");
+    outside("DELETE FROM expediente_trigramas WHERE id = 6 AND trigrama = (SELECT min(trigrama) FROM "
+            "expediente_trigramas WHERE id = 6)");
+    outside(
+        "INSERT INTO expediente_trigramas (trigrama, id) SELECT trigrama, 7 FROM expediente_trigramas WHERE "
+        "id = 1000 AND trigrama NOT IN (SELECT trigrama FROM expediente_trigramas WHERE id = 7)");
+    exec("update expediente set descripcion = 'Otro c/ Otra' where autoexpediente = 8");
+    outside("UPDATE expediente SET descripcion = 'Pérez c/ Gómez s/ daños 8' WHERE autoexpediente = 8");
+    outside("UPDATE expediente SET jusgado = 'Civil 2' WHERE autoexpediente = 9");
+    outside("INSERT OR REPLACE INTO expediente (autoexpediente, descripcion, jusgado) VALUES (10, 'Pérez c/ "
+            "Gómez s/ daños 10 bis', 'Civil 1')");
+    outside("UPDATE expediente SET descripcion = NULL WHERE autoexpediente = 11");
+    env.Connection1().close();
+    ASSERT_TRUE(env.open(path(), data::OpenMode::ExistingOnly).ok());
+    auto& c = env.Connection1();
+    EXPECT_EQ(scalar("select count(*) from claves_pendientes").toInt(), 0);
+    EXPECT_TRUE(data::keys::compare(c.handle()).inStep())
+        << "the title index is not what the titles call for";
+    EXPECT_EQ(titled(c, QStringLiteral("gómez s/ daños 3 y")).ids, QList<qint64>{3});
+    EXPECT_EQ(titled(c, QStringLiteral("sur s/ cobro ejec")).ids, QList<qint64>{60});
+    EXPECT_EQ(titled(c, QStringLiteral("daños 5 s/ ejec")).ids, QList<qint64>{5});
+}
+
 // An import by another program (more rows than are keyed one by one): the next start makes the
 // keys of those tables again whole, and a large title index is built beside the program.
 TEST_F(FreshDatabase, AnImportByAnotherProgramIsKeyedWholeAtTheNextStart) {
