@@ -171,6 +171,14 @@ int setFileMapping(sqlite3* db) {
     return sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
 }
 
+// The log is copied into the file by the commit that makes it long, as SQLite does by default.
+void setLogCopy(sqlite3* db) {
+    sqlite3_exec(db, "PRAGMA wal_autocheckpoint=1000", nullptr, nullptr, nullptr);
+}
+
+// A log longer than this after the open is copied into the file beside the program.
+constexpr qint64 kLogCopiedBesideBytes = qint64(4) << 20;
+
 // The version of the file's schema, which changes whenever a connection changes a table or an index.
 qint64 schemaVersion(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
@@ -241,7 +249,11 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
         const keys::Bookkeeping now = keys::look(db);
         if (now.sound) {
             int rc = now.waiting > 0 ? keys::keyWaitingRows(db, making) : SQLITE_OK;
+            // The commit leaves the pages in the log: their copy into the file goes beside the
+            // program once it is open (Connection::copyTheLogBeside()), not while the user waits.
+            sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            setLogCopy(db);
             if (rc != SQLITE_OK) return failed(rc);
             committed();
             qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
@@ -478,10 +490,25 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     createdNew_ = empty;
     db_ = db;
     keepStatisticsSound(true);
+    copyTheLogBeside();
     if (const keys::Bookkeeping seen = keys::look(db);
         !seen.titleIndexesToBuild.isEmpty() || seen.newTablesLeft)
         startTitleBuilder();
     return {};
+}
+
+// What the keying of another program's rows left in the log (a page of the title index here and
+// there, some megabytes) is copied into the file on a connection of its own, as the program goes on:
+// the commit that would have copied it (SQLite's own, at a thousand pages) took longer than the
+// keying itself. A copy that finds the file in use copies what it can; the next commits copy the
+// rest, as usual.
+void Connection::copyTheLogBeside() {
+    if (QFileInfo(path_ + QStringLiteral("-wal")).size() <= kLogCopiedBesideBytes) return;
+    if (logCopy_.joinable()) logCopy_.join();
+    logCopy_ = std::jthread([path = QFileInfo(path_).absoluteFilePath()] {
+        const Beside beside(path);
+        if (beside.db) sqlite3_exec(beside.db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
+    });
 }
 
 // A large title index is built on a connection of its own while the program works: the title
@@ -547,6 +574,8 @@ DbResult Connection::keyRowsWrittenElsewhere() {
             // The commit takes the bar's last twentieth.
             if (seen.sound && seen.waiting > 0) rc = keys::keyWaitingRows(db, work.progress(0, 950));
         }
+        // The log's copy into the file goes beside the program, once the keying is over.
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) return DbResult{};
         const int code = sqlite3_extended_errcode(db);
@@ -559,7 +588,10 @@ DbResult Connection::keyRowsWrittenElsewhere() {
                             : told + QStringLiteral(" Los datos quedaron como estaban.")));
     });
     keying_ = false;
-    if (keyed.ok()) keepStatisticsSound(true);
+    if (keyed.ok()) {
+        keepStatisticsSound(true);
+        copyTheLogBeside();
+    }
     // Many titles written elsewhere leave the title index to be built, beside the program.
     if (keyed.ok() && !keys::look(db_).titleIndexesToBuild.isEmpty()) startTitleBuilder();
     return keyed;
@@ -593,12 +625,14 @@ void Connection::readAheadForSearches() {
 
 void Connection::stopBackgroundWork() {
     readAhead_.stop();
+    if (logCopy_.joinable()) logCopy_.join();
     if (!titleBuilder_.joinable()) return;
     titleBuilder_.request_stop();
     titleBuilder_.join();
 }
 
 void Connection::waitForBackgroundWork() {
+    if (logCopy_.joinable()) logCopy_.join();
     if (titleBuilder_.joinable()) titleBuilder_.join();
 }
 

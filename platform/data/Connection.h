@@ -117,7 +117,7 @@ public:
     DbResult keyRowsWrittenElsewhere();
 
     // Waits for the work the open left running beside the program (a large title index being
-    // built) to end.
+    // built, the log a keying left being copied into the file) to end.
     void waitForBackgroundWork();
 
     // Reads ahead, on a thread of its own, what the main window's case search reads (the case files,
@@ -127,11 +127,13 @@ public:
 
 private:
     void startTitleBuilder();
+    void copyTheLogBeside();
     void stopBackgroundWork();
     void keepStatisticsSound(bool afterKeying);
 
     std::jthread titleBuilder_;
     ReadAhead readAhead_;
+    std::jthread logCopy_; // the log a keying left, copied into the file
     sqlite3* db_ = nullptr;
     QString path_;
     bool createdNew_ = false;
