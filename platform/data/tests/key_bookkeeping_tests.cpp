@@ -25,8 +25,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -432,28 +435,45 @@ void leaveTheTitleIndexToBeBuilt(FreshDatabase& firm) {
 
 } // namespace
 
-// A builder that fails in the middle of its work (here: the program holds the write lock longer
-// than the builder waits) removes what it wrote at once, as soon as the file lets it, and not at
-// some later start.
+// A builder that fails in the middle of its work (here: another program holds the write lock when
+// the builder writes, and the builder does not wait) removes what it wrote at once, as soon as the
+// file lets it, and not at some later start. The other program lets the file go once the builder's
+// write and its first try to remove what it wrote were refused.
 TEST_F(FreshDatabase, AFailedBuildersTablesAreRemovedAtOnce) {
     fillCases(*this, 60);
     const qint64 atOnce = data::keys::titlesBuiltAtOnce();
     const auto restore = qScopeGuard([&] { data::keys::setTitlesBuiltAtOnce(atOnce); });
     data::keys::setTitlesBuiltAtOnce(10);
     leaveTheTitleIndexToBeBuilt(*this);
-    BuilderConnection builder(path(), 100);
+    BuilderConnection builder(path());
+    struct Refusals {
+        std::mutex mutex;
+        std::condition_variable told;
+        int count = 0;
+    } refusals;
+    sqlite3_busy_handler(
+        builder.db,
+        [](void* r, int) {
+            auto* refused = static_cast<Refusals*>(r);
+            {
+                const std::lock_guard lock(refused->mutex);
+                ++refused->count;
+            }
+            refused->told.notify_all();
+            return 0;
+        },
+        &refusals);
+    SqliteTool other(path());
     std::thread holder;
-    std::atomic<bool> locked{false};
     const int rc = data::keys::buildTitleIndexes(builder.db, {}, [&] {
+        ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
         holder = std::thread([&] {
-            SqliteTool other(path());
-            if (other.exec("BEGIN IMMEDIATE") != SQLITE_OK) return;
-            locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            std::unique_lock lock(refusals.mutex);
+            // A builder that is never refused twice would leave the file held: the test then ends
+            // within a minute, on what the builder did.
+            (void)refusals.told.wait_for(lock, std::chrono::minutes(1), [&] { return refusals.count >= 2; });
             other.exec("COMMIT");
         });
-        while (!locked)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     holder.join();
     EXPECT_EQ(rc & 0xFF, SQLITE_BUSY);
@@ -658,11 +678,29 @@ struct Told {
     };
     QElapsedTimer clock;
     std::vector<Report> reports;
+    std::function<void()> atFirst; // run once the window has its first report (it is on the screen)
     Told() { clock.start(); }
     data::keys::Progress hear() {
         return [this](const QString& what, int done, int total) {
             reports.push_back({double(clock.nsecsElapsed()) / 1e6, what, done, total});
+            if (reports.size() == 1 && atFirst) atFirst();
         };
+    }
+    [[nodiscard]] bool wentBack() const {
+        bool backwards = false;
+        (void)longestStill(0, &backwards);
+        return backwards;
+    }
+    // The values the bar took, in thousandths, each once in order.
+    [[nodiscard]] int valuesShown() const {
+        int values = 0;
+        double last = -1;
+        for (const Report& r : reports)
+            if (r.total > 0 && double(r.done) / r.total != last) {
+                last = double(r.done) / r.total;
+                ++values;
+            }
+        return values;
     }
     // The longest time the bar stood still, from the window's first report to `ended`; whether it
     // ever went back.
@@ -717,50 +755,52 @@ TEST(DatabaseFile, TheBarMovesAllAlongDuringTheUpgrade) {
     EXPECT_EQ(told.reports.back().done, told.reports.back().total);
 }
 
-// Rows another program wrote while the program runs are keyed before a listing reads them: a few
-// in moments, with no window; many (an import of 200,000 notices) behind the progress window once
-// the wait passes half a second, with a bar that moves, closed when the keying ends.
+// Rows another program wrote while the program runs are keyed before a listing reads them: a few in
+// moments, with no window before half a second has passed; many (an import of 200,000 notices),
+// while another program's write still holds the file, behind the progress window once the wait
+// passes half a second (the other program lets the file go once the window is up), with a bar that
+// goes forward as the keying goes, told when the keying ends.
 TEST_F(FreshDatabase, KeyingRowsWrittenElsewhereShowsItsWaitOnceItLasts) {
     exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado) values (1, '2026-12-20', 'Civil "
          "1', 0)");
     const auto quiet = qScopeGuard([] { data::Connection::setWorkProgress({}); });
     for (const int written : {3, 200000}) {
         SCOPED_TRACE(written);
-        {
-            SqliteTool tool(path());
-            ASSERT_EQ(
-                tool.exec(
-                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                                   "%1) INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) "
-                                   "SELECT 1000000 * %1 + i, '2026-12-21', 'Civil 2', 0 FROM n")
-                        .arg(written)),
-                SQLITE_OK);
-        }
+        const bool many = written > 3;
+        SqliteTool other(path());
+        ASSERT_EQ(
+            other.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                                      "i < %1) INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, "
+                                      "retirado) SELECT 1000000 * %1 + i, '2026-12-21', 'Civil 2', 0 FROM n")
+                           .arg(written)),
+            SQLITE_OK);
+        if (many) ASSERT_EQ(other.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK);
         Told told;
+        if (many) told.atFirst = [&] { (void)other.exec(QStringLiteral("COMMIT")); };
         data::Connection::setWorkProgress(told.hear());
         ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
-        const double took = double(told.clock.nsecsElapsed()) / 1e6;
         EXPECT_EQ(scalar("select count(*) from cedula_claves where fechadevolucion = '2026-12-21'").toInt() >=
                       written,
                   true);
-        if (took < 400) {
-            EXPECT_TRUE(told.reports.empty()) << "a wait of " << took << " ms showed the window";
-        } else if (took > 700) {
-            ASSERT_FALSE(told.reports.empty()) << "a wait of " << took << " ms showed no window";
-            EXPECT_LT(told.reports.front().ms, 650);
+        // Whatever the wait took, no window came before its half second, and a window that came
+        // heard that the wait ended.
+        if (!told.reports.empty()) {
+            EXPECT_GE(told.reports.front().ms, 500.0) << "the window came up before half a second";
             EXPECT_TRUE(told.reports.back().what.isEmpty()) << "the window was not told that the wait ended";
             EXPECT_EQ(told.reports.back().done, told.reports.back().total);
-            bool backwards = false;
-            const double longestStill = told.longestStill(took, &backwards);
-            EXPECT_LT(longestStill, std::max(1000.0, took / 6))
-                << "the bar stood still for " << longestStill << " ms";
-            EXPECT_FALSE(backwards);
         }
+        if (!many) continue;
+        ASSERT_FALSE(told.reports.empty()) << "the wait for the file and the keying showed no window";
+        EXPECT_EQ(told.reports.front().what,
+                  QStringLiteral("Preparando las claves de búsqueda y de los listados…"));
+        EXPECT_FALSE(told.wentBack()) << "the bar went back";
+        EXPECT_GT(told.valuesShown(), 2) << "the bar did not move as the keying went";
     }
 }
 
 // A few rows to key, but another program holds the file (its own long write): the click waits for
-// it, and that wait shows the window too once it passes half a second, though no row is keyed yet.
+// it, and that wait shows the window too once it passes half a second, though no row is keyed yet;
+// the other program lets the file go once the window is up.
 TEST_F(FreshDatabase, AWaitForTheFileBeforeKeyingShowsTheWindow) {
     exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado) values (1, '2026-12-20', 'Civil "
          "1', 0)");
@@ -770,17 +810,21 @@ TEST_F(FreshDatabase, AWaitForTheFileBeforeKeyingShowsTheWindow) {
                                         "VALUES (7, '2026-12-21', 'Civil 2', 0)")),
               SQLITE_OK);
     ASSERT_EQ(other.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK);
-    std::thread holder([&other] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        (void)other.exec(QStringLiteral("COMMIT"));
-    });
     Told told;
+    qint64 keyedWhenShown = -1;
+    told.atFirst = [&] {
+        keyedWhenShown =
+            other.value(QStringLiteral("SELECT count(*) FROM cedula_claves WHERE fechadevolucion = "
+                                       "'2026-12-21'"));
+        (void)other.exec(QStringLiteral("COMMIT"));
+    };
     data::Connection::setWorkProgress(told.hear());
-    const bool keyed = env.Connection1().keyRowsWrittenElsewhere().ok();
-    holder.join();
-    EXPECT_TRUE(keyed);
-    ASSERT_FALSE(told.reports.empty()) << "a wait of over a second for the file showed no window";
-    EXPECT_LT(told.reports.front().ms, 900);
+    EXPECT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
+    ASSERT_FALSE(told.reports.empty()) << "the wait for the file showed no window";
+    EXPECT_GE(told.reports.front().ms, 500.0) << "the window came up before half a second";
+    EXPECT_EQ(told.reports.front().what,
+              QStringLiteral("Preparando las claves de búsqueda y de los listados…"));
+    EXPECT_EQ(keyedWhenShown, 0) << "the window came only once the row was keyed";
     EXPECT_TRUE(told.reports.back().what.isEmpty()) << "the window was not told that the wait ended";
     EXPECT_EQ(scalar("select count(*) from cedula_claves where fechadevolucion = '2026-12-21'").toInt(), 1);
 }

@@ -12,7 +12,6 @@
 #include "data/SpanishText.h"
 #include "data/Statistics.h"
 
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
@@ -251,7 +250,8 @@ TEST(Statistics, WhereTheProgramMakesTablesWholeTheyGetStatistics) {
 
 // Before the program's connection closes, PRAGMA optimize gathers the statistics of the tables its
 // searches read that have none; a copy of the program that holds the file's write lock then is not
-// waited for (the close would take the busy timeout), and the next close gathers them.
+// waited for (the close would take the busy timeout: the connection's wait for the file is never
+// asked), and the next close gathers them.
 TEST(Statistics, TheCloseGathersWhatTheSessionsSearchesLackedWithoutWaitingForAnotherCopy) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("quarnel.db"));
@@ -275,10 +275,17 @@ TEST(Statistics, TheCloseGathersWhatTheSessionsSearchesLackedWithoutWaitingForAn
         if (holdingTheLock) {
             ASSERT_EQ(holdingTheLock->exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK);
         }
-        QElapsedTimer closing;
-        closing.start();
+        // The connection's wait for the file, counted (it waits no further).
+        int waits = 0;
+        sqlite3_busy_handler(
+            c.handle(),
+            [](void* count, int) {
+                ++*static_cast<int*>(count);
+                return 0;
+            },
+            &waits);
         c.close();
-        EXPECT_LT(closing.elapsed(), 1000);
+        EXPECT_EQ(waits, 0) << "the close waited for the copy that holds the file";
         if (holdingTheLock) {
             EXPECT_EQ(holdingTheLock->exec(QStringLiteral("COMMIT")), SQLITE_OK);
         }
