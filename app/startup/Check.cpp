@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <future>
 #include <optional>
 
 namespace app {
@@ -35,8 +36,15 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
     const QString databasePath = data::DataFolder::resolve(folderArgs).databasePath();
     const QFileInfo database(databasePath);
     if (database.isFile() && !database.isSymLink()) {
+        // The key tables are compared beside the database's own check, on a connection of their
+        // own that only reads: each reads the whole file, and the check is over when the longer
+        // one is (they took one after the other up to twice the database's check alone). What the
+        // comparison found of a damaged file goes unsaid.
+        std::future<data::KeyTablesReport> comparing =
+            std::async(std::launch::async, [databasePath] { return data::compareKeyTables(databasePath); });
         const data::IntegrityReport report =
             data::checkFileIntegrity(databasePath, data::IntegrityDepth::Full);
+        data::KeyTablesReport keys = comparing.get();
         // A file that cannot be read as a database at all is left to the start below to explain.
         if (report.checked && !report.whole) {
             std::fprintf(stderr, "Torvane: %s\n", qPrintable(report.message));
@@ -53,7 +61,7 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
         // the next start compare). Rows another program wrote that wait to be keyed, as the file's
         // triggers noted them, are no damage: told, and keyed by the start below as by every start.
         if (report.checked) {
-            const data::KeyTablesReport keys = data::checkKeyTables(databasePath);
+            data::askForKeyComparison(keys, databasePath);
             for (const QString& note : keys.note.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
                 std::fprintf(stderr, "Torvane: %s\n", qPrintable(note));
             if (!keys.message.isEmpty()) {

@@ -160,7 +160,7 @@ IntegrityReport checkFileIntegrity(const QString& path, IntegrityDepth depth, in
     return report;
 }
 
-KeyTablesReport checkKeyTables(const QString& path) {
+KeyTablesReport compareKeyTables(const QString& path) {
     KeyTablesReport report;
     // A copy of the program that is creating or converting the file makes its key tables after its
     // schema: the comparison waits for it, as another copy's open does.
@@ -215,14 +215,23 @@ KeyTablesReport checkKeyTables(const QString& path) {
     if (!state.missingTriggers.isEmpty())
         parts << QStringLiteral("Faltan o fueron cambiadas reglas de la base de datos (disparadores %1).")
                      .arg(state.missingTriggers.join(QStringLiteral(", ")));
-    // The next start compares every key table when the file asks it to: a row written with the
-    // triggers off, or a key changed the same way, leaves no other trace that a start would see.
-    if (!parts.isEmpty()) report.comparisonAsked = askForComparison(path);
     if (!parts.isEmpty())
         report.message =
             parts.join(QLatin1Char(' ')) +
             QStringLiteral(" Los datos están completos: el próximo inicio del programa lo corrige "
                            "solo, antes de mostrar la primera ventana.");
+    return report;
+}
+
+void askForKeyComparison(KeyTablesReport& report, const QString& path) {
+    // The next start compares every key table when the file asks it to: a row written with the
+    // triggers off, or a key changed the same way, leaves no other trace that a start would see.
+    if (!report.message.isEmpty()) report.comparisonAsked = askForComparison(path);
+}
+
+KeyTablesReport checkKeyTables(const QString& path) {
+    KeyTablesReport report = compareKeyTables(path);
+    askForKeyComparison(report, path);
     return report;
 }
 

@@ -46,6 +46,12 @@ struct KeyTablesReport {
 };
 [[nodiscard]] KeyTablesReport checkKeyTables(const QString& path);
 
+// The two halves of checkKeyTables: the comparison alone, which only reads (it may run beside the
+// database's own check), and the request that the next start compare, left when it found the key
+// tables out of step.
+[[nodiscard]] KeyTablesReport compareKeyTables(const QString& path);
+void askForKeyComparison(KeyTablesReport& report, const QString& path);
+
 // The values of date columns that another program stored in a form the program does not write
 // (StoredDates.h): no damage, since the program reads each as the date it stands for where that is
 // not in doubt and never rewrites one whose box its user did not change, but named one by one for
