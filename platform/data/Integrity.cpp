@@ -24,6 +24,14 @@ struct Handle {
     }
 };
 
+// A check reads every page, and the index checks read the table's pages again by row id, at random:
+// read through the file mapped into memory (as the program's own connection reads it) rather than a
+// system call and a copy per page through a cache of 2 MB, the database's own check takes about two
+// thirds of its time in the stock shell.
+void readMapped(sqlite3* db) {
+    sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+}
+
 QString engineText(sqlite3* db, int rc) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
 }
@@ -120,6 +128,7 @@ IntegrityReport checkFileIntegrity(const QString& path, IntegrityDepth depth, in
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(h.db, 1);
         sqlite3_busy_timeout(h.db, 5000);
+        readMapped(h.db);
         // Indexes are checked in their own order, which may use the Spanish text rules.
         rc = spanish::registerOn(h.db);
     }
@@ -173,6 +182,7 @@ KeyTablesReport compareKeyTables(const QString& path) {
         spanish::registerOn(h.db) != SQLITE_OK || keys::registerFunctions(h.db) != SQLITE_OK)
         return report;
     sqlite3_busy_timeout(h.db, 5000);
+    readMapped(h.db);
     if (schema::storedVersion(h.db) != schema::kSchemaVersion) return report;
     // One read transaction: the tables and their keys are compared as of one moment. While the
     // bookkeeping stands, the rows it notes are the start's to key, and only the rest is compared.
