@@ -155,15 +155,19 @@ struct Beside {
     Beside& operator=(const Beside&) = delete;
 };
 
+// The number a pragma that reads one gives, or -1.
+qint64 pragmaNumber(sqlite3* db, const char* pragma) {
+    sqlite3_stmt* st = nullptr;
+    qint64 number = -1;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        number = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return number;
+}
+
 // A number that changes whenever another connection commits to the file.
 qint64 dataVersion(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    qint64 version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return version;
+    return pragmaNumber(db, "PRAGMA data_version");
 }
 
 // A firm's file fits in memory: searches and listings read it without a system call per page.
@@ -181,13 +185,7 @@ constexpr qint64 kLogCopiedBesideBytes = qint64(4) << 20;
 
 // The version of the file's schema, which changes whenever a connection changes a table or an index.
 qint64 schemaVersion(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    qint64 version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return version;
+    return pragmaNumber(db, "PRAGMA schema_version");
 }
 
 // The key tables in step with their rows, the triggers of the file in place (another program may
