@@ -1660,11 +1660,14 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
     const auto cacheBack = qScopeGuard([&] {
         if (rowByRow) exec(db, QStringLiteral("PRAGMA cache_size=%1").arg(cache));
     });
-    QStringList madeAgain;
+    QStringList madeAgain, grown;
     for (std::size_t i = 0; i < noted.size(); ++i) {
         const SearchKeyTable& k = schema::searchKeyTables()[i];
         if (rc == SQLITE_OK) rc = keyAgain(db, k, noted[i], parts);
-        if (noted[i].whole) madeAgain << triggersOfTheKeys(k);
+        if (noted[i].whole) {
+            madeAgain << triggersOfTheKeys(k);
+            grown << QLatin1String(k.table);
+        }
     }
     // A key table made again whole came without its triggers (and those alone).
     if (rc == SQLITE_OK && !madeAgain.isEmpty()) rc = putTriggersInPlace(db, &madeAgain);
@@ -1675,7 +1678,10 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
         rc = exec(db,
                   QStringLiteral("DELETE FROM main.%1; DROP TABLE temp.claves_ahora").arg(quoted(kWaiting)));
     qCDebug(lcDatabase, "%lld ms: the list of waiting rows emptied", took.elapsed());
-    // Statistics for what was made whole (an import keyed whole); a few rows keyed change none.
+    // Statistics for the tables an import grew, whatever they had, and for the key tables it made
+    // whole; a few rows keyed change none (the connection's own check sees to a table grown from a
+    // handful of rows, Connection::keyRowsWrittenElsewhere()).
+    if (rc == SQLITE_OK && !grown.isEmpty()) rc = statistics::gatherAgain(db, grown);
     if (rc == SQLITE_OK && !madeAgain.isEmpty()) rc = statistics::gatherMissing(db);
     qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
     return rc;

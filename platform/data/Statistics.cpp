@@ -187,6 +187,15 @@ int gatherMissing(sqlite3* db) {
     return analyze(db, missing, took);
 }
 
+int gatherAgain(sqlite3* db, const QStringList& tables) {
+    QElapsedTimer took;
+    took.start();
+    QList<QByteArray> names;
+    for (const QString& table : tables)
+        names << table.toUtf8();
+    return analyze(db, names, took);
+}
+
 int gatherMisleading(sqlite3* db, QStringList* gathered) {
     QElapsedTimer took;
     took.start();

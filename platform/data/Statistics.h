@@ -37,6 +37,10 @@ inline constexpr int kRowsReadPerIndex = 1000;
 // transaction when there is one. Returns an SQLite result code.
 [[nodiscard]] int gatherMissing(sqlite3* db);
 
+// Gathers again the statistics of `tables` (an import grew them), bounded, whatever they were, in
+// the caller's transaction. Returns an SQLite result code.
+[[nodiscard]] int gatherAgain(sqlite3* db, const QStringList& tables);
+
 // Gathers again, on `db` (whose statements then plan with them), the statistics of every table of
 // the program's (or of those named) whose statistics claim far fewer rows than it holds, or hold
 // anything but counts; the check reads at most a few thousand rows of a table and nothing of one

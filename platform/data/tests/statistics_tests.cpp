@@ -41,6 +41,13 @@ std::string withoutStatistics(sqlite3* db, const QStringList& names) {
     return out.join(QStringLiteral(", ")).toStdString();
 }
 
+// The fewest rows the statistics of `table` claim it holds (-1: none claims any).
+qint64 claimedRows(sqlite3* db, const QString& table) {
+    return valueOf(
+        db,
+        QStringLiteral("SELECT min(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = '%1'").arg(table));
+}
+
 const QStringList kKeyTables{QStringLiteral("clientes_claves"), QStringLiteral("expediente_claves"),
                              QStringLiteral("cedula_claves"), QStringLiteral("jusgado_claves")};
 const QStringList kTitleIndex{QStringLiteral("expediente_trigramas"),
@@ -174,8 +181,8 @@ TEST(Statistics, TheTitleSearchReadsTheKeyIndexWhateverStatisticsTheFileHolds) {
 
 // Wherever the program makes tables whole, the tables it made have statistics afterwards: the
 // upgrade of a file of the previous format, a start that makes a key table again, an import by
-// another program keyed whole at the next start or while the program runs, and a large title
-// index built beside the program.
+// another program keyed whole at the next start or while the program runs (the tables it grew then
+// gathered again too), and a large title index built beside the program.
 TEST(Statistics, WhereTheProgramMakesTablesWholeTheyGetStatistics) {
     const qint64 atOnce = data::keys::titlesBuiltAtOnce();
     const auto restore = qScopeGuard([&] { data::keys::setTitlesBuiltAtOnce(atOnce); });
@@ -245,6 +252,13 @@ TEST(Statistics, WhereTheProgramMakesTablesWholeTheyGetStatistics) {
         c.waitForBackgroundWork();
         ASSERT_TRUE(data::keys::look(c.handle()).titleIndexesToBuild.isEmpty());
         EXPECT_EQ(withoutStatistics(c.handle(), each.gathered), "");
+        // The tables an import grew (from 1,000 rows to 4,000) are no longer said to hold what they
+        // held when analyzed.
+        if (each.tool && !qstrlen(each.tool))
+            for (const char* grown : {"expediente", "cedula"}) {
+                const qint64 rows = valueOf(c.handle(), QStringLiteral("SELECT count(*) FROM %1").arg(grown));
+                EXPECT_GE(claimedRows(c.handle(), QLatin1String(grown)) * 2, rows) << grown;
+            }
     }
 }
 
