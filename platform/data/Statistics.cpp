@@ -142,6 +142,24 @@ bool misleads(sqlite3* db, const Claim& claim) {
     return rowsUpTo(db, claim.table, most + 1) > most;
 }
 
+// Statistics gathered reach the connection that gathered them; every other connection to the file
+// (the reading connections of this copy, which the listings and searches read through, and those
+// of other copies) reads them again with the schema, at its next statement after a change of it.
+// So the gathering changes the schema: a table made and dropped again in its transaction, at a name
+// of the program's own (left alone if something of a firm's stands there).
+int tellEveryConnection(sqlite3* db) {
+    {
+        Statement taken(db, "SELECT EXISTS (SELECT 1 FROM main.sqlite_schema WHERE name = "
+                            "'claves_estadisticas_nuevas' COLLATE NOCASE)");
+        if (!taken.row()) return sqlite3_errcode(db);
+        if (taken.truth(0)) return SQLITE_OK;
+    }
+    return sqlite3_exec(db,
+                        "CREATE TABLE main.claves_estadisticas_nuevas (x); DROP TABLE "
+                        "main.claves_estadisticas_nuevas",
+                        nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 int gatherMissing(sqlite3* db) {
@@ -232,6 +250,7 @@ int gatherMisleading(sqlite3* db, QStringList* gathered) {
     if (own && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return sqlite3_extended_errcode(db);
     int rc = analyze(db, misleading, took);
+    if (rc == SQLITE_OK) rc = tellEveryConnection(db);
     if (own) {
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -953,8 +953,9 @@ TEST_F(Firm, TwoRunningCopiesListingARoundAfterAnImportPutOneWholeTitleIndexInPl
 namespace {
 
 // The plan SQLite makes for each statement of the program that reads a table through its keys (the
-// court rounds, the title search, a search of the clients by surname), on the program's connection,
-// as EXPLAIN QUERY PLAN tells it: one entry a statement.
+// court rounds, the title search, a search of the clients by surname), on a reading connection of
+// the program's, through which the listings and searches read, as EXPLAIN QUERY PLAN tells it: one
+// entry a statement.
 QStringList plansOfTheKeyedStatements(data::Connection& c) {
     std::vector<std::pair<QString, QVariantList>> statements;
     for (const Round round : {Round::Due, Round::Overdue, Round::Withdrawn, Round::NotWithdrawn})
@@ -971,6 +972,11 @@ QStringList plansOfTheKeyedStatements(data::Connection& c) {
     statements.emplace_back(QStringLiteral("select * from clientes where apellido like ?"),
                             QVariantList{QStringLiteral("muñ%")});
     QStringList plans;
+    sqlite3* reading = c.takeReadingConnection();
+    const auto givenBack = qScopeGuard([&] { c.giveBackReadingConnection(reading); });
+    // A row read first, as a list reads: that reads the file's schema again when another connection
+    // changed it (with the statistics), which an EXPLAIN alone never does.
+    if (reading) sqlite3_exec(reading, "SELECT 1 FROM expediente LIMIT 1", nullptr, nullptr, nullptr);
     for (const auto& [sql, params] : statements) {
         const data::BoundStatement s = data::withSpanishRules(sql, params, c.handle());
         // A department's round reads its table alone (its courts are a list read once): whatever
@@ -978,7 +984,9 @@ QStringList plansOfTheKeyedStatements(data::Connection& c) {
         if (!s.sql.contains(QLatin1String("_claves"))) continue;
         sqlite3_stmt* st = nullptr;
         QString plan = sql + u'\n';
-        if (!c.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, &st).ok() || !c.bind(st, s.params).ok())
+        const QByteArray explain = (QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql).toUtf8();
+        if (!reading || sqlite3_prepare_v2(reading, explain.constData(), -1, &st, nullptr) != SQLITE_OK ||
+            !c.bind(st, s.params).ok())
             plan += QStringLiteral("(no plan)");
         while (st && sqlite3_step(st) == SQLITE_ROW)
             plan += QStringLiteral("  ") +
@@ -1140,14 +1148,16 @@ TEST_F(Firm, NoStatisticInTheFileChangesThePlansOfTheKeyedStatements) {
             EXPECT_EQ(plansThatDiffer(plansOfTheKeyedStatements(env.Connection1()), whole), "")
                 << "at the start";
         }
-        // Planted while the program runs: the program's connection reads them with the file's schema
-        // again, after another tool's change of the schema, before its next round.
+        // Planted while the program runs: its connections read them with the file's schema again,
+        // after another tool's change of the schema (a list read meanwhile plans with them); the
+        // next round looks first.
         ASSERT_EQ(file.exec(QStringLiteral("ANALYZE")), SQLITE_OK);
         data::DataEnvironment env;
         ASSERT_TRUE(started(env));
         (void)plansOfTheKeyedStatements(env.Connection1());
         plant(lie.shape);
         ASSERT_EQ(file.exec(QStringLiteral("CREATE TABLE otra (a); DROP TABLE otra")), SQLITE_OK);
+        (void)plansOfTheKeyedStatements(env.Connection1());
         ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
         EXPECT_EQ(plansThatDiffer(plansOfTheKeyedStatements(env.Connection1()), whole), "")
             << "while running";
