@@ -36,15 +36,19 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
     const QString databasePath = data::DataFolder::resolve(folderArgs).databasePath();
     const QFileInfo database(databasePath);
     if (database.isFile() && !database.isSymLink()) {
-        // The key tables are compared beside the database's own check, on a connection of their
-        // own that only reads: each reads the whole file, and the check is over when the longer
-        // one is (they took one after the other up to twice the database's check alone). What the
-        // comparison found of a damaged file goes unsaid.
+        // The key tables are compared, and the dates another program stored in forms of its own
+        // looked for, beside the database's own check, each on a connection of its own that only
+        // reads: each reads whole tables, and the check is over when the longest is (one after the
+        // other they took up to twice the database's check alone). What they found of a damaged
+        // file goes unsaid.
         std::future<data::KeyTablesReport> comparing =
             std::async(std::launch::async, [databasePath] { return data::compareKeyTables(databasePath); });
+        std::future<data::ForeignDatesReport> datesRead =
+            std::async(std::launch::async, [databasePath] { return data::checkForeignDates(databasePath); });
         const data::IntegrityReport report =
             data::checkFileIntegrity(databasePath, data::IntegrityDepth::Full);
         data::KeyTablesReport keys = comparing.get();
+        const data::ForeignDatesReport dates = datesRead.get();
         // A file that cannot be read as a database at all is left to the start below to explain.
         if (report.checked && !report.whole) {
             std::fprintf(stderr, "Torvane: %s\n", qPrintable(report.message));
@@ -70,7 +74,6 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
             }
             // Dates another program wrote in its own forms are named, and are no damage: the check
             // still ends well.
-            const data::ForeignDatesReport dates = data::checkForeignDates(databasePath);
             for (qsizetype i = 0; i < dates.lines.size(); ++i)
                 std::fprintf(stderr, "%s%s\n", i == 0 ? "Torvane: " : "", qPrintable(dates.lines[i]));
         }

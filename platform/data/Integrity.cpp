@@ -253,6 +253,7 @@ ForeignDatesReport checkForeignDates(const QString& path, int named) {
                         nullptr) != SQLITE_OK)
         return report;
     sqlite3_busy_timeout(h.db, 5000);
+    readMapped(h.db);
     if (schema::storedVersion(h.db) != schema::kSchemaVersion) return report;
     sqlite3_exec(h.db, "BEGIN", nullptr, nullptr, nullptr);
     report.checked = true;
