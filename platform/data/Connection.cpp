@@ -492,6 +492,15 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     if (const keys::Bookkeeping seen = keys::look(db);
         !seen.titleIndexesToBuild.isEmpty() || seen.newTablesLeft)
         startTitleBuilder();
+    // The first list of the session finds a reading connection that has read the schema already,
+    // rather than the user's first search opening one.
+    if (sqlite3* reading = takeReadingConnection()) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(reading, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        giveBackReadingConnection(reading);
+    }
     return {};
 }
 
