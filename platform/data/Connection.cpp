@@ -82,7 +82,7 @@ public:
         QElapsedTimer began, moved;
         began.start();
         moved.start();
-        int bar = 0, lastReal = 0;
+        int bar = 0;
         bool shown = false;
         for (bool finished = false; !finished;) {
             {
@@ -96,14 +96,14 @@ public:
                 what = what_;
                 real = real_;
             }
-            if (real > lastReal) {
-                lastReal = real;
-                moved.start();
-            } else if (moved.elapsed() >= 250 && bar < real + 30 && bar < kWhole - 1) {
-                ++bar;
+            // The quarter of a second counts from the bar's last move on the screen: parts
+            // reported below where the bar has crept to do not move it, and must not hold it.
+            int next = std::max(bar, real);
+            if (next == bar && moved.elapsed() >= 250 && bar < real + 30 && bar < kWhole - 1) ++next;
+            if (next != bar) {
+                bar = next;
                 moved.start();
             }
-            bar = std::max(bar, real);
             if (what.isEmpty() || (!shown && began.elapsed() < showAfterMs_)) continue;
             shown = true;
             report_(what, finished ? std::max(bar, real) : bar, kWhole);
