@@ -624,7 +624,7 @@ std::optional<qint64> CaseFolderWindow::clientOfCase(qint64 caseId) const {
     return v.toLongLong();
 }
 
-std::optional<CaseFolderWindow::CourtFound> CaseFolderWindow::courtNamed(const QString& court) {
+std::optional<courtnames::PickedCourt> CaseFolderWindow::courtNamed(const QString& court) {
     auto* env = environment();
     if (!env) return std::nullopt;
     // The court the user picked from the list, never the one of every court in another letter case.
@@ -632,7 +632,7 @@ std::optional<CaseFolderWindow::CourtFound> CaseFolderWindow::courtNamed(const Q
     if (!courtnames::pickedCourt(*env, court, &picked).ok() ||
         picked.kind != courtnames::PickedCourt::Kind::Court)
         return std::nullopt;
-    return CourtFound{picked.name, picked.department};
+    return picked;
 }
 
 void CaseFolderWindow::saveNotice(Kind kind) {
@@ -685,7 +685,7 @@ void CaseFolderWindow::saveNotice(Kind kind) {
             host::vbCritical);
         return;
     }
-    const std::optional<CourtFound> court = courtNamed(courtText);
+    const std::optional<courtnames::PickedCourt> court = courtNamed(courtText);
     if (!court) {
         say(QStringLiteral("\"%1\" no es un juzgado de la lista: elija el juzgado de %2 en la lista "
                            "\"Juzgado:\" (los juzgados se agregan en el Panel de Control).")
@@ -735,7 +735,14 @@ void CaseFolderWindow::saveNotice(Kind kind) {
     }
 
     auto* env = environment();
+    // The court is read again as the notice is stored, under the write lock: a rename another copy
+    // made meanwhile (while the question waited) gives it the court's name of now, so that no notice
+    // is stored under a name no court of the list has.
+    courtnames::PickedCourt courtNow;
     const data::DbResult written = env->transaction([&]() -> data::DbResult {
+        if (auto r = courtnames::pickedCourtNow(*env, *court, &courtNow);
+            !r.ok() || courtNow.kind != courtnames::PickedCourt::Kind::Court)
+            return r;
         if (mode == 1)
             if (auto r = rs->addNew(); !r.ok()) return r;
         std::vector<std::pair<QString, QVariant>> values = {
@@ -748,8 +755,8 @@ void CaseFolderWindow::saveNotice(Kind kind) {
                 if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box)))
                     values.emplace_back(QString::fromLatin1(column), check->value() != 0 ? -1 : 0);
         values.emplace_back(QStringLiteral("notas"), notes);
-        values.emplace_back(QStringLiteral("iddepto"), court->department);
-        values.emplace_back(QStringLiteral("jusgado"), court->name);
+        values.emplace_back(QStringLiteral("iddepto"), courtNow.department);
+        values.emplace_back(QStringLiteral("jusgado"), courtNow.name);
         if (mode == 1) {
             values.emplace_back(QString::fromLatin1(cols.clientColumn), *client);
             values.emplace_back(QStringLiteral("expediente"), context().ExpedienteActual);
@@ -764,6 +771,13 @@ void CaseFolderWindow::saveNotice(Kind kind) {
         if (rs->isEditing()) rs->cancelUpdate();
         say(QStringLiteral("No se pudo guardar %1; nada se modificó.\n\n%2")
                 .arg(QString::fromUtf8(k.noun), written.message()),
+            host::vbCritical);
+        return;
+    }
+    if (courtNow.kind != courtnames::PickedCourt::Kind::Court) {
+        say(QStringLiteral("El juzgado \"%1\" ya no está en la lista (otro usuario lo eliminó mientras "
+                           "tanto): elija el juzgado de %2 en la lista \"Juzgado:\". No se guardó nada.")
+                .arg(court->name, QString::fromUtf8(k.noun)),
             host::vbCritical);
         return;
     }

@@ -570,31 +570,35 @@ void ClientsWindow::deleteClient() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     QString question = QStringLiteral("Esta por eliminar una cuenta ¿Continua?");
+    QString named;
+    clients::ClientDependants told;
     if (shownClient_ != 0) {
         // The question names the client the panel shows, as the file holds it; gone, it says so.
-        QVariant named;
+        QVariant name;
         if (!env->queryValue(
                     QStringLiteral("select trim(coalesce(apellido, '') || ' ' || coalesce(nombre, '')) "
                                    "|| ' (Nº ' || coalesce(inscrip, '') || ')' from clientes where "
                                    "autoinscrip = ?"),
-                    {shownClient_}, &named)
+                    {shownClient_}, &name)
                  .ok())
             return;
-        if (named.isNull()) {
+        if (name.isNull()) {
             tell(QStringLiteral("El cliente que muestra la ficha ya no existe en la base: otro usuario pudo "
                                 "haberlo eliminado."),
                  host::vbCritical, kInforme, this);
             return;
         }
-        clients::ClientDependants dependants;
-        if (!clients::countClientDependants(*env, shownClient_, &dependants).ok()) return;
-        question = QStringLiteral("Esta por eliminar la cuenta de %1 ¿Continua?").arg(named.toString());
-        if (dependants.total() > 0)
-            question =
-                QStringLiteral("Esta por eliminar la cuenta de %1. Con ella se eliminarán también:\n\n- "
-                               "%2\n\n¿Continua?")
-                    .arg(named.toString(), dependants.describe().join(QStringLiteral("\n- ")));
+        named = name.toString();
+        if (!clients::countClientDependants(*env, shownClient_, &told).ok()) return;
     }
+    const auto questionOf = [&named](const clients::ClientDependants& dependants) {
+        if (dependants.total() == 0)
+            return QStringLiteral("Esta por eliminar la cuenta de %1 ¿Continua?").arg(named);
+        return QStringLiteral("Esta por eliminar la cuenta de %1. Con ella se eliminarán también:\n\n- "
+                              "%2\n\n¿Continua?")
+            .arg(named, dependants.describe().join(QStringLiteral("\n- ")));
+    };
+    if (shownClient_ != 0) question = questionOf(told);
     if (!askBeforeDeleting(question, this)) return;
     setMemoriainscrip(0);
     if (shownClient_ == 0) {
@@ -604,14 +608,31 @@ void ClientsWindow::deleteClient() {
     }
     const qint64 id = shownClient_;
     data::Recordset& rs = env->rsCommand1();
-    const auto done = env->transaction([&]() -> data::DbResult {
-        if (auto r = clients::deleteClientDependants(*env, id); !r.ok()) return r;
-        if (standOn(rs, QStringLiteral("autoinscrip"), id, clients::clientById(0).sql)) return rs.remove();
-        return env->execute(QStringLiteral("delete from clientes where autoinscrip = ?"), {id});
-    });
-    if (!done.ok()) {
-        (void)data::ReopenRecordset(rs, clients::clientById(0).sql, {id});
-        return;
+    for (;;) {
+        // What goes with the client is counted again under the write lock: what another copy added
+        // while the user answered goes only once the user was told of it.
+        clients::ClientDependants now;
+        const auto done = env->transaction([&]() -> data::DbResult {
+            if (auto r = clients::countClientDependants(*env, id, &now); !r.ok() || now.moreThan(told))
+                return r;
+            if (auto r = clients::deleteClientDependants(*env, id); !r.ok()) return r;
+            if (standOn(rs, QStringLiteral("autoinscrip"), id, clients::clientById(0).sql))
+                return rs.remove();
+            return env->execute(QStringLiteral("delete from clientes where autoinscrip = ?"), {id});
+        });
+        if (!done.ok()) {
+            (void)data::ReopenRecordset(rs, clients::clientById(0).sql, {id});
+            return;
+        }
+        if (!now.moreThan(told)) break;
+        told = now;
+        if (!askBeforeDeleting(
+                QStringLiteral("Mientras usted respondía, otro usuario agregó datos a la cuenta "
+                               "de %1; no se eliminó nada.\n\n")
+                        .arg(named) +
+                    questionOf(told),
+                this))
+            return;
     }
     standBeforeFirst(rs);
     clearRecordPanel();
@@ -853,9 +874,10 @@ void ClientsWindow::saveCase() {
              host::vbCritical, kInformeSinBlancos, this);
         return;
     }
-    clients::CourtFound court;
-    if (!clients::courtNamed(*env, courtText, &court).ok()) return;
-    if (!court.found) {
+    // The court the user picked from the list, never the one of every court in another letter case.
+    courtnames::PickedCourt court;
+    if (!courtnames::pickedCourt(*env, courtText, &court).ok()) return;
+    if (court.kind != courtnames::PickedCourt::Kind::Court) {
         tell(QStringLiteral("\"%1\" no es un juzgado de la lista: elija el juzgado del expediente en la "
                             "lista \"Juzgado:\" (los juzgados se agregan en el Panel de Control).")
                  .arg(courtText),
@@ -889,28 +911,47 @@ void ClientsWindow::saveCase() {
                     {panelClient_}, &apellnom)
                  .ok())
             return;
-        if (!rs.addNew().ok()) return;
     }
-    const QList<std::pair<QString, QVariant>> values = {
-        // The panel's client, whatever another button has put into ClienteActual since.
-        {QStringLiteral("carpetaid"), panelClient_},
-        {QStringLiteral("fechainicio"), storedDate(started->value())},
-        {QStringLiteral("numexpediente"), number.value().value_or(0)},
-        {QStringLiteral("iddepto"), court.department},
-        {QStringLiteral("jusgado"), court.name},
-        {QStringLiteral("descripcion"), memoText(title)},
-        {QStringLiteral("retirado"), withdrawn->value() != 0 ? -1 : 0},
-        {QStringLiteral("terminado"), finished->value() != 0 ? -1 : 0},
-        {QStringLiteral("fechadevuelve"), storedDate(returned->value())},
-    };
-    bool ok = true;
-    if (adding) ok = rs.setValue(QStringLiteral("APELLNOM"), apellnom).ok();
-    for (const auto& [column, value] : values)
-        if (ok) ok = rs.setValue(column, value).ok();
-    // A change writes what the user changed since the case was picked, whatever another copy of
-    // the program stored meanwhile in the other fields; the fields then show the case as stored.
-    if (!ok || !(adding ? rs.update() : rs.update(pickedCaseRow_)).ok()) {
-        rs.cancelUpdate();
+    // The court is read again as the case is stored, under the write lock: a rename another copy made
+    // meanwhile (while the question waited) gives it the court's name of now, so that no case file is
+    // stored under a name no court of the list has.
+    courtnames::PickedCourt courtNow;
+    const data::DbResult stored = env->transaction([&]() -> data::DbResult {
+        if (auto r = courtnames::pickedCourtNow(*env, court, &courtNow);
+            !r.ok() || courtNow.kind != courtnames::PickedCourt::Kind::Court)
+            return r;
+        if (adding)
+            if (auto r = rs.addNew(); !r.ok()) return r;
+        const QList<std::pair<QString, QVariant>> values = {
+            // The panel's client, whatever another button has put into ClienteActual since.
+            {QStringLiteral("carpetaid"), panelClient_},
+            {QStringLiteral("fechainicio"), storedDate(started->value())},
+            {QStringLiteral("numexpediente"), number.value().value_or(0)},
+            {QStringLiteral("iddepto"), courtNow.department},
+            {QStringLiteral("jusgado"), courtNow.name},
+            {QStringLiteral("descripcion"), memoText(title)},
+            {QStringLiteral("retirado"), withdrawn->value() != 0 ? -1 : 0},
+            {QStringLiteral("terminado"), finished->value() != 0 ? -1 : 0},
+            {QStringLiteral("fechadevuelve"), storedDate(returned->value())},
+        };
+        if (adding)
+            if (auto r = rs.setValue(QStringLiteral("APELLNOM"), apellnom); !r.ok()) return r;
+        for (const auto& [column, value] : values)
+            if (auto r = rs.setValue(column, value); !r.ok()) return r;
+        // A change writes what the user changed since the case was picked, whatever another copy of
+        // the program stored meanwhile in the other fields; the fields then show the case as stored.
+        return adding ? rs.update() : rs.update(pickedCaseRow_);
+    });
+    if (!stored.ok()) {
+        if (rs.isEditing()) rs.cancelUpdate();
+        return;
+    }
+    if (courtNow.kind != courtnames::PickedCourt::Kind::Court) {
+        tell(QStringLiteral("El juzgado \"%1\" ya no está en la lista (otro usuario lo eliminó mientras "
+                            "tanto): elija el juzgado del expediente en la lista \"Juzgado:\". No se guardó "
+                            "nada.")
+                 .arg(court.name),
+             host::vbCritical, kInformeSinBlancos, this);
         return;
     }
     if (!adding && rs.rereadCurrentRow().ok()) fillCaseFields();

@@ -159,10 +159,28 @@ data::DbResult pickedCourt(data::DataEnvironment& env, const QString& text, Pick
     if (found.empty()) return {};
     out->kind = PickedCourt::Kind::Court;
     out->name = found.front()->name;
+    out->id = found.front()->id;
     // Courts of one name in several departments (an older file) leave the department unknown.
     out->department = found.front()->department;
     for (const Court* c : found)
         if (c->department != out->department) out->department = 0;
+    return {};
+}
+
+data::DbResult pickedCourtNow(data::DataEnvironment& env, const PickedCourt& picked, PickedCourt* out) {
+    *out = {};
+    if (picked.kind != PickedCourt::Kind::Court) {
+        *out = picked;
+        return {};
+    }
+    QVariant name;
+    if (auto r =
+            env.queryValue(QStringLiteral("select juzgado from jusgado where Id = ?"), {picked.id}, &name);
+        !r.ok() || name.isNull())
+        return r;
+    if (auto r = pickedCourt(env, name.toString(), out); !r.ok()) return r;
+    // The row picked, whichever court of that name the list finds first.
+    if (out->kind == PickedCourt::Kind::Court) out->id = picked.id;
     return {};
 }
 

@@ -68,11 +68,19 @@ struct PickedCourt {
     } kind = Kind::None;
     QString name;          // as the courts list writes it
     qint64 department = 0; // the court's judicial department (0 when none, or when it is not one)
+    qint64 id = 0;         // the court's row of the list
 };
 
 // The court a court box's text names: the court written exactly so (the row the user picked from
 // the list), else the one court whose name reads as the text. Never the seed court because another
 // court's name reads as it.
 [[nodiscard]] data::DbResult pickedCourt(data::DataEnvironment& env, const QString& text, PickedCourt* out);
+
+// The court `picked` as the list holds it now: the same row of the list, under the name it has now
+// (another copy may have renamed it, its notices carried along), or Kind::None when it is gone. Run it
+// inside the transaction that stores the notice or case file, so that what it stores names a court
+// of the list when it commits.
+[[nodiscard]] data::DbResult pickedCourtNow(data::DataEnvironment& env, const PickedCourt& picked,
+                                            PickedCourt* out);
 
 } // namespace app::courtnames

@@ -26,14 +26,15 @@ struct Kind {
     const char* grid;
     const char* numberBox;
     const char* saveButton;
-    const char* noun; // as the question names it
+    const char* noun;  // as the question names it
+    const char* court; // its court box
 };
-const Kind kCedula{"cedulas",   "cedula",  "cedulaid",   "carpetaid",
-                   "DataGrid1", "XPText1", "XPButton13", "cedula"};
-const Kind kMandamiento{"mandamientos", "mandamiento", "mandamientosid", "carpetaid",
-                        "DataGrid2",    "XPText4",     "XPButton14",     "Mandamiento"};
-const Kind kOficio{"oficios",   "oficios", "oficiosid",  "caarpetaid",
-                   "DataGrid3", "XPText7", "XPButton15", "Oficio"};
+const Kind kCedula{"cedulas", "cedula",     "cedulaid", "carpetaid", "DataGrid1",
+                   "XPText1", "XPButton13", "cedula",   "DataCombo3"};
+const Kind kMandamiento{"mandamientos", "mandamiento", "mandamientosid", "carpetaid", "DataGrid2",
+                        "XPText4",      "XPButton14",  "Mandamiento",    "DataCombo2"};
+const Kind kOficio{"oficios", "oficios",    "oficiosid", "caarpetaid", "DataGrid3",
+                   "XPText7", "XPButton15", "Oficio",    "DataCombo1"};
 
 // One client's case with three notices of the kind, numbered 10, 20 and 30; 20 is picked, and it
 // is the one not due today, which the main window's list of what falls due leaves out.
@@ -170,7 +171,41 @@ ActingRowCase changeANoticeAnotherCopyDeleted(const Kind& k) {
             }};
 }
 
+// The user gives notice 20 another court; while the question of the save waits, another copy
+// renames that court: the notice is stored under the court's name of now, not under a name no court
+// of the list has.
+ActingRowCase changeTakesTheNameAnotherCopyGaveTheCourt(const Kind& k) {
+    return {std::string(k.name) + "_change_takes_the_name_another_copy_gave_the_court_while_asked",
+            [&k](ProgramFirm& firm) {
+                seed(firm, k);
+                firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Juzgado 2', 0)"));
+            },
+            openFolder,
+            [&k](ProgramFirm&, QWidget& w) {
+                pickTwenty(w, k);
+                ASSERT_FALSE(::testing::Test::HasFatalFailure());
+                app::testing::pickFromList(w.findChild<widgets::DataCombo*>(QString::fromLatin1(k.court)),
+                                           QStringLiteral("Juzgado 2"));
+            },
+            [](ProgramFirm& firm) {
+                app::testing::anotherCopyWhileAsked(
+                    firm, QStringLiteral(
+                              "update jusgado set juzgado = 'Juzgado 2 bis' where juzgado = 'Juzgado 2'"));
+            },
+            [&k](ProgramFirm&, QWidget& w) { save(w, k); },
+            [&k](ProgramFirm& firm) {
+                EXPECT_EQ(firm.value(QStringLiteral("select jusgado from %1 where %2 = 20")
+                                         .arg(QLatin1String(k.table), QLatin1String(k.number)))
+                              .toString()
+                              .toStdString(),
+                          "Juzgado 2 bis");
+            }};
+}
+
 const app::testing::ActingRowCases kCases({
+    changeTakesTheNameAnotherCopyGaveTheCourt(kCedula),
+    changeTakesTheNameAnotherCopyGaveTheCourt(kMandamiento),
+    changeTakesTheNameAnotherCopyGaveTheCourt(kOficio),
     changeKeepsWhatAnotherCopyStored(kCedula),
     changeTheNoticeShown(kCedula),
     changeTheNoticeShown(kMandamiento),

@@ -156,10 +156,40 @@ const ActingRowCase kDebtorSaveKeepsAnotherCopysChanges = debtorCase(
         EXPECT_EQ(phone->text().toStdString(), "4444-5555") << "the panel shows what is stored";
     });
 
+// The second debtor, with nothing in its ledger, asked about; while the question waits another copy
+// records a debt of it: the delete asks again, naming the debt, and "No" keeps the debtor and its
+// ledger.
+const ActingRowCase kDebtorDeleteAsksAgainForADebtStoredWhileAsked{
+    "debtors_delete_asks_again_for_a_debt_another_copy_stored_while_asked",
+    seedDebtors,
+    openDebtors,
+    [](ProgramFirm&, QWidget& w) { clickRow(gridOf(w, "DataGrid2"), 1); },
+    [](ProgramFirm& firm) {
+        app::testing::anotherCopyWhileAsked(
+            firm, QStringLiteral("insert into deudacuentacorriente (inscrip, anno, detalle, monto, fecha, "
+                                 "Estado) values ('2', 2026, 'Cuota', 50, '2026-02-01', 'I')"));
+    },
+    [](ProgramFirm&, QWidget& w) {
+        host::MessageBoxes::scriptAnswers({host::vbYes, host::vbNo});
+        press(w, kDelete);
+    },
+    [](ProgramFirm& firm) {
+        app::testing::expectAskedAgainNaming(QStringLiteral("(1 deudas)"));
+        EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Benitez,Castro"));
+        EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudacuentacorriente")).toInt(), 2);
+    }};
+
 // ---------------------------------------------------------------- purchases
 
 QWidget* openPurchases(ProgramFirm&) {
     return openShown("Form4");
+}
+
+// Another copy records "Sellos", a purchase of today.
+void anotherCopyRecordsAPurchaseOfToday(ProgramFirm& firm) {
+    anotherCopy(
+        firm, QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (?, 'Sellos', 20, ?)"),
+        {host::Clock::today().year(), host::Clock::today()});
 }
 
 // Three of today's purchases; the user picks the second, which narrows the list to it.
@@ -194,6 +224,35 @@ const ActingRowCase kPurchaseDeleteOfADeletedPurchase{
             QStringLiteral("Cafe,Sellos"));
     }};
 
+// The user picks a purchase, which narrows the list to it; meanwhile another copy records one. The
+// user then lists the day's purchases again, which shows none picked: "Eliminar" deletes nothing and
+// asks for a pick, as the grid shows, instead of the purchase picked before the new list.
+const ActingRowCase kPurchaseDeleteAfterAnotherListWasOpened{
+    "purchases_delete_after_the_days_purchases_were_listed_again",
+    [](ProgramFirm& firm) {
+        for (const char* detail : {"Cafe", "Resmas"})
+            firm.exec(QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (?, ?, 10, ?)"),
+                      {host::Clock::today().year(), QString::fromLatin1(detail), host::Clock::today()});
+    },
+    openPurchases,
+    [](ProgramFirm&, QWidget& w) {
+        clickRow(gridOf(w, "DataGrid1"), 1);
+        ASSERT_EQ(gridOf(w, "DataGrid1")->model()->rowCount(), 1);
+    },
+    anotherCopyRecordsAPurchaseOfToday,
+    [](ProgramFirm&, QWidget& w) {
+        press(w, "XPButton5"); // "Ver Compras del dia"
+        ASSERT_EQ(gridOf(w, "DataGrid1")->model()->rowCount(), 3);
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        press(w, "XPButton2"); // "Eliminar"
+    },
+    [](ProgramFirm& firm) {
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList{QStringLiteral("Debe seleccionar un registro")});
+        EXPECT_EQ(column(firm, QStringLiteral("select group_concat(detalle, ',') from (select detalle from "
+                                              "gastos order by compran)")),
+                  QStringLiteral("Cafe,Resmas,Sellos"));
+    }};
+
 // Another copy records a purchase of today while this user types one: both are stored, and the
 // day's list shows both.
 const ActingRowCase kPurchaseRecordedBesideAnotherCopys{
@@ -204,12 +263,7 @@ const ActingRowCase kPurchaseRecordedBesideAnotherCopys{
         typeOver(typingLine(w, "XPText2"), QStringLiteral("Resmas"));
         typeOver(typingLine(w, "XPText3"), QStringLiteral("1.500,50"));
     },
-    [](ProgramFirm& firm) {
-        anotherCopy(
-            firm,
-            QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (?, 'Sellos', 20, ?)"),
-            {host::Clock::today().year(), host::Clock::today()});
-    },
+    anotherCopyRecordsAPurchaseOfToday,
     [](ProgramFirm&, QWidget& w) {
         press(w, "XPButton1");
         EXPECT_EQ(gridOf(w, "DataGrid1")->model()->rowCount(), 2) << "the day's list shows both";
@@ -226,6 +280,7 @@ const ActingRowCase kPurchaseRecordedBesideAnotherCopys{
 const ActingRowCases cases({kPurchaseRecordedBesideAnotherCopys, kDebtorDeleteAfterTheListInDebt,
                             kDebtorSaveAfterTheListInDebt, kDebtorDeleteOfADeletedDebtor,
                             kDebtorSaveOfADeletedDebtor, kDebtorSaveKeepsAnotherCopysChanges,
-                            kPurchaseDeleteOfADeletedPurchase});
+                            kPurchaseDeleteOfADeletedPurchase, kPurchaseDeleteAfterAnotherListWasOpened,
+                            kDebtorDeleteAsksAgainForADebtStoredWhileAsked});
 
 } // namespace
