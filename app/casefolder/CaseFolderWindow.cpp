@@ -6,6 +6,7 @@
 #include "courts/CourtNames.h"
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
+#include "forms/LongTexts.h"
 #include "forms/Modules.h"
 #include "host/Locale.h"
 #include "host/Services.h"
@@ -693,7 +694,7 @@ void CaseFolderWindow::saveNotice(Kind kind) {
             host::vbCritical);
         return;
     }
-    const QString notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes))->text();
+    QString notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes))->text();
 
     std::optional<qint64> client;
     if (mode == 1) {
@@ -739,10 +740,21 @@ void CaseFolderWindow::saveNotice(Kind kind) {
     // made meanwhile (while the question waited) gives it the court's name of now, so that no notice
     // is stored under a name no court of the list has.
     courtnames::PickedCourt courtNow;
-    const data::DbResult written = env->transaction([&]() -> data::DbResult {
+    // The notes are a long text: notes another copy changed since the notice was picked, and that
+    // this user changed too, are not written over without asking.
+    app::LongTextCheck longTexts(mode == 2 ? shownRow_[std::size_t(kind)] : data::RowAsRead());
+    std::optional<app::LongTextCheck::Overwrite> overwrite;
+    const auto write = [&]() -> data::DbResult {
+        overwrite.reset();
         if (auto r = courtnames::pickedCourtNow(*env, *court, &courtNow);
             !r.ok() || courtNow.kind != courtnames::PickedCourt::Kind::Court)
             return r;
+        if (mode == 2) {
+            if (auto r = rs->rereadCurrentRow(); !r.ok()) return r;
+            overwrite = longTexts.overwrite({{QStringLiteral("notas"), notes}},
+                                            [rs](const QString& column) { return rs->value(column); });
+            if (overwrite) return {};
+        }
         if (mode == 1)
             if (auto r = rs->addNew(); !r.ok()) return r;
         std::vector<std::pair<QString, QVariant>> values = {
@@ -766,7 +778,17 @@ void CaseFolderWindow::saveNotice(Kind kind) {
         // A change writes what the user changed since the notice was picked: a field another copy
         // of the program stored meanwhile keeps its value.
         return mode == 1 ? rs->update() : rs->update(shownRow_[std::size_t(kind)]);
-    });
+    };
+    data::DbResult written;
+    for (;;) {
+        written = env->transaction(write);
+        if (!written.ok() || !overwrite) break;
+        const app::LongTextChoice choice =
+            longTexts.ask(this, QStringLiteral("las notas de ") + QString::fromUtf8(k.noun), *overwrite);
+        if (choice == app::LongTextChoice::Cancel) return;
+        // Taken, the other copy's notes stay and the panel shows them once the rest is stored.
+        if (choice == app::LongTextChoice::TakeStored) notes = overwrite->stored.toString();
+    }
     if (!written.ok()) {
         if (rs->isEditing()) rs->cancelUpdate();
         say(QStringLiteral("No se pudo guardar %1; nada se modificó.\n\n%2")

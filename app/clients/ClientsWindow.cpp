@@ -8,6 +8,7 @@
 #include "courts/CourtNames.h"
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
+#include "forms/LongTexts.h"
 #include "forms/Modules.h"
 #include "host/Locale.h"
 #include "host/Services.h"
@@ -497,7 +498,13 @@ void ClientsWindow::saveClient() {
     // The check that the number is free and the write are one transaction that holds the file's
     // write lock from the check on: two copies of the program saving clients at once cannot both
     // find a number free and both store it. The database refuses a repeated number as well.
-    const data::DbResult done = env->transaction([&]() -> data::DbResult {
+    // The work notes are a long text: notes another copy changed since the client was shown, and
+    // that this user changed too, are not written over without asking.
+    app::LongTextCheck check(adding ? data::RowAsRead() : shownRow_);
+    auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"));
+    std::optional<app::LongTextCheck::Overwrite> overwrite;
+    const auto write = [&]() -> data::DbResult {
+        overwrite.reset();
         bool taken = false;
         if (auto r = clients::clientNumberTaken(*env, number, adding ? 0 : shownClient_, &taken); !r.ok())
             return r;
@@ -518,6 +525,11 @@ void ClientsWindow::saveClient() {
                 outcome = Outcome::Gone;
                 return {};
             }
+            if (auto r = rs.rereadCurrentRow(); !r.ok()) return r;
+            if (notes)
+                overwrite = check.overwrite({{QStringLiteral("trabajo"), memoText(notes)}},
+                                            [&rs](const QString& column) { return rs.value(column); });
+            if (overwrite) return {};
         } else {
             if (auto r = data::ReopenRecordset(rs, QStringLiteral("select * from clientes where inscrip = ?"),
                                                {number});
@@ -534,7 +546,17 @@ void ClientsWindow::saveClient() {
         // Only what the user changed since the panel was filled is written: a field another copy of
         // the program stored meanwhile keeps its value.
         return rs.update(shownRow_);
-    });
+    };
+    data::DbResult done;
+    for (;;) {
+        done = env->transaction(write);
+        if (!done.ok() || !overwrite) break;
+        const app::LongTextChoice choice =
+            check.ask(this, QStringLiteral("la documentación de trabajo del cliente"), *overwrite);
+        if (choice == app::LongTextChoice::Cancel) return;
+        // Taken, the other copy's notes stay, and the box shows them as they are stored.
+        if (choice == app::LongTextChoice::TakeStored) setMemoText(notes, overwrite->stored.toString());
+    }
     if (!done.ok()) {
         // The data environment has told the user; the recordset is read again as the file holds it.
         if (rs.isEditing()) rs.cancelUpdate();

@@ -5,6 +5,7 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
+#include "forms/LongTexts.h"
 #include "forms/Modules.h"
 #include "host/Locale.h"
 #include "host/Services.h"
@@ -397,7 +398,12 @@ void DebtorsWindow::save() {
            << ((check && check->value() != 0) ? 1 : 0) << (notes ? notes->text() : QString());
 
     qint64 key = shown_.value_or(0);
-    const data::DbResult written = env.transaction([&]() -> data::DbResult {
+    // The work notes are a long text: notes another copy changed since the debtor was shown, and that
+    // this user changed too, are not written over without asking.
+    app::LongTextCheck longTexts(adding || shownRow_.key() != key ? data::RowAsRead() : shownRow_);
+    std::optional<app::LongTextCheck::Overwrite> overwrite;
+    const auto write = [&]() -> data::DbResult {
+        overwrite.reset();
         if (adding) {
             // A new debtor belongs to the client the window shows.
             QStringList marks(columns.size() + 1, QStringLiteral("?"));
@@ -422,6 +428,14 @@ void DebtorsWindow::save() {
             return r;
         if (exists.toInt() == 0)
             return data::DbResult::failure(QStringLiteral("El deudor que muestra la ficha ya no existe."));
+        QVariant storedNotes;
+        if (auto r = env.queryValue(QStringLiteral("select trabajo from deudaclientes where inscrip = ?"),
+                                    {key}, &storedNotes);
+            !r.ok())
+            return r;
+        overwrite = longTexts.overwrite({{QStringLiteral("trabajo"), values.last()}},
+                                        [&storedNotes](const QString&) { return storedNotes; });
+        if (overwrite) return {};
         // Only what the user changed since the panel was filled is written: a field another copy of
         // the program stored meanwhile, and this user left alone, keeps its value.
         QStringList sets;
@@ -435,7 +449,20 @@ void DebtorsWindow::save() {
         return env.execute(QStringLiteral("update deudaclientes set %1 where inscrip = ?")
                                .arg(sets.join(QStringLiteral(", "))),
                            changed + QVariantList{key});
-    });
+    };
+    data::DbResult written;
+    for (;;) {
+        written = env.transaction(write);
+        if (!written.ok() || !overwrite) break;
+        const app::LongTextChoice choice =
+            longTexts.ask(this, QStringLiteral("las notas de trabajo del deudor"), *overwrite);
+        if (choice == app::LongTextChoice::Cancel) return;
+        // Taken, the other copy's notes stay, and the box shows them as they are stored.
+        if (choice == app::LongTextChoice::TakeStored) {
+            values.last() = overwrite->stored.toString();
+            if (notes) notes->setText(overwrite->stored.toString());
+        }
+    }
     if (!written.ok()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo guardar el deudor.\n\n") + written.message(),
                                  host::vbCritical, kSystemTitle, this);

@@ -9,6 +9,7 @@
 #include "mainwindow/DueDateAlerts.h"
 #include "widgets/WndShow.h"
 
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -28,13 +29,14 @@ struct Kind {
     const char* saveButton;
     const char* noun;  // as the question names it
     const char* court; // its court box
+    const char* notes; // its notes box
 };
-const Kind kCedula{"cedulas", "cedula",     "cedulaid", "carpetaid", "DataGrid1",
-                   "XPText1", "XPButton13", "cedula",   "DataCombo3"};
-const Kind kMandamiento{"mandamientos", "mandamiento", "mandamientosid", "carpetaid", "DataGrid2",
-                        "XPText4",      "XPButton14",  "Mandamiento",    "DataCombo2"};
+const Kind kCedula{"cedulas", "cedula",     "cedulaid", "carpetaid",  "DataGrid1",
+                   "XPText1", "XPButton13", "cedula",   "DataCombo3", "Text1"};
+const Kind kMandamiento{"mandamientos", "mandamiento", "mandamientosid", "carpetaid",  "DataGrid2",
+                        "XPText4",      "XPButton14",  "Mandamiento",    "DataCombo2", "Text2"};
 const Kind kOficio{"oficios", "oficios",    "oficiosid", "caarpetaid", "DataGrid3",
-                   "XPText7", "XPButton15", "Oficio",    "DataCombo1"};
+                   "XPText7", "XPButton15", "Oficio",    "DataCombo1", "Text3"};
 
 // One client's case with three notices of the kind, numbered 10, 20 and 30; 20 is picked, and it
 // is the one not due today, which the main window's list of what falls due leaves out.
@@ -202,7 +204,48 @@ ActingRowCase changeTakesTheNameAnotherCopyGaveTheCourt(const Kind& k) {
             }};
 }
 
+// The user adds to the notes of notice 20 while another copy stores other notes in it: the save
+// says so, and the user takes the other copy's notes, which the panel then shows; the number typed
+// here is stored beside them.
+ActingRowCase notesBothCopiesChanged(const Kind& k) {
+    return {std::string(k.name) + "_change_asks_about_notes_both_copies_changed",
+            [&k](ProgramFirm& firm) { seed(firm, k); },
+            openFolder,
+            [&k](ProgramFirm&, QWidget& w) {
+                pickTwentyAndRenumber(w, k);
+                auto* notes = w.findChild<QPlainTextEdit*>(QString::fromLatin1(k.notes));
+                ASSERT_TRUE(notes);
+                notes->setFocus();
+                QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClicks(notes, QStringLiteral(" de esta copia"));
+            },
+            [&k](ProgramFirm& firm) {
+                anotherCopy(firm,
+                            QStringLiteral("update %1 set notas = 'nota de la otra copia' where %2 = 20")
+                                .arg(QLatin1String(k.table), QLatin1String(k.number)));
+            },
+            [&k](ProgramFirm&, QWidget& w) {
+                host::MessageBoxes::scriptAnswers({host::vbYes, host::vbNo});
+                app::testing::press(w, k.saveButton);
+                auto* notes = w.findChild<QPlainTextEdit*>(QString::fromLatin1(k.notes));
+                ASSERT_TRUE(notes);
+                EXPECT_EQ(notes->toPlainText().toStdString(), "nota de la otra copia");
+            },
+            [&k](ProgramFirm& firm) {
+                const QStringList asked = ProgramFirm::shownTexts();
+                ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString();
+                EXPECT_TRUE(asked[1].contains(QStringLiteral("en las notas de la cédula")))
+                    << asked[1].toStdString();
+                EXPECT_EQ(firm.value(QStringLiteral("select %2 || ':' || notas from %1 where %2 = 2001")
+                                         .arg(QLatin1String(k.table), QLatin1String(k.number)))
+                              .toString()
+                              .toStdString(),
+                          "2001:nota de la otra copia");
+            }};
+}
+
 const app::testing::ActingRowCases kCases({
+    notesBothCopiesChanged(kCedula),
     changeTakesTheNameAnotherCopyGaveTheCourt(kCedula),
     changeTakesTheNameAnotherCopyGaveTheCourt(kMandamiento),
     changeTakesTheNameAnotherCopyGaveTheCourt(kOficio),

@@ -8,6 +8,7 @@
 #include "clients/ClientsWindow.h"
 #include "mainwindow/DueDateAlerts.h"
 
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -212,6 +213,36 @@ const app::testing::ActingRowCases kCases({
      [](ProgramFirm& firm) {
          EXPECT_EQ(casesAsStored(firm).toStdString(),
                    "100:Benítez c/ Acme | 2001:Benítez c/ Sur SA | 300:Benítez c/ Norte");
+     }},
+    // The user writes in Luis's work documentation while another copy stores other notes there: the
+    // save says so, and the user keeps their own notes, which are stored over the other copy's.
+    {"clients_change_asks_about_notes_both_copies_changed", seedClients, openClients,
+     [](ProgramFirm&, QWidget& w) {
+         pickLuis(w);
+         ASSERT_FALSE(::testing::Test::HasFatalFailure());
+         auto* notes = part<QPlainTextEdit>(w, "Text1");
+         ASSERT_TRUE(notes);
+         notes->setFocus();
+         QTest::keyClicks(notes, QStringLiteral("Cobra por mes"));
+     },
+     [](ProgramFirm& firm) {
+         anotherCopy(firm,
+                     QStringLiteral("update clientes set trabajo = 'Notas de la otra copia' where inscrip = "
+                                    "'27345678'"));
+     },
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton4"); // "Guardar"
+     },
+     [](ProgramFirm& firm) {
+         const QStringList asked = ProgramFirm::shownTexts();
+         ASSERT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+         EXPECT_TRUE(asked[0].contains(QStringLiteral("en la documentación de trabajo del cliente")))
+             << asked[0].toStdString();
+         EXPECT_EQ(firm.value(QStringLiteral("select trabajo from clientes where inscrip = '27345678'"))
+                       .toString()
+                       .toStdString(),
+                   "Cobra por mes");
      }},
     // While the question of the delete waits, another copy stores a case file of the client: the
     // delete asks again, naming it, and "No" keeps the client and all that goes with it.

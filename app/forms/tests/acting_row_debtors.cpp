@@ -7,6 +7,7 @@
 
 #include "host/Services.h"
 
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -179,6 +180,39 @@ const ActingRowCase kDebtorDeleteAsksAgainForADebtStoredWhileAsked{
         EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudacuentacorriente")).toInt(), 2);
     }};
 
+// The user writes in the second debtor's work notes while another copy stores other notes there:
+// the save says so, and the user takes the other copy's notes, which the panel then shows.
+const ActingRowCase kDebtorSaveAsksAboutNotesBothCopiesChanged{
+    "debtors_save_asks_about_notes_both_copies_changed",
+    seedDebtors,
+    openDebtors,
+    [](ProgramFirm&, QWidget& w) {
+        clickRow(gridOf(w, "DataGrid2"), 1);
+        auto* notes = w.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        ASSERT_TRUE(notes);
+        notes->setFocus();
+        QTest::keyClicks(notes, QStringLiteral("Paga los lunes"));
+    },
+    [](ProgramFirm& firm) {
+        anotherCopy(
+            firm, QStringLiteral("update deudaclientes set trabajo = 'Llamar a la tarde' where inscrip = 2"));
+    },
+    [](ProgramFirm&, QWidget& w) {
+        host::MessageBoxes::scriptAnswers({host::vbNo});
+        press(w, kSave);
+        auto* notes = w.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        ASSERT_TRUE(notes);
+        EXPECT_EQ(notes->toPlainText().toStdString(), "Llamar a la tarde");
+    },
+    [](ProgramFirm& firm) {
+        const QStringList asked = TestFirm::shownTexts();
+        ASSERT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("en las notas de trabajo del deudor")))
+            << asked[0].toStdString();
+        EXPECT_EQ(column(firm, QStringLiteral("select trabajo from deudaclientes where inscrip = 2")),
+                  QStringLiteral("Llamar a la tarde"));
+    }};
+
 // ---------------------------------------------------------------- purchases
 
 QWidget* openPurchases(ProgramFirm&) {
@@ -281,6 +315,7 @@ const ActingRowCases cases({kPurchaseRecordedBesideAnotherCopys, kDebtorDeleteAf
                             kDebtorSaveAfterTheListInDebt, kDebtorDeleteOfADeletedDebtor,
                             kDebtorSaveOfADeletedDebtor, kDebtorSaveKeepsAnotherCopysChanges,
                             kPurchaseDeleteOfADeletedPurchase, kPurchaseDeleteAfterAnotherListWasOpened,
-                            kDebtorDeleteAsksAgainForADebtStoredWhileAsked});
+                            kDebtorDeleteAsksAgainForADebtStoredWhileAsked,
+                            kDebtorSaveAsksAboutNotesBothCopiesChanged});
 
 } // namespace
