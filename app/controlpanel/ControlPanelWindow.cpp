@@ -574,7 +574,7 @@ void ControlPanelWindow::saveCourt() {
     // The court's notices and case files go with its name, in the same step, so that they stay in
     // its round and in the court lists; the question names the court and says how many.
     courtnames::CourtUse use;
-    if (name != oldName && !courtnames::courtUse(*env, courtId, oldName, &use).ok()) return;
+    if (name != oldName && !courtnames::courtUse(*env, oldName, &use).ok()) return;
     const QString question =
         use.total() == 0
             ? QStringLiteral("Esta por modificar el Juzgado \"%1\".¿Continua?").arg(oldName)
@@ -591,8 +591,7 @@ void ControlPanelWindow::saveCourt() {
         [&]() -> data::DbResult {
             if (name == oldName) return {};
             courtnames::CourtUse now;
-            if (auto r = courtnames::courtUse(*env, courtId, oldName, &now); !r.ok() || now.total() == 0)
-                return r;
+            if (auto r = courtnames::courtUse(*env, oldName, &now); !r.ok() || now.total() == 0) return r;
             return courtnames::carryCourtName(*env, oldName, name);
         },
         &refusal);
@@ -633,8 +632,7 @@ void ControlPanelWindow::deleteCourt() {
             gone = true;
             return {};
         }
-        if (auto r =
-                courtnames::courtUse(*env, courtId, courts.value(QStringLiteral("juzgado")).toString(), &use);
+        if (auto r = courtnames::courtUse(*env, courts.value(QStringLiteral("juzgado")).toString(), &use);
             !r.ok() || use.total() > 0)
             return r;
         return courts.remove();

@@ -70,24 +70,86 @@ data::DbResult courts(data::DataEnvironment& env, std::vector<Court>* out) {
         });
 }
 
-data::DbResult courtUse(data::DataEnvironment& env, qint64 courtId, const QString& name, CourtUse* out) {
+data::DbResult courtUse(data::DataEnvironment& env, const QString& name, CourtUse* out) {
     *out = {};
+    return useOfNames(env, {data::names::key(name)}, out);
+}
+
+namespace {
+
+// The keys of the names of the list's courts, and of those linked to the department.
+data::DbResult courtKeys(data::DataEnvironment& env, qint64 departmentId, QSet<QString>* all,
+                         QSet<QString>* linked, QStringList* linkedNames = nullptr) {
     std::vector<Court> list;
     if (auto r = courts(env, &list); !r.ok()) return r;
-    for (const Court& c : list)
-        if (c.id != courtId && data::names::same(c.name, name)) return {};
-    return useOfNames(env, {data::names::key(name)}, out);
+    for (const Court& c : list) {
+        all->insert(data::names::key(c.name));
+        if (c.department != departmentId) continue;
+        linked->insert(data::names::key(c.name));
+        if (linkedNames) *linkedNames << c.name;
+    }
+    return {};
+}
+
+// Each court name a table holds, with whether the rows stored under the department hold it and how
+// many rows do.
+data::DbResult
+heldNamesOfDepartment(data::DataEnvironment& env, const char* table, qint64 departmentId,
+                      const std::function<void(const QString& name, bool stored, qint64 rows)>& each) {
+    return data::Recordset::forEachRow(
+        env.Connection1(),
+        QStringLiteral("select jusgado, iddepto = ? as suyo, count(*) as filas from %1 where jusgado is not "
+                       "null group by jusgado, iddepto = ?")
+            .arg(QLatin1String(table)),
+        {departmentId, departmentId},
+        {QStringLiteral("jusgado"), QStringLiteral("suyo"), QStringLiteral("filas")},
+        [&](const data::Recordset::PassRow& row) {
+            each(row.value(0).toString(), row.value(1).toInt() != 0, row.value(2).toLongLong());
+            return true;
+        });
+}
+
+} // namespace
+
+data::DbResult departmentRound(data::DataEnvironment& env, qint64 departmentId, DepartmentRound* out) {
+    *out = {};
+    QSet<QString> all, linked;
+    if (auto r = courtKeys(env, departmentId, &all, &linked, &out->courts); !r.ok()) return r;
+    QSet<QString> seen;
+    for (const auto& [table, notice] : kNamingTables) {
+        (void)notice;
+        if (auto r = heldNamesOfDepartment(env, table, departmentId,
+                                           [&](const QString& name, bool stored, qint64) {
+                                               if (stored && !all.contains(data::names::key(name)) &&
+                                                   !seen.contains(name)) {
+                                                   seen.insert(name);
+                                                   out->unlisted << name;
+                                               }
+                                           });
+            !r.ok())
+            return r;
+    }
+    return {};
 }
 
 data::DbResult departmentUse(data::DataEnvironment& env, qint64 departmentId, CourtUse* out) {
     *out = {};
-    std::vector<Court> list;
-    if (auto r = courts(env, &list); !r.ok()) return r;
-    QSet<QString> keys;
-    for (const Court& c : list)
-        if (c.department == departmentId) keys.insert(data::names::key(c.name));
-    if (keys.isEmpty()) return {};
-    return useOfNames(env, keys, out);
+    QSet<QString> all, linked;
+    if (auto r = courtKeys(env, departmentId, &all, &linked); !r.ok()) return r;
+    CourtUse use;
+    for (const auto& [table, notice] : kNamingTables) {
+        qint64& count = notice ? use.notices : use.caseFiles;
+        if (auto r = heldNamesOfDepartment(env, table, departmentId,
+                                           [&](const QString& name, bool stored, qint64 rows) {
+                                               const QString key = data::names::key(name);
+                                               if (linked.contains(key) || (stored && !all.contains(key)))
+                                                   count += rows;
+                                           });
+            !r.ok())
+            return r;
+    }
+    *out = use;
+    return {};
 }
 
 data::DbResult carryCourtName(data::DataEnvironment& env, const QString& from, const QString& to) {

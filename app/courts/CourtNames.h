@@ -5,9 +5,11 @@
 // case files is not deleted, so that no stored notice is left under a name that no list has.
 //
 // Names the user reads as the same are one name (data::names): a court's notices are those whose
-// court reads as its name, whatever letter case or blanks around an older file stored them with;
-// no two courts of the list read as one name, nor as "De todos los Juzgados", the name that asks the
-// rounds for every court; and a notice is stored under the court the user picked from the list.
+// court reads as its name, whatever letter case, accent marks or blanks an older file stored them
+// with (when an older file holds two courts whose names read as one, each of them counts and
+// carries them all); no two courts of the list read as one name, nor as "De todos los Juzgados",
+// the name that asks the rounds for every court; and a notice is stored under the court the user
+// picked from the list.
 
 #include "data/DataEnvironment.h"
 
@@ -28,15 +30,24 @@ struct CourtUse {
     [[nodiscard]] QString describe() const;
 };
 
-// What holds the name of the court `courtId`, as far as it is that court's alone: when another
-// court of the list has a name read as the same, its notices may be that court's, and nothing is
-// counted.
-[[nodiscard]] data::DbResult courtUse(data::DataEnvironment& env, qint64 courtId, const QString& name,
-                                      CourtUse* out);
+// What holds a court's name: every notice and case file whose court reads as it, also where another
+// court of an older list has a name read as the same.
+[[nodiscard]] data::DbResult courtUse(data::DataEnvironment& env, const QString& name, CourtUse* out);
 
-// What holds the names of the courts of a judicial department: the notices and case files of its
-// round.
+// The notices and case files of a judicial department's round (departmentRound()): those whose court
+// reads as the name of a court linked to it now, and those stored under it (`iddepto`) whose court's
+// name no court of the list has.
 [[nodiscard]] data::DbResult departmentUse(data::DataEnvironment& env, qint64 departmentId, CourtUse* out);
+
+// The courts' names a department's round lists: those of the courts linked to it now, and the names
+// that no court of the list has (read as one name) which notices or case files stored under the
+// department still carry, such as an older file's notices of a court renamed since.
+struct DepartmentRound {
+    QStringList courts;
+    QStringList unlisted;
+};
+[[nodiscard]] data::DbResult departmentRound(data::DataEnvironment& env, qint64 departmentId,
+                                             DepartmentRound* out);
 
 // Gives the notices and case files whose court reads as `from` the name `to`; run it inside the
 // transaction that renames the court.

@@ -668,7 +668,10 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                                   t[i + 1].isPunct(";") || t[i + 1].is("asc") || t[i + 1].is("desc") ||
                                   t[i + 1].is("limit") || t[i + 1].is("nulls");
             if (startsTerm && endsTerm && textColumns.contains(tok.text)) {
-                out.sql += sql.mid(copied, tok.end - copied) + QStringLiteral(" COLLATE ES");
+                // A court's name sorts as the firm's lists compare names, as its sort key does.
+                const bool name = keys && columnNamed(keys->orderColumns, tok.text);
+                out.sql += sql.mid(copied, tok.end - copied) +
+                           (name ? QStringLiteral(" COLLATE ES_NOMBRE") : QStringLiteral(" COLLATE ES"));
                 copied = tok.end;
                 changed = true;
             }
@@ -716,16 +719,16 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             continue;
         }
         const char* column = columnNamed(keys->columns, tok.text);
-        // One value of a column with a sort key: the sort keys are equal exactly when the texts are
-        // equal ignoring case, so the key's index finds that value (and, read in order, gives the
-        // order of the terms after it).
+        // One value of a column with a sort key (a court's name): the sort keys are equal exactly
+        // when the names are one name (spanish::nameSortKey: case, marks and blanks aside), so the
+        // key's index finds every way of writing it (and, read in order, gives the order of the
+        // terms after it).
         const char* sorted = columnNamed(keys->orderColumns, tok.text);
-        if (sorted && ((ordered && ordered->everyTerm) || !column) && i + 2 < t.size() &&
-            (t[i + 1].isPunct("=") || t[i + 1].isPunct("==")) && t[i + 2].kind == Kind::Param &&
-            isText(params[param]) && endsPredicate(t, i + 3)) {
+        if (sorted && i + 2 < t.size() && (t[i + 1].isPunct("=") || t[i + 1].isPunct("==")) &&
+            t[i + 2].kind == Kind::Param && isText(params[param]) && endsPredicate(t, i + 3)) {
             const QString sortColumn = schema::sortKeyColumn(QLatin1String(sorted));
             const QByteArray key =
-                QByteArray::fromStdString(spanish::sortKey(utf8(params[param].toString())));
+                QByteArray::fromStdString(spanish::nameSortKey(utf8(params[param].toString())));
             out.sql += sql.mid(copied, t[first].start - copied);
             if (ordered) {
                 out.sql += QStringLiteral("(%1.%2 = ?)").arg(kKeysAlias, keyAliasColumn(sortColumn));

@@ -128,10 +128,12 @@ QList<qint64> cedulasOf(data::DataEnvironment& env, Round round, const RoundScop
 RoundScope everyCourt() {
     return {};
 }
-RoundScope department1() {
+// The round of department 1 as the listings menu asks for it: with the courts' names it lists.
+RoundScope department1(data::DataEnvironment& env) {
     RoundScope s;
     s.way = RoundScope::Way::Department;
     s.department = 1;
+    EXPECT_TRUE(app::courtnames::departmentRound(env, 1, &s.names).ok());
     return s;
 }
 RoundScope civil1() {
@@ -357,10 +359,10 @@ TEST_F(Firm, WhatAnotherProgramChangesIsToldByTheCheckAndMendedAtTheNextStart) {
         ASSERT_TRUE(started(env));
         const Listed& l = c.listed;
         EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), l.due);
-        EXPECT_EQ(cedulasOf(env, Round::Due, department1()), l.due);
+        EXPECT_EQ(cedulasOf(env, Round::Due, department1(env)), l.due);
         EXPECT_EQ(cedulasOf(env, Round::Due, civil1()), l.civil1Due);
         EXPECT_EQ(cedulasOf(env, Round::Overdue, everyCourt()), l.overdue);
-        EXPECT_EQ(cedulasOf(env, Round::Overdue, department1()), l.overdue);
+        EXPECT_EQ(cedulasOf(env, Round::Overdue, department1(env)), l.overdue);
         EXPECT_EQ(cedulasOf(env, Round::Overdue, civil1()), l.civil1Overdue);
         EXPECT_EQ(casesTitled(env, l.title), l.titled);
         EXPECT_EQ(clientsNamed(env, l.surname), l.clients);
@@ -388,7 +390,7 @@ TEST_F(Firm, ACopiedDateNeverDecidesAListingAlone) {
         shell(QStringLiteral("UPDATE cedula_claves SET fechadevolucion = '2000-01-01' WHERE id = 2"));
     ASSERT_EQ(exitCode, 0) << error.toStdString();
     EXPECT_FALSE(cedulasOf(env, Round::Overdue, everyCourt()).contains(502));
-    EXPECT_FALSE(cedulasOf(env, Round::Overdue, department1()).contains(502));
+    EXPECT_FALSE(cedulasOf(env, Round::Overdue, department1(env)).contains(502));
 }
 
 // What another program writes while the program runs (a notice, a date, a title) is in the court
@@ -410,7 +412,7 @@ TEST_F(Firm, WhatAnotherProgramWritesWhileTheProgramRunsIsListed) {
     ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
     EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), (QList<qint64>{501, 503, 505}));
     EXPECT_EQ(cedulasOf(env, Round::Due, civil1()), (QList<qint64>{501, 503, 505}));
-    EXPECT_EQ(cedulasOf(env, Round::Overdue, department1()), (QList<qint64>{502, 504}));
+    EXPECT_EQ(cedulasOf(env, Round::Overdue, department1(env)), (QList<qint64>{502, 504}));
     EXPECT_EQ(casesTitled(env, QStringLiteral("c/ fisco s/")), QList<qint64>{3});
     QVariant waiting;
     ASSERT_TRUE(env.queryValue("select count(*) from claves_pendientes", {}, &waiting).ok());
@@ -642,6 +644,48 @@ TEST_F(Firm, EveryStepRunsAgainOnAFileThatHasIt) {
         const auto [checkExit, told] = check();
         EXPECT_EQ(checkExit, 0) << told.toStdString();
     }
+}
+
+// A firm's file of the version before names two courts alike but for an accent, and keeps the keys
+// that version made (a surname keyed with its accent). The notice of the names read as one is told
+// by the first start that reaches the login, also after `torvane --check` and after a start killed
+// before the login; once told, no start tells it again. The upgraded file's searches find the
+// accented name typed without its accent.
+TEST_F(Firm, AnOlderFilesNamesReadAsOneAreToldByTheFirstStartThatReachesTheLogin) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    const auto [exitCode, error] =
+        shell(QStringLiteral("insert into jusgado (juzgado) values ('Cámara Federal'), ('Camara Federal');"
+                             "update clientes_claves set apellido = 'gómez';"
+                             "delete from claves_pendientes; PRAGMA user_version = 13;"));
+    ASSERT_EQ(exitCode, 0) << error.toStdString();
+    const QString named = QStringLiteral("juzgados (\"Cámara Federal\" y \"Camara Federal\")");
+    const auto [checkExit, told] = check();
+    EXPECT_EQ(checkExit, 0) << told.toStdString();
+    EXPECT_TRUE(told.contains(named)) << told.toStdString();
+    const auto notices = [&](bool show) {
+        data::DataEnvironment env;
+        app::StartOptions o;
+        o.dataDir = folder();
+        const app::StartResult r = app::start(env, o, {});
+        EXPECT_EQ(r.exitCode, int(app::StartOk)) << r.message.toStdString();
+        QVariant found;
+        EXPECT_TRUE(
+            env.queryValue(QStringLiteral("select group_concat(apellido) from clientes where apellido "
+                                          "like ?"),
+                           {QStringLiteral("gom%")}, &found)
+                .ok());
+        EXPECT_EQ(found.toString(), QStringLiteral("Gómez"));
+        if (show) app::showStartNotices(env, r.notices);
+        data::DataEnvironment::setCurrent(nullptr);
+        return r.notices.join(QLatin1Char('|'));
+    };
+    EXPECT_TRUE(notices(false).contains(named)) << "a start killed before the login told nobody";
+    host::MessageBoxes::clearShown();
+    EXPECT_TRUE(notices(true).contains(named));
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown().first().text.contains(named));
+    EXPECT_FALSE(notices(false).contains(named)) << "told again after a start showed it";
 }
 
 // A firm's file of the previous version: a window says, in Spanish and at once, that the file is
