@@ -79,14 +79,13 @@ namespace {
 
 // The keys of the names of the list's courts, and of those linked to the department.
 data::DbResult courtKeys(data::DataEnvironment& env, qint64 departmentId, QSet<QString>* all,
-                         QSet<QString>* linked, QStringList* linkedNames = nullptr) {
+                         QSet<QString>* linked) {
     std::vector<Court> list;
     if (auto r = courts(env, &list); !r.ok()) return r;
     for (const Court& c : list) {
         all->insert(data::names::key(c.name));
         if (c.department != departmentId) continue;
         linked->insert(data::names::key(c.name));
-        if (linkedNames) *linkedNames << c.name;
     }
     return {};
 }
@@ -110,27 +109,6 @@ heldNamesOfDepartment(data::DataEnvironment& env, const char* table, qint64 depa
 }
 
 } // namespace
-
-data::DbResult departmentRound(data::DataEnvironment& env, qint64 departmentId, DepartmentRound* out) {
-    *out = {};
-    QSet<QString> all, linked;
-    if (auto r = courtKeys(env, departmentId, &all, &linked, &out->courts); !r.ok()) return r;
-    QSet<QString> seen;
-    for (const auto& [table, notice] : kNamingTables) {
-        (void)notice;
-        if (auto r = heldNamesOfDepartment(env, table, departmentId,
-                                           [&](const QString& name, bool stored, qint64) {
-                                               if (stored && !all.contains(data::names::key(name)) &&
-                                                   !seen.contains(name)) {
-                                                   seen.insert(name);
-                                                   out->unlisted << name;
-                                               }
-                                           });
-            !r.ok())
-            return r;
-    }
-    return {};
-}
 
 data::DbResult departmentUse(data::DataEnvironment& env, qint64 departmentId, CourtUse* out) {
     *out = {};

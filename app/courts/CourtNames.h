@@ -39,16 +39,6 @@ struct CourtUse {
 // name no court of the list has.
 [[nodiscard]] data::DbResult departmentUse(data::DataEnvironment& env, qint64 departmentId, CourtUse* out);
 
-// The courts' names a department's round lists: those of the courts linked to it now, and the names
-// that no court of the list has (read as one name) which notices or case files stored under the
-// department still carry, such as an older file's notices of a court renamed since.
-struct DepartmentRound {
-    QStringList courts;
-    QStringList unlisted;
-};
-[[nodiscard]] data::DbResult departmentRound(data::DataEnvironment& env, qint64 departmentId,
-                                             DepartmentRound* out);
-
 // Gives the notices and case files whose court reads as `from` the name `to`; run it inside the
 // transaction that renames the court.
 [[nodiscard]] data::DbResult carryCourtName(data::DataEnvironment& env, const QString& from,

@@ -110,32 +110,18 @@ std::vector<ListingQuery> courtRound(Round round, const RoundScope& scope, const
     QString scopeTest;
     QVariantList scopeParams;
     switch (scope.way) {
-    case RoundScope::Way::Department: {
+    case RoundScope::Way::Department:
         // The notices of the department's courts as the courts list links them now, whenever the
         // link was made: before or after the notice was stored, or moved from another department;
         // and, beside them, the notices stored under the department whose court's name no court of
-        // the list has any more (an older file's notices of a court renamed since). A court's name is
-        // compared as the firm's lists compare names: "JUZGADO DE GARANTIAS" and "Juzgado de
-        // Garantías" are one court.
-        QStringList tests;
-        for (const QString& court : scope.names.courts) {
-            tests << QStringLiteral("jusgado = ?");
-            scopeParams << court;
-        }
-        if (!scope.names.unlisted.isEmpty()) {
-            QStringList unlisted;
-            scopeParams << scope.department;
-            for (const QString& court : scope.names.unlisted) {
-                unlisted << QStringLiteral("jusgado = ?");
-                scopeParams << court;
-            }
-            tests << QStringLiteral("(iddepto = ? and (%1))").arg(unlisted.join(QStringLiteral(" or ")));
-        }
-        scopeTest = tests.isEmpty()
-                        ? QStringLiteral("0 = 1")
-                        : QLatin1Char('(') + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
+        // the list has any more (an older file's notices of a court renamed since). The data layer
+        // compares a court's name as the firm's lists compare names: "JUZGADO DE GARANTIAS" and
+        // "Juzgado de  Garantías" are one court.
+        scopeTest = QStringLiteral(
+            "(jusgado in (select juzgado from jusgado where deptoid = ?) or (iddepto = ? and jusgado not in "
+            "(select juzgado from jusgado)))");
+        scopeParams << scope.department << scope.department;
         break;
-    }
     case RoundScope::Way::OneCourt:
         // The whole court name, as the firm's lists compare names: "Juzgado 1" never lists
         // "Juzgado 10", and "Cámara Federal" lists what an older file stored under "CAMARA FEDERAL".

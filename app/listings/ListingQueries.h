@@ -34,9 +34,8 @@ struct ListingQuery {
 struct RoundScope {
     enum class Way { Department, OneCourt, AllCourts };
     Way way = Way::AllCourts;
-    qint64 department = 0;             // autodeptojudi (department way)
-    courtnames::DepartmentRound names; // the courts' names its round lists (department way)
-    QString court;                     // the court's whole name (one-court way)
+    qint64 department = 0; // autodeptojudi (department way)
+    QString court;         // the court's whole name (one-court way)
 };
 
 enum class Round {

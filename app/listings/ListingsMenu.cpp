@@ -228,7 +228,6 @@ std::optional<listings::RoundScope> ListingsMenu::roundScope() {
                                    QStringLiteral("select * from deptojudi where autodeptojudi = ?"), {id})
                  .ok())
             return std::nullopt;
-        if (!courtnames::departmentRound(env, id, &scope.names).ok()) return std::nullopt;
         scope.way = Way::Department;
         scope.department = id;
         return scope;

@@ -565,6 +565,11 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
     bool inSet = false, inOrder = false;
     int depth = 0, orderDepth = 0;
     bool changed = false;
+    // The name a statement inside selects, read by its sort key (a court's name compared with it).
+    std::size_t selectedName = std::size_t(-1);
+    // The statement's own table, whose courts' names compare as names whatever the statement's shape.
+    const schema::SearchKeyTable* nameKeys =
+        shape.tables.isEmpty() ? nullptr : schema::searchKeyTable(shape.tables.front());
     QSet<QString> boundedBelow, boundedAbove; // copied columns given a lower, an upper bound
 
     // The few rows of a gram, sorted on every term by their keys, come sorted from the keys
@@ -644,6 +649,12 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             ++param;
             continue;
         }
+        if (i == selectedName) {
+            out.sql += sql.mid(copied, tok.start - copied) + QStringLiteral("es_orden(") + tok.text +
+                       QLatin1Char(')');
+            copied = tok.end;
+            continue;
+        }
         if (tok.isPunct("(")) ++depth;
         if (tok.isPunct(")") && --depth < orderDepth) inOrder = false;
         if (tok.is("set")) inSet = true;
@@ -669,13 +680,32 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                                   t[i + 1].is("limit") || t[i + 1].is("nulls");
             if (startsTerm && endsTerm && textColumns.contains(tok.text)) {
                 // A court's name sorts as the firm's lists compare names, as its sort key does.
-                const bool name = keys && columnNamed(keys->orderColumns, tok.text);
+                const bool name = nameKeys && columnNamed(nameKeys->orderColumns, tok.text);
                 out.sql += sql.mid(copied, tok.end - copied) +
                            (name ? QStringLiteral(" COLLATE ES_NOMBRE") : QStringLiteral(" COLLATE ES"));
                 copied = tok.end;
                 changed = true;
             }
             continue;
+        }
+        // A court's name among the names another statement selects ("jusgado in (select juzgado
+        // from jusgado where ...)", or "not in"): both compared by their names' sort keys, as the
+        // firm's lists compare names.
+        if (nameKeys && !inSet && before &&
+            (before->is("where") || before->is("and") || before->is("or") || before->isPunct("(")) &&
+            (!qualified || shape.namesOfTheTable.contains(t[i - 2].text)) &&
+            columnNamed(nameKeys->orderColumns, tok.text)) {
+            std::size_t in = i + 1;
+            if (in < t.size() && t[in].is("not")) ++in;
+            if (in + 4 < t.size() && t[in].is("in") && t[in + 1].isPunct("(") && t[in + 2].is("select") &&
+                t[in + 3].kind == Kind::Word && !isKeyword(t[in + 3]) && t[in + 4].is("from")) {
+                out.sql += sql.mid(copied, t[first].start - copied) + QStringLiteral("es_orden(") +
+                           sql.mid(t[first].start, tok.end - t[first].start) + QLatin1Char(')');
+                copied = tok.end;
+                selectedName = in + 3;
+                changed = true;
+                continue;
+            }
         }
         if (!keys || inSet || !before) continue;
         if (!(before->is("where") || before->is("and") || before->is("or") || before->is("on") ||

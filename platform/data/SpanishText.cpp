@@ -107,6 +107,47 @@ struct Utf8View {
     char32_t searchFolded() { return searchFold(next(p, end)); }
 };
 
+// A name read as the firm's lists read it (nameForm()), folded and a primary weight at a time: blanks
+// around it skipped, a run of blanks inside it one blank, every letter but ñ without its marks.
+inline bool isBlank(char32_t c) {
+    return c < 0x80 ? (c == U' ' || (c >= 9 && c <= 13)) : QChar::isSpace(uint(c));
+}
+
+struct NameView {
+    Utf8View v;
+    bool pendingBlank = false;
+    explicit NameView(std::string_view s) : v(s) {}
+    // The next weight, or 0 at the name's end.
+    std::uint32_t next() {
+        for (;;) {
+            if (v.done()) return 0;
+            const char32_t c = v.folded();
+            if (isBlank(c)) {
+                pendingBlank = true;
+                continue;
+            }
+            if (pendingBlank && started) {
+                pendingBlank = false;
+                held = c;
+                return primary(U' ');
+            }
+            pendingBlank = false;
+            started = true;
+            return weightOf(c);
+        }
+    }
+    // The weight of the letter read after a blank, once the blank's is given.
+    std::uint32_t take() {
+        if (held == 0) return next();
+        const char32_t c = held;
+        held = 0;
+        return weightOf(c);
+    }
+    static std::uint32_t weightOf(char32_t c) { return primary(c == U'ñ' ? c : baseLetter(c)); }
+    bool started = false;
+    char32_t held = 0;
+};
+
 // A "like" pattern compiled once per statement: folded code points with markers for the
 // wildcards, and the common shapes (exact, prefix, contains) recognised for a direct comparison.
 constexpr char32_t kAnyRun = 0xFFFFFFFF; // %
@@ -328,10 +369,8 @@ int collateEs(void*, int an, const void* a, int bn, const void* b) {
 }
 
 int collateNames(void*, int an, const void* a, int bn, const void* b) {
-    const std::string x = nameSortKey(std::string_view(static_cast<const char*>(a), std::size_t(an)));
-    const std::string y = nameSortKey(std::string_view(static_cast<const char*>(b), std::size_t(bn)));
-    const int c = x.compare(y);
-    return (c > 0) - (c < 0);
+    return compareNames(std::string_view(static_cast<const char*>(a), std::size_t(an)),
+                        std::string_view(static_cast<const char*>(b), std::size_t(bn)));
 }
 
 } // namespace
@@ -384,9 +423,31 @@ QString nameForm(const QString& name) {
 }
 
 std::string nameSortKey(std::string_view name) {
-    const QString form = nameForm(QString::fromUtf8(name.data(), qsizetype(name.size())));
-    const QByteArray u = form.toUtf8();
-    return sortKey(std::string_view(u.constData(), std::size_t(u.size())));
+    // The sort key of the name's form: its primary weights (plus one), as sortKey() writes those of
+    // a text without marks.
+    std::string out;
+    out.reserve(name.size() * 2);
+    NameView v(name);
+    for (std::uint32_t w = v.take(); w != 0; w = v.take()) {
+        const std::uint32_t k = w + 1;
+        if (k < 0x8000) {
+            out += char((k >> 8) & 0xFF);
+        } else {
+            out += char(0x80 | ((k >> 16) & 0x7F));
+            out += char((k >> 8) & 0xFF);
+        }
+        out += char(k & 0xFF);
+    }
+    return out;
+}
+
+int compareNames(std::string_view a, std::string_view b) {
+    NameView x(a), y(b);
+    for (;;) {
+        const std::uint32_t wx = x.take(), wy = y.take();
+        if (wx != wy) return wx < wy ? -1 : 1;
+        if (wx == 0) return 0;
+    }
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {

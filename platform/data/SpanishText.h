@@ -32,6 +32,8 @@ namespace data::spanish {
 // The sort key of a name's nameForm(): equal exactly when the names are one name, and in Spanish
 // order. What the courts' columns store in their key tables (es_orden()).
 [[nodiscard]] std::string nameSortKey(std::string_view name);
+// Two names in the order of their nameSortKey(): 0 when they are one name.
+[[nodiscard]] int compareNames(std::string_view a, std::string_view b);
 
 // Equal when equal ignoring case.
 [[nodiscard]] bool equalsIgnoringCase(std::string_view a, std::string_view b);

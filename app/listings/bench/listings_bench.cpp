@@ -189,10 +189,10 @@ void BM_DepartmentRound(benchmark::State& state, const char* item, const char* d
     app::Modules::clear();
 }
 
-// The department round's queries, each read to the first page of its preview (60 rows): ours, the
-// courts' names of the department read as the menu reads them and each compared as the firm's lists
-// compare names through the courts' sort keys, beside the queries as they were before, every notice's
-// court folded and looked for among the department's courts, round by round.
+// The department round's queries, each read to the first page of its preview (60 rows): ours, which
+// compare the courts' names as the firm's lists compare names and list the notices stored under the
+// department whose court is no longer listed, beside the queries as they were before, every notice's
+// court folded in case alone and looked for among the department's courts, round by round.
 void BM_DepartmentRoundQueries(benchmark::State& state, app::listings::Round round) {
     (void)form();
     auto& env = data::DataEnvironment::current();
@@ -200,28 +200,25 @@ void BM_DepartmentRoundQueries(benchmark::State& state, app::listings::Round rou
     app::listings::RoundScope scope;
     scope.way = app::listings::RoundScope::Way::Department;
     scope.department = 1;
-    auto before = app::listings::courtRound(round, scope, host::Clock::today());
+    const auto ours = app::listings::courtRound(round, scope, host::Clock::today());
+    auto before = ours;
     for (auto& q : before) {
         q.sql.replace(
-            QStringLiteral("0 = 1"),
+            QStringLiteral("(jusgado in (select juzgado from jusgado where deptoid = ?) or (iddepto = ? "
+                           "and jusgado not in (select juzgado from jusgado)))"),
             QStringLiteral("lower(jusgado) in (select lower(juzgado) from jusgado where deptoid = ?)"));
-        q.params << scope.department;
+        q.params.removeLast();
     }
     const auto firstPages = [&env](const std::vector<app::listings::ListingQuery>& queries) {
-        for (const auto& q : queries) {
-            data::Recordset* rs = env.recordset(q.recordset);
-            if (!rs || !data::ReopenRecordset(*rs, q.sql, q.params).ok()) std::abort();
-            benchmark::DoNotOptimize(rs->valueAt(59, 0));
-        }
+        return [&env, &queries] {
+            for (const auto& q : queries) {
+                data::Recordset* rs = env.recordset(q.recordset);
+                if (!rs || !data::ReopenRecordset(*rs, q.sql, q.params).ok()) std::abort();
+                benchmark::DoNotOptimize(rs->valueAt(59, 0));
+            }
+        };
     };
-    bench::interleaved(
-        state,
-        [&] {
-            app::listings::RoundScope named = scope;
-            if (!app::courtnames::departmentRound(env, scope.department, &named.names).ok()) std::abort();
-            firstPages(app::listings::courtRound(round, named, host::Clock::today()));
-        },
-        [&] { firstPages(before); });
+    bench::interleaved(state, firstPages(ours), firstPages(before));
 }
 
 // The round printed again with its previews open.

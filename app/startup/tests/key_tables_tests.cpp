@@ -128,12 +128,10 @@ QList<qint64> cedulasOf(data::DataEnvironment& env, Round round, const RoundScop
 RoundScope everyCourt() {
     return {};
 }
-// The round of department 1 as the listings menu asks for it: with the courts' names it lists.
-RoundScope department1(data::DataEnvironment& env) {
+RoundScope department1() {
     RoundScope s;
     s.way = RoundScope::Way::Department;
     s.department = 1;
-    EXPECT_TRUE(app::courtnames::departmentRound(env, 1, &s.names).ok());
     return s;
 }
 RoundScope civil1() {
@@ -359,10 +357,10 @@ TEST_F(Firm, WhatAnotherProgramChangesIsToldByTheCheckAndMendedAtTheNextStart) {
         ASSERT_TRUE(started(env));
         const Listed& l = c.listed;
         EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), l.due);
-        EXPECT_EQ(cedulasOf(env, Round::Due, department1(env)), l.due);
+        EXPECT_EQ(cedulasOf(env, Round::Due, department1()), l.due);
         EXPECT_EQ(cedulasOf(env, Round::Due, civil1()), l.civil1Due);
         EXPECT_EQ(cedulasOf(env, Round::Overdue, everyCourt()), l.overdue);
-        EXPECT_EQ(cedulasOf(env, Round::Overdue, department1(env)), l.overdue);
+        EXPECT_EQ(cedulasOf(env, Round::Overdue, department1()), l.overdue);
         EXPECT_EQ(cedulasOf(env, Round::Overdue, civil1()), l.civil1Overdue);
         EXPECT_EQ(casesTitled(env, l.title), l.titled);
         EXPECT_EQ(clientsNamed(env, l.surname), l.clients);
@@ -390,7 +388,7 @@ TEST_F(Firm, ACopiedDateNeverDecidesAListingAlone) {
         shell(QStringLiteral("UPDATE cedula_claves SET fechadevolucion = '2000-01-01' WHERE id = 2"));
     ASSERT_EQ(exitCode, 0) << error.toStdString();
     EXPECT_FALSE(cedulasOf(env, Round::Overdue, everyCourt()).contains(502));
-    EXPECT_FALSE(cedulasOf(env, Round::Overdue, department1(env)).contains(502));
+    EXPECT_FALSE(cedulasOf(env, Round::Overdue, department1()).contains(502));
 }
 
 // What another program writes while the program runs (a notice, a date, a title) is in the court
@@ -412,7 +410,7 @@ TEST_F(Firm, WhatAnotherProgramWritesWhileTheProgramRunsIsListed) {
     ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
     EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), (QList<qint64>{501, 503, 505}));
     EXPECT_EQ(cedulasOf(env, Round::Due, civil1()), (QList<qint64>{501, 503, 505}));
-    EXPECT_EQ(cedulasOf(env, Round::Overdue, department1(env)), (QList<qint64>{502, 504}));
+    EXPECT_EQ(cedulasOf(env, Round::Overdue, department1()), (QList<qint64>{502, 504}));
     EXPECT_EQ(casesTitled(env, QStringLiteral("c/ fisco s/")), QList<qint64>{3});
     QVariant waiting;
     ASSERT_TRUE(env.queryValue("select count(*) from claves_pendientes", {}, &waiting).ok());
