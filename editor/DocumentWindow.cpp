@@ -234,6 +234,8 @@ void DocumentWindow::buildPanels() {
             auto& rs = data::DataEnvironment::current().rsPlantilla();
             setBoxText(this, "XPText1", textOf(rs.value(QStringLiteral("nombre"))));
             pickedTemplate_ = rs.currentRowAsRead();
+            templateBoxes_.clear();
+            templateBoxes_.take(findChild<QWidget*>(QStringLiteral("XPText1")));
         });
 
     // Carta documento.
@@ -330,6 +332,8 @@ void DocumentWindow::getrecord2() {
                                   textOf(rs.value(QStringLiteral("autos")))));
     // The writings panel shows the note that its "Guardar" writes back with the writing.
     if (text3_) text3_->setPlainText(textOf(rs.value(QStringLiteral("notasalmargen"))));
+    writingBoxes_.clear();
+    writingBoxes_.take(text3_);
 }
 
 void DocumentWindow::PutRecord2() {
@@ -437,6 +441,8 @@ void DocumentWindow::SaveEscrito() {
         storedSinceChange_ = true;
         storedAs_ = StoredAs::Writing;
         shownWriting_ = rs.currentRowAsRead();
+        writingBoxes_.clear();
+        writingBoxes_.take(text3_);
         writingTextAt_ = textChanges_;
         rebind();
         return;
@@ -469,6 +475,8 @@ void DocumentWindow::SaveEscrito() {
     const data::RowAsRead asRead = shownWriting_.isEmpty() ? rs.currentRowAsRead() : shownWriting_;
     // The text goes when the user edited it, or put another text in its place, since it was read.
     bool textWritten = shownWriting_.isEmpty() || textChanges_ != writingTextAt_;
+    // The note goes when the user changed its box since the writing was shown.
+    const bool noteWritten = shownWriting_.isEmpty() || writingBoxes_.changed(text3_);
     QString note = text3_ ? text3_->toPlainText() : QString();
     // The writing's text and its note are long texts: one that another copy changed since this copy
     // read it, and that this user changed too, is not written over without asking.
@@ -478,7 +486,8 @@ void DocumentWindow::SaveEscrito() {
         std::optional<app::LongTextCheck::Overwrite> overwrite;
         const QString rich = textWritten ? widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)) : QString();
         r = env.transaction([&]() -> data::DbResult {
-            std::vector<app::LongTextCheck::Mine> mine{{QStringLiteral("notasalmargen"), note}};
+            std::vector<app::LongTextCheck::Mine> mine;
+            if (noteWritten) mine.push_back({QStringLiteral("notasalmargen"), note});
             if (textWritten) mine.push_back({QStringLiteral("detalle"), rich});
             if (!shownWriting_.isEmpty()) {
                 if (auto read = rs.rereadCurrentRow(); !read.ok()) return read;
@@ -488,7 +497,7 @@ void DocumentWindow::SaveEscrito() {
             data::DbResult w = rs.setValue(QStringLiteral("fechamodifica"), today);
             if (w.ok() && textWritten) w = rs.setValue(QStringLiteral("detalle"), rich);
             if (w.ok() && textWritten) w = rs.setValue(QStringLiteral("detalle2"), text_->text());
-            if (w.ok()) w = rs.setValue(QStringLiteral("notasalmargen"), note);
+            if (w.ok() && noteWritten) w = rs.setValue(QStringLiteral("notasalmargen"), note);
             if (w.ok()) w = rs.update(asRead);
             return w;
         });
@@ -541,6 +550,8 @@ void DocumentWindow::showStoredWriting(data::Recordset& rs, bool textWritten) {
     const QVariant textAsRead = shownWriting_.value(QStringLiteral("detalle"));
     if (rs.rereadCurrentRow().ok()) {
         if (text3_) text3_->setPlainText(textOf(rs.value(QStringLiteral("notasalmargen"))));
+        writingBoxes_.clear();
+        writingBoxes_.take(text3_);
         if (!textWritten && rs.value(QStringLiteral("detalle")).toString() != textAsRead.toString())
             (void)loadStoredText(rs.value(QStringLiteral("detalle")),
                                  textOf(rs.value(QStringLiteral("detalle2"))));
@@ -620,6 +631,8 @@ void DocumentWindow::SaveTemplate() {
         ctx.PlantillaNueva = 0;
         // The template just added is the one the next "Guardar Plantilla" changes.
         pickedTemplate_ = rs.currentRowAsRead();
+        templateBoxes_.clear();
+        templateBoxes_.take(findChild<QWidget*>(QStringLiteral("XPText1")));
         storedSinceChange_ = true;
         storedAs_ = StoredAs::Template;
         bindTemplateGrid(grid);
@@ -669,7 +682,9 @@ void DocumentWindow::SaveTemplate() {
                                             [&rs](const QString& column) { return rs.value(column); });
                 if (overwrite) return {};
             }
-            data::DbResult w = rs.setValue(QStringLiteral("nombre"), boxText(this, "XPText1"));
+            data::DbResult w;
+            if (!picked || templateBoxes_.changed(findChild<QWidget*>(QStringLiteral("XPText1"))))
+                w = rs.setValue(QStringLiteral("nombre"), boxText(this, "XPText1"));
             if (w.ok()) w = rs.setValue(QStringLiteral("detalle"), rich);
             if (w.ok()) w = rs.setValue(QStringLiteral("fechamodificacion"), today);
             if (w.ok()) w = rs.update(asRead);
@@ -694,6 +709,8 @@ void DocumentWindow::SaveTemplate() {
         return;
     }
     pickedTemplate_ = rs.currentRowAsRead();
+    templateBoxes_.clear();
+    templateBoxes_.take(findChild<QWidget*>(QStringLiteral("XPText1")));
     storedSinceChange_ = true;
     storedAs_ = StoredAs::Template;
     bindTemplateGrid(grid);

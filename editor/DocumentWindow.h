@@ -7,6 +7,7 @@
 #include "EditorRules.h"
 #include "data/Recordset.h"
 #include "forms/DesignedWindow.h"
+#include "forms/FilledBoxes.h"
 
 #include <QList>
 #include <QMap>
@@ -163,6 +164,10 @@ private:
     // the user changed since (the text when it was edited or replaced, the note when it was
     // changed), so that what another copy of the program stored meanwhile in the rest stays.
     data::RowAsRead shownWriting_;
+    // The writing's note and the template's name as their boxes showed them: a change writes a box
+    // the user changed since.
+    app::FilledBoxes writingBoxes_;
+    app::FilledBoxes templateBoxes_;
     // Every change and load of the text counts here; the count when the writing's text was read.
     quint64 textChanges_ = 0;
     quint64 writingTextAt_ = 0;

@@ -577,7 +577,18 @@ void CaseFolderWindow::fillNoticePanel(Kind kind, data::Recordset& rs) {
         notes->setText(text(rs.value(QStringLiteral("notas"))));
     shownKey_[std::size_t(kind)] = rs.currentKey();
     shownRow_[std::size_t(kind)] = rs.currentRowAsRead();
+    noticeBoxes_[std::size_t(kind)] = filledBoxesOf(kind);
     modeOf(kind) = 2;
+}
+
+FilledBoxes CaseFolderWindow::filledBoxesOf(Kind kind) const {
+    const auto& k = controlsOf(kind);
+    FilledBoxes filled;
+    for (const char* name : {k.numberBox, k.amountBox, k.dates[0], k.dates[1], k.dates[2], k.court, k.notes})
+        filled.take(control<QWidget>(QString::fromLatin1(name)));
+    for (const auto& [box, column] : k.checks)
+        if (box) filled.take(control<QWidget>(QString::fromLatin1(box)));
+    return filled;
 }
 
 void CaseFolderWindow::clearNoticePanel(Kind kind) {
@@ -594,6 +605,7 @@ void CaseFolderWindow::clearNoticePanel(Kind kind) {
         notes->setText(QString());
     shownKey_[std::size_t(kind)].reset();
     shownRow_[std::size_t(kind)] = {};
+    noticeBoxes_[std::size_t(kind)].clear();
 }
 
 void CaseFolderWindow::newNotice(Kind kind) {
@@ -607,6 +619,7 @@ void CaseFolderWindow::newNotice(Kind kind) {
     modeOf(kind) = 1;
     shownKey_[std::size_t(kind)].reset();
     shownRow_[std::size_t(kind)] = {};
+    noticeBoxes_[std::size_t(kind)].clear();
     const QDate today = host::Clock::today();
     for (const char* name : k.dates)
         if (auto* picker = control<widgets::DatePicker>(QString::fromLatin1(name))) picker->setValue(today);
@@ -652,17 +665,27 @@ void CaseFolderWindow::saveNotice(Kind kind) {
         return;
     }
 
-    // What the panel holds, checked before anything is asked or written.
-    const QString numberText = control<qkxp::XPText>(QString::fromLatin1(k.numberBox))->text().trimmed();
-    const std::optional<qint64> number = casefolder::readNumber(numberText);
+    // What the panel holds, checked before anything is asked or written: every box of a new notice,
+    // and of a change the boxes the user changed since the notice was filled in, the only ones it
+    // writes.
+    const FilledBoxes noneFilled;
+    const FilledBoxes& filled = mode == 1 ? noneFilled : noticeBoxes_[std::size_t(kind)];
+    auto* numberBox = control<qkxp::XPText>(QString::fromLatin1(k.numberBox));
+    auto* amountBox = control<qkxp::XPText>(QString::fromLatin1(k.amountBox));
+    auto* courtBox = control<widgets::DataCombo>(QString::fromLatin1(k.court));
+    auto* notesBox = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes));
+    if (!numberBox || !amountBox || !courtBox || !notesBox) return;
+    const QString numberText = numberBox->text().trimmed();
+    const std::optional<qint64> number =
+        filled.changed(numberBox) ? casefolder::readNumber(numberText) : std::optional<qint64>(0);
     if (!number) {
         say(QStringLiteral("El número: ") + host::readNumber(numberText, host::NumberKind::CaseFile).problem,
             host::vbCritical);
         return;
     }
-    const QString amountTyped = control<qkxp::XPText>(QString::fromLatin1(k.amountBox))->text().trimmed();
+    const QString amountTyped = amountBox->text().trimmed();
     double amount = 0;
-    if (!amountTyped.isEmpty()) {
+    if (!amountTyped.isEmpty() && filled.changed(amountBox)) {
         const host::AmountReading parsed = host::readAmount(amountTyped);
         if (!parsed.value) {
             say(QStringLiteral("Costo de la diligencia: ") + parsed.problem, host::vbCritical);
@@ -678,15 +701,17 @@ void CaseFolderWindow::saveNotice(Kind kind) {
             dates[i] = picker->value();
     // A notice belongs to one court of the list: "De todos los Juzgados" is how the rounds ask for
     // every court, and a name of no court would leave the notice out of every court's round.
-    auto* courtBox = control<widgets::DataCombo>(QString::fromLatin1(k.court));
-    const QString courtText = courtBox ? courtBox->text().trimmed() : QString();
-    if (courtText.isEmpty() || courtText == kAllCourts) {
+    const bool courtPicked = filled.changed(courtBox);
+    const QString courtText = courtBox->text().trimmed();
+    if (courtPicked && (courtText.isEmpty() || courtText == kAllCourts)) {
         say(QStringLiteral("Falta el juzgado de %1: elíjalo en la lista \"Juzgado:\".")
                 .arg(QString::fromUtf8(k.noun)),
             host::vbCritical);
         return;
     }
-    const std::optional<courtnames::PickedCourt> court = courtNamed(courtText);
+    const std::optional<courtnames::PickedCourt> court =
+        courtPicked ? courtNamed(courtText)
+                    : std::optional<courtnames::PickedCourt>(courtnames::PickedCourt{});
     if (!court) {
         say(QStringLiteral("\"%1\" no es un juzgado de la lista: elija el juzgado de %2 en la lista "
                            "\"Juzgado:\" (los juzgados se agregan en el Panel de Control).")
@@ -694,7 +719,7 @@ void CaseFolderWindow::saveNotice(Kind kind) {
             host::vbCritical);
         return;
     }
-    QString notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes))->text();
+    QString notes = notesBox->text();
 
     std::optional<qint64> client;
     if (mode == 1) {
@@ -736,20 +761,22 @@ void CaseFolderWindow::saveNotice(Kind kind) {
     }
 
     auto* env = environment();
-    // The court is read again as the notice is stored, under the write lock: a rename another copy
-    // made meanwhile (while the question waited) gives it the court's name of now, so that no notice
-    // is stored under a name no court of the list has.
+    // The court picked is read again as the notice is stored, under the write lock: a rename another
+    // copy made meanwhile (while the question waited) gives it the court's name of now, so that no
+    // notice is stored under a name no court of the list has.
     courtnames::PickedCourt courtNow;
+    courtNow.kind = courtnames::PickedCourt::Kind::Court;
     // The notes are a long text: notes another copy changed since the notice was picked, and that
     // this user changed too, are not written over without asking.
     app::LongTextCheck longTexts(mode == 2 ? shownRow_[std::size_t(kind)] : data::RowAsRead());
     std::optional<app::LongTextCheck::Overwrite> overwrite;
     const auto write = [&]() -> data::DbResult {
         overwrite.reset();
-        if (auto r = courtnames::pickedCourtNow(*env, *court, &courtNow);
-            !r.ok() || courtNow.kind != courtnames::PickedCourt::Kind::Court)
-            return r;
-        if (mode == 2) {
+        if (courtPicked)
+            if (auto r = courtnames::pickedCourtNow(*env, *court, &courtNow);
+                !r.ok() || courtNow.kind != courtnames::PickedCourt::Kind::Court)
+                return r;
+        if (mode == 2 && filled.changed(notesBox)) {
             if (auto r = rs->rereadCurrentRow(); !r.ok()) return r;
             overwrite = longTexts.overwrite({{QStringLiteral("notas"), notes}},
                                             [rs](const QString& column) { return rs->value(column); });
@@ -757,26 +784,28 @@ void CaseFolderWindow::saveNotice(Kind kind) {
         }
         if (mode == 1)
             if (auto r = rs->addNew(); !r.ok()) return r;
-        std::vector<std::pair<QString, QVariant>> values = {
-            {QString::fromLatin1(cols.numberColumn), *number}, {QStringLiteral("monto"), amount},
-            {QStringLiteral("fechaentrega"), dates[0]},        {QStringLiteral("fechadiligencia"), dates[1]},
-            {QStringLiteral("fechadevolucion"), dates[2]},
-        };
+        std::vector<BoxWrite> writes = {{numberBox, QString::fromLatin1(cols.numberColumn), *number},
+                                        {amountBox, QStringLiteral("monto"), amount}};
+        const char* const dateColumns[] = {"fechaentrega", "fechadiligencia", "fechadevolucion"};
+        for (int i = 0; i < 3; ++i)
+            writes.push_back({control<QWidget>(QString::fromLatin1(k.dates[i])),
+                              QString::fromLatin1(dateColumns[i]), dates[i]});
         for (const auto& [box, column] : k.checks)
             if (box)
                 if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box)))
-                    values.emplace_back(QString::fromLatin1(column), check->value() != 0 ? -1 : 0);
-        values.emplace_back(QStringLiteral("notas"), notes);
-        values.emplace_back(QStringLiteral("iddepto"), courtNow.department);
-        values.emplace_back(QStringLiteral("jusgado"), courtNow.name);
+                    writes.push_back({check, QString::fromLatin1(column), check->value() != 0 ? -1 : 0});
+        writes.push_back({notesBox, QStringLiteral("notas"), notes});
+        writes.push_back({courtBox, QStringLiteral("iddepto"), courtNow.department});
+        writes.push_back({courtBox, QStringLiteral("jusgado"), courtNow.name});
+        if (auto r = filled.setChanged(*rs, writes); !r.ok()) return r;
         if (mode == 1) {
-            values.emplace_back(QString::fromLatin1(cols.clientColumn), *client);
-            values.emplace_back(QStringLiteral("expediente"), context().ExpedienteActual);
+            if (auto r = rs->setValue(QString::fromLatin1(cols.clientColumn), *client); !r.ok()) return r;
+            if (auto r = rs->setValue(QStringLiteral("expediente"), context().ExpedienteActual); !r.ok())
+                return r;
         }
-        for (const auto& [column, value] : values)
-            if (auto r = rs->setValue(column, value); !r.ok()) return r;
-        // A change writes what the user changed since the notice was picked: a field another copy
-        // of the program stored meanwhile keeps its value.
+        // A change writes the boxes the user changed since the notice was picked: a field another
+        // copy of the program stored meanwhile keeps its value, and one that shows otherwise than it
+        // is stored (a court in other letters, an empty amount) is not written back.
         return mode == 1 ? rs->update() : rs->update(shownRow_[std::size_t(kind)]);
     };
     data::DbResult written;

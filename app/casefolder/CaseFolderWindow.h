@@ -9,6 +9,7 @@
 #include "courts/CourtNames.h"
 #include "data/Recordset.h"
 #include "forms/DesignedWindow.h"
+#include "forms/FilledBoxes.h"
 
 #include <QPointer>
 #include <QtGlobal>
@@ -95,6 +96,8 @@ private:
     void loadCase(qint64 client, qint64 caseId);
     void fillNoticePanel(Kind kind, data::Recordset& rs);
     void clearNoticePanel(Kind kind);
+    // The panel's boxes read back as they show the notice just filled in.
+    [[nodiscard]] FilledBoxes filledBoxesOf(Kind kind) const;
     // The case a writing goes to: the one of the notice the panel shows, else the folder's own.
     void makeNoticeCaseCurrent(Kind kind);
     // Puts the kind's recordset on the notice its panel shows, found by its key in the list, or read
@@ -129,6 +132,9 @@ private:
     std::array<std::optional<qint64>, 3> shownKey_{};
     // Each panel's notice as it showed it: a save writes what the user changed since.
     std::array<data::RowAsRead, 3> shownRow_{};
+    // What each panel's boxes showed when the notice was filled in: a change writes the boxes the
+    // user changed since.
+    std::array<FilledBoxes, 3> noticeBoxes_{};
     // The writing the viewer shows, and the case whose notices the grids list.
     std::optional<qint64> shownWriting_;
     std::optional<qint64> listedCase_;

@@ -322,6 +322,7 @@ void ClientsWindow::placePanel() {
 // ---------------------------------------------------------------- client record
 
 void ClientsWindow::limpiatodo() {
+    clientBoxes_.clear(); // a new client writes every box
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box))) box->setText(defaultText(f.box));
     // A new client's date of birth is unknown until the user types it: an empty box stores none.
@@ -358,18 +359,27 @@ void ClientsWindow::cargadatos() {
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
         setMemoText(notes, rs.value(QStringLiteral("trabajo")).toString());
     shownRow_ = rs.currentRowAsRead();
+    clientBoxes_.clear();
+    for (const char* box : {"DTPicker1", "xpCheckBox1", "Text1"})
+        clientBoxes_.take(control<QWidget>(QString::fromLatin1(box)));
+    for (const Field& f : kFields)
+        clientBoxes_.take(control<QWidget>(QString::fromLatin1(f.box)));
 }
 
-void ClientsWindow::guardadatos(data::Recordset& rs) {
+data::DbResult ClientsWindow::guardadatos(data::Recordset& rs) {
+    std::vector<BoxWrite> writes;
+    // The client's number is made from the document by the save, never typed over.
     for (const Field& f : kFields)
-        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box)))
-            (void)rs.setValue(QString::fromLatin1(f.column), box->text());
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box));
+            box && QLatin1String(f.column) != QLatin1String("inscrip"))
+            writes.push_back({box, QString::fromLatin1(f.column), box->text()});
     if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker1")))
-        (void)rs.setValue(QStringLiteral("fechana"), storedDate(p->value()));
+        writes.push_back({p, QStringLiteral("fechana"), storedDate(p->value())});
     if (auto* c = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1")))
-        (void)rs.setValue(QStringLiteral("actividad"), c->value() != 0 ? -1 : 0);
+        writes.push_back({c, QStringLiteral("actividad"), c->value() != 0 ? -1 : 0});
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
-        (void)rs.setValue(QStringLiteral("trabajo"), memoText(notes));
+        writes.push_back({notes, QStringLiteral("trabajo"), memoText(notes)});
+    return clientBoxes_.setChanged(rs, writes);
 }
 
 void ClientsWindow::clientSelected() {
@@ -390,6 +400,7 @@ void ClientsWindow::clientSelected() {
 void ClientsWindow::clearRecordPanel() {
     shownClient_ = 0;
     shownRow_ = {};
+    clientBoxes_.clear();
     for (const Field& f : kFields)
         if (auto* box = control<qkxp::XPText>(QString::fromLatin1(f.box)))
             box->setText(QLatin1String(f.box) == QLatin1String("XPText7") ? QStringLiteral("@") : QString());
@@ -469,18 +480,22 @@ void ClientsWindow::saveClient() {
     }
     // The client number is the document number, read as the number it stands for however it was
     // written. What cannot be a document is refused before anything changes, never cut; a refusal
-    // leaves every box as the user sees it.
-    const clients::DocumentReading document = clients::readDocument(docBox->text());
+    // leaves every box as the user sees it. A document the user left as it was shown is neither
+    // read again nor written: the client keeps its number as stored.
+    const bool documentTyped = adding || clientBoxes_.changed(docBox);
+    const clients::DocumentReading document =
+        documentTyped ? clients::readDocument(docBox->text()) : clients::DocumentReading{};
     if (!document.problem.isEmpty()) {
         tell(QStringLiteral("Doc.Num: ") + document.problem, host::vbCritical, kInforme, this);
         return;
     }
-    if (const QString refusal = clients::documentTooLong(docBox->text()); !refusal.isEmpty()) {
+    if (const QString refusal = documentTyped ? clients::documentTooLong(docBox->text()) : QString();
+        !refusal.isEmpty()) {
         tell(refusal, host::vbCritical, kInforme, this);
         return;
     }
     QString number = document.number;
-    if (number == QLatin1String("0") || number.isEmpty()) {
+    if (documentTyped && (number == QLatin1String("0") || number.isEmpty())) {
         // A client of an older file may have a number of its own and no document ("A0007", Doc.Num
         // 0): it keeps that number. A new client needs its document.
         const QString stored =
@@ -506,8 +521,9 @@ void ClientsWindow::saveClient() {
     const auto write = [&]() -> data::DbResult {
         overwrite.reset();
         bool taken = false;
-        if (auto r = clients::clientNumberTaken(*env, number, adding ? 0 : shownClient_, &taken); !r.ok())
-            return r;
+        if (documentTyped)
+            if (auto r = clients::clientNumberTaken(*env, number, adding ? 0 : shownClient_, &taken); !r.ok())
+                return r;
         if (taken) {
             outcome = Outcome::Taken;
             return {};
@@ -526,7 +542,8 @@ void ClientsWindow::saveClient() {
                 return {};
             }
             if (auto r = rs.rereadCurrentRow(); !r.ok()) return r;
-            if (notes)
+            // Notes whose box the user left as filled are not written, and so not checked.
+            if (notes && clientBoxes_.changed(notes))
                 overwrite = check.overwrite({{QStringLiteral("trabajo"), memoText(notes)}},
                                             [&rs](const QString& column) { return rs.value(column); });
             if (overwrite) return {};
@@ -537,14 +554,16 @@ void ClientsWindow::saveClient() {
                 return r;
             if (auto r = rs.addNew(); !r.ok()) return r;
         }
-        guardadatos(rs);
-        if (auto r = rs.setValue(QStringLiteral("docnum"), document.number); !r.ok()) return r;
-        if (auto r = rs.setValue(QStringLiteral("inscrip"), number); !r.ok()) return r;
-        // The kind written before the number goes to an empty "Doc.Tipo:".
-        if (!document.kind.isEmpty() && kindBox->text().trimmed().isEmpty())
-            if (auto r = rs.setValue(QStringLiteral("doct"), document.kind); !r.ok()) return r;
-        // Only what the user changed since the panel was filled is written: a field another copy of
-        // the program stored meanwhile keeps its value.
+        if (auto r = guardadatos(rs); !r.ok()) return r;
+        if (documentTyped) {
+            if (auto r = rs.setValue(QStringLiteral("docnum"), document.number); !r.ok()) return r;
+            if (auto r = rs.setValue(QStringLiteral("inscrip"), number); !r.ok()) return r;
+            // The kind written before the number goes to an empty "Doc.Tipo:".
+            if (!document.kind.isEmpty() && kindBox->text().trimmed().isEmpty())
+                if (auto r = rs.setValue(QStringLiteral("doct"), document.kind); !r.ok()) return r;
+        }
+        // Only the boxes the user changed since the panel was filled are written: a field another
+        // copy of the program stored meanwhile keeps its value.
         return rs.update(shownRow_);
     };
     data::DbResult done;
@@ -782,6 +801,7 @@ void ClientsWindow::listCasesOf(qint64 clientId) {
 void ClientsWindow::forgetPickedCase() {
     pickedCase_ = 0;
     pickedCaseRow_ = {};
+    caseBoxes_.clear();
     if (auto* b = control<QWidget>(QStringLiteral("XPButton12"))) b->setEnabled(false);
 }
 
@@ -833,6 +853,10 @@ void ClientsWindow::fillCaseFields() {
     if (auto* p = control<widgets::DatePicker>(QStringLiteral("DTPicker2")))
         p->setValue(date("fechadevuelve"));
     pickedCaseRow_ = rs.currentRowAsRead();
+    caseBoxes_.clear();
+    for (const char* box :
+         {"DTPicker3", "Text9", "DataCombo3", "Text2", "xpCheckBox5", "xpCheckBox2", "DTPicker2"})
+        caseBoxes_.take(control<QWidget>(QString::fromLatin1(box)));
 }
 
 void ClientsWindow::caseSelected() {
@@ -880,8 +904,14 @@ void ClientsWindow::saveCase() {
     auto* withdrawn = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox5"));
     auto* finished = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox2"));
     if (!numberBox || !combo || !started || !returned || !title || !withdrawn || !finished) return;
+    // A new case writes every box; a change only those the user changed since the case was picked,
+    // and only those are read again here.
+    const FilledBoxes noneFilled;
+    const FilledBoxes& filled = adding ? noneFilled : caseBoxes_;
     // The court's number of the case, as the user writes it ("5.001"); empty is 0.
-    const host::NumberReading number = host::readNumber(numberBox->text(), host::NumberKind::CaseFile);
+    const host::NumberReading number = filled.changed(numberBox)
+                                           ? host::readNumber(numberBox->text(), host::NumberKind::CaseFile)
+                                           : host::NumberReading{};
     if (!number.problem.isEmpty()) {
         tell(QStringLiteral("Nº de expediente: ") + number.problem, host::vbCritical, kInformeSinBlancos,
              this);
@@ -890,16 +920,17 @@ void ClientsWindow::saveCase() {
     // A case file belongs to one court of the list, which its court's round and lists find it by:
     // never an empty box, "De todos los Juzgados" (how the rounds ask for every court) or a name
     // of no court.
+    const bool courtPicked = filled.changed(combo);
     const QString courtText = combo->text().trimmed();
-    if (courtText.isEmpty() || courtText == kAllCourts) {
+    if (courtPicked && (courtText.isEmpty() || courtText == kAllCourts)) {
         tell(QStringLiteral("Falta el juzgado del expediente: elíjalo en la lista \"Juzgado:\"."),
              host::vbCritical, kInformeSinBlancos, this);
         return;
     }
     // The court the user picked from the list, never the one of every court in another letter case.
     courtnames::PickedCourt court;
-    if (!courtnames::pickedCourt(*env, courtText, &court).ok()) return;
-    if (court.kind != courtnames::PickedCourt::Kind::Court) {
+    if (courtPicked && !courtnames::pickedCourt(*env, courtText, &court).ok()) return;
+    if (courtPicked && court.kind != courtnames::PickedCourt::Kind::Court) {
         tell(QStringLiteral("\"%1\" no es un juzgado de la lista: elija el juzgado del expediente en la "
                             "lista \"Juzgado:\" (los juzgados se agregan en el Panel de Control).")
                  .arg(courtText),
@@ -934,34 +965,36 @@ void ClientsWindow::saveCase() {
                  .ok())
             return;
     }
-    // The court is read again as the case is stored, under the write lock: a rename another copy made
-    // meanwhile (while the question waited) gives it the court's name of now, so that no case file is
-    // stored under a name no court of the list has.
+    // The court picked is read again as the case is stored, under the write lock: a rename another
+    // copy made meanwhile (while the question waited) gives it the court's name of now, so that no
+    // case file is stored under a name no court of the list has.
     courtnames::PickedCourt courtNow;
+    courtNow.kind = courtnames::PickedCourt::Kind::Court;
     const data::DbResult stored = env->transaction([&]() -> data::DbResult {
-        if (auto r = courtnames::pickedCourtNow(*env, court, &courtNow);
-            !r.ok() || courtNow.kind != courtnames::PickedCourt::Kind::Court)
-            return r;
-        if (adding)
+        if (courtPicked)
+            if (auto r = courtnames::pickedCourtNow(*env, court, &courtNow);
+                !r.ok() || courtNow.kind != courtnames::PickedCourt::Kind::Court)
+                return r;
+        if (adding) {
             if (auto r = rs.addNew(); !r.ok()) return r;
-        const QList<std::pair<QString, QVariant>> values = {
-            // The panel's client, whatever another button has put into ClienteActual since.
-            {QStringLiteral("carpetaid"), panelClient_},
-            {QStringLiteral("fechainicio"), storedDate(started->value())},
-            {QStringLiteral("numexpediente"), number.value().value_or(0)},
-            {QStringLiteral("iddepto"), courtNow.department},
-            {QStringLiteral("jusgado"), courtNow.name},
-            {QStringLiteral("descripcion"), memoText(title)},
-            {QStringLiteral("retirado"), withdrawn->value() != 0 ? -1 : 0},
-            {QStringLiteral("terminado"), finished->value() != 0 ? -1 : 0},
-            {QStringLiteral("fechadevuelve"), storedDate(returned->value())},
-        };
-        if (adding)
             if (auto r = rs.setValue(QStringLiteral("APELLNOM"), apellnom); !r.ok()) return r;
-        for (const auto& [column, value] : values)
-            if (auto r = rs.setValue(column, value); !r.ok()) return r;
-        // A change writes what the user changed since the case was picked, whatever another copy of
-        // the program stored meanwhile in the other fields; the fields then show the case as stored.
+            // A new case belongs to the panel's client, whatever another button has put into
+            // ClienteActual since.
+            if (auto r = rs.setValue(QStringLiteral("carpetaid"), panelClient_); !r.ok()) return r;
+        }
+        const std::vector<BoxWrite> writes = {
+            {started, QStringLiteral("fechainicio"), storedDate(started->value())},
+            {numberBox, QStringLiteral("numexpediente"), number.value().value_or(0)},
+            {combo, QStringLiteral("iddepto"), courtNow.department},
+            {combo, QStringLiteral("jusgado"), courtNow.name},
+            {title, QStringLiteral("descripcion"), memoText(title)},
+            {withdrawn, QStringLiteral("retirado"), withdrawn->value() != 0 ? -1 : 0},
+            {finished, QStringLiteral("terminado"), finished->value() != 0 ? -1 : 0},
+            {returned, QStringLiteral("fechadevuelve"), storedDate(returned->value())},
+        };
+        if (auto r = filled.setChanged(rs, writes); !r.ok()) return r;
+        // A change writes the boxes the user changed since the case was picked, whatever another copy
+        // of the program stored meanwhile in the other fields; the fields then show the case as stored.
         return adding ? rs.update() : rs.update(pickedCaseRow_);
     });
     if (!stored.ok()) {

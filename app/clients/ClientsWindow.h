@@ -10,6 +10,7 @@
 
 #include "data/Recordset.h"
 #include "forms/DesignedWindow.h"
+#include "forms/FilledBoxes.h"
 
 #include <QtGlobal>
 #include <optional>
@@ -33,7 +34,7 @@ public:
     void trabatodo();
     void destrabatodo();
     void cargadatos();
-    void guardadatos(data::Recordset& rs);
+    [[nodiscard]] data::DbResult guardadatos(data::Recordset& rs);
     void clientSelected(); // RowSelected of DataGrid2
     void newClient();      // "Nueva Cuenta"
     void saveClient();     // "Guardar"
@@ -131,10 +132,13 @@ private:
     qint64 panelClient_ = 0;               // the client of the case panel
     qint64 pickedCase_ = 0;                // the case picked in the case grid
     std::optional<qint64> pickedRelation_; // the relation picked in the relations grid (its row id)
-    // The client and the case as the panels showed them when they were filled: a save stores what
-    // the user changed since, whatever another copy of the program stored meanwhile.
+    // The client and the case as the panels showed them when they were filled: a save stores the
+    // boxes the user changed since, whatever another copy of the program stored meanwhile in the
+    // others, and a value that shows otherwise than it is stored is never written back unasked.
     data::RowAsRead shownRow_;
     data::RowAsRead pickedCaseRow_;
+    FilledBoxes clientBoxes_;
+    FilledBoxes caseBoxes_;
 };
 
 void registerClients();

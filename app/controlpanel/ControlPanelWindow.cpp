@@ -299,11 +299,11 @@ void ControlPanelWindow::fillFirmBoxes() {
         if (!hasCurrent(firm) && hasRows(firm)) (void)firm.moveFirst();
         shownFirm_ = hasCurrent(firm) ? firm.currentKey() : std::nullopt;
     }
-    firmFilled_.clear();
+    firmBoxes_.clear();
     for (const FirmBox& b : kFirmBoxes)
         if (auto* box = control<widgets::TextBox>(QString::fromLatin1(b.box))) {
             box->setText(storedFirmText(QString::fromLatin1(b.field)));
-            firmFilled_.insert(QString::fromLatin1(b.box), box->text());
+            firmBoxes_.take(box);
         }
     if (noticeDays_) noticeDays_->hold();
 }
@@ -326,7 +326,7 @@ ControlPanelWindow::FirmStore ControlPanelWindow::storeFirmRecord(const QString&
         if (!box) continue;
         const QString field = QString::fromLatin1(b.field);
         const QString text = box->text();
-        if (!adding && text == firmFilled_.value(QString::fromLatin1(b.box))) continue;
+        if (!adding && !firmBoxes_.changed(box)) continue;
         if (field == QLatin1String("diasaviso")) {
             const std::optional<int> days = wholeDays(text);
             if (days) values.emplace_back(field, *days); // the box never holds anything else
@@ -338,7 +338,7 @@ ControlPanelWindow::FirmStore ControlPanelWindow::storeFirmRecord(const QString&
             const host::AmountReading rate = host::readAmount(text, host::AmountKind::Rate);
             if (!rate.value) {
                 // Told, and the box shows the rate it was filled with: nothing is stored.
-                box->setText(firmFilled_.value(QString::fromLatin1(b.box)));
+                box->setText(firmBoxes_.filledWith(box));
                 host::MessageBoxes::show(QStringLiteral("Intereses Diarios: ") + rate.problem,
                                          host::vbCritical, QStringLiteral("mensaje del sistema"), this);
                 return FirmStore::RateRefused;
@@ -926,9 +926,12 @@ void ControlPanelWindow::showCurrentUser() {
     const bool shown = env && hasCurrent(env->rsusuario());
     shownUser_ = shown ? env->rsusuario().currentKey() : std::nullopt;
     shownUserRow_ = shown ? env->rsusuario().currentRowAsRead() : data::RowAsRead();
+    userBoxes_.clear();
     for (const auto& [box, field] : kPermissionBoxes)
-        if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box)))
+        if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box))) {
             check->setValue(shown && env->rsusuario().value(QString::fromLatin1(field)).toInt() != 0 ? 1 : 0);
+            if (shown) userBoxes_.take(check);
+        }
 }
 
 bool ControlPanelWindow::standOnUser() {
@@ -1012,15 +1015,15 @@ void ControlPanelWindow::saveUser() {
         return t ? t->text() : QString();
     };
     // The permissions as the boxes show them, read before a new row becomes the current one.
-    std::vector<std::pair<QString, int>> permissions;
+    std::vector<BoxWrite> permissions;
     for (const auto& [box, field] : kPermissionBoxes) {
         auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box));
-        permissions.emplace_back(QString::fromLatin1(field), check && check->value() == 1 ? 1 : 0);
+        permissions.push_back({check, QString::fromLatin1(field), check && check->value() == 1 ? 1 : 0});
     }
+    // A new user gets every box; a user shown, the boxes the administrator changed.
+    const FilledBoxes noneFilled;
     const auto setPermissions = [&]() -> data::DbResult {
-        for (const auto& [field, value] : permissions)
-            if (auto r = users.setValue(field, value); !r.ok()) return r;
-        return {};
+        return (AgregaUsuario == 1 ? noneFilled : userBoxes_).setChanged(users, permissions);
     };
     if (AgregaUsuario == 1) {
         const QString name = text("XPText25");

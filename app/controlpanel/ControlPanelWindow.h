@@ -4,6 +4,7 @@
 
 #include "data/Recordset.h"
 #include "forms/DesignedWindow.h"
+#include "forms/FilledBoxes.h"
 
 #include <QHash>
 #include <QPointer>
@@ -101,9 +102,10 @@ private:
     // The user as the permission boxes were filled with it: a save writes the boxes the
     // administrator changed since, and a permission another copy stored meanwhile stays.
     data::RowAsRead shownUserRow_;
+    FilledBoxes userBoxes_; // the permissions as they showed the user
     std::optional<qint64> shownFirm_;
     // The firm boxes' texts as they were filled: a store writes only what the user changed.
-    QHash<QString, QString> firmFilled_;
+    FilledBoxes firmBoxes_;
     // The users the panel lists: every user for the administrator, the user's own row otherwise.
     QString usersList_;
     QVariantList usersListParams_;

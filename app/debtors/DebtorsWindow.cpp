@@ -215,6 +215,7 @@ void DebtorsWindow::destrabatodo() {
 }
 
 void DebtorsWindow::limpiatodo() {
+    debtorBoxes_.clear(); // a new debtor writes every box
     for (const char* name : {"XPText15", "XPText1", "XPText2", "XPText3", "XPText8", "XPText5", "XPText11",
                              "XPText6", "XPText19"})
         setBoxText(name, QString());
@@ -241,6 +242,11 @@ void DebtorsWindow::cargadatos() {
     if (auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1")))
         notes->setText(rs.value(QStringLiteral("trabajo")).toString());
     shownRow_ = rs.currentRowAsRead();
+    debtorBoxes_.clear();
+    for (const Field& f : kFields)
+        debtorBoxes_.take(control<QWidget>(QString::fromLatin1(f.box)));
+    for (const char* box : {"DTPicker1", "xpCheckBox1", "Text1"})
+        debtorBoxes_.take(control<QWidget>(QString::fromLatin1(box)));
 }
 
 void DebtorsWindow::SetUpPanelScroll() {
@@ -373,29 +379,46 @@ void DebtorsWindow::save() {
             return;
         }
     }
+    // A change writes the boxes the user changed since the debtor was filled in, and only those are
+    // read again here; a new debtor writes every box.
+    const FilledBoxes noneFilled;
+    const FilledBoxes& filled = !adding && shownRow_.key() == shown_.value_or(0) ? debtorBoxes_ : noneFilled;
     // The document number as the program reads every one: "DNI 30.111.222" is 30111222, of kind DNI.
-    const host::NumberReading document = host::readNumber(boxText("XPText20"), host::NumberKind::Document);
+    auto* documentBox = control<QWidget>(QStringLiteral("XPText20"));
+    const host::NumberReading document =
+        filled.changed(documentBox) ? host::readNumber(boxText("XPText20"), host::NumberKind::Document)
+                                    : host::NumberReading{};
     if (!document.problem.isEmpty()) {
         host::MessageBoxes::show(QStringLiteral("Doc.Num: ") + document.problem, host::vbCritical,
                                  kSystemTitle, this);
         return;
     }
-    QStringList columns;
-    QVariantList values;
+    std::vector<BoxWrite> writes;
     for (const Field& f : kFields) {
-        columns << QString::fromLatin1(f.column);
+        auto* box = control<QWidget>(QString::fromLatin1(f.box));
         QString typed = boxText(f.box);
         if (QLatin1String(f.column) == QLatin1String("docnum")) typed = document.number;
-        if (QLatin1String(f.column) == QLatin1String("doct") && typed.trimmed().isEmpty())
+        // The kind a document was written with goes to an empty "Doc.Tipo:", with the document.
+        if (QLatin1String(f.column) == QLatin1String("doct") && typed.trimmed().isEmpty() &&
+            filled.changed(documentBox)) {
             typed = document.kind;
-        values << typed;
+            box = documentBox;
+        }
+        writes.push_back({box, QString::fromLatin1(f.column), typed});
     }
     auto* birth = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
     auto* check = control<widgets::XpCheckBox>(QStringLiteral("xpCheckBox1"));
     auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"));
-    columns << QStringLiteral("fechana") << QStringLiteral("actividad") << QStringLiteral("trabajo");
-    values << (birth && !birth->isEmpty() ? QVariant(birth->date()) : QVariant())
-           << ((check && check->value() != 0) ? 1 : 0) << (notes ? notes->text() : QString());
+    writes.push_back({birth, QStringLiteral("fechana"),
+                      birth && !birth->isEmpty() ? QVariant(birth->date()) : QVariant()});
+    writes.push_back({check, QStringLiteral("actividad"), (check && check->value() != 0) ? 1 : 0});
+    writes.push_back({notes, QStringLiteral("trabajo"), notes ? notes->text() : QString()});
+    QStringList columns;
+    QVariantList values;
+    for (const BoxWrite& w : filled.changedOnly(writes)) {
+        columns << w.column;
+        values << w.value;
+    }
 
     qint64 key = shown_.value_or(0);
     // The work notes are a long text: notes another copy changed since the debtor was shown, and that
@@ -428,27 +451,26 @@ void DebtorsWindow::save() {
             return r;
         if (exists.toInt() == 0)
             return data::DbResult::failure(QStringLiteral("El deudor que muestra la ficha ya no existe."));
-        QVariant storedNotes;
-        if (auto r = env.queryValue(QStringLiteral("select trabajo from deudaclientes where inscrip = ?"),
-                                    {key}, &storedNotes);
-            !r.ok())
-            return r;
-        overwrite = longTexts.overwrite({{QStringLiteral("trabajo"), values.last()}},
-                                        [&storedNotes](const QString&) { return storedNotes; });
-        if (overwrite) return {};
-        // Only what the user changed since the panel was filled is written: a field another copy of
-        // the program stored meanwhile, and this user left alone, keeps its value.
+        // Notes whose box the user left as filled are not written, and so not checked.
+        if (const qsizetype at = columns.indexOf(QStringLiteral("trabajo")); at >= 0) {
+            QVariant storedNotes;
+            if (auto r = env.queryValue(QStringLiteral("select trabajo from deudaclientes where inscrip = ?"),
+                                        {key}, &storedNotes);
+                !r.ok())
+                return r;
+            overwrite = longTexts.overwrite({{QStringLiteral("trabajo"), values[at]}},
+                                            [&storedNotes](const QString&) { return storedNotes; });
+            if (overwrite) return {};
+        }
+        // Only the boxes the user changed since the panel was filled are written: a field another
+        // copy of the program stored meanwhile, and this user left alone, keeps its value.
         QStringList sets;
-        QVariantList changed;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            if (shownRow_.key() != key || shownRow_.changes(columns[i], values[i])) {
-                sets << columns[i] + QStringLiteral(" = ?");
-                changed << values[i];
-            }
+        for (const QString& column : columns)
+            sets << column + QStringLiteral(" = ?");
         if (sets.isEmpty()) return {};
         return env.execute(QStringLiteral("update deudaclientes set %1 where inscrip = ?")
                                .arg(sets.join(QStringLiteral(", "))),
-                           changed + QVariantList{key});
+                           values + QVariantList{key});
     };
     data::DbResult written;
     for (;;) {
@@ -459,7 +481,7 @@ void DebtorsWindow::save() {
         if (choice == app::LongTextChoice::Cancel) return;
         // Taken, the other copy's notes stay, and the box shows them as they are stored.
         if (choice == app::LongTextChoice::TakeStored) {
-            values.last() = overwrite->stored.toString();
+            values[columns.indexOf(QStringLiteral("trabajo"))] = overwrite->stored.toString();
             if (notes) notes->setText(overwrite->stored.toString());
         }
     }

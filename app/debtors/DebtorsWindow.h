@@ -6,6 +6,7 @@
 
 #include "data/Recordset.h"
 #include "forms/DesignedWindow.h"
+#include "forms/FilledBoxes.h"
 
 #include <optional>
 
@@ -72,6 +73,9 @@ private:
     std::optional<qint64> shown_;
     // The debtor as the panel was filled with it: a save writes what the user changed since.
     data::RowAsRead shownRow_;
+    // What the panel's boxes showed when the debtor was filled in: a change writes the boxes the user
+    // changed since.
+    FilledBoxes debtorBoxes_;
 };
 
 } // namespace app::debtors

@@ -1,5 +1,6 @@
 #include "TypingWatch.h"
 
+#include "FilledBoxes.h"
 #include "XPButton.h"
 #include "XPText.h"
 #include "data/DataEnvironment.h"
@@ -72,20 +73,6 @@ bool holdsValue(const QWidget* w) {
         return true;
     const auto* button = qobject_cast<const QAbstractButton*>(w);
     return button && button->isCheckable();
-}
-
-QString valueOf(const QWidget* w) {
-    if (const auto* t = qobject_cast<const qkxp::XPText*>(w)) return t->text();
-    if (const auto* t = qobject_cast<const widgets::XpTextBox*>(w)) return t->text();
-    if (const auto* c = qobject_cast<const widgets::XpCheckBox*>(w)) return QString::number(c->value());
-    if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
-    if (const auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->toPlainText();
-    if (const auto* e = qobject_cast<const QTextEdit*>(w)) return e->toPlainText();
-    if (const auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
-    if (const auto* s = qobject_cast<const QAbstractSpinBox*>(w)) return s->text();
-    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
-        return b->isChecked() ? QStringLiteral("1") : QString();
-    return {};
 }
 
 // The caption the window shows for a box: the label just before it on its line, else the one
@@ -214,7 +201,7 @@ bool TypingWatch::eventFilter(QObject* watched, QEvent* event) {
 
 void TypingWatch::noteInput(QWidget* box) {
     letGo_ = false;
-    const QString now = valueOf(box);
+    const QString now = shownValue(box);
     // Untouched, or changed by the window since the user's last input into it was handled: it
     // shows the record's value.
     auto it = touched_.find(box);
@@ -228,7 +215,8 @@ void TypingWatch::noteInput(QWidget* box) {
 
 void TypingWatch::keepUserValue() {
     if (!inputBox_) return;
-    if (auto it = touched_.find(inputBox_.data()); it != touched_.end()) it->userValue = valueOf(inputBox_);
+    if (auto it = touched_.find(inputBox_.data()); it != touched_.end())
+        it->userValue = shownValue(inputBox_);
     inputBox_ = nullptr;
 }
 
@@ -269,7 +257,7 @@ QStringList TypingWatch::unsaved() {
     std::vector<std::pair<QPoint, QString>> found;
     for (const Box& box : touched_) {
         if (!box.widget) continue;
-        const QString now = valueOf(box.widget);
+        const QString now = shownValue(box.widget);
         // Changed by the window after the user left it: the window shows another record now.
         if (now != box.userValue || now == box.recordValue) continue;
         found.emplace_back(box.widget->mapTo(window_, QPoint(0, 0)), captionOf(box.widget));

@@ -56,6 +56,11 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
                 return StartDamagedDatabase;
             }
             if (!keys.note.isEmpty()) std::fprintf(stderr, "Torvane: %s\n", qPrintable(keys.note));
+            // Dates another program wrote in its own forms are named, and are no damage: the check
+            // still ends well.
+            const data::ForeignDatesReport dates = data::checkForeignDates(databasePath);
+            for (qsizetype i = 0; i < dates.lines.size(); ++i)
+                std::fprintf(stderr, "%s%s\n", i == 0 ? "Torvane: " : "", qPrintable(dates.lines[i]));
         }
     }
     data::DataEnvironment environment;

@@ -329,6 +329,9 @@ Connection::~Connection() {
 void Connection::close() {
     stopBackgroundWork();
     finishPendingReaders();
+    for (sqlite3* reading : idleReadingConnections_)
+        sqlite3_close_v2(reading);
+    idleReadingConnections_.clear();
     if (db_) {
         statistics::optimizeBeforeClose(db_);
         sqlite3_close_v2(db_);
@@ -447,6 +450,15 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     if (const keys::Bookkeeping seen = keys::look(db);
         !seen.titleIndexesToBuild.isEmpty() || seen.newTablesLeft)
         startTitleBuilder();
+    // The first list of the session finds a reading connection that has read the schema already,
+    // rather than the user's first search opening one.
+    if (sqlite3* reading = takeReadingConnection()) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(reading, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        giveBackReadingConnection(reading);
+    }
     return {};
 }
 
@@ -526,7 +538,20 @@ DbResult Connection::keyRowsWrittenElsewhere() {
     return keyed;
 }
 
+void Connection::readAheadForSearches() {
+    if (!db_) return;
+    const schema::SearchKeyTable* cases = schema::searchKeyTable(QStringLiteral("expediente"));
+    if (!cases) return;
+    // The counts of the title's grams decide how a search reads; its first letters read the keys in
+    // court order and the case files they name; from three letters on it reads the rows of a gram,
+    // the largest of them, last.
+    readAhead_.start(QFileInfo(path_).absoluteFilePath(),
+                     {schema::trigramCountTable(*cases), QString::fromLatin1(cases->keyTable),
+                      QString::fromLatin1(cases->table), schema::trigramTable(*cases)});
+}
+
 void Connection::stopBackgroundWork() {
+    readAhead_.stop();
     if (!titleBuilder_.joinable()) return;
     titleBuilder_.request_stop();
     titleBuilder_.join();
@@ -541,11 +566,16 @@ QString Connection::engineMessage() const {
 }
 
 QString Connection::failureMessage() const {
+    return failureMessage(db_);
+}
+
+QString Connection::failureMessage(sqlite3* on) const {
     const QString failed = QStringLiteral("No se pudo completar la operación en la base de datos.\n\n");
-    if (!db_) return failed + QStringLiteral("La base de datos no está abierta.");
+    if (!db_ || !on) return failed + QStringLiteral("La base de datos no está abierta.");
     // The engine's text names tables and columns in English: it is for the log.
-    const int code = sqlite3_extended_errcode(db_);
-    logEngineFailure(code, engineMessage(), QDir::toNativeSeparators(path_));
+    const int code = sqlite3_extended_errcode(on);
+    const QString engine = QString::fromUtf8(sqlite3_errmsg(on));
+    logEngineFailure(code, engine, QDir::toNativeSeparators(path_));
     // A rule of our own schema that refuses a change says why in its own (Spanish) words; a
     // statement the engine cannot run at all (the program's fault, not the user's) keeps the
     // engine's words for whoever reads the report.
@@ -553,7 +583,7 @@ QString Connection::failureMessage() const {
     if ((code & 0xFF) == SQLITE_FULL) {
         // The engine says "full" too when a table's automatic number has reached the highest one
         // there is: that is no matter of disk space, and freeing space would not help.
-        if (const QString table = exhaustedNumbering(db_); !table.isEmpty()) {
+        if (const QString table = exhaustedNumbering(on); !table.isEmpty()) {
             logEngineFailure(code, QStringLiteral("the automatic number of %1 is exhausted").arg(table),
                              QDir::toNativeSeparators(path_));
             return failed +
@@ -563,7 +593,7 @@ QString Connection::failureMessage() const {
                        .arg(QString::number(std::numeric_limits<qint64>::max()));
         }
     }
-    if (code == SQLITE_CONSTRAINT_TRIGGER || told.isEmpty()) return failed + engineMessage();
+    if (code == SQLITE_CONSTRAINT_TRIGGER || told.isEmpty()) return failed + engine;
     return failed + told + QStringLiteral(" Los datos quedaron como estaban.");
 }
 
@@ -577,9 +607,48 @@ DbResult Connection::prepare(const QString& sql, sqlite3_stmt** statement) {
         return DbResult::failure(failureMessage());
     }
     if (!*statement) return DbResult::failure(QStringLiteral("La instrucción SQL está vacía."));
-    if (!readers_.empty() && (sqlite3_column_count(*statement) == 0 || !sqlite3_stmt_readonly(*statement)))
-        finishPendingReaders();
     return {};
+}
+
+sqlite3* Connection::takeReadingConnection() {
+    if (!db_) return nullptr;
+    if (!idleReadingConnections_.empty()) {
+        sqlite3* reading = idleReadingConnections_.back();
+        idleReadingConnections_.pop_back();
+        return reading;
+    }
+    sqlite3* reading = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path_).constData(), &reading, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        spanish::registerOn(reading) != SQLITE_OK || keys::registerFunctions(reading) != SQLITE_OK ||
+        // It only reads: a statement that would write is the program connection's.
+        sqlite3_exec(reading, "PRAGMA query_only=1; PRAGMA cache_size=-8192; PRAGMA mmap_size=268435456", nullptr,
+                     nullptr, nullptr) != SQLITE_OK) {
+        if (reading) {
+            logEngineFailure(sqlite3_extended_errcode(reading), QString::fromUtf8(sqlite3_errmsg(reading)),
+                             QStringLiteral("Abrir una lectura de ") + QDir::toNativeSeparators(path_));
+            sqlite3_close_v2(reading);
+        }
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(reading, 1);
+    sqlite3_busy_handler(reading, &waitForTheFile, nullptr);
+    return reading;
+}
+
+void Connection::giveBackReadingConnection(sqlite3* reading) {
+    if (!reading) return;
+    // A few are kept for the next lists; more than the program ever reads at once are let go.
+    constexpr std::size_t kKept = 4;
+    if (!db_ || idleReadingConnections_.size() >= kKept) {
+        sqlite3_close_v2(reading);
+        return;
+    }
+    idleReadingConnections_.push_back(reading);
+}
+
+bool Connection::inTransaction() const {
+    return db_ && !sqlite3_get_autocommit(db_);
 }
 
 void Connection::addPendingReader(const void* owner, std::function<void()> finish) {

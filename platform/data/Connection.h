@@ -7,6 +7,7 @@
 // version. Everything engine-specific stays behind this class and the recordsets.
 
 #include "DbResult.h"
+#include "ReadAhead.h"
 
 #include <QString>
 #include <QStringList>
@@ -82,11 +83,28 @@ public:
     // read-only, disk full, damaged, a rule of the data broken …). The engine's text is logged;
     // only a statement the engine cannot run at all keeps it in the message.
     [[nodiscard]] QString failureMessage() const;
+    // The same for a statement of a reading connection of this file.
+    [[nodiscard]] QString failureMessage(sqlite3* on) const;
+
+    // No statement of this connection stays open between the user's events: every read made
+    // here (a listing, a search, a count, the look for rows written elsewhere) begins a read of its
+    // own and sees every commit that other copies of the program and other programs made before it
+    // began. A statement left open would keep the whole connection reading the file as it stood
+    // when that statement started, hiding every later commit of others from every read after it.
+    //
+    // So a list whose rows are read as they are needed (a recordset, the rows a preview keeps)
+    // reads them on a reading connection of its own, taken here and given back once its last row
+    // is read or the list is dropped. A list opened inside a transaction of this connection (which
+    // must see the transaction's own writes), or when no reading connection can be had, is read
+    // whole at its open. Returns null when no reading connection can be opened.
+    [[nodiscard]] sqlite3* takeReadingConnection();
+    void giveBackReadingConnection(sqlite3* db);
+    // Whether a transaction of this connection is under way.
+    [[nodiscard]] bool inTransaction() const;
 
     // Readers that keep a statement open to read its rows on demand (the recordsets) register
-    // here. Before a statement that writes or controls a transaction runs, and before the file is
-    // closed, every reader is told to finish reading, so that what it holds stays the rows of its
-    // open and no write or rollback can reach a statement still in progress.
+    // here: before the file is closed every reader is told to finish reading, so that what it
+    // holds stays the rows of its open.
     void addPendingReader(const void* owner, std::function<void()> finish);
     void removePendingReader(const void* owner);
     void finishPendingReaders();
@@ -100,17 +118,24 @@ public:
     // built) to end.
     void waitForBackgroundWork();
 
+    // Reads ahead, on a thread of its own, what the main window's case search reads (the case files,
+    // their keys and their title index), so that its first key finds the file in the system's
+    // cache after a reboot as it does later. Returns at once; the close stops it.
+    void readAheadForSearches();
+
 private:
     void startTitleBuilder();
     void stopBackgroundWork();
 
     std::jthread titleBuilder_;
+    ReadAhead readAhead_;
     sqlite3* db_ = nullptr;
     QString path_;
     bool createdNew_ = false;
     bool keying_ = false; // rows written elsewhere are being keyed (the window's events may ask again)
     QStringList notices_;
     std::vector<std::pair<const void*, std::function<void()>>> readers_;
+    std::vector<sqlite3*> idleReadingConnections_;
 };
 
 // Binds one value: QDate/QTime/QDateTime as ISO text, bool as -1/0, numbers, text, bytes, null.

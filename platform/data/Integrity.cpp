@@ -5,7 +5,9 @@
 #include "KeyTables.h"
 #include "Schema.h"
 #include "SpanishText.h"
+#include "StoredDates.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -203,6 +205,84 @@ KeyTablesReport checkKeyTables(const QString& path) {
             parts.join(QLatin1Char(' ')) +
             QStringLiteral(" Los datos están completos: el próximo inicio del programa lo corrige "
                            "solo, antes de mostrar la primera ventana.");
+    return report;
+}
+
+ForeignDatesReport checkForeignDates(const QString& path, int named) {
+    ForeignDatesReport report;
+    Handle h;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        return report;
+    sqlite3_busy_timeout(h.db, 5000);
+    if (schema::storedVersion(h.db) != schema::kSchemaVersion) return report;
+    sqlite3_exec(h.db, "BEGIN", nullptr, nullptr, nullptr);
+    report.checked = true;
+    for (const schema::TableDef& t : schema::tables()) {
+        QString key = QStringLiteral("rowid");
+        for (const schema::ColumnDef& c : t.columns)
+            if (c.autoNumber) key = QStringLiteral("\"%1\"").arg(QLatin1String(c.name));
+        for (const schema::ColumnDef& c : t.columns) {
+            if (c.type != FieldType::Date && c.type != FieldType::DateTime) continue;
+            // Not the program's own form: ISO text, year first with its dashes in place.
+            const QString column = QStringLiteral("\"%1\"").arg(QLatin1String(c.name));
+            const QByteArray sql =
+                QStringLiteral("SELECT %1, %2 FROM \"%3\" WHERE %2 IS NOT NULL AND %2 <> '' AND NOT "
+                               "(typeof(%2) = 'text' AND length(%2) >= 10 AND substr(%2, 5, 1) = '-' AND "
+                               "substr(%2, 8, 1) = '-') ORDER BY 1")
+                    .arg(key, column, QLatin1String(t.name))
+                    .toUtf8();
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h.db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(st);
+                continue;
+            }
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                ++report.total;
+                if (int(report.named.size()) >= named) continue;
+                ForeignDate found{
+                    QLatin1String(t.name),
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                    QLatin1String(c.name),
+                    {},
+                    {}};
+                QVariant value;
+                if (sqlite3_column_type(st, 1) == SQLITE_TEXT) {
+                    const QString text =
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                                          sqlite3_column_bytes(st, 1));
+                    value = text;
+                    found.value = QStringLiteral("\"%1\"").arg(text);
+                } else {
+                    value = sqlite3_column_double(st, 1);
+                    found.value =
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+                }
+                if (const auto read = dates::readStored(value))
+                    found.readAs = read->time() == QTime(0, 0)
+                                       ? read->date().toString(QStringLiteral("dd/MM/yyyy"))
+                                       : read->toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+                report.named.push_back(found);
+            }
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr);
+    if (report.total == 0) return report;
+    report.lines << QStringLiteral("%1 fecha(s) escrita(s) por otro programa en una forma que Torvane no "
+                                   "escribe; no es un daño: el programa las lee como se indica, o las deja "
+                                   "como están, y ningún guardado las cambia si el usuario no cambió su "
+                                   "casilla.")
+                        .arg(report.total);
+    for (const ForeignDate& f : report.named)
+        report.lines << QStringLiteral("  %1, fila %2, %3: %4 %5")
+                            .arg(f.table, f.key, f.column, f.value,
+                                 f.readAs.isEmpty()
+                                     ? QStringLiteral("(no se lee como fecha: queda como está)")
+                                     : QStringLiteral("(se lee %1)").arg(f.readAs));
+    if (report.total > qint64(report.named.size()))
+        report.lines << QStringLiteral("  … y %1 más").arg(report.total - qint64(report.named.size()));
     return report;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace data {
 
@@ -41,5 +42,21 @@ struct KeyTablesReport {
     QString note;                    // for the user, in Spanish, about those
 };
 [[nodiscard]] KeyTablesReport checkKeyTables(const QString& path);
+
+// The values of date columns that another program stored in a form the program does not write
+// (StoredDates.h): no damage, since the program reads each as the date it stands for where that is
+// not in doubt and never rewrites one whose box its user did not change, but named one by one for
+// whoever looks after the file: the table, the row's key, the column, the value, and how it is read.
+struct ForeignDate {
+    QString table, key, column, value;
+    QString readAs; // "02/01/2027", or empty when it is not read as a date
+};
+struct ForeignDatesReport {
+    bool checked = false;
+    qint64 total = 0;               // values found
+    std::vector<ForeignDate> named; // the first of them
+    QStringList lines;              // for the user, in Spanish; empty when none was found
+};
+[[nodiscard]] ForeignDatesReport checkForeignDates(const QString& path, int named = 20);
 
 } // namespace data

@@ -6,6 +6,7 @@
 #include "Schema.h"
 #include "SpanishText.h"
 #include "Statistics.h"
+#include "StoredDates.h"
 #include "WorkClaim.h"
 
 #include <sqlite3.h>
@@ -171,6 +172,18 @@ QStringList copiedColumns(const SearchKeyTable& k) {
     return out;
 }
 
+// What the key row copies of each copied column: the column itself, or for a date the date as the
+// program reads it, so that the listings find a date another program wrote in its own form by the
+// day it stands for, as the panels show it.
+QStringList copiedValues(const SearchKeyTable& k) {
+    QStringList out;
+    for (const char* c : k.copiedColumns)
+        out << (schema::isDateColumn(QLatin1String(k.table), QLatin1String(c))
+                    ? QStringLiteral("es_fecha(%1)").arg(quoted(c))
+                    : quoted(c));
+    return out;
+}
+
 const QString kPrintColumn = QStringLiteral("huella");
 const QString kTrigramsColumn = QStringLiteral("trigramas");
 
@@ -193,10 +206,8 @@ KeyRow keyRow(const SearchKeyTable& k, bool titleCounts = true) {
         r.columns << quoted(schema::sortKeyColumn(QLatin1String(c)));
         r.values << QStringLiteral("es_orden(%1)").arg(quoted(c));
     }
-    for (const QString& c : copiedColumns(k)) {
-        r.columns << c;
-        r.values << c;
-    }
+    r.columns << copiedColumns(k);
+    r.values << copiedValues(k);
     r.columns << quoted(kPrintColumn);
     r.values << QStringLiteral("es_huella(%1)").arg(sourceColumns(k).join(QStringLiteral(", ")));
     if (k.trigramColumn) {
@@ -687,7 +698,7 @@ bool keysInStep(sqlite3* db, const SearchKeyTable& k) {
         derived << QStringLiteral("es_orden(%1)").arg(quoted(c));
         stored << quoted(schema::sortKeyColumn(QLatin1String(c)));
     }
-    derived << copiedColumns(k);
+    derived << copiedValues(k);
     stored << copiedColumns(k);
     const auto tail = [](const QStringList& values) {
         return values.isEmpty() ? QString() : QStringLiteral(", ") + values.join(QStringLiteral(", "));
@@ -1353,7 +1364,7 @@ int registerFunctions(sqlite3* db) {
     rc = sqlite3_create_function_v2(db, "es_huellas", -1, flags, nullptr, nullptr, rowsStep, sumFinal,
                                     nullptr);
     if (rc != SQLITE_OK) return rc;
-    return rc;
+    return dates::registerOn(db);
 }
 
 KeyState compare(sqlite3* db) {

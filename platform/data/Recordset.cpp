@@ -4,6 +4,7 @@
 #include "Schema.h"
 #include "SearchKeys.h"
 #include "SpanishText.h"
+#include "StoredDates.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -35,12 +36,22 @@ struct Recordset::Column {
     bool isKey = false;
 };
 
-// The statement of the last open while rows are still to be read.
+// The statement of the last open while rows are still to be read, on a reading connection of its
+// own (Connection::takeReadingConnection), which goes back to the connection with the statement's end.
 struct Recordset::Reader {
     sqlite3_stmt* st = nullptr;
     int offset = 0;     // 1 when the hidden row id comes first
     int keyColumn = -1; // the result column holding the key (without the offset)
-    ~Reader() { sqlite3_finalize(st); }
+    Connection* connection = nullptr;
+    sqlite3* reading = nullptr;
+    QString failure; // the message of a step that failed, read before the statement went
+    Reader() = default;
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    ~Reader() {
+        sqlite3_finalize(st);
+        if (reading) connection->giveBackReadingConnection(reading);
+    }
 };
 
 namespace {
@@ -125,6 +136,8 @@ QVariant present(const QVariant& stored, FieldType type) {
             const QByteArray u = stored.toString().toUtf8();
             if (QDate d = parseIsoDate(u.constData(), std::size_t(u.size())); d.isValid()) return d;
         }
+        // A date another program wrote in a form of its own, where it is one.
+        if (const auto read = dates::readStored(stored)) return read->date();
         return stored;
     case FieldType::Time:
         if (isText) {
@@ -137,6 +150,7 @@ QVariant present(const QVariant& stored, FieldType type) {
             const QByteArray u = stored.toString().toUtf8();
             if (QDateTime t = parseIsoDateTime(u.constData(), std::size_t(u.size())); t.isValid()) return t;
         }
+        if (const auto read = dates::readStored(stored)) return *read;
         return stored;
     case FieldType::YesNo:
         if (stored.typeId() == QMetaType::LongLong) return int(stored.toLongLong());
@@ -296,8 +310,9 @@ bool sameStored(const QVariant& a, const QVariant& b, FieldType type) {
         return a.toByteArray() == b.toByteArray();
     const QString ta = a.toString(), tb = b.toString();
     if (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time) {
-        // An older file may hold a date with a time of midnight, or a time without seconds.
-        const QVariant pa = present(ta, type), pb = present(tb, type);
+        // An older file may hold a date with a time of midnight, or a time without seconds, and
+        // another program a date in a form of its own.
+        const QVariant pa = present(a, type), pb = present(b, type);
         if (pa.typeId() != QMetaType::QString && pa.metaType() == pb.metaType()) return pa == pb;
     }
     return ta == tb;
@@ -355,6 +370,20 @@ template <class Cell> void fetchCell(sqlite3_stmt* st, int i, Cell& cell, std::v
 struct Statement {
     sqlite3_stmt* st = nullptr;
     ~Statement() { sqlite3_finalize(st); }
+};
+
+// A reading connection taken for one open, given back unless the open hands it to its reader.
+struct ReadingConnection {
+    Connection& connection;
+    sqlite3* db = nullptr;
+    explicit ReadingConnection(Connection& c) : connection(c) {}
+    ReadingConnection(const ReadingConnection&) = delete;
+    ReadingConnection& operator=(const ReadingConnection&) = delete;
+    ~ReadingConnection() { connection.giveBackReadingConnection(db); }
+    void giveBack() {
+        connection.giveBackReadingConnection(db);
+        db = nullptr;
+    }
 };
 
 } // namespace
@@ -420,7 +449,23 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
 
     const BoundStatement statement = withSpanishRules(source_, params, connection_.handle());
     Statement stmt;
-    if (auto r = connection_.prepare(statement.sql, &stmt.st); !r.ok()) return fail(r.message());
+    // Rows are read beside the program's connection, so that no statement of it stays open while
+    // the rest of the rows wait to be read (see Connection.h); inside a transaction, which the rows
+    // must see, and for a statement that writes, they are read on the program's connection, whole.
+    ReadingConnection reading(connection_);
+    if (!connection_.inTransaction()) reading.db = connection_.takeReadingConnection();
+    if (reading.db) {
+        const QByteArray utf8 = statement.sql.toUtf8();
+        if (sqlite3_prepare_v2(reading.db, utf8.constData(), int(utf8.size()), &stmt.st, nullptr) != SQLITE_OK ||
+            !stmt.st || sqlite3_column_count(stmt.st) == 0 || !sqlite3_stmt_readonly(stmt.st)) {
+            sqlite3_finalize(stmt.st);
+            stmt.st = nullptr;
+            reading.giveBack();
+        }
+    }
+    if (!stmt.st)
+        if (auto r = connection_.prepare(statement.sql, &stmt.st); !r.ok()) return fail(r.message());
+    sqlite3* const db = sqlite3_db_handle(stmt.st);
 
     const int columnCount = sqlite3_column_count(stmt.st);
     if (columnCount == 0) {
@@ -454,7 +499,7 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
             const char* declared = nullptr;
             int notNull = 0, primaryKey = 0, autoinc = 0;
             if (origin &&
-                sqlite3_table_column_metadata(connection_.handle(), sqlite3_column_database_name(stmt.st, c),
+                sqlite3_table_column_metadata(db, sqlite3_column_database_name(stmt.st, c),
                                               table.toUtf8().constData(), origin, &declared, nullptr,
                                               &notNull, &primaryKey, &autoinc) == SQLITE_OK &&
                 primaryKey && declared && QByteArray(declared).toUpper() == "INTEGER")
@@ -468,7 +513,7 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
             if (sqlWithKey.isEmpty()) break;
             sqlite3_stmt* st = nullptr;
             const QByteArray u = sqlWithKey.toUtf8();
-            if (sqlite3_prepare_v2(connection_.handle(), u.constData(), int(u.size()), &st, nullptr) ==
+            if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, nullptr) ==
                     SQLITE_OK &&
                 st && sqlite3_column_count(st) == columnCount + 1) {
                 const char* t0 = sqlite3_column_table_name(st, 0);
@@ -501,17 +546,20 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     reader->st = st;
     reader->offset = offset;
     reader->keyColumn = keyColumn;
+    reader->connection = &connection_;
+    std::swap(reader->reading, reading.db);
     if (keyed.st)
         keyed.st = nullptr;
     else
         stmt.st = nullptr;
+    // Read on the program's connection, the rows are read whole now (a statement that writes as it
+    // returns rows runs to its end at once too).
+    const bool whole = !reader->reading || allRowsHolders_ > 0;
     reader_ = std::move(reader);
     open_ = true;
-    // A statement that writes as it returns rows runs to its end at once.
-    const bool writes = !sqlite3_stmt_readonly(st);
-    const int rc = readRows(writes || allRowsHolders_ > 0 ? std::numeric_limits<int>::max() : kFirstRows);
+    const int rc = readRows(whole ? std::numeric_limits<int>::max() : kFirstRows);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        const QString message = connection_.failureMessage();
+        const QString message = lastReadFailure_;
         finishReader();
         open_ = false;
         columns_.clear();
@@ -568,6 +616,7 @@ int Recordset::readRows(int rows) {
         deleted_.push_back(false);
         ++storedRows_;
     }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) lastReadFailure_ = connection_.failureMessage(sqlite3_db_handle(st));
     if (rc != SQLITE_ROW) finishReader();
     return rc;
 }
@@ -687,7 +736,7 @@ int Recordset::fetchMore(int rows) {
     fetching_ = true;
     const int firstStored = storedRows_;
     const int rc = readRows(rows);
-    const QString error = rc != SQLITE_ROW && rc != SQLITE_DONE ? connection_.failureMessage() : QString();
+    const QString error = rc != SQLITE_ROW && rc != SQLITE_DONE ? lastReadFailure_ : QString();
     std::vector<int> added;
     added.reserve(std::size_t(storedRows_ - firstStored));
     for (int r = firstStored; r < storedRows_; ++r)
@@ -947,10 +996,16 @@ QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const std::vect
     case SQLITE_INTEGER:
         if (type == FieldType::YesNo) return int(cell.payload);
         if (type == FieldType::Real) return double(cell.payload);
+        if (type == FieldType::Date || type == FieldType::DateTime)
+            if (const auto read = dates::readNumber(double(cell.payload)))
+                return type == FieldType::Date ? QVariant(read->date()) : QVariant(*read);
         return qlonglong(cell.payload);
     case SQLITE_FLOAT: {
         double d;
         std::memcpy(&d, &cell.payload, sizeof d);
+        if (type == FieldType::Date || type == FieldType::DateTime)
+            if (const auto read = dates::readNumber(d))
+                return type == FieldType::Date ? QVariant(read->date()) : QVariant(*read);
         return d;
     }
     case SQLITE_TEXT: {
@@ -958,12 +1013,14 @@ QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const std::vect
         switch (type) {
         case FieldType::Date:
             if (QDate d = parseIsoDate(p, cell.length); d.isValid()) return d;
+            if (const auto read = dates::readText(p, cell.length)) return read->date();
             break;
         case FieldType::Time:
             if (QTime t = parseIsoTime(p, cell.length); t.isValid()) return t;
             break;
         case FieldType::DateTime:
             if (QDateTime t = parseIsoDateTime(p, cell.length); t.isValid()) return t;
+            if (const auto read = dates::readText(p, cell.length)) return *read;
             break;
         case FieldType::Binary:
             return QByteArray(p, qsizetype(cell.length));

@@ -19,9 +19,13 @@
 //   - Rows are read from the statement as they are needed: open() reads the first screenful, and
 //     the rest follow as callers move, count, filter or read further rows, or as a bound grid
 //     scrolls (fetchMore). None of this shows: every function answers as if all rows had been read
-//     at the open. The statement holds the file's state of the open until its last row is read;
-//     the connection has every pending reader finish before it runs a write, so later writes,
-//     even this recordset's own, never show in rows read afterwards.
+//     at the open. The statement holds the file's state of the open until its last row is read, on
+//     a reading connection of its own (Connection::takeReadingConnection): later writes, even this
+//     recordset's own, never show in rows read afterwards, and no statement of the program's
+//     connection stays open while the rest waits, so every other read (listings, searches, the
+//     look for rows written elsewhere) sees what other copies and programs committed before it
+//     began. Opened inside a transaction, or with a statement that writes, the rows are read whole
+//     at the open, on the program's connection.
 //
 // Filter: "" (none) or "column=value" / "column='value'" (blanks around '=' allowed). Only rows
 // whose field equals the value stay visible: numbers compare as numbers, dates as dates, text
@@ -343,6 +347,7 @@ private:
     bool fetching_ = false;
     int allRowsHolders_ = 0;
     QString lastError_;
+    QString lastReadFailure_; // the message of the last read of rows that failed
 };
 
 } // namespace data

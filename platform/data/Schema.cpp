@@ -758,6 +758,14 @@ const TableDef* table(const QString& name) {
     return nullptr;
 }
 
+bool isDateColumn(const QString& table, const QString& column) {
+    if (const TableDef* t = schema::table(table))
+        for (const auto& c : t->columns)
+            if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+                return c.type == F::Date || c.type == F::DateTime;
+    return false;
+}
+
 const char* declaredType(FieldType type) {
     switch (type) {
     case F::Integer:

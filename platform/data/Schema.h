@@ -36,6 +36,8 @@ struct TableDef {
 // Every table in creation order.
 [[nodiscard]] const std::vector<TableDef>& tables();
 [[nodiscard]] const TableDef* table(const QString& name); // ignoring case
+// Whether the table's column holds dates (with or without their hour), both named ignoring case.
+[[nodiscard]] bool isDateColumn(const QString& table, const QString& column);
 
 // The columns the windows search by name (surnames, case titles, courts) keep their search keys
 // (spanish::searchKey) in a key table beside their table: one row per row of the table, with the

@@ -726,11 +726,15 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                 endsPredicate(t, value + 1)) {
                 // The copy picks the rows from the index; the row's own value has the last word, so
                 // that a copy that drifted from its row never lists a row its value leaves out.
+                // A date's copy holds the date as the program reads it, and so is the row's own
+                // value read (a date another program wrote in its own form).
                 const QString comparison = sql.mid(tok.end, t[value].end - tok.end);
+                QString own = sql.mid(t[first].start, tok.end - t[first].start);
+                if (schema::isDateColumn(QLatin1String(keys->table), tok.text))
+                    own = QStringLiteral("es_fecha(%1)").arg(own);
                 out.sql += sql.mid(copied, t[first].start - copied) + QLatin1Char('(') + kKeysAlias +
                            QLatin1Char('.') + keyAliasColumn(tok.text) + comparison +
-                           QStringLiteral(" AND ") + sql.mid(t[first].start, t[value].end - t[first].start) +
-                           QLatin1Char(')');
+                           QStringLiteral(" AND ") + own + comparison + QLatin1Char(')');
                 if (t[value].kind == Kind::Param) {
                     out.params << params.value(param) << params.value(param);
                     ++param;

@@ -9,12 +9,14 @@
 #include "mainwindow/DueDateAlerts.h"
 #include "widgets/WndShow.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
 
 using app::testing::ActingRowCase;
+using app::testing::anotherCopy;
 using app::testing::ProgramFirm;
 
 const QDate kToday(2026, 12, 13);
@@ -27,16 +29,17 @@ struct Kind {
     const char* grid;
     const char* numberBox;
     const char* saveButton;
-    const char* noun;  // as the question names it
-    const char* court; // its court box
-    const char* notes; // its notes box
+    const char* noun;    // as the question names it
+    const char* court;   // its court box
+    const char* notes;   // its notes box
+    const char* dueDate; // the box of the date it goes back to court
 };
-const Kind kCedula{"cedulas", "cedula",     "cedulaid", "carpetaid",  "DataGrid1",
-                   "XPText1", "XPButton13", "cedula",   "DataCombo3", "Text1"};
-const Kind kMandamiento{"mandamientos", "mandamiento", "mandamientosid", "carpetaid",  "DataGrid2",
-                        "XPText4",      "XPButton14",  "Mandamiento",    "DataCombo2", "Text2"};
-const Kind kOficio{"oficios", "oficios",    "oficiosid", "caarpetaid", "DataGrid3",
-                   "XPText7", "XPButton15", "Oficio",    "DataCombo1", "Text3"};
+const Kind kCedula{"cedulas",    "cedula", "cedulaid",   "carpetaid", "DataGrid1", "XPText1",
+                   "XPButton13", "cedula", "DataCombo3", "Text1",     "DTPicker3"};
+const Kind kMandamiento{"mandamientos", "mandamiento", "mandamientosid", "carpetaid", "DataGrid2", "XPText4",
+                        "XPButton14",   "Mandamiento", "DataCombo2",     "Text2",     "DTPicker6"};
+const Kind kOficio{"oficios",    "oficios", "oficiosid",  "caarpetaid", "DataGrid3", "XPText7",
+                   "XPButton15", "Oficio",  "DataCombo1", "Text3",      "DTPicker9"};
 
 // One client's case with three notices of the kind, numbered 10, 20 and 30; 20 is picked, and it
 // is the one not due today, which the main window's list of what falls due leaves out.
@@ -244,7 +247,57 @@ ActingRowCase notesBothCopiesChanged(const Kind& k) {
             }};
 }
 
+// Notice 20 as another program left it: its court in other letters than the list's, no amount, and
+// its dates in forms of its own (a day first, a julian day number, a month without its zero).
+void seedAsAnotherProgramWroteIt(ProgramFirm& firm, const Kind& k) {
+    seed(firm, k);
+    firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Juzgado Civil 2', 7)"));
+    anotherCopy(firm, QStringLiteral("update %1 set jusgado = 'JUZGADO 1', monto = NULL, fechadevolucion = "
+                                     "'05/01/2027', fechaentrega = 2461375.5, fechadiligencia = '2026-12-2' "
+                                     "where %2 = 20")
+                          .arg(QLatin1String(k.table), QLatin1String(k.number)));
+}
+
+// The user changes only the notes of a notice whose other fields show otherwise than they are
+// stored, while another copy moves it to another court: the save writes the notes, and every
+// other field stays as stored, the other copy's court and department with it.
+ActingRowCase notesLeaveEveryOtherField(const Kind& k) {
+    return {
+        std::string(k.name) + "_notes_leave_every_other_field_as_stored",
+        [&k](ProgramFirm& firm) { seedAsAnotherProgramWroteIt(firm, k); },
+        openFolder,
+        [&k](ProgramFirm&, QWidget& w) {
+            pickTwenty(w, k);
+            // The due date another program wrote day first is read as that date.
+            auto* due = w.findChild<QLineEdit*>(QString::fromLatin1(k.dueDate));
+            ASSERT_TRUE(due);
+            EXPECT_EQ(due->text().toStdString(), "05/01/2027");
+            app::testing::typeOver(w.findChild<QWidget*>(QString::fromLatin1(k.notes)),
+                                   QStringLiteral("cambia la nota"));
+        },
+        [&k](ProgramFirm& firm) {
+            anotherCopy(firm, QStringLiteral("update %1 set jusgado = 'Juzgado Civil 2', iddepto = 7 where "
+                                             "%2 = 20")
+                                  .arg(QLatin1String(k.table), QLatin1String(k.number)));
+            mainWindowCountsWhatFallsDue(firm);
+        },
+        [&k](ProgramFirm&, QWidget& w) { save(w, k); },
+        [&k](ProgramFirm& firm) {
+            EXPECT_EQ(firm.value(QStringLiteral("select jusgado || '|' || iddepto || '|' || quote(monto) || "
+                                                "'|' || quote(fechadevolucion) || '|' || quote(fechaentrega) "
+                                                "|| '|' || quote(fechadiligencia) || '|' || notas from %1 "
+                                                "where %2 = 20")
+                                     .arg(QLatin1String(k.table), QLatin1String(k.number)))
+                          .toString()
+                          .toStdString(),
+                      "Juzgado Civil 2|7|NULL|'05/01/2027'|2461375.5|'2026-12-2'|cambia la nota");
+        }};
+}
+
 const app::testing::ActingRowCases kCases({
+    notesLeaveEveryOtherField(kCedula),
+    notesLeaveEveryOtherField(kMandamiento),
+    notesLeaveEveryOtherField(kOficio),
     notesBothCopiesChanged(kCedula),
     changeTakesTheNameAnotherCopyGaveTheCourt(kCedula),
     changeTakesTheNameAnotherCopyGaveTheCourt(kMandamiento),

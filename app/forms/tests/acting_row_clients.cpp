@@ -8,6 +8,7 @@
 #include "clients/ClientsWindow.h"
 #include "mainwindow/DueDateAlerts.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -136,7 +137,50 @@ QString lastMessage() {
     return texts.isEmpty() ? QString() : texts.last();
 }
 
+// Case 200 as another program left it: its court in other letters than the list's, its dates in
+// forms of its own.
+void seedCaseAsAnotherProgramWroteIt(ProgramFirm& firm) {
+    seedCases(firm);
+    firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Juzgado Civil 2', 7)"));
+    anotherCopy(firm,
+                QStringLiteral("update expediente set jusgado = 'JUZGADO LABORAL Nº 3', fechadevuelve = "
+                               "'20/12/2026', fechainicio = '2026-1-2' where numexpediente = 200"));
+}
+
+QString caseTwoHundred(ProgramFirm& firm) {
+    return firm
+        .value(QStringLiteral("select jusgado || '|' || iddepto || '|' || quote(fechadevuelve) || '|' || "
+                              "quote(fechainicio) || '|' || descripcion from "
+                              "expediente where numexpediente = 200"))
+        .toString();
+}
+
 const app::testing::ActingRowCases kCases({
+    // The user changes only the title of a case whose other fields show otherwise than they are
+    // stored, while another copy moves it to another court and the main window reopens the shared
+    // case list: the title is written, every other field stays as stored.
+    {"case_files_title_leaves_every_other_field_as_stored", seedCaseAsAnotherProgramWroteIt, openClients,
+     [](ProgramFirm&, QWidget& w) {
+         pickCase(w);
+         ASSERT_FALSE(::testing::Test::HasFatalFailure());
+         // The dates another program wrote in its own forms are read as the days they stand for.
+         EXPECT_EQ(part<QLineEdit>(w, "DTPicker2")->text().toStdString(), "20/12/2026");
+         EXPECT_EQ(part<QLineEdit>(w, "DTPicker3")->text().toStdString(), "02/01/2026");
+         app::testing::typeOver(part<QWidget>(w, "Text2"), QStringLiteral("Benitez c/ Sur SRL"));
+     },
+     [](ProgramFirm& firm) {
+         anotherCopy(firm, QStringLiteral("update expediente set jusgado = 'Juzgado Civil 2', iddepto = 7 "
+                                          "where numexpediente = 200"));
+         mainWindowCountsWhatFallsDue(firm);
+     },
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton6"); // "Guardar los Datos"
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(caseTwoHundred(firm).toStdString(),
+                   "Juzgado Civil 2|7|'20/12/2026'|'2026-1-2'|Benitez c/ Sur SRL");
+     }},
     {"clients_change_the_client_shown", seedClients, openClients, moveLuis, mailingListsEveryClient,
      [](ProgramFirm&, QWidget& w) { app::testing::press(w, "XPButton4"); },
      [](ProgramFirm& firm) {

@@ -213,6 +213,36 @@ const ActingRowCase kDebtorSaveAsksAboutNotesBothCopiesChanged{
                   QStringLiteral("Llamar a la tarde"));
     }};
 
+// The second debtor as another program left it: a document the box's reader would refuse, a date
+// of birth in another form, no e-mail. The user changes only the surname: it is stored, and every
+// other field stays as it was; nothing the user left alone is read again and refused.
+const ActingRowCase kDebtorSurnameLeavesEveryOtherField = {
+    "debtors_surname_leaves_every_other_field_as_stored",
+    [](ProgramFirm& firm) {
+        seedDebtors(firm);
+        anotherCopy(firm,
+                    QStringLiteral("update deudaclientes set docnum = '30.111.222/1', fechana = '1980-1-2', "
+                                   "EMAIL = NULL where inscrip = 2"));
+    },
+    openDebtors,
+    [](ProgramFirm&, QWidget& w) {
+        clickRow(gridOf(w, "DataGrid2"), 1);
+        typeOver(typingLine(w, "XPText1"), QStringLiteral("Benitez Paz"));
+    },
+    [](ProgramFirm&) {},
+    [](ProgramFirm&, QWidget& w) {
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        press(w, kSave);
+    },
+    [](ProgramFirm& firm) {
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(
+            column(firm, QStringLiteral("select apellido || '|' || docnum || '|' || quote(fechana) || '|' || "
+                                        "quote(EMAIL) from deudaclientes where inscrip = 2"))
+                .toStdString(),
+            "Benitez Paz|30.111.222/1|'1980-1-2'|NULL");
+    }};
+
 // ---------------------------------------------------------------- purchases
 
 QWidget* openPurchases(ProgramFirm&) {
@@ -311,11 +341,11 @@ const ActingRowCase kPurchaseRecordedBesideAnotherCopys{
                   "Sellos:20.0,Resmas:1500.5");
     }};
 
-const ActingRowCases cases({kPurchaseRecordedBesideAnotherCopys, kDebtorDeleteAfterTheListInDebt,
-                            kDebtorSaveAfterTheListInDebt, kDebtorDeleteOfADeletedDebtor,
-                            kDebtorSaveOfADeletedDebtor, kDebtorSaveKeepsAnotherCopysChanges,
-                            kPurchaseDeleteOfADeletedPurchase, kPurchaseDeleteAfterAnotherListWasOpened,
-                            kDebtorDeleteAsksAgainForADebtStoredWhileAsked,
-                            kDebtorSaveAsksAboutNotesBothCopiesChanged});
+const ActingRowCases
+    cases({kPurchaseRecordedBesideAnotherCopys, kDebtorDeleteAfterTheListInDebt,
+           kDebtorSaveAfterTheListInDebt, kDebtorDeleteOfADeletedDebtor, kDebtorSaveOfADeletedDebtor,
+           kDebtorSaveKeepsAnotherCopysChanges, kDebtorSurnameLeavesEveryOtherField,
+           kPurchaseDeleteOfADeletedPurchase, kPurchaseDeleteAfterAnotherListWasOpened,
+           kDebtorDeleteAsksAgainForADebtStoredWhileAsked, kDebtorSaveAsksAboutNotesBothCopiesChanged});
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "MainWindowHand.h"
 #include "../../testsupport/TestFirm.h"
 
 #include "GradToolBar.h"
@@ -33,6 +34,10 @@
 #include <optional>
 
 using app::DueList;
+using app::testing::clickPicture;
+using app::testing::clickToolbar;
+using app::testing::clickWidget;
+using app::testing::shownTopLevel;
 using app::testing::TestFirm;
 
 namespace {
@@ -77,35 +82,6 @@ QString caption(app::MainWindow& w, const char* label) {
     return w.findChild<widgets::Label*>(label)->text();
 }
 
-// What the user does on the window: a click on a picture, a button or a toolbar button.
-void clickWidget(QWidget* target) {
-    ASSERT_TRUE(target);
-    const QPoint centre = target->rect().center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(target->mapToGlobal(centre)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QTest::mouseClick(target, Qt::LeftButton, {}, centre);
-}
-
-void clickPicture(app::MainWindow& w, const char* picture) {
-    clickWidget(w.findChild<QWidget*>(picture));
-}
-
-void clickToolbar(app::MainWindow& w, int button) {
-    auto* toolbar = w.findChild<qktoolbar::GradToolBar*>("GradToolBar1");
-    ASSERT_TRUE(toolbar);
-    QWidget* strip = toolbar->mainSurface();
-    // The buttons stand in one row, ButtonsWidth pixels each, after the strip's two-pixel margin.
-    const QPoint centre(2 + toolbar->buttonsWidth() * (button - 1) + toolbar->buttonsWidth() / 2,
-                        toolbar->buttonsHeight() / 2);
-    // The pointer comes over the button first (the move goes to the strip itself: on the offscreen
-    // platform a moved cursor reaches whichever window lies on top there).
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(strip->mapToGlobal(centre)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(strip, &move);
-    QTest::mouseClick(strip, Qt::LeftButton, {}, centre);
-}
-
 // The close box of a window, as the window manager reports it: a spontaneous close event.
 void closeBox(QWidget* window) {
     QCloseEvent close;
@@ -117,11 +93,6 @@ void closeBox(QWidget* window) {
     if (window->testAttribute(Qt::WA_DeleteOnClose)) window->deleteLater();
 }
 
-QWidget* shownTopLevel(const char* name) {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == QLatin1String(name) && top->isVisible()) return top;
-    return nullptr;
-}
 
 // A desktop of the test's own: xdg-mime on PATH names `handler` for mailto: links, and desktop
 // entries live in a data folder of their own.

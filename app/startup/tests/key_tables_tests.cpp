@@ -946,3 +946,88 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// The cédulas of one listing with the due date each shows, in the listing's order.
+QStringList cedulasWithDates(data::DataEnvironment& env, const app::listings::ListingQuery& q) {
+    QStringList out;
+    data::Recordset* rs = env.recordset(q.recordset);
+    const auto r = data::ReopenRecordset(*rs, q.sql, q.params);
+    EXPECT_TRUE(r.ok()) << r.message().toStdString();
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+        out << QStringLiteral("%1 %2")
+                   .arg(rs->value("cedulaid").toLongLong())
+                   .arg(rs->value("fechadevolucion").toDate().toString(QStringLiteral("dd/MM/yyyy")));
+    rs->close();
+    return out;
+}
+
+QStringList roundWithDates(data::DataEnvironment& env, Round round, const RoundScope& scope) {
+    for (const auto& q : app::listings::courtRound(round, scope, kToday))
+        if (q.recordset == QLatin1String("rsceddula")) return cedulasWithDates(env, q);
+    return {};
+}
+
+} // namespace
+
+// Another program stores due dates in forms of its own with the stock sqlite3: day first, a julian
+// day number, a day serial, the year first with slashes. The rounds of every court and of one court
+// list each by the day it stands for, showing that day, as the case folder's panel does; a text
+// that is no date is left as it is; `torvane --check` names each value and ends well.
+TEST_F(Firm, DatesAnotherProgramWroteInFormsOfItsOwn) {
+    const QDate inTen = kToday.addDays(10), fiveAgo = kToday.addDays(-5), inTwenty = kToday.addDays(20),
+                inFour = kToday.addDays(4);
+    const auto [code, error] =
+        shell(QStringLiteral(
+                  "INSERT INTO cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, retirado) "
+                  "VALUES (505, '%1', 1, 'Civil 1', 1, 0), (506, julianday('%2'), 1, 'Civil 1', 1, 0), "
+                  "(507, %3, 1, 'Civil 1', 1, 0), (508, '%4', 1, 'Civil 1', 1, 0), "
+                  "(509, '31/02/2027', 1, 'Civil 1', 1, 0);")
+                  .arg(inTen.toString(QStringLiteral("dd/MM/yyyy")), fiveAgo.toString(Qt::ISODate))
+                  .arg(QDate(1899, 12, 30).daysTo(inTwenty))
+                  .arg(inFour.toString(QStringLiteral("yyyy/MM/dd"))));
+    ASSERT_EQ(code, 0) << error.toStdString();
+
+    const auto shown = [](int number, const QDate& d) {
+        return QStringLiteral("%1 %2").arg(number).arg(d.toString(QStringLiteral("dd/MM/yyyy")));
+    };
+    const QStringList due{shown(501, kToday.addDays(2)),
+                          shown(502, kToday.addDays(3)),
+                          shown(503, inFour),
+                          shown(508, inFour),
+                          shown(505, inTen),
+                          shown(507, inTwenty)};
+    const QStringList overdue{shown(506, fiveAgo), shown(504, kToday.addDays(-3))};
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(started(env));
+        // A text that is no date (509) is left as it is, listed wherever its text falls: only the
+        // dates are compared here.
+        const auto dated = [](QStringList listed) {
+            listed.removeAll(QStringLiteral("509 "));
+            return listed;
+        };
+        for (const RoundScope& scope : {everyCourt(), civil1()}) {
+            EXPECT_EQ(dated(roundWithDates(env, Round::Due, scope)), due);
+            // By court: Civil 1's cédulas, then Civil 2's.
+            QStringList overdueOfScope = overdue;
+            if (scope.way == RoundScope::Way::OneCourt) overdueOfScope.removeLast();
+            EXPECT_EQ(dated(roundWithDates(env, Round::Overdue, scope)), overdueOfScope);
+        }
+    }
+
+    const auto [checked, said] = check();
+    EXPECT_EQ(checked, 0) << said.toStdString();
+    for (const QString& named :
+         {QStringLiteral("cedula, fila 5, fechadevolucion: \"%1\" (se lee %1)")
+              .arg(inTen.toString(QStringLiteral("dd/MM/yyyy"))),
+          QStringLiteral(
+              "cedula, fila 9, fechadevolucion: \"31/02/2027\" (no se lee como fecha: queda como está)"),
+          QStringLiteral("(se lee %1)").arg(fiveAgo.toString(QStringLiteral("dd/MM/yyyy"))),
+          QStringLiteral("(se lee %1)").arg(inTwenty.toString(QStringLiteral("dd/MM/yyyy"))),
+          QStringLiteral("cedula, fila 8, fechadevolucion: \"%1\" (se lee %2)")
+              .arg(inFour.toString(QStringLiteral("yyyy/MM/dd")),
+                   inFour.toString(QStringLiteral("dd/MM/yyyy")))})
+        EXPECT_TRUE(said.contains(named)) << named.toStdString() << "\n" << said.toStdString();
+}

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -446,17 +447,26 @@ TEST_F(SeededFirm, ReopeningAListingWithItsPreviewOpenReadsNoMoreOfTheOldRows) {
          "INSERT INTO cedula (cedulaid, monto, fechadevolucion, jusgado, carpetaid, notas) "
          "SELECT 10000 + i, i, '2026-04-01', 'Juzgado Civil Nº 1', 1, 'Nota ' || i FROM n",
          {kRows});
-    // Every row the engine hands out passes through this function: it counts the rows read.
+    // Every row the engine hands out passes through this function: it counts the rows read, on
+    // every connection to the file (lists are read on reading connections of their own).
     static int rowsStepped = 0;
     rowsStepped = 0;
-    ASSERT_EQ(sqlite3_create_function(
-                  env.Connection1().handle(), "contada", 1, SQLITE_UTF8, nullptr,
-                  [](sqlite3_context* context, int, sqlite3_value** argv) {
-                      ++rowsStepped;
-                      sqlite3_result_value(context, argv[0]);
-                  },
-                  nullptr, nullptr),
-              SQLITE_OK);
+    struct Counter {
+        static int registerOn(sqlite3* db, char**, const sqlite3_api_routines*) {
+            return sqlite3_create_function(
+                db, "contada", 1, SQLITE_UTF8, nullptr,
+                [](sqlite3_context* context, int, sqlite3_value** argv) {
+                    ++rowsStepped;
+                    sqlite3_result_value(context, argv[0]);
+                },
+                nullptr, nullptr);
+        }
+    };
+    ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Counter::registerOn)), SQLITE_OK);
+    const auto noCounter = qScopeGuard(
+        [] { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Counter::registerOn)); });
+    // Opened again, every connection to the file has it.
+    ASSERT_TRUE(env.open(dir.filePath(QStringLiteral("quarnel.db"))).ok());
     data::Recordset& cedulas = rs("rsceddula");
     const QString listing = QStringLiteral(
         "select cedulaid, contada(notas) as notas, fechadevolucion from cedula where cedulaid > 10000 "
@@ -479,7 +489,7 @@ TEST_F(SeededFirm, ReopeningAListingWithItsPreviewOpenReadsNoMoreOfTheOldRows) {
     EXPECT_LT(rowsStepped, readForTheFirstPage + kRows / 4) << "the reopen read the old rows to their end";
     EXPECT_EQ(printed.value(kRows / 2, notes).toString(), QStringLiteral("Nota %1").arg(kRows / 2 + 1));
 
-    // A write first has the old open read to its end: the preview keeps the rows it was built on.
+    // A write never reaches the old open: the preview keeps the rows it was built on.
     exec("update cedula set notas = 'Cambiada'");
     ASSERT_EQ(printed.rowCount(), kRows);
     for (const int r : {0, kRows / 2, kRows / 2 + 600, kRows - 1}) {
