@@ -119,7 +119,7 @@ std::vector<ListingQuery> courtRound(Round round, const RoundScope& scope, const
         // "Juzgado de  Garantías" are one court.
         scopeTest = QStringLiteral(
             "(jusgado in (select juzgado from jusgado where deptoid = ?) or (iddepto = ? and jusgado not in "
-            "(select juzgado from jusgado)))");
+            "(select juzgado from jusgado where juzgado is not null)))");
         scopeParams << scope.department << scope.department;
         break;
     case RoundScope::Way::OneCourt:

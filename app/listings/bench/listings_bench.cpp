@@ -205,7 +205,7 @@ void BM_DepartmentRoundQueries(benchmark::State& state, app::listings::Round rou
     for (auto& q : before) {
         q.sql.replace(
             QStringLiteral("(jusgado in (select juzgado from jusgado where deptoid = ?) or (iddepto = ? "
-                           "and jusgado not in (select juzgado from jusgado)))"),
+                           "and jusgado not in (select juzgado from jusgado where juzgado is not null)))"),
             QStringLiteral("lower(jusgado) in (select lower(juzgado) from jusgado where deptoid = ?)"));
         q.params.removeLast();
     }

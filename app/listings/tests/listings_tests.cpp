@@ -522,11 +522,14 @@ TEST(CourtRounds, NamesWrittenWithAccentedCapitalsAreTheSameName) {
 
 // A department's round lists, beside the notices of the courts linked to it now, the notices stored
 // under it whose court's name no court of the list has any more (an older file's notices of a court
-// renamed before renames carried them), and not those stored under another department.
+// renamed before renames carried them), and not those stored under another department; a row of the
+// courts list without a name hides none of them.
 TEST(CourtRounds, ADepartmentsRoundHoldsTheNoticesStoredUnderItOfACourtNoLongerListed) {
     ListingFirm firm;
     const QVariant laPlata = firm.withLaPlataAlone();
     firm.exec("insert into jusgado (juzgado, deptoid) values ('Zárate Laboral', ?)", {laPlata});
+    // An older file's row of the courts list left without a name names no court.
+    firm.exec("insert into jusgado (juzgado, deptoid) values (NULL, 1)");
     const std::tuple<int, const char*, QVariant> notices[] = {
         // number, court as the notice writes it, department stored with it
         {1, "Zárate Laboral", laPlata},
