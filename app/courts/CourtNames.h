@@ -34,7 +34,7 @@ struct CourtUse {
 // court of an older list has a name read as the same.
 [[nodiscard]] data::DbResult courtUse(data::DataEnvironment& env, const QString& name, CourtUse* out);
 
-// The notices and case files of a judicial department's round (departmentRound()): those whose court
+// The notices and case files of a judicial department's round (listings::courtRound()): those whose court
 // reads as the name of a court linked to it now, and those stored under it (`iddepto`) whose court's
 // name no court of the list has.
 [[nodiscard]] data::DbResult departmentUse(data::DataEnvironment& env, qint64 departmentId, CourtUse* out);
