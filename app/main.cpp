@@ -53,8 +53,7 @@ int main(int argc, char** argv) {
         return started.exitCode;
     }
 
-    for (const QString& notice : started.notices)
-        host::MessageBoxes::show(notice, host::vbInformation, QStringLiteral("Torvane"));
+    app::showStartNotices(environment, started.notices);
     // Rows another program writes while the program runs are keyed before a listing reads them:
     // a wait of more than a moment shows its window.
     app::showLongWorkOfTheRun();

@@ -6,6 +6,7 @@
 
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "forms/LongTexts.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "mail/MailSender.h"
@@ -489,15 +490,52 @@ void DocumentWindow::SaveEscrito() {
     }
     const data::RowAsRead asRead = shownWriting_.isEmpty() ? rs.currentRowAsRead() : shownWriting_;
     // The text goes when the user edited it, or put another text in its place, since it was read.
-    const bool textWritten = shownWriting_.isEmpty() || textChanges_ != writingTextAt_;
-    data::DbResult r = rs.setValue(QStringLiteral("fechamodifica"), today);
-    if (r.ok() && textWritten)
-        r = rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
-    if (r.ok() && textWritten) r = rs.setValue(QStringLiteral("detalle2"), text_->text());
+    bool textWritten = shownWriting_.isEmpty() || textChanges_ != writingTextAt_;
     // The note goes when the user changed its box since the writing was shown.
-    if (r.ok() && (shownWriting_.isEmpty() || writingBoxes_.changed(text3_)))
-        r = rs.setValue(QStringLiteral("notasalmargen"), text3_ ? text3_->toPlainText() : QString());
-    if (r.ok()) r = rs.update(asRead);
+    const bool noteWritten = shownWriting_.isEmpty() || writingBoxes_.changed(text3_);
+    QString note = text3_ ? text3_->toPlainText() : QString();
+    // The writing's text and its note are long texts: one that another copy changed since this copy
+    // read it, and that this user changed too, is not written over without asking.
+    app::LongTextCheck check(shownWriting_);
+    data::DbResult r;
+    for (;;) {
+        std::optional<app::LongTextCheck::Overwrite> overwrite;
+        const QString rich = textWritten ? widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)) : QString();
+        r = env.transaction([&]() -> data::DbResult {
+            std::vector<app::LongTextCheck::Mine> mine;
+            if (noteWritten) mine.push_back({QStringLiteral("notasalmargen"), note});
+            if (textWritten) mine.push_back({QStringLiteral("detalle"), rich});
+            if (!shownWriting_.isEmpty()) {
+                if (auto read = rs.rereadCurrentRow(); !read.ok()) return read;
+                overwrite = check.overwrite(mine, [&rs](const QString& column) { return rs.value(column); });
+                if (overwrite) return {};
+            }
+            data::DbResult w = rs.setValue(QStringLiteral("fechamodifica"), today);
+            if (w.ok() && textWritten) w = rs.setValue(QStringLiteral("detalle"), rich);
+            if (w.ok() && textWritten) w = rs.setValue(QStringLiteral("detalle2"), text_->text());
+            if (w.ok() && noteWritten) w = rs.setValue(QStringLiteral("notasalmargen"), note);
+            if (w.ok()) w = rs.update(asRead);
+            return w;
+        });
+        if (!r.ok() || !overwrite) break;
+        const bool text = overwrite->column == QLatin1String("detalle");
+        switch (check.ask(
+            this, text ? QStringLiteral("el texto del escrito") : QStringLiteral("la nota del escrito"),
+            *overwrite)) {
+        case app::LongTextChoice::KeepMine:
+            break;
+        case app::LongTextChoice::TakeStored:
+            // The other copy's text stays, and the document shows it once the rest is stored.
+            if (text)
+                textWritten = false;
+            else
+                note = overwrite->stored.toString();
+            break;
+        case app::LongTextChoice::Cancel:
+            rebind();
+            return;
+        }
+    }
     if (!r.ok()) {
         rs.cancelUpdate();
         host::MessageBoxes::show(QStringLiteral("No se pudo guardar el escrito: ") + r.message(),
@@ -647,13 +685,41 @@ void DocumentWindow::SaveTemplate() {
     // gave the template meanwhile stays.
     const bool picked = rs.currentKey() == pickedTemplate_.key();
     const data::RowAsRead asRead = picked ? pickedTemplate_ : rs.currentRowAsRead();
+    // The template's text is a long text: when another copy stored another text in it since it was
+    // picked, the document is not written over it without asking.
+    app::LongTextCheck check(picked ? pickedTemplate_ : data::RowAsRead());
+    const QString rich = widenRtf(text_->saveToBytes(wordproc::WpFormatRtf));
     data::DbResult r;
-    if (!picked || templateBoxes_.changed(findChild<QWidget*>(QStringLiteral("XPText1"))))
-        r = rs.setValue(QStringLiteral("nombre"), boxText(this, "XPText1"));
-    if (r.ok())
-        r = rs.setValue(QStringLiteral("detalle"), widenRtf(text_->saveToBytes(wordproc::WpFormatRtf)));
-    if (r.ok()) r = rs.setValue(QStringLiteral("fechamodificacion"), today);
-    if (r.ok()) r = rs.update(asRead);
+    for (;;) {
+        std::optional<app::LongTextCheck::Overwrite> overwrite;
+        r = data::DataEnvironment::current().transaction([&]() -> data::DbResult {
+            if (picked) {
+                if (auto read = rs.rereadCurrentRow(); !read.ok()) return read;
+                overwrite = check.overwrite({{QStringLiteral("detalle"), rich}},
+                                            [&rs](const QString& column) { return rs.value(column); });
+                if (overwrite) return {};
+            }
+            data::DbResult w;
+            if (!picked || templateBoxes_.changed(findChild<QWidget*>(QStringLiteral("XPText1"))))
+                w = rs.setValue(QStringLiteral("nombre"), boxText(this, "XPText1"));
+            if (w.ok()) w = rs.setValue(QStringLiteral("detalle"), rich);
+            if (w.ok()) w = rs.setValue(QStringLiteral("fechamodificacion"), today);
+            if (w.ok()) w = rs.update(asRead);
+            return w;
+        });
+        if (!r.ok() || !overwrite) break;
+        const app::LongTextChoice choice =
+            check.ask(this, QStringLiteral("el texto de la plantilla"), *overwrite);
+        if (choice == app::LongTextChoice::KeepMine) continue;
+        // The other copy's template stays as it stored it; taken, it replaces the document.
+        if (choice == app::LongTextChoice::TakeStored && loadStoredText(overwrite->stored)) {
+            pickedTemplate_ = rs.currentRowAsRead();
+            storedAs_ = StoredAs::Nothing;
+        }
+        bindTemplateGrid(grid);
+        bounceRuler();
+        return;
+    }
     if (!r.ok()) {
         rs.cancelUpdate();
         failed(r);

@@ -206,10 +206,13 @@ int paymentCount(data::DataEnvironment& env, Ledger ledger, const QString& holde
     return n.toInt();
 }
 
-data::DbResult deleteDebt(data::DataEnvironment& env, Ledger ledger, data::Recordset& ledgerRows) {
+data::DbResult deleteDebt(data::DataEnvironment& env, Ledger ledger, data::Recordset& ledgerRows, int told,
+                          int* payments) {
     const QString holder = ledgerRows.value(QStringLiteral("inscrip")).toString();
     const QVariant receipt = ledgerRows.value(QStringLiteral("emision"));
     return env.transaction([&]() -> data::DbResult {
+        *payments = receipt.isNull() ? 0 : paymentCount(env, ledger, holder, receipt.toLongLong());
+        if (*payments > told) return {};
         if (!receipt.isNull()) {
             if (auto r =
                     env.execute(QStringLiteral("delete from pagosparcial where libro = ? and inscrip = ? and "

@@ -88,9 +88,11 @@ recomputeDebtFlags(data::DataEnvironment& env, Ledger ledger,
                                qint64 receipt);
 
 // Deletes the current row of the ledger recordset (a debt) together with its partial payments,
-// in one transaction: both go, or neither does.
+// in one transaction: both go, or neither does. The payments are counted there, under the write
+// lock, into `payments`: when there are more than the `told` the user agreed to lose (another copy
+// recorded one meanwhile), nothing goes.
 [[nodiscard]] data::DbResult deleteDebt(data::DataEnvironment& env, Ledger ledger,
-                                        data::Recordset& ledgerRows);
+                                        data::Recordset& ledgerRows, int told, int* payments);
 
 // How a message names a debt: «its detail» (recibo Nº its receipt, its amount).
 [[nodiscard]] QString debtName(const QVariant& receipt, const QString& detail, double amount);

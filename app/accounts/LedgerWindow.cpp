@@ -307,25 +307,40 @@ void LedgerWindow::deleteSelectedDebt() {
         return;
     }
     data::DataEnvironment& env = data::DataEnvironment::current();
-    QString question = QStringLiteral("Esta por eliminar la deuda %1 ¿Continua?").arg(pickedName());
-    int style = host::vbYesNo;
-    const int payments = paymentCount(env, ledger_, picked_->holder, picked_->receipt.toLongLong());
-    if (payments == 1)
-        question += QStringLiteral("\n\nSe eliminará también el pago parcial registrado sobre esta deuda.");
-    else if (payments > 1)
-        question +=
-            QStringLiteral("\n\nSe eliminarán también los %1 pagos parciales registrados sobre esta deuda.")
-                .arg(payments);
-    // Payments go with the debt: Enter must not take them.
-    if (payments > 0) style |= host::vbDefaultButton2;
-    if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
-        host::vbYes)
-        return;
-    if (standOnPickedDebt()) {
-        if (const data::DbResult removed = deleteDebt(env, ledger_, ledgerRows()); !removed.ok())
+    int payments = paymentCount(env, ledger_, picked_->holder, picked_->receipt.toLongLong());
+    QString meanwhile;
+    for (;;) {
+        QString question =
+            meanwhile + QStringLiteral("Esta por eliminar la deuda %1 ¿Continua?").arg(pickedName());
+        int style = host::vbYesNo;
+        if (payments == 1)
+            question +=
+                QStringLiteral("\n\nSe eliminará también el pago parcial registrado sobre esta deuda.");
+        else if (payments > 1)
+            question += QStringLiteral(
+                            "\n\nSe eliminarán también los %1 pagos parciales registrados sobre esta deuda.")
+                            .arg(payments);
+        // Payments go with the debt: Enter must not take them.
+        if (payments > 0) style |= host::vbDefaultButton2;
+        if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
+            host::vbYes)
+            return;
+        if (!standOnPickedDebt()) break;
+        int now = 0;
+        if (const data::DbResult removed = deleteDebt(env, ledger_, ledgerRows(), payments, &now);
+            !removed.ok()) {
             host::MessageBoxes::show(
                 QStringLiteral("No se pudo eliminar la deuda %1.\n\n%2").arg(pickedName(), removed.message()),
                 host::vbCritical, kReportTitle, this);
+            break;
+        }
+        if (now <= payments) break;
+        // Another copy recorded a payment on the debt while the user answered: asked again.
+        payments = now;
+        meanwhile =
+            QStringLiteral("Mientras usted respondía, otro usuario registró pagos sobre la deuda %1; no "
+                           "se eliminó nada.\n\n")
+                .arg(pickedName());
     }
     showAllRows();
 }

@@ -509,7 +509,8 @@ StoreResult AgendaStore::add(const TaskInput& task, AgendaRecord* written) {
 }
 
 StoreResult AgendaStore::update(qint64 autoId, int fallbackNumber, const TaskInput& task,
-                                const std::optional<TaskInput>& asShown) {
+                                const std::optional<TaskInput>& asShown,
+                                const std::optional<QString>& overruled) {
     if (fileChanged()) (void)reload();
     if (auto r = refuseWhenReadOnly(); !r) return r;
     int n = findByKey(autoId);
@@ -525,6 +526,17 @@ StoreResult AgendaStore::update(qint64 autoId, int fallbackNumber, const TaskInp
                         QStringLiteral("tipo")};
     QVariantList values{task.nota, task.fecha, formatHora(task.hora), task.tipo};
     if (asShown) {
+        // The note as the file would hold it: cut to its field.
+        const auto filed = [this](const TaskInput& t) {
+            return AgendaRecord::decode(fill(t).encode()).Nota.trimmed();
+        };
+        const QString mine = filed(task), shown = filed(*asShown), now = stored.Nota.trimmed();
+        if (mine != shown && now != shown && now != mine && overruled != now) {
+            StoreResult changedElsewhere;
+            changedElsewhere.ok = false;
+            changedElsewhere.otherNote = now;
+            return changedElsewhere;
+        }
         rec = changedOver(stored, task, *asShown);
         // The date and time as the record has them now, on 24 hours; the text and the type when
         // the user changed them.

@@ -53,6 +53,9 @@ struct TaskInput {
 struct StoreResult {
     bool ok = true;
     QString message; // Spanish, for the user
+    // An update not written because another copy stored another note in the task since the user
+    // loaded it, while the user changed it too: that note, for the user to choose.
+    std::optional<QString> otherNote;
     explicit operator bool() const { return ok; }
     static StoreResult failure(QString m) { return {false, std::move(m)}; }
 };
@@ -104,9 +107,12 @@ public:
     // there is one, takes the new text, date, time and type. Given the task as the window showed
     // it (asShown), only what the user changed since is written, over the task as the file holds
     // it now: what another copy of the program stored meanwhile in the fields this user left alone
-    // stays.
+    // stays. A note that both changed is not written over: the update writes nothing and gives the
+    // other copy's note in `otherNote`, unless it is `overruled`, the note the user chose to write
+    // over.
     StoreResult update(qint64 autoId, int fallbackNumber, const TaskInput& task,
-                       const std::optional<TaskInput>& asShown = std::nullopt);
+                       const std::optional<TaskInput>& asShown = std::nullopt,
+                       const std::optional<QString>& overruled = std::nullopt);
     // Deletes the task at record number n from the file and its row from the table: both go, or
     // neither does.
     StoreResult remove(int n);

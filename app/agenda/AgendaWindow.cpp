@@ -1,5 +1,7 @@
 #include "AgendaWindow.h"
 
+#include "forms/LongTexts.h"
+
 #include "AgendaSupport.h"
 #include "DesktopNote.h"
 #include "NotePositionPicker.h"
@@ -7,6 +9,7 @@
 #include "XPButton.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "forms/LongTexts.h"
 #include "forms/Modules.h"
 #include "host/ControlHost.h"
 #include "host/OleColor.h"
@@ -407,13 +410,29 @@ void AgendaWindow::placeTask() {
         (void)host::MessageBoxes::show(QStringLiteral("No puso ninguna Tarea"), host::vbOKOnly, {}, this);
         return;
     }
-    const TaskInput task = taskFromEditor();
+    TaskInput task = taskFromEditor();
     // An edited task is written back where the file holds it now: by its table key, or, without
     // one, found by what it held when it was loaded.
     const qint64 key = regedita.trimmed().toLongLong();
-    const StoreResult r =
-        editing_ ? store_->update(key, key > 0 ? currentRecord_ : store_->find(editedTask_), task, shownTask_)
-                 : store_->add(task);
+    const auto store = [&](const std::optional<QString>& overruled) {
+        return editing_ ? store_->update(key, key > 0 ? currentRecord_ : store_->find(editedTask_), task,
+                                         shownTask_, overruled)
+                        : store_->add(task);
+    };
+    StoreResult r = store(std::nullopt);
+    // Another copy stored another text in the task while this user changed it: the user chooses.
+    while (r.otherNote) {
+        const QString other = *r.otherNote;
+        const app::LongTextChoice choice =
+            app::askAboutTextChangedElsewhere(this, QStringLiteral("el texto de la tarea"));
+        if (choice == app::LongTextChoice::Cancel) return;
+        if (choice == app::LongTextChoice::TakeStored) {
+            // The other copy's text stays, and the editor shows it; the rest is stored.
+            text1_->setPlainText(other);
+            task.nota = other;
+        }
+        r = store(choice == app::LongTextChoice::KeepMine ? std::optional<QString>(other) : std::nullopt);
+    }
     if (!r.ok) {
         report(r);
         return;

@@ -6,6 +6,7 @@
 #include "courts/CourtNames.h"
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
+#include "forms/LongTexts.h"
 #include "forms/Modules.h"
 #include "host/Locale.h"
 #include "host/Services.h"
@@ -637,7 +638,7 @@ std::optional<qint64> CaseFolderWindow::clientOfCase(qint64 caseId) const {
     return v.toLongLong();
 }
 
-std::optional<CaseFolderWindow::CourtFound> CaseFolderWindow::courtNamed(const QString& court) {
+std::optional<courtnames::PickedCourt> CaseFolderWindow::courtNamed(const QString& court) {
     auto* env = environment();
     if (!env) return std::nullopt;
     // The court the user picked from the list, never the one of every court in another letter case.
@@ -645,7 +646,7 @@ std::optional<CaseFolderWindow::CourtFound> CaseFolderWindow::courtNamed(const Q
     if (!courtnames::pickedCourt(*env, court, &picked).ok() ||
         picked.kind != courtnames::PickedCourt::Kind::Court)
         return std::nullopt;
-    return CourtFound{picked.name, picked.department};
+    return picked;
 }
 
 void CaseFolderWindow::saveNotice(Kind kind) {
@@ -708,7 +709,9 @@ void CaseFolderWindow::saveNotice(Kind kind) {
             host::vbCritical);
         return;
     }
-    const std::optional<CourtFound> court = courtPicked ? courtNamed(courtText) : CourtFound{};
+    const std::optional<courtnames::PickedCourt> court =
+        courtPicked ? courtNamed(courtText)
+                    : std::optional<courtnames::PickedCourt>(courtnames::PickedCourt{});
     if (!court) {
         say(QStringLiteral("\"%1\" no es un juzgado de la lista: elija el juzgado de %2 en la lista "
                            "\"Juzgado:\" (los juzgados se agregan en el Panel de Control).")
@@ -716,7 +719,7 @@ void CaseFolderWindow::saveNotice(Kind kind) {
             host::vbCritical);
         return;
     }
-    const QString notes = notesBox->text();
+    QString notes = notesBox->text();
 
     std::optional<qint64> client;
     if (mode == 1) {
@@ -758,7 +761,27 @@ void CaseFolderWindow::saveNotice(Kind kind) {
     }
 
     auto* env = environment();
-    const data::DbResult written = env->transaction([&]() -> data::DbResult {
+    // The court picked is read again as the notice is stored, under the write lock: a rename another
+    // copy made meanwhile (while the question waited) gives it the court's name of now, so that no
+    // notice is stored under a name no court of the list has.
+    courtnames::PickedCourt courtNow;
+    courtNow.kind = courtnames::PickedCourt::Kind::Court;
+    // The notes are a long text: notes another copy changed since the notice was picked, and that
+    // this user changed too, are not written over without asking.
+    app::LongTextCheck longTexts(mode == 2 ? shownRow_[std::size_t(kind)] : data::RowAsRead());
+    std::optional<app::LongTextCheck::Overwrite> overwrite;
+    const auto write = [&]() -> data::DbResult {
+        overwrite.reset();
+        if (courtPicked)
+            if (auto r = courtnames::pickedCourtNow(*env, *court, &courtNow);
+                !r.ok() || courtNow.kind != courtnames::PickedCourt::Kind::Court)
+                return r;
+        if (mode == 2 && filled.changed(notesBox)) {
+            if (auto r = rs->rereadCurrentRow(); !r.ok()) return r;
+            overwrite = longTexts.overwrite({{QStringLiteral("notas"), notes}},
+                                            [rs](const QString& column) { return rs->value(column); });
+            if (overwrite) return {};
+        }
         if (mode == 1)
             if (auto r = rs->addNew(); !r.ok()) return r;
         std::vector<BoxWrite> writes = {{numberBox, QString::fromLatin1(cols.numberColumn), *number},
@@ -772,8 +795,8 @@ void CaseFolderWindow::saveNotice(Kind kind) {
                 if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box)))
                     writes.push_back({check, QString::fromLatin1(column), check->value() != 0 ? -1 : 0});
         writes.push_back({notesBox, QStringLiteral("notas"), notes});
-        writes.push_back({courtBox, QStringLiteral("iddepto"), court->department});
-        writes.push_back({courtBox, QStringLiteral("jusgado"), court->name});
+        writes.push_back({courtBox, QStringLiteral("iddepto"), courtNow.department});
+        writes.push_back({courtBox, QStringLiteral("jusgado"), courtNow.name});
         if (auto r = filled.setChanged(*rs, writes); !r.ok()) return r;
         if (mode == 1) {
             if (auto r = rs->setValue(QString::fromLatin1(cols.clientColumn), *client); !r.ok()) return r;
@@ -784,11 +807,28 @@ void CaseFolderWindow::saveNotice(Kind kind) {
         // copy of the program stored meanwhile keeps its value, and one that shows otherwise than it
         // is stored (a court in other letters, an empty amount) is not written back.
         return mode == 1 ? rs->update() : rs->update(shownRow_[std::size_t(kind)]);
-    });
+    };
+    data::DbResult written;
+    for (;;) {
+        written = env->transaction(write);
+        if (!written.ok() || !overwrite) break;
+        const app::LongTextChoice choice =
+            longTexts.ask(this, QStringLiteral("las notas de ") + QString::fromUtf8(k.noun), *overwrite);
+        if (choice == app::LongTextChoice::Cancel) return;
+        // Taken, the other copy's notes stay and the panel shows them once the rest is stored.
+        if (choice == app::LongTextChoice::TakeStored) notes = overwrite->stored.toString();
+    }
     if (!written.ok()) {
         if (rs->isEditing()) rs->cancelUpdate();
         say(QStringLiteral("No se pudo guardar %1; nada se modificó.\n\n%2")
                 .arg(QString::fromUtf8(k.noun), written.message()),
+            host::vbCritical);
+        return;
+    }
+    if (courtNow.kind != courtnames::PickedCourt::Kind::Court) {
+        say(QStringLiteral("El juzgado \"%1\" ya no está en la lista (otro usuario lo eliminó mientras "
+                           "tanto): elija el juzgado de %2 en la lista \"Juzgado:\". No se guardó nada.")
+                .arg(court->name, QString::fromUtf8(k.noun)),
             host::vbCritical);
         return;
     }

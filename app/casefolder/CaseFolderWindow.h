@@ -6,6 +6,7 @@
 // the listings, the searches by number and the court round.
 
 #include "CaseFolderQueries.h"
+#include "courts/CourtNames.h"
 #include "data/Recordset.h"
 #include "forms/DesignedWindow.h"
 #include "forms/FilledBoxes.h"
@@ -121,11 +122,7 @@ private:
     [[nodiscard]] std::optional<qint64> clientOfCase(qint64 caseId) const;
     // The court of the courts list named as the text says (its case as the list writes it) and its
     // department (0 when several courts share the name); nullopt when no court has that name.
-    struct CourtFound {
-        QString name;
-        qint64 department = 0;
-    };
-    [[nodiscard]] std::optional<CourtFound> courtNamed(const QString& court);
+    [[nodiscard]] std::optional<courtnames::PickedCourt> courtNamed(const QString& court);
     void say(const QString& text, int style);
     [[nodiscard]] QPoint optionsPoint(int dx, int dy) const;
 

@@ -1,6 +1,5 @@
 #include "ClientStore.h"
 
-#include "courts/CourtNames.h"
 #include "data/PrivateFiles.h"
 #include "host/Locale.h"
 #include "wordproc/Cp1252.h"
@@ -155,6 +154,12 @@ QStringList ClientDependants::describe() const {
     return lines;
 }
 
+bool ClientDependants::moreThan(const ClientDependants& told) const {
+    return cases > told.cases || notices > told.notices || ledgerRows > told.ledgerRows ||
+           partialPayments > told.partialPayments || debtors > told.debtors ||
+           debtorLedgerRows > told.debtorLedgerRows || relations > told.relations;
+}
+
 data::DbResult countClientDependants(data::DataEnvironment& env, qint64 clientId, ClientDependants* out) {
     ClientDependants d;
     const QString text = QString::number(clientId);
@@ -238,15 +243,6 @@ data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& numb
                          {read, exceptId}, &n);
     *taken = r.ok() && n > 0;
     return r;
-}
-
-data::DbResult courtNamed(data::DataEnvironment& env, const QString& court, CourtFound* out) {
-    *out = {};
-    // The court the user picked from the list, never the one of every court in another letter case.
-    courtnames::PickedCourt picked;
-    if (auto r = courtnames::pickedCourt(env, court, &picked); !r.ok()) return r;
-    if (picked.kind == courtnames::PickedCourt::Kind::Court) *out = {true, picked.name, picked.department};
-    return {};
 }
 
 QString clientDocumentsFolder(const QString& dataFolder, qint64 clientId) {

@@ -51,6 +51,8 @@ struct ClientDependants {
     }
     // One line per kind present, such as "2 expedientes"; empty when nothing depends on the client.
     [[nodiscard]] QStringList describe() const;
+    // Whether more of some kind depends on the client than `told` says.
+    [[nodiscard]] bool moreThan(const ClientDependants& told) const;
 };
 
 [[nodiscard]] data::DbResult countClientDependants(data::DataEnvironment& env, qint64 clientId,
@@ -85,16 +87,6 @@ inline constexpr int kDocumentNumberLength = 15;
 // leading zeros.
 [[nodiscard]] data::DbResult clientNumberTaken(data::DataEnvironment& env, const QString& number,
                                                qint64 exceptId, bool* taken);
-
-// The court of the courts list of that name: its name as the list writes it, and its judicial
-// department (its `deptoid` when exactly one court has the name, else 0); `found` false when no
-// court has it.
-struct CourtFound {
-    bool found = false;
-    QString name;
-    qint64 department = 0;
-};
-[[nodiscard]] data::DbResult courtNamed(data::DataEnvironment& env, const QString& court, CourtFound* out);
 
 // "<data folder>/Documentos/<client id>"; the data folder is the database's folder.
 [[nodiscard]] QString clientDocumentsFolder(const QString& dataFolder, qint64 clientId);

@@ -8,6 +8,7 @@
 #include "courts/CourtNames.h"
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
+#include "forms/LongTexts.h"
 #include "forms/Modules.h"
 #include "host/Locale.h"
 #include "host/Services.h"
@@ -512,7 +513,13 @@ void ClientsWindow::saveClient() {
     // The check that the number is free and the write are one transaction that holds the file's
     // write lock from the check on: two copies of the program saving clients at once cannot both
     // find a number free and both store it. The database refuses a repeated number as well.
-    const data::DbResult done = env->transaction([&]() -> data::DbResult {
+    // The work notes are a long text: notes another copy changed since the client was shown, and
+    // that this user changed too, are not written over without asking.
+    app::LongTextCheck check(adding ? data::RowAsRead() : shownRow_);
+    auto* notes = control<widgets::MultiLineTextBox>(QStringLiteral("Text1"));
+    std::optional<app::LongTextCheck::Overwrite> overwrite;
+    const auto write = [&]() -> data::DbResult {
+        overwrite.reset();
         bool taken = false;
         if (documentTyped)
             if (auto r = clients::clientNumberTaken(*env, number, adding ? 0 : shownClient_, &taken); !r.ok())
@@ -534,6 +541,12 @@ void ClientsWindow::saveClient() {
                 outcome = Outcome::Gone;
                 return {};
             }
+            if (auto r = rs.rereadCurrentRow(); !r.ok()) return r;
+            // Notes whose box the user left as filled are not written, and so not checked.
+            if (notes && clientBoxes_.changed(notes))
+                overwrite = check.overwrite({{QStringLiteral("trabajo"), memoText(notes)}},
+                                            [&rs](const QString& column) { return rs.value(column); });
+            if (overwrite) return {};
         } else {
             if (auto r = data::ReopenRecordset(rs, QStringLiteral("select * from clientes where inscrip = ?"),
                                                {number});
@@ -552,7 +565,17 @@ void ClientsWindow::saveClient() {
         // Only the boxes the user changed since the panel was filled are written: a field another
         // copy of the program stored meanwhile keeps its value.
         return rs.update(shownRow_);
-    });
+    };
+    data::DbResult done;
+    for (;;) {
+        done = env->transaction(write);
+        if (!done.ok() || !overwrite) break;
+        const app::LongTextChoice choice =
+            check.ask(this, QStringLiteral("la documentación de trabajo del cliente"), *overwrite);
+        if (choice == app::LongTextChoice::Cancel) return;
+        // Taken, the other copy's notes stay, and the box shows them as they are stored.
+        if (choice == app::LongTextChoice::TakeStored) setMemoText(notes, overwrite->stored.toString());
+    }
     if (!done.ok()) {
         // The data environment has told the user; the recordset is read again as the file holds it.
         if (rs.isEditing()) rs.cancelUpdate();
@@ -588,31 +611,35 @@ void ClientsWindow::deleteClient() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     QString question = QStringLiteral("Esta por eliminar una cuenta ¿Continua?");
+    QString named;
+    clients::ClientDependants told;
     if (shownClient_ != 0) {
         // The question names the client the panel shows, as the file holds it; gone, it says so.
-        QVariant named;
+        QVariant name;
         if (!env->queryValue(
                     QStringLiteral("select trim(coalesce(apellido, '') || ' ' || coalesce(nombre, '')) "
                                    "|| ' (Nº ' || coalesce(inscrip, '') || ')' from clientes where "
                                    "autoinscrip = ?"),
-                    {shownClient_}, &named)
+                    {shownClient_}, &name)
                  .ok())
             return;
-        if (named.isNull()) {
+        if (name.isNull()) {
             tell(QStringLiteral("El cliente que muestra la ficha ya no existe en la base: otro usuario pudo "
                                 "haberlo eliminado."),
                  host::vbCritical, kInforme, this);
             return;
         }
-        clients::ClientDependants dependants;
-        if (!clients::countClientDependants(*env, shownClient_, &dependants).ok()) return;
-        question = QStringLiteral("Esta por eliminar la cuenta de %1 ¿Continua?").arg(named.toString());
-        if (dependants.total() > 0)
-            question =
-                QStringLiteral("Esta por eliminar la cuenta de %1. Con ella se eliminarán también:\n\n- "
-                               "%2\n\n¿Continua?")
-                    .arg(named.toString(), dependants.describe().join(QStringLiteral("\n- ")));
+        named = name.toString();
+        if (!clients::countClientDependants(*env, shownClient_, &told).ok()) return;
     }
+    const auto questionOf = [&named](const clients::ClientDependants& dependants) {
+        if (dependants.total() == 0)
+            return QStringLiteral("Esta por eliminar la cuenta de %1 ¿Continua?").arg(named);
+        return QStringLiteral("Esta por eliminar la cuenta de %1. Con ella se eliminarán también:\n\n- "
+                              "%2\n\n¿Continua?")
+            .arg(named, dependants.describe().join(QStringLiteral("\n- ")));
+    };
+    if (shownClient_ != 0) question = questionOf(told);
     if (!askBeforeDeleting(question, this)) return;
     setMemoriainscrip(0);
     if (shownClient_ == 0) {
@@ -622,14 +649,31 @@ void ClientsWindow::deleteClient() {
     }
     const qint64 id = shownClient_;
     data::Recordset& rs = env->rsCommand1();
-    const auto done = env->transaction([&]() -> data::DbResult {
-        if (auto r = clients::deleteClientDependants(*env, id); !r.ok()) return r;
-        if (standOn(rs, QStringLiteral("autoinscrip"), id, clients::clientById(0).sql)) return rs.remove();
-        return env->execute(QStringLiteral("delete from clientes where autoinscrip = ?"), {id});
-    });
-    if (!done.ok()) {
-        (void)data::ReopenRecordset(rs, clients::clientById(0).sql, {id});
-        return;
+    for (;;) {
+        // What goes with the client is counted again under the write lock: what another copy added
+        // while the user answered goes only once the user was told of it.
+        clients::ClientDependants now;
+        const auto done = env->transaction([&]() -> data::DbResult {
+            if (auto r = clients::countClientDependants(*env, id, &now); !r.ok() || now.moreThan(told))
+                return r;
+            if (auto r = clients::deleteClientDependants(*env, id); !r.ok()) return r;
+            if (standOn(rs, QStringLiteral("autoinscrip"), id, clients::clientById(0).sql))
+                return rs.remove();
+            return env->execute(QStringLiteral("delete from clientes where autoinscrip = ?"), {id});
+        });
+        if (!done.ok()) {
+            (void)data::ReopenRecordset(rs, clients::clientById(0).sql, {id});
+            return;
+        }
+        if (!now.moreThan(told)) break;
+        told = now;
+        if (!askBeforeDeleting(
+                QStringLiteral("Mientras usted respondía, otro usuario agregó datos a la cuenta "
+                               "de %1; no se eliminó nada.\n\n")
+                        .arg(named) +
+                    questionOf(told),
+                this))
+            return;
     }
     standBeforeFirst(rs);
     clearRecordPanel();
@@ -883,9 +927,10 @@ void ClientsWindow::saveCase() {
              host::vbCritical, kInformeSinBlancos, this);
         return;
     }
-    clients::CourtFound court;
-    if (courtPicked && !clients::courtNamed(*env, courtText, &court).ok()) return;
-    if (courtPicked && !court.found) {
+    // The court the user picked from the list, never the one of every court in another letter case.
+    courtnames::PickedCourt court;
+    if (courtPicked && !courtnames::pickedCourt(*env, courtText, &court).ok()) return;
+    if (courtPicked && court.kind != courtnames::PickedCourt::Kind::Court) {
         tell(QStringLiteral("\"%1\" no es un juzgado de la lista: elija el juzgado del expediente en la "
                             "lista \"Juzgado:\" (los juzgados se agregan en el Panel de Control).")
                  .arg(courtText),
@@ -919,28 +964,49 @@ void ClientsWindow::saveCase() {
                     {panelClient_}, &apellnom)
                  .ok())
             return;
-        if (!rs.addNew().ok()) return;
     }
-    const std::vector<BoxWrite> writes = {
-        {started, QStringLiteral("fechainicio"), storedDate(started->value())},
-        {numberBox, QStringLiteral("numexpediente"), number.value().value_or(0)},
-        {combo, QStringLiteral("iddepto"), court.department},
-        {combo, QStringLiteral("jusgado"), court.name},
-        {title, QStringLiteral("descripcion"), memoText(title)},
-        {withdrawn, QStringLiteral("retirado"), withdrawn->value() != 0 ? -1 : 0},
-        {finished, QStringLiteral("terminado"), finished->value() != 0 ? -1 : 0},
-        {returned, QStringLiteral("fechadevuelve"), storedDate(returned->value())},
-    };
-    bool ok = true;
-    if (adding) ok = rs.setValue(QStringLiteral("APELLNOM"), apellnom).ok();
-    // A new case belongs to the panel's client, whatever another button has put into ClienteActual
-    // since.
-    if (adding && ok) ok = rs.setValue(QStringLiteral("carpetaid"), panelClient_).ok();
-    if (ok) ok = filled.setChanged(rs, writes).ok();
-    // A change writes the boxes the user changed since the case was picked, whatever another copy
-    // of the program stored meanwhile in the other fields; the fields then show the case as stored.
-    if (!ok || !(adding ? rs.update() : rs.update(pickedCaseRow_)).ok()) {
-        rs.cancelUpdate();
+    // The court picked is read again as the case is stored, under the write lock: a rename another
+    // copy made meanwhile (while the question waited) gives it the court's name of now, so that no
+    // case file is stored under a name no court of the list has.
+    courtnames::PickedCourt courtNow;
+    courtNow.kind = courtnames::PickedCourt::Kind::Court;
+    const data::DbResult stored = env->transaction([&]() -> data::DbResult {
+        if (courtPicked)
+            if (auto r = courtnames::pickedCourtNow(*env, court, &courtNow);
+                !r.ok() || courtNow.kind != courtnames::PickedCourt::Kind::Court)
+                return r;
+        if (adding) {
+            if (auto r = rs.addNew(); !r.ok()) return r;
+            if (auto r = rs.setValue(QStringLiteral("APELLNOM"), apellnom); !r.ok()) return r;
+            // A new case belongs to the panel's client, whatever another button has put into
+            // ClienteActual since.
+            if (auto r = rs.setValue(QStringLiteral("carpetaid"), panelClient_); !r.ok()) return r;
+        }
+        const std::vector<BoxWrite> writes = {
+            {started, QStringLiteral("fechainicio"), storedDate(started->value())},
+            {numberBox, QStringLiteral("numexpediente"), number.value().value_or(0)},
+            {combo, QStringLiteral("iddepto"), courtNow.department},
+            {combo, QStringLiteral("jusgado"), courtNow.name},
+            {title, QStringLiteral("descripcion"), memoText(title)},
+            {withdrawn, QStringLiteral("retirado"), withdrawn->value() != 0 ? -1 : 0},
+            {finished, QStringLiteral("terminado"), finished->value() != 0 ? -1 : 0},
+            {returned, QStringLiteral("fechadevuelve"), storedDate(returned->value())},
+        };
+        if (auto r = filled.setChanged(rs, writes); !r.ok()) return r;
+        // A change writes the boxes the user changed since the case was picked, whatever another copy
+        // of the program stored meanwhile in the other fields; the fields then show the case as stored.
+        return adding ? rs.update() : rs.update(pickedCaseRow_);
+    });
+    if (!stored.ok()) {
+        if (rs.isEditing()) rs.cancelUpdate();
+        return;
+    }
+    if (courtNow.kind != courtnames::PickedCourt::Kind::Court) {
+        tell(QStringLiteral("El juzgado \"%1\" ya no está en la lista (otro usuario lo eliminó mientras "
+                            "tanto): elija el juzgado del expediente en la lista \"Juzgado:\". No se guardó "
+                            "nada.")
+                 .arg(court.name),
+             host::vbCritical, kInformeSinBlancos, this);
         return;
     }
     if (!adding && rs.rereadCurrentRow().ok()) fillCaseFields();

@@ -574,7 +574,7 @@ void ControlPanelWindow::saveCourt() {
     // The court's notices and case files go with its name, in the same step, so that they stay in
     // its round and in the court lists; the question names the court and says how many.
     courtnames::CourtUse use;
-    if (name != oldName && !courtnames::courtUse(*env, courtId, oldName, &use).ok()) return;
+    if (name != oldName && !courtnames::courtUse(*env, oldName, &use).ok()) return;
     const QString question =
         use.total() == 0
             ? QStringLiteral("Esta por modificar el Juzgado \"%1\".¿Continua?").arg(oldName)
@@ -582,12 +582,17 @@ void ControlPanelWindow::saveCourt() {
                   "Esta por modificar el Juzgado \"%1\". Sus %2 pasarán de \"%1\" a \"%3\".¿Continua?")
                   .arg(oldName, use.describe(), name);
     if (host::MessageBoxes::show(question, host::vbYesNo, kModificacion, this) != host::vbYes) return;
-    // Read again under the write lock: the court asked about, as it was asked about.
+    // Read again under the write lock: the court asked about, as it was asked about. What goes with
+    // it is counted there too, not taken from the question: a notice another copy stored while the
+    // user read it names the court as well.
     const Renamed renamed = renameRow(
         *env, courts, kCourtList, courtId, QStringLiteral("juzgado"), oldName, name,
         [&](QString* why) { return courtnames::refusedName(*env, name, courtId, why); },
         [&]() -> data::DbResult {
-            return use.total() > 0 ? courtnames::carryCourtName(*env, oldName, name) : data::DbResult();
+            if (name == oldName) return {};
+            courtnames::CourtUse now;
+            if (auto r = courtnames::courtUse(*env, oldName, &now); !r.ok() || now.total() == 0) return r;
+            return courtnames::carryCourtName(*env, oldName, name);
         },
         &refusal);
     if (renamed == Renamed::Changed)
@@ -627,8 +632,7 @@ void ControlPanelWindow::deleteCourt() {
             gone = true;
             return {};
         }
-        if (auto r =
-                courtnames::courtUse(*env, courtId, courts.value(QStringLiteral("juzgado")).toString(), &use);
+        if (auto r = courtnames::courtUse(*env, courts.value(QStringLiteral("juzgado")).toString(), &use);
             !r.ok() || use.total() > 0)
             return r;
         return courts.remove();
@@ -725,6 +729,34 @@ void ControlPanelWindow::saveDepartment() {
     showCurrentDepartment();
 }
 
+namespace {
+
+// What goes with a judicial department: the courts that belong to it, and the notices and case
+// files of its round.
+struct DepartmentHold {
+    qint64 courts = 0;
+    courtnames::CourtUse round;
+    [[nodiscard]] bool any() const { return courts > 0 || round.total() > 0; }
+    // Whether it holds something the user was not told of in `told`.
+    [[nodiscard]] bool moreThan(const DepartmentHold& told) const {
+        return courts > told.courts || round.notices > told.round.notices ||
+               round.caseFiles > told.round.caseFiles;
+    }
+};
+
+data::DbResult departmentHold(data::DataEnvironment& env, qint64 id, DepartmentHold* out) {
+    *out = {};
+    QVariant linked;
+    if (auto r =
+            env.queryValue(QStringLiteral("select count(*) from jusgado where deptoid = ?"), {id}, &linked);
+        !r.ok())
+        return r;
+    out->courts = linked.toLongLong();
+    return courtnames::departmentUse(env, id, &out->round);
+}
+
+} // namespace
+
 void ControlPanelWindow::deleteDepartment() {
     data::DataEnvironment* env = environment();
     if (!env) return;
@@ -736,56 +768,71 @@ void ControlPanelWindow::deleteDepartment() {
     data::Recordset& departments = env->rsdeptojudi();
     const qint64 id = *shownDepartment_;
     const QString name = departments.value(QStringLiteral("departamento")).toString();
-    QVariant linked;
-    courtnames::CourtUse round;
-    if (!env->queryValue(QStringLiteral("select count(*) from jusgado where deptoid = ?"), {id}, &linked)
-             .ok() ||
-        !courtnames::departmentUse(*env, id, &round).ok())
-        return;
-    const qlonglong courts = linked.toLongLong();
-    if (courts > 0 || round.total() > 0) {
-        // Courts belong to it, and their notices make its round: the user says so first, with "No"
-        // ready, and the courts leave the department in the same step as it goes.
-        QString what = courts == 1 ? QStringLiteral("un juzgado relacionado, que quedará")
-                                   : QStringLiteral("%1 juzgados relacionados, que quedarán").arg(courts);
-        what += QStringLiteral(" sin departamento");
-        if (round.total() > 0) what += QStringLiteral(", con %1 de su recorrido").arg(round.describe());
-        const QString question =
-            QStringLiteral(
-                "El departamento \"%1\" tiene %2.\r\nEsta por eliminar el departamento \"%1\".¿Continua?")
-                .arg(name, what);
-        if (host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
-                                     kEliminacion, this) != host::vbYes)
-            return;
-    }
-    // Nothing is left naming the department: its courts leave it, and the notices and case files that
-    // were stored with it keep no department, in the same step as it goes.
-    bool gone = false;
-    const data::DbResult removed = env->transaction([&]() -> data::DbResult {
-        if (!standOnKey(departments, kDepartmentList, {}, id)) {
-            gone = true;
-            return {};
+    DepartmentHold told;
+    if (!departmentHold(*env, id, &told).ok()) return;
+    // Told again when, while the user answered, another copy linked a court to it or stored a notice
+    // of its round: the delete goes only with what the user agreed to.
+    QString meanwhile;
+    for (;;) {
+        if (told.any()) {
+            // Courts belong to it, and their notices make its round: the user says so first, with
+            // "No" ready, and the courts leave the department in the same step as it goes.
+            QString what = told.courts == 1
+                               ? QStringLiteral("un juzgado relacionado, que quedará")
+                               : QStringLiteral("%1 juzgados relacionados, que quedarán").arg(told.courts);
+            what += QStringLiteral(" sin departamento");
+            if (told.round.total() > 0)
+                what += QStringLiteral(", con %1 de su recorrido").arg(told.round.describe());
+            const QString question =
+                meanwhile + QStringLiteral("El departamento \"%1\" tiene %2.\r\nEsta por "
+                                           "eliminar el departamento \"%1\".¿Continua?")
+                                .arg(name, what);
+            if (host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
+                                         kEliminacion, this) != host::vbYes)
+                return;
         }
-        if (auto r = env->execute(QStringLiteral("update jusgado set deptoid = 0 where deptoid = ?"), {id});
-            !r.ok())
-            return r;
-        for (const char* table : kNoticeTables)
-            if (auto r = env->execute(
-                    QStringLiteral("update %1 set iddepto = 0 where iddepto = ?").arg(QLatin1String(table)),
-                    {id});
+        // Nothing is left naming the department: its courts leave it, and the notices and case files
+        // that were stored with it keep no department, in the same step as it goes. What goes with it
+        // is counted again there, under the write lock.
+        bool gone = false;
+        DepartmentHold now;
+        const data::DbResult removed = env->transaction([&]() -> data::DbResult {
+            if (!standOnKey(departments, kDepartmentList, {}, id)) {
+                gone = true;
+                return {};
+            }
+            if (auto r = departmentHold(*env, id, &now); !r.ok() || now.moreThan(told)) return r;
+            if (auto r =
+                    env->execute(QStringLiteral("update jusgado set deptoid = 0 where deptoid = ?"), {id});
                 !r.ok())
                 return r;
-        return departments.remove();
-    });
-    if (gone) {
-        tell(QStringLiteral("El departamento \"%1\" ya no está en la lista (otro usuario lo eliminó).")
-                 .arg(name));
-        standBeforeFirst(departments);
-    } else if (!removed.ok()) {
-        (void)standOnKey(departments, kDepartmentList, {}, id);
-        host::MessageBoxes::show(QStringLiteral("No se pudo eliminar el departamento.\r\n\r\n") +
-                                     removed.message(),
-                                 host::vbCritical, kInforme, this);
+            for (const char* table : kNoticeTables)
+                if (auto r = env->execute(QStringLiteral("update %1 set iddepto = 0 where iddepto = ?")
+                                              .arg(QLatin1String(table)),
+                                          {id});
+                    !r.ok())
+                    return r;
+            return departments.remove();
+        });
+        if (removed.ok() && !gone && now.moreThan(told)) {
+            told = now;
+            meanwhile = QStringLiteral("Mientras usted respondía, otro usuario agregó juzgados, cédulas, "
+                                       "mandamientos, oficios o expedientes al departamento \"%1\"; no se "
+                                       "eliminó nada.\r\n")
+                            .arg(name);
+            continue;
+        }
+        if (gone) {
+            tell(QStringLiteral("El departamento \"%1\" ya no está en la lista (otro usuario lo eliminó).")
+                     .arg(name));
+            standBeforeFirst(departments);
+        } else if (!removed.ok()) {
+            (void)standOnKey(departments, kDepartmentList, {}, id);
+            host::MessageBoxes::show(QStringLiteral("No se pudo eliminar el departamento.\r\n\r\n") +
+                                         removed.message(),
+                                     host::vbCritical, kInforme, this);
+        }
+        break;
     }
     departmentSelected();
 }

@@ -70,24 +70,64 @@ data::DbResult courts(data::DataEnvironment& env, std::vector<Court>* out) {
         });
 }
 
-data::DbResult courtUse(data::DataEnvironment& env, qint64 courtId, const QString& name, CourtUse* out) {
+data::DbResult courtUse(data::DataEnvironment& env, const QString& name, CourtUse* out) {
     *out = {};
-    std::vector<Court> list;
-    if (auto r = courts(env, &list); !r.ok()) return r;
-    for (const Court& c : list)
-        if (c.id != courtId && data::names::same(c.name, name)) return {};
     return useOfNames(env, {data::names::key(name)}, out);
 }
 
-data::DbResult departmentUse(data::DataEnvironment& env, qint64 departmentId, CourtUse* out) {
-    *out = {};
+namespace {
+
+// The keys of the names of the list's courts, and of those linked to the department.
+data::DbResult courtKeys(data::DataEnvironment& env, qint64 departmentId, QSet<QString>* all,
+                         QSet<QString>* linked) {
     std::vector<Court> list;
     if (auto r = courts(env, &list); !r.ok()) return r;
-    QSet<QString> keys;
-    for (const Court& c : list)
-        if (c.department == departmentId) keys.insert(data::names::key(c.name));
-    if (keys.isEmpty()) return {};
-    return useOfNames(env, keys, out);
+    for (const Court& c : list) {
+        all->insert(data::names::key(c.name));
+        if (c.department != departmentId) continue;
+        linked->insert(data::names::key(c.name));
+    }
+    return {};
+}
+
+// Each court name a table holds, with whether the rows stored under the department hold it and how
+// many rows do.
+data::DbResult
+heldNamesOfDepartment(data::DataEnvironment& env, const char* table, qint64 departmentId,
+                      const std::function<void(const QString& name, bool stored, qint64 rows)>& each) {
+    return data::Recordset::forEachRow(
+        env.Connection1(),
+        QStringLiteral("select jusgado, iddepto = ? as suyo, count(*) as filas from %1 where jusgado is not "
+                       "null group by jusgado, iddepto = ?")
+            .arg(QLatin1String(table)),
+        {departmentId, departmentId},
+        {QStringLiteral("jusgado"), QStringLiteral("suyo"), QStringLiteral("filas")},
+        [&](const data::Recordset::PassRow& row) {
+            each(row.value(0).toString(), row.value(1).toInt() != 0, row.value(2).toLongLong());
+            return true;
+        });
+}
+
+} // namespace
+
+data::DbResult departmentUse(data::DataEnvironment& env, qint64 departmentId, CourtUse* out) {
+    *out = {};
+    QSet<QString> all, linked;
+    if (auto r = courtKeys(env, departmentId, &all, &linked); !r.ok()) return r;
+    CourtUse use;
+    for (const auto& [table, notice] : kNamingTables) {
+        qint64& count = notice ? use.notices : use.caseFiles;
+        if (auto r = heldNamesOfDepartment(env, table, departmentId,
+                                           [&](const QString& name, bool stored, qint64 rows) {
+                                               const QString key = data::names::key(name);
+                                               if (linked.contains(key) || (stored && !all.contains(key)))
+                                                   count += rows;
+                                           });
+            !r.ok())
+            return r;
+    }
+    *out = use;
+    return {};
 }
 
 data::DbResult carryCourtName(data::DataEnvironment& env, const QString& from, const QString& to) {
@@ -159,10 +199,28 @@ data::DbResult pickedCourt(data::DataEnvironment& env, const QString& text, Pick
     if (found.empty()) return {};
     out->kind = PickedCourt::Kind::Court;
     out->name = found.front()->name;
+    out->id = found.front()->id;
     // Courts of one name in several departments (an older file) leave the department unknown.
     out->department = found.front()->department;
     for (const Court* c : found)
         if (c->department != out->department) out->department = 0;
+    return {};
+}
+
+data::DbResult pickedCourtNow(data::DataEnvironment& env, const PickedCourt& picked, PickedCourt* out) {
+    *out = {};
+    if (picked.kind != PickedCourt::Kind::Court) {
+        *out = picked;
+        return {};
+    }
+    QVariant name;
+    if (auto r =
+            env.queryValue(QStringLiteral("select juzgado from jusgado where Id = ?"), {picked.id}, &name);
+        !r.ok() || name.isNull())
+        return r;
+    if (auto r = pickedCourt(env, name.toString(), out); !r.ok()) return r;
+    // The row picked, whichever court of that name the list finds first.
+    if (out->kind == PickedCourt::Kind::Court) out->id = picked.id;
     return {};
 }
 

@@ -5,9 +5,11 @@
 // case files is not deleted, so that no stored notice is left under a name that no list has.
 //
 // Names the user reads as the same are one name (data::names): a court's notices are those whose
-// court reads as its name, whatever letter case or blanks around an older file stored them with;
-// no two courts of the list read as one name, nor as "De todos los Juzgados", the name that asks the
-// rounds for every court; and a notice is stored under the court the user picked from the list.
+// court reads as its name, whatever letter case, accent marks or blanks an older file stored them
+// with (when an older file holds two courts whose names read as one, each of them counts and
+// carries them all); no two courts of the list read as one name, nor as "De todos los Juzgados",
+// the name that asks the rounds for every court; and a notice is stored under the court the user
+// picked from the list.
 
 #include "data/DataEnvironment.h"
 
@@ -28,14 +30,13 @@ struct CourtUse {
     [[nodiscard]] QString describe() const;
 };
 
-// What holds the name of the court `courtId`, as far as it is that court's alone: when another
-// court of the list has a name read as the same, its notices may be that court's, and nothing is
-// counted.
-[[nodiscard]] data::DbResult courtUse(data::DataEnvironment& env, qint64 courtId, const QString& name,
-                                      CourtUse* out);
+// What holds a court's name: every notice and case file whose court reads as it, also where another
+// court of an older list has a name read as the same.
+[[nodiscard]] data::DbResult courtUse(data::DataEnvironment& env, const QString& name, CourtUse* out);
 
-// What holds the names of the courts of a judicial department: the notices and case files of its
-// round.
+// The notices and case files of a judicial department's round (listings::courtRound()): those whose court
+// reads as the name of a court linked to it now, and those stored under it (`iddepto`) whose court's
+// name no court of the list has.
 [[nodiscard]] data::DbResult departmentUse(data::DataEnvironment& env, qint64 departmentId, CourtUse* out);
 
 // Gives the notices and case files whose court reads as `from` the name `to`; run it inside the
@@ -68,11 +69,19 @@ struct PickedCourt {
     } kind = Kind::None;
     QString name;          // as the courts list writes it
     qint64 department = 0; // the court's judicial department (0 when none, or when it is not one)
+    qint64 id = 0;         // the court's row of the list
 };
 
 // The court a court box's text names: the court written exactly so (the row the user picked from
 // the list), else the one court whose name reads as the text. Never the seed court because another
 // court's name reads as it.
 [[nodiscard]] data::DbResult pickedCourt(data::DataEnvironment& env, const QString& text, PickedCourt* out);
+
+// The court `picked` as the list holds it now: the same row of the list, under the name it has now
+// (another copy may have renamed it, its notices carried along), or Kind::None when it is gone. Run it
+// inside the transaction that stores the notice or case file, so that what it stores names a court
+// of the list when it commits.
+[[nodiscard]] data::DbResult pickedCourtNow(data::DataEnvironment& env, const PickedCourt& picked,
+                                            PickedCourt* out);
 
 } // namespace app::courtnames

@@ -5,6 +5,7 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "forms/GridSelection.h"
+#include "forms/LongTexts.h"
 #include "forms/Modules.h"
 #include "host/Locale.h"
 #include "host/Services.h"
@@ -420,7 +421,12 @@ void DebtorsWindow::save() {
     }
 
     qint64 key = shown_.value_or(0);
-    const data::DbResult written = env.transaction([&]() -> data::DbResult {
+    // The work notes are a long text: notes another copy changed since the debtor was shown, and that
+    // this user changed too, are not written over without asking.
+    app::LongTextCheck longTexts(adding || shownRow_.key() != key ? data::RowAsRead() : shownRow_);
+    std::optional<app::LongTextCheck::Overwrite> overwrite;
+    const auto write = [&]() -> data::DbResult {
+        overwrite.reset();
         if (adding) {
             // A new debtor belongs to the client the window shows.
             QStringList marks(columns.size() + 1, QStringLiteral("?"));
@@ -445,6 +451,17 @@ void DebtorsWindow::save() {
             return r;
         if (exists.toInt() == 0)
             return data::DbResult::failure(QStringLiteral("El deudor que muestra la ficha ya no existe."));
+        // Notes whose box the user left as filled are not written, and so not checked.
+        if (const qsizetype at = columns.indexOf(QStringLiteral("trabajo")); at >= 0) {
+            QVariant storedNotes;
+            if (auto r = env.queryValue(QStringLiteral("select trabajo from deudaclientes where inscrip = ?"),
+                                        {key}, &storedNotes);
+                !r.ok())
+                return r;
+            overwrite = longTexts.overwrite({{QStringLiteral("trabajo"), values[at]}},
+                                            [&storedNotes](const QString&) { return storedNotes; });
+            if (overwrite) return {};
+        }
         // Only the boxes the user changed since the panel was filled are written: a field another
         // copy of the program stored meanwhile, and this user left alone, keeps its value.
         QStringList sets;
@@ -454,7 +471,20 @@ void DebtorsWindow::save() {
         return env.execute(QStringLiteral("update deudaclientes set %1 where inscrip = ?")
                                .arg(sets.join(QStringLiteral(", "))),
                            values + QVariantList{key});
-    });
+    };
+    data::DbResult written;
+    for (;;) {
+        written = env.transaction(write);
+        if (!written.ok() || !overwrite) break;
+        const app::LongTextChoice choice =
+            longTexts.ask(this, QStringLiteral("las notas de trabajo del deudor"), *overwrite);
+        if (choice == app::LongTextChoice::Cancel) return;
+        // Taken, the other copy's notes stay, and the box shows them as they are stored.
+        if (choice == app::LongTextChoice::TakeStored) {
+            values[columns.indexOf(QStringLiteral("trabajo"))] = overwrite->stored.toString();
+            if (notes) notes->setText(overwrite->stored.toString());
+        }
+    }
     if (!written.ok()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo guardar el deudor.\n\n") + written.message(),
                                  host::vbCritical, kSystemTitle, this);
@@ -523,43 +553,73 @@ void DebtorsWindow::deleteDebtor() {
         return;
     }
     data::DataEnvironment& env = data::DataEnvironment::current();
-    QString question = QStringLiteral("Esta por eliminar la cuenta del deudor %1 ¿Continua?").arg(name);
-    int style = host::vbYesNo;
-    QVariant rows, payments;
-    (void)env.queryValue(QStringLiteral("select count(*) from deudacuentacorriente where inscrip = ?"),
-                         {holder}, &rows);
-    (void)env.queryValue(
-        QStringLiteral("select count(*) from pagosparcial where libro = 'D' and inscrip = ?"), {holder},
-        &payments);
-    if (rows.toInt() + payments.toInt() > 0) {
-        // The ledger goes with the debtor: Enter must not take it.
-        style |= host::vbDefaultButton2;
-        question +=
-            QStringLiteral("\n\nSe eliminarán también su cuenta corriente (%1 deudas) y %2 pagos parciales.")
-                .arg(rows.toInt())
-                .arg(payments.toInt());
-    }
-    if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
-        host::vbYes)
-        return;
-    // The debtor goes with its ledger and partial payments, all or nothing.
-    bool gone = false;
-    const data::DbResult removed = env.transaction([&]() -> data::DbResult {
-        qint64 deleted = 0;
+    // What goes with the debtor: the rows of its ledger and its partial payments.
+    struct Held {
+        int rows = 0, payments = 0;
+    };
+    const auto heldNow = [&](Held* out) -> data::DbResult {
+        QVariant rows, payments;
         if (auto r =
-                env.execute(QStringLiteral("delete from deudaclientes where inscrip = ?"), {key}, &deleted);
+                env.queryValue(QStringLiteral("select count(*) from deudacuentacorriente where inscrip = ?"),
+                               {holder}, &rows);
             !r.ok())
             return r;
-        if (deleted == 0) {
-            gone = true;
-            return {};
+        if (auto r = env.queryValue(
+                QStringLiteral("select count(*) from pagosparcial where libro = 'D' and inscrip = ?"),
+                {holder}, &payments);
+            !r.ok())
+            return r;
+        *out = {rows.toInt(), payments.toInt()};
+        return {};
+    };
+    Held told;
+    if (!heldNow(&told).ok()) return;
+    QString meanwhile;
+    bool gone = false;
+    data::DbResult removed;
+    for (;;) {
+        QString question =
+            meanwhile + QStringLiteral("Esta por eliminar la cuenta del deudor %1 ¿Continua?").arg(name);
+        int style = host::vbYesNo;
+        if (told.rows + told.payments > 0) {
+            // The ledger goes with the debtor: Enter must not take it.
+            style |= host::vbDefaultButton2;
+            question += QStringLiteral("\n\nSe eliminarán también su cuenta corriente (%1 deudas) y %2 pagos "
+                                       "parciales.")
+                            .arg(told.rows)
+                            .arg(told.payments);
         }
-        if (auto r = env.execute(QStringLiteral("delete from pagosparcial where libro = 'D' and inscrip = ?"),
-                                 {holder});
-            !r.ok())
-            return r;
-        return env.execute(QStringLiteral("delete from deudacuentacorriente where inscrip = ?"), {holder});
-    });
+        if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
+            host::vbYes)
+            return;
+        // The debtor goes with its ledger and partial payments, all or nothing, counted again under
+        // the write lock: what another copy added while the user answered goes only once told.
+        Held now;
+        removed = env.transaction([&]() -> data::DbResult {
+            if (auto r = heldNow(&now); !r.ok() || now.rows > told.rows || now.payments > told.payments)
+                return r;
+            qint64 deleted = 0;
+            if (auto r = env.execute(QStringLiteral("delete from deudaclientes where inscrip = ?"), {key},
+                                     &deleted);
+                !r.ok())
+                return r;
+            if (deleted == 0) {
+                gone = true;
+                return {};
+            }
+            if (auto r = env.execute(
+                    QStringLiteral("delete from pagosparcial where libro = 'D' and inscrip = ?"), {holder});
+                !r.ok())
+                return r;
+            return env.execute(QStringLiteral("delete from deudacuentacorriente where inscrip = ?"),
+                               {holder});
+        });
+        if (!removed.ok() || gone || (now.rows <= told.rows && now.payments <= told.payments)) break;
+        told = now;
+        meanwhile = QStringLiteral("Mientras usted respondía, otro usuario agregó deudas o pagos a la cuenta "
+                                   "del deudor %1; no se eliminó nada.\n\n")
+                        .arg(name);
+    }
     if (!removed.ok()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo eliminar el deudor.\n\n") + removed.message(),
                                  host::vbCritical, kSystemTitle, this);

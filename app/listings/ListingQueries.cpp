@@ -113,13 +113,18 @@ std::vector<ListingQuery> courtRound(Round round, const RoundScope& scope, const
     case RoundScope::Way::Department:
         // The notices of the department's courts as the courts list links them now, whenever the
         // link was made: before or after the notice was stored, or moved from another department;
-        // the court's name written in any letter case ("JUZGADO DE GARANTÍAS").
-        scopeTest =
-            QStringLiteral("lower(jusgado) in (select lower(juzgado) from jusgado where deptoid = ?)");
-        scopeParams << scope.department;
+        // and, beside them, the notices stored under the department whose court's name no court of
+        // the list has any more (an older file's notices of a court renamed since). The data layer
+        // compares a court's name as the firm's lists compare names: "JUZGADO DE GARANTIAS" and
+        // "Juzgado de  Garantías" are one court.
+        scopeTest = QStringLiteral(
+            "(jusgado in (select juzgado from jusgado where deptoid = ?) or (iddepto = ? and jusgado not in "
+            "(select juzgado from jusgado where juzgado is not null)))");
+        scopeParams << scope.department << scope.department;
         break;
     case RoundScope::Way::OneCourt:
-        // The whole court name: "Juzgado 1" never lists "Juzgado 10".
+        // The whole court name, as the firm's lists compare names: "Juzgado 1" never lists
+        // "Juzgado 10", and "Cámara Federal" lists what an older file stored under "CAMARA FEDERAL".
         scopeTest = QStringLiteral("jusgado = ?");
         scopeParams << scope.court;
         break;

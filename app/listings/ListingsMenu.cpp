@@ -2,6 +2,7 @@
 
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "data/Names.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "mail/MailSender.h"
@@ -193,29 +194,40 @@ std::optional<listings::RoundScope> ListingsMenu::roundScope() {
             tell(QStringLiteral("Debe seleccionar un departamento"));
             return std::nullopt;
         }
-        auto& departments = data::DataEnvironment::current().rsdeptojudi2();
-        if (!data::ReopenRecordset(
-                 departments, QStringLiteral("select * from deptojudi where lower(departamento) = lower(?)"),
-                 {name})
+        // The department whose name reads as the one picked, as the firm's lists compare names.
+        data::DataEnvironment& env = data::DataEnvironment::current();
+        QList<qint64> named;
+        if (!data::Recordset::forEachRow(
+                 env.Connection1(), QStringLiteral("select autodeptojudi, departamento from deptojudi"), {},
+                 {QStringLiteral("autodeptojudi"), QStringLiteral("departamento")},
+                 [&](const data::Recordset::PassRow& row) {
+                     if (data::names::same(row.value(1).toString(), name)) named << row.value(0).toLongLong();
+                     return true;
+                 })
                  .ok())
             return std::nullopt;
-        if (departments.recordCount() == 0) {
+        if (named.isEmpty()) {
             tell(QStringLiteral("No hay ningún departamento judicial llamado \"%1\": elija uno de la lista.")
                      .arg(name));
             return std::nullopt;
         }
-        if (departments.recordCount() > 1) {
+        if (named.size() > 1) {
             tell(QStringLiteral(
                      "Hay más de un departamento judicial llamado \"%1\": corrija los nombres en el Panel "
                      "de Control.")
                      .arg(name));
             return std::nullopt;
         }
-        const qint64 id = departments.value(QStringLiteral("autodeptojudi")).toLongLong();
+        const qint64 id = named.first();
         if (id == 0) {
             tell(QStringLiteral("Debe seleccionar un departamento"));
             return std::nullopt;
         }
+        // The listing's header names the department from its own list.
+        if (!data::ReopenRecordset(env.rsdeptojudi2(),
+                                   QStringLiteral("select * from deptojudi where autodeptojudi = ?"), {id})
+                 .ok())
+            return std::nullopt;
         scope.way = Way::Department;
         scope.department = id;
         return scope;

@@ -2,6 +2,7 @@
 
 #include "data/Passwords.h"
 #include "data/Settings.h"
+#include "host/Services.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,6 +131,12 @@ StartResult failure(int code, const QString& message, const QString& folder = {}
 }
 
 } // namespace
+
+void showStartNotices(data::DataEnvironment& env, const QStringList& notices) {
+    for (const QString& notice : notices)
+        host::MessageBoxes::show(notice, host::vbInformation, QStringLiteral("Torvane"));
+    if (!notices.isEmpty()) env.Connection1().noticesTold();
+}
 
 StartResult start(data::DataEnvironment& env, const StartOptions& options, const PasswordPrompt& prompt) {
     QStringList folderArgs;

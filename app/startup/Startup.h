@@ -51,13 +51,18 @@ struct StartResult {
     bool createdAdministrator = false;
     QString administratorName; // the user name that may manage users (torvane.ini)
     QStringList warnings;      // for the terminal: the start went on, but something wants care
-    QStringList notices;       // for the user, once: the database opened, but something in it wants care
+    QStringList notices;       // for the user: the database opened, but something in it wants care
 };
 
 // Runs the start-up steps on env. On success env is open, is DataEnvironment::current(), and
 // rsusuario is open on the user list (the first open of the program, as the login expects).
 [[nodiscard]] StartResult start(data::DataEnvironment& env, const StartOptions& options,
                                 const PasswordPrompt& prompt);
+
+// Shows the start's notices to the user, one box each, once the start has reached the login; the
+// file then stops asking the next starts to tell them (names of the lists read as one are told by
+// every start until one has shown them: a start killed before, or `torvane --check`, shows nothing).
+void showStartNotices(data::DataEnvironment& env, const QStringList& notices);
 
 // The program's name for Qt (settings, dialogs).
 void nameApplication();

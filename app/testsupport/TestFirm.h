@@ -24,6 +24,7 @@ public:
         host::MessageBoxes::setScripted(true);
         host::MessageBoxes::clearShown();
         host::MessageBoxes::scriptAnswers({});
+        host::MessageBoxes::scriptMeanwhile({});
         host::Launcher::setRecording(true, true);
         host::Launcher::clearRecord();
         host::AppExit::setRecording(true);

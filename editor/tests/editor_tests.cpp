@@ -1081,6 +1081,45 @@ TEST(Templates, AStoreWritesThePickedTemplateAndKeepsTheNameAnotherCopyGaveIt) {
         "Primera:0|Segunda (revisada):1");
 }
 
+// Another copy of the program stores another text in the template this user picked in the store:
+// this user's "Guardar Plantilla" says so, and writes the document over it only when the user keeps
+// their own; taking the other copy's leaves it stored and shows it in the document.
+TEST(Templates, ATemplateAnotherCopyChangedIsNotWrittenOverSilently) {
+    for (const host::MsgResult answer : {host::vbYes, host::vbNo}) {
+        SCOPED_TRACE(answer == host::vbYes ? "keep mine" : "take the other");
+        TestFirm firm;
+        addTemplate(firm, QStringLiteral("Primera"), QStringLiteral("Oficios"), QStringLiteral("2025-01-01"),
+                    rtfOf(QStringLiteral("modelo uno")));
+        Editor e;
+        e.frame->ribbonCommand(QStringLiteral("10"));
+        e.doc()->templateTypePicked(QStringLiteral("Oficios"));
+        e.find<widgets::DataGrid>("DataGrid2")->clickRow(0);
+        e.doc()->WpTextControl1()->setText(QStringLiteral("modelo nuevo"));
+        {
+            data::DataEnvironment other;
+            ASSERT_TRUE(
+                other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly)
+                    .ok());
+            ASSERT_TRUE(other
+                            .execute(QStringLiteral("update Plantilla set detalle = ?"),
+                                     {rtfOf(QStringLiteral("modelo de la otra copia"))})
+                            .ok());
+        }
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbYes, answer});
+        e.click("XPButton4"); // "Guardar Plantilla"
+        const QStringList asked = TestFirm::shownTexts();
+        ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString();
+        EXPECT_TRUE(asked[1].contains(QStringLiteral("en el texto de la plantilla")))
+            << asked[1].toStdString();
+        const QString kept = answer == host::vbYes ? QStringLiteral("modelo nuevo")
+                                                   : QStringLiteral("modelo de la otra copia");
+        EXPECT_EQ(firm.value(QStringLiteral("select instr(detalle, ?) > 0 from Plantilla"), {kept}).toInt(),
+                  1);
+        EXPECT_EQ(e.doc()->WpTextControl1()->text(), kept);
+    }
+}
+
 TEST(Templates, NewChangeAndLoad) {
     TestFirm firm;
     host::Clock::set(QDateTime(QDate(2025, 7, 1), QTime(8, 0)));

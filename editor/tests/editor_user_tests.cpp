@@ -1573,6 +1573,102 @@ TEST(EditorUser, ASavedWritingKeepsWhatAnotherCopyStoredAndIsTheWritingShown) {
     }
 }
 
+// Two copies of the program on one data folder, each with the same writing of a case open, and each
+// user adds a paragraph (or writes in the note beside it). The other copy stores first; this user's
+// "Guardar" then says that the writing was changed meanwhile, and this user keeps their own text,
+// takes the other copy's, or stores nothing; the editor then shows what is stored (on Cancelar, the
+// user's own text, still to be stored). Neither paragraph is lost without the user knowing.
+TEST(EditorUser, AWritingBothCopiesChangedIsNeverOverwrittenSilently) {
+    struct Case {
+        const char* name;
+        bool text; // both changed the text (else the note beside it)
+        host::MsgResult answer;
+        const char* stored; // the writing's plain text and note afterwards
+        const char* shown;  // the editor's text and note afterwards
+    };
+    const Case cases[] = {
+        {"keep mine", true, host::vbYes, "Contesta demanda\nPárrafo de esta copia|",
+         "Contesta demanda\nPárrafo de esta copia|"},
+        {"take the other", true, host::vbNo, "Contesta demanda\nPárrafo de la otra copia|",
+         "Contesta demanda\nPárrafo de la otra copia|"},
+        {"cancel", true, host::vbCancel, "Contesta demanda\nPárrafo de la otra copia|",
+         "Contesta demanda\nPárrafo de esta copia|"},
+        {"the note: keep mine", false, host::vbYes, "Contesta demanda|vence el 5",
+         "Contesta demanda|vence el 5"},
+        {"the note: take the other", false, host::vbNo, "Contesta demanda|vence el 9",
+         "Contesta demanda|vence el 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFirm firm;
+        firm.exec(
+            QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, detalle2) "
+                           "values ('Escritos', '7', '12', '2025-05-02', ?, 'Contesta demanda')"),
+            {QStringLiteral("{\\rtf1\\ansi Contesta demanda\\par}")});
+        app::context().ContextoCliente = 1;
+        ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito(),
+                                          QStringLiteral("select * from Escritos where idcuenta = '7'"))
+                        .ok());
+        Editor e;
+        e.ribbon("8");
+        app::testing::clickRow(e.in<widgets::DataGrid>("DataGrid1"), 0);
+        ASSERT_EQ(e.text()->text().toStdString(), "Contesta demanda");
+        if (c.text) {
+            e.focusText();
+            e.key(Qt::Key_End, Qt::ControlModifier);
+            e.key(Qt::Key_Return);
+            e.type(QStringLiteral("Párrafo de esta copia"));
+        } else {
+            auto* note = e.in<QPlainTextEdit>("Text3");
+            ASSERT_TRUE(note);
+            note->setFocus();
+            QTest::keyClicks(note, QStringLiteral("vence el 5"));
+        }
+        {
+            // The other copy stores its own change of the same writing, as its editor writes it.
+            data::DataEnvironment other;
+            ASSERT_TRUE(
+                other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly)
+                    .ok());
+            wordproc::WpTextControl theirs;
+            theirs.setText(QStringLiteral("Contesta demanda\nPárrafo de la otra copia"));
+            ASSERT_TRUE(
+                other
+                    .execute(c.text ? QStringLiteral("update Escritos set detalle = ?, detalle2 = ?")
+                                    : QStringLiteral("update Escritos set notasalmargen = 'vence el 9'"),
+                             c.text
+                                 ? QVariantList{editor::widenRtf(theirs.saveToBytes(wordproc::WpFormatRtf)),
+                                                theirs.text()}
+                                 : QVariantList{})
+                    .ok());
+        }
+        e.ribbon("1");
+        host::MessageBoxes::clearShown();
+        // "Esta por modificar el escrito ¿Continua?", then what to do with the other copy's change.
+        host::MessageBoxes::scriptAnswers({host::vbYes, c.answer});
+        e.press("XPButton1");
+        const QStringList asked = TestFirm::shownTexts();
+        ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString();
+        EXPECT_TRUE(asked[1].contains(c.text ? QStringLiteral("en el texto del escrito")
+                                             : QStringLiteral("en la nota del escrito")))
+            << asked[1].toStdString();
+        EXPECT_EQ(firm.value(QStringLiteral("select replace(detalle2, char(13), '') || '|' || "
+                                            "coalesce(notasalmargen, '') from Escritos"))
+                      .toString()
+                      .toStdString(),
+                  c.stored);
+        auto* note = e.in<QPlainTextEdit>("Text3");
+        ASSERT_TRUE(note);
+        EXPECT_EQ((e.text()
+                       ->text()
+                       .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+                       .remove(QLatin1Char('\r')) +
+                   QLatin1Char('|') + note->toPlainText())
+                      .toStdString(),
+                  c.shown);
+    }
+}
+
 // A writing brought over from the old system with its plain copy only (no rich text, or an empty
 // one) opens showing that text, unchanged: the user sees what the writing says, and a "Guardar"
 // cannot store an empty page over it unawares.

@@ -813,6 +813,12 @@ DbResult Connection::bind(sqlite3_stmt* st, const QVariantList& params) {
     return {};
 }
 
+void Connection::noticesTold() {
+    if (!db_) return;
+    finishPendingReaders();
+    schema::noticesTold(db_);
+}
+
 DbResult Connection::execute(const QString& sql, const QVariantList& params, qint64* rowsAffected) {
     if (rowsAffected) *rowsAffected = 0;
     sqlite3_stmt* st = nullptr;

@@ -45,8 +45,11 @@ public:
     [[nodiscard]] QString connectionString() const;
     // True when this open laid the schema into a new (empty) file: the first start.
     [[nodiscard]] bool createdNew() const { return createdNew_; }
-    // What this open found that the user should be told once, in Spanish (the file opened anyway).
+    // What this open found that the user should be told, in Spanish (the file opened anyway). Names
+    // of the lists read as one are told at every open until noticesTold().
     [[nodiscard]] const QStringList& openNotices() const { return notices_; }
+    // The start that reached the login has shown the open's notices: the file stops asking for them.
+    void noticesTold();
 
     // How long a statement waits for another program's lock before failing (default 5 s).
     static void setBusyTimeoutMs(int ms);

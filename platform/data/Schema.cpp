@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "EngineErrors.h"
+#include "FileObjects.h"
 #include "KeyTables.h"
 #include "Names.h"
 #include "Statistics.h"
@@ -550,9 +551,7 @@ QString repeatedNumbersNotice(const UniqueNumbers& u, const QStringList& numbers
 
 // Names of the firm's lists that read as the same (data::names: letter case, accented capitals,
 // blanks) are one name: the program refuses a second court, judicial department or user by such a
-// name. A file that already holds such repeats opens as before; it is told once, at the open that
-// brings it to the version of this step, which changes nothing in the file.
-constexpr int kNamesReadAsOne = 12;
+// name. A file that already holds such repeats opens as before, and is told so (namesReadAsOneAgain).
 int namesReadAsOne(sqlite3*) {
     return SQLITE_OK;
 }
@@ -626,6 +625,42 @@ QString namesReadAsOneNotice(sqlite3* db) {
     return notice;
 }
 
+// What the starts still have to tell the user of the file, one row a notice (`aviso`), until a start
+// that reached the login has told it (Connection::noticesTold()): a start killed before, and
+// `torvane --check`, leave it for the next.
+const char* const kPendingNotices = "avisos_pendientes";
+const char* const kNamesNotice = "nombres";
+
+// Names read as one leave accent marks aside as well ("Cámara Federal" and "Camara Federal", "José"
+// and "Jose"), and a search typed without them finds the names that have them ("alv" finds
+// "Álvarez"): the key tables and the title index hold keys of the earlier rules, so they go here and
+// the start makes them again. A file that holds names read as one keeps the request that a start
+// tell the user, nothing else of it changed.
+int namesReadAsOneAgain(sqlite3* db) {
+    if (int rc = keys::dropDerivedObjects(db); rc != SQLITE_OK) return rc;
+    if (int rc = exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (aviso TEXT PRIMARY KEY)")
+                              .arg(QLatin1String(kPendingNotices)));
+        rc != SQLITE_OK)
+        return rc;
+    if (namesReadAsOneNotice(db).isEmpty()) return SQLITE_OK;
+    return exec(db, QStringLiteral("INSERT OR IGNORE INTO %1 (aviso) VALUES ('%2')")
+                        .arg(QLatin1String(kPendingNotices), QLatin1String(kNamesNotice)));
+}
+
+// Whether a start still has to tell the notice of that name.
+bool pendingNotice(sqlite3* db, const char* notice) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql =
+        QStringLiteral("SELECT 1 FROM main.%1 WHERE aviso = ?1").arg(QLatin1String(kPendingNotices)).toUtf8();
+    bool pending = false;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, notice, -1, SQLITE_STATIC);
+        pending = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return pending;
+}
+
 // Step i turns version i into version i + 1. Append steps here. A step may run again on a file that
 // already has its work (a version number set back by hand, a step that another copy of the program
 // finished meanwhile): each one creates only what is missing.
@@ -643,6 +678,7 @@ const std::vector<std::function<int(sqlite3*)>> kSteps = {
     titleGramsAgain,          // 10 -> 11: the titles' longer grams beside their trigrams (at start)
     namesReadAsOne,           // 11 -> 12: names read as one; a file holding repeats is told once
     noteReplacedRows,         // 12 -> 13: the rows a replace removes are noted for the keys
+    namesReadAsOneAgain,      // 13 -> 14: names and searches leave accent marks aside (keys at start)
 };
 
 QString engineText(sqlite3* db) {
@@ -875,10 +911,9 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, c
             if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
-    // Names read as one: a file that holds repeats is told once, at the open that brings it to the
-    // version that asks for them. Nothing here fails the open.
-    if (notices && versionBefore > 0 && versionBefore < kNamesReadAsOne &&
-        std::min(targetVersion, kSchemaVersion) >= kNamesReadAsOne)
+    // Names read as one: a file that holds repeats is told at every open until a start has told the
+    // user (the request the step left in the file). Nothing here fails the open.
+    if (notices && pendingNotice(db, kNamesNotice))
         if (const QString told = namesReadAsOneNotice(db); !told.isEmpty()) notices->append(told);
     if (versionBefore > 0 && version > versionBefore) (void)statistics::gatherMissing(db);
     if (pragmaInt(db, "PRAGMA application_id", 0) != kApplicationId) {
@@ -888,6 +923,12 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, c
                                      failureText(db));
     }
     return {};
+}
+
+void noticesTold(sqlite3* db) {
+    if (fileobjects::typeOf(db, QLatin1String(kPendingNotices)) != QLatin1String("table")) return;
+    // Not told as done when the file cannot be written now: the next start tells it again.
+    (void)exec(db, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(kPendingNotices)));
 }
 
 } // namespace data::schema

@@ -19,7 +19,7 @@ struct sqlite3;
 
 namespace data::schema {
 
-inline constexpr int kSchemaVersion = 13;
+inline constexpr int kSchemaVersion = 14;
 
 struct ColumnDef {
     const char* name;
@@ -44,9 +44,10 @@ struct TableDef {
 // same row id, each key column indexed. The key tables are a cache, made and kept by the program
 // (KeyTables.h), never by the file itself. Searches and equality on
 // those columns are answered from the keys (see SearchKeys.h).
-// Some of those columns (orderColumns) also keep their sort key (spanish::sortKey), in the key
-// table's column sortKeyColumn(column), indexed: "order by" such a column reads the rows in that
-// index's order instead of sorting them.
+// Some of those columns (orderColumns: the courts' names) also keep their sort key
+// (spanish::nameSortKey: a name's, equal for the names read as one), in the key table's column
+// sortKeyColumn(column), indexed: "order by" such a column reads the rows in that index's order
+// instead of sorting them, and "column = ?" finds every way of writing the name.
 // A key table may also copy columns of its table as they are (copiedColumns) and keep indexes in
 // the orders its listings ask for (an order column's sort key, then copied columns, then the row
 // id, then the other copied columns and, for a searched listing, the search keys): a listing whose
@@ -105,6 +106,10 @@ DbResult checkIdentity(sqlite3* db);
 using StepProgress = std::function<void(const QString& what, int done, int total)>;
 DbResult createOrMigrate(sqlite3* db, int targetVersion = kSchemaVersion, QStringList* notices = nullptr,
                          const StepProgress& progress = {});
+
+// The notices of the file that createOrMigrate() tells at every open until a start has told them
+// to the user (names read as one): called by the start once it has shown them.
+void noticesTold(sqlite3* db);
 
 // The declared SQL type of a column kind (what FieldType the recordsets read back from it).
 [[nodiscard]] const char* declaredType(FieldType type);

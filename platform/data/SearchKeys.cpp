@@ -565,6 +565,11 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
     bool inSet = false, inOrder = false;
     int depth = 0, orderDepth = 0;
     bool changed = false;
+    // The name a statement inside selects, read by its sort key (a court's name compared with it).
+    std::size_t selectedName = std::size_t(-1);
+    // The statement's own table, whose courts' names compare as names whatever the statement's shape.
+    const schema::SearchKeyTable* nameKeys =
+        shape.tables.isEmpty() ? nullptr : schema::searchKeyTable(shape.tables.front());
     QSet<QString> boundedBelow, boundedAbove; // copied columns given a lower, an upper bound
 
     // The few rows of a gram, sorted on every term by their keys, come sorted from the keys
@@ -644,6 +649,12 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             ++param;
             continue;
         }
+        if (i == selectedName) {
+            out.sql += sql.mid(copied, tok.start - copied) + QStringLiteral("es_orden(") + tok.text +
+                       QLatin1Char(')');
+            copied = tok.end;
+            continue;
+        }
         if (tok.isPunct("(")) ++depth;
         if (tok.isPunct(")") && --depth < orderDepth) inOrder = false;
         if (tok.is("set")) inSet = true;
@@ -668,11 +679,33 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                                   t[i + 1].isPunct(";") || t[i + 1].is("asc") || t[i + 1].is("desc") ||
                                   t[i + 1].is("limit") || t[i + 1].is("nulls");
             if (startsTerm && endsTerm && textColumns.contains(tok.text)) {
-                out.sql += sql.mid(copied, tok.end - copied) + QStringLiteral(" COLLATE ES");
+                // A court's name sorts as the firm's lists compare names, as its sort key does.
+                const bool name = nameKeys && columnNamed(nameKeys->orderColumns, tok.text);
+                out.sql += sql.mid(copied, tok.end - copied) +
+                           (name ? QStringLiteral(" COLLATE ES_NOMBRE") : QStringLiteral(" COLLATE ES"));
                 copied = tok.end;
                 changed = true;
             }
             continue;
+        }
+        // A court's name among the names another statement selects ("jusgado in (select juzgado
+        // from jusgado where ...)", or "not in"): both compared by their names' sort keys, as the
+        // firm's lists compare names.
+        if (nameKeys && !inSet && before &&
+            (before->is("where") || before->is("and") || before->is("or") || before->isPunct("(")) &&
+            (!qualified || shape.namesOfTheTable.contains(t[i - 2].text)) &&
+            columnNamed(nameKeys->orderColumns, tok.text)) {
+            std::size_t in = i + 1;
+            if (in < t.size() && t[in].is("not")) ++in;
+            if (in + 4 < t.size() && t[in].is("in") && t[in + 1].isPunct("(") && t[in + 2].is("select") &&
+                t[in + 3].kind == Kind::Word && !isKeyword(t[in + 3]) && t[in + 4].is("from")) {
+                out.sql += sql.mid(copied, t[first].start - copied) + QStringLiteral("es_orden(") +
+                           sql.mid(t[first].start, tok.end - t[first].start) + QLatin1Char(')');
+                copied = tok.end;
+                selectedName = in + 3;
+                changed = true;
+                continue;
+            }
         }
         if (!keys || inSet || !before) continue;
         if (!(before->is("where") || before->is("and") || before->is("or") || before->is("on") ||
@@ -720,16 +753,16 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             continue;
         }
         const char* column = columnNamed(keys->columns, tok.text);
-        // One value of a column with a sort key: the sort keys are equal exactly when the texts are
-        // equal ignoring case, so the key's index finds that value (and, read in order, gives the
-        // order of the terms after it).
+        // One value of a column with a sort key (a court's name): the sort keys are equal exactly
+        // when the names are one name (spanish::nameSortKey: case, marks and blanks aside), so the
+        // key's index finds every way of writing it (and, read in order, gives the order of the
+        // terms after it).
         const char* sorted = columnNamed(keys->orderColumns, tok.text);
-        if (sorted && ((ordered && ordered->everyTerm) || !column) && i + 2 < t.size() &&
-            (t[i + 1].isPunct("=") || t[i + 1].isPunct("==")) && t[i + 2].kind == Kind::Param &&
-            isText(params[param]) && endsPredicate(t, i + 3)) {
+        if (sorted && i + 2 < t.size() && (t[i + 1].isPunct("=") || t[i + 1].isPunct("==")) &&
+            t[i + 2].kind == Kind::Param && isText(params[param]) && endsPredicate(t, i + 3)) {
             const QString sortColumn = schema::sortKeyColumn(QLatin1String(sorted));
             const QByteArray key =
-                QByteArray::fromStdString(spanish::sortKey(utf8(params[param].toString())));
+                QByteArray::fromStdString(spanish::nameSortKey(utf8(params[param].toString())));
             out.sql += sql.mid(copied, t[first].start - copied);
             if (ordered) {
                 out.sql += QStringLiteral("(%1.%2 = ?)").arg(kKeysAlias, keyAliasColumn(sortColumn));

@@ -3,9 +3,11 @@
 // collation of the program's own (any SQLite tool must be able to open and check it).
 //
 // Before a statement runs, the data layer rewrites it:
-//   - "order by <text column>" sorts in Spanish order (COLLATE ES, registered on every connection);
+//   - "order by <text column>" sorts in Spanish order (COLLATE ES, registered on every connection),
+//     a court's name as the firm's lists compare names (COLLATE ES_NOMBRE);
 //   - on a column with a search key (Schema.h, searchKeyTables()), "column like ?" and
-//     "column = ?" with a bound text are answered from the key table's index: a prefix becomes a
+//     "column = ?" with a bound text are answered from the key table's index ("=" on a court's name
+//     from its sort key, which reads names as one as the firm's lists do): a prefix becomes a
 //     range of keys, a whole text an equal key, "%text%" a scan of the short keys (or, on a column
 //     with trigrams, the keys of the rows holding the text's rarest gram, spanish::grams). Other patterns
 //     stay with like(), which applies the same rules row by row;

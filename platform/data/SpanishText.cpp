@@ -1,6 +1,7 @@
 #include "SpanishText.h"
 
 #include <QChar>
+#include <QList>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -80,6 +81,21 @@ inline std::uint32_t primary(char32_t c) {
     return std::uint32_t(c) * 2;
 }
 
+// The letter a folded letter is written with, without its marks: á, à, ä … are a; ç is c; ñ is n.
+// Beyond Latin-1, the first letter of the canonical decomposition.
+inline char32_t baseLetter(char32_t c) {
+    if (c < 0xC0) return c;
+    if (c < 0x100) {
+        const std::uint32_t w = primary(c);
+        return c == U'ñ' ? U'n' : char32_t(w / 2);
+    }
+    if (c > 0xFFFF) return c;
+    const QChar q{char16_t(c)};
+    if (q.decompositionTag() != QChar::Canonical) return c;
+    const QString d = q.decomposition();
+    return d.isEmpty() ? c : foldCase(d.at(0).unicode());
+}
+
 struct Utf8View {
     const unsigned char* p;
     const unsigned char* end;
@@ -87,6 +103,49 @@ struct Utf8View {
         : p(reinterpret_cast<const unsigned char*>(s.data())), end(p + s.size()) {}
     [[nodiscard]] bool done() const { return p >= end; }
     char32_t folded() { return foldCase(next(p, end)); }
+    // As a search reads it: case and marks folded.
+    char32_t searchFolded() { return searchFold(next(p, end)); }
+};
+
+// A name read as the firm's lists read it (nameForm()), folded and a primary weight at a time: blanks
+// around it skipped, a run of blanks inside it one blank, every letter but ñ without its marks.
+inline bool isBlank(char32_t c) {
+    return c < 0x80 ? (c == U' ' || (c >= 9 && c <= 13)) : QChar::isSpace(uint(c));
+}
+
+struct NameView {
+    Utf8View v;
+    bool pendingBlank = false;
+    explicit NameView(std::string_view s) : v(s) {}
+    // The next weight, or 0 at the name's end.
+    std::uint32_t next() {
+        for (;;) {
+            if (v.done()) return 0;
+            const char32_t c = v.folded();
+            if (isBlank(c)) {
+                pendingBlank = true;
+                continue;
+            }
+            if (pendingBlank && started) {
+                pendingBlank = false;
+                held = c;
+                return primary(U' ');
+            }
+            pendingBlank = false;
+            started = true;
+            return weightOf(c);
+        }
+    }
+    // The weight of the letter read after a blank, once the blank's is given.
+    std::uint32_t take() {
+        if (held == 0) return next();
+        const char32_t c = held;
+        held = 0;
+        return weightOf(c);
+    }
+    static std::uint32_t weightOf(char32_t c) { return primary(c == U'ñ' ? c : baseLetter(c)); }
+    bool started = false;
+    char32_t held = 0;
 };
 
 // A "like" pattern compiled once per statement: folded code points with markers for the
@@ -111,13 +170,13 @@ Pattern compile(std::string_view pattern, char32_t escape) {
                 out.shape = Pattern::Never; // a dangling escape matches nothing
                 return out;
             }
-            out.tokens += foldCase(next(p, end));
+            out.tokens += searchFold(next(p, end));
         } else if (c == U'%') {
             if (out.tokens.empty() || out.tokens.back() != kAnyRun) out.tokens += kAnyRun;
         } else if (c == U'_') {
             out.tokens += kAnyOne;
         } else {
-            out.tokens += foldCase(c);
+            out.tokens += searchFold(c);
         }
     }
     const auto& t = out.tokens;
@@ -152,7 +211,7 @@ std::u32string_view foldedText(std::string_view text) {
             *out++ = (c >= 'A' && c <= 'Z') ? char32_t(c + 32) : char32_t(c);
             ++p;
         } else {
-            *out++ = foldCase(next(p, end));
+            *out++ = searchFold(next(p, end));
         }
     }
     return std::u32string_view(buffer.data(), std::size_t(out - buffer.data()));
@@ -278,20 +337,40 @@ void sqlSearchKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text64(ctx, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-void sqlSortKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void sqlNameSortKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const std::string key =
-        sortKey(std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[0]))));
+        nameSortKey(std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[0]))));
     sqlite3_result_blob64(ctx, key.data(), key.size(), SQLITE_TRANSIENT);
+}
+
+void sqlLower(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+    const auto* end = p + sqlite3_value_bytes(argv[0]);
+    out.reserve(std::size_t(end - p));
+    while (p < end)
+        appendUtf8(out, foldCase(next(p, end)));
+    sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 int collateEs(void*, int an, const void* a, int bn, const void* b) {
     return compare(std::string_view(static_cast<const char*>(a), std::size_t(an)),
                    std::string_view(static_cast<const char*>(b), std::size_t(bn)));
+}
+
+int collateNames(void*, int an, const void* a, int bn, const void* b) {
+    return compareNames(std::string_view(static_cast<const char*>(a), std::size_t(an)),
+                        std::string_view(static_cast<const char*>(b), std::size_t(bn)));
 }
 
 } // namespace
@@ -310,6 +389,65 @@ char32_t foldCase(char32_t c) {
     }
     if (c > 0xFFFF) return c;
     return char32_t(QChar(char16_t(c)).toCaseFolded().unicode());
+}
+
+char32_t searchFold(char32_t c) {
+    if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+    return baseLetter(foldCase(c));
+}
+
+QString caseFolded(const QString& text) {
+    const QList<uint> points = text.toUcs4();
+    std::u32string folded;
+    folded.reserve(std::size_t(points.size()));
+    for (const uint c : points)
+        folded += foldCase(char32_t(c));
+    return QString::fromUcs4(folded.data(), qsizetype(folded.size()));
+}
+
+QString nameForm(const QString& name) {
+    const QList<uint> points = name.simplified().toUcs4();
+    std::u32string form;
+    form.reserve(std::size_t(points.size()));
+    for (const uint point : points) {
+        const char32_t c = char32_t(point);
+        // Ñ is a letter of its own; every other letter loses its marks, in its own case.
+        const char32_t lower = foldCase(c);
+        const char32_t base = lower == U'ñ' ? lower : baseLetter(lower);
+        if (base == lower)
+            form += c;
+        else
+            form += lower == c ? base : char32_t(QChar::toUpper(uint(base)));
+    }
+    return QString::fromUcs4(form.data(), qsizetype(form.size()));
+}
+
+std::string nameSortKey(std::string_view name) {
+    // The sort key of the name's form: its primary weights (plus one), as sortKey() writes those of
+    // a text without marks.
+    std::string out;
+    out.reserve(name.size() * 2);
+    NameView v(name);
+    for (std::uint32_t w = v.take(); w != 0; w = v.take()) {
+        const std::uint32_t k = w + 1;
+        if (k < 0x8000) {
+            out += char((k >> 8) & 0xFF);
+        } else {
+            out += char(0x80 | ((k >> 16) & 0x7F));
+            out += char((k >> 8) & 0xFF);
+        }
+        out += char(k & 0xFF);
+    }
+    return out;
+}
+
+int compareNames(std::string_view a, std::string_view b) {
+    NameView x(a), y(b);
+    for (;;) {
+        const std::uint32_t wx = x.take(), wy = y.take();
+        if (wx != wy) return wx < wy ? -1 : 1;
+        if (wx == 0) return 0;
+    }
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -363,7 +501,7 @@ std::string searchKey(std::string_view text) {
             out += char((c >= 'A' && c <= 'Z') ? c + 32 : c);
             ++p;
         } else {
-            appendUtf8(out, foldCase(next(p, end)));
+            appendUtf8(out, searchFold(next(p, end)));
         }
     }
     return out;
@@ -446,7 +584,7 @@ std::vector<std::int64_t> trigrams(std::string_view text, bool padded) {
     Utf8View v(text);
     std::u32string letters;
     while (!v.done())
-        letters += v.folded();
+        letters += v.searchFolded();
     if (padded && !letters.empty()) letters += std::u32string(2, U'\0');
     for (std::size_t i = 0; i + 2 < letters.size(); ++i)
         out.push_back((std::int64_t(letters[i]) << 42) | (std::int64_t(letters[i + 1]) << 21) |
@@ -461,7 +599,7 @@ std::pair<std::int64_t, std::int64_t> trigramsBeginningWith(std::string_view tex
     std::int64_t first = 0;
     int shift = 42;
     while (!v.done() && shift >= 21) {
-        first |= std::int64_t(v.folded()) << shift;
+        first |= std::int64_t(v.searchFolded()) << shift;
         shift -= 21;
     }
     return {first, first + (std::int64_t(1) << (shift + 21)) - 1};
@@ -500,7 +638,7 @@ std::vector<Gram> grams(std::string_view text, bool padded) {
     Utf8View v(text);
     std::u32string letters;
     while (!v.done())
-        letters += v.folded();
+        letters += v.searchFolded();
     const std::size_t length = letters.size();
     if (padded && !letters.empty()) letters += std::u32string(2, U'\0');
     if (letters.size() < 3) return out;
@@ -656,19 +794,21 @@ sqlite3_module trigramModule() {
 int registerOn(sqlite3* db) {
     int rc = sqlite3_create_collation_v2(db, "ES", SQLITE_UTF8, nullptr, collateEs, nullptr);
     if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_create_collation_v2(db, "ES_NOMBRE", SQLITE_UTF8, nullptr, collateNames, nullptr);
+    if (rc != SQLITE_OK) return rc;
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     rc = sqlite3_create_function_v2(db, "es_clave", 1, flags | SQLITE_INNOCUOUS, nullptr, sqlSearchKey,
                                     nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
-    rc = sqlite3_create_function_v2(db, "es_orden", 1, flags | SQLITE_INNOCUOUS, nullptr, sqlSortKey, nullptr,
-                                    nullptr, nullptr);
+    rc = sqlite3_create_function_v2(db, "es_orden", 1, flags | SQLITE_INNOCUOUS, nullptr, sqlNameSortKey,
+                                    nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     static const sqlite3_module trigramsOfText = trigramModule();
     rc = sqlite3_create_module_v2(db, "es_trigramas", &trigramsOfText, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     // lower() folds every letter, as the SQL of a database server does: the engine's own folds only
     // the ASCII letters, so that "lower(a) = lower(?)" would still tell Í from í.
-    rc = sqlite3_create_function_v2(db, "lower", 1, flags | SQLITE_INNOCUOUS, nullptr, sqlSearchKey, nullptr,
+    rc = sqlite3_create_function_v2(db, "lower", 1, flags | SQLITE_INNOCUOUS, nullptr, sqlLower, nullptr,
                                     nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     rc = sqlite3_create_function_v2(db, "like", 2, flags, nullptr, sqlLike, nullptr, nullptr, nullptr);

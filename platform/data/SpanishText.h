@@ -1,8 +1,10 @@
 #pragma once
-// The text rules the old database applied to the firm's data: comparison and "like" ignore case
-// for every letter the firm types (Ñ/ñ, Á/á, Ü/ü ...), accents still count, and names sort in
-// Spanish order (accented vowels beside their plain ones, ñ after n). Registered on every
-// connection as the collation "ES" (declared on the text columns) and the function like().
+// The text rules of the firm's data. Names sort in Spanish order (accented vowels beside their plain
+// ones, ñ after n; case ignored), registered on every connection as the collation "ES". A search
+// reads a text as a person typing without accents does: "like" and the search keys ignore letter
+// case and marks ("alv" finds "Álvarez", "nun" "Núñez", "pena" "Peña"). A name of the firm's lists
+// (a court, a department, a user) is one name whatever its case, marks (Á, á and A; Ü and U) and
+// blanks (nameForm(); data::names); ñ stays a letter of its own there.
 
 #include <QString>
 #include <cstdint>
@@ -18,6 +20,21 @@ namespace data::spanish {
 // The case-folded code point (Latin-1 and Latin Extended-A folded directly, others through Qt).
 [[nodiscard]] char32_t foldCase(char32_t c);
 
+// The code point as a search reads it: case folded as foldCase(), and the marks taken off the
+// letter (á, à, ä are a; ç is c; ñ is n).
+[[nodiscard]] char32_t searchFold(char32_t c);
+// The text with every letter case-folded as foldCase(), marks kept.
+[[nodiscard]] QString caseFolded(const QString& text);
+// A name as the firm's lists compare it: blanks around it gone, each run of blanks inside one blank,
+// and every letter but ñ without its marks, in its own case ("  Cámara  Federal " is "Camara
+// Federal").
+[[nodiscard]] QString nameForm(const QString& name);
+// The sort key of a name's nameForm(): equal exactly when the names are one name, and in Spanish
+// order. What the courts' columns store in their key tables (es_orden()).
+[[nodiscard]] std::string nameSortKey(std::string_view name);
+// Two names in the order of their nameSortKey(): 0 when they are one name.
+[[nodiscard]] int compareNames(std::string_view a, std::string_view b);
+
 // Equal when equal ignoring case.
 [[nodiscard]] bool equalsIgnoringCase(std::string_view a, std::string_view b);
 [[nodiscard]] bool equalsIgnoringCase(const QString& a, const QString& b);
@@ -27,12 +44,13 @@ namespace data::spanish {
 [[nodiscard]] int compare(const QString& a, const QString& b);
 
 // SQL "like": '%' any run, '_' one character, the optional escape character makes the next one
-// literal; case is ignored as above.
+// literal; case and marks are ignored (searchFold()).
 [[nodiscard]] bool like(std::string_view pattern, std::string_view text, char32_t escape = 0);
 
-// The stored search key of a text: every letter case-folded as like() and equality fold it, so
-// two texts are equal ignoring case exactly when their keys are equal byte for byte, and a text
-// begins with (contains) another exactly when its key begins with (contains) the other's key.
+// The stored search key of a text: every letter folded as like() folds it (searchFold()), so two
+// texts are equal ignoring case and marks exactly when their keys are equal byte for byte, and a
+// text begins with (contains) another, so read, exactly when its key begins with (contains) the
+// other's key.
 [[nodiscard]] std::string searchKey(std::string_view text);
 [[nodiscard]] QString searchKey(const QString& text);
 
@@ -83,10 +101,11 @@ struct KeyMatch {
 };
 [[nodiscard]] KeyMatch keyMatch(std::string_view pattern, char32_t escape = 0);
 
-// Registers the collation "ES", like() (2 and 3 arguments), lower(text) (the search key: every
-// letter folded, so that "lower(a) = lower(b)" is equality ignoring case as here, where the
-// engine's own lower() folds ASCII only), es_clave(text), the search key the key tables store,
-// es_orden(text), the sort key (a blob) they store, and the table-valued es_trigramas(text), one
+// Registers the collations "ES" (compare()) and "ES_NOMBRE" (names: the order and equality of
+// nameSortKey(), as the courts' columns are compared), like() (2 and 3 arguments), lower(text) (every letter
+// case-folded, marks kept, as a database server's lower() does, where the engine's own folds ASCII only),
+// es_clave(text), the search key the key tables store, es_orden(text), the name's sort key (a blob,
+// nameSortKey()) they store for the courts' columns, and the table-valued es_trigramas(text), one
 // row (value) for each gram of grams(text, true), no value twice, on a connection.
 int registerOn(sqlite3* db);
 

@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <pwd.h>
@@ -33,6 +34,7 @@ struct MessageState {
     bool scripted = false;
     QList<MsgResult> answers;
     QList<ShownMessage> shown;
+    std::function<void()> meanwhile;
 };
 MessageState& messages() {
     static MessageState s = [] {
@@ -186,6 +188,7 @@ MsgResult MessageBoxes::show(const QString& text, int style, const QString& titl
     const QString shownTitle = title.isEmpty() ? defaultTitle() : title;
     st.shown.append({text, shownTitle, style});
     if (st.scripted) {
+        if (auto meanwhile = std::exchange(st.meanwhile, {})) meanwhile();
         if (!st.answers.isEmpty()) return st.answers.takeFirst();
         return defaultAnswer(style);
     }
@@ -267,6 +270,10 @@ void MessageBoxes::scriptAnswers(const QList<MsgResult>& answers) {
     messages().scripted = true;
     messages().answers = answers;
 }
+void MessageBoxes::scriptMeanwhile(std::function<void()> meanwhile) {
+    messages().meanwhile = std::move(meanwhile);
+}
+
 void MessageBoxes::setScripted(bool scripted) {
     messages().scripted = scripted;
 }

@@ -65,6 +65,9 @@ public:
     // Tests: answers are taken from this queue instead of showing a box (an empty queue answers
     // with the box's default button), and every box is recorded.
     static void scriptAnswers(const QList<MsgResult>& answers);
+    // Tests: `meanwhile` runs while the next scripted box waits for its answer, as the user reads
+    // it (another copy of the program stores something then); once.
+    static void scriptMeanwhile(std::function<void()> meanwhile);
     static void setScripted(bool scripted);
     [[nodiscard]] static bool scripted();
     [[nodiscard]] static const QList<ShownMessage>& shown();

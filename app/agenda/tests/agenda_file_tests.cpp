@@ -322,9 +322,13 @@ TEST_F(AgendaStoreTest, AnUpdateWritesOnlyWhatTheUserChangedOverWhatWasStoredMea
              t.size = 200;
          },
          "03/06/2024 09:30|Audiencia, sala 3|Civil|255|200", "2024-06-03|09:30|Audiencia, sala 3|Civil"},
-        {"the same field in both: the last save", [](TaskInput& t) { t.nota = QStringLiteral("Mía"); },
+        // The text is a long text: written over the other copy's only once the user chose to.
+        {"the same text in both: the user's choice", [](TaskInput& t) { t.nota = QStringLiteral("Mía"); },
          [](TaskInput& t) { t.nota = QStringLiteral("Suya"); }, "03/06/2024 09:30|Mía|Civil|12579839|300",
          "2024-06-03|09:30|Mía|Civil"},
+        {"the same type in both: the last save", [](TaskInput& t) { t.tipo = QStringLiteral("Penal"); },
+         [](TaskInput& t) { t.tipo = QStringLiteral("Laboral"); },
+         "03/06/2024 09:30|Audiencia|Penal|12579839|300", "2024-06-03|09:30|Audiencia|Penal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +345,15 @@ TEST_F(AgendaStoreTest, AnUpdateWritesOnlyWhatTheUserChangedOverWhatWasStoredMea
         ASSERT_TRUE(s.update(key, 1, theirs).ok);
         TaskInput mine = shown;
         c.thisUser(mine);
-        ASSERT_TRUE(s.update(key, 1, mine, shown).ok);
+        StoreResult stored = s.update(key, 1, mine, shown);
+        if (mine.nota != shown.nota && theirs.nota != shown.nota) {
+            ASSERT_FALSE(stored.ok);
+            ASSERT_EQ(stored.otherNote, std::optional<QString>(theirs.nota));
+            EXPECT_EQ(AgendaRecord::decode(fileBytes(s).left(kRecordLength)).Nota.trimmed(), theirs.nota)
+                << "nothing is written before the user chose";
+            stored = s.update(key, 1, mine, shown, stored.otherNote);
+        }
+        ASSERT_TRUE(stored.ok);
         const AgendaRecord r = AgendaRecord::decode(fileBytes(s).left(kRecordLength));
         EXPECT_EQ(QStringList({r.FechaHora.trimmed(), r.Nota.trimmed(), r.Tipo.trimmed(),
                                r.BackColor.trimmed(), r.Size.trimmed()})

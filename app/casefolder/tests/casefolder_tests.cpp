@@ -186,7 +186,13 @@ struct Desk {
         QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
+        // Letters beyond ASCII come as the text of a key, as a keyboard sends them.
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(edit, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
         QTest::keyClick(edit, Qt::Key_Delete);
     }
     // A date typed into a date box, and Tab on to the next box.
@@ -723,7 +729,8 @@ TEST(CaseFolder, TheCourtLookupMatchesTheWholeName) {
     };
     const Court courts[] = {{"Juzgado 1", 1, "Juzgado 1"}, {"juzgado 10", 2, "Juzgado 10"},
                             {"Juzgado", 0, nullptr},       {"Doble", 0, "Doble"},
-                            {"Juz%", 0, nullptr},          {"O'Brien", 0, nullptr}};
+                            {"Juz%", 0, nullptr},          {"O'Brien", 0, nullptr},
+                            {"Júzgado 1", 1, "Juzgado 1"}, {" juzgado  10 ", 2, "Juzgado 10"}};
     int n = 500;
     for (const Court& court : courts) {
         SCOPED_TRACE(court.typed);
@@ -820,7 +827,8 @@ TEST(CaseFolder, CaseFileSearchesFollowTheModeAndTakeTextAsTyped) {
         QStringList ids;
     };
     const Search searches[] = {
-        {"XPText13", "peña", {"1", "2"}}, {"XPText13", "PENA", {}},
+        // typed with or without its ñ, as a person types without accents
+        {"XPText13", "peña", {"1", "2"}}, {"XPText13", "PENA", {"1", "2"}},
         {"XPText13", "o'b", {"3"}},       {"XPText13", "%", {}},
         {"XPText16", "55", {"2"}},        {"XPText12", "3", {"3"}},
     };
@@ -895,6 +903,9 @@ TEST(CaseFolder, CourtRoundsListOneCourtOrAll) {
     EXPECT_EQ(column(firm.env->rsmandamiento(), "mandamientosid"), QStringList{"5"});
     EXPECT_EQ(column(firm.env->rsoficio(), "oficiosid"), QStringList{"40"});
     EXPECT_EQ(app::context().JuzgadoListado, QStringLiteral("Juzgado 1"));
+    // The court's name as the firm's lists compare names: accent marks and blanks aside.
+    courts->setText("JÚZGADO  1");
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}));
     courts->setText("De todos los Juzgados");
     EXPECT_EQ(firm.env->rsceddula().recordCount(), 4);
     courts->setText("Juzgado' 1%");

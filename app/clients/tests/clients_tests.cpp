@@ -646,7 +646,8 @@ TEST_F(Clients, SearchesWaitForTheTimerAndTakeTypedTextAsText) {
         const char* name;
         int rows;
     };
-    for (const Case& k : {Case{"gonzá", "", 1}, Case{"o'b", "", 1}, Case{"", "ñat", 1}, Case{"100%", "", 1},
+    // "gonzá" is read as typed without its accent too: GONZÁLEZ and GONZALO.
+    for (const Case& k : {Case{"gonzá", "", 2}, Case{"o'b", "", 1}, Case{"", "ñat", 1}, Case{"100%", "", 1},
                           Case{"100_", "", 0}, Case{"%", "", 0}, Case{"", "", 5}}) {
         type("XPText4", QString::fromUtf8(k.surname));
         type("XPText42", QString::fromUtf8(k.name));
@@ -675,6 +676,35 @@ TEST_F(Clients, SearchesWaitForTheTimerAndTakeTypedTextAsText) {
     typeInto("XPText14", QStringLiteral("1"));
     EXPECT_EQ(gridRows("DataGrid2"), 1);
     EXPECT_EQ(ClientsWindow::memoriainscrip(), gonzalez);
+}
+
+// "Busqueda por Apellido" typed as a person types without accents: "alv" finds Álvarez, "nun" Núñez
+// and "pena" Peña (and Pena).
+TEST_F(Clients, ASurnameTypedWithoutAccentsFindsTheAccentedOnes) {
+    int number = 100;
+    for (const char* surname : {"ÁLVAREZ", "NÚÑEZ", "PEÑA", "PENA", "GÓMEZ", "ALVEAR"})
+        addClient(QString::fromUtf8(surname), QStringLiteral("ANA"), QString::number(++number));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const std::pair<const char*, QStringList> cases[] = {
+        {"alv", {"ÁLVAREZ", "ALVEAR"}}, {"nun", {"NÚÑEZ"}},       {"pena", {"PEÑA", "PENA"}},
+        {"gomez", {"GÓMEZ"}},           {"álvarez", {"ÁLVAREZ"}},
+    };
+    for (const auto& [typed, found] : cases) {
+        SCOPED_TRACE(typed);
+        search("XPText4", QString::fromUtf8(typed));
+        auto* grid = c<widgets::DataGrid>("DataGrid2");
+        ASSERT_TRUE(grid->gridModel());
+        const int surnameColumn = grid->recordset()->fieldNames().indexOf(QStringLiteral("apellido"));
+        ASSERT_GE(surnameColumn, 0);
+        QStringList listed;
+        for (int row = 0; row < grid->gridModel()->rowCount(); ++row)
+            listed << grid->gridModel()->index(row, surnameColumn).data().toString();
+        listed.sort();
+        QStringList expected = found;
+        expected.sort();
+        EXPECT_EQ(listed, expected);
+    }
 }
 
 // ---------------------------------------------------------------- case files

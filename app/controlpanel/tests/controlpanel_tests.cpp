@@ -618,14 +618,20 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
     EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 2'").toInt(), 0);
 
-    // Two courts of one name: the notices of that name may be the other's, and stay with it.
+    // Two courts of one name (an older file): the notices written under that name go with the court
+    // renamed, counted in its question, so that none is left under a name that no court has once the
+    // other is renamed too.
     host::MessageBoxes::clearShown();
     clickRow(courts, rowOf(courts, QStringLiteral("Doble")));
     typeOver(courtName, QStringLiteral("Doble bis"));
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton3");
-    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar el Juzgado \"Doble\".¿Continua?"});
-    EXPECT_EQ(held(QStringLiteral("Doble")), QStringLiteral("1 0 0 0"));
+    EXPECT_EQ(
+        TestFirm::shownTexts(),
+        QStringList{"Esta por modificar el Juzgado \"Doble\". Sus 1 cédula, mandamiento u oficio pasarán "
+                    "de \"Doble\" a \"Doble bis\".¿Continua?"});
+    EXPECT_EQ(held(QStringLiteral("Doble bis")), QStringLiteral("1 0 0 0"));
+    EXPECT_EQ(held(QStringLiteral("Doble")), QStringLiteral("0 0 0 0"));
     EXPECT_EQ(names(firm, "juzgado", "jusgado").count(QStringLiteral("Doble")), 1);
 
     // No court is renamed to nothing, nor to a name that reads as the name that asks for every
@@ -643,6 +649,10 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
         {"JUZGADO LABORAL Nº 3 SEC. ÚNICA",
          "Ya hay un juzgado \"Juzgado Laboral Nº 3 Sec. Única\" en la lista"},
         {" juzgado laboral nº 3  sec. única",
+         "Ya hay un juzgado \"Juzgado Laboral Nº 3 Sec. Única\" en la lista"},
+        {"Juzgado Laboral Nº 3 Sec. Unica",
+         "Ya hay un juzgado \"Juzgado Laboral Nº 3 Sec. Única\" en la lista"},
+        {"JUZGADO LÁBORAL Nº 3 SEC. UNICA",
          "Ya hay un juzgado \"Juzgado Laboral Nº 3 Sec. Única\" en la lista"},
     };
     for (const Refused& r : refused) {
@@ -1107,6 +1117,8 @@ TEST(ControlPanel, ANewUserNamedAsAnotherOrWithBlanksAroundIsRefused) {
         {"ana maría", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
         {"ANA MARÍA", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
         {"Ana  María", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
+        {"ana maria", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
+        {"Ána María", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
         {"  dora  ", "El nombre de usuario \"  dora  \" empieza o termina con espacios, y al ingresar los "
                      "espacios no se tienen en cuenta: escríbalo sin ellos."},
         {"dora ",
@@ -1146,6 +1158,8 @@ TEST(ControlPanel, ACourtThatNoticesAloneNameIsNotDeleted) {
         {"oficios", "Juzgado de Paz Nº 2", "tiene 1 cédula, mandamiento u oficio"},
         {"cedula", "JUZGADO DE PAZ Nº 2", "tiene 1 cédula, mandamiento u oficio"},
         {"oficios", " juzgado de paz nº 2 ", "tiene 1 cédula, mandamiento u oficio"},
+        {"cedula", "Juzgádo de Paz Nº 2", "tiene 1 cédula, mandamiento u oficio"},
+        {"expediente", "JUZGADO  DE PÁZ Nº 2", "tiene 1 expediente"},
         {"expediente", "Juzgado de Paz Nº 2", "tiene 1 expediente"},
         {nullptr, nullptr, nullptr},
     };
@@ -1179,16 +1193,20 @@ TEST(ControlPanel, ACourtThatNoticesAloneNameIsNotDeleted) {
 }
 
 // A court renamed takes along the notices and case files whose court reads as its name, written in
-// other letter case (accented capitals too) or with blanks around and inside: none is left under
-// the old name. A court whose name only begins so keeps its own.
+// other letter case, without its accent marks or with blanks around and inside, also where an older
+// file lists a second court of a name read as the same: none is left under the old name. A court
+// whose name only begins so keeps its own.
 TEST(ControlPanel, ARenamedCourtTakesItsNoticesWrittenAnyWay) {
     TestFirm firm;
     const QString court = QStringLiteral("Juzgado de Garantías Nº 2");
-    for (const QString& name : {court, QStringLiteral("Juzgado de Garantías Nº 20")})
+    // An older file lists the court twice, the second time without its accent.
+    for (const QString& name :
+         {court, QStringLiteral("Juzgado de Garantías Nº 20"), QStringLiteral("Juzgado de Garantias Nº 2")})
         firm.exec("insert into jusgado (juzgado) values (?)", {name});
-    const char* written[] = {"Juzgado de Garantías Nº 2", "JUZGADO DE GARANTÍAS Nº 2",
-                             "juzgado de garantías nº 2", " Juzgado de Garantías Nº 2 ",
-                             "Juzgado  de Garantías Nº 2"};
+    const char* written[] = {"Juzgado de Garantías Nº 2",  "JUZGADO DE GARANTÍAS Nº 2",
+                             "juzgado de garantías nº 2",  " Juzgado de Garantías Nº 2 ",
+                             "Juzgado  de Garantías Nº 2", "Juzgado de Garantias Nº 2",
+                             "JUZGADO DE GARANTIAS  Nº 2"};
     for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"}) {
         for (const char* w : written)
             firm.exec(QStringLiteral("insert into %1 (jusgado) values (?)").arg(QLatin1String(table)),
@@ -1207,8 +1225,8 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesWrittenAnyWay) {
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
     EXPECT_EQ(
         TestFirm::shownTexts().first().toStdString(),
-        "Esta por modificar el Juzgado \"Juzgado de Garantías Nº 2\". Sus 15 cédulas, mandamientos y oficios "
-        "y 5 expedientes pasarán de \"Juzgado de Garantías Nº 2\" a \"Juzgado de Garantías Nº 2 "
+        "Esta por modificar el Juzgado \"Juzgado de Garantías Nº 2\". Sus 21 cédulas, mandamientos y oficios "
+        "y 7 expedientes pasarán de \"Juzgado de Garantías Nº 2\" a \"Juzgado de Garantías Nº 2 "
         "Azul\".¿Continua?");
     for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"}) {
         SCOPED_TRACE(table);
@@ -1218,10 +1236,9 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesWrittenAnyWay) {
                                    "rowid)")
                         .arg(QLatin1String(table)))
                 .toString();
-        EXPECT_EQ(names.toStdString(),
-                  "Juzgado de Garantías Nº 2 Azul|Juzgado de Garantías Nº 2 Azul|Juzgado de "
-                  "Garantías Nº 2 Azul|Juzgado de Garantías Nº 2 Azul|Juzgado de Garantías "
-                  "Nº 2 Azul|Juzgado de Garantías Nº 20");
+        QStringList carried(7, QStringLiteral("Juzgado de Garantías Nº 2 Azul"));
+        carried << QStringLiteral("Juzgado de Garantías Nº 20");
+        EXPECT_EQ(names.toStdString(), carried.join(QLatin1Char('|')).toStdString());
     }
 }
 
@@ -1241,6 +1258,8 @@ TEST(ControlPanel, ADepartmentNamedAsAnotherIsRefused) {
         {"la plata", "Ya hay un departamento \"La Plata\" en la lista"},
         {" LA  PLATA ", "Ya hay un departamento \"La Plata\" en la lista"},
         {"BAHÍA BLANCA", "Ya hay un departamento \"Bahía Blanca\" en la lista"},
+        {"Bahia Blanca", "Ya hay un departamento \"Bahía Blanca\" en la lista"},
+        {"Lá Plata", "Ya hay un departamento \"La Plata\" en la lista"},
     };
     for (const bool adding : {true, false}) {
         for (const auto& [typed, told] : refused) {
@@ -1250,7 +1269,10 @@ TEST(ControlPanel, ADepartmentNamedAsAnotherIsRefused) {
                 click(w, "XPButton10"); // "Nuevo Departamento"
             } else {
                 clickRow(departments, rowOf(departments, QStringLiteral("Bahía Blanca")));
-                if (QLatin1String(typed) == QLatin1String("BAHÍA BLANCA")) continue; // its own name
+                // Its own name, written otherwise.
+                if (QString::fromUtf8(typed).startsWith(QStringLiteral("BAHÍA")) ||
+                    QString::fromUtf8(typed).startsWith(QStringLiteral("Bahia")))
+                    continue;
             }
             typeOver(name, QString::fromUtf8(typed));
             if (!*typed) QTest::keyClick(name, Qt::Key_Backspace);

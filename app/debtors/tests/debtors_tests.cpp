@@ -188,6 +188,7 @@ TEST(Debtors, SearchesTakeTypedTextAsText) {
     } cases[] = {
         {QStringLiteral("o'b"), QString(), {QStringLiteral("O'Brien")}},
         {QStringLiteral("gó"), QString(), {QStringLiteral("Gómez")}}, // the name must not be null
+        {QStringLiteral("gom"), QStringLiteral("nat"), {QStringLiteral("Gómez")}}, // typed without accents
         {QStringLiteral("g"), QStringLiteral("ña"), {QStringLiteral("Gómez")}},
         {QStringLiteral("50%"), QString(), {QStringLiteral("50% Sur")}},
         {QStringLiteral("x' or '1'='1"), QString(), {}},

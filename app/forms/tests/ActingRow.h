@@ -13,7 +13,9 @@
 //   elsewhere         another window reopens the shared recordset the first one uses, as the program
 //                     does (the case folder reopening the court list, a search of another client...),
 //                     or another copy deletes the picked row, or stores a change of another of its
-//                     fields (which the save must leave as that copy stored it)
+//                     fields (which the save must leave as that copy stored it), or, while the
+//                     window's question waits for the user's answer, stores a row that goes with the
+//                     picked one or renames the court the user picked for it
 //   save              the user presses the window's save or delete and answers its question
 //   check             the picked row got the change and no other row did (or, when it was gone,
 //                     nothing changed and the user was told)

@@ -39,4 +39,19 @@ inline void anotherCopy(ProgramFirm& firm, const QString& sql, const QVariantLis
     ASSERT_TRUE(other.execute(sql, params).ok()) << qPrintable(sql);
 }
 
+// Another copy of the program runs one statement while the window's next question waits for the
+// user's answer: what a rename carries or a delete takes with it is stored as the user reads it.
+inline void anotherCopyWhileAsked(ProgramFirm& firm, const QString& sql, const QVariantList& params = {}) {
+    host::MessageBoxes::scriptMeanwhile([&firm, sql, params] { anotherCopy(firm, sql, params); });
+}
+
+// The window asked twice: its question, and then again, having found under the write lock what
+// another copy stored while the user answered, naming it.
+inline void expectAskedAgainNaming(const QString& what) {
+    const QStringList asked = TestFirm::shownTexts();
+    ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString();
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Mientras usted respondía")) && asked[1].contains(what))
+        << asked[1].toStdString();
+}
+
 } // namespace app::testing

@@ -206,6 +206,33 @@ ActingRowCase paymentOnDeletedDebt(const char* name, const char* ledger, const c
             }};
 }
 
+// "Eliminar" on debt 2, which has no payment when asked about; while the question waits, another
+// copy records a payment on it: the delete asks again, naming the payment, and "No" keeps both.
+ActingRowCase deleteAsksAgainForAPaymentStoredWhileAsked(const char* name, const char* ledger,
+                                                         const char* table, const char* book) {
+    return {name,
+            debtsIn(table),
+            theLedger(ledger),
+            pickTheSecondDebt,
+            [book](ProgramFirm& firm) {
+                app::testing::anotherCopyWhileAsked(
+                    firm,
+                    QStringLiteral("insert into pagosparcial (inscrip, anno, detalle, monto, fecha, "
+                                   "fechapago, emision, Estado, libro) values ('7', 2026, 'Pago', 100, "
+                                   "'2026-02-10', '2026-02-10', 2, 'P', ?)"),
+                    {QLatin1String(book)});
+            },
+            [](ProgramFirm&, QWidget& w) {
+                host::MessageBoxes::scriptAnswers({host::vbYes, host::vbNo});
+                press(w, "XPButton2"); // "Eliminar"
+            },
+            [table](ProgramFirm& firm) {
+                app::testing::expectAskedAgainNaming(QStringLiteral("Se eliminará también el pago parcial"));
+                EXPECT_EQ(state(firm, table, 2), QStringLiteral("I"));
+                EXPECT_EQ(count(firm, QStringLiteral("select count(*) from pagosparcial")), 1);
+            }};
+}
+
 // Two payments of 10 and 20 on debt 2 and one of 30 on debt 1, all entered today.
 void seedPayments(ProgramFirm& firm, const char* table, const char* book) {
     seedDebts(firm, table);
@@ -355,6 +382,11 @@ const ActingRowCases cases({
                          "deudacuentacorriente"),
     deletePaymentAfterPeriodSearch(),
     deleteDeletedPayment(),
+    deleteAsksAgainForAPaymentStoredWhileAsked(
+        "client_ledger_delete_asks_again_for_a_payment_stored_while_asked", "Form3", "cuentacorr", "C"),
+    deleteAsksAgainForAPaymentStoredWhileAsked(
+        "debtor_ledger_delete_asks_again_for_a_payment_stored_while_asked", "Form11", "deudacuentacorriente",
+        "D"),
 });
 
 } // namespace

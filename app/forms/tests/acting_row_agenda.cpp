@@ -198,66 +198,98 @@ OtherCopy& otherCopy() {
     return copy;
 }
 
+void seedWithAnotherCopyHoldingTheAgenda(ProgramFirm& firm) {
+    seedTasks(firm);
+    OtherCopy& e = otherCopy();
+    e.env = std::make_unique<data::DataEnvironment>();
+    ASSERT_TRUE(
+        e.env->open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
+    e.agenda = std::make_unique<agenda::AgendaStore>(firm.dir.path(), e.env.get());
+    ASSERT_TRUE(e.agenda->open().ok);
+    ASSERT_FALSE(e.agenda->readOnly());
+}
+
+// The second task opened to edit, and "Laboral" picked as its type.
+void editTheSecondTasksType(QWidget& w) {
+    rightClickTheSecondTask(w);
+    chooseFromTheMenu(w, QStringLiteral("Editar"));
+    app::testing::pickFromList(w.findChild<QComboBox*>(QStringLiteral("Combo2")), QStringLiteral("Laboral"));
+}
+
+// The other copy's user changes the second task's text, and that copy ends; this copy's alarm reads
+// the file again.
+void theOtherCopyChangesTheSecondTasksText(ProgramFirm&) {
+    OtherCopy& e = otherCopy();
+    const agenda::AgendaRecord second = e.agenda->record(2);
+    agenda::TaskInput changed;
+    changed.fecha = kNow.date().addDays(11);
+    changed.hora = QTime(10, 30);
+    changed.nota = QStringLiteral("segunda, según la otra copia");
+    changed.tipo = QStringLiteral("Civil");
+    ASSERT_TRUE(e.agenda->update(second.autoId(), 2, changed).ok);
+    e.agenda.reset();
+    e.env.reset();
+    agenda::AgendaWindow* w = agendaWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [w] { return w->store().record(2).Nota.trimmed() == QStringLiteral("segunda, según la otra copia"); },
+        5000))
+        << "the alarm read the file again";
+}
+
+// The second task as the file and the table hold it: its text, type and time.
+void expectTheSecondTask(ProgramFirm& firm, const char* text) {
+    QFile in(QDir(firm.dir.path()).filePath(QStringLiteral("Datos.dat")));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const agenda::AgendaRecord second =
+        agenda::AgendaRecord::decode(in.readAll().mid(agenda::kRecordLength, agenda::kRecordLength));
+    EXPECT_EQ((second.Nota.trimmed() + QLatin1Char('/') + second.Tipo.trimmed() + QLatin1Char('/') +
+               second.FechaHora.trimmed())
+                  .toStdString(),
+              std::string(text) + "/Laboral/21/05/2024 10:30");
+    EXPECT_EQ(firm.value(QStringLiteral("select Nota || '/' || tipo || '/' || hora from agenda where Nota "
+                                        "like 'segunda%'"))
+                  .toString()
+                  .toStdString(),
+              std::string(text) + "/Laboral/10:30");
+}
+
 const ActingRowCase kUpdateKeepsWhatAnotherCopyStored{
     "agenda_update_keeps_what_another_copy_stored",
-    [](ProgramFirm& firm) {
-        seedTasks(firm);
-        OtherCopy& e = otherCopy();
-        e.env = std::make_unique<data::DataEnvironment>();
-        ASSERT_TRUE(
-            e.env->open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
-        e.agenda = std::make_unique<agenda::AgendaStore>(firm.dir.path(), e.env.get());
-        ASSERT_TRUE(e.agenda->open().ok);
-        ASSERT_FALSE(e.agenda->readOnly());
-    },
+    seedWithAnotherCopyHoldingTheAgenda,
     openAgenda,
-    [](ProgramFirm&, QWidget& w) {
-        rightClickTheSecondTask(w);
-        chooseFromTheMenu(w, QStringLiteral("Editar"));
-        app::testing::pickFromList(w.findChild<QComboBox*>(QStringLiteral("Combo2")),
-                                   QStringLiteral("Laboral"));
-    },
-    [](ProgramFirm& firm) {
-        OtherCopy& e = otherCopy();
-        const agenda::AgendaRecord second = e.agenda->record(2);
-        agenda::TaskInput changed;
-        changed.fecha = kNow.date().addDays(11);
-        changed.hora = QTime(10, 30);
-        changed.nota = QStringLiteral("segunda, según la otra copia");
-        changed.tipo = QStringLiteral("Civil");
-        ASSERT_TRUE(e.agenda->update(second.autoId(), 2, changed).ok);
-        e.agenda.reset();
-        e.env.reset();
-        agenda::AgendaWindow* w = agendaWindow();
-        ASSERT_TRUE(w);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [w] {
-                return w->store().record(2).Nota.trimmed() == QStringLiteral("segunda, según la otra copia");
-            },
-            5000))
-            << "the alarm read the file again";
-        (void)firm;
-    },
+    [](ProgramFirm&, QWidget& w) { editTheSecondTasksType(w); },
+    theOtherCopyChangesTheSecondTasksText,
     [](ProgramFirm&, QWidget& w) { press(w, "ButtonColocar"); }, // "Actualizar"
     [](ProgramFirm& firm) {
         EXPECT_EQ(TestFirm::shownTexts().join('|').toStdString(), "");
-        QFile in(QDir(firm.dir.path()).filePath(QStringLiteral("Datos.dat")));
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        const agenda::AgendaRecord second =
-            agenda::AgendaRecord::decode(in.readAll().mid(agenda::kRecordLength, agenda::kRecordLength));
-        EXPECT_EQ((second.Nota.trimmed() + QLatin1Char('/') + second.Tipo.trimmed() + QLatin1Char('/') +
-                   second.FechaHora.trimmed())
-                      .toStdString(),
-                  "segunda, según la otra copia/Laboral/21/05/2024 10:30");
-        EXPECT_EQ(
-            firm.value(QStringLiteral("select Nota || '/' || tipo || '/' || hora from agenda where Nota "
-                                      "like 'segunda%'"))
-                .toString()
-                .toStdString(),
-            "segunda, según la otra copia/Laboral/10:30");
+        expectTheSecondTask(firm, "segunda, según la otra copia");
+    }};
+
+// As above, and this user typed another text too: "Actualizar" says so, and the user takes the
+// other copy's text; the type picked here is stored beside it.
+const ActingRowCase kUpdateAsksAboutATextBothCopiesChanged{
+    "agenda_update_asks_about_a_text_both_copies_changed",
+    seedWithAnotherCopyHoldingTheAgenda,
+    openAgenda,
+    [](ProgramFirm&, QWidget& w) {
+        editTheSecondTasksType(w);
+        typeOnThePad(w, QStringLiteral("segunda, corregida"));
+    },
+    theOtherCopyChangesTheSecondTasksText,
+    [](ProgramFirm&, QWidget& w) {
+        host::MessageBoxes::scriptAnswers({host::vbNo});
+        press(w, "ButtonColocar"); // "Actualizar"
+    },
+    [](ProgramFirm& firm) {
+        const QStringList asked = TestFirm::shownTexts();
+        ASSERT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("en el texto de la tarea"))) << asked[0].toStdString();
+        expectTheSecondTask(firm, "segunda, según la otra copia");
     }};
 
 const ActingRowCases cases({kDeleteAfterTheFileChanged, kDeleteOfATaskGone, kUpdateAfterTheFileChanged,
-                            kUpdateOfATaskGone, kUpdateKeepsWhatAnotherCopyStored});
+                            kUpdateOfATaskGone, kUpdateKeepsWhatAnotherCopyStored,
+                            kUpdateAsksAboutATextBothCopiesChanged});
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "widgets/WndShow.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -29,15 +30,16 @@ struct Kind {
     const char* numberBox;
     const char* saveButton;
     const char* noun;    // as the question names it
-    const char* notes;   // the notes box
+    const char* court;   // its court box
+    const char* notes;   // its notes box
     const char* dueDate; // the box of the date it goes back to court
 };
-const Kind kCedula{"cedulas", "cedula",     "cedulaid", "carpetaid", "DataGrid1",
-                   "XPText1", "XPButton13", "cedula",   "Text1",     "DTPicker3"};
-const Kind kMandamiento{"mandamientos", "mandamiento", "mandamientosid", "carpetaid", "DataGrid2",
-                        "XPText4",      "XPButton14",  "Mandamiento",    "Text2",     "DTPicker6"};
-const Kind kOficio{"oficios", "oficios",    "oficiosid", "caarpetaid", "DataGrid3",
-                   "XPText7", "XPButton15", "Oficio",    "Text3",      "DTPicker9"};
+const Kind kCedula{"cedulas",    "cedula", "cedulaid",   "carpetaid", "DataGrid1", "XPText1",
+                   "XPButton13", "cedula", "DataCombo3", "Text1",     "DTPicker3"};
+const Kind kMandamiento{"mandamientos", "mandamiento", "mandamientosid", "carpetaid", "DataGrid2", "XPText4",
+                        "XPButton14",   "Mandamiento", "DataCombo2",     "Text2",     "DTPicker6"};
+const Kind kOficio{"oficios",    "oficios", "oficiosid",  "caarpetaid", "DataGrid3", "XPText7",
+                   "XPButton15", "Oficio",  "DataCombo1", "Text3",      "DTPicker9"};
 
 // One client's case with three notices of the kind, numbered 10, 20 and 30; 20 is picked, and it
 // is the one not due today, which the main window's list of what falls due leaves out.
@@ -174,6 +176,77 @@ ActingRowCase changeANoticeAnotherCopyDeleted(const Kind& k) {
             }};
 }
 
+// The user gives notice 20 another court; while the question of the save waits, another copy
+// renames that court: the notice is stored under the court's name of now, not under a name no court
+// of the list has.
+ActingRowCase changeTakesTheNameAnotherCopyGaveTheCourt(const Kind& k) {
+    return {std::string(k.name) + "_change_takes_the_name_another_copy_gave_the_court_while_asked",
+            [&k](ProgramFirm& firm) {
+                seed(firm, k);
+                firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Juzgado 2', 0)"));
+            },
+            openFolder,
+            [&k](ProgramFirm&, QWidget& w) {
+                pickTwenty(w, k);
+                ASSERT_FALSE(::testing::Test::HasFatalFailure());
+                app::testing::pickFromList(w.findChild<widgets::DataCombo*>(QString::fromLatin1(k.court)),
+                                           QStringLiteral("Juzgado 2"));
+            },
+            [](ProgramFirm& firm) {
+                app::testing::anotherCopyWhileAsked(
+                    firm, QStringLiteral(
+                              "update jusgado set juzgado = 'Juzgado 2 bis' where juzgado = 'Juzgado 2'"));
+            },
+            [&k](ProgramFirm&, QWidget& w) { save(w, k); },
+            [&k](ProgramFirm& firm) {
+                EXPECT_EQ(firm.value(QStringLiteral("select jusgado from %1 where %2 = 20")
+                                         .arg(QLatin1String(k.table), QLatin1String(k.number)))
+                              .toString()
+                              .toStdString(),
+                          "Juzgado 2 bis");
+            }};
+}
+
+// The user adds to the notes of notice 20 while another copy stores other notes in it: the save
+// says so, and the user takes the other copy's notes, which the panel then shows; the number typed
+// here is stored beside them.
+ActingRowCase notesBothCopiesChanged(const Kind& k) {
+    return {std::string(k.name) + "_change_asks_about_notes_both_copies_changed",
+            [&k](ProgramFirm& firm) { seed(firm, k); },
+            openFolder,
+            [&k](ProgramFirm&, QWidget& w) {
+                pickTwentyAndRenumber(w, k);
+                auto* notes = w.findChild<QPlainTextEdit*>(QString::fromLatin1(k.notes));
+                ASSERT_TRUE(notes);
+                notes->setFocus();
+                QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClicks(notes, QStringLiteral(" de esta copia"));
+            },
+            [&k](ProgramFirm& firm) {
+                anotherCopy(firm,
+                            QStringLiteral("update %1 set notas = 'nota de la otra copia' where %2 = 20")
+                                .arg(QLatin1String(k.table), QLatin1String(k.number)));
+            },
+            [&k](ProgramFirm&, QWidget& w) {
+                host::MessageBoxes::scriptAnswers({host::vbYes, host::vbNo});
+                app::testing::press(w, k.saveButton);
+                auto* notes = w.findChild<QPlainTextEdit*>(QString::fromLatin1(k.notes));
+                ASSERT_TRUE(notes);
+                EXPECT_EQ(notes->toPlainText().toStdString(), "nota de la otra copia");
+            },
+            [&k](ProgramFirm& firm) {
+                const QStringList asked = ProgramFirm::shownTexts();
+                ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString();
+                EXPECT_TRUE(asked[1].contains(QStringLiteral("en las notas de la cédula")))
+                    << asked[1].toStdString();
+                EXPECT_EQ(firm.value(QStringLiteral("select %2 || ':' || notas from %1 where %2 = 2001")
+                                         .arg(QLatin1String(k.table), QLatin1String(k.number)))
+                              .toString()
+                              .toStdString(),
+                          "2001:nota de la otra copia");
+            }};
+}
+
 // Notice 20 as another program left it: its court in other letters than the list's, no amount, and
 // its dates in forms of its own (a day first, a julian day number, a month without its zero).
 void seedAsAnotherProgramWroteIt(ProgramFirm& firm, const Kind& k) {
@@ -225,6 +298,10 @@ const app::testing::ActingRowCases kCases({
     notesLeaveEveryOtherField(kCedula),
     notesLeaveEveryOtherField(kMandamiento),
     notesLeaveEveryOtherField(kOficio),
+    notesBothCopiesChanged(kCedula),
+    changeTakesTheNameAnotherCopyGaveTheCourt(kCedula),
+    changeTakesTheNameAnotherCopyGaveTheCourt(kMandamiento),
+    changeTakesTheNameAnotherCopyGaveTheCourt(kOficio),
     changeKeepsWhatAnotherCopyStored(kCedula),
     changeTheNoticeShown(kCedula),
     changeTheNoticeShown(kMandamiento),

@@ -9,6 +9,7 @@
 #include "mainwindow/DueDateAlerts.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -256,6 +257,86 @@ const app::testing::ActingRowCases kCases({
      [](ProgramFirm& firm) {
          EXPECT_EQ(casesAsStored(firm).toStdString(),
                    "100:Benítez c/ Acme | 2001:Benítez c/ Sur SA | 300:Benítez c/ Norte");
+     }},
+    // The user writes in Luis's work documentation while another copy stores other notes there: the
+    // save says so, and the user keeps their own notes, which are stored over the other copy's.
+    {"clients_change_asks_about_notes_both_copies_changed", seedClients, openClients,
+     [](ProgramFirm&, QWidget& w) {
+         pickLuis(w);
+         ASSERT_FALSE(::testing::Test::HasFatalFailure());
+         auto* notes = part<QPlainTextEdit>(w, "Text1");
+         ASSERT_TRUE(notes);
+         notes->setFocus();
+         QTest::keyClicks(notes, QStringLiteral("Cobra por mes"));
+     },
+     [](ProgramFirm& firm) {
+         anotherCopy(firm,
+                     QStringLiteral("update clientes set trabajo = 'Notas de la otra copia' where inscrip = "
+                                    "'27345678'"));
+     },
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton4"); // "Guardar"
+     },
+     [](ProgramFirm& firm) {
+         const QStringList asked = ProgramFirm::shownTexts();
+         ASSERT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+         EXPECT_TRUE(asked[0].contains(QStringLiteral("en la documentación de trabajo del cliente")))
+             << asked[0].toStdString();
+         EXPECT_EQ(firm.value(QStringLiteral("select trabajo from clientes where inscrip = '27345678'"))
+                       .toString()
+                       .toStdString(),
+                   "Cobra por mes");
+     }},
+    // While the question of the delete waits, another copy stores a case file of the client: the
+    // delete asks again, naming it, and "No" keeps the client and all that goes with it.
+    {"clients_delete_asks_again_for_a_case_another_copy_stored_while_asked", seedClients, openClients,
+     [](ProgramFirm&, QWidget& w) { pickLuis(w); },
+     [](ProgramFirm& firm) {
+         app::testing::anotherCopyWhileAsked(
+             firm,
+             QStringLiteral("insert into expediente (carpetaid, numexpediente, descripcion, jusgado) "
+                            "values ((select autoinscrip from clientes where inscrip = '27345678'), 400, "
+                            "'Benítez c/ Oeste', 'Juzgado Laboral Nº 3')"));
+     },
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::scriptAnswers({host::vbYes, host::vbNo});
+         app::testing::press(w, "XPButton8"); // "Eliminar Cuenta"
+     },
+     [](ProgramFirm& firm) {
+         app::testing::expectAskedAgainNaming(QStringLiteral("- 1 expediente"));
+         EXPECT_EQ(clientsAsStored(firm).toStdString(), "20111333:- 27345678:- 30111222:-");
+         EXPECT_EQ(casesAsStored(firm).toStdString(), "400:Benítez c/ Oeste");
+     }},
+    // The user gives the case another court; while the question of the save waits, another copy
+    // renames that court: the case is stored under the court's name of now.
+    {"case_files_change_takes_the_name_another_copy_gave_the_court_while_asked",
+     [](ProgramFirm& firm) {
+         seedCases(firm);
+         firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Juzgado Civil 2', 0)"));
+     },
+     openClients,
+     [](ProgramFirm&, QWidget& w) {
+         pickCase(w);
+         ASSERT_FALSE(::testing::Test::HasFatalFailure());
+         app::testing::pickFromList(part<widgets::DataCombo>(w, "DataCombo3"),
+                                    QStringLiteral("Juzgado Civil 2"));
+     },
+     [](ProgramFirm& firm) {
+         app::testing::anotherCopyWhileAsked(
+             firm,
+             QStringLiteral("update jusgado set juzgado = 'Juzgado Civil 2 bis' where juzgado = 'Juzgado "
+                            "Civil 2'"));
+     },
+     [](ProgramFirm&, QWidget& w) {
+         host::MessageBoxes::scriptAnswers({host::vbYes});
+         app::testing::press(w, "XPButton6"); // "Guardar los Datos"
+     },
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(firm.value(QStringLiteral("select jusgado from expediente where numexpediente = 200"))
+                       .toString()
+                       .toStdString(),
+                   "Juzgado Civil 2 bis");
      }},
     {"related_clients_delete_the_relation_shown", seedCases, openClients,
      [](ProgramFirm&, QWidget& w) {

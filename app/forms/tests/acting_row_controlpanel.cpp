@@ -228,6 +228,13 @@ bool toldThatItIsGone() {
     return false;
 }
 
+// The user answers the question of a button "Sí" and then, asked again, "No".
+void pressAnsweringYesThenNo(QWidget& w, const char* button) {
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes, host::vbNo});
+    app::testing::press(w, button);
+}
+
 const app::testing::ActingRowCases controlPanelCases({
     {"ControlPanel_court_renamed_after_the_case_files_reopened_the_courts", seedCourts, openCourts,
      renameLaboral3, openCaseFilesOfAClient,
@@ -250,6 +257,51 @@ const app::testing::ActingRowCases controlPanelCases({
      [](ProgramFirm& firm) {
          EXPECT_EQ(courts(firm).toStdString(),
                    "De todos los Juzgados:0|Camara Federal:0|Juzgado Laboral Nº 3:0");
+     }},
+    // A court just made names nothing; while the question of its rename waits, another copy stores a
+    // cédula of it, which the rename takes along.
+    {"ControlPanel_court_renamed_takes_a_notice_another_copy_stored_while_asked", seedCourts, openCourts,
+     renameLaboral3,
+     [](ProgramFirm& firm) {
+         app::testing::anotherCopyWhileAsked(
+             firm,
+             QStringLiteral("insert into cedula (cedulaid, jusgado) values (7, 'Juzgado Laboral Nº 3')"));
+     },
+     [](ProgramFirm&, QWidget& w) { pressAnsweringYes(w, "XPButton3"); }, // "Guardar los Datos"
+     [](ProgramFirm& firm) {
+         EXPECT_EQ(courts(firm).toStdString(),
+                   "De todos los Juzgados:0|Camara Federal:0|Juzgado Laboral Nº 3 Sec. "
+                   "Unica:0|Juzgado Laboral Nº 5:0");
+         EXPECT_EQ(firm.value(QStringLiteral("select group_concat(jusgado, '|') from cedula"))
+                       .toString()
+                       .toStdString(),
+                   "Juzgado Laboral Nº 3 Sec. Unica")
+             << "the cédula stored while the user answered was left under a name no court has";
+     }},
+    // A department with one court and nothing of its round is asked about; while the question waits,
+    // another copy stores a cédula of its court: the delete asks again, naming it, and "No" keeps all.
+    {"ControlPanel_department_deleted_asks_again_for_a_notice_another_copy_stored_while_asked",
+     [](ProgramFirm& firm) {
+         seedCourts(firm);
+         firm.exec(QStringLiteral("update jusgado set deptoid = (select autodeptojudi from deptojudi where "
+                                  "departamento = 'La Plata') where juzgado = 'Juzgado Laboral Nº 5'"));
+     },
+     openCourts, pickLaPlata,
+     [](ProgramFirm& firm) {
+         app::testing::anotherCopyWhileAsked(
+             firm,
+             QStringLiteral("insert into cedula (cedulaid, jusgado, iddepto) values (7, 'Juzgado Laboral "
+                            "Nº 5', (select autodeptojudi from deptojudi where departamento = 'La "
+                            "Plata'))"));
+     },
+     [](ProgramFirm&, QWidget& w) { pressAnsweringYesThenNo(w, "XPButton8"); }, // "Elimina Departamento"
+     [](ProgramFirm& firm) {
+         app::testing::expectAskedAgainNaming(
+             QStringLiteral("con 1 cédula, mandamiento u oficio de su recorrido"));
+         EXPECT_EQ(departments(firm).toStdString(), "Azul|La Plata");
+         EXPECT_EQ(firm.value(QStringLiteral("select count(*) from cedula where iddepto > 0")).toInt(), 1);
+         EXPECT_NE(courts(firm).toStdString().find("Juzgado Laboral Nº 5:2"), std::string::npos)
+             << courts(firm).toStdString();
      }},
     {"ControlPanel_court_renamed_after_another_copy_deleted_it", seedCourts, openCourts, renameLaboral3,
      [](ProgramFirm& firm) {

@@ -7,6 +7,7 @@
 
 #include "host/Services.h"
 
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -156,6 +157,62 @@ const ActingRowCase kDebtorSaveKeepsAnotherCopysChanges = debtorCase(
         EXPECT_EQ(phone->text().toStdString(), "4444-5555") << "the panel shows what is stored";
     });
 
+// The second debtor, with nothing in its ledger, asked about; while the question waits another copy
+// records a debt of it: the delete asks again, naming the debt, and "No" keeps the debtor and its
+// ledger.
+const ActingRowCase kDebtorDeleteAsksAgainForADebtStoredWhileAsked{
+    "debtors_delete_asks_again_for_a_debt_another_copy_stored_while_asked",
+    seedDebtors,
+    openDebtors,
+    [](ProgramFirm&, QWidget& w) { clickRow(gridOf(w, "DataGrid2"), 1); },
+    [](ProgramFirm& firm) {
+        app::testing::anotherCopyWhileAsked(
+            firm, QStringLiteral("insert into deudacuentacorriente (inscrip, anno, detalle, monto, fecha, "
+                                 "Estado) values ('2', 2026, 'Cuota', 50, '2026-02-01', 'I')"));
+    },
+    [](ProgramFirm&, QWidget& w) {
+        host::MessageBoxes::scriptAnswers({host::vbYes, host::vbNo});
+        press(w, kDelete);
+    },
+    [](ProgramFirm& firm) {
+        app::testing::expectAskedAgainNaming(QStringLiteral("(1 deudas)"));
+        EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Benitez,Castro"));
+        EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudacuentacorriente")).toInt(), 2);
+    }};
+
+// The user writes in the second debtor's work notes while another copy stores other notes there:
+// the save says so, and the user takes the other copy's notes, which the panel then shows.
+const ActingRowCase kDebtorSaveAsksAboutNotesBothCopiesChanged{
+    "debtors_save_asks_about_notes_both_copies_changed",
+    seedDebtors,
+    openDebtors,
+    [](ProgramFirm&, QWidget& w) {
+        clickRow(gridOf(w, "DataGrid2"), 1);
+        auto* notes = w.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        ASSERT_TRUE(notes);
+        notes->setFocus();
+        QTest::keyClicks(notes, QStringLiteral("Paga los lunes"));
+    },
+    [](ProgramFirm& firm) {
+        anotherCopy(
+            firm, QStringLiteral("update deudaclientes set trabajo = 'Llamar a la tarde' where inscrip = 2"));
+    },
+    [](ProgramFirm&, QWidget& w) {
+        host::MessageBoxes::scriptAnswers({host::vbNo});
+        press(w, kSave);
+        auto* notes = w.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        ASSERT_TRUE(notes);
+        EXPECT_EQ(notes->toPlainText().toStdString(), "Llamar a la tarde");
+    },
+    [](ProgramFirm& firm) {
+        const QStringList asked = TestFirm::shownTexts();
+        ASSERT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("en las notas de trabajo del deudor")))
+            << asked[0].toStdString();
+        EXPECT_EQ(column(firm, QStringLiteral("select trabajo from deudaclientes where inscrip = 2")),
+                  QStringLiteral("Llamar a la tarde"));
+    }};
+
 // The second debtor as another program left it: a document the box's reader would refuse, a date
 // of birth in another form, no e-mail. The user changes only the surname: it is stored, and every
 // other field stays as it was; nothing the user left alone is read again and refused.
@@ -192,6 +249,13 @@ QWidget* openPurchases(ProgramFirm&) {
     return openShown("Form4");
 }
 
+// Another copy records "Sellos", a purchase of today.
+void anotherCopyRecordsAPurchaseOfToday(ProgramFirm& firm) {
+    anotherCopy(
+        firm, QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (?, 'Sellos', 20, ?)"),
+        {host::Clock::today().year(), host::Clock::today()});
+}
+
 // Three of today's purchases; the user picks the second, which narrows the list to it.
 const ActingRowCase kPurchaseDeleteOfADeletedPurchase{
     "purchases_delete_of_a_purchase_another_copy_deleted",
@@ -224,6 +288,35 @@ const ActingRowCase kPurchaseDeleteOfADeletedPurchase{
             QStringLiteral("Cafe,Sellos"));
     }};
 
+// The user picks a purchase, which narrows the list to it; meanwhile another copy records one. The
+// user then lists the day's purchases again, which shows none picked: "Eliminar" deletes nothing and
+// asks for a pick, as the grid shows, instead of the purchase picked before the new list.
+const ActingRowCase kPurchaseDeleteAfterAnotherListWasOpened{
+    "purchases_delete_after_the_days_purchases_were_listed_again",
+    [](ProgramFirm& firm) {
+        for (const char* detail : {"Cafe", "Resmas"})
+            firm.exec(QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (?, ?, 10, ?)"),
+                      {host::Clock::today().year(), QString::fromLatin1(detail), host::Clock::today()});
+    },
+    openPurchases,
+    [](ProgramFirm&, QWidget& w) {
+        clickRow(gridOf(w, "DataGrid1"), 1);
+        ASSERT_EQ(gridOf(w, "DataGrid1")->model()->rowCount(), 1);
+    },
+    anotherCopyRecordsAPurchaseOfToday,
+    [](ProgramFirm&, QWidget& w) {
+        press(w, "XPButton5"); // "Ver Compras del dia"
+        ASSERT_EQ(gridOf(w, "DataGrid1")->model()->rowCount(), 3);
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        press(w, "XPButton2"); // "Eliminar"
+    },
+    [](ProgramFirm& firm) {
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList{QStringLiteral("Debe seleccionar un registro")});
+        EXPECT_EQ(column(firm, QStringLiteral("select group_concat(detalle, ',') from (select detalle from "
+                                              "gastos order by compran)")),
+                  QStringLiteral("Cafe,Resmas,Sellos"));
+    }};
+
 // Another copy records a purchase of today while this user types one: both are stored, and the
 // day's list shows both.
 const ActingRowCase kPurchaseRecordedBesideAnotherCopys{
@@ -234,12 +327,7 @@ const ActingRowCase kPurchaseRecordedBesideAnotherCopys{
         typeOver(typingLine(w, "XPText2"), QStringLiteral("Resmas"));
         typeOver(typingLine(w, "XPText3"), QStringLiteral("1.500,50"));
     },
-    [](ProgramFirm& firm) {
-        anotherCopy(
-            firm,
-            QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (?, 'Sellos', 20, ?)"),
-            {host::Clock::today().year(), host::Clock::today()});
-    },
+    anotherCopyRecordsAPurchaseOfToday,
     [](ProgramFirm&, QWidget& w) {
         press(w, "XPButton1");
         EXPECT_EQ(gridOf(w, "DataGrid1")->model()->rowCount(), 2) << "the day's list shows both";
@@ -253,9 +341,11 @@ const ActingRowCase kPurchaseRecordedBesideAnotherCopys{
                   "Sellos:20.0,Resmas:1500.5");
     }};
 
-const ActingRowCases cases({kPurchaseRecordedBesideAnotherCopys, kDebtorDeleteAfterTheListInDebt,
-                            kDebtorSaveAfterTheListInDebt, kDebtorDeleteOfADeletedDebtor,
-                            kDebtorSaveOfADeletedDebtor, kDebtorSaveKeepsAnotherCopysChanges,
-                            kDebtorSurnameLeavesEveryOtherField, kPurchaseDeleteOfADeletedPurchase});
+const ActingRowCases
+    cases({kPurchaseRecordedBesideAnotherCopys, kDebtorDeleteAfterTheListInDebt,
+           kDebtorSaveAfterTheListInDebt, kDebtorDeleteOfADeletedDebtor, kDebtorSaveOfADeletedDebtor,
+           kDebtorSaveKeepsAnotherCopysChanges, kDebtorSurnameLeavesEveryOtherField,
+           kPurchaseDeleteOfADeletedPurchase, kPurchaseDeleteAfterAnotherListWasOpened,
+           kDebtorDeleteAsksAgainForADebtStoredWhileAsked, kDebtorSaveAsksAboutNotesBothCopiesChanged});
 
 } // namespace

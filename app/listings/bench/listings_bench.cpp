@@ -194,9 +194,10 @@ void BM_DepartmentRound(benchmark::State& state, const char* item, const char* d
     app::Modules::clear();
 }
 
-// The department round's queries, each read to the first page of its preview (60 rows): ours,
-// which compares the courts' names ignoring the case of every letter, beside the same queries as they
-// compared them before, ignoring the case of the plain letters only, round by round.
+// The department round's queries, each read to the first page of its preview (60 rows): ours, which
+// compare the courts' names as the firm's lists compare names and list the notices stored under the
+// department whose court is no longer listed, beside the queries as they were before, every notice's
+// court folded in case alone and looked for among the department's courts, round by round.
 void BM_DepartmentRoundQueries(benchmark::State& state, app::listings::Round round) {
     (void)form();
     auto& env = data::DataEnvironment::current();
@@ -206,9 +207,13 @@ void BM_DepartmentRoundQueries(benchmark::State& state, app::listings::Round rou
     scope.department = 1;
     const auto ours = app::listings::courtRound(round, scope, host::Clock::today());
     auto before = ours;
-    for (auto& q : before)
-        q.sql.replace(QStringLiteral("lower(jusgado) in (select lower(juzgado)"),
-                      QStringLiteral("jusgado in (select juzgado"));
+    for (auto& q : before) {
+        q.sql.replace(
+            QStringLiteral("(jusgado in (select juzgado from jusgado where deptoid = ?) or (iddepto = ? "
+                           "and jusgado not in (select juzgado from jusgado where juzgado is not null)))"),
+            QStringLiteral("lower(jusgado) in (select lower(juzgado) from jusgado where deptoid = ?)"));
+        q.params.removeLast();
+    }
     const auto firstPages = [&env](const std::vector<app::listings::ListingQuery>& queries) {
         return [&env, &queries] {
             for (const auto& q : queries) {

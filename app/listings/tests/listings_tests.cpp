@@ -103,6 +103,14 @@ struct ListingFirm : TestFirm {
         return out;
     }
 
+    // No notice nor case file left, and the department "La Plata" added: its number.
+    QVariant withLaPlataAlone() {
+        for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        exec("insert into deptojudi (departamento) values ('La Plata')");
+        return value("select autodeptojudi from deptojudi where departamento = 'La Plata'");
+    }
+
     app::ListingsMenu form;
     QStringList shown;
 };
@@ -342,9 +350,9 @@ TEST(CourtRounds, ScopesRowsAndPreviewOrder) {
     EXPECT_EQ(firm.env->rsdeptojudi2().value("departamento").toString(), "Azul");
 }
 
-// A round of every court lists the notices by court in Spanish order (letter case and accents
-// do not split a court's name, an accent orders after its plain letter, ñ after n, a missing court
-// first), then by date and number, in the overdue round and the due one alike.
+// A round of every court lists the notices by court in Spanish order (letter case and accent marks
+// do not split a court's name, ñ after n, a missing court first), then by date and number, in the
+// overdue round and the due one alike.
 TEST(CourtRounds, EveryCourtComesInSpanishOrderWithAccentsAndLetterCase) {
     struct Row {
         int number;
@@ -362,7 +370,7 @@ TEST(CourtRounds, EveryCourtComesInSpanishOrderWithAccentsAndLetterCase) {
         {15, "JUZGADO CIVIL 2", 1}, {16, "Álamo Civil", std::nullopt},
     };
     const std::pair<const char*, QList<qlonglong>> rounds[] = {
-        {"jusgavencido", {9, 6, 5, 4, 3, 2, 10, 8, 7, 1, 11}},
+        {"jusgavencido", {9, 6, 5, 4, 8, 3, 2, 10, 7, 1, 11}},
         {"jusgavence", {13, 15, 14, 12}},
     };
     const std::tuple<const char*, const char*, data::Recordset& (data::DataEnvironment::*)()> tables[] = {
@@ -425,11 +433,7 @@ TEST(CourtRounds, ANoticeMovedToAnotherCourtComesInItsNewPlace) {
 // letter case. A court moved away takes its notices out. The courts come in Spanish order.
 TEST(CourtRounds, ADepartmentsRoundHoldsItsCourtsNoticesWheneverTheLinkWasMade) {
     ListingFirm firm;
-    for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"})
-        firm.exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
-    firm.exec("insert into deptojudi (departamento) values ('La Plata')");
-    const QVariant laPlata =
-        firm.value("select autodeptojudi from deptojudi where departamento = 'La Plata'");
+    const QVariant laPlata = firm.withLaPlataAlone();
     firm.exec("insert into jusgado (juzgado, deptoid) values ('Zárate Laboral', 0), ('Álamo Civil', 0), "
               "('Azul Penal', 1)");
     const std::tuple<int, const char*, int> notices[] = {
@@ -463,10 +467,11 @@ TEST(CourtRounds, ADepartmentsRoundHoldsItsCourtsNoticesWheneverTheLinkWasMade) 
     EXPECT_EQ(round().first, QList<qlonglong>({2, 3, 1}));
 }
 
-// Names compare ignoring the case of every letter the firm types, accented capitals too: notices
-// and case files of an older file whose court is written "JUZGADO DE GARANTÍAS" are in the round of
-// "Juzgado de Garantías", whether the round is of that court or of its department, and the
-// department "Córdoba" is found when its name is written "CÓRDOBA".
+// Names compare as a reader reads them: letter case, accent marks and blanks aside. Notices and
+// case files of an older file whose court is written "JUZGADO DE GARANTÍAS", "Juzgado de
+// Garantias" or "juzgado de  garantías" are in the round of "Juzgado de Garantías", whether the round
+// is of that court or of its department, and the department "Córdoba" is found when its name is
+// written "CÓRDOBA" or "Cordoba".
 TEST(CourtRounds, NamesWrittenWithAccentedCapitalsAreTheSameName) {
     const struct {
         const char* what;
@@ -474,8 +479,10 @@ TEST(CourtRounds, NamesWrittenWithAccentedCapitalsAreTheSameName) {
         const char* name; // the department typed, or the court picked
     } rounds[] = {
         {"one court", false, "Juzgado de Garantías"},
+        {"one court picked without its accent", false, "JUZGADO DE GARANTIAS"},
         {"its department", true, "Córdoba"},
         {"its department written in capitals", true, "CÓRDOBA"},
+        {"its department written without its accent", true, "Cordoba"},
     };
     for (const auto& r : rounds) {
         SCOPED_TRACE(r.what);
@@ -488,10 +495,9 @@ TEST(CourtRounds, NamesWrittenWithAccentedCapitalsAreTheSameName) {
         firm.exec(QStringLiteral("insert into jusgado (juzgado, deptoid) values ('Juzgado de Garantías', ?), "
                                  "('Juzgado Ñandú', 1)"),
                   {cordoba});
-        const std::pair<int, const char*> notices[] = {{1, "Juzgado de Garantías"},
-                                                       {2, "JUZGADO DE GARANTÍAS"},
-                                                       {3, "juzgado de garantías"},
-                                                       {4, "Juzgado Ñandú"}};
+        const std::pair<int, const char*> notices[] = {
+            {1, "Juzgado de Garantías"}, {2, "JUZGADO DE GARANTÍAS"}, {3, "juzgado de garantías"},
+            {4, "Juzgado Ñandú"},        {5, "Juzgado de Garantias"}, {6, " juzgado de  garantías"}};
         for (const auto& [number, court] : notices) {
             firm.exec(
                 QStringLiteral("insert into cedula (cedulaid, jusgado, fechadevolucion, iddepto) values "
@@ -507,11 +513,48 @@ TEST(CourtRounds, NamesWrittenWithAccentedCapitalsAreTheSameName) {
         EXPECT_EQ(TestFirm::shownTexts().join('|').toStdString(), "");
         QList<qlonglong> cedulas = ListingFirm::numbers(firm.env->rsceddula(), "cedulaid");
         std::sort(cedulas.begin(), cedulas.end());
-        EXPECT_EQ(cedulas, QList<qlonglong>({1, 2, 3}));
+        EXPECT_EQ(cedulas, QList<qlonglong>({1, 2, 3, 5, 6}));
         QStringList cases = firm.titles();
         cases.sort();
-        EXPECT_EQ(cases.join('|').toStdString(), "Autos 1|Autos 2|Autos 3");
+        EXPECT_EQ(cases.join('|').toStdString(), "Autos 1|Autos 2|Autos 3|Autos 5|Autos 6");
     }
+}
+
+// A department's round lists, beside the notices of the courts linked to it now, the notices stored
+// under it whose court's name no court of the list has any more (an older file's notices of a court
+// renamed before renames carried them), and not those stored under another department; a row of the
+// courts list without a name hides none of them.
+TEST(CourtRounds, ADepartmentsRoundHoldsTheNoticesStoredUnderItOfACourtNoLongerListed) {
+    ListingFirm firm;
+    const QVariant laPlata = firm.withLaPlataAlone();
+    firm.exec("insert into jusgado (juzgado, deptoid) values ('Zárate Laboral', ?)", {laPlata});
+    // An older file's row of the courts list left without a name names no court.
+    firm.exec("insert into jusgado (juzgado, deptoid) values (NULL, 1)");
+    const std::tuple<int, const char*, QVariant> notices[] = {
+        // number, court as the notice writes it, department stored with it
+        {1, "Zárate Laboral", laPlata},
+        {2, "Juzgado Viejo", laPlata}, // no court of the list has that name now
+        {3, "Juzgado Viejo", 1},       // stored under Azul
+        {4, "Juzgado 2", laPlata},     // a court of the list, linked to another department now
+        {5, "Juzgado   Viejo", laPlata},
+    };
+    for (const auto& [number, court, department] : notices) {
+        firm.exec("insert into cedula (cedulaid, jusgado, fechadevolucion, iddepto) values (?, ?, ?, ?)",
+                  {number, QString::fromUtf8(court), kToday.addDays(1), department});
+        firm.exec("insert into expediente (descripcion, jusgado, iddepto, retirado, fechadevuelve) values "
+                  "(?, ?, ?, -1, ?)",
+                  {QStringLiteral("Autos %1").arg(number), QString::fromUtf8(court), department,
+                   kToday.addDays(1)});
+    }
+    openCaseFolder(true, "La Plata");
+    firm.form.itemClick("jusgavence");
+    EXPECT_EQ(TestFirm::shownTexts().join('|').toStdString(), "");
+    QList<qlonglong> cedulas = ListingFirm::numbers(firm.env->rsceddula(), "cedulaid");
+    std::sort(cedulas.begin(), cedulas.end());
+    EXPECT_EQ(cedulas, QList<qlonglong>({1, 2, 5}));
+    QStringList cases = firm.titles();
+    cases.sort();
+    EXPECT_EQ(cases.join('|').toStdString(), "Autos 1|Autos 2|Autos 5");
 }
 
 TEST(CourtRounds, ADepartmentNotPickedOrNotFoundIsToldAndPrintsNothing) {

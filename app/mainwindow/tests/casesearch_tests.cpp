@@ -88,14 +88,19 @@ TEST(CaseSearch, EachCriterionFindsItsCasesWithQuotesAccentsAndWildcardsAsText) 
         // the whole court name, letter case aside: "Juzgado 1" never lists "Juzgado 10"
         {"DataCombo1", "Juzgado 1", {"Sosa c/ 500 SA", "Pérez c/ O'Brien s/ daños"}},
         {"DataCombo1", "Juzgado O'Higgins", {"Núñez: 50% de la herencia"}},
-        {"Text3", "PÉREZ", {"Pérez c/ O'Brien s/ daños"}},
+        // typed with or without accents, a title is found written either way
+        {"Text3", "PÉREZ", {"Pérez c/ O'Brien s/ daños", "PEREZ c/ Gómez s/ cobro"}},
+        {"Text3", "perez c/ go", {"PEREZ c/ Gómez s/ cobro"}},
+        {"Text3", "nunez", {"Núñez: 50% de la herencia"}},
+        // the whole court name as the firm's lists compare names: blanks inside aside
+        {"DataCombo1", "JUZGADO  1", {"Sosa c/ 500 SA", "Pérez c/ O'Brien s/ daños"}},
         {"Text3", "o'brien", {"Pérez c/ O'Brien s/ daños"}},
         {"Text3", "50%", {"Núñez: 50% de la herencia"}},
         {"Text3", "_", {}},
         {"Text3", "ñ", {"Pérez c/ O'Brien s/ daños", "Núñez: 50% de la herencia"}},
         // A word's end: the space typed after a word that ends the title finds no title.
         {"Text3", "DAÑOS ", {}},
-        {"Text3", "pérez c/ ", {"Pérez c/ O'Brien s/ daños"}},
+        {"Text3", "pérez c/ ", {"Pérez c/ O'Brien s/ daños", "PEREZ c/ Gómez s/ cobro"}},
         {"Text3", "500 sa", {"Sosa c/ 500 SA"}},
         {"Text3", "herencia ", {}},
     };
@@ -312,7 +317,7 @@ TEST(CaseSearch, PrintsTheListAsItStands) {
     ASSERT_NE(report::Reports::openPreview("expediente"), nullptr);
     EXPECT_EQ(report::Reports::layout("expediente")->control("reportHeader", "Etiqueta1")->caption,
               "Estudio Quarnel");
-    EXPECT_EQ(firm.env->rsexpediente().recordCount(), 1);
+    EXPECT_EQ(firm.env->rsexpediente().recordCount(), 2); // "Pérez" and "PEREZ"
 }
 
 int main(int argc, char** argv) {

@@ -663,6 +663,48 @@ TEST_F(Firm, EveryStepRunsAgainOnAFileThatHasIt) {
     }
 }
 
+// A firm's file of the version before names two courts alike but for an accent, and keeps the keys
+// that version made (a surname keyed with its accent). The notice of the names read as one is told
+// by the first start that reaches the login, also after `torvane --check` and after a start killed
+// before the login; once told, no start tells it again. The upgraded file's searches find the
+// accented name typed without its accent.
+TEST_F(Firm, AnOlderFilesNamesReadAsOneAreToldByTheFirstStartThatReachesTheLogin) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    const auto [exitCode, error] =
+        shell(QStringLiteral("insert into jusgado (juzgado) values ('Cámara Federal'), ('Camara Federal');"
+                             "update clientes_claves set apellido = 'gómez';"
+                             "delete from claves_pendientes; PRAGMA user_version = 13;"));
+    ASSERT_EQ(exitCode, 0) << error.toStdString();
+    const QString named = QStringLiteral("juzgados (\"Cámara Federal\" y \"Camara Federal\")");
+    const auto [checkExit, told] = check();
+    EXPECT_EQ(checkExit, 0) << told.toStdString();
+    EXPECT_TRUE(told.contains(named)) << told.toStdString();
+    const auto notices = [&](bool show) {
+        data::DataEnvironment env;
+        app::StartOptions o;
+        o.dataDir = folder();
+        const app::StartResult r = app::start(env, o, {});
+        EXPECT_EQ(r.exitCode, int(app::StartOk)) << r.message.toStdString();
+        QVariant found;
+        EXPECT_TRUE(
+            env.queryValue(QStringLiteral("select group_concat(apellido) from clientes where apellido "
+                                          "like ?"),
+                           {QStringLiteral("gom%")}, &found)
+                .ok());
+        EXPECT_EQ(found.toString(), QStringLiteral("Gómez"));
+        if (show) app::showStartNotices(env, r.notices);
+        data::DataEnvironment::setCurrent(nullptr);
+        return r.notices.join(QLatin1Char('|'));
+    };
+    EXPECT_TRUE(notices(false).contains(named)) << "a start killed before the login told nobody";
+    host::MessageBoxes::clearShown();
+    EXPECT_TRUE(notices(true).contains(named));
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(host::MessageBoxes::shown().first().text.contains(named));
+    EXPECT_FALSE(notices(false).contains(named)) << "told again after a start showed it";
+}
+
 // The waits of a start, as the user sees them: a firm's file of the previous version is being
 // converted (a window says so at once, before anything is converted, and that this comes once), or
 // rows another program wrote in a day are being keyed while another program still holds the file

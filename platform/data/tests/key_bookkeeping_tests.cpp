@@ -487,6 +487,39 @@ TEST_F(FreshDatabase, AFailedBuildersTablesAreRemovedAtOnce) {
     EXPECT_TRUE(data::keys::compare(env.Connection1().handle()).inStep());
 }
 
+// The file stops naming the builder as the holder of its claim after its read (another copy took the
+// claim over, finding it dead, and begins its own build into the new tables): the builder writes no
+// more. The other copy's rows and claim stay as it wrote them, and the index is not put in place by
+// the builder that lost it.
+TEST_F(FreshDatabase, ABuilderWhoseClaimAnotherCopyTookWritesNoMore) {
+    fillCases(*this, 60);
+    const qint64 atOnce = data::keys::titlesBuiltAtOnce();
+    const auto restore = qScopeGuard([&] { data::keys::setTitlesBuiltAtOnce(atOnce); });
+    data::keys::setTitlesBuiltAtOnce(10);
+    leaveTheTitleIndexToBeBuilt(*this);
+    BuilderConnection builder(path());
+    bool takenOver = false;
+    EXPECT_EQ(data::keys::buildTitleIndexes(builder.db, {},
+                                            [&] {
+                                                SqliteTool other(path());
+                                                takenOver =
+                                                    other.exec("BEGIN IMMEDIATE;"
+                                                               "UPDATE claves_obra SET quien = 'otra/1/0';"
+                                                               "DELETE FROM expediente_trigramas_nuevos;"
+                                                               "INSERT INTO expediente_trigramas_nuevos "
+                                                               "(trigrama, id) VALUES (1, 1);"
+                                                               "COMMIT") == SQLITE_OK;
+                                            }),
+              SQLITE_OK)
+        << sqlite3_errmsg(builder.db);
+    ASSERT_TRUE(takenOver);
+    EXPECT_EQ(builder.value("SELECT count(*) FROM claves_obra WHERE quien = 'otra/1/0'"), 1);
+    EXPECT_EQ(builder.value("SELECT count(*) FROM expediente_trigramas_nuevos"), 1)
+        << "the builder wrote into the tables of the copy that holds the claim";
+    EXPECT_EQ(data::keys::look(env.Connection1().handle()).titleIndexesToBuild.size(), 1)
+        << "a builder that lost its claim put its index in place";
+}
+
 // A builder does not fill the disk that the firm's saves need: without room for the index and the
 // room it keeps, it leaves the index to be built (the search reads the titles) and nothing behind.
 TEST_F(FreshDatabase, ABuilderWithoutRoomOnTheDiskLeavesTheIndexToBeBuilt) {

@@ -3,6 +3,7 @@
 
 #include "TestDb.h"
 
+#include "data/Names.h"
 #include "data/Schema.h"
 #include "data/SpanishText.h"
 
@@ -231,6 +232,8 @@ TEST_F(FreshDatabase, EveryTableHasTheKindsTheWindowsStore) {
          "inscrip:K autocliente:T apellido:T nombre:T Dir:T localidad:T cp:T prov:T Pais:T "
          "tel:T cel:T fax:T EMAIL:T doct:T docnum:T fechana:D trabajo:T actividad:Y deuda:Y"},
         {"deudacuentacorriente", "inscrip:T anno:N detalle:T monto:N fecha:D emision:K Estado:T fechapago:D"},
+        // What the starts still have to tell the user of the file.
+        {"avisos_pendientes", "aviso:T"},
     };
     auto& rs = env.rsreg();
     // No table more, none less (SQLite's own bookkeeping aside).
@@ -367,7 +370,8 @@ TEST_F(FreshDatabase, NewRowsGetTheirDefaults) {
     EXPECT_EQ(scalar("select prov from deudaclientes").toString(), QStringLiteral("Mendoza"));
 }
 
-TEST(SpanishText, LikeAndEqualityIgnoreCaseForSpanishLetters) {
+// A search reads as a person typing without accents does: "like" ignores letter case and marks.
+TEST(SpanishText, LikeIgnoresCaseAndAccentMarks) {
     using data::spanish::like;
     struct Case {
         const char* pattern;
@@ -378,8 +382,13 @@ TEST(SpanishText, LikeAndEqualityIgnoreCaseForSpanishLetters) {
         {"PEÑA", "peña", true},
         {"peña%", "PEÑALOZA", true},
         {"%ÁLVAREZ%", "de álvarez", true},
-        {"ÁLVAREZ", "alvarez", false},
-        {"pena", "peña", false},
+        {"ÁLVAREZ", "alvarez", true},
+        {"alv%", "Álvarez", true},
+        {"nun%", "Núñez", true},
+        {"pena", "Peña", true},
+        {"%ue%", "PINGÜE", true},
+        {"ălvarez", "Alvarez", true}, // a mark beyond Latin-1 as well
+        {"pena", "pera", false},
         {"%ÜE%", "pingüe", true},
         {"g_mez", "GÓMEZ", true},
         {"%", "", true},
@@ -388,7 +397,7 @@ TEST(SpanishText, LikeAndEqualityIgnoreCaseForSpanishLetters) {
         {"a%b%c", "aXXbYY", false},
         {"100\\%", "100%", true},
         {"%ç%", "FRANÇOIS", true},
-        {"%ÉZ", "gómez", false},
+        {"%ÉZ", "gómez", true},
         {"%EZ", "GÓMEZ", true},
         {"%EZ", "gomeza", false},
         {"PEÑA", "peñas", false},
@@ -404,6 +413,37 @@ TEST(SpanishText, LikeAndEqualityIgnoreCaseForSpanishLetters) {
     // Malformed UTF-8 neither matches everything nor runs off the end.
     EXPECT_FALSE(like("%\xC3", "abc"));
     EXPECT_TRUE(like("\xC3%", "\xC3zz"));
+}
+
+// Names of the firm's lists read as one name whatever their case, accent marks and blanks; ñ is a
+// letter of its own.
+TEST(SpanishText, NamesReadAsOneAsAReaderReadsThem) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"Cámara Federal", "Camara Federal", true},
+        {"Juzgado de Paz Letrádo", "JUZGADO DE PAZ LETRADO", true},
+        {"Lá Plata", " la  plata ", true},
+        {"José", "Jose", true},
+        {"ána", "ana", true},
+        {"Pingüino", "PINGUINO", true},
+        {"Peña", "Pena", false},
+        {"Juzgado 1", "Juzgado 10", false},
+        {"Garantías", "Garantias", true},
+    };
+    for (const auto& c : cases) {
+        const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
+        EXPECT_EQ(data::names::same(a, b), c.same) << c.a << " / " << c.b;
+        const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+        EXPECT_EQ(data::spanish::nameSortKey(std::string_view(ua.constData(), std::size_t(ua.size()))) ==
+                      data::spanish::nameSortKey(std::string_view(ub.constData(), std::size_t(ub.size()))),
+                  c.same)
+            << "the courts' sort keys: " << c.a << " / " << c.b;
+    }
+    EXPECT_EQ(data::spanish::nameForm(QStringLiteral("  Cámara   FEDERAL ")),
+              QStringLiteral("Camara FEDERAL"));
 }
 
 TEST(SpanishText, SortOrder) {
@@ -704,16 +744,19 @@ TEST(DatabaseFile, ATransactionHoldsTheWriteLockFromItsStart) {
 }
 
 // Names of the firm's lists that read as the same are one name, which the program now keeps: a file
-// of the version before that holds repeats (courts, judicial departments and users written in
-// other letter case or with blanks), or a user the login cannot find (blanks around the name),
-// opens as before, its rows as they were, and the user is told once; a file without them is told
-// nothing.
-TEST(DatabaseFile, AFileHoldingNamesReadAsOneOpensAndIsToldOnce) {
+// of an earlier version that holds repeats (courts, judicial departments and users written in other
+// letter case, with other accent marks or with blanks), or a user the login cannot find (blanks
+// around the name), opens as before, its rows as they were, and the user is told at every open
+// until a start has told it (a start killed before the login, or `torvane --check`, tells nobody);
+// a file without them is told nothing.
+TEST(DatabaseFile, AFileHoldingNamesReadAsOneOpensAndIsToldUntilAStartTellsIt) {
     const struct {
-        const char* rows;              // written into a file of the version before
+        int version;                   // the file's version
+        const char* rows;              // written into it
         std::vector<const char*> told; // what the notice names; empty: no notice
     } cases[] = {
-        {"INSERT INTO jusgado (juzgado) VALUES ('Juzgado de Paz'), ('JUZGADO DE PAZ'), ('Civil 1'), "
+        {11,
+         "INSERT INTO jusgado (juzgado) VALUES ('Juzgado de Paz'), ('JUZGADO DE PAZ'), ('Civil 1'), "
          "('juzgado de garantías'), (' Juzgado de GARANTÍAS ');"
          "INSERT INTO deptojudi (departamento) VALUES ('La Plata'), ('la  plata'), ('Azul');"
          "INSERT INTO usuario (nombre) VALUES ('ana'), ('Ana'), ('luis'), ('  dora  ');",
@@ -721,11 +764,24 @@ TEST(DatabaseFile, AFileHoldingNamesReadAsOneOpensAndIsToldOnce) {
           "GARANTÍAS \")",
           "departamentos (\"La Plata\" y \"la  plata\")", "usuarios (\"ana\" y \"Ana\")",
           "Los usuarios \"  dora  \" tienen espacios antes o después del nombre y no pueden ingresar"}},
-        {"INSERT INTO jusgado (juzgado) VALUES ('de todos los juzgados');",
+        {11,
+         "INSERT INTO jusgado (juzgado) VALUES ('de todos los juzgados');",
          {"juzgados (\"De todos los Juzgados\" y \"de todos los juzgados\")"}},
-        {"INSERT INTO jusgado (juzgado) VALUES ('Juzgado de Paz'), ('Juzgado de Paz 2');"
-         "INSERT INTO deptojudi (departamento) VALUES ('Garantías'), ('Garantias');"
-         "INSERT INTO usuario (nombre) VALUES ('ana'), ('ana maría');",
+        // Names that differ by an accent mark alone, in a file of the version before.
+        {13,
+         "INSERT INTO jusgado (juzgado) VALUES ('Cámara Federal'), ('Camara Federal'), ('Juzgado de Paz "
+         "Letrádo'), ('Juzgado de Paz Letrado');"
+         "INSERT INTO deptojudi (departamento) VALUES ('Lá Plata'), ('La Plata'), ('Garantías'), "
+         "('Garantias');"
+         "INSERT INTO usuario (nombre) VALUES ('José'), ('Jose'), ('ána'), ('ana');",
+         {"juzgados (\"Cámara Federal\" y \"Camara Federal\"; \"Juzgado de Paz Letrádo\" y \"Juzgado de Paz "
+          "Letrado\")",
+          "departamentos (\"Lá Plata\" y \"La Plata\"; \"Garantías\" y \"Garantias\")",
+          "usuarios (\"José\" y \"Jose\"; \"ána\" y \"ana\")"}},
+        {13,
+         "INSERT INTO jusgado (juzgado) VALUES ('Juzgado de Paz'), ('Juzgado de Paz 2');"
+         "INSERT INTO deptojudi (departamento) VALUES ('Garantías'), ('Garantias Sur');"
+         "INSERT INTO usuario (nombre) VALUES ('ana'), ('ana maría'), ('Peña'), ('Pena');",
          {}},
     };
     for (const auto& c : cases) {
@@ -736,8 +792,7 @@ TEST(DatabaseFile, AFileHoldingNamesReadAsOneOpensAndIsToldOnce) {
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
             ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
-            // The version before the one that reads names as one.
-            ASSERT_TRUE(data::schema::createOrMigrate(db, 11).ok());
+            ASSERT_TRUE(data::schema::createOrMigrate(db, c.version).ok());
             ASSERT_EQ(sqlite3_exec(db, c.rows, nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         }
@@ -751,11 +806,14 @@ TEST(DatabaseFile, AFileHoldingNamesReadAsOneOpensAndIsToldOnce) {
             return n.toString();
         };
         QString before;
-        {
+        // The open that brings the file to this version, and a start killed before it told the user.
+        for (int open = 0; open < 2; ++open) {
+            SCOPED_TRACE(open);
             data::DataEnvironment env;
             auto r = env.open(path, data::OpenMode::ExistingOnly);
             ASSERT_TRUE(r.ok()) << r.message().toStdString();
-            before = rows(env);
+            if (open == 0) before = rows(env);
+            EXPECT_EQ(rows(env), before);
             if (c.told.empty()) {
                 EXPECT_TRUE(env.Connection1().openNotices().isEmpty())
                     << env.Connection1().openNotices().join('|').toStdString();
@@ -767,7 +825,14 @@ TEST(DatabaseFile, AFileHoldingNamesReadAsOneOpensAndIsToldOnce) {
                                                                            << named;
             }
         }
-        // Told once; the rows are as they were.
+        {
+            // A start shows it to the user.
+            data::DataEnvironment env;
+            ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
+            EXPECT_EQ(env.Connection1().openNotices().size(), c.told.empty() ? 0 : 1);
+            env.Connection1().noticesTold();
+        }
+        // Told: the next open says nothing; the rows are as they were.
         data::DataEnvironment env;
         ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
         EXPECT_TRUE(env.Connection1().openNotices().isEmpty());

@@ -113,11 +113,12 @@ TEST_F(NamedFirm, KeyedSearchesFindWhatLikeFinds) {
                 << c.pattern;
         }
     }
-    // Equality ignores case for Spanish letters and nothing else.
-    EXPECT_EQ(rowsWhere("apellido = ?", {QStringLiteral("PEÑA")}), 1);
-    EXPECT_EQ(rowsWhere("apellido = ?", {QStringLiteral("álvarez")}), 1);
-    EXPECT_EQ(rowsWhere("apellido = ?", {QStringLiteral("NÚÑEZ")}), 2);
-    EXPECT_EQ(rowsWhere("autoinscrip > ? and apellido = ?", {0, QStringLiteral("gonzalez")}), 1);
+    // Equality of a searched name reads as the whole name searched: case and accent marks aside.
+    for (const char* name : {"PEÑA", "álvarez", "NÚÑEZ", "gonzalez"})
+        EXPECT_EQ(rowsWhere("autoinscrip > ? and apellido = ?", {0, QString::fromUtf8(name)}),
+                  expectedLike(QString::fromUtf8(name)))
+            << name;
+    EXPECT_EQ(rowsWhere("apellido = ?", {QStringLiteral("alvarez")}), 2) << "Álvarez and alvarez";
     // Conditions the keys cannot answer keep their meaning.
     EXPECT_EQ(rowsWhere("not apellido like ?", {QStringLiteral("gonz%")}),
               int(std::size(kNames)) - expectedLike(QStringLiteral("gonz%")));
@@ -127,14 +128,14 @@ TEST_F(NamedFirm, KeyedSearchesFindWhatLikeFinds) {
 TEST_F(NamedFirm, PrefixAndEqualityAreIndexRanges) {
     EXPECT_TRUE(planOf("select * from clientes where apellido like ? escape '!'", {QStringLiteral("GONZ%")})
                     .contains("ix_clientes_claves_apellido (apellido>? AND apellido<?)"));
-    // One court listed in court order: its sort key, equal for the names equal ignoring case, finds
-    // the court's rows already in their order.
+    // One court listed in court order: its sort key, equal for the names read as one, finds the
+    // court's rows already in their order; in another order, the same key finds them.
     EXPECT_TRUE(planOf("select * from expediente where jusgado = ? order by jusgado, fechainicio",
                        {QStringLiteral("Juzgado 1")})
                     .contains("ix_expediente_claves_jusgado_orden_fechainicio (jusgado_orden=?)"));
     EXPECT_TRUE(planOf("select * from expediente where jusgado = ? order by numexpediente",
                        {QStringLiteral("Juzgado 1")})
-                    .contains("ix_expediente_claves_jusgado (jusgado=?)"));
+                    .contains("(jusgado_orden=?)"));
     EXPECT_TRUE(
         planOf("select * from deudaclientes where apellido like ? escape '\\' and nombre like ? escape '\\'",
                {QStringLiteral("PE%"), QStringLiteral("%")})
@@ -152,7 +153,11 @@ TEST_F(NamedFirm, TextColumnsSortInSpanishOrder) {
     QStringList order;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         order << rs.value("apellido").toString();
-    EXPECT_EQ(order, (QStringList{"PEÑALOZA", "Peña", "Ñandú", "núñez", "Núñez", "Îñigo", "ÁLVAREZ ÑUÑEZ"}));
+    // The search finds ñ and n alike; the order keeps ñ after n, and an accented name beside its
+    // plain one.
+    EXPECT_EQ(order, (QStringList{"PEÑALOZA", "Peña", "Penas", "Ñandú", "núñez", "Núñez", "Îñigo", "González",
+                                  "gonzález", "GONZALEZ", "Gonzaga", "Gonz_lez", "Gonz%ez", "Gonz",
+                                  "ÁLVAREZ ÑUÑEZ"}));
 }
 
 TEST_F(NamedFirm, KeysFollowEveryWrite) {
@@ -307,7 +312,8 @@ TEST(SortKey, BytesCompareAsSpanishOrder) {
 }
 
 // Case files listed by court read the courts' sort-key index in order instead of sorting every row;
-// the rows and their order, ties included, are those the Spanish collation gives.
+// the rows and their order, ties included, are those the collation of names gives (a court's name
+// compared as the firm's lists compare names: case, accent marks and blanks aside).
 TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
     exec("begin");
     for (int i = 0; i < 600; ++i) {
@@ -344,13 +350,15 @@ TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
         sqlite3_stmt* st = nullptr;
         auto& c = env.Connection1();
         const data::BoundStatement s =
-            rewritten
-                ? data::withSpanishRules(sql, params)
-                : data::BoundStatement{
-                      QString(sql)
-                          .replace(QStringLiteral("jusgado,"), QStringLiteral("jusgado COLLATE ES,"))
-                          .replace(QStringLiteral("jusgado desc"), QStringLiteral("jusgado COLLATE ES desc")),
-                      params};
+            rewritten ? data::withSpanishRules(sql, params)
+                      : data::BoundStatement{QString(sql)
+                                                 .replace(QStringLiteral("jusgado = ?"),
+                                                          QStringLiteral("jusgado = ? COLLATE ES_NOMBRE"))
+                                                 .replace(QStringLiteral("jusgado,"),
+                                                          QStringLiteral("jusgado COLLATE ES_NOMBRE,"))
+                                                 .replace(QStringLiteral("jusgado desc"),
+                                                          QStringLiteral("jusgado COLLATE ES_NOMBRE desc")),
+                                             params};
         EXPECT_TRUE(c.prepare(s.sql, &st).ok()) << qPrintable(s.sql);
         EXPECT_TRUE(c.bind(st, s.params).ok());
         int key = -1;
@@ -388,7 +396,7 @@ TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
 
 // The court rounds: every notice and withdrawn case file by court in Spanish order, date and number,
 // of every court, one court or one department, read from the key tables' index in that order. The
-// rows and their order, ties included, are those the Spanish collation gives, and the keys follow
+// rows and their order, ties included, are those the collation of names gives, and the keys follow
 // every write that moves a notice to another court, date or state.
 TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
     exec("begin");
@@ -455,7 +463,8 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
     };
     auto& c = env.Connection1();
     // The rows' ids as the statement gives them, rewritten by the data layer or as it stands with
-    // the collation itself (a court named one way matching it whatever the letter case).
+    // the collation of names itself (a court named one way matching it whatever the letter case,
+    // accent marks and blanks).
     auto ids = [&](const QString& sql, const QVariantList& params, bool rewritten) {
         QStringList out;
         sqlite3_stmt* st = nullptr;
@@ -470,8 +479,10 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
                           .replace(QStringLiteral("from oficios"), QStringLiteral("from oficios as t"))
                           .replace(QStringLiteral("from expediente"), QStringLiteral("from expediente as t"))
                           .replace(QStringLiteral("select *"), QStringLiteral("select t.rowid as id, *"))
-                          .replace(QStringLiteral("jusgado = ?"), QStringLiteral("jusgado = ? COLLATE ES"))
-                          .replace(QStringLiteral("by jusgado,"), QStringLiteral("by jusgado COLLATE ES,")),
+                          .replace(QStringLiteral("jusgado = ?"),
+                                   QStringLiteral("jusgado = ? COLLATE ES_NOMBRE"))
+                          .replace(QStringLiteral("by jusgado,"),
+                                   QStringLiteral("by jusgado COLLATE ES_NOMBRE,")),
                       params};
         EXPECT_TRUE(c.prepare(s.sql, &st).ok()) << qPrintable(s.sql);
         EXPECT_TRUE(c.bind(st, s.params).ok());
@@ -697,9 +708,11 @@ TEST(TitleGrams, EveryGramOfATextIsAGramOfEveryTitleHoldingIt) {
         if (g.length > 3 && g.at + g.length == 11) {
             EXPECT_FALSE(std::binary_search(atTheEnd.begin(), atTheEnd.end(), g.value));
         }
-    // Letter case and accents as a search key has them: the same grams for the same key.
+    // Letter case and accents as a search key has them: the same grams for the same key, so that a
+    // title typed without its accents finds the titles that have them.
     EXPECT_EQ(values(sp::grams("PERJUICIOS Ñ", true)), values(sp::grams("perjuicios ñ", true)));
-    EXPECT_NE(values(sp::grams("perjuicios", true)), values(sp::grams("perjuícios", true)));
+    EXPECT_EQ(values(sp::grams("perjuicios", true)), values(sp::grams("perjuícios", true)));
+    EXPECT_NE(values(sp::grams("perjuicios", true)), values(sp::grams("perjuiciis", true)));
 }
 
 // A case file found by any part of its title: the rows of the text's rarest trigram, checked
