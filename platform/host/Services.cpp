@@ -31,6 +31,7 @@ struct MessageState {
     bool scripted = false;
     QList<MsgResult> answers;
     QList<ShownMessage> shown;
+    quint64 boxes = 0; // every box shown this run
 };
 MessageState& messages() {
     static MessageState s = [] {
@@ -183,6 +184,7 @@ MsgResult MessageBoxes::show(const QString& text, int style, const QString& titl
     MessageState& st = messages();
     const QString shownTitle = title.isEmpty() ? defaultTitle() : title;
     st.shown.append({text, shownTitle, style});
+    ++st.boxes;
     if (st.scripted) {
         if (!st.answers.isEmpty()) return st.answers.takeFirst();
         return defaultAnswer(style);
@@ -251,6 +253,15 @@ void MessageBoxes::showBeside(QWidget* anchor, const QString& text, int style, c
     // The note is shown whether answers are scripted or not: it asks nothing and holds nothing up.
     if (anchor && anchor->isVisible()) BesideNote::tell(anchor, text, style, shownTitle, hideAfterMs);
     QApplication::beep();
+}
+
+quint64 MessageBoxes::boxesShown() {
+    return messages().boxes;
+}
+
+void MessageBoxes::refuseBeside(QWidget* box, const QString& text, const QString& title) {
+    constexpr int kReadInMs = 12000;
+    showBeside(box, text, vbExclamation, title, kReadInMs);
 }
 
 void MessageBoxes::hideBeside(QWidget* anchor) {
