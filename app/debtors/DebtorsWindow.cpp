@@ -86,8 +86,8 @@ DebtorsWindow::DebtorsWindow(QWidget* parent) : DesignedWindow(design(), parent)
     click("XPButton13", [this] { mailDebtor(); });
     click("XPButton12", [this] { openLedger(); });
     click("XPButton9", [this] {
-        context().CuentaNueva = 0;
-        close();
+        // A close the user called off (typing not stored) leaves a new debtor being typed as it was.
+        if (close()) context().CuentaNueva = 0;
     });
     if (grid_) connect(grid_, &widgets::DataGrid::RowSelected, this, [this] { selectRow(); });
     // The name searches wait for a second without typing; every change starts the second again.
@@ -420,6 +420,7 @@ void DebtorsWindow::save() {
     }
 
     qint64 key = shown_.value_or(0);
+    bool gone = false;
     const data::DbResult written = env.transaction([&]() -> data::DbResult {
         if (adding) {
             // A new debtor belongs to the client the window shows.
@@ -443,8 +444,10 @@ void DebtorsWindow::save() {
                                     {key}, &exists);
             !r.ok())
             return r;
-        if (exists.toInt() == 0)
-            return data::DbResult::failure(QStringLiteral("El deudor que muestra la ficha ya no existe."));
+        if (exists.toInt() == 0) {
+            gone = true;
+            return {};
+        }
         // Only the boxes the user changed since the panel was filled are written: a field another
         // copy of the program stored meanwhile, and this user left alone, keeps its value.
         QStringList sets;
@@ -458,6 +461,15 @@ void DebtorsWindow::save() {
     if (!written.ok()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo guardar el deudor.\n\n") + written.message(),
                                  host::vbCritical, kSystemTitle, this);
+        return;
+    }
+    // Another copy deleted the debtor the panel shows: told once, as a delete finds it, and nothing
+    // is stored.
+    if (gone) {
+        host::MessageBoxes::show(
+            QStringLiteral("El deudor Nº %1 ya no existe (otro usuario lo eliminó): no se guardó nada.")
+                .arg(key),
+            host::vbExclamation, kSystemTitle, this);
         return;
     }
     if (adding) context().CuentaNueva = 0;
@@ -524,7 +536,8 @@ void DebtorsWindow::deleteDebtor() {
     }
     data::DataEnvironment& env = data::DataEnvironment::current();
     QString question = QStringLiteral("Esta por eliminar la cuenta del deudor %1 ¿Continua?").arg(name);
-    int style = host::vbYesNo;
+    // A debtor deleted is gone, with whatever ledger it had: Enter must not take it.
+    const int style = host::vbYesNo | host::vbDefaultButton2;
     QVariant rows, payments;
     (void)env.queryValue(QStringLiteral("select count(*) from deudacuentacorriente where inscrip = ?"),
                          {holder}, &rows);
@@ -532,8 +545,6 @@ void DebtorsWindow::deleteDebtor() {
         QStringLiteral("select count(*) from pagosparcial where libro = 'D' and inscrip = ?"), {holder},
         &payments);
     if (rows.toInt() + payments.toInt() > 0) {
-        // The ledger goes with the debtor: Enter must not take it.
-        style |= host::vbDefaultButton2;
         question +=
             QStringLiteral("\n\nSe eliminarán también su cuenta corriente (%1 deudas) y %2 pagos parciales.")
                 .arg(rows.toInt())
