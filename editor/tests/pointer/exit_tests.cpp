@@ -148,11 +148,10 @@ protected:
 
     // The tray icon's menu, opened with the right button, and its "Salir" clicked.
     void trayExit() {
-        const QRect icon = agenda->tray()->GetTrayRect();
-        ASSERT_TRUE(desktop::pointAt(icon.center()));
-        realinput::rightClick();
         QMenu* menu = agenda->trayMenu();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, kFramed))
+        ASSERT_TRUE(desktop::clickAt(
+            agenda->tray()->GetTrayRect().center(), Qt::RightButton, [&] { return menu->isVisible(); },
+            "the tray's icon"))
             << "the tray's menu did not open";
         QAction* exit = nullptr;
         for (QAction* a : menu->actions())

@@ -30,7 +30,9 @@ namespace {
     if (auto r = desktop::shownWhereQtHasIt(window); !r) return r;
     const QPoint middle = window->mapToGlobal(window->rect().center());
     realinput::moveTo(middle.x(), middle.y());
-    if (!QTest::qWaitFor([&] { return realinput::pointerOver(window->internalWinId()); }, 3000))
+    // The window manager raises it in its own time, on a busy machine long after the program asked.
+    if (!QTest::qWaitFor([&] { return realinput::pointerOver(window->internalWinId()); },
+                         desktop::kServerTime))
         return ::testing::AssertionFailure()
                << "another window stands over " << qPrintable(window->objectName()) << " at its middle";
     return desktop::holdsTheKeys(window);
@@ -94,19 +96,13 @@ protected:
 
     // The tray icon's menu, opened with the right button, and its "Mostrar" clicked.
     void mostrarFromTheTray() {
-        const QRect icon = agenda->tray()->GetTrayRect();
-        realinput::moveTo(icon.center().x(), icon.center().y());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == icon.center(); }, desktop::kServerTime));
-        realinput::rightClick();
         QMenu* menu = agenda->trayMenu();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, desktop::kServerTime));
+        ASSERT_TRUE(desktop::clickAt(
+            agenda->tray()->GetTrayRect().center(), Qt::RightButton, [&] { return menu->isVisible(); },
+            "the tray's icon"));
         QAction* mostrar = menu->actions().value(0);
         ASSERT_TRUE(mostrar && mostrar->text() == QStringLiteral("Mostrar"));
-        const QPoint at = menu->mapToGlobal(menu->actionGeometry(mostrar).center());
-        realinput::moveTo(at.x(), at.y());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at && menu->activeAction() == mostrar; },
-                                    desktop::kServerTime));
-        realinput::leftClick();
+        ASSERT_TRUE(desktop::click(menu, menu->actionGeometry(mostrar).center())) << "\"Mostrar\"";
         ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, desktop::kServerTime));
     }
 
@@ -122,10 +118,10 @@ protected:
 void backToTheEditor(QWidget* editor) {
     const QRect frame = editor->frameGeometry();
     const QPoint title(frame.center().x() + frame.width() / 4, frame.top() + 5);
-    realinput::moveTo(title.x(), title.y());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == title; }, desktop::kServerTime));
-    realinput::leftClick();
-    ASSERT_TRUE(desktop::holdsTheKeys(editor));
+    ASSERT_TRUE(desktop::clickFrameOf(
+        editor, title,
+        [&] { return editor->isActiveWindow() && realinput::holdsFocus(editor->internalWinId()); },
+        "the editor's title bar"));
     realinput::type(" y otra linea");
 }
 
