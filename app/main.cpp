@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
             (void)app::Modules::open(QStringLiteral("frmMDIParent"), mainWindow.get());
     });
     login->show();
+    // While the user logs in, the pages the case search reads come into the system's cache: after a
+    // reboot its first key would read them one by one from the disk.
+    environment.Connection1().readAheadForSearches();
     const int code = QApplication::exec();
     mainWindow.reset();
     return code;

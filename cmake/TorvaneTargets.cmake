@@ -125,14 +125,19 @@ function(torvane_add_missing_test name missing)
   set_tests_properties(${name} PROPERTIES LABELS "${M_LABELS}")
 endfunction()
 
-# torvane_add_x_test(<target> [TRAY] [SIZE WxH] [TIMEOUT s] [LABELS ...])
+# torvane_add_x_test(<target> [NAME test] [TRAY] [SIZE WxH] [TIMEOUT s] [LABELS ...])
 # Registers the test executable <target> to run on a virtual X display of its own with a real
 # window manager (scripts/x-session), on Qt's xcb platform: for what only a desktop shows (window
 # frames and close boxes, focus, the tray, real pointer and key events through XTest). A run whose
 # tests skipped (no X server or test extension reached) is reported by ctest as skipped, not
 # passed; where xvfb-run, openbox or the tray is missing, a test of that name fails and says so.
+# The test is named after its target unless NAME gives another name (one program run on two
+# desktops, with a tray and without).
 function(torvane_add_x_test target)
-  cmake_parse_arguments(X "TRAY" "SIZE;TIMEOUT" "LABELS" ${ARGN})
+  cmake_parse_arguments(X "TRAY" "NAME;SIZE;TIMEOUT" "LABELS" ${ARGN})
+  if(NOT X_NAME)
+    set(X_NAME ${target})
+  endif()
   find_program(TORVANE_XVFB_RUN xvfb-run)
   find_program(TORVANE_OPENBOX openbox)
   set(missing)
@@ -152,7 +157,7 @@ function(torvane_add_x_test target)
   torvane_test_code(${target})
   if(missing)
     string(REPLACE ";" ", " missing "${missing}")
-    torvane_add_missing_test(${target} "${missing}" LABELS "${X_LABELS};x")
+    torvane_add_missing_test(${X_NAME} "${missing}" LABELS "${X_LABELS};x")
     return()
   endif()
   if(NOT X_SIZE)
@@ -165,7 +170,7 @@ function(torvane_add_x_test target)
   if(X_TRAY)
     list(APPEND session --tray)
   endif()
-  add_test(NAME ${target} COMMAND ${session} -- $<TARGET_FILE:${target}>)
+  add_test(NAME ${X_NAME} COMMAND ${session} -- $<TARGET_FILE:${target}>)
   set(environment "QT_QPA_PLATFORM=xcb;TORVANE_TESTING=1;LC_ALL=C.UTF-8")
   if(TORVANE_SANITIZE)
     # The X and D-Bus client libraries keep allocations for the process's life.
@@ -173,7 +178,7 @@ function(torvane_add_x_test target)
   endif()
   # Each run has a display of its own (xvfb-run -a), so these tests may run beside each other. All
   # of them also carry the label x: ctest -L x runs the desktop's tests alone.
-  set_tests_properties(${target} PROPERTIES TIMEOUT ${X_TIMEOUT} LABELS "${X_LABELS};x"
+  set_tests_properties(${X_NAME} PROPERTIES TIMEOUT ${X_TIMEOUT} LABELS "${X_LABELS};x"
     ENVIRONMENT "${environment}" SKIP_RETURN_CODE 77)
 endfunction()
 

@@ -468,6 +468,22 @@ QString companionFiles(wordproc::WpTextControl* t, const QString& path) {
 }
 
 // The file's bytes in the format its name selects, or the reason they cannot be had.
+QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error);
+
+// Writes the file in the format its name selects; its bytes when they passed through here (a PDF
+// goes from the control straight to its file, its pictures never held twice), or the reason it
+// could not be written.
+QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* error) {
+    const int format = formatOfPath(path);
+    if (format == wordproc::WpFormatPdf) {
+        if (!t->save(path, 0, format)) *error = t->lastError();
+        return {};
+    }
+    const QByteArray bytes = fileBytes(t, format, error);
+    if (error->isEmpty()) *error = writeWhole(path, bytes);
+    return bytes;
+}
+
 QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error) {
     QByteArray bytes = t->saveToBytes(format);
     if (bytes.isEmpty() && !t->lastError().isEmpty()) {
@@ -567,6 +583,9 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
     lastActive_ = child;
     UpdateToolbar();
+    // What the editor does not keep is told now, before a save can write the file without it.
+    if (const QString notice = child->WpTextControl1()->openNotice(); !notice.isEmpty())
+        host::MessageBoxes::show(notice, host::vbOKOnly | host::vbExclamation, QString(), this);
     return child;
 }
 
@@ -589,8 +608,7 @@ bool EditorWindow::SaveDocument(DocumentWindow* child, const QString& path) {
     // The control's own box would tell the failure a second time.
     const QScopedValueRollback quiet(child->QuietControlErrors, true);
     QString error;
-    const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
-    if (error.isEmpty()) error = writeWhole(path, bytes);
+    const QByteArray bytes = writeFile(child->WpTextControl1(), path, &error);
     if (error.isEmpty()) error = companionFiles(child->WpTextControl1(), path);
     // "Cancelar" on the progress of a long PDF: nothing was written, as the user asked.
     if (child->WpTextControl1()->lastSaveCancelled()) return false;
@@ -617,8 +635,7 @@ bool EditorWindow::ExportDocument(const QString& path) {
     if (!child) return false;
     const QScopedValueRollback quiet(child->QuietControlErrors, true);
     QString error;
-    const QByteArray bytes = fileBytes(child->WpTextControl1(), formatOfPath(path), &error);
-    if (error.isEmpty()) error = writeWhole(path, bytes);
+    const QByteArray bytes = writeFile(child->WpTextControl1(), path, &error);
     if (error.isEmpty()) error = companionFiles(child->WpTextControl1(), path);
     if (child->WpTextControl1()->lastSaveCancelled()) return false;
     if (!error.isEmpty()) {
@@ -656,6 +673,8 @@ void EditorWindow::InsertTextFile() {
     if (!error.isEmpty())
         host::MessageBoxes::show(QStringLiteral("No se pudo insertar %1: %2").arg(path, error),
                                  host::vbOKOnly, QString(), this);
+    else if (const QString notice = child->WpTextControl1()->openNotice(); !notice.isEmpty())
+        host::MessageBoxes::show(notice, host::vbOKOnly | host::vbExclamation, QString(), this);
 }
 
 void EditorWindow::FileSave() {

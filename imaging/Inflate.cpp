@@ -379,40 +379,90 @@ inline Fast fastLoop(Stream& s, const LitTable& lit, const DistTable& dist) {
     return fastLoopPlain(s, lit, dist);
 }
 
+// What a step of decoding came to: the whole stream decoded, a fault, or (streaming) the output
+// full, to go on once the caller has taken it.
+enum class Step { Finished, Failed, Suspended };
+
 class Inflater {
 public:
-    Inflater(std::span<uint8_t> out, std::span<const uint8_t> in)
-        : in_(in.data()), inSize_(in.size()), out_(out.data()), limit_(out.size()) {}
-
-    bool run() {
+    // Streaming, the decoder stops when the output has no room for a whole match instead of
+    // failing, and goes on where it stopped at the next pump().
+    Inflater(std::span<uint8_t> out, std::span<const uint8_t> in, bool streaming = false)
+        : in_(in.data()), inSize_(in.size()), out_(out.data()), limit_(out.size()), streaming_(streaming) {
         inPos_ = 2; // the zlib header is not looked at
-        if (inPos_ > inSize_) return false;
-        bool fixedBuilt = false;
+    }
+
+    bool run() { return pump() == Step::Finished; }
+
+    Step pump() {
+        if (inPos_ > inSize_) return Step::Failed;
         for (;;) {
-            uint32_t header;
-            if (!getBits(3, header)) return false;
-            const uint32_t type = header >> 1;
-            if (type == 0) {
-                if (!storedBlock()) return false;
-            } else if (type == 1) {
-                if (!fixedBuilt) {
-                    if (!buildFixed()) return false;
-                    fixedBuilt = true;
+            switch (phase_) {
+            case Phase::Header: {
+                if (lastDone_) return Step::Finished;
+                uint32_t header;
+                if (!getBits(3, header)) return Step::Failed;
+                last_ = (header & 1) != 0;
+                const uint32_t type = header >> 1;
+                if (type == 0) {
+                    if (!storedHeader()) return Step::Failed;
+                    phase_ = Phase::Stored;
+                } else if (type == 1) {
+                    if (!fixedBuilt_) {
+                        if (!buildFixed()) return Step::Failed;
+                        fixedBuilt_ = true;
+                    }
+                    lit_in_use_ = &fixedLit_;
+                    dist_in_use_ = &fixedDist_;
+                    phase_ = Phase::Huffman;
+                } else if (type == 2) {
+                    if (!dynamicTables()) return Step::Failed;
+                    lit_in_use_ = &lit_;
+                    dist_in_use_ = &dist_;
+                    phase_ = Phase::Huffman;
+                } else {
+                    return Step::Failed;
                 }
-                if (!huffmanBlock(fixedLit_, fixedDist_)) return false;
-            } else if (type == 2) {
-                if (!dynamicTables()) return false;
-                if (!huffmanBlock(lit_, dist_)) return false;
-            } else {
-                return false;
+                break;
             }
-            if (header & 1) return true;
+            case Phase::Stored: {
+                const size_t room = limit_ - outPos_;
+                const size_t n = std::min<size_t>(storedLeft_, room);
+                if (n < storedLeft_ && !streaming_) return Step::Failed;
+                if (n) std::memcpy(out_ + outPos_, in_ + inPos_, n);
+                inPos_ += n;
+                outPos_ += n;
+                storedLeft_ -= static_cast<uint32_t>(n);
+                if (storedLeft_ > 0) return Step::Suspended;
+                endBlock();
+                break;
+            }
+            case Phase::Huffman: {
+                const Step step = huffmanBlock(*lit_in_use_, *dist_in_use_);
+                if (step != Step::Finished) return step;
+                endBlock();
+                break;
+            }
+            }
         }
     }
 
     size_t produced() const { return outPos_; }
 
+    // Streaming: the output's first `n` bytes are dropped (they were taken and lie beyond the
+    // window a match reaches back into), and what follows moves to the front.
+    void dropFront(size_t n) {
+        std::memmove(out_, out_ + n, outPos_ - n);
+        outPos_ -= n;
+    }
+
 private:
+    enum class Phase { Header, Stored, Huffman };
+    void endBlock() {
+        phase_ = Phase::Header;
+        lastDone_ = last_;
+    }
+
     // Quiet refill: at the end of the input it stops, and the missing bits read as zero.
     inline void refill() {
         if (bitCount_ < 0) return;
@@ -450,7 +500,8 @@ private:
             bits_ &= (uint64_t{1} << bitCount_) - 1;
     }
 
-    bool storedBlock() {
+    // A stored block's lengths; its bytes are copied by pump().
+    bool storedHeader() {
         if (bitCount_ < 0) return false;
         inPos_ -= static_cast<size_t>(bitCount_ >> 3); // give back whole unread bytes
         bits_ = 0;
@@ -461,10 +512,7 @@ private:
         inPos_ += 4;
         if (len != (~nlen & 0xFFFFu)) return false;
         if (len > inSize_ - inPos_) return false;
-        if (len > limit_ - outPos_) return false;
-        if (len) std::memcpy(out_ + outPos_, in_ + inPos_, len);
-        inPos_ += len;
-        outPos_ += len;
+        storedLeft_ = len;
         return true;
     }
 
@@ -540,28 +588,42 @@ private:
                dist_.build(distLengths, static_cast<int>(std::min<uint32_t>(hdist, 32)), TableKind::Distance);
     }
 
-    bool huffmanBlock(const LitTable& lit, const DistTable& dist) {
+    Step huffmanBlock(const LitTable& lit, const DistTable& dist) {
+        const Step step = huffmanSymbols(lit, dist);
+        return step == Step::Failed && streaming_ && suspended_ ? Step::Suspended : step;
+    }
+
+    Step huffmanSymbols(const LitTable& lit, const DistTable& dist) {
+        suspended_ = false;
         Stream s{in_, inSize_, inPos_, bits_, bitCount_, out_, limit_, outPos_};
         const Fast fast = fastLoop(s, lit, dist);
         inPos_ = s.inPos;
         bits_ = s.bits;
         bitCount_ = s.count;
         outPos_ = s.outPos;
-        if (fast == Fast::Fail) return false;
+        if (fast == Fast::Fail) return Step::Failed;
         if (fast == Fast::End) {
             clampBits();
-            return true;
+            return Step::Finished;
         }
         // Near the ends of the input and the output, symbol by symbol with every check.
         uint8_t* const out = out_;
         const size_t limit = limit_;
         for (;;) {
+            // Streaming, a symbol is begun only with room for the longest match it may give, and
+            // only while there is input: past its end the bits read as zeros, and with no end to
+            // the output a stream cut short would decode them for ever.
+            if (streaming_ && limit - outPos_ < 258) {
+                suspended_ = true;
+                return Step::Failed;
+            }
+            if (streaming_ && bitCount_ < 0) return Step::Failed;
             refill();
             uint32_t entry = lit.lookup(bits_);
             uint32_t kind = entryKind(entry);
             if (kind == kLiteral) {
                 drop(static_cast<int>(entryLen(entry)));
-                if (outPos_ >= limit) return false;
+                if (outPos_ >= limit) return Step::Failed;
                 out[outPos_++] = static_cast<uint8_t>(entryValue(entry));
                 // A second literal often fits in the bits already held.
                 if (bitCount_ >= 15) {
@@ -569,7 +631,7 @@ private:
                     kind = entryKind(entry);
                     if (kind == kLiteral) {
                         drop(static_cast<int>(entryLen(entry)));
-                        if (outPos_ >= limit) return false;
+                        if (outPos_ >= limit) return Step::Failed;
                         out[outPos_++] = static_cast<uint8_t>(entryValue(entry));
                         continue;
                     }
@@ -580,16 +642,16 @@ private:
             if (kind == kEnd) {
                 drop(static_cast<int>(entryLen(entry)));
                 clampBits();
-                return true;
+                return Step::Finished;
             }
-            if (kind != kLength) return false;
+            if (kind != kLength) return Step::Failed;
             drop(static_cast<int>(entryLen(entry)));
             uint32_t length = entryValue(entry);
             if (const int extra = static_cast<int>(entryExtra(entry))) {
                 if (bitCount_ < extra) {
                     clampBits();
                     refill();
-                    if (bitCount_ < extra) return false;
+                    if (bitCount_ < extra) return Step::Failed;
                 }
                 length += static_cast<uint32_t>(bits_ & ((uint64_t{1} << extra) - 1));
                 drop(extra);
@@ -599,20 +661,20 @@ private:
                 refill();
             }
             const uint32_t dentry = dist.lookup(bits_);
-            if (entryKind(dentry) != kDistance) return false;
+            if (entryKind(dentry) != kDistance) return Step::Failed;
             drop(static_cast<int>(entryLen(dentry)));
             uint32_t distance = entryValue(dentry);
             if (const int extra = static_cast<int>(entryExtra(dentry))) {
                 if (bitCount_ < extra) {
                     clampBits();
                     refill();
-                    if (bitCount_ < extra) return false;
+                    if (bitCount_ < extra) return Step::Failed;
                 }
                 distance += static_cast<uint32_t>(bits_ & ((uint64_t{1} << extra) - 1));
                 drop(extra);
             }
-            if (distance > outPos_) return false;
-            if (length > limit - outPos_) return false;
+            if (distance > outPos_) return Step::Failed;
+            if (length > limit - outPos_) return Step::Failed;
             uint8_t* dst = out + outPos_;
             const uint8_t* src = dst - distance;
             if (distance >= 8 && limit - outPos_ >= length + 8) {
@@ -640,9 +702,16 @@ private:
     uint8_t* out_;
     size_t limit_;
     size_t outPos_ = 0;
+    bool streaming_ = false;
+    bool suspended_ = false;
+    Phase phase_ = Phase::Header;
+    bool last_ = false, lastDone_ = false, fixedBuilt_ = false;
+    uint32_t storedLeft_ = 0;
     LitTable lit_, fixedLit_;
     DistTable dist_, fixedDist_;
     CodeLenTable codeLen_;
+    const LitTable* lit_in_use_ = nullptr;
+    const DistTable* dist_in_use_ = nullptr;
 };
 
 } // namespace
@@ -652,6 +721,50 @@ bool Inflate(std::span<uint8_t> out, std::span<const uint8_t> in, size_t& produc
     const bool ok = inflater->run();
     produced = inflater->produced();
     return ok;
+}
+
+namespace {
+// The window matches reach back into, and what is decoded past it before it is handed out.
+constexpr size_t kWindow = size_t{32} << 10;
+constexpr size_t kAhead = size_t{512} << 10;
+} // namespace
+
+struct InflateStream::Impl {
+    std::unique_ptr<uint8_t[]> buffer{new uint8_t[kWindow + kAhead]};
+    Inflater inflater;
+    size_t taken = 0; // of the buffer, handed out
+    bool finished = false;
+    bool failed = false;
+    explicit Impl(std::span<const uint8_t> in) : inflater({buffer.get(), kWindow + kAhead}, in, true) {}
+};
+
+InflateStream::InflateStream(std::span<const uint8_t> in) : d(std::make_unique<Impl>(in)) {}
+
+InflateStream::~InflateStream() = default;
+
+InflateStream::Status InflateStream::read(std::span<uint8_t> out, size_t& produced) {
+    produced = 0;
+    while (produced < out.size()) {
+        const size_t ready = d->inflater.produced() - d->taken;
+        if (ready > 0) {
+            const size_t n = std::min(ready, out.size() - produced);
+            std::memcpy(out.data() + produced, d->buffer.get() + d->taken, n);
+            d->taken += n;
+            produced += n;
+            continue;
+        }
+        if (d->failed) return Error;
+        if (d->finished) return produced > 0 ? More : End;
+        // Everything decoded was taken: keep only the window before decoding on.
+        if (d->taken > kWindow) {
+            d->inflater.dropFront(d->taken - kWindow);
+            d->taken = kWindow;
+        }
+        const Step step = d->inflater.pump();
+        if (step == Step::Finished) d->finished = true;
+        if (step == Step::Failed) d->failed = true;
+    }
+    return More;
 }
 
 } // namespace imaging

@@ -4,6 +4,7 @@
 // checked, so a stream with a damaged wrapper still decodes.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace imaging {
@@ -15,5 +16,26 @@ namespace imaging {
 // Input bytes past the end read as zero bits while a Huffman symbol is looked up, but a block
 // header, a stored block or extra bits needed beyond the end fail the stream.
 bool Inflate(std::span<uint8_t> out, std::span<const uint8_t> in, size_t& produced);
+
+// The same decompressor handing its output out a piece at a time, holding no more than the window
+// matches reach back into and half a megabyte decoded ahead: for pictures whose pixels are read a
+// row at a time, never all at once. The input is the whole stream, and must outlive the reader.
+class InflateStream {
+public:
+    explicit InflateStream(std::span<const uint8_t> in);
+    ~InflateStream();
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+
+    enum Status { More, End, Error };
+    // Fills `out` as far as the stream goes; produced tells how much. End once the stream is
+    // decoded and handed out (with nothing produced), Error for damaged data (what was decoded
+    // before the damage was handed out first).
+    Status read(std::span<uint8_t> out, size_t& produced);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 } // namespace imaging

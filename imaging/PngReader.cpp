@@ -471,6 +471,10 @@ thread_local Scratch tScratch;
 
 } // namespace
 
+bool unfilterPngRow(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
+    return unfilter(type, row, prev, n, bpp);
+}
+
 // Where the chunks are read from: a view of the caller's bytes, or the open file.
 struct cPngReader::Source {
     ByteView view;

@@ -14,6 +14,11 @@ namespace imaging {
 
 class cImage32;
 
+// Reverses one row's PNG filter in place, as the readers of this library do: `prev` is the row
+// above unfiltered (null for the first row of a picture or pass), `n` the row's bytes without its
+// filter byte, `bpp` the bytes of a pixel (at least one). False for an unknown filter type.
+bool unfilterPngRow(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp);
+
 class cPngReader {
 public:
     bool LoadStream(ByteView stream, cImage32& dibClass, int64_t streamOffset, int64_t streamLength,

@@ -430,7 +430,10 @@ AgendaRecord AgendaStore::fill(const TaskInput& t) const {
 StoreResult AgendaStore::writeAt(int fileNumber, const AgendaRecord& r) {
     const QString path = filePath();
     QByteArray all;
-    if (auto res = readAgendaFile(path, &all); !res) return res;
+    // No file at the last look (an agenda never written, on a folder that took no file at the open):
+    // the agenda is empty, and the write below makes the file, or says why the disk would not.
+    if (lastState_)
+        if (auto res = readAgendaFile(path, &all); !res) return res;
     const qsizetype at = qsizetype(fileNumber - 1) * kRecordLength;
     // A partial record that was at the end is overwritten by an added one; nothing stays past it.
     if (fileNumber > fileCount_) all.truncate(std::min(all.size(), at));

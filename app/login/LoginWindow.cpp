@@ -6,6 +6,7 @@
 #include "host/Services.h"
 #include "widgets/XpPanels.h"
 
+#include <QCloseEvent>
 #include <QLineEdit>
 
 namespace app {
@@ -57,22 +58,33 @@ void LoginWindow::Aceptar() {
         rules_.attempt(data::DataEnvironment::current().rsusuario(), typedName, typedPassword);
     if (r.outcome == LoginRules::Outcome::LoggedIn) {
         context().UsuarioActual = typedName; // as typed, blanks included
+        leaving_ = true;
         emit loggedIn();
         return;
     }
     if (!r.message.isEmpty()) host::MessageBoxes::show(r.message, host::vbCritical, r.title, this);
     if (r.endProgram) {
+        leaving_ = true;
         close();
         host::AppExit::quit(0);
     }
 }
 
 void LoginWindow::Cancelar() {
+    leaving_ = true;
     if (auto* user = control<widgets::XpTextBox>(QStringLiteral("txtUserName"))) user->setText(QString());
     if (auto* password = control<widgets::XpTextBox>(QStringLiteral("txtPassword")))
         password->setText(QString());
     close();
     host::AppExit::quit(0);
+}
+
+// The login is a tool window: Qt ends the program when the last ordinary window closes, never for
+// a tool window, so a close by the window manager (Alt+F4, its menu) would leave the program
+// running with no window at all, its database open. That close is the user's "Cancelar".
+void LoginWindow::closeEvent(QCloseEvent* event) {
+    DesignedWindow::closeEvent(event);
+    if (event->isAccepted() && !leaving_) Cancelar();
 }
 
 } // namespace app

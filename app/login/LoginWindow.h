@@ -1,6 +1,7 @@
 #pragma once
 // frmLogin: the program's first window. Admits a user of the user list by name and password;
-// three failed attempts, or "Cancelar", end the program.
+// three failed attempts, "Cancelar", or closing the window by the window manager (Alt+F4) end the
+// program.
 
 #include "forms/DesignedWindow.h"
 #include "login/LoginRules.h"
@@ -25,9 +26,13 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     LoginRules rules_;
+    // The window is going for a reason of its own (a good login, "Cancelar", the last failed
+    // attempt): its closing ends nothing more.
+    bool leaving_ = false;
 };
 
 } // namespace app

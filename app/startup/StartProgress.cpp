@@ -3,12 +3,62 @@
 #include "data/Connection.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cmath>
+
 namespace app {
+
+namespace {
+
+// The window's bar counts in its own pixels. Qt draws a progress bar again only once its value has
+// moved by about a chunk's width (some twenty thousandths of this bar), and between the parts it
+// reports the work's value creeps by a thousandth, less than half a pixel: the bar on the screen
+// stood still for seconds while the value moved. This one is drawn again at every pixel it gains;
+// and while the work goes on without a part to report (one long statement, the commit), it gains a
+// pixel each time it has stood for kStepMs, short of its end, so that the user sees the work go on.
+// It never goes back.
+class PixelBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+
+    void showDone(int done, int total) {
+        const int width = std::max(1, fillWidth());
+        if (minimum() != 0 || maximum() != width) setRange(0, width);
+        const bool over = done >= total;
+        shown_ = std::max(shown_, over ? 1.0 : double(std::max(done, 0)) / total);
+        int at = int(std::floor(shown_ * width + 1e-9));
+        if (!over && at <= value() && still_.isValid() && still_.elapsed() >= kStepMs &&
+            value() + 1 < width - 1)
+            at = value() + 1;
+        if (still_.isValid() && at <= value()) return;
+        shown_ = std::max(shown_, double(at) / width);
+        setValue(at);
+        update();
+        still_.start();
+    }
+
+private:
+    static constexpr int kStepMs = 250;
+
+    // The width of the fill when the bar is full.
+    int fillWidth() const {
+        QStyleOptionProgressBar option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this).width();
+    }
+
+    double shown_ = 0; // the share of the bar shown, from 0 to 1
+    QElapsedTimer still_;
+};
+
+} // namespace
 
 StartProgress::StartProgress(QString note) : note_(std::move(note)) {}
 
@@ -33,7 +83,7 @@ void StartProgress::report(const QString& what, int done, int total) {
         what_->setObjectName(QStringLiteral("lblQueHace"));
         what_->setWordWrap(true);
         what_->setMinimumWidth(420);
-        bar_ = new QProgressBar(window_.get());
+        bar_ = new PixelBar(window_.get());
         bar_->setObjectName(QStringLiteral("barProgreso"));
         bar_->setTextVisible(false);
         auto* wait =
@@ -50,8 +100,10 @@ void StartProgress::report(const QString& what, int done, int total) {
     }
     if (!what.isEmpty()) what_->setText(what);
     // A step of unknown length moves the bar back and forth.
-    bar_->setRange(0, total > 0 ? total * 100 : 0);
-    if (total > 0) bar_->setValue(std::min(done, total) * 100);
+    if (total > 0)
+        static_cast<PixelBar*>(bar_.data())->showDone(done, total);
+    else
+        bar_->setRange(0, 0);
     // The window draws, the user's clicks wait: nothing else of the program runs yet.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

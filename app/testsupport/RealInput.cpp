@@ -234,6 +234,36 @@ bool holdsFocus(unsigned long window) {
     return false;
 }
 
+namespace {
+
+// The process that made the window, as its _NET_WM_PID says; -1 where it says nothing.
+long processOf(Display* d, Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        pid = *reinterpret_cast<const long*>(data);
+    if (data) XFree(data);
+    return pid;
+}
+
+} // namespace
+
+unsigned long focusedWindowOf(long pid) {
+    Display* d = display();
+    if (!d) return 0;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    for (Window w = focus; w != None && w != PointerRoot; w = parentOf(d, w))
+        if (processOf(d, w) == pid) return w;
+    return 0;
+}
+
 bool workArea(Place& area) {
     Display* d = display();
     if (!d) return false;

@@ -47,6 +47,9 @@ struct Place {
 // Whether the window, or a window inside it, holds the keyboard (the X input focus): keys go
 // there.
 [[nodiscard]] bool holdsFocus(unsigned long window);
+// The window of another process that holds the keyboard: the top-level window around the X input
+// focus, when the process that made it (its _NET_WM_PID, which Qt sets) is `pid`; 0 otherwise.
+[[nodiscard]] unsigned long focusedWindowOf(long pid);
 // The work area the window manager leaves free of panels and trays (_NET_WORKAREA); false
 // where none is announced.
 [[nodiscard]] bool workArea(Place& area);

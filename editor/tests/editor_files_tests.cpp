@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorFrame.h"
+#include "OutsideDocs.h"
 
 using app::testing::TestFirm;
 using editor::DocumentWindow;
@@ -80,6 +81,37 @@ TEST(EditorFiles, EveryFormatSavesAndOpensThroughTheFrame) {
     ASSERT_TRUE(e.frame->SaveDocument(e.doc(), page));
     EXPECT_TRUE(readAll(page).contains("href=\"estudio.css\""));
     EXPECT_TRUE(readAll(firm.dir.filePath(QStringLiteral("estudio.css"))).contains("@page"));
+}
+
+// A document from another word processor with comments, tracked changes, a footnote and pictures
+// the editor cannot show: the open tells each kind with its count, in the box the open shows,
+// before anything can be saved over the file.
+TEST(EditorFiles, WhatTheEditorDoesNotKeepIsToldAtTheOpen) {
+    TestFirm firm;
+    Editor e;
+    for (const auto& [name, bytes] : {std::pair{"escrito.docx", wptest::docxWithEverythingNotKept()},
+                                      std::pair{"escrito.rtf", wptest::rtfWithEverythingNotKept()}}) {
+        const QString path = firm.dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        host::MessageBoxes::clearShown();
+        DocumentWindow* opened = e.frame->FileOpen(path);
+        ASSERT_TRUE(opened) << name;
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << name;
+        const host::ShownMessage told = host::MessageBoxes::shown().first();
+        EXPECT_EQ(told.style & host::vbExclamation, host::vbExclamation) << name;
+        for (const char* part : {"2 comentarios", "3 cambios marcados (1 inserción y 2 eliminaciones)",
+                                 "1 nota", "1 imagen en un formato que el editor no puede mostrar (WMF)"})
+            EXPECT_TRUE(told.text.contains(QString::fromUtf8(part))) << name << ": " << part << " in\n"
+                                                                     << told.text.toStdString();
+        // Nothing was written: the file is as it came until the user saves.
+        EXPECT_EQ(readAll(path), bytes) << name;
+        EXPECT_FALSE(opened->DirtyFlag) << name;
+        opened->parentWidget()->close();
+        QApplication::processEvents();
+    }
 }
 
 TEST(EditorFiles, ABadFileIsToldAndLeavesNoWindow) {

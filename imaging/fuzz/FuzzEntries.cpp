@@ -6,6 +6,7 @@
 #include "imaging/Inflate.h"
 #include "imaging/Parsers.h"
 #include "imaging/PngReader.h"
+#include "imaging/PngRows.h"
 #include "imaging/PngWriter.h"
 #include "imaging/cImage32.h"
 
@@ -28,6 +29,31 @@ int fuzzPng(const uint8_t* data, size_t size) {
     cImage32 img;
     cPngReader().LoadStream({data, size}, img, 0, static_cast<int64_t>(size), 0);
     return checkImage(img);
+}
+
+int fuzzPngrows(const uint8_t* data, size_t size) {
+    // Small limits, so that a header claiming a large picture costs the fuzzer little.
+    PngRowLimits limits;
+    limits.maxPixels = 1 << 22;
+    limits.maxInterlacedBytes = 1 << 24;
+    unsigned sum = 0;
+    {
+        PngRowReader reader({data, size}, limits);
+        for (const uint32_t* row = reader.valid() ? reader.nextPremultiplied() : nullptr; row;
+             row = reader.nextPremultiplied())
+            for (int32_t x = 0; x < reader.info().width; ++x)
+                sum += row[x];
+    }
+    PngRowReader reader({data, size}, limits);
+    if (!reader.valid()) return 0;
+    const size_t width = static_cast<size_t>(reader.info().width);
+    const size_t sample = static_cast<size_t>(reader.bitsPerSample() / 8);
+    std::vector<uint8_t> colour(width * static_cast<size_t>(reader.colours()) * sample),
+        alpha(width * sample);
+    while (reader.nextApart(colour.data(), alpha.data()))
+        for (const uint8_t b : colour)
+            sum += b;
+    return sum == 0xFFFFFFFFu ? 1 : 0;
 }
 
 int fuzzGif(const uint8_t* data, size_t size) {

@@ -7,6 +7,8 @@
 namespace imaging::fuzz {
 
 int fuzzPng(const uint8_t* data, size_t size);
+// The row reader: every row premultiplied, and every row with colours and alpha apart.
+int fuzzPngrows(const uint8_t* data, size_t size);
 int fuzzGif(const uint8_t* data, size_t size);
 int fuzzIco(const uint8_t* data, size_t size);
 int fuzzBmp(const uint8_t* data, size_t size);

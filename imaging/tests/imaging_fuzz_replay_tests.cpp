@@ -13,10 +13,10 @@ namespace fs = std::filesystem;
 
 TEST(FuzzReplay, CorpusAndCrashers) {
     const std::pair<const char*, int (*)(const uint8_t*, size_t)> targets[] = {
-        {"png", imaging::fuzz::fuzzPng},         {"gif", imaging::fuzz::fuzzGif},
-        {"ico", imaging::fuzz::fuzzIco},         {"bmp", imaging::fuzz::fuzzBmp},
-        {"inflate", imaging::fuzz::fuzzInflate}, {"load", imaging::fuzz::fuzzLoad},
-        {"draw", imaging::fuzz::fuzzDraw}};
+        {"png", imaging::fuzz::fuzzPng},   {"pngrows", imaging::fuzz::fuzzPngrows},
+        {"gif", imaging::fuzz::fuzzGif},   {"ico", imaging::fuzz::fuzzIco},
+        {"bmp", imaging::fuzz::fuzzBmp},   {"inflate", imaging::fuzz::fuzzInflate},
+        {"load", imaging::fuzz::fuzzLoad}, {"draw", imaging::fuzz::fuzzDraw}};
     int replayed = 0;
     for (const auto& [name, entry] : targets) {
         const fs::path dir = fs::path(IMAGING_FUZZ_CORPUS) / name;

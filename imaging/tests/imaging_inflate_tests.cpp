@@ -101,6 +101,57 @@ TEST(Inflate, RoundTripsZlibAtEveryLevel) {
     }
 }
 
+// Read a piece at a time, the stream gives what the whole decoder gives, across stored blocks and
+// matches that reach back over where the window moved, in pieces of every size.
+TEST(Inflate, StreamedAPieceAtATimeGivesTheWholeStream) {
+    ZlibBinding z;
+    ASSERT_TRUE(z.bind());
+    for (size_t size : {size_t{0}, size_t{1000}, size_t{70000}, size_t{3} << 20}) {
+        const Bytes data = sampleData(size);
+        for (int level : {0, 1, 6, 9}) {
+            uint64_t len = ZlibBinding::compressBound(data.size());
+            Bytes packed(len);
+            ASSERT_TRUE(z.compress(packed.data(), len, data.data(), data.size(), level));
+            packed.resize(len);
+            for (size_t piece : {size_t{1}, size_t{4097}, size_t{600000}}) {
+                if (piece == 1 && size > 70000) continue;
+                InflateStream stream(packed);
+                Bytes out, buffer(piece);
+                InflateStream::Status status = InflateStream::More;
+                while (status == InflateStream::More) {
+                    size_t got = 0;
+                    status = stream.read(buffer, got);
+                    ASSERT_LE(got, piece);
+                    out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(got));
+                }
+                EXPECT_EQ(status, InflateStream::End) << size << " level " << level << " piece " << piece;
+                EXPECT_EQ(out, data) << size << " level " << level << " piece " << piece;
+            }
+            // Cut short, it hands out what the whole decoder makes of it, up to where the input
+            // ends, and says it finished only where the whole decoder does.
+            if (packed.size() > 100) {
+                Bytes cut(packed.begin(), packed.begin() + static_cast<ptrdiff_t>(packed.size() / 2));
+                Bytes whole;
+                size_t wholeProduced = 0;
+                const bool wholeOk = inflate(cut, whole, data.size() + 1024, &wholeProduced);
+                InflateStream stream(cut);
+                Bytes out, buffer(65536);
+                InflateStream::Status status = InflateStream::More;
+                while (status == InflateStream::More) {
+                    size_t got = 0;
+                    status = stream.read(buffer, got);
+                    out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(got));
+                }
+                if (status == InflateStream::End) {
+                    EXPECT_TRUE(wholeOk) << size << " level " << level;
+                }
+                ASSERT_LE(out.size(), wholeProduced + 1) << size << " level " << level;
+                EXPECT_TRUE(std::equal(out.begin(), out.end(), whole.begin())) << size << " level " << level;
+            }
+        }
+    }
+}
+
 TEST(Inflate, StreamDecisions) {
     Bytes out;
     { // Stored block with NLEN not the complement of LEN.

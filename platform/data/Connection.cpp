@@ -450,6 +450,15 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     if (const keys::Bookkeeping seen = keys::look(db);
         !seen.titleIndexesToBuild.isEmpty() || seen.newTablesLeft)
         startTitleBuilder();
+    // The first list of the session finds a reading connection that has read the schema already,
+    // rather than the user's first search opening one.
+    if (sqlite3* reading = takeReadingConnection()) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(reading, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        giveBackReadingConnection(reading);
+    }
     return {};
 }
 
@@ -529,7 +538,20 @@ DbResult Connection::keyRowsWrittenElsewhere() {
     return keyed;
 }
 
+void Connection::readAheadForSearches() {
+    if (!db_) return;
+    const schema::SearchKeyTable* cases = schema::searchKeyTable(QStringLiteral("expediente"));
+    if (!cases) return;
+    // The counts of the title's grams decide how a search reads; its first letters read the keys in
+    // court order and the case files they name; from three letters on it reads the rows of a gram,
+    // the largest of them, last.
+    readAhead_.start(QFileInfo(path_).absoluteFilePath(),
+                     {schema::trigramCountTable(*cases), QString::fromLatin1(cases->keyTable),
+                      QString::fromLatin1(cases->table), schema::trigramTable(*cases)});
+}
+
 void Connection::stopBackgroundWork() {
+    readAhead_.stop();
     if (!titleBuilder_.joinable()) return;
     titleBuilder_.request_stop();
     titleBuilder_.join();

@@ -7,6 +7,7 @@
 // version. Everything engine-specific stays behind this class and the recordsets.
 
 #include "DbResult.h"
+#include "ReadAhead.h"
 
 #include <QString>
 #include <QStringList>
@@ -114,11 +115,17 @@ public:
     // built) to end.
     void waitForBackgroundWork();
 
+    // Reads ahead, on a thread of its own, what the main window's case search reads (the case files,
+    // their keys and their title index), so that its first key finds the file in the system's
+    // cache after a reboot as it does later. Returns at once; the close stops it.
+    void readAheadForSearches();
+
 private:
     void startTitleBuilder();
     void stopBackgroundWork();
 
     std::jthread titleBuilder_;
+    ReadAhead readAhead_;
     sqlite3* db_ = nullptr;
     QString path_;
     bool createdNew_ = false;

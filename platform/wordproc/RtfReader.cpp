@@ -62,6 +62,8 @@ struct CharState {
     int link = -1;        // index of the hyperlink target
     quint8 field = 0;     // page-number field result: WpFieldPage or WpFieldPageCount
     int bookmark = -1;    // index of the bookmark whose place this character holds
+    bool deleted = false; // a tracked deletion (\deleted): left out, as if accepted
+    bool revised = false; // a tracked insertion (\revised): kept, as if accepted
     bool operator==(const CharState&) const = default;
 };
 
@@ -111,6 +113,7 @@ enum class Dest {
     PnText,
     ListFallback, // \listtext, \pntext: the number as text, for a paragraph that is in no list
     Bookmark,     // \bkmkstart: the name of a place in the text
+    Footnote,     // \footnote: its text, put after the body under its number
 };
 
 struct State {
@@ -327,6 +330,8 @@ private:
 
     // Picture being read
     QByteArray pictBytes_;
+    std::vector<QString> footnotes_;
+    bool inDeletion_ = false, inInsertion_ = false; // the last text was of a tracked change
     int pictNibble_ = -1;
     QByteArray pictKind_;
     int picw_ = 0, pich_ = 0, picwGoal_ = 0, pichGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
@@ -681,12 +686,26 @@ void Reader::text(const QString& s) {
         if (listFallback_.text.size() < 64) listFallback_.text += s;
         listFallback_.chr = st_.chr;
         return;
+    case Dest::Footnote:
+        if (!st_.chr.hidden && !st_.chr.deleted && footnotes_.back().size() < (1 << 20) &&
+            within(budget_.text(s.size())))
+            footnotes_.back() += s;
+        return;
     case Dest::Normal:
         break;
     default:
         return;
     }
-    if (st_.chr.hidden) return;
+    // A tracked change counts once however many runs it takes.
+    if (st_.chr.deleted != inDeletion_ && !st_.chr.hidden) {
+        inDeletion_ = st_.chr.deleted;
+        if (inDeletion_) ++parts_.notKept.deletions;
+    }
+    if (st_.chr.revised != inInsertion_ && !st_.chr.hidden) {
+        inInsertion_ = st_.chr.revised;
+        if (inInsertion_) ++parts_.notKept.insertions;
+    }
+    if (st_.chr.hidden || st_.chr.deleted) return;
     if (!within(budget_.text(s.size()))) return;
     Target& t = ensureTarget(st_.target);
     auto& runs = t.cur.runs;
@@ -703,7 +722,46 @@ bool Reader::readBin(int n) {
     return true;
 }
 
+// A device-independent bitmap as a BMP file: the file header the picture comes without.
+QByteArray bmpOfDib(const QByteArray& dib) {
+    if (dib.size() < 40) return {};
+    const auto le = [&dib](int at, int bytes) {
+        quint32 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | uchar(dib[at + i]);
+        return v;
+    };
+    const quint32 headerSize = le(0, 4), bits = le(14, 2), compression = le(16, 4), used = le(32, 4);
+    if (headerSize < 40 || headerSize > quint32(dib.size())) return {};
+    quint32 palette = used != 0 ? used : (bits <= 8 ? 1u << bits : 0);
+    if (palette > 256) return {};
+    const quint32 masks = headerSize == 40 && compression == 3 ? 12 : 0;
+    const quint32 offset = 14 + headerSize + masks + 4 * palette;
+    QByteArray bmp("BM");
+    for (const quint32 v : {quint32(14 + dib.size()), quint32(0), offset})
+        for (int i = 0; i < 4; ++i)
+            bmp.append(char((v >> (8 * i)) & 0xff));
+    return bmp + dib;
+}
+
 void Reader::finishPict() {
+    if (pictKind_ == "dib") {
+        pictBytes_ = bmpOfDib(pictBytes_);
+        pictKind_ = pictBytes_.isEmpty() ? QByteArray("DIB") : QByteArray();
+    }
+    if (st_.dest == Dest::Normal && !pictBytes_.isEmpty() && pictKind_ != "png" && pictKind_ != "jpeg") {
+        // Kinds Qt reads go in as PNG; the others are told at the open.
+        const WpImageData kept = pictKind_.isEmpty() && within(budget_.picture(pictBytes_))
+                                     ? keptPicture(pictBytes_)
+                                     : WpImageData{};
+        if (kept.bytes.isEmpty()) {
+            if (error_.isEmpty())
+                parts_.notKept.picture(QString::fromLatin1(pictKind_.isEmpty() ? "BMP" : pictKind_));
+        } else {
+            pictBytes_ = kept.bytes;
+            pictKind_ = kept.kind;
+        }
+    }
     if ((pictKind_ == "png" || pictKind_ == "jpeg") && !pictBytes_.isEmpty() && st_.dest == Dest::Normal &&
         within(budget_.picture(pictBytes_))) {
         Target& t = ensureTarget(st_.target);
@@ -1180,7 +1238,6 @@ bool isSkippedDestination(const QByteArray& w) {
                                         "stylesheet",
                                         "filetbl",
                                         "revtbl",
-                                        "footnote",
                                         "annotation",
                                         "atnid",
                                         "atnauthor",
@@ -1241,6 +1298,7 @@ void Reader::controlWord(const QByteArray& name, bool hasParam, int param) {
     // Unicode characters and what their fallback skips come first: they are text.
     if (unicodeWord(w)) return;
     if (destinationWord(w)) return;
+    if (name == "annotation" && st_.dest == Dest::Normal) ++parts_.notKept.comments;
     if (isSkippedDestination(name) || ignorable) {
         // Known destinations without document text, and every unknown one marked with \*.
         st_.dest = Dest::Skip;
@@ -1291,6 +1349,12 @@ const QHash<QByteArray, Reader::DestinationHandler>& Reader::destinationWords() 
         // Containers whose contents are read as they come.
         for (const char* n : {"shppict", "shprslt", "shp", "object", "result", "upr"})
             t.insert(n, [](Reader&, const Word&) { return true; });
+        t.insert("footnote", [](Reader& r, const Word&) {
+            const bool taken = r.st_.dest == Dest::Normal && r.footnotes_.size() < 10000;
+            r.st_.dest = taken ? Dest::Footnote : Dest::Skip;
+            if (taken) r.footnotes_.emplace_back();
+            return true;
+        });
         t.insert("pict", [](Reader& r, const Word&) {
             r.st_.dest = r.st_.dest == Dest::Normal ? Dest::Pict : Dest::Skip;
             r.pictBytes_.clear();
@@ -1386,6 +1450,10 @@ void Reader::headerOrFooter(const QByteArray& w) {
 bool Reader::inDestination(const Word& w) {
     const QByteArray& n = w.name;
     switch (st_.dest) {
+    case Dest::Footnote:
+        if (n == "par" || n == "line" || n == "tab")
+            text(n == "tab" ? QStringLiteral("\t") : QStringLiteral(" "));
+        return false;
     case Dest::Skip:
     case Dest::Bookmark:
         return false;
@@ -1458,8 +1526,8 @@ bool Reader::inDestination(const Word& w) {
 
 void Reader::pictureWord(const Word& w) {
     static const QHash<QByteArray, QByteArray> kinds = {
-        {"pngblip", "png"},   {"jpegblip", "jpeg"},  {"wmetafile", "other"}, {"emfblip", "other"},
-        {"macpict", "other"}, {"dibitmap", "other"}, {"wbitmap", "other"},   {"pmmetafile", "other"}};
+        {"pngblip", "png"},  {"jpegblip", "jpeg"}, {"wmetafile", "WMF"}, {"emfblip", "EMF"},
+        {"macpict", "PICT"}, {"dibitmap", "dib"},  {"wbitmap", "DDB"},   {"pmmetafile", "PMM"}};
     const auto kind = kinds.constFind(w.name);
     if (kind != kinds.cend()) {
         pictKind_ = *kind;
@@ -1596,6 +1664,10 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
             c.field = field;
         });
         add({"f"}, [](Reader& r, const Word& w) { r.st_.chr.font = r.fontIndex_.value(w.param, -1); });
+        add({"deleted"}, [](Reader& r, const Word& w) { r.st_.chr.deleted = w.on != 0; });
+        add({"revised"}, [](Reader& r, const Word& w) { r.st_.chr.revised = w.on != 0; });
+        // A footnote's mark: the number its note will have.
+        add({"chftn"}, [](Reader& r, const Word&) { r.text(QString::number(r.footnotes_.size() + 1)); });
         add({"fs"}, [](Reader& r, const Word& w) {
             r.st_.chr.halfPoints = std::clamp(w.hasParam ? w.param : 24, 2, 3276);
         });
@@ -1866,6 +1938,20 @@ RtfReadResult Reader::run() {
         return result;
     }
 
+    // The notes' text after the body, each under its number: the editor has no notes of its own.
+    if (!footnotes_.empty() && error_.isEmpty()) {
+        st_ = State{};
+        if (!ensureTarget(0).cur.runs.empty()) endParagraph(false);
+        endParagraph(false);
+        for (size_t i = 0; i < footnotes_.size(); ++i) {
+            st_.chr.vpos = 1;
+            text(QString::number(i + 1));
+            st_.chr.vpos = 0;
+            text(QLatin1Char(' ') + footnotes_[i].trimmed());
+            endParagraph(false);
+        }
+        parts_.notKept.footnotes = int(footnotes_.size());
+    }
     // Text after the last paragraph mark is a paragraph too.
     for (int kind : {0, 1, 2, 4, 8}) {
         Target& t = targets_[kind];

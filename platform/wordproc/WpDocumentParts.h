@@ -3,6 +3,8 @@
 // and the optional header and footer texts. Readers build a complete set of parts off to the
 // side, so that a load that fails leaves the open document untouched.
 
+#include "wordproc/WpNotKept.h"
+
 #include <QTextDocument>
 #include <memory>
 
@@ -35,6 +37,7 @@ struct WpDocumentParts {
     std::unique_ptr<QTextDocument> firstFooter;
     WpPageSetup page;
     bool hasPageSetup = false; // the source said something about the page
+    WpNotKept notKept;         // what a reader of a document from outside could not keep
 
     [[nodiscard]] std::unique_ptr<QTextDocument>& slot(int kind);
 };

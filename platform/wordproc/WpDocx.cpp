@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -1100,6 +1101,10 @@ private:
                  const QString& href, int field);
     bool readTable(QXmlStreamReader& x, const PartContext& ctx, RTable& t, int depth);
     void readDrawing(QXmlStreamReader& x, const PartContext& ctx, RPara& p, const QTextCharFormat& f);
+    void readVmlPicture(QXmlStreamReader& x, const PartContext& ctx, RPara& p, const QTextCharFormat& f);
+    void placePicture(const PartContext& ctx, const QString& relId, RPara& p, const QTextCharFormat& f,
+                      double widthPx, double heightPx);
+    void readNotes(std::vector<RPara>& items, const QString& folder);
     void readSection(QXmlStreamReader& x, const PartContext& ctx, WpDocumentParts* parts);
     std::unique_ptr<QTextDocument> readPart(const QString& name, const QString& root);
     std::unique_ptr<QTextDocument> build(std::vector<RPara>& items);
@@ -1116,6 +1121,11 @@ private:
     void applyLines(QTextTable* table, const RTable& t,
                     const QHash<QPair<int, int>, const RCell*>& cells) const;
     QHash<QString, QByteArray> pendingHeaderFooter_;
+    WpNotKept notKept_;
+    // Footnotes and endnotes as the text names them, in order ("footnote" or "endnote", and the
+    // note's id); a note's number is its place here, from 1.
+    QList<std::pair<QString, QString>> noteRefs_;
+    QString noteNumber_; // of the note being read, for its own mark
 };
 
 QString PackageReader::resolve(const QString& folder, const QString& target) const {
@@ -1587,21 +1597,66 @@ void PackageReader::readDrawing(QXmlStreamReader& x, const PartContext& ctx, RPa
             --depth;
         }
     }
-    const auto rel = ctx.rels.value(embed);
-    if (embed.isEmpty() || rel.second) return; // linked pictures are never fetched
-    const QByteArray bytes = parts_.value(resolve(ctx.folder, rel.first));
-    const QByteArray kind = sniffImageKind(bytes);
-    if (kind.isEmpty()) return;
+    placePicture(ctx, embed, p, f, double(cx) / kEmuPerPixel, double(cy) / kEmuPerPixel);
+}
+
+// A picture of the older kind (VML): a shape whose image data names the picture, sized in points
+// by its style.
+void PackageReader::readVmlPicture(QXmlStreamReader& x, const PartContext& ctx, RPara& p,
+                                   const QTextCharFormat& f) {
+    QString id;
+    double width = 0, height = 0;
+    int depth = 1;
+    while (depth > 0 && !x.atEnd()) {
+        const auto token = x.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const auto a = x.attributes();
+            if (x.name() == QLatin1String("shape") && width == 0) {
+                for (const QString& item :
+                     a.value(QStringLiteral("style")).toString().split(QLatin1Char(';'))) {
+                    const QString key = item.section(QLatin1Char(':'), 0, 0).trimmed();
+                    const QString value = item.section(QLatin1Char(':'), 1).trimmed();
+                    if (!value.endsWith(QLatin1String("pt"))) continue;
+                    const double px = value.chopped(2).toDouble() * 96.0 / 72.0;
+                    if (key == QLatin1String("width")) width = px;
+                    if (key == QLatin1String("height")) height = px;
+                }
+            } else if (x.name() == QLatin1String("imagedata") && id.isEmpty()) {
+                id = a.value(kR, QStringLiteral("id")).toString();
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    if (!id.isEmpty()) placePicture(ctx, id, p, f, width, height);
+}
+
+void PackageReader::placePicture(const PartContext& ctx, const QString& relId, RPara& p,
+                                 const QTextCharFormat& f, double widthPx, double heightPx) {
+    const auto rel = ctx.rels.value(relId);
+    if (relId.isEmpty()) return;
+    if (rel.second) { // linked pictures are never fetched
+        ++notKept_.linkedPictures;
+        return;
+    }
+    const QString part = resolve(ctx.folder, rel.first);
+    const QByteArray bytes = parts_.value(part);
     if (!budget_.picture(bytes)) {
         fail(budget_.error());
         return;
     }
+    const WpImageData picture = keptPicture(bytes);
+    if (picture.bytes.isEmpty()) {
+        notKept_.picture(part.contains(QLatin1Char('.')) ? part.section(QLatin1Char('.'), -1) : QString());
+        return;
+    }
     RRun r;
     r.format = f;
-    r.image = bytes;
-    r.imageKind = kind;
-    r.widthPx = std::clamp(double(cx) / kEmuPerPixel, 0.0, 4000.0);
-    r.heightPx = std::clamp(double(cy) / kEmuPerPixel, 0.0, 4000.0);
+    r.image = picture.bytes;
+    r.imageKind = picture.kind;
+    r.widthPx = std::clamp(widthPx, 0.0, 4000.0);
+    r.heightPx = std::clamp(heightPx, 0.0, 4000.0);
     p.runs.push_back(std::move(r));
 }
 
@@ -1647,6 +1702,28 @@ void PackageReader::readRun(QXmlStreamReader& x, const PartContext& ctx, RPara& 
             x.skipCurrentElement();
         } else if (rn == QLatin1String("drawing")) {
             readDrawing(x, ctx, p, f);
+        } else if (rn == QLatin1String("pict") || rn == QLatin1String("object")) {
+            readVmlPicture(x, ctx, p, f);
+        } else if (rn == QLatin1String("footnoteReference") || rn == QLatin1String("endnoteReference") ||
+                   rn == QLatin1String("footnoteRef") || rn == QLatin1String("endnoteRef")) {
+            // A note's mark: its number, raised, where the text had it; the note's text goes to
+            // the end of the document under the same number.
+            QString number = noteNumber_;
+            if (rn.endsWith(QLatin1String("Reference"))) {
+                noteRefs_.append({rn.startsWith(QLatin1String("foot")) ? QStringLiteral("footnote")
+                                                                       : QStringLiteral("endnote"),
+                                  x.attributes().value(kW, QStringLiteral("id")).toString()});
+                number = QString::number(noteRefs_.size());
+            }
+            RRun r;
+            r.format = f;
+            r.format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+            r.text = number;
+            if (!number.isEmpty()) p.runs.push_back(std::move(r));
+            x.skipCurrentElement();
+        } else if (rn == QLatin1String("commentReference")) {
+            ++notKept_.comments;
+            x.skipCurrentElement();
         } else {
             x.skipCurrentElement();
         }
@@ -1676,7 +1753,14 @@ void PackageReader::readInline(QXmlStreamReader& x, const PartContext& ctx, RPar
             kind = WpFieldPage;
         if (instr.startsWith(QLatin1String("NUMPAGES"), Qt::CaseInsensitive)) kind = WpFieldPageCount;
         readRunContent(x, ctx, p, base, href, kind, depth + 1);
-    } else if ((n == QLatin1String("ins") || n == QLatin1String("smartTag") || n == QLatin1String("sdt") ||
+    } else if ((n == QLatin1String("ins") || n == QLatin1String("moveTo")) && depth < kMaxDepth) {
+        // Tracked changes are shown accepted: what was inserted stays, what was deleted goes.
+        ++notKept_.insertions;
+        readRunContent(x, ctx, p, base, href, field, depth + 1);
+    } else if (n == QLatin1String("del") || n == QLatin1String("moveFrom")) {
+        ++notKept_.deletions;
+        x.skipCurrentElement();
+    } else if ((n == QLatin1String("smartTag") || n == QLatin1String("sdt") ||
                 n == QLatin1String("sdtContent") || n == QLatin1String("customXml")) &&
                depth < kMaxDepth) {
         readRunContent(x, ctx, p, base, href, field, depth + 1);
@@ -2264,6 +2348,11 @@ DocxReadResult PackageReader::read() {
         bf.setProperty(kSectionBreakProperty, start);
         if (start == WpSectionNewPage) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     }
+    readNotes(items, ctx.folder);
+    if (!error_.isEmpty()) {
+        out.error = error_;
+        return out;
+    }
     out.parts.body = build(items);
     for (auto it = pendingHeaderFooter_.cbegin(); it != pendingHeaderFooter_.cend(); ++it) {
         const int kind = it.key().toInt();
@@ -2285,8 +2374,52 @@ DocxReadResult PackageReader::read() {
         }
     }
     if (out.parts.hasPageSetup) applyPageSetup(out.parts.body.get(), out.parts.page);
+    out.parts.notKept = notKept_;
     out.ok = true;
     return out;
+}
+
+// The text of every note the document refers to, in the order of its marks, after the body: the
+// editor has no notes of its own, and their text is the firm's as much as the body's.
+void PackageReader::readNotes(std::vector<RPara>& items, const QString& folder) {
+    if (noteRefs_.isEmpty()) return;
+    QHash<QString, int> numbers; // "footnote:3" -> its number
+    for (int i = 0; i < noteRefs_.size(); ++i)
+        numbers.insert(noteRefs_[i].first + QLatin1Char(':') + noteRefs_[i].second, i + 1);
+    std::map<int, std::vector<RPara>> notes;
+    for (const QString& kind : {QStringLiteral("footnote"), QStringLiteral("endnote")}) {
+        const QString name = folder + kind + QStringLiteral("s.xml");
+        const QByteArray bytes = parts_.value(name);
+        if (bytes.isEmpty() || hasDoctype(bytes)) continue;
+        PartContext ctx;
+        ctx.folder = folder;
+        ctx.rels = readRels(name);
+        QXmlStreamReader x(bytes);
+        if (!x.readNextStartElement()) continue;
+        while (x.readNextStartElement()) {
+            const int number =
+                x.name() == kind
+                    ? numbers.value(kind + QLatin1Char(':') +
+                                        x.attributes().value(kW, QStringLiteral("id")).toString(),
+                                    0)
+                    : 0;
+            if (number == 0 || notes.count(number) != 0) {
+                x.skipCurrentElement();
+                continue;
+            }
+            noteNumber_ = QString::number(number);
+            std::vector<RPara> note;
+            if (!readContainer(x, ctx, note, 1, nullptr)) return;
+            notes.emplace(number, std::move(note));
+        }
+    }
+    noteNumber_.clear();
+    if (notes.empty()) return;
+    notKept_.footnotes = int(notes.size());
+    items.emplace_back();
+    for (auto& [number, note] : notes)
+        for (RPara& p : note)
+            items.push_back(std::move(p));
 }
 
 } // namespace

@@ -17,12 +17,56 @@
 // We hold no PointerHolder of our own: ask qpdf for its final API.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <exception>
 
 namespace wordproc {
+
+namespace {
+
+// What qpdf writes, handed on to a device as it comes.
+class DevicePipeline : public Pipeline {
+public:
+    explicit DevicePipeline(QIODevice* out) : Pipeline("documento", nullptr), out_(out) {}
+    void write(unsigned char const* data, size_t len) override {
+        if (ok_ && out_->write(reinterpret_cast<const char*>(data), qint64(len)) != qint64(len)) ok_ = false;
+    }
+    void finish() override {}
+    [[nodiscard]] bool ok() const { return ok_; }
+
+private:
+    QIODevice* out_;
+    bool ok_ = true;
+};
+
+// Sets the writer to encrypt with the passwords and permissions.
+void encrypt(QPDFWriter& writer, const PdfSecurity& security) {
+    writer.setStaticID(false);
+    const int p = security.permissions;
+    // Without a permissions password nothing is restricted: the open password guards all.
+    const bool restrict = !security.ownerPassword.isEmpty();
+    const std::string user = security.userPassword.toStdString();
+    const std::string owner = restrict ? security.ownerPassword.toStdString() : user;
+    qpdf_r3_print_e print = qpdf_r3p_full;
+    if (restrict)
+        print = (p & WpPdfPrintHigh) ? qpdf_r3p_full : (p & WpPdfPrintLow) ? qpdf_r3p_low : qpdf_r3p_none;
+    auto allowed = [&](int bits) { return !restrict || (p & bits) != 0; };
+    writer.setR6EncryptionParameters(user.c_str(), owner.c_str(),
+                                     allowed(WpPdfAccessibility),            // accessibility
+                                     allowed(WpPdfExtract),                  // extract
+                                     allowed(WpPdfAssemble),                 // assemble
+                                     allowed(WpPdfComment),                  // annotate and form
+                                     allowed(WpPdfComment | WpPdfFillForms), // form filling
+                                     allowed(WpPdfModifyOther),              // other changes
+                                     print, true);
+}
+
+const QString kNotSecured = QStringLiteral("No se pudo proteger el documento PDF con contraseña.");
+
+} // namespace
 
 std::optional<QByteArray> securePdf(const QByteArray& pdf, const PdfSecurity& security, QString* error) {
     if (!security.active()) return pdf;
@@ -32,40 +76,71 @@ std::optional<QByteArray> securePdf(const QByteArray& pdf, const PdfSecurity& se
         in.processMemoryFile("documento.pdf", pdf.constData(), size_t(pdf.size()));
         QPDFWriter writer(in);
         writer.setOutputMemory();
-        writer.setStaticID(false);
-        const int p = security.permissions;
-        // Without a permissions password nothing is restricted: the open password guards all.
-        const bool restrict = !security.ownerPassword.isEmpty();
-        const std::string user = security.userPassword.toStdString();
-        const std::string owner = restrict ? security.ownerPassword.toStdString() : user;
-        qpdf_r3_print_e print = qpdf_r3p_full;
-        if (restrict)
-            print = (p & WpPdfPrintHigh) ? qpdf_r3p_full : (p & WpPdfPrintLow) ? qpdf_r3p_low : qpdf_r3p_none;
-        auto allowed = [&](int bits) { return !restrict || (p & bits) != 0; };
-        writer.setR6EncryptionParameters(user.c_str(), owner.c_str(),
-                                         allowed(WpPdfAccessibility),            // accessibility
-                                         allowed(WpPdfExtract),                  // extract
-                                         allowed(WpPdfAssemble),                 // assemble
-                                         allowed(WpPdfComment),                  // annotate and form
-                                         allowed(WpPdfComment | WpPdfFillForms), // form filling
-                                         allowed(WpPdfModifyOther),              // other changes
-                                         print, true);
+        encrypt(writer, security);
         writer.write();
         const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
     } catch (const std::exception&) {
         // The library's own text may quote the document; the user gets ours.
-        if (error) *error = QStringLiteral("No se pudo proteger el documento PDF con contraseña.");
+        if (error) *error = kNotSecured;
         return std::nullopt;
     }
 }
 
+bool securePdfFile(const QString& path, QIODevice* out, const PdfSecurity& security, QString* error) {
+    try {
+        QPDF in;
+        in.setSuppressWarnings(true);
+        in.processFile(QFile::encodeName(path).constData());
+        QPDFWriter writer(in);
+        DevicePipeline pipeline(out);
+        writer.setOutputPipeline(&pipeline);
+        encrypt(writer, security);
+        writer.write();
+        if (pipeline.ok()) return true;
+    } catch (const std::exception&) {
+    }
+    if (error) *error = kNotSecured;
+    return false;
+}
+
 namespace {
 
-// The colour space of an image: grey, RGB, or a palette over RGB.
-QPDFObjectHandle colourSpaceOf(const PdfImage& image) {
-    if (image.palette.isEmpty())
-        return QPDFObjectHandle::newName(image.colours == 1 ? "/DeviceGray" : "/DeviceRGB");
+// The colour space of an image: grey, RGB, or a palette over RGB. A PNG's rows that carry alpha
+// after the colours are read through a DeviceN space of one component more, whose function drops
+// the last (a PostScript calculator's "pop") on the way to grey or RGB: its colours go in as the
+// file has them, its transparency apart as the /SMask.
+QPDFObjectHandle colourSpaceOf(QPDF& pdf, const PdfImage& image) {
+    const char* device = image.colours == 1 ? "/DeviceGray" : "/DeviceRGB";
+    if (image.alphaInRows) {
+        QPDFObjectHandle names = QPDFObjectHandle::newArray();
+        QPDFObjectHandle domain = QPDFObjectHandle::newArray();
+        QPDFObjectHandle range = QPDFObjectHandle::newArray();
+        const std::vector<std::string> colourNames =
+            image.colours == 1 ? std::vector<std::string>{"/PngGrey"}
+                               : std::vector<std::string>{"/PngRed", "/PngGreen", "/PngBlue"};
+        for (const std::string& name : colourNames) {
+            names.appendItem(QPDFObjectHandle::newName(name));
+            range.appendItem(QPDFObjectHandle::newInteger(0));
+            range.appendItem(QPDFObjectHandle::newInteger(1));
+        }
+        names.appendItem(QPDFObjectHandle::newName("/None"));
+        for (int i = 0; i <= image.colours; ++i) {
+            domain.appendItem(QPDFObjectHandle::newInteger(0));
+            domain.appendItem(QPDFObjectHandle::newInteger(1));
+        }
+        QPDFObjectHandle drop = QPDFObjectHandle::newStream(&pdf, "{pop}");
+        drop.getDict().replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
+        drop.getDict().replaceKey("/Domain", domain);
+        drop.getDict().replaceKey("/Range", range);
+        QPDFObjectHandle space = QPDFObjectHandle::newArray();
+        space.appendItem(QPDFObjectHandle::newName("/DeviceN"));
+        space.appendItem(names);
+        space.appendItem(QPDFObjectHandle::newName(device));
+        space.appendItem(drop);
+        return space;
+    }
+    if (image.palette.isEmpty()) return QPDFObjectHandle::newName(device);
     QPDFObjectHandle indexed = QPDFObjectHandle::newArray();
     indexed.appendItem(QPDFObjectHandle::newName("/Indexed"));
     indexed.appendItem(QPDFObjectHandle::newName("/DeviceRGB"));
@@ -77,21 +152,37 @@ QPDFObjectHandle colourSpaceOf(const PdfImage& image) {
 
 // Puts a PNG's image in place of the marker `object`, whose transparency stream `mask` takes the
 // picture's own, or goes.
-void placePng(QPDFObjectHandle object, QPDFObjectHandle mask, const PdfImage& image) {
+// The picture's compressed rows as its file has them, written out as the PDF is written.
+void pngRowsInto(Pipeline* pipeline, const QByteArray& png,
+                 const QList<std::pair<qsizetype, qsizetype>>& data) {
+    for (const auto& [offset, length] : data)
+        pipeline->write(reinterpret_cast<const unsigned char*>(png.constData() + offset), size_t(length));
+    pipeline->finish();
+}
+
+void placePng(QPDF& pdf, QPDFObjectHandle object, QPDFObjectHandle mask, const PdfImage& image,
+              const QByteArray& png) {
     QPDFObjectHandle parameters = QPDFObjectHandle::newNull();
     if (image.pngRows) {
         parameters = QPDFObjectHandle::newDictionary();
         parameters.replaceKey("/Predictor", QPDFObjectHandle::newInteger(15));
-        parameters.replaceKey("/Colors", QPDFObjectHandle::newInteger(image.colours));
+        parameters.replaceKey("/Colors",
+                              QPDFObjectHandle::newInteger(image.colours + (image.alphaInRows ? 1 : 0)));
         parameters.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(image.bitsPerComponent));
         parameters.replaceKey("/Columns", QPDFObjectHandle::newInteger(image.width));
     }
-    object.replaceStreamData(std::string(image.data.constData(), size_t(image.data.size())),
-                             QPDFObjectHandle::newName("/FlateDecode"), parameters);
+    if (image.pngRows) {
+        const QList<std::pair<qsizetype, qsizetype>> rows = readPngLayout(png).value_or(PngLayout()).data;
+        object.replaceStreamData([png, rows](Pipeline* p) { pngRowsInto(p, png, rows); },
+                                 QPDFObjectHandle::newName("/FlateDecode"), parameters);
+    } else {
+        object.replaceStreamData(std::string(image.data.constData(), size_t(image.data.size())),
+                                 QPDFObjectHandle::newName("/FlateDecode"), parameters);
+    }
     QPDFObjectHandle dict = object.getDict();
     dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
-    dict.replaceKey("/ColorSpace", colourSpaceOf(image));
+    dict.replaceKey("/ColorSpace", colourSpaceOf(pdf, image));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(image.bitsPerComponent));
     dict.removeKey("/Decode");
     dict.removeKey("/Mask");
@@ -118,8 +209,9 @@ void placePng(QPDFObjectHandle object, QPDFObjectHandle mask, const PdfImage& im
 
 } // namespace
 
-std::optional<QByteArray> embedPdfPictures(const QByteArray& pdf, const QList<QByteArray>& pictures,
-                                           const std::function<bool(int, int)>& keepGoing) {
+PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<QByteArray>& pictures, QIODevice* out,
+                             const std::function<bool(int, int)>& keepGoing) {
+    bool writing = false;
     try {
         QPDF in;
         in.setSuppressWarnings(true);
@@ -147,14 +239,18 @@ std::optional<QByteArray> embedPdfPictures(const QByteArray& pdf, const QList<QB
                 for (long long x = 0; x < width && marker; ++x)
                     marker = alphas[row * width + x] == WpPdfPictures::kMarkerAlphas[row];
             if (!marker) continue;
-            if (keepGoing && !keepGoing(done, int(pictures.size()))) return std::nullopt;
+            if (keepGoing && !keepGoing(done, int(pictures.size()))) return PdfPictures::Stopped;
             ++done;
             const QByteArray& picture = pictures[width - 1];
             if (sniffImageKind(picture) == "png") {
-                const std::optional<PdfImage> image = pdfImageOfPng(
-                    picture, [&] { return !keepGoing || keepGoing(done, int(pictures.size())); });
-                if (!image) return std::nullopt;
-                placePng(object, mask, *image);
+                bool stopped = false;
+                const std::optional<PdfImage> image = pdfImageOfPng(picture, [&] {
+                    stopped = keepGoing && !keepGoing(done, int(pictures.size()));
+                    return !stopped;
+                });
+                if (stopped) return PdfPictures::Stopped;
+                if (!image) return PdfPictures::NotPlaced;
+                placePng(in, object, mask, *image, picture);
                 sixteenBits = sixteenBits || image->bitsPerComponent == 16;
                 placed[width - 1] = true;
                 continue;
@@ -163,31 +259,49 @@ std::optional<QByteArray> embedPdfPictures(const QByteArray& pdf, const QList<QB
             buffer.setData(picture);
             buffer.open(QIODevice::ReadOnly);
             const QSize size = QImageReader(&buffer, "JPG").size();
-            if (!size.isValid()) return std::nullopt;
-            object.replaceStreamData(std::string(picture.constData(), size_t(picture.size())),
-                                     QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+            if (!size.isValid()) return PdfPictures::NotPlaced;
+            object.replaceStreamData(
+                [picture](Pipeline* p) {
+                    p->write(reinterpret_cast<const unsigned char*>(picture.constData()),
+                             size_t(picture.size()));
+                    p->finish();
+                },
+                QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
             dict.replaceKey("/Width", QPDFObjectHandle::newInteger(size.width()));
             dict.replaceKey("/Height", QPDFObjectHandle::newInteger(size.height()));
-            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
-                                               jpegComponents(picture) == 1 ? "/DeviceGray" : "/DeviceRGB"));
+            const int components = jpegComponents(picture);
+            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(components == 1   ? "/DeviceGray"
+                                                                     : components == 4 ? "/DeviceCMYK"
+                                                                                       : "/DeviceRGB"));
             dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
             dict.removeKey("/SMask");
             dict.removeKey("/Decode");
             dict.removeKey("/DecodeParms");
+            // The inks of a CMYK JPEG written by Adobe's programs (which mark it) are stored
+            // inverted, as the picture shows on the screen.
+            if (components == 4 && jpegIsAdobe(picture)) {
+                QPDFObjectHandle decode = QPDFObjectHandle::newArray();
+                for (int i = 0; i < 4; ++i) {
+                    decode.appendItem(QPDFObjectHandle::newInteger(1));
+                    decode.appendItem(QPDFObjectHandle::newInteger(0));
+                }
+                dict.replaceKey("/Decode", decode);
+            }
             placed[width - 1] = true;
         }
-        if (placed.contains(false)) return std::nullopt;
+        if (placed.contains(false)) return PdfPictures::NotPlaced;
         QPDFWriter writer(in);
-        writer.setOutputMemory();
+        DevicePipeline pipeline(out);
+        writer.setOutputPipeline(&pipeline);
         // The pictures' compressed data goes out as it came in.
         writer.setStreamDataMode(qpdf_s_preserve);
         // Sixteen bits a sample came with PDF 1.5.
         if (sixteenBits) writer.setMinimumPDFVersion("1.5");
+        writing = true;
         writer.write();
-        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        return pipeline.ok() ? PdfPictures::Written : PdfPictures::NotWritten;
     } catch (const std::exception&) {
-        return std::nullopt;
+        return writing ? PdfPictures::NotWritten : PdfPictures::NotPlaced;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "wordproc/WpDocumentParts.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -44,15 +45,25 @@ struct PdfSecurity {
 // the PDF cannot be read or written.
 [[nodiscard]] std::optional<QByteArray> securePdf(const QByteArray& pdf, const PdfSecurity& security,
                                                   QString* error);
+// The same from the PDF file at `path` to `out`, read from the file as it is written, never whole
+// in memory; false and a Spanish message when it cannot be read or written.
+[[nodiscard]] bool securePdfFile(const QString& path, QIODevice* out, const PdfSecurity& security,
+                                 QString* error);
 
 // Puts JPEG and PNG pictures into a PDF in place of the markers drawn for them (see
-// WpPdfPictures in WpImages.h): JPEG as the pictures' own bytes, PNG as their own compressed rows
-// where a PDF reads them so (see pdfImageOfPng in WpPngPicture.h). `keepGoing` is told how many
-// pictures are in and answers false to stop. Nullopt when the PDF cannot be read, a marker is
-// missing, a picture is damaged, or when stopped.
-[[nodiscard]] std::optional<QByteArray>
-embedPdfPictures(const QByteArray& pdf, const QList<QByteArray>& pictures,
-                 const std::function<bool(int done, int total)>& keepGoing = {});
+// WpPdfPictures in WpImages.h) and writes it to `out`: JPEG as the pictures' own bytes (grey,
+// colour or CMYK), PNG as their own compressed rows where a PDF reads them so (see pdfImageOfPng
+// in WpPngPicture.h). The pictures' bytes go from the document to `out` as the PDF is written,
+// never copied whole. `keepGoing` is told how many pictures are in and answers false to stop.
+enum class PdfPictures {
+    Written,
+    NotPlaced,  // the PDF could not be read, a marker is missing or a picture is damaged: nothing written
+    Stopped,    // nothing written
+    NotWritten, // `out` refused what was written
+};
+[[nodiscard]] PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<QByteArray>& pictures,
+                                           QIODevice* out,
+                                           const std::function<bool(int done, int total)>& keepGoing = {});
 
 // The stylesheet of a document: the page, the default font and the paragraph defaults.
 [[nodiscard]] QString documentStylesheet(const WpDocumentRefs& doc);

@@ -78,8 +78,9 @@ Source sourceOf(const QTextDocument* doc, const QTextImageFormat& f) {
     return s;
 }
 
-// The picture decoded whole, or at `scaled`. A PNG too large for Qt's reader to decode whole is
-// read a row at a time at the smaller size; a null image for a picture that large asked whole.
+// The picture decoded whole, or at `scaled`; a null image for a picture that large asked whole. A
+// PNG is read by the image library's row reader, a row at a time, reduced as it comes: the
+// whole picture is never held to be made smaller.
 QImage decode(const QByteArray& bytes, const QSize& scaled = {}) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -89,13 +90,9 @@ QImage decode(const QByteArray& bytes, const QSize& scaled = {}) {
     if (!size.isValid() || pixelsOf(size) > kMaxPicturePixels) return {};
     const QSize wanted = scaled.isValid() ? scaled : size;
     if (pixelsOf(wanted) > kWholePicturePixels) return {};
-    if (pixelsOf(size) > kWholePicturePixels && sniffImageKind(bytes) == "png")
-        return scaledPng(bytes, wanted);
+    if (sniffImageKind(bytes) == "png") return scaledPng(bytes, wanted);
     if (wanted != size) reader.setScaledSize(wanted);
-    QImage image = reader.read();
-    // Qt's reader keeps within a bound of its own; ours reads a PNG a row at a time.
-    if (image.isNull() && sniffImageKind(bytes) == "png") image = scaledPng(bytes, wanted);
-    return image;
+    return reader.read();
 }
 
 // The size that covers `rect` on the painter's device, at most the picture's own.
@@ -109,7 +106,22 @@ QSize sizeOnDevice(QPainter* painter, const QRectF& rect, const QSize& whole) {
 // A picture too large to be decoded whole, printed: decoded at the size it covers on the device,
 // a band of rows at a time, each band drawn into its share of `rect`.
 void drawInBands(QPainter* painter, const QRectF& rect, const QByteArray& bytes, const QSize& whole) {
-    const QSize size = sizeOnDevice(painter, rect, whole);
+    QSize size = sizeOnDevice(painter, rect, whole);
+    if (sniffImageKind(bytes) != "png") {
+        // Qt's readers decode such a picture at the nearest size their decoder reaches by halving
+        // (a JPEG's at 1/2, 1/4, 1/8) at or above the size asked, whole, and refuse it beyond their
+        // bound (128 MB): a photo of 48 million pixels across a page at 1,200 dpi asks for nearly
+        // all of them and printed as a blank. It is read at its own size halved, the most that
+        // covers the page and fits that bound; halved once it still has some 600 dpi across a page.
+        int halvings = 1;
+        while (halvings < 4 && (whole.width() >> (halvings + 1)) >= size.width() &&
+               (whole.height() >> (halvings + 1)) >= size.height())
+            ++halvings;
+        while (halvings < 8 && pixelsOf(whole) >> (2 * halvings) > kWholePicturePixels / 2)
+            ++halvings;
+        size = QSize(std::max(1, (whole.width() + (1 << halvings) - 1) >> halvings),
+                     std::max(1, (whole.height() + (1 << halvings) - 1) >> halvings));
+    }
     const int rows = std::max(1, int((qint64(8) << 20) / size.width()));
     const double rowHeight = rect.height() / size.height();
     const auto draw = [&](const QImage& band, int top) {
@@ -135,6 +147,10 @@ void drawInBands(QPainter* painter, const QRectF& rect, const QByteArray& bytes,
     }
     painter->restore();
 }
+
+// Pictures up to this size are decoded whole to be printed and kept for the next time (a logo on
+// every page is one picture to the printer); a larger PNG, a scan or a photo, is printed in bands.
+constexpr qint64 kCachedPrintPixels = qint64(2) << 20;
 
 // Pictures decoded for the screen at the sizes they were shown at, and decoded whole for a print
 // or an export (the PDF writer keeps a picture drawn again, a logo on every page, once, when it
@@ -201,7 +217,10 @@ public:
             }
             if (engine && engine->type() == QPaintEngine::Raster) {
                 image = shown(key, source.bytes, painter, rect);
-            } else if (const QSize whole = headerSize(source.bytes); pixelsOf(whole) > kWholePicturePixels) {
+            } else if (const QSize whole = headerSize(source.bytes);
+                       pixelsOf(whole) > kWholePicturePixels ||
+                       (pixelsOf(whole) > kCachedPrintPixels && sniffImageKind(source.bytes) == "png")) {
+                // Printed once a job: held no longer than a band of it is drawn.
                 drawInBands(painter, rect, source.bytes, whole);
                 return;
             } else {
@@ -262,7 +281,8 @@ QImage WpPdfPictures::marker(const QString& key, const QByteArray& bytes) {
     bool passes = false;
     if (kind == "jpeg") {
         const int components = jpegComponents(bytes);
-        passes = (components == 1 || components == 3) && headerSize(bytes, "JPG").isValid();
+        passes =
+            (components == 1 || components == 3 || components == 4) && headerSize(bytes, "JPG").isValid();
     } else if (kind == "png") {
         passes = readPngLayout(bytes).has_value();
     }
@@ -296,6 +316,24 @@ int jpegComponents(const QByteArray& bytes) {
         at += 2 + length;
     }
     return 0;
+}
+
+bool jpegIsAdobe(const QByteArray& bytes) {
+    // The segments before the frame's data, as jpegComponents() goes over them.
+    qsizetype at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (uchar(bytes[at]) != 0xff) return false;
+        const uchar kind = uchar(bytes[at + 1]);
+        if (kind == 0xff) {
+            ++at;
+            continue;
+        }
+        const int length = (uchar(bytes[at + 2]) << 8) | uchar(bytes[at + 3]);
+        if (kind == 0xee && length >= 7 && bytes.mid(at + 4, 5) == "Adobe") return true;
+        if (kind == 0xda || length < 2) return false;
+        at += 2 + length;
+    }
+    return false;
 }
 
 QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& bytes, const QByteArray& kind,
@@ -344,6 +382,21 @@ WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
     return d;
 }
 
+WpImageData keptPicture(const QByteArray& bytes) {
+    const QByteArray kind = sniffImageKind(bytes);
+    if (!kind.isEmpty()) return {bytes, kind};
+    const QSize size = headerSize(bytes);
+    if (!size.isValid() || size.isEmpty() || pixelsOf(size) > kWholePicturePixels) return {};
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull()) return {};
+    WpImageData png;
+    QBuffer buffer(&png.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return {};
+    png.kind = "png";
+    return png;
+}
+
 bool pictureFits(const QByteArray& bytes) {
     const qint64 pixels = pixelsOf(headerSize(bytes));
     if (pixels <= 0 || pixels > kMaxPicturePixels) return false;
@@ -356,6 +409,14 @@ bool pictureFits(const QByteArray& bytes) {
     if (!header || !header->interlaced || header->rowBytes() * header->height <= kMaxWholePngBytes)
         return true;
     return !readPngLayout(bytes);
+}
+
+bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt) {
+    const Source source = sourceOf(doc, fmt);
+    if (source.bytes.isEmpty()) return !source.image.isNull();
+    if (sniffImageKind(source.bytes) == "png") return readPngHeader(source.bytes).has_value();
+    const qint64 pixels = pixelsOf(headerSize(source.bytes));
+    return pixels > 0 && pixels <= kMaxPicturePixels;
 }
 
 QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt) {

@@ -61,6 +61,9 @@ inline constexpr qint64 kWholePicturePixels = qint64(32) << 20;
 // (after text was copied in from another document).
 void ensureImageResources(QTextDocument* doc);
 
+// Whether the picture can be drawn at all: its header read, and within kMaxPicturePixels.
+[[nodiscard]] bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt);
+
 // The size in pixels of the picture itself (not as shown), from its header.
 [[nodiscard]] QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt);
 
@@ -83,8 +86,8 @@ public:
     // The one being written, if any.
     [[nodiscard]] static WpPdfPictures* active();
     // The marker to draw in place of a picture (the same one for the same picture); a null image
-    // for a picture that goes in decoded (a JPEG of other than grey or colour pixels, damaged PNG
-    // data).
+    // for a picture that goes in decoded (a JPEG of other than grey, colour or CMYK pixels, damaged
+    // PNG data).
     [[nodiscard]] QImage marker(const QString& key, const QByteArray& bytes);
     // The pictures' bytes, in the order of their markers: the marker of picture i is i + 1 pixels
     // wide and kMarkerRows tall, its rows each of one transparency of kMarkerAlphas (the PDF
@@ -104,8 +107,15 @@ private:
 // The colour components of a JPEG (1 grey, 3 colour, 4 CMYK), from its frame header; 0 when none
 // is found.
 [[nodiscard]] int jpegComponents(const QByteArray& bytes);
+// Whether a JPEG carries Adobe's marker, whose CMYK samples are stored inverted.
+[[nodiscard]] bool jpegIsAdobe(const QByteArray& bytes);
 
 // "png" or "jpeg" from the signature of the bytes; empty when neither.
 [[nodiscard]] QByteArray sniffImageKind(const QByteArray& bytes);
+
+// A picture as documents keep it: PNG and JPEG as their own bytes; a picture of another kind Qt
+// reads (GIF, BMP, TIFF where Qt has its reader), no larger than kWholePicturePixels, converted
+// once to PNG with its pixels as they were. Empty bytes when the picture cannot be kept.
+[[nodiscard]] WpImageData keptPicture(const QByteArray& bytes);
 
 } // namespace wordproc

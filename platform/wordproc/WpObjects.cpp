@@ -72,23 +72,14 @@ bool WpTextControl::imageInsert(const QString& file, int position, int /*alignme
         lastError_ = f.errorString();
         return false;
     }
-    QByteArray bytes = f.read(64 << 20);
-    QByteArray kind = sniffImageKind(bytes);
-    if (kind.isEmpty()) {
-        // Other picture formats go into the document as PNG.
-        const QImage image = QImage::fromData(bytes);
-        if (image.isNull()) {
-            lastError_ = kNotAPicture;
-            return false;
-        }
-        bytes.clear();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        kind = "png";
+    // Other picture formats go into the document as PNG.
+    const WpImageData picture = keptPicture(f.read(64 << 20));
+    if (picture.bytes.isEmpty()) {
+        lastError_ = kNotAPicture;
+        return false;
     }
     QTextDocument* doc = editingDocument();
-    QTextImageFormat format = makeImageFormat(doc, bytes, kind);
+    QTextImageFormat format = makeImageFormat(doc, picture.bytes, picture.kind);
     if (format.name().isEmpty()) {
         lastError_ = kNotAPicture;
         return false;

@@ -202,22 +202,37 @@ QByteArray paintPdf(const WpDocumentRefs& doc, const QString& title, const WpPro
 } // namespace
 
 namespace {
-// The pictures a document shows, each once however often it is shown.
-int picturesIn(const WpDocumentRefs& doc) {
+// The pictures a document shows, each once however often it is shown, with the part that holds it.
+QList<std::pair<const QTextDocument*, QTextImageFormat>> picturesOf(const WpDocumentRefs& doc) {
     QSet<QString> names;
+    QList<std::pair<const QTextDocument*, QTextImageFormat>> pictures;
     for (const QTextDocument* part : {doc.body, doc.header, doc.footer, doc.firstHeader, doc.firstFooter}) {
         if (!part) continue;
         for (QTextBlock b = part->begin(); b.isValid(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it)
-                if (it.fragment().charFormat().isImageFormat())
-                    names.insert(it.fragment().charFormat().toImageFormat().name());
+                if (it.fragment().charFormat().isImageFormat()) {
+                    const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                    if (!names.contains(f.name())) pictures.append({part, f});
+                    names.insert(f.name());
+                }
     }
-    return int(names.size());
+    return pictures;
+}
+
+int picturesIn(const WpDocumentRefs& doc) {
+    return int(picturesOf(doc).size());
 }
 } // namespace
 
-QByteArray writePdf(const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
-                    bool* stopped) {
+int picturesThatCannotPrint(const WpDocumentRefs& doc) {
+    int count = 0;
+    for (const auto& [part, format] : picturesOf(doc))
+        count += pictureDecodes(part, format) ? 0 : 1;
+    return count;
+}
+
+bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
+              bool* stopped) {
     bool stop = false;
     const int pages = pageCountOf(doc.body);
     const int total = pages + (progress ? picturesIn(doc) : 0);
@@ -225,10 +240,10 @@ QByteArray writePdf(const WpDocumentRefs& doc, const QString& title, const WpPro
         stop = stop || (progress && !progress(std::min(done, total), total));
         return !stop;
     };
-    const auto finished = [&](const QByteArray& bytes) {
-        if (!bytes.isEmpty()) step(total);
+    const auto finished = [&](bool written) {
         if (stopped) *stopped = stop;
-        return stop ? QByteArray() : bytes;
+        if (written && !stop) step(total);
+        return written && !stop;
     };
     QByteArray bytes;
     QList<QByteArray> pictures;
@@ -237,12 +252,30 @@ QByteArray writePdf(const WpDocumentRefs& doc, const QString& title, const WpPro
         bytes = paintPdf(doc, title, [&](int done, int) { return step(done); });
         pictures = markers.pictures();
     }
-    if (bytes.isEmpty() || pictures.isEmpty()) return finished(bytes);
-    const auto embedded =
-        embedPdfPictures(bytes, pictures, [&](int done, int) { return step(pages + done); });
-    if (embedded || stop) return finished(embedded.value_or(QByteArray()));
-    // Should the pictures not go in as they are, they are drawn decoded.
-    return finished(paintPdf(doc, title, [&](int done, int) { return step(done); }));
+    if (bytes.isEmpty()) return finished(false);
+    if (!pictures.isEmpty()) {
+        switch (embedPdfPictures(bytes, pictures, out, [&](int done, int) { return step(pages + done); })) {
+        case PdfPictures::Written:
+            return finished(true);
+        case PdfPictures::Stopped:
+        case PdfPictures::NotWritten:
+            return finished(false);
+        case PdfPictures::NotPlaced:
+            // Should the pictures not go in as they are, they are drawn decoded.
+            bytes = paintPdf(doc, title, [&](int done, int) { return step(done); });
+            if (bytes.isEmpty()) return finished(false);
+            break;
+        }
+    }
+    return finished(out->write(bytes) == bytes.size());
+}
+
+QByteArray writePdf(const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
+                    bool* stopped) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return writePdf(&buffer, doc, title, progress, stopped) ? bytes : QByteArray();
 }
 
 } // namespace wordproc

@@ -39,8 +39,17 @@ bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, 
 // The paper of the page set-up, without printer margins.
 [[nodiscard]] QPageLayout pageLayoutOf(const WpPageSetup& page);
 
-// The document as PDF. `progress` is told of the pages drawn and then of the pictures put in
-// (steps: pages, then pictures); empty bytes when it stopped the work, `stopped` then set.
+// The pictures of the document that no device can draw (damaged, or of a kind that cannot be
+// read), counted before a print goes so that the user hears of them first.
+[[nodiscard]] int picturesThatCannotPrint(const WpDocumentRefs& doc);
+
+// The document as PDF, written to `out` as it is made: the pictures go from the document to `out`
+// without a copy of the whole. `progress` is told of the pages drawn and then of the pictures put
+// in (steps: pages, then pictures); false when it stopped the work (nothing written, `stopped`
+// then set) or `out` refused what was written.
+[[nodiscard]] bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title,
+                            const WpProgress& progress = {}, bool* stopped = nullptr);
+// The same as bytes; empty when stopped or failed.
 [[nodiscard]] QByteArray writePdf(const WpDocumentRefs& doc, const QString& title,
                                   const WpProgress& progress = {}, bool* stopped = nullptr);
 

@@ -1,9 +1,10 @@
 #pragma once
-// PNG pictures read without Qt's reader: their chunks, for a PDF to take the compressed pixel data
-// as it is (a PDF's Flate filter with PNG predictors reads a PNG's rows directly), and their rows
-// one at a time, for pictures too large to be decoded whole (a page scanned at 600 dpi, a phone's
-// photo of 200 million pixels): shown at the size they cover, printed in bands, their
-// transparency kept apart for a PDF, never all their pixels in memory at once.
+// PNG pictures read without Qt's reader, through the image library's row reader
+// (imaging/PngRows.h), the one PNG decoding of the program: their chunks, for a PDF to take the
+// compressed pixel data as it is (a PDF's Flate filter with PNG predictors reads a PNG's rows
+// directly), and their rows one at a time, for pictures too large to be decoded whole (a page
+// scanned at 600 dpi, a phone's photo of 200 million pixels): shown at the size they cover,
+// printed in bands, their transparency kept apart for a PDF, never all their pixels in memory.
 
 #include <QByteArray>
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <QSize>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace wordproc {
@@ -40,8 +40,9 @@ struct PngLayout {
 // after it, and the checksums over all the data, are not read.
 [[nodiscard]] std::optional<PngLayout> readPngHeader(const QByteArray& png);
 
-// A picture as a PDF image takes it. `data` is a zlib stream (/FlateDecode); with `pngRows` its
-// rows carry PNG's filter bytes (/Predictor 15), as a PNG's own data does.
+// A picture as a PDF image takes it. `data` is a zlib stream (/FlateDecode); with `pngRows` it is
+// left empty, the rows being the PNG's own compressed data (PngLayout::data), filter bytes and all
+// (/Predictor 15), read from the picture's bytes as the PDF is written.
 struct PdfImage {
     int width = 0;
     int height = 0;
@@ -53,34 +54,18 @@ struct PdfImage {
     QByteArray data;
     bool pngRows = false;
     QByteArray alpha; // a zlib stream of grey samples at bitsPerComponent: the /SMask; empty when none
+    // The PNG's own rows carry each pixel's alpha after its colours: a colour space of one
+    // component more, whose last one nothing paints, takes them as they are.
+    bool alphaInRows = false;
 };
 
 // The PDF image of a PNG: its own compressed data whenever a PDF can read it so (not interlaced,
-// no alpha channel, a palette whose transparency is all or nothing), else its rows decoded once,
-// their colours and transparency compressed apart. `keepGoing` is asked every few rows of a
-// decoded picture; false stops. Nullopt for damaged data, or when stopped.
+// a palette whose transparency is all or nothing), with the alpha of a picture that has an alpha
+// channel read from its rows into a mask of its own (none when every pixel is opaque, as a scanner
+// writes them); else its rows decoded once, their colours and transparency compressed apart. `keepGoing` is
+// asked every few rows of a decoded picture; false stops. Nullopt for damaged data, or when stopped.
 [[nodiscard]] std::optional<PdfImage> pdfImageOfPng(const QByteArray& png,
                                                     const std::function<bool()>& keepGoing = {});
-
-// Reads a PNG's rows in order, each as 8-bit premultiplied ARGB (QImage::Format_ARGB32_Premultiplied
-// words), holding a row or two of pixels. An interlaced picture's rows come in passes, so its
-// samples are decoded whole first: those are refused beyond kMaxWholePngBytes.
-class PngRowReader {
-public:
-    explicit PngRowReader(const QByteArray& png);
-    ~PngRowReader();
-    PngRowReader(const PngRowReader&) = delete;
-    PngRowReader& operator=(const PngRowReader&) = delete;
-
-    [[nodiscard]] bool isValid() const;
-    [[nodiscard]] QSize size() const;
-    // The next row (width words); null when the data ends early, is damaged, or all rows were read.
-    [[nodiscard]] const quint32* nextRow();
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};
 
 // The largest interlaced PNG read, in bytes of its samples decoded whole: 256 MB (64 million
 // pixels of colour and alpha at eight bits).

@@ -23,6 +23,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,7 @@
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QStyleOptionGraphicsItem>
+#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -76,17 +78,23 @@ Qt::CursorShape cursorShape(int pointer) {
 }
 
 // Pictures of an HTML page that name a file or an address instead of carrying their bytes are
-// dropped: the layout would otherwise read them from disk, and a document never reaches out.
-void dropOutsidePictures(QTextDocument* doc) {
+// dropped: the layout would otherwise read them from disk, and a document never reaches out. So
+// are pictures carried in the page of a kind that cannot be read; both are counted for the notice.
+void dropOutsidePictures(QTextDocument* doc, WpNotKept& notKept) {
     QList<int> positions;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
             if (!f.isImageFormat()) continue;
             const QString name = f.toImageFormat().name();
-            if (!doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid())
-                for (int i = 0; i < it.fragment().length(); ++i)
-                    positions.append(it.fragment().position() + i);
+            if (doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid()) continue;
+            for (int i = 0; i < it.fragment().length(); ++i) {
+                positions.append(it.fragment().position() + i);
+                if (!name.startsWith(QLatin1String("data:")))
+                    ++notKept.linkedPictures;
+                else
+                    notKept.picture(name.section(QLatin1Char('/'), 1).section(QLatin1Char(';'), 0, 0));
+            }
         }
     QTextCursor c(doc);
     for (auto it = positions.crbegin(); it != positions.crend(); ++it) {
@@ -515,7 +523,7 @@ bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts
     }
     out->body = newWpDocument();
     out->body->setHtml(page);
-    dropOutsidePictures(out->body.get());
+    dropOutsidePictures(out->body.get(), out->notKept);
     out->body->setDocumentMargin(0);
     if (!budget.layout(out->body.get())) {
         *error = budget.error();
@@ -631,6 +639,7 @@ void WpTextControl::insertParts(WpDocumentParts& parts) {
 }
 
 bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool insert) {
+    notKept_ = {};
     WpDocumentParts parts;
     QString err;
     if (!parse(bytes, format, &parts, &err)) return fail(1001, err);
@@ -641,6 +650,7 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
     normalizeFields(parts.body.get(), insert ? maxFieldId(parts_.body.get()) + 1 : 1);
     if (insert) {
         insertParts(parts);
+        notKept_ = parts.notKept;
         loadedBytes_ += bytes.size();
         checkPosition();
         return true;
@@ -648,6 +658,7 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
     // Laid out here, off to the side, so that a document refused leaves the open one as it was.
     if (!fitsAsDocument(parts, parts.hasPageSetup ? parts.page : page_, bytes.size(), &err))
         return fail(1001, err);
+    notKept_ = parts.notKept;
     loadedBytes_ = bytes.size();
     loading_ = true;
     if (parts.hasPageSetup) page_ = parts.page;
@@ -663,6 +674,10 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
     return true;
 }
 
+QString WpTextControl::openNotice() const {
+    return notKeptNotice(notKept_);
+}
+
 std::unique_ptr<QTextDocument> WpTextControl::selectionDocument() const {
     auto doc = newWpDocument();
     doc->setDefaultFont(parts_.body->defaultFont());
@@ -672,16 +687,53 @@ std::unique_ptr<QTextDocument> WpTextControl::selectionDocument() const {
     return doc;
 }
 
-QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
-    lastError_.clear();
-    saveCancelled_ = false;
-    std::unique_ptr<QTextDocument> selection;
+WpDocumentRefs WpTextControl::refsToSave(bool selectionOnly,
+                                         std::unique_ptr<QTextDocument>& selection) const {
     WpDocumentRefs r = refs();
     if (selectionOnly) {
         selection = selectionDocument();
         applyPageLayout(selection.get(), page_);
         r.body = selection.get();
     }
+    return r;
+}
+
+bool WpTextControl::exportPdf(const WpDocumentRefs& r, QIODevice* out) {
+    if (!paintsWithinBudget(r))
+        return fail(1002,
+                    QStringLiteral("El documento tardaría demasiado en exportarse a PDF; no se exporta."));
+    WpExportProgress progress(this, QStringLiteral("Exportando el documento a PDF..."));
+    const auto report = [&progress](int done, int total) { return progress.report(done, total); };
+    PdfSecurity security;
+    security.userPassword = exportSetting(WpExportPdfUserPassword).toString();
+    security.ownerPassword = exportSetting(WpExportPdfOwnerPassword).toString();
+    security.permissions = exportSetting(WpExportPdfPermissions).toInt();
+    bool stopped = false;
+    bool written = false;
+    QString err;
+    if (!security.active()) {
+        written = writePdf(out, r, QString(), report, &stopped);
+    } else {
+        // Written plain beside, then read from there as it is encrypted: never whole in memory.
+        QTemporaryFile plain;
+        written = plain.open() && writePdf(&plain, r, QString(), report, &stopped) && plain.flush();
+        if (written && !securePdfFile(plain.fileName(), out, security, &err)) return fail(1002, err);
+    }
+    if (stopped) {
+        // The user's own choice: said to the caller, not in a message.
+        saveCancelled_ = true;
+        lastError_ = QStringLiteral("Se canceló la exportación a PDF.");
+        return false;
+    }
+    if (!written) return fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
+    return true;
+}
+
+QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
+    lastError_.clear();
+    saveCancelled_ = false;
+    std::unique_ptr<QTextDocument> selection;
+    const WpDocumentRefs r = refsToSave(selectionOnly, selection);
     switch (format) {
     case WpFormatText: {
         QString t = r.body->toPlainText();
@@ -749,33 +801,10 @@ QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
     case WpFormatXml:
         return writeFlatXml(r);
     case WpFormatPdf: {
-        if (!paintsWithinBudget(r)) {
-            fail(1002, QStringLiteral("El documento tardaría demasiado en exportarse a PDF; no se exporta."));
-            return {};
-        }
-        WpExportProgress progress(this, QStringLiteral("Exportando el documento a PDF..."));
-        bool stopped = false;
-        QByteArray pdf = writePdf(
-            r, QString(), [&progress](int done, int total) { return progress.report(done, total); },
-            &stopped);
-        if (stopped) {
-            // The user's own choice: said to the caller, not in a message.
-            saveCancelled_ = true;
-            lastError_ = QStringLiteral("Se canceló la exportación a PDF.");
-            return {};
-        }
-        if (pdf.isEmpty()) {
-            fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
-            return {};
-        }
-        PdfSecurity security;
-        security.userPassword = exportSetting(WpExportPdfUserPassword).toString();
-        security.ownerPassword = exportSetting(WpExportPdfOwnerPassword).toString();
-        security.permissions = exportSetting(WpExportPdfPermissions).toInt();
-        QString err;
-        const auto secured = securePdf(pdf, security, &err);
-        if (!secured) fail(1002, err);
-        return secured.value_or(QByteArray());
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        return exportPdf(r, &buffer) ? pdf : QByteArray();
     }
     default:
         fail(1002, QStringLiteral("Este formato de documento no se puede guardar."));
@@ -814,6 +843,25 @@ bool WpTextControl::saveStylesheetBeside(const QString& htmlPath) {
 }
 
 bool WpTextControl::save(const QString& path, qint64 offset, int format, bool selectionOnly) {
+    if (format == WpFormatPdf && offset <= 0) {
+        // Straight to the file: a court file of hundreds of scanned pages is never held twice.
+        lastError_.clear();
+        saveCancelled_ = false;
+        std::unique_ptr<QTextDocument> selection;
+        const WpDocumentRefs r = refsToSave(selectionOnly, selection);
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return fail(
+                1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+        if (!exportPdf(r, &f)) {
+            f.cancelWriting();
+            return false;
+        }
+        if (!f.commit())
+            return fail(
+                1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+        return true;
+    }
     const QByteArray bytes = saveToBytes(format, selectionOnly);
     if (!lastError_.isEmpty()) return false;
     if (format == WpFormatHtml && !saveStylesheetBeside(path)) return false;
@@ -1052,6 +1100,19 @@ bool WpTextControl::printPages(const QString& documentName, int from, int to, in
     printer.setCopyCount(1);
     if (!paintsWithinBudget(refs()))
         return fail(1005, QStringLiteral("El documento tardaría demasiado en imprimirse; no se imprime."));
+    // A picture no device can draw is told before the job goes, not found missing on the paper.
+    if (const int missing = picturesThatCannotPrint(refs()); missing > 0) {
+        const QString question =
+            missing == 1
+                ? QStringLiteral("Una imagen del documento está dañada o en un formato que no se puede "
+                                 "leer, y no saldrá impresa. ¿Imprimir el documento sin ella?")
+                : QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
+                                 "leer, y no saldrán impresas. ¿Imprimir el documento sin ellas?")
+                      .arg(missing);
+        if (host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation, QString(), this) !=
+            host::vbOK)
+            return false;
+    }
     QString err;
     if (!paintPages(&printer, refs(), from, to, copies, &err)) return fail(1005, err);
     return true;

@@ -76,6 +76,9 @@ public:
     // Writes from `offset` on; what the file held before the offset stays.
     bool save(const QString& path, qint64 offset, int format, bool selectionOnly = false);
     [[nodiscard]] QString lastError() const { return lastError_; }
+    // What the last document read (opened or inserted) had that the editor does not keep, as the
+    // user is told at the open; empty when it kept everything.
+    [[nodiscard]] QString openNotice() const;
     // Whether the last save or export stopped because the user pressed "Cancelar" on its progress
     // (lastError then says so; no message was shown).
     [[nodiscard]] bool lastSaveCancelled() const { return saveCancelled_; }
@@ -357,6 +360,7 @@ private:
     QString lastError_;
     bool saveCancelled_ = false;
     qint64 loadedBytes_ = 0; // of the files the document was read from
+    WpNotKept notKept_;      // of the last document read
     QHash<int, QVariant> settings_;
     QHash<int, QVariant> exportSettings_;
     QPointer<WpRuler> ruler_;
@@ -410,6 +414,11 @@ private:
     void checkPosition();
     bool fail(int number, const QString& description);
     bool parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error) const;
+    // The refs a save writes: the document's, or a document of the selection held in `selection`.
+    WpDocumentRefs refsToSave(bool selectionOnly, std::unique_ptr<QTextDocument>& selection) const;
+    // The PDF of `r` written to `out` as the export settings ask (passwords included), with its
+    // progress; false with the error told, or with lastSaveCancelled() when the user stopped it.
+    bool exportPdf(const WpDocumentRefs& r, QIODevice* out);
     // An HTML page of `bytes` bytes, measured before Qt's importer reads it and again before it
     // is laid out.
     static bool parseHtml(const QString& page, qint64 bytes, WpDocumentParts* out, QString* error);

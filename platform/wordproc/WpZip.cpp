@@ -1,6 +1,11 @@
 #include "wordproc/WpZip.h"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <zip.h>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -9,8 +14,23 @@ namespace wordproc {
 namespace {
 
 const QString kCorrupt = QStringLiteral("El archivo no es un documento válido o está dañado.");
-const QString kTooLarge =
-    QStringLiteral("El documento es demasiado grande o está comprimido de forma sospechosa; no se abre.");
+
+QString megabytes(qint64 bytes) {
+    return QLocale(QLocale::Spanish, QLocale::Argentina).toString((bytes + (1 << 20) - 1) >> 20);
+}
+
+// The kinds of the pictures among the entries to be read (their name's extension), for a refusal
+// to say what makes the document that large.
+QString convertedKinds(const QStringList& names) {
+    QStringList kinds;
+    for (const QString& name : names) {
+        const QString suffix = name.section(QLatin1Char('.'), -1).toUpper();
+        if (name.contains(QLatin1String("media/")) && !suffix.isEmpty() && !kinds.contains(suffix))
+            kinds.append(suffix);
+    }
+    return kinds.isEmpty() ? QStringLiteral("su texto")
+                           : QStringLiteral("su texto y sus imágenes ") + kinds.join(QStringLiteral(", "));
+}
 
 struct ArchiveCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
@@ -20,6 +40,12 @@ struct FileCloser {
 };
 
 } // namespace
+
+bool isKeptPictureEntry(const QString& name) {
+    for (const char* suffix : {".png", ".jpg", ".jpeg", ".jpe", ".jfif"})
+        if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) return true;
+    return false;
+}
 
 ZipReadResult readZip(const QByteArray& zip, const ZipLimits& limits) {
     ZipReadResult out;
@@ -41,40 +67,79 @@ ZipReadResult readZip(const QByteArray& zip, const ZipLimits& limits) {
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0) return out;
     if (count > limits.maxEntries) {
-        out.error = kTooLarge;
+        out.error =
+            QStringLiteral("El documento es demasiado grande: tiene %1 partes, y se admiten hasta %2; "
+                           "no se abre.")
+                .arg(count)
+                .arg(limits.maxEntries);
         return out;
     }
-    qint64 total = 0;
+    // Every entry's declared size first: a refusal comes before anything is unpacked.
+    struct Entry {
+        zip_uint64_t index;
+        QString name;
+        qint64 size;
+    };
+    QList<Entry> entries;
+    QStringList read;
+    qint64 readTotal = 0, pictureTotal = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0 || !st.name) return out;
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0 || !st.name ||
+            !(st.valid & ZIP_STAT_SIZE))
+            return out;
         const QString name = QString::fromUtf8(st.name);
         if (name.endsWith(QLatin1Char('/'))) continue; // a folder
-        // The declared sizes are only a first check: the reading below counts the real bytes.
-        if ((st.valid & ZIP_STAT_SIZE) && qint64(st.size) > limits.maxEntryBytes) {
-            out.error = kTooLarge;
-            return out;
-        }
-        std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), zip_uint64_t(i), 0));
-        if (!file) return out;
-        const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
-        QByteArray bytes;
-        char buffer[65536];
-        for (;;) {
-            const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
-            if (n < 0) return out;
-            if (n == 0) break;
-            bytes.append(buffer, qsizetype(n));
-            total += n;
-            const bool ratioTooHigh =
-                bytes.size() > (1 << 20) && bytes.size() > std::max<qint64>(packed, 1) * limits.maxRatio;
-            if (bytes.size() > limits.maxEntryBytes || total > limits.maxTotalBytes || ratioTooHigh) {
-                out.error = kTooLarge;
+        const qint64 size = qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 62));
+        if (isKeptPictureEntry(name)) {
+            if (size > limits.maxPictureBytes) {
+                out.error = QStringLiteral("El documento es demasiado grande: una imagen ocupa %1 MB (%2), y "
+                                           "se admiten hasta %3 MB por imagen; no se abre.")
+                                .arg(megabytes(size), name.section(QLatin1Char('/'), -1),
+                                     megabytes(limits.maxPictureBytes));
                 return out;
             }
+            pictureTotal += size;
+        } else {
+            if (size > limits.maxEntryBytes) {
+                out.error = QStringLiteral("El documento es demasiado grande: una parte ocupa %1 MB sin "
+                                           "comprimir (%2), y se admiten hasta %3 MB por parte; no se abre.")
+                                .arg(megabytes(size), name.section(QLatin1Char('/'), -1),
+                                     megabytes(limits.maxEntryBytes));
+                return out;
+            }
+            readTotal += size;
+            read.append(name);
         }
-        out.entries.insert(name, bytes);
+        entries.append({zip_uint64_t(i), name, size});
+    }
+    if (readTotal > limits.maxTotalBytes) {
+        out.error = QStringLiteral("El documento es demasiado grande: %1 ocupan %2 MB sin comprimir, y se "
+                                   "admiten hasta %3 MB; no se abre.")
+                        .arg(convertedKinds(read), megabytes(readTotal), megabytes(limits.maxTotalBytes));
+        return out;
+    }
+    if (pictureTotal > limits.maxTotalPictureBytes) {
+        out.error = QStringLiteral("El documento es demasiado grande: sus imágenes ocupan %1 MB, y se "
+                                   "admiten hasta %2 MB; no se abre.")
+                        .arg(megabytes(pictureTotal), megabytes(limits.maxTotalPictureBytes));
+        return out;
+    }
+    for (const Entry& e : entries) {
+        std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), e.index, 0));
+        if (!file) return out;
+        QByteArray bytes(qsizetype(e.size), Qt::Uninitialized);
+        qint64 got = 0;
+        while (got < e.size) {
+            const zip_int64_t n = zip_fread(file.get(), bytes.data() + got, zip_uint64_t(e.size - got));
+            if (n <= 0) return out; // shorter than declared, or damaged
+            got += n;
+        }
+        // Longer than it declared: the sizes checked above were not its own.
+        char extra;
+        if (zip_fread(file.get(), &extra, 1) != 0) return out;
+        out.entries.insert(e.name, bytes);
     }
     out.ok = true;
     out.error.clear();

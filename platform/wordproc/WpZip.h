@@ -1,7 +1,8 @@
 #pragma once
-// Zip packages (DOCX) read and written in memory over libzip. Reading is bounded: a package with
-// too many entries, an entry or a whole that unpacks beyond the limits, or a suspicious packing
-// ratio is refused before its bytes are taken in, so a zip bomb costs nothing.
+// Zip packages (DOCX) read and written in memory over libzip. Reading is bounded by the sizes the
+// package declares, checked before any entry is unpacked: a package with too many entries, or
+// entries that would unpack beyond the limits, is refused at once with the limit it passes, so a
+// zip bomb costs nothing; an entry that unpacks to more than it declared is damaged.
 
 #include <QByteArray>
 #include <QList>
@@ -10,12 +11,20 @@
 
 namespace wordproc {
 
+// Two kinds of entries: pictures kept as their file's bytes (PNG and JPEG, by their names), which
+// are held but never decoded whole, and everything else (the XML to be read, pictures of other
+// kinds to be converted), whose unpacked size is what reading costs. A scanned court file of
+// hundreds of JPEG pages weighs in the first, not against the second.
 struct ZipLimits {
     int maxEntries = 4000;
-    qint64 maxEntryBytes = 64ll << 20; // 64 MiB
-    qint64 maxTotalBytes = 256ll << 20;
-    qint64 maxRatio = 200; // unpacked / packed, for entries beyond one megabyte
+    qint64 maxEntryBytes = 64ll << 20;          // 64 MiB, of the read or converted entries
+    qint64 maxTotalBytes = 256ll << 20;         // all of them
+    qint64 maxPictureBytes = 256ll << 20;       // one picture kept as its bytes
+    qint64 maxTotalPictureBytes = 1024ll << 20; // all of those: a court file of 450 grey pages fits
 };
+
+// Whether an entry of that name is a picture kept as its bytes.
+[[nodiscard]] bool isKeptPictureEntry(const QString& name);
 
 struct ZipReadResult {
     bool ok = false;

@@ -192,6 +192,38 @@ TEST(AgendaDisk, AFolderThatTakesNoFileAtTheOpenIsToldForWhatItIs) {
     }
 }
 
+// A firm whose agenda was never written has no agenda file: on a disk already full at the open, a
+// task placed is refused because the disk is full (not for a folder said to be missing), and no
+// file, row or half-written copy is left; once room is made the task goes in.
+TEST(AgendaDisk, AnAgendaNeverWrittenOnADiskFullAtTheOpenSaysTheDiskIsFull) {
+    (void)agenda::testing::app();
+    app::testing::TestFirm firm;
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk could be mounted here: " << qPrintable(disk.why());
+    disk.fill();
+    AgendaStore store(disk.path(), firm.env.get());
+    ASSERT_TRUE(store.open().ok);
+    EXPECT_EQ(store.count(), 0);
+    const QStringList warnings = store.takeWarnings();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("El disco de la carpeta de datos")))
+        << qPrintable(warnings[0]);
+
+    const StoreResult refused = store.add(task(QStringLiteral("Audiencia"), 20));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("el disco está lleno")))
+        << qPrintable(refused.message);
+    expectSpanish(refused.message);
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from agenda")).toInt(), 0);
+    EXPECT_FALSE(QFileInfo::exists(store.filePath()));
+    EXPECT_FALSE(QFileInfo::exists(QDir(disk.path()).filePath(QStringLiteral("Temporal.tmp"))));
+
+    disk.empty();
+    EXPECT_TRUE(store.add(task(QStringLiteral("Audiencia"), 20)).ok);
+    EXPECT_EQ(store.count(), 1);
+}
+
 // The disk fills up while the agenda runs: each write says the disk is full, in Spanish, and
 // leaves the file as it was; once room is made the next write goes through.
 TEST(AgendaDisk, ADiskThatFillsUpWhileTheAgendaRunsStopsEveryWriteAndNoneHalfDone) {

@@ -20,9 +20,16 @@
 // holds it), opens the main window and its search panel and types the text, once with the window's
 // own search and once with a plain like of every title in its place (the peer), the order swapped
 // from round to round. The counters give, for each side, the slowest key of the text and the first
-// key (medians over the rounds), in ms. TORVANE_BENCH_DROP_CACHES=1 empties the system's file cache
-// before each start (as root), as after a reboot; TORVANE_BENCH_EACH_KEY=1 prints every key's time;
-// TORVANE_BENCH_KEEP_FIRM=<folder> keeps the firm for the next run.
+// key (medians over the rounds), in ms. TORVANE_BENCH_DROP_CACHES=1 has the system let go of the
+// firm's file from its cache before each start, as after a reboot; TORVANE_BENCH_EACH_KEY=1 prints
+// every key's time; TORVANE_BENCH_KEEP_FIRM=<folder> keeps the firm for the next run.
+//
+// BM_FirstKeyFromAColdDisk types each text as the first search of a program just started on a firm
+// whose file the system has let go of from its cache (posix_fadvise), as after a reboot: once as the
+// program does it, reading ahead what the search reads from the moment its login window is up (ours),
+// and once without the reading ahead. The user takes kPasswordMs over the login; the counters give,
+// for each side, the first key and the slowest key, and the time from the login's Enter to the main
+// window shown (medians over the rounds), with the share of the file cached as each round began.
 
 #include "BenchFirm.h"
 #include "Interleaved.h"
@@ -36,17 +43,20 @@
 #include "widgets/Intrinsics.h"
 
 #include "forms/GridSelection.h"
+#include "testsupport/PageCache.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -235,8 +245,8 @@ void searchWith(app::MainWindow& w, bool ours) {
                          [&w, box] { peerSearch(w, box->text()); });
 }
 
-// A text typed key by key by ours and the peer ("like") in turn, the order swapped from round to
-// round: each side's keys' times of every round.
+// A text typed key by key by ours and the peer ("like", unless named otherwise) in turn, the order
+// swapped from round to round: each side's keys' times of every round.
 struct TypedInTurns {
     struct Side {
         const char* name;
@@ -245,7 +255,9 @@ struct TypedInTurns {
     Side sides[2] = {{"ours", {}}, {"like", {}}};
 
     // `typeAll(ours)` types the whole text with that side and gives each key's time in ms.
-    template <typename TypeAll> TypedInTurns(benchmark::State& state, TypeAll&& typeAll) {
+    template <typename TypeAll>
+    TypedInTurns(benchmark::State& state, TypeAll&& typeAll, const char* peer = "like") {
+        sides[1].name = peer;
         bench::inTurns(
             state, [&] { sides[0].rounds.push_back(typeAll(true)); },
             [&] { sides[1].rounds.push_back(typeAll(false)); });
@@ -326,18 +338,37 @@ void peerSearch(app::MainWindow& w, const QString& text) {
     grid->setColumnCaption(5, QStringLiteral("Juzgado"));
 }
 
-// The program started for one round: opens the firm at `path`, types `text` into the title box
-// with the window's search ("ours") or the peer ("like"), and prints each key's time in ms.
-int firstSearchRound(const QString& path, const QString& side, const QString& text) {
+// The time a user takes at the login window: the password typed, then Enter.
+constexpr int kPasswordMs = 1500;
+
+// What the disk has read for this program so far (every thread's reads, the system's reading
+// ahead for them included), in kB.
+long diskReadKb() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_inblock / 2;
+}
+
+// The program started for one round: opens the firm at `path` as the start does; with the login
+// window up, reads ahead what the search reads (unless `side` is "cold"), and waits `loginMs` for the
+// user's password; then opens the main window and types `text` into the title box with the window's
+// search ("ours", "cold") or the peer ("like"). Prints the time from Enter to the main window shown,
+// then each key's time, in ms.
+int firstSearchRound(const QString& path, const QString& side, const QString& text, int loginMs) {
     data::DataEnvironment env;
     if (!env.open(path, data::OpenMode::ExistingOnly).ok()) return 2;
     data::DataEnvironment::setCurrent(&env);
     host::MessageBoxes::setScripted(true);
+    if (side != QLatin1String("cold")) env.Connection1().readAheadForSearches();
+    QThread::msleep(loginMs);
     int rc = 0;
     {
+        const double enter = bench::clockMs(CLOCK_MONOTONIC);
         app::MainWindow w;
         w.show();
         (void)QTest::qWaitForWindowExposed(&w);
+        QCoreApplication::processEvents();
+        std::printf("%.2f\n", bench::clockMs(CLOCK_MONOTONIC) - enter);
         w.toolbarClick(11);
         auto* box = w.findChild<widgets::MultiLineTextBox*>(QStringLiteral("Text3"));
         auto* grid = w.findChild<widgets::DataGrid*>(QStringLiteral("DataGrid1"));
@@ -351,37 +382,58 @@ int firstSearchRound(const QString& path, const QString& side, const QString& te
         SearchPanel p{box, bench::PaintCount::on(grid->viewport())};
         box->setFocus();
         QCoreApplication::processEvents();
-        for (const QChar key : text)
-            std::printf("%.2f\n", typeKey(p, key));
+        // Each key's time, and what the disk read for it (kB).
+        for (const QChar key : text) {
+            const long before = diskReadKb();
+            const double ms = typeKey(p, key);
+            std::printf("%.2f %ld\n", ms, diskReadKb() - before);
+        }
         if (data::DataEnvironment::current().rsexpediente().recordCount() < 0) rc = 4;
     }
     data::DataEnvironment::setCurrent(nullptr);
     return rc;
 }
 
-// The keys' times of one round in a program started anew.
-std::vector<double> roundInANewProgram(const QString& side, const QString& text) {
-    if (qEnvironmentVariableIsSet("TORVANE_BENCH_DROP_CACHES")) {
-        sync();
-        QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
-        if (!drop.open(QIODevice::WriteOnly) || drop.write("3\n") != 2) {
-            std::fprintf(stderr, "the file cache cannot be emptied (root only)\n");
-            std::abort();
-        }
-    }
+// The firm's files let go of from the system's cache, as after a reboot.
+void dropFromCache(const QString& path) {
+    pagecache::drop(path);
+    pagecache::drop(path + QStringLiteral("-wal"));
+}
+
+// The share of the file's pages in the system's cache.
+double cachedShare(const QString& path) {
+    const std::vector<bool> pages = pagecache::cached(path);
+    return pages.empty() ? -1 : double(std::count(pages.begin(), pages.end(), true)) / double(pages.size());
+}
+
+// One round in a program started anew: the time from the login's Enter to the main window shown,
+// then the keys' times.
+struct NewProgramRound {
+    double mainWindowMs = 0;
+    std::vector<double> keys;
+    std::vector<double> keysReadKb; // what the disk read for each key
+};
+
+NewProgramRound roundInANewProgram(const QString& side, const QString& text, int loginMs, bool cold) {
+    if (cold) dropFromCache(firmPath());
     QProcess round;
     round.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     round.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--first-search"), firmPath(), side, text});
+                {QStringLiteral("--first-search"), firmPath(), side, text, QString::number(loginMs)});
     if (!round.waitForFinished(600000) || round.exitCode() != 0) {
         std::fprintf(stderr, "round failed: %s %s\n", qPrintable(side), qPrintable(text));
         std::abort();
     }
-    std::vector<double> keys;
-    for (const QByteArray& line : round.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty()) keys.push_back(line.toDouble());
-    if (keys.size() != std::size_t(text.size())) std::abort();
-    return keys;
+    NewProgramRound r;
+    const QList<QByteArray> lines = round.readAllStandardOutput().trimmed().split('\n');
+    if (lines.size() != text.size() + 1) std::abort();
+    r.mainWindowMs = lines.front().toDouble();
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const QList<QByteArray> key = lines[n].split(' ');
+        r.keys.push_back(key.value(0).toDouble());
+        r.keysReadKb.push_back(key.value(1).toDouble());
+    }
+    return r;
 }
 
 // The texts above, then the titles typed whole.
@@ -393,10 +445,36 @@ QString firstText(int i) {
 void BM_FirstSearchOfASession(benchmark::State& state) {
     const QString text = firstText(int(state.range(0)));
     (void)firmPath();
+    const bool cold = qEnvironmentVariableIsSet("TORVANE_BENCH_DROP_CACHES");
     const TypedInTurns typed(state, [&](bool ours) {
-        return roundInANewProgram(ours ? QStringLiteral("ours") : QStringLiteral("like"), text);
+        return roundInANewProgram(ours ? QStringLiteral("ours") : QStringLiteral("like"), text, 0, cold).keys;
     });
     typed.report(state, text, "first_key_ms", [](const std::vector<double>& keys) { return keys.front(); });
+}
+
+void BM_FirstKeyFromAColdDisk(benchmark::State& state) {
+    const QString text = firstText(int(state.range(0)));
+    (void)firmPath();
+    std::vector<double> cached, afterEnter[2], firstKeyReadKb[2];
+    const TypedInTurns typed(
+        state,
+        [&](bool ours) {
+            dropFromCache(firmPath());
+            cached.push_back(cachedShare(firmPath()));
+            const NewProgramRound r = roundInANewProgram(
+                ours ? QStringLiteral("ours") : QStringLiteral("cold"), text, kPasswordMs, false);
+            afterEnter[ours ? 0 : 1].push_back(r.mainWindowMs);
+            firstKeyReadKb[ours ? 0 : 1].push_back(r.keysReadKb.front());
+            return r.keys;
+        },
+        "cold");
+    typed.report(state, text, "first_key_ms", [](const std::vector<double>& keys) { return keys.front(); });
+    state.counters["ours_main_window_ms"] = bench::medianOf(afterEnter[0]);
+    state.counters["cold_main_window_ms"] = bench::medianOf(afterEnter[1]);
+    state.counters["ours_first_key_read_kb"] = bench::medianOf(firstKeyReadKb[0]);
+    state.counters["cold_first_key_read_kb"] = bench::medianOf(firstKeyReadKb[1]);
+    state.counters["cached_share_max"] = *std::max_element(cached.begin(), cached.end());
+    bench::countLoad(state);
 }
 
 BENCHMARK(BM_NumberKeystroke)->Unit(benchmark::kMillisecond);
@@ -415,15 +493,20 @@ BENCHMARK(BM_FirstSearchOfASession)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstKeyFromAColdDisk)
+    ->DenseRange(0, int(std::size(kFirstTexts)) + kTitlesTyped - 1)
+    ->Iterations(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    if (argc == 5 && qstrcmp(argv[1], "--first-search") == 0)
+    if (argc == 6 && qstrcmp(argv[1], "--first-search") == 0)
         return firstSearchRound(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]),
-                                QString::fromUtf8(argv[4]));
+                                QString::fromUtf8(argv[4]), std::atoi(argv[5]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,8 @@
 // The program's start: data folder, database, first administrator, and the program itself.
 
+#include "startup/StartProgress.h"
 #include "startup/Startup.h"
+#include "testsupport/PageCache.h"
 
 #include "data/DataEnvironment.h"
 #include "data/Passwords.h"
@@ -10,17 +12,25 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -507,6 +517,142 @@ TEST(Program, BothProgramsAnswerHelpAndBadArgumentsAlike) {
         EXPECT_TRUE(err.startsWith(QStringLiteral("Opción desconocida"))) << err.toStdString();
         EXPECT_TRUE(err.endsWith(app::usageText())) << err.toStdString();
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    }
+}
+
+namespace {
+
+// The pages of the case search's tables and of their indexes, from the engine's statistics of the
+// file.
+std::vector<qint64> caseSearchPagesOf(const QString& path) {
+    std::vector<qint64> pages;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(
+            db,
+            "SELECT pageno FROM dbstat WHERE name IN (SELECT name FROM sqlite_schema WHERE tbl_name "
+            "IN ('expediente', 'expediente_claves', 'expediente_trigramas', "
+            "'expediente_trigramas_filas'))",
+            -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            pages.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return pages;
+}
+
+// How many of the database's pages (numbered from 1) the system holds in its cache.
+qsizetype cachedOf(const QString& path, const std::vector<qint64>& pages) {
+    const std::vector<bool> cached = pagecache::cached(path);
+    return std::count_if(pages.begin(), pages.end(), [&](qint64 page) {
+        return page <= qint64(cached.size()) && cached[size_t(page - 1)];
+    });
+}
+
+} // namespace
+
+// After a reboot the firm's file is out of the system's cache, and the first key of the case
+// search read its pages one by one from the disk. While the login window waits for the user, the
+// program reads them: every page of the case files, their keys and their title index is in the
+// cache before the user has logged in.
+TEST_F(Start, WithTheLoginUpTheCaseSearchsPagesComeIntoTheCache) {
+    const QString file = writeFile("clave.txt", "secreta\n");
+    {
+        data::DataEnvironment env;
+        ASSERT_EQ(app::start(env, options(file), failIfAsked()).exitCode, app::StartOk);
+        // Many notices first, so that the case files lie far into the file.
+        ASSERT_TRUE(
+            env.execute(
+                   QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                  "60000) INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) "
+                                  "SELECT i, date('2025-01-01', '+' || (i % 700) || ' days'), 'Civil ' || "
+                                  "(i % 9), 0 FROM n"))
+                .ok());
+        ASSERT_TRUE(
+            env.execute(QStringLiteral(
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                            "12000) INSERT INTO expediente (descripcion, jusgado, fechainicio) SELECT "
+                            "'Pérez ' || i || ' c/ Gómez ' || (i * 7 % 1000) || ' s/ daños y perjuicios', "
+                            "'Civil ' || (i % 9), date('2020-01-01', '+' || (i % 1500) || ' days') FROM n"))
+                .ok());
+        data::DataEnvironment::setCurrent(nullptr);
+    }
+    const QString database = folder() + QStringLiteral("/quarnel.db");
+    const std::vector<qint64> pages = caseSearchPagesOf(database);
+    ASSERT_GT(pages.size(), 1000u);
+    pagecache::drop(database);
+    if (cachedOf(database, pages) > qsizetype(pages.size() / 10))
+        GTEST_SKIP() << "the system keeps this folder's files in memory: nothing to read ahead";
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(TORVANE_GUI_BINARY), {QStringLiteral("--data-dir"), folder()});
+    ASSERT_TRUE(program.waitForStarted());
+    qsizetype cached = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            cached = cachedOf(database, pages);
+            return cached == qsizetype(pages.size()) || program.state() == QProcess::NotRunning;
+        },
+        30000);
+    const bool waiting = program.state() == QProcess::Running;
+    program.kill();
+    (void)program.waitForFinished();
+    EXPECT_TRUE(waiting) << "the program ended at its login";
+    EXPECT_EQ(cached, qsizetype(pages.size())) << "pages of the case search in the cache";
+}
+
+// The progress window's bar as the screen shows it (the pixels Qt drew into the window), while the
+// work is inside one long step: its value standing, or creeping by a thousandth every quarter of a
+// second, as the database layer reports it every 40 ms. The bar drawn changes at least every half
+// second (or as soon as the machine lets the window draw again), never goes back, and is full only
+// once the work is done.
+TEST(StartProgress, TheBarOnTheScreenMovesThroughALongStep) {
+    const struct {
+        const char* step;
+        int creepEveryMs; // 0: the value stands
+    } cases[] = {{"the value stands", 0}, {"the value creeps", 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        app::StartProgress progress;
+        progress.report(QStringLiteral("Actualizando la base de datos…"), 412, 1000);
+        QWidget* window = progress.window();
+        ASSERT_TRUE(window);
+        auto* bar = window->findChild<QProgressBar*>(QStringLiteral("barProgreso"));
+        ASSERT_TRUE(bar);
+        const auto drawn = [&] {
+            const QPoint at = bar->mapTo(window, QPoint(0, 0));
+            return window->screen()
+                ->grabWindow(window->winId(), at.x(), at.y(), bar->width(), bar->height())
+                .toImage();
+        };
+        QImage shown = drawn();
+        ASSERT_FALSE(shown.isNull());
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastChange = 0, lastReport = 0, longestStill = 0, slowestReport = 0;
+        int value = bar->value();
+        while (clock.elapsed() < 3000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            const int done = 412 + (c.creepEveryMs ? int(clock.elapsed() / c.creepEveryMs) : 0);
+            progress.report(QString(), done, 1000);
+            const qint64 now = clock.elapsed();
+            slowestReport = std::max(slowestReport, now - lastReport);
+            lastReport = now;
+            EXPECT_GE(bar->value(), value) << "the bar went back";
+            EXPECT_LT(bar->value(), bar->maximum()) << "the bar is full before the work is done";
+            value = bar->value();
+            if (QImage picture = drawn(); picture != shown) {
+                longestStill = std::max(longestStill, now - lastChange);
+                lastChange = now;
+                shown = picture;
+            }
+        }
+        longestStill = std::max(longestStill, clock.elapsed() - lastChange);
+        EXPECT_LE(longestStill, 500 + slowestReport) << "the bar stood still on the screen";
+        progress.report(QString(), 1000, 1000);
+        EXPECT_EQ(bar->value(), bar->maximum());
     }
 }
 

@@ -1,27 +1,39 @@
 // What the user waits for while the program makes its keys, on the benchmark firms (BenchFirm.h):
 //   - the upgrade of a firm's file of the previous format to the login, with its progress window:
-//     when the window comes up and the longest time its bar stands still (goal: it moves at least
-//     once a second), the open (goals: 3 s at 50,000 clients, 12 s at 200,000), and the title index
-//     in place beside the program; the peer is a normal open of the same firm already converted;
+//     when the window comes up and the longest time its bar stands still on the screen (goal: it
+//     moves at least every half second), the open (goals: 3 s at 50,000 clients, 12 s at 200,000),
+//     and the title index in place beside the program; the peer is a normal open of the same firm
+//     already converted;
 //   - the program's saves while a large title index is built beside it (goal: none waits over 1 s),
 //     against the same saves with no build;
 //   - the memory of a session whose open builds the title index, against a session on the firm
 //     with the index in place (goal: at most 1.5 times), each in a process of its own;
-//   - the waits that show the progress window (goal: any over half a second shows it): the open
-//     after another program retitled 200 case files and re-dated 600 notices, and a court round's
-//     click after another program wrote 50,000 notices while the program runs.
+//   - the waits that show the progress window (goal: any over half a second shows it, and its bar
+//     moves on the screen at least every half second): the open after another program retitled 200
+//     case files and re-dated 600 notices, and a court round's click after another program wrote
+//     50,000 notices while the program runs.
+// The progress window is the program's own (app::StartProgress), shown on a display of the
+// benchmark's own with a window manager (VirtualDisplay.h, or TORVANE_BENCH_DISPLAY): its bar is
+// timed by the pixels the X server shows, not by the values reported to it.
 // Run: build/platform/data/keys_bench [--benchmark_filter=...]; TORVANE_BENCH_KEEP=1 keeps the firms.
 
 #include "BenchFirm.h"
 #include "Interleaved.h"
+#include "VirtualDisplay.h"
 #include "data/DataEnvironment.h"
 #include "data/KeyTables.h"
+#include "startup/StartProgress.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
+#include <QProgressBar>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -62,26 +74,39 @@ void leaveTheTitleIndexToBeBuilt(const QString& path) {
     sqlite3_close(db);
 }
 
-// The progress window as the open drives it: when it came up, and the longest time its bar stood
-// still, from its coming up to the end of the open.
+// The progress window as the work drives it, shown as the program shows it: when it came up, and
+// the longest time its bar stood still on the screen, from its coming up to the end of the work. The
+// bar is read after each report (every 40 ms while the work lasts) as the X server shows it, the
+// window's own pixels: a value that moves less than a pixel, or that Qt does not draw again, is
+// standing still for the user.
 struct BarWatch {
+    app::StartProgress window;
     double start = now(), first = -1, lastMove = 0, longestStill = 0;
-    int done = -1, total = -1;
+    QImage drawn;
     QString doing, stillDoing; // what the window said, and said while the bar stood longest
     void report(const QString& what, int d, int t) {
+        window.report(what, d, t);
         const double at = now();
         if (first < 0) {
             first = at - start;
             lastMove = at;
         }
-        if (d != done || t != total) {
+        if (QImage picture = barOnScreen(); picture != drawn) {
             if (at - lastMove > longestStill) stillDoing = doing;
             longestStill = std::max(longestStill, at - lastMove);
             lastMove = at;
-            done = d;
-            total = t;
+            drawn = std::move(picture);
         }
-        doing = what;
+        if (!what.isEmpty()) doing = what;
+    }
+    QImage barOnScreen() const {
+        QWidget* shown = window.window();
+        auto* bar = shown ? shown->findChild<QProgressBar*>(QStringLiteral("barProgreso")) : nullptr;
+        if (!bar || !shown->windowHandle()) return {};
+        const QPoint at = bar->mapTo(shown, QPoint(0, 0));
+        return shown->screen()
+            ->grabWindow(shown->winId(), at.x(), at.y(), bar->width(), bar->height())
+            .toImage();
     }
     void end() {
         if (first < 0) return;
@@ -278,7 +303,7 @@ void watchedWaits(benchmark::State& state, const char* written, bool whileRunnin
     const QString& converted = bench::upgradedFirmOf(clients).path;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
-    std::vector<double> ours, peer, shown;
+    std::vector<double> ours, peer, shown, still;
     const auto wait = [&](bool afterWrites) {
         bench::copyFirmFile(converted, copy);
         data::Connection c;
@@ -295,8 +320,10 @@ void watchedWaits(benchmark::State& state, const char* written, bool whileRunnin
             if (!c.open(copy).ok()) std::abort();
             data::Connection::setOpenProgress({});
         }
+        bar.end();
         (afterWrites ? ours : peer).push_back(now() - bar.start);
         if (afterWrites) shown.push_back(bar.first);
+        if (afterWrites) still.push_back(bar.longestStill);
     };
     bench::inTurns(
         state, [&] { wait(true); }, [&] { wait(false); });
@@ -306,6 +333,7 @@ void watchedWaits(benchmark::State& state, const char* written, bool whileRunnin
     state.counters["peer_ms"] = bench::medianOf(peer);
     // -1: no window; else when it came up, at the latest.
     state.counters["window_shown_ms"] = *std::max_element(shown.begin(), shown.end());
+    state.counters["bar_still_max_ms"] = *std::max_element(still.begin(), still.end());
     bench::countLoad(state);
 }
 
@@ -341,7 +369,13 @@ BENCHMARK(BM_RoundAfterAnOutsideImportShowsItsWait_vs_NothingWaiting)
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--session") == 0)
         return session(QString::fromLocal8Bit(argv[2]), std::strcmp(argv[3], "1") == 0);
-    QCoreApplication application(argc, argv);
+    windowbench::VirtualDisplay display;
+    if (!display.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(display.error()));
+        return 1;
+    }
+    QApplication application(argc, argv);
+    benchmark::AddCustomContext("qpa_platform", QGuiApplication::platformName().toStdString());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

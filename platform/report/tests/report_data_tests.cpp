@@ -465,7 +465,8 @@ TEST_F(SeededFirm, ReopeningAListingWithItsPreviewOpenReadsNoMoreOfTheOldRows) {
     ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Counter::registerOn)), SQLITE_OK);
     const auto noCounter = qScopeGuard(
         [] { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Counter::registerOn)); });
-    ASSERT_EQ(Counter::registerOn(env.Connection1().handle(), nullptr, nullptr), SQLITE_OK);
+    // Opened again, every connection to the file has it.
+    ASSERT_TRUE(env.open(dir.filePath(QStringLiteral("quarnel.db"))).ok());
     data::Recordset& cedulas = rs("rsceddula");
     const QString listing = QStringLiteral(
         "select cedulaid, contada(notas) as notas, fechadevolucion from cedula where cedulaid > 10000 "

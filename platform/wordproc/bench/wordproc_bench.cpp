@@ -21,11 +21,15 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace wordproc;
 
@@ -348,6 +352,149 @@ void BM_ScannedPngCourtFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ScannedPngCourtFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The most memory the process held since the last resetPeak(), and what it holds now, in MB.
+double peakMegabytes(const char* field = "VmHWM:") {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+// The export as it was before the pictures went in as their own bytes: the pages drawn on Qt's
+// PDF writer with every picture decoded, which Qt compresses again.
+QByteArray decodedExport(const WpTextControl& control) {
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setCreator(QStringLiteral("Torvane"));
+    writer.setResolution(600);
+    writer.setPageLayout(pageLayoutOf(control.pageSetup()));
+    const WpDocumentRefs refs = control.refs();
+    if (!paintPages(&writer, refs, 1, pageCountOf(refs.body), 1, nullptr)) return {};
+    return pdf;
+}
+
+// Court files scanned as firms get them, each page at 300 dpi (A4, 2480 x 3508) on a page of its
+// own: 450 grey JPEG pages with a scanner's grain (some 600 MB, past what the DOCX reader used to
+// unpack), 450 clean JPEG pages, 30 CMYK JPEG pages, and 450 PNG pages of colour and alpha (every
+// pixel opaque, as some scanning programs write them). Each is opened as the editor opens it
+// (`open_ms`, or refused with its reason) and exported as PDF as the editor exports it, to a file;
+// the peer is the export that decoded every picture and had Qt compress it again, which is how the
+// CMYK pages and the PNG pages with alpha went before. `held_MB` is what the process holds with
+// the document open (the benchmark's own documents included), `*_peak_MB` the most it held during
+// each side's export. TORVANE_BENCH_PAGES sets another number of pages; TORVANE_BENCH_PEER=0
+// leaves the peer out.
+void BM_ScannedCourtFile(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const int count = qEnvironmentVariableIsSet("TORVANE_BENCH_PAGES")
+                          ? qEnvironmentVariableIntValue("TORVANE_BENCH_PAGES")
+                          : (kind == 2 ? 30 : 450);
+    const bool withPeer = qEnvironmentVariable("TORVANE_BENCH_PEER") != QLatin1String("0");
+    QByteArray docx;
+    qint64 pictureBytes = 0;
+    {
+        // Some pages drawn, the others the same scans numbered apart, as every page's bytes differ.
+        QList<QByteArray> drawn;
+        for (int i = 0; i < std::min(count, 12); ++i) {
+            if (kind == 0) drawn.append(wptest::scannedPage(i, false, true));
+            if (kind == 1) drawn.append(wptest::scannedPage(i, false, false));
+            if (kind == 2) drawn.append(wptest::cmykJpeg(wptest::scannedPageImage(i, true, true)));
+            if (kind == 3)
+                drawn.append(wptest::pngOfImage(
+                    wptest::scannedPageImage(i, true, false).convertToFormat(QImage::Format_ARGB32)));
+        }
+        QList<QByteArray> pages;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray& page = drawn[i % drawn.size()];
+            pages.append(i < drawn.size() ? page
+                         : kind == 3      ? wptest::pngNumbered(page, i)
+                                          : wptest::jpegNumbered(page, i));
+            pictureBytes += pages.last().size();
+        }
+        docx = wptest::docxOfScans(pages);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expediente.pdf"));
+    WpTextControl control;
+    QElapsedTimer clock;
+    clock.start();
+    const bool opened = control.loadFromBytes(docx, WpFormatDocx);
+    const double openMs = double(clock.nsecsElapsed()) / 1e6;
+    if (!opened) {
+        state.SkipWithError(qPrintable(control.lastError()));
+        return;
+    }
+    docx = QByteArray(); // as the editor drops the file's bytes once they are read
+    const double held = peakMegabytes("VmRSS:");
+    double oursPeak = 0, peerPeak = 0;
+    qint64 oursBytes = 0, peerBytes = 0;
+    const auto ours = [&] {
+        resetPeak();
+        if (!control.save(path, 0, WpFormatPdf)) state.SkipWithError(qPrintable(control.lastError()));
+        oursPeak = std::max(oursPeak, peakMegabytes());
+        oursBytes = QFileInfo(path).size();
+        QFile::remove(path);
+    };
+    const auto peer = [&] {
+        if (!withPeer) return;
+        resetPeak();
+        peerBytes = decodedExport(control).size();
+        peerPeak = std::max(peerPeak, peakMegabytes());
+    };
+    bench::interleaved(state, ours, peer);
+    state.counters["pages"] = control.pageCount();
+    state.counters["pictures_MB"] = double(pictureBytes) / (1 << 20);
+    state.counters["open_ms"] = openMs;
+    state.counters["held_MB"] = held;
+    state.counters["ours_peak_MB"] = oursPeak;
+    state.counters["peer_peak_MB"] = peerPeak;
+    state.counters["ours_pdf_MB"] = double(oursBytes) / (1 << 20);
+    state.counters["peer_pdf_MB"] = double(peerBytes) / (1 << 20);
+}
+BENCHMARK(BM_ScannedCourtFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A session with twelve photos of 2400 x 1800 in colour and alpha: the writing opened, every page
+// drawn at 100% as when scrolled through, printed to a PDF file and exported; `session_MB` is what
+// the process held at most above what it held before the open, `held_MB` what it holds at the end.
+void BM_PhotoSessionMemory(benchmark::State& state) {
+    QList<QByteArray> photos;
+    for (int i = 0; i < 12; ++i) {
+        QImage photo = wptest::scannedPageImage(i, true, true).copy(0, 0, 2400, 1800);
+        photos.append(wptest::pngOfImage(photo.convertToFormat(QImage::Format_ARGB32)));
+    }
+    const WpPageSetup setUp;
+    const QByteArray docx =
+        wptest::docxOfPictures(photos, QSizeF(textWidthPx(setUp), textWidthPx(setUp) * 0.75));
+    QTemporaryDir dir;
+    double session = 0, heldAfter = 0;
+    for (auto _ : state) {
+        const double before = peakMegabytes("VmRSS:");
+        resetPeak();
+        WpTextControl control;
+        if (!control.loadFromBytes(docx, WpFormatDocx)) state.SkipWithError(qPrintable(control.lastError()));
+        for (int page = 1; page <= control.pageCount(); ++page)
+            benchmark::DoNotOptimize(control.renderPageImage(page, 100).width());
+        WpTextControl::setPrintToFile(dir.filePath(QStringLiteral("impreso.pdf")));
+        if (!control.printPages(QStringLiteral("Fotos"), 1, control.pageCount(), 1))
+            state.SkipWithError("print");
+        WpTextControl::setPrintToFile(QString());
+        if (!control.save(dir.filePath(QStringLiteral("fotos.pdf")), 0, WpFormatPdf))
+            state.SkipWithError("pdf");
+        session = peakMegabytes() - before;
+        heldAfter = peakMegabytes("VmRSS:") - before;
+    }
+    state.counters["session_MB"] = session;
+    state.counters["held_MB"] = heldAfter;
+}
+BENCHMARK(BM_PhotoSessionMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void registerSlowDocuments() {
     static const QList<wptest::CostlyDoc> docs = wptest::slowDocuments();
     for (const wptest::CostlyDoc& doc : docs)
@@ -363,8 +510,15 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     host::MessageBoxes::setScripted(true); // refused files say why without waiting for a click
+    // The slow documents are made only when they are run: they are large, and would weigh in the
+    // memory the other benchmarks count.
+    bool slowDocuments = true;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).startsWith("--benchmark_filter=") &&
+            !QByteArray(argv[i]).contains("OpenSaveExport"))
+            slowDocuments = false;
     benchmark::Initialize(&argc, argv);
-    registerSlowDocuments();
+    if (slowDocuments) registerSlowDocuments();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -276,6 +276,95 @@ QByteArray docxOfScans(const QList<QByteArray>& pages) {
     return docxOfPictures(pages, QSizeF(height * 2480 / 3508, height));
 }
 
+QByteArray cmykJpeg(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const int width = rgb.width(), height = rgb.height();
+    QByteArray jpeg("\xff\xd8", 2);
+    const auto segment = [&jpeg](uchar marker, const QByteArray& body) {
+        jpeg.append(char(0xff));
+        jpeg.append(char(marker));
+        jpeg.append(char((body.size() + 2) >> 8));
+        jpeg.append(char((body.size() + 2) & 0xff));
+        jpeg.append(body);
+    };
+    // Adobe: version 100, no flags, no colour transform (the samples are the inks, inverted).
+    segment(0xee, QByteArray("Adobe\x00\x64\x00\x00\x00\x00\x00", 12));
+    segment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\1')); // every step 1
+    QByteArray frame("\x08", 1);
+    frame += char(height >> 8), frame += char(height & 0xff), frame += char(width >> 8);
+    frame += char(width & 0xff), frame += char(4);
+    for (int c = 1; c <= 4; ++c)
+        frame += char(c), frame += char(0x11), frame += char(0);
+    segment(0xc0, frame);
+    // The differences of the blocks' means by their size class (the usual table), and an AC
+    // table of the end of block alone.
+    const uchar dcCounts[16] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+    QByteArray dc(1, '\0');
+    dc.append(reinterpret_cast<const char*>(dcCounts), 16);
+    for (int v = 0; v < 12; ++v)
+        dc += char(v);
+    segment(0xc4, dc);
+    QByteArray ac(1, char(0x10));
+    ac += char(1);
+    ac.append(QByteArray(15, '\0'));
+    ac += char(0);
+    segment(0xc4, ac);
+    QByteArray scan(1, char(4));
+    for (int c = 1; c <= 4; ++c)
+        scan += char(c), scan += char(0x00);
+    scan += char(0), scan += char(63), scan += char(0);
+    segment(0xda, scan);
+    // The codes of the size classes, as their table gives them.
+    int codes[12], lengths[12];
+    for (int length = 1, code = 0, v = 0; length <= 16; ++length, code <<= 1)
+        for (int i = 0; i < dcCounts[length - 1]; ++i, ++code, ++v)
+            codes[v] = code, lengths[v] = length;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 value, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            bits = (bits << 1) | ((value >> i) & 1);
+            if (++count == 8) {
+                jpeg += char(bits);
+                if (bits == 0xff) jpeg += char(0);
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    int previous[4] = {};
+    for (int by = 0; by < (height + 7) / 8; ++by)
+        for (int bx = 0; bx < (width + 7) / 8; ++bx) {
+            int sum[4] = {}, n = 0;
+            for (int y = by * 8; y < std::min(height, by * 8 + 8); ++y)
+                for (int x = bx * 8; x < std::min(width, bx * 8 + 8); ++x, ++n) {
+                    const QRgb p = rgb.pixel(x, y);
+                    sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), sum[3] += 255;
+                }
+            for (int c = 0; c < 4; ++c) {
+                const int dcValue = ((sum[c] + n / 2) / n - 128) * 8;
+                const int diff = dcValue - previous[c];
+                previous[c] = dcValue;
+                int size = 0;
+                for (int m = std::abs(diff); m > 0; m >>= 1)
+                    ++size;
+                put(quint32(codes[size]), lengths[size]);
+                if (size > 0) put(quint32(diff > 0 ? diff : diff + (1 << size) - 1), size);
+                put(0, 1); // end of block
+            }
+        }
+    if (count > 0) put(0x7f, 8 - count);
+    jpeg.append("\xff\xd9", 2);
+    return jpeg;
+}
+
+QByteArray jpegNumbered(const QByteArray& jpeg, int number) {
+    const QByteArray comment = "foja " + QByteArray::number(number);
+    QByteArray marked = jpeg.left(2);
+    marked += char(0xff), marked += char(0xfe), marked += char(0), marked += char(comment.size() + 2);
+    return marked + comment + jpeg.mid(2);
+}
+
 QByteArray docxOfBody(const QByteArray& bodyXml) {
     return writeZip({{QStringLiteral("word/document.xml"),
                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "

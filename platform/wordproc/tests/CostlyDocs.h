@@ -45,6 +45,13 @@ QByteArray docxOfScans(const QList<QByteArray>& pages);
 // layout pixels.
 QByteArray docxOfPictures(const QList<QByteArray>& pictures, QSizeF shown);
 
+// A colour picture as a CMYK JPEG as prepress programs write it (an Adobe marker, the inks stored
+// inverted), each 8 x 8 block of one colour: what the picture shows at that scale.
+QByteArray cmykJpeg(const QImage& picture);
+// The same JPEG with a comment that makes its bytes its own (a page scanned again), for a file
+// of many pages made from a few.
+QByteArray jpegNumbered(const QByteArray& jpeg, int number);
+
 // The file extension a document of `format` is kept under.
 QString costlyExtension(int format);
 

@@ -258,8 +258,11 @@ TestPng makePng(const PngKind& kind, int width, int height, int seed, int chunkB
 
 QByteArray pngOfImage(const QImage& image) {
     const bool grey = image.format() == QImage::Format_Grayscale8;
-    const QImage pixels = grey ? image : image.convertToFormat(QImage::Format_RGB888);
-    const qsizetype rowBytes = qsizetype(pixels.width()) * (grey ? 1 : 3);
+    const bool alpha = !grey && image.hasAlphaChannel();
+    const QImage pixels = grey    ? image
+                          : alpha ? image.convertToFormat(QImage::Format_RGBA8888)
+                                  : image.convertToFormat(QImage::Format_RGB888);
+    const qsizetype rowBytes = qsizetype(pixels.width()) * (grey ? 1 : alpha ? 4 : 3);
     QByteArray stream;
     stream.reserve((rowBytes + 1) * pixels.height());
     for (int y = 0; y < pixels.height(); ++y) {
@@ -269,7 +272,26 @@ QByteArray pngOfImage(const QImage& image) {
         for (qsizetype i = 0; i < rowBytes; ++i)
             stream += char(uchar(row[i] - (above ? above[i] : 0)));
     }
-    return pngFile(pixels.width(), pixels.height(), 8, grey ? 0 : 2, false, {}, {}, stream, 3, 1 << 16);
+    return pngFile(pixels.width(), pixels.height(), 8,
+                   grey    ? 0
+                   : alpha ? 6
+                           : 2,
+                   false, {}, {}, stream, 3, 1 << 16);
+}
+
+QByteArray pngNumbered(const QByteArray& png, int number) {
+    const QByteArray text = "Comment\0foja " + QByteArray::number(number);
+    QByteArray chunk;
+    for (int i = 3; i >= 0; --i)
+        chunk += char((text.size() >> (8 * i)) & 0xff);
+    const QByteArray typed = "tEXt" + text;
+    chunk += typed;
+    const quint32 crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())));
+    for (int i = 3; i >= 0; --i)
+        chunk += char((crc >> (8 * i)) & 0xff);
+    // After the signature and the header chunk (8 + 25 bytes).
+    return png.left(33) + chunk + png.mid(33);
 }
 
 } // namespace wptest

@@ -671,7 +671,8 @@ TEST(Docx, DamagedAndHostilePackagesAreRefusedWithAMessage) {
         QByteArray bytes;
         const char* message;
     };
-    const QByteArray zeros(8 << 20, '\0');
+    // Past what one part may unpack to: refused for it before it is unpacked.
+    const QByteArray zeros(80 << 20, '\0');
     QString nested;
     for (int i = 0; i < 60; ++i)
         nested += QStringLiteral("<w:tbl><w:tr><w:tc>");

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -91,9 +92,9 @@ int largestDifference(const QImage& page, const QImage& picture) {
     return best;
 }
 
+// Pictures with an alpha channel pass through too, their alpha read apart into the mask.
 bool passesThrough(const wptest::PngKind& kind) {
-    return !kind.interlaced && kind.colourType != 4 && kind.colourType != 6 &&
-           kind.transparency != wptest::PngTransparency::Partial &&
+    return !kind.interlaced && kind.transparency != wptest::PngTransparency::Partial &&
            kind.transparency != wptest::PngTransparency::Apart;
 }
 
@@ -128,6 +129,36 @@ TEST(PdfPictures, EveryKindOfPngPrintsAsItsPixels) {
         const int levels = (kind.bitDepth == 16 ? 1 : 0) + (blended ? 1 : 0);
         EXPECT_LE(largestDifference(page, png.pixels), levels) << kind.name;
     }
+}
+
+// A CMYK JPEG as prepress programs write it (Adobe's marker, the inks stored inverted) goes into
+// the PDF as its own bytes, and shows there in the colours the screen shows: red where it is red,
+// blue where it is blue.
+TEST(PdfPictures, CmykJpegGoesInAsItsOwnBytesInItsColours) {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(210, 40, 40));
+    QPainter(&picture).fillRect(32, 0, 32, 48, QColor(40, 60, 210));
+    const QByteArray jpeg = wptest::cmykJpeg(picture);
+    const QImage onScreen = QImage::fromData(jpeg);
+    ASSERT_EQ(onScreen.size(), picture.size());
+    const auto reddish = [](QRgb p) { return qRed(p) > qBlue(p) + 60; };
+    const auto bluish = [](QRgb p) { return qBlue(p) > qRed(p) + 60; };
+    ASSERT_TRUE(reddish(onScreen.pixel(16, 24)));
+    ASSERT_TRUE(bluish(onScreen.pixel(48, 24)));
+
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(wptest::docxOfPictures({jpeg}, QSizeF(64, 48)), WpFormatDocx))
+        << control.lastError().toStdString();
+    const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+    ASSERT_FALSE(pdf.isEmpty()) << control.lastError().toStdString();
+    EXPECT_TRUE(pdf.contains(jpeg));
+    const QImage page = rendered(pdf, 2);
+    ASSERT_FALSE(page.isNull());
+    // The picture stands at the margins, 96 layout pixels in, four device pixels to each.
+    EXPECT_TRUE(reddish(page.pixel(kScale * (96 + 16), kScale * (96 + 24))))
+        << std::hex << page.pixel(kScale * 112, kScale * 120);
+    EXPECT_TRUE(bluish(page.pixel(kScale * (96 + 48), kScale * (96 + 24))))
+        << std::hex << page.pixel(kScale * 144, kScale * 120);
 }
 
 namespace {
@@ -354,6 +385,51 @@ TEST(LargePictures, OpenShowExportAndPrintWithoutBeingHeldWhole) {
         render.start(QStringLiteral("pdftoppm"),
                      {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-singlefile"),
                       QStringLiteral("-png"), file.fileName(), dir.filePath(QStringLiteral("p"))});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        const QImage sheet(dir.filePath(QStringLiteral("p.png")));
+        ASSERT_FALSE(sheet.isNull()) << what;
+        const auto [printDark, printLight] = darkQuarters(sheet, frame);
+        EXPECT_GT(printDark, 0.95) << what;
+        EXPECT_LT(printLight, 0.05) << what;
+    }
+}
+
+// Phone photos in colour of 48 and 108 million pixels, placed at the text's width, print as the
+// preview shows them: through the control's own printing (a printer at its high resolution, here
+// writing to a file), the photo's dark quarter dark and its light one light.
+TEST(LargePictures, ColourPhotosAtTextWidthPrintAsThePreviewShowsThem) {
+    QTemporaryDir dir;
+    const QString sheetPath = dir.filePath(QStringLiteral("impreso.pdf"));
+    WpTextControl::setPrintToFile(sheetPath);
+    const auto restore = qScopeGuard([] { WpTextControl::setPrintToFile(QString()); });
+    for (const auto& [what, width, height] :
+         {std::tuple{"48 million pixels", 8000, 6000}, std::tuple{"108 million pixels", 12000, 9000}}) {
+        QByteArray jpeg;
+        {
+            QImage photo(width, height, QImage::Format_RGB888);
+            photo.fill(QColor(250, 244, 236));
+            QPainter(&photo).fillRect(0, 0, width / 2, height / 2, QColor(30, 20, 60));
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(photo.save(&buffer, "JPG", 85)) << what;
+        }
+        const WpPageSetup page;
+        const double textWidth = textWidthPx(page);
+        const QSizeF shown(textWidth, textWidth * height / width);
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(wptest::docxOfPictures({jpeg}, shown), WpFormatDocx))
+            << what << ": " << control.lastError().toStdString();
+        const QRect frame(96, 96, int(shown.width()), int(shown.height()));
+        const auto [previewDark, previewLight] = darkQuarters(control.renderPageImage(2, 100), frame);
+        ASSERT_GT(previewDark, 0.95) << what;
+        ASSERT_LT(previewLight, 0.05) << what;
+
+        QFile::remove(sheetPath);
+        ASSERT_TRUE(control.printPages(QStringLiteral("Foto"), 2, 2, 1)) << control.lastError().toStdString();
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-singlefile"),
+                      QStringLiteral("-png"), sheetPath, dir.filePath(QStringLiteral("p"))});
         ASSERT_TRUE(render.waitForFinished(60000));
         const QImage sheet(dir.filePath(QStringLiteral("p.png")));
         ASSERT_FALSE(sheet.isNull()) << what;

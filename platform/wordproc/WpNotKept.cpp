@@ -1,0 +1,59 @@
+#include "wordproc/WpNotKept.h"
+
+namespace wordproc {
+
+void WpNotKept::picture(const QString& kind) {
+    ++pictures;
+    const QString named = kind.isEmpty() ? QStringLiteral("desconocido") : kind.toUpper();
+    if (!pictureKinds.contains(named)) pictureKinds.append(named);
+}
+
+bool WpNotKept::any() const {
+    return pictures || linkedPictures || footnotes || comments || insertions || deletions;
+}
+
+namespace {
+
+QString counted(int n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+}
+
+} // namespace
+
+QString notKeptNotice(const WpNotKept& n) {
+    if (!n.any()) return {};
+    QStringList lines;
+    if (n.pictures)
+        lines << counted(n.pictures, "imagen", "imágenes") +
+                     QStringLiteral(" en un formato que el editor no puede mostrar (%1): no se conserva%2")
+                         .arg(n.pictureKinds.join(QStringLiteral(", ")),
+                              n.pictures == 1 ? QString() : QStringLiteral("n"));
+    if (n.linkedPictures)
+        lines << counted(n.linkedPictures, "imagen enlazada", "imágenes enlazadas") +
+                     QStringLiteral(" a un archivo de afuera del documento: no se conserva%1")
+                         .arg(n.linkedPictures == 1 ? QString() : QStringLiteral("n"));
+    if (n.comments)
+        lines << counted(n.comments, "comentario", "comentarios") +
+                     QStringLiteral(": no se conserva%1")
+                         .arg(n.comments == 1 ? QString() : QStringLiteral("n"));
+    if (n.insertions || n.deletions) {
+        const int changes = n.insertions + n.deletions;
+        lines << counted(changes, "cambio marcado", "cambios marcados") +
+                     QStringLiteral(" (%1 y %2): se muestra%3 aceptado%3, sin marcas")
+                         .arg(counted(n.insertions, "inserción", "inserciones"),
+                              counted(n.deletions, "eliminación", "eliminaciones"),
+                              changes == 1 ? QString() : QStringLiteral("s"));
+    }
+    if (n.footnotes)
+        lines << counted(n.footnotes, "nota", "notas") +
+                     QStringLiteral(": su texto pasa al final del documento, con su número");
+    QString notice =
+        QStringLiteral("El documento tiene partes que el editor no conserva tal como vinieron:\n");
+    for (const QString& line : lines)
+        notice += QStringLiteral("- ") + line + QStringLiteral(".\n");
+    notice += QStringLiteral("Si guarda el documento sobre el mismo archivo, lo que no se conserva se pierde "
+                             "también en el archivo.");
+    return notice;
+}
+
+} // namespace wordproc

@@ -1,0 +1,26 @@
+#pragma once
+// What a reader could not keep of a document written elsewhere, counted by kind: the user is told
+// at the open, before anything is saved over the file (which would lose it there too).
+
+#include <QString>
+#include <QStringList>
+
+namespace wordproc {
+
+struct WpNotKept {
+    int pictures = 0;         // pictures of a kind no reader here can draw
+    QStringList pictureKinds; // their kinds ("WMF", "EMF" ...), each once
+    int linkedPictures = 0;   // pictures that only name a file outside the document
+    int footnotes = 0;        // notes whose text goes to the end of the document
+    int comments = 0;
+    int insertions = 0; // tracked insertions: their text stays, as if accepted
+    int deletions = 0;  // tracked deletions: their text goes, as if accepted
+
+    void picture(const QString& kind);
+    [[nodiscard]] bool any() const;
+};
+
+// What the user is told at the open; empty when everything was kept.
+[[nodiscard]] QString notKeptNotice(const WpNotKept& notKept);
+
+} // namespace wordproc

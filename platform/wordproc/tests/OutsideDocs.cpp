@@ -1,0 +1,216 @@
+#include "OutsideDocs.h"
+
+#include "wordproc/WpZip.h"
+
+#include <QBuffer>
+#include <QImage>
+
+namespace wptest {
+
+namespace {
+
+QImage sample(QColor colour) {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(colour);
+    image.setPixel(0, 0, qRgb(0, 0, 0));
+    return image;
+}
+
+void putLe16(QByteArray& out, int v) {
+    out.append(char(v & 0xff));
+    out.append(char((v >> 8) & 0xff));
+}
+
+const QByteArray kContentTypes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+                                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+const QByteArray kPackageRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+    "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"word/document.xml\"/></Relationships>";
+const QByteArray kNamespaces =
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+    "xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+
+QByteArray drawing(const char* relId) {
+    return QByteArray("<w:r><w:drawing><wp:inline><wp:extent cx=\"762000\" cy=\"571500\"/><a:graphic>"
+                      "<a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"") +
+           relId + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+QByteArray vmlPicture(const char* relId) {
+    return QByteArray("<w:r><w:pict><v:shape style=\"width:60pt;height:45pt\"><v:imagedata r:id=\"") + relId +
+           "\"/></v:shape></w:pict></w:r>";
+}
+
+QByteArray docx(const QByteArray& body, const QByteArray& rels, QList<wordproc::ZipEntry> more) {
+    more.append({QStringLiteral("[Content_Types].xml"), kContentTypes, true});
+    more.append({QStringLiteral("_rels/.rels"), kPackageRels, true});
+    more.append({QStringLiteral("word/document.xml"),
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + kNamespaces + "><w:body>" + body +
+                     "</w:body></w:document>",
+                 true});
+    more.append({QStringLiteral("word/_rels/document.xml.rels"),
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                     rels + "</Relationships>",
+                 true});
+    return wordproc::writeZip(more);
+}
+
+QByteArray imageRel(const char* id, const QString& target, bool external = false) {
+    return QByteArray("<Relationship Id=\"") + id +
+           "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"" +
+           target.toUtf8() + "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
+}
+
+// A metafile's bytes as Windows writes a placeable one: its header, then records no reader here
+// draws.
+QByteArray metafile() {
+    QByteArray wmf("\xd7\xcd\xc6\x9a", 4);
+    wmf.append(QByteArray(18, '\x01'));
+    wmf.append(QByteArray("\x01\x00\x09\x00\x00\x03", 6));
+    wmf.append(QByteArray(40, '\x02'));
+    return wmf;
+}
+
+} // namespace
+
+QByteArray gifPicture(QColor colour) {
+    // Every pixel a code of its own after a clear code, so that no table of strings is ever built:
+    // a GIF any reader takes, written without compressing anything.
+    const QImage image = sample(colour);
+    QByteArray gif("GIF89a");
+    putLe16(gif, image.width());
+    putLe16(gif, image.height());
+    gif.append(char(0x81)); // a global table of four colours
+    gif.append(char(0));
+    gif.append(char(0));
+    for (const QRgb c : {qRgb(0, 0, 0), colour.rgb(), qRgb(255, 255, 255), qRgb(255, 255, 255)}) {
+        gif.append(char(qRed(c)));
+        gif.append(char(qGreen(c)));
+        gif.append(char(qBlue(c)));
+    }
+    gif.append(',');
+    putLe16(gif, 0);
+    putLe16(gif, 0);
+    putLe16(gif, image.width());
+    putLe16(gif, image.height());
+    gif.append(char(0));
+    const int minimum = 2, clear = 1 << minimum, end = clear + 1;
+    QByteArray data;
+    quint32 bits = 0;
+    int count = 0;
+    const auto code = [&](int c) {
+        bits |= quint32(c) << count;
+        count += minimum + 1;
+        while (count >= 8) {
+            data.append(char(bits & 0xff));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            code(clear);
+            code(image.pixel(x, y) == qRgb(0, 0, 0) ? 0 : 1);
+        }
+    code(end);
+    if (count > 0) data.append(char(bits & 0xff));
+    gif.append(char(minimum));
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        gif.append(char(block.size()));
+        gif.append(block);
+    }
+    gif.append(char(0));
+    gif.append(';');
+    return gif;
+}
+
+QByteArray bmpPicture(QColor colour) {
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    sample(colour).save(&buffer, "BMP");
+    return bmp;
+}
+
+QByteArray docxWithPicture(const QByteArray& picture, const QString& suffix, bool vml, bool packed) {
+    const QByteArray body = "<w:p><w:r><w:t>Sello del juzgado:</w:t></w:r>" +
+                            (vml ? vmlPicture("rIdPicture") : drawing("rIdPicture")) + "</w:p>";
+    const QString media = QStringLiteral("media/image1.") + suffix;
+    return docx(body, imageRel("rIdPicture", media), {{QStringLiteral("word/") + media, picture, packed}});
+}
+
+QByteArray docxWithPictures(const QList<QByteArray>& jpegs) {
+    QByteArray body = "<w:p><w:r><w:t>Fojas:</w:t></w:r>", rels;
+    QList<wordproc::ZipEntry> media;
+    for (int i = 0; i < jpegs.size(); ++i) {
+        const QByteArray id = "rIdPicture" + QByteArray::number(i + 1);
+        const QString name = QStringLiteral("media/image%1.jpg").arg(i + 1);
+        body += drawing(id.constData());
+        rels += imageRel(id.constData(), name);
+        media.append({QStringLiteral("word/") + name, jpegs[i], false});
+    }
+    return docx(body + "</w:p>", rels, media);
+}
+
+QByteArray rtfWithDib(const QByteArray& bmp) {
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Sello del juzgado:{\\pict\\dibitmap0\\picw8\\pich6 " +
+           bmp.mid(14).toHex() + "}\\par}";
+}
+
+QByteArray htmlWithPicture(const QByteArray& picture, const QByteArray& mime) {
+    return "<html><body><p>Sello del juzgado:<img src=\"data:" + mime + ";base64," + picture.toBase64() +
+           "\"></p></body></html>";
+}
+
+QByteArray docxWithEverythingNotKept() {
+    const QByteArray body =
+        QByteArray("<w:p><w:r><w:t xml:space=\"preserve\">Autos caratulados </w:t></w:r>"
+                   "<w:commentRangeStart w:id=\"0\"/><w:r><w:t>Pérez c/ Gómez</w:t></w:r>"
+                   "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>"
+                   "<w:ins w:id=\"1\" w:author=\"Dra. Peña\"><w:r><w:t xml:space=\"preserve\"> ") +
+        kInsertedText + "</w:t></w:r></w:ins><w:del w:id=\"2\" w:author=\"Dra. Peña\"><w:r><w:delText>" +
+        kDeletedText +
+        "</w:delText></w:r></w:del><w:r><w:t>.</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>"
+        "<w:p><w:r><w:t>Segundo párrafo</w:t></w:r><w:del w:id=\"3\" w:author=\"Dra. "
+        "Peña\"><w:r><w:delText>" +
+        kDeletedText + "</w:delText></w:r></w:del><w:r><w:commentReference w:id=\"1\"/></w:r>" +
+        drawing("rIdMetafile") + drawing("rIdLinked") + "</w:p>";
+    const QByteArray notes =
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:footnotes ") + kNamespaces +
+        "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+        "<w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\"> " +
+        kFootnoteText + "</w:t></w:r></w:p></w:footnote></w:footnotes>";
+    const QByteArray comments =
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:comments ") + kNamespaces +
+        "><w:comment w:id=\"0\"><w:p><w:r><w:t>Verificar carátula</w:t></w:r></w:p></w:comment>"
+        "<w:comment w:id=\"1\"><w:p><w:r><w:t>Falta firma</w:t></w:r></w:p></w:comment></w:comments>";
+    return docx(body,
+                imageRel("rIdMetafile", QStringLiteral("media/image1.wmf")) +
+                    imageRel("rIdLinked", QStringLiteral("file:///C:/Escaneos/foja12.png"), true),
+                {{QStringLiteral("word/footnotes.xml"), notes, true},
+                 {QStringLiteral("word/comments.xml"), comments, true},
+                 {QStringLiteral("word/media/image1.wmf"), metafile(), true}});
+}
+
+QByteArray rtfWithEverythingNotKept() {
+    return QByteArray(
+               "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Autos caratulados "
+               "{\\*\\atnid DP}{\\*\\atnauthor Dra. Pe\\'f1a}\\chatn{\\*\\annotation Verificar car\\'e1tula}"
+               "P\\'e9rez c/ G\\'f3mez {\\revised ") +
+           kInsertedText + "}{\\deleted " + kDeletedText +
+           "}.{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} " + kFootnoteText +
+           "}\\par Segundo p\\'e1rrafo{\\deleted " + kDeletedText +
+           "}{\\*\\atnid DP}\\chatn{\\*\\annotation Falta firma}{\\pict\\wmetafile8\\picw2000\\pich1500 " +
+           metafile().toHex() + "}\\par}";
+}
+
+} // namespace wptest

@@ -1,0 +1,38 @@
+#pragma once
+// Documents as other word processors write them, with what this editor shows differently or not
+// at all: pictures of kinds other than PNG and JPEG (GIF, BMP, a Windows metafile, one linked to
+// a file), comments, tracked insertions and deletions, and footnotes.
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QString>
+
+namespace wptest {
+
+// A picture of 8 x 6 pixels of one colour, with the top left pixel black.
+QByteArray gifPicture(QColor colour);
+QByteArray bmpPicture(QColor colour);
+
+// A DOCX whose one picture is `picture`, stored as media/image1.<suffix>; with `vml`, placed as
+// older Word versions place it (w:pict and v:imagedata), else as a drawing; `packed` deflates it
+// in the package, as Word does.
+QByteArray docxWithPicture(const QByteArray& picture, const QString& suffix, bool vml, bool packed = false);
+// A DOCX of one paragraph with the JPEG pictures, each stored as it is.
+QByteArray docxWithPictures(const QList<QByteArray>& jpegs);
+// RTF whose one picture is a device-independent bitmap (\dibitmap), from a BMP file's bytes.
+QByteArray rtfWithDib(const QByteArray& bmp);
+// An HTML page whose one picture is carried as a data URL of `mime`.
+QByteArray htmlWithPicture(const QByteArray& picture, const QByteArray& mime);
+
+// What the documents below hold that the editor does not keep as it came, with the texts they
+// carry: two comments, one tracked insertion of kInsertedText and two deletions of
+// kDeletedText, one footnote of kFootnoteText, one picture in a Windows metafile and, in the
+// DOCX, one picture linked to a file outside it.
+inline constexpr const char* kInsertedText = "texto agregado con control de cambios";
+inline constexpr const char* kDeletedText = "texto eliminado con control de cambios";
+inline constexpr const char* kFootnoteText = "Conforme surge de fojas 12 del expediente.";
+QByteArray docxWithEverythingNotKept();
+QByteArray rtfWithEverythingNotKept();
+
+} // namespace wptest

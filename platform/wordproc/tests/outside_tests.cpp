@@ -1,0 +1,227 @@
+// Documents written elsewhere: every picture kind Qt reads is kept whatever the format carries it
+// in; what the editor does not keep is counted by kind for the notice at the open, footnotes
+// keep their text and tracked changes show accepted; a package is refused, before anything is
+// unpacked, for the size it declares and with that reason, and never for packing well.
+
+#include "OutsideDocs.h"
+#include "host/Services.h"
+#include "wordproc/WpImages.h"
+#include "wordproc/WpTextControl.h"
+#include "wordproc/WpZip.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
+#include <QLocale>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <gtest/gtest.h>
+
+using namespace wordproc;
+
+namespace {
+
+// The pictures of a document, decoded from the bytes it keeps of them.
+QList<QImage> picturesOf(const QTextDocument* doc) {
+    QList<QImage> pictures;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                pictures.append(
+                    QImage::fromData(imageData(doc, it.fragment().charFormat().toImageFormat()).bytes));
+    return pictures;
+}
+
+} // namespace
+
+// A court's stamp as GIF or BMP, in a DOCX (as a drawing and as an older Word's picture), in RTF
+// (as a bitmap) and in a page: open, it is there with its pixels, and it stays through a save in
+// the editor's formats.
+TEST(OutsidePictures, EveryKindQtReadsIsKeptFromEveryFormat) {
+    const QColor stamp(30, 90, 200);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int format;
+    };
+    const QByteArray gif = wptest::gifPicture(stamp);
+    const QByteArray bmp = wptest::bmpPicture(stamp);
+    ASSERT_EQ(QImage::fromData(gif).pixel(3, 3), stamp.rgb());
+    for (const Case& c : {
+             Case{"GIF drawn in a DOCX", wptest::docxWithPicture(gif, QStringLiteral("gif"), false),
+                  WpFormatDocx},
+             Case{"BMP drawn in a DOCX", wptest::docxWithPicture(bmp, QStringLiteral("bmp"), false),
+                  WpFormatDocx},
+             Case{"GIF of an older Word in a DOCX", wptest::docxWithPicture(gif, QStringLiteral("gif"), true),
+                  WpFormatDocx},
+             Case{"bitmap in RTF", wptest::rtfWithDib(bmp), WpFormatRtf},
+             Case{"GIF in a page", wptest::htmlWithPicture(gif, "image/gif"), WpFormatHtml},
+             Case{"BMP in a page", wptest::htmlWithPicture(bmp, "image/bmp"), WpFormatHtml},
+         }) {
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(c.bytes, c.format))
+            << c.what << ": " << control.lastError().toStdString();
+        EXPECT_TRUE(control.openNotice().isEmpty()) << c.what << ": " << control.openNotice().toStdString();
+        const QList<QImage> opened = picturesOf(control.refs().body);
+        ASSERT_EQ(opened.size(), 1) << c.what;
+        EXPECT_EQ(opened[0].size(), QSize(8, 6)) << c.what;
+        EXPECT_EQ(opened[0].pixel(3, 3), stamp.rgb()) << c.what;
+        EXPECT_EQ(opened[0].pixel(0, 0), qRgb(0, 0, 0)) << c.what;
+        for (const int saved : {WpFormatRtf, WpFormatDocx, WpFormatNative}) {
+            WpTextControl again;
+            ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(saved), saved)) << c.what;
+            const QList<QImage> kept = picturesOf(again.refs().body);
+            ASSERT_EQ(kept.size(), 1) << c.what << " saved as " << saved;
+            EXPECT_EQ(kept[0].pixel(3, 3), stamp.rgb()) << c.what << " saved as " << saved;
+        }
+    }
+}
+
+// Comments, tracked changes, a footnote, a metafile picture and a linked one, as Word writes them
+// in DOCX and RTF: each is counted by kind for the notice at the open; the footnote's text is
+// at the end under its number, the insertion's text stays and the deletions' goes.
+TEST(OutsideDocuments, WhatIsNotKeptIsCountedByKindAndFootnotesKeepTheirText) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int format;
+        QStringList told;
+    };
+    for (const Case& c : {
+             Case{"DOCX",
+                  wptest::docxWithEverythingNotKept(),
+                  WpFormatDocx,
+                  {QStringLiteral("1 imagen en un formato que el editor no puede mostrar (WMF)"),
+                   QStringLiteral("1 imagen enlazada a un archivo de afuera del documento"),
+                   QStringLiteral("2 comentarios"),
+                   QStringLiteral("3 cambios marcados (1 inserción y 2 eliminaciones)"),
+                   QStringLiteral("1 nota")}},
+             Case{"RTF",
+                  wptest::rtfWithEverythingNotKept(),
+                  WpFormatRtf,
+                  {QStringLiteral("1 imagen en un formato que el editor no puede mostrar (WMF)"),
+                   QStringLiteral("2 comentarios"),
+                   QStringLiteral("3 cambios marcados (1 inserción y 2 eliminaciones)"),
+                   QStringLiteral("1 nota")}},
+         }) {
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(c.bytes, c.format))
+            << c.what << ": " << control.lastError().toStdString();
+        const QString text = control.refs().body->toPlainText();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(wptest::kInsertedText))) << c.what;
+        EXPECT_FALSE(text.contains(QString::fromUtf8(wptest::kDeletedText))) << c.what;
+        EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("1 ") + QString::fromUtf8(wptest::kFootnoteText)))
+            << c.what << ": " << text.right(80).toStdString();
+        const QString notice = control.openNotice();
+        for (const QString& told : c.told)
+            EXPECT_TRUE(notice.contains(told)) << c.what << ": " << told.toStdString() << " in\n"
+                                               << notice.toStdString();
+        EXPECT_EQ(notice.contains(QStringLiteral("enlazada")), c.format == WpFormatDocx) << c.what;
+    }
+}
+
+// A package is refused for what it declares, before anything is unpacked, and says which limit:
+// thirty BMP pages scanned at 300 dpi (26 MB each, unpacked) against what may be converted;
+// pictures kept as their bytes past their own larger limit (450 colour JPEG pages of 2.5 MB). A picture that
+// packs well (a smooth photo of 100 million pixels in 1.6 MB of JPEG packs some 230:1) is no reason at all.
+TEST(OutsideDocuments, APackageIsRefusedForTheSizeItDeclaresWithThatReason) {
+    // Declared sizes only: the entries hold a few bytes each but declare their unpacked size, so a
+    // reader that unpacked before it refused would find them damaged instead.
+    const auto declaring = [](const QString& suffix, int count, qint64 each) {
+        QByteArray zip = writeZip({{QStringLiteral("word/document.xml"), QByteArray(64, ' '), true}});
+        QList<ZipEntry> entries{{QStringLiteral("word/document.xml"), "<w:document/>", false}};
+        for (int i = 0; i < count; ++i)
+            entries.append(
+                {QStringLiteral("word/media/image%1.%2").arg(i + 1).arg(suffix), QByteArray(8, 'x'), false});
+        zip = writeZip(entries);
+        // Stored entries: the central directory's unpacked size is at offset 24 of each record.
+        for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+            const qsizetype nameLength = uchar(zip[at + 28]) | (uchar(zip[at + 29]) << 8);
+            if (!QByteArray(zip.constData() + at + 46, nameLength).contains("media/")) continue;
+            for (int i = 0; i < 4; ++i)
+                zip[at + 24 + i] = char((each >> (8 * i)) & 0xff);
+        }
+        return zip;
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString reason;
+    };
+    const qint64 bmpPage = 2480LL * 3508 * 3 + 54;
+    const auto megabytes = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
+    for (const Case& c : {
+             Case{"thirty BMP pages", declaring(QStringLiteral("bmp"), 30, bmpPage),
+                  QStringLiteral(
+                      "su texto y sus imágenes BMP ocupan %1 MB sin comprimir, y se admiten hasta 256 MB")
+                      .arg(megabytes(30 * bmpPage))},
+             Case{"a picture of 300 MB", declaring(QStringLiteral("jpg"), 1, 300LL << 20),
+                  QStringLiteral(
+                      "una imagen ocupa 300 MB (image1.jpg), y se admiten hasta 256 MB por imagen")},
+             Case{"450 colour JPEG pages", declaring(QStringLiteral("jpg"), 450, 2600LL << 10),
+                  QStringLiteral("sus imágenes ocupan %1 MB, y se admiten hasta 1.024 MB")
+                      .arg(QLocale(QLocale::Spanish, QLocale::Argentina)
+                               .toString((450 * (2600LL << 10) + (1 << 20) - 1) >> 20))},
+         }) {
+        WpTextControl control;
+        EXPECT_FALSE(control.loadFromBytes(c.bytes, WpFormatDocx)) << c.what;
+        EXPECT_TRUE(control.lastError().contains(c.reason))
+            << c.what << ": " << control.lastError().toStdString();
+    }
+
+    // A smooth photo of 100 million pixels in grey: over a megabyte of JPEG that packs far past 200:1.
+    QImage smooth(10000, 10000, QImage::Format_Grayscale8);
+    for (int y = 0; y < smooth.height(); ++y)
+        std::memset(smooth.scanLine(y), 100 + y / 500, size_t(smooth.width()));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(smooth.save(&buffer, "JPG", 100));
+    const QByteArray docx = wptest::docxWithPicture(jpeg, QStringLiteral("jpg"), false, true);
+    ASSERT_GT(jpeg.size(), 1 << 20);
+    ASSERT_GT(jpeg.size(), 200 * docx.size());
+    WpTextControl control;
+    EXPECT_TRUE(control.loadFromBytes(docx, WpFormatDocx)) << control.lastError().toStdString();
+}
+
+// Pictures kept as their bytes weigh apart from what is read: three JPEG pictures of 90 MB each
+// (270 MB, past all that a package may unpack to be read) open, each with its bytes.
+TEST(OutsideDocuments, PicturesKeptAsTheirBytesOpenPastWhatIsRead) {
+    QImage page(80, 60, QImage::Format_Grayscale8);
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 3; ++i) {
+        page.fill(40 + 60 * i);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(page.save(&buffer, "JPG"));
+        // A scanner's own data after the start of the picture (segments no reader here looks
+        // into), some 90 MB of it.
+        const QByteArray segment = QByteArray("\xff\xe9\xff\xff", 4) + QByteArray(65533, char('a' + i));
+        const qsizetype segments = (qsizetype(90) << 20) / segment.size() + 1;
+        QByteArray picture(2 + segments * segment.size() + jpeg.size() - 2, Qt::Uninitialized);
+        std::memcpy(picture.data(), jpeg.constData(), 2);
+        for (qsizetype k = 0; k < segments; ++k)
+            std::memcpy(picture.data() + 2 + k * segment.size(), segment.constData(), size_t(segment.size()));
+        std::memcpy(picture.data() + 2 + segments * segment.size(), jpeg.constData() + 2,
+                    size_t(jpeg.size() - 2));
+        pictures.append(picture);
+        ASSERT_EQ(QImage::fromData(pictures.last()).size(), page.size());
+    }
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(wptest::docxWithPictures(pictures), WpFormatDocx))
+        << control.lastError().toStdString();
+    const QList<QImage> opened = picturesOf(control.refs().body);
+    ASSERT_EQ(opened.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(qGray(opened[i].pixel(40, 30)), 40 + 60 * i, 2) << i;
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    host::MessageBoxes::setScripted(true);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
