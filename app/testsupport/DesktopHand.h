@@ -231,9 +231,8 @@ inline ::testing::AssertionResult click(QWidget* w, std::optional<QPoint> local 
     return ::testing::AssertionSuccess();
 }
 
-// A click at a point of the screen where no widget of the program's stands for Qt (the tray's icon,
-// which the tray holds), once the pointer stands there, done once the program shows that it has
-// received it: `received` (the menu the click opens) is waited for.
+// A click at a point of the screen (where a note that lets clicks through stands), once the pointer
+// stands there, done once the program shows that it has received it: `received` is waited for.
 inline ::testing::AssertionResult clickAt(QPoint at, Qt::MouseButton button,
                                           const std::function<bool()>& received, const char* what) {
     if (auto r = pointAt(at); !r) return r;
@@ -243,6 +242,38 @@ inline ::testing::AssertionResult clickAt(QPoint at, Qt::MouseButton button,
         realinput::leftClick();
     if (!QTest::qWaitFor(received, kServerTime))
         return ::testing::AssertionFailure() << "the program never received the click on " << what;
+    return ::testing::AssertionSuccess();
+}
+
+// The program's icon in the desktop's tray once the tray has docked it: with no tray service on the
+// session's bus, Qt docks a small window of its own there, which takes the icon's clicks.
+inline QWidget* dockedTrayIcon() {
+    QWidget* found = nullptr;
+    realinput::Place docked;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->inherits("QSystemTrayIconSys") && top->isVisible() && top->internalWinId() != 0 &&
+                    realinput::placeOf(top->internalWinId(), docked))
+                    found = top;
+            return found != nullptr;
+        },
+        kServerTime);
+    return found;
+}
+
+// A click on the program's icon in the tray, done once the program shows what the click does
+// (`received`: the menu it opens). The pointer is sent over the icon's own window and the click
+// goes only once the X server has it there, over the icon where it stands now (the tray may still
+// be laying its icons out): a click aimed at where the icon was lands on the tray and is lost.
+inline ::testing::AssertionResult clickTrayIcon(Qt::MouseButton button, const std::function<bool()>& received,
+                                                const char* what) {
+    QWidget* icon = dockedTrayIcon();
+    if (!icon) return ::testing::AssertionFailure() << "the tray holds no icon of the program's";
+    if (auto r = click(icon, std::nullopt, button); !r) return r << " (the tray's icon)";
+    if (!QTest::qWaitFor(received, kServerTime))
+        return ::testing::AssertionFailure()
+               << "the program got the click on its tray icon but never showed " << what;
     return ::testing::AssertionSuccess();
 }
 

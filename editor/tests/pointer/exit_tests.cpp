@@ -149,9 +149,8 @@ protected:
     // The tray icon's menu, opened with the right button, and its "Salir" clicked.
     void trayExit() {
         QMenu* menu = agenda->trayMenu();
-        ASSERT_TRUE(desktop::clickAt(
-            agenda->tray()->GetTrayRect().center(), Qt::RightButton, [&] { return menu->isVisible(); },
-            "the tray's icon"))
+        ASSERT_TRUE(desktop::clickTrayIcon(
+            Qt::RightButton, [&] { return menu->isVisible(); }, "its menu"))
             << "the tray's menu did not open";
         QAction* exit = nullptr;
         for (QAction* a : menu->actions())

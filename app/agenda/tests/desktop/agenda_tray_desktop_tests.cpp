@@ -97,9 +97,8 @@ protected:
     // The tray icon's menu, opened with the right button, and its "Mostrar" clicked.
     void mostrarFromTheTray() {
         QMenu* menu = agenda->trayMenu();
-        ASSERT_TRUE(desktop::clickAt(
-            agenda->tray()->GetTrayRect().center(), Qt::RightButton, [&] { return menu->isVisible(); },
-            "the tray's icon"));
+        ASSERT_TRUE(desktop::clickTrayIcon(
+            Qt::RightButton, [&] { return menu->isVisible(); }, "its menu"));
         QAction* mostrar = menu->actions().value(0);
         ASSERT_TRUE(mostrar && mostrar->text() == QStringLiteral("Mostrar"));
         ASSERT_TRUE(desktop::click(menu, menu->actionGeometry(mostrar).center())) << "\"Mostrar\"";
