@@ -380,6 +380,26 @@ TEST_F(AgendaWindowTest, DeleteFromTheListMenu) {
               QStringLiteral("dos"));
 }
 
+// Once "Colocar Tarea" or "Actualizar" has put the task in the agenda, the pad is empty for the next
+// one: what stays on it would go in again as a second task with the next click.
+TEST_F(AgendaWindowTest, ThePadIsEmptiedOnceItsTaskIsPlacedOrUpdated) {
+    window->show();
+    window->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker1"))->setValue(now.date().addDays(1));
+    auto* pad = window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    typeAndPlace(QStringLiteral("Llamar al perito"));
+    ASSERT_EQ(window->store().count(), 1);
+    EXPECT_EQ(pad->toPlainText(), QString()) << "after Colocar Tarea";
+
+    listMenuChoice(0, QStringLiteral("Editar"));
+    ASSERT_EQ(caption(), QStringLiteral("Actualizar"));
+    typeAndPlace(QStringLiteral("Llamar al perito contable"));
+    ASSERT_EQ(window->store().count(), 1);
+    EXPECT_EQ(firm.value(QStringLiteral("select Nota from agenda")).toString().trimmed(),
+              QStringLiteral("Llamar al perito contable"));
+    EXPECT_EQ(pad->toPlainText(), QString()) << "after Actualizar";
+    EXPECT_EQ(caption(), QStringLiteral("Colocar Tarea"));
+}
+
 TEST_F(AgendaWindowTest, PrintsChooseTheirRowsAndCaptions) {
     firm.exec(QStringLiteral(
         "insert into agenda (id, Nota, fecha, hora, tipo) values "
