@@ -166,7 +166,15 @@ protected:
 TEST_F(Desktop, EveryWindowStandsInTheWorkAreaWithItsFootInReach) {
     ASSERT_LT(area.height, QGuiApplication::primaryScreen()->geometry().height())
         << "no tray strip: the session has no tray";
-    std::size_t checked = 0;
+    // The windows the program registers, read from the registry itself: each must be among those
+    // checked, with the windows opened otherwise (the login, the main window, the preview).
+    QStringList registered;
+    {
+        DesktopFirm firm;
+        registered = app::Modules::windowNames();
+    }
+    ASSERT_FALSE(registered.isEmpty());
+    QStringList checked;
     for (const Opening& o : openings()) {
         SCOPED_TRACE(o.window);
         DesktopFirm firm;
@@ -184,9 +192,10 @@ TEST_F(Desktop, EveryWindowStandsInTheWorkAreaWithItsFootInReach) {
             turnWheelOver(w, 1);
         ASSERT_TRUE(inView(w, foot)) << qPrintable(foot->objectName()) << " cannot be brought into view";
         EXPECT_TRUE(desktop::pointTo(foot, foot->rect().center()));
-        ++checked;
+        checked << QString::fromLatin1(o.window);
     }
-    EXPECT_EQ(checked, openings().size());
+    for (const QString& name : registered)
+        EXPECT_TRUE(checked.contains(name)) << qPrintable(name) << " was never checked";
 }
 
 // A dialog asked to stand partly under the tray's strip, or larger than the work area, is brought
