@@ -157,8 +157,13 @@ void DocumentPreview::PreparePreviewPage() {
     control_->setCaretLocation({currentPage_, 1, 0});
     control_->setSelLength(0);
     control_->setPreviewSyncTo(control_->previewSyncFrom());
-    // The sheet has the document's own page size, turned as the document is.
-    const wordproc::WpPageSetup& page = control_->pageSetup();
+    takePaperOfPage();
+}
+
+void DocumentPreview::takePaperOfPage() {
+    if (!control_) return;
+    // The sheet has the page's own size, turned as its section is.
+    const wordproc::WpPageSetup page = control_->pages().page(currentPage_ - 1).paper;
     paperWidth_ = std::max(1, page.width);
     paperHeight_ = std::max(1, page.height);
 }
@@ -203,6 +208,7 @@ void DocumentPreview::UpdatePageButtons() {
 }
 
 void DocumentPreview::RedrawPage() {
+    takePaperOfPage(); // the page shown may be of other paper
     page_->update();
     LayoutPreview();
 }

@@ -60,6 +60,8 @@ protected:
 private:
     friend class PreviewSheet;
     void PreparePreviewPage();
+    // The sheet takes the paper of the page shown (a section may have other paper).
+    void takePaperOfPage();
     void UpdatePageButtons();
     void RedrawPage();
 

@@ -131,6 +131,17 @@ void DocumentWindow::setFilePath(const QString& path) {
     setWindowTitle(path.isEmpty() ? QStringLiteral("Sin Titulo") : path.toUpper());
 }
 
+qint64 DocumentWindow::letterClient() const {
+    const QString stored = textOf(shownWriting_.value(QStringLiteral("idcuenta"))).trimmed();
+    const app::Context& ctx = app::context();
+    const QString id = !stored.isEmpty()          ? stored
+                       : ctx.ContextoCliente != 0 ? ctx.ClienteActual.trimmed()
+                                                  : QString();
+    bool number = false;
+    const qint64 client = id.toLongLong(&number);
+    return number && client > 0 ? client : 0;
+}
+
 // ---- panels -------------------------------------------------------------------------------------------
 
 void DocumentWindow::buildPanels() {
@@ -326,13 +337,17 @@ void DocumentWindow::getrecord2() {
     shownWriting_ = current ? rs.currentRowAsRead() : data::RowAsRead();
     writingTextAt_ = textChanges_;
     if (!current) return;
-    setWindowTitle(writingCaption(textOf(rs.value(QStringLiteral("tipo"))),
-                                  rs.value(QStringLiteral("fecha")).toDate(),
-                                  textOf(rs.value(QStringLiteral("autos")))));
+    nameAfterWriting(rs);
     // The writings panel shows the note that its "Guardar" writes back with the writing.
     if (text3_) text3_->setPlainText(textOf(rs.value(QStringLiteral("notasalmargen"))));
     writingBoxes_.clear();
     writingBoxes_.take(text3_);
+}
+
+void DocumentWindow::nameAfterWriting(const data::Recordset& rs) {
+    setWindowTitle(writingCaption(textOf(rs.value(QStringLiteral("tipo"))),
+                                  rs.value(QStringLiteral("fecha")).toDate(),
+                                  textOf(rs.value(QStringLiteral("autos")))));
 }
 
 void DocumentWindow::PutRecord2() {
@@ -443,6 +458,7 @@ void DocumentWindow::SaveEscrito() {
         writingBoxes_.clear();
         writingBoxes_.take(text3_);
         writingTextAt_ = textChanges_;
+        nameAfterWriting(rs);
         rebind();
         return;
     }
@@ -489,6 +505,7 @@ void DocumentWindow::SaveEscrito() {
         return;
     }
     showStoredWriting(rs, textWritten);
+    nameAfterWriting(rs);
     storedSinceChange_ = true;
     storedAs_ = StoredAs::Writing;
     rebind();

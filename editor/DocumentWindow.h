@@ -55,6 +55,9 @@ public:
     // shows it in capital letters, but the file is always this path.
     [[nodiscard]] const QString& filePath() const { return filePath_; }
     void setFilePath(const QString& path);
+    // The client the letter belongs to: the one of the stored writing it shows, else the client the
+    // editor was opened for; 0 for none.
+    [[nodiscard]] qint64 letterClient() const;
 
     // ---- stored writings and templates -----------------------------------------------------------
     void GetRecord();  // the current template into the document
@@ -136,6 +139,8 @@ private:
     // the document when its text was not written (another copy may have changed it).
     void showStoredWriting(data::Recordset& rs, bool textWritten);
     void writingRowSelected();
+    // The window named after the writing the list stands on: its type, date and case.
+    void nameAfterWriting(const data::Recordset& rs);
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key,
                      std::function<void()> action);
     QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);

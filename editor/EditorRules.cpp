@@ -3,6 +3,7 @@
 #include "wordproc/Cp1252.h"
 #include "wordproc/WpTextControl.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
@@ -119,6 +120,12 @@ QString pathForFileType(const QString& path, const QString& fileType, const QStr
         if (name.endsWith(QLatin1Char('.') + extension) && name.size() > extension.size() + 1) return path;
     // A name typed with a dot at its end has the extension put after that dot.
     return path + (path.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extensions.first();
+}
+
+QString letterFolder(const QString& filePath, const QString& dataFolder, qint64 clientId) {
+    if (!filePath.isEmpty()) return QFileInfo(filePath).absolutePath();
+    const QString documents = QDir(dataFolder).filePath(QStringLiteral("Documentos"));
+    return clientId > 0 ? QDir(documents).filePath(QString::number(clientId)) : documents;
 }
 
 QByteArray txmHeader(const wordproc::WpPageSetup& page) {

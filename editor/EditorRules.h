@@ -58,6 +58,11 @@ struct TemplateList {
 // not ending in the extension of a format the editor writes takes `fallback`.
 [[nodiscard]] QString pathForFileType(const QString& path, const QString& fileType, const QString& fallback);
 
+// The folder a file dialog of the editor opens in: the document's own folder when it came from a
+// file, else the firm's Documentos folder in `dataFolder`, the client's folder in it (named by the
+// client's number) when the letter is a client's.
+[[nodiscard]] QString letterFolder(const QString& filePath, const QString& dataFolder, qint64 clientId);
+
 // The 30 bytes before the body of a txm file: 23, the four margins, the page height and width
 // (32-bit little-endian twips) and a 16-bit 0.
 inline constexpr int kTxmHeaderSize = 30;

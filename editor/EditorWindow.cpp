@@ -8,6 +8,7 @@
 
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "data/PrivateFiles.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "menus/CtxMirthane.h"
@@ -552,7 +553,8 @@ bool fileHoldsDocument(wordproc::WpTextControl* t, int format, const QByteArray&
 DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     QString path = pathIn;
     if (path.isEmpty()) {
-        path = host::FileDialogs::openFile(QStringLiteral("Open"), QString(), kDocumentFilter, this);
+        path = host::FileDialogs::openFile(QStringLiteral("Abrir"), dialogFolder(ActiveForm()),
+                                           kDocumentFilter, this);
         if (path.isEmpty()) return nullptr; // cancelled: nothing to say
     }
     path = unquotedPath(path);
@@ -589,17 +591,31 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     return child;
 }
 
-QString EditorWindow::AskSaveAsPath(DocumentWindow*) {
+QString EditorWindow::AskSaveAsPath(DocumentWindow* child) {
     QString chosenType;
-    const QString path =
-        host::FileDialogs::saveFile(QStringLiteral("Save As"), QString(), kDocumentFilter, this, &chosenType);
+    const QString path = host::FileDialogs::saveFile(QStringLiteral("Guardar como"), dialogFolder(child),
+                                                     kDocumentFilter, this, &chosenType);
     return pickedFile(path, chosenType, "txm", this);
+}
+
+QString EditorWindow::dialogFolder(const DocumentWindow* child) {
+    QString dataFolder = QDir::homePath();
+    if (data::DataEnvironment::hasCurrent()) {
+        const QString db = data::DataEnvironment::current().Connection1().path();
+        if (!db.isEmpty()) dataFolder = QFileInfo(db).absolutePath();
+    }
+    const QString file = child ? child->filePath() : QString();
+    const QString folder = letterFolder(file, dataFolder, child ? child->letterClient() : 0);
+    if (QFileInfo(folder).isDir() || data::privatefiles::makeFolder(folder).ok()) return folder;
+    // A folder that cannot be made: the firm's documents, else the user's own folder.
+    const QString documents = letterFolder(QString(), dataFolder, 0);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 QString EditorWindow::AskExportPath() {
     QString chosenType;
-    const QString path =
-        host::FileDialogs::saveFile(QStringLiteral("Export"), QString(), kExportFilter, this, &chosenType);
+    const QString path = host::FileDialogs::saveFile(QStringLiteral("Exportar"), dialogFolder(ActiveForm()),
+                                                     kExportFilter, this, &chosenType);
     return pickedFile(path, chosenType, "pdf", this);
 }
 
@@ -655,8 +671,8 @@ void EditorWindow::FileExport() {
 void EditorWindow::InsertTextFile() {
     DocumentWindow* child = ActiveForm();
     if (!child) return;
-    const QString path =
-        host::FileDialogs::openFile(QStringLiteral("Insert Text"), QString(), kInsertFilter, this);
+    const QString path = host::FileDialogs::openFile(QStringLiteral("Insertar texto"), dialogFolder(child),
+                                                     kInsertFilter, this);
     if (path.isEmpty()) return;
     const int format =
         formatOfPath(path) == wordproc::WpFormatRtf ? wordproc::WpFormatRtf : wordproc::WpFormatText;
@@ -937,8 +953,8 @@ void EditorWindow::InsertImage(DocumentWindow* child) {
     if (!child) return;
     wordproc::WpTextControl* t = child->WpTextControl1();
     // The control says which pictures it takes.
-    const QString path =
-        host::FileDialogs::openFile(QStringLiteral("Insert Image"), QString(), t->imageFilters(), this);
+    const QString path = host::FileDialogs::openFile(QStringLiteral("Insertar imagen"), dialogFolder(child),
+                                                     t->imageFilters(), this);
     if (path.isEmpty()) return; // cancelled
     if (t->imageInsert(path, -1, 1, 0, 0, 100, 100, 3, 100, 100, 100, 100)) return;
     host::MessageBoxes::show(QStringLiteral("No se puede agregar la imagen: ") + path +

@@ -129,6 +129,9 @@ private:
     void followBars();
     DocumentWindow* addDocument();
     [[nodiscard]] wordproc::WpTextControl* activeControl() const;
+    // The folder the file dialogs open in for that document (see letterFolder()), made when the
+    // client's folder is not there yet.
+    [[nodiscard]] static QString dialogFolder(const DocumentWindow* child);
 
     uicontrols::RibbonBar* ribbon_ = nullptr;
     wordproc::WpButtonBar* buttonBar_ = nullptr;

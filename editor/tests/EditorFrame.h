@@ -7,6 +7,7 @@
 #include "report/Reports.h"
 #include "wordproc/WpTextControl.h"
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,17 @@ void registerEditor();
 }
 
 namespace edtest {
+
+// A file the test writes whole (a document as another program left it), and reads back.
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+inline QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 struct EditorFrame {
     struct Options {

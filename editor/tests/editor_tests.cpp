@@ -875,9 +875,12 @@ TEST(StoredWritings, NewStoreReopenAndChange) {
     e.find<QPlainTextEdit>("Text3")->setPlainText(QStringLiteral("nota ñ"));
     e.click("XPButton3");
     EXPECT_EQ(ctx.EscritoNuevo, 1);
+    EXPECT_EQ(e.doc()->windowTitle(), QStringLiteral("Sin Titulo"));
     e.click("XPButton1");
     EXPECT_EQ(ctx.EscritoNuevo, 0);
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Escritos")).toInt(), 1);
+    // The window that stored the writing is named after it, as one that opened it is.
+    EXPECT_EQ(e.doc()->windowTitle(), QStringLiteral("Oficios 02/06/2025 - Pérez c/ Gómez"));
     EXPECT_EQ(firm.value(QStringLiteral("select detalle2 from Escritos")).toString(), kSpanish);
     EXPECT_EQ(firm.value(QStringLiteral(
                              "select idcuenta || '/' || expedienteid || '/' || relaescrito || '/' || tipo || "

@@ -78,6 +78,8 @@ using app::testing::TestFirm;
 using editor::DocumentWindow;
 using editor::EditorWindow;
 using edtest::answerFileDialog;
+using edtest::readFile;
+using edtest::writeFile;
 using edtest::typeInto;
 using edtest::typeKeys;
 using edtest::whenModal;
@@ -302,6 +304,67 @@ TEST(EditorUser, TheFileTypePickedInTheSaveDialogDecidesTheFormatAndTheExtension
         ASSERT_EQ(letters.entryList(QDir::Files).size(), 1) << type;
         EXPECT_FALSE(e.doc()->DirtyFlag) << type;
         QFile::remove(letters.filePath(letters.entryList(QDir::Files).value(0)));
+    }
+}
+
+// "Guardar como..." as a letter is often saved: the name typed first, the type picked from the list
+// after it, with the mouse. The name stays as typed (the dialog had cut it at its last point,
+// "Carta 14.12.2026" writing "Carta 14.12.docx"), whatever types the user tried on the way. The
+// dialog speaks Spanish and opens in the firm's Documentos folder, or in the client's folder there
+// when the editor was opened for a client.
+TEST(EditorUser, SaveAsKeepsTheNameTypedBeforeTheTypeAndOpensInTheFirmsDocuments) {
+    TestFirm firm;
+    const QDir documents(firm.dir.filePath(QStringLiteral("Documentos")));
+    for (const qint64 client : {qint64(0), qint64(7)}) {
+        app::context().ContextoCliente = client != 0 ? 1 : 0;
+        app::context().ClienteActual = client != 0 ? QString::number(client) : QString();
+        const QDir folder(client != 0 ? documents.filePath(QString::number(client)) : documents.path());
+        Editor e;
+        e.type(QStringLiteral("Intimo a usted"));
+        host::MessageBoxes::setScripted(false);
+        QString title, openedIn, nameAfterTypes;
+        bool answered = false;
+        whenModal<QFileDialog>([&](QFileDialog* d) {
+            title = d->windowTitle();
+            openedIn = d->directory().absolutePath();
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!types || !box) return d->reject();
+            box->setFocus();
+            QTest::keyClicks(box, QStringLiteral("Carta 14.12.2026"));
+            // The list opened with a click, the type reached with the arrows and taken with Return.
+            const auto pick = [types](const QString& type) {
+                QTest::mouseClick(types, Qt::LeftButton);
+                QAbstractItemView* list = types->view();
+                if (!QTest::qWaitFor([list] { return list->isVisible(); })) return;
+                const int row = types->findText(type);
+                for (int i = 0; i < types->count() && list->currentIndex().row() != row; ++i)
+                    QTest::keyClick(list, list->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+                QTest::keyClick(list, Qt::Key_Return);
+                (void)QTest::qWaitFor([list] { return !list->isVisible(); });
+            };
+            pick(QStringLiteral("Rich Text Format (*.rtf)"));
+            pick(QStringLiteral("Microsoft Word (*.docx)"));
+            nameAfterTypes = box->text();
+            answered = types->currentText() == QStringLiteral("Microsoft Word (*.docx)");
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Return);
+            // A dialog the keys did not close, or its question about a file of that name, is
+            // closed, so that the test fails instead of hanging.
+            QTimer::singleShot(3000, d, [d] {
+                if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    question->reject();
+                d->reject();
+            });
+        });
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        host::MessageBoxes::setScripted(true);
+        ASSERT_TRUE(answered) << client;
+        EXPECT_EQ(title, QStringLiteral("Guardar como"));
+        EXPECT_EQ(openedIn, folder.absolutePath());
+        EXPECT_EQ(nameAfterTypes, QStringLiteral("Carta 14.12.2026"));
+        EXPECT_EQ(folder.entryList(QDir::Files), QStringList{QStringLiteral("Carta 14.12.2026.docx")});
+        EXPECT_EQ(e.doc()->filePath(), folder.absoluteFilePath(QStringLiteral("Carta 14.12.2026.docx")));
     }
 }
 
@@ -1581,17 +1644,6 @@ QByteArray writingWithKeptLines() {
                                {QStringLiteral("word/styles.xml"), styles, true}});
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The words of a PDF as poppler reads them: each with the right end of its box, in points, and
 // the right margin of its page.
 struct PdfWords {
@@ -1720,7 +1772,10 @@ TEST(EditorUser, AWritingThatKeepsItsLinesTogetherWrapsOnTheScreenInThePdfAndInP
         ASSERT_FALSE(bytes.isEmpty()) << save.name;
         if (save.part) bytes = wordproc::readZip(bytes).entries.value(QString::fromLatin1(save.part));
         if (save.saysKeep) {
-            EXPECT_EQ(bytes.count(save.saysKeep), writingEndings().size() + 1) << save.name;
+            // The word itself, not a longer word it begins (RTF's keep-with-next is \keepn).
+            const QRegularExpression mark(QRegularExpression::escape(QString::fromLatin1(save.saysKeep)) +
+                                          QStringLiteral("(?![a-z])"));
+            EXPECT_EQ(QString::fromLatin1(bytes).count(mark), writingEndings().size() + 1) << save.name;
         }
         EXPECT_FALSE(bytes.contains("<pre")) << save.name;
         EXPECT_FALSE(bytes.contains("white-space:pre")) << save.name;

@@ -5,9 +5,11 @@
 #include "WorkArea.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -313,10 +315,38 @@ QString FileDialogs::openFile(const QString& caption, const QString& dir, const 
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
+namespace {
+// Qt's dialog puts the extension of a type picked after the name in place of whatever followed the
+// name's last point, so "Carta 14.12.2026" became "Carta 14.12.docx": the name stays as the user
+// typed it, and the type picked gives its extension when the file is written.
+void keepTypedName(QFileDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (!name || !types) return;
+    auto typed = std::make_shared<QString>();
+    // The index changes before the dialog acts on the type picked, and the type is told after.
+    QObject::connect(types, &QComboBox::currentIndexChanged, &dialog,
+                     [name, typed] { *typed = name->text(); });
+    QObject::connect(&dialog, &QFileDialog::filterSelected, name, [name, typed] {
+        if (name->text() != *typed) name->setText(*typed);
+    });
+}
+} // namespace
+
 QString FileDialogs::saveFile(const QString& caption, const QString& dir, const QString& filter,
                               QWidget* parent, QString* selectedFilter) {
     if (messages().scripted) return fileAnswers().isEmpty() ? QString() : fileAnswers().takeFirst();
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+    // Qt's own dialog on every desktop, so that a name is kept the same way everywhere.
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setObjectName(QStringLiteral("saveFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
+    keepTypedName(dialog);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().value(0);
 }
 
 void FileDialogs::scriptAnswers(const QStringList& answers) {

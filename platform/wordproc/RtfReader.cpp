@@ -6,6 +6,7 @@
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
 #include "wordproc/WpReadBudget.h"
+#include "wordproc/WpSections.h"
 
 #include <QColor>
 #include <QHash>
@@ -33,6 +34,7 @@ namespace {
 constexpr int kMaxDepth = 400;
 constexpr int kMaxColumns = 63;
 constexpr int kMaxTwips = 31680; // 22 inches
+constexpr int kMaxSections = 1000;
 constexpr int kMaxTabs = 64;
 constexpr int kMaxNesting = 8; // tables inside table cells
 
@@ -82,6 +84,7 @@ struct ParaState {
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
     bool slmult = false;
     bool keep = false;
+    bool keepNext = false;
     bool pageBefore = false;
     bool inTable = false;
     int itap = 0; // table depth of the paragraph (\itap): 1 a table, 2 a table in its cell ...
@@ -157,6 +160,7 @@ struct RowDef {
     int gap = 108;
     int align = 0;       // 0 left, 1 centre, 2 right
     bool header = false; // repeated at the top of every page
+    bool kept = false;   // may not break across pages
 };
 
 struct Row {
@@ -346,7 +350,15 @@ private:
     CellDef cellDef_;
 
     WpDocumentParts parts_;
-    Target targets_[9]; // index 0 body, 1/2/4/8 header and footer kinds
+    // 0 the body; a header or footer kind (1, 2, 4, 8) of the first section; that kind plus 16
+    // times the section's number of a later section's own.
+    std::map<int, Target> targets_;
+    // The sections after the first: their pages (the first's is the document's), by number from 1.
+    int section_ = 0;
+    std::vector<WpPageSetup> sectionPages_;
+    WpPageSetup& sectionPage() { return section_ == 0 ? parts_.page : sectionPages_[size_t(section_ - 1)]; }
+    // A later section's page and its own headers and footers, on the paragraph that starts it.
+    void markSections();
     QHash<CharState, QTextCharFormat> formatCache_;
 
     QString error_;
@@ -435,7 +447,9 @@ int hexValue(char c) {
 Target& Reader::ensureTarget(int kind) {
     Target& t = targets_[kind];
     if (!t.doc) {
-        auto& slot = kind == 0 ? parts_.body : parts_.slot(kind);
+        auto& slot = kind == 0   ? parts_.body
+                     : kind < 16 ? parts_.slot(kind)
+                                 : parts_.sectionBands[kind / 16].slot(kind % 16);
         slot = newWpDocument();
         slot->setUndoRedoEnabled(false);
         t.doc = slot.get();
@@ -926,6 +940,7 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p, int listLevels) const {
     else if (p.sl < 0)
         b.setLineHeight(twipsToLayout(-p.sl), QTextBlockFormat::FixedHeight);
     if (p.keep) b.setProperty(kKeepLinesProperty, true);
+    if (p.keepNext) b.setProperty(kKeepNextProperty, true);
     if (p.pageBefore) b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (const QColor c = color(p.shading); c.isValid()) b.setBackground(c);
     if (p.frame) {
@@ -1160,6 +1175,10 @@ QTextTable* Reader::insertTable(Target& t, QTextCursor& at, std::vector<Row> row
             bool changed = false;
             if (const QColor bg = color(d.bg); bg.isValid()) {
                 cf.setBackground(bg);
+                changed = true;
+            }
+            if (row.def.kept) {
+                cf.setProperty(kRowKeptProperty, true);
                 changed = true;
             }
             if (d.valign == 1) {
@@ -1434,10 +1453,11 @@ void Reader::headerOrFooter(const QByteArray& w) {
     }
     const bool footer = w.startsWith("footer");
     const bool first = w.endsWith('f');
-    const int kind = footer ? (first ? HfFirstFooter : HfFooter) : (first ? HfFirstHeader : HfHeader);
-    // A left-page variant after the right one, or a later section's header: the first one read
-    // is kept.
-    if (targets_[kind].doc) {
+    // A header given after a section break is that section's own.
+    const int kind =
+        (footer ? (first ? HfFirstFooter : HfFooter) : (first ? HfFirstHeader : HfHeader)) + 16 * section_;
+    // A left-page variant after the right one: the first one read is kept.
+    if (const auto it = targets_.find(kind); it != targets_.end() && it->second.doc) {
         st_.dest = Dest::Skip;
         return;
     }
@@ -1576,7 +1596,7 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
         auto page = [](int WpPageSetup::*field, int minimum) {
             return [field, minimum](Reader& r, const Word& w) {
                 if (r.st_.target == 0 && w.hasParam && w.param >= minimum && w.param <= kMaxTwips) {
-                    r.parts_.page.*field = w.param;
+                    r.sectionPage().*field = w.param;
                     r.parts_.hasPageSetup = true;
                 }
             };
@@ -1594,6 +1614,15 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
         add({"sect"}, [pageBreak](Reader& r, const Word& w) {
             pageBreak(r, w);
             r.ensureTarget(r.st_.target).cur.section = WpSectionNewPage;
+            if (r.st_.target != 0 || r.sectionPages_.size() >= size_t(kMaxSections)) return;
+            // The next section's page is the one before it until its own words say otherwise; its
+            // first-page header and columns are its own.
+            WpPageSetup next = r.sectionPage();
+            next.titlePage = false;
+            next.landscape = false; // said again by a landscape section's own words
+            next.columns = 1;
+            r.sectionPages_.push_back(next);
+            r.section_ = int(r.sectionPages_.size());
         });
         add({"sbknone", "sbkcol"}, [](Reader& r, const Word&) {
             Target& target = r.ensureTarget(r.st_.target);
@@ -1640,11 +1669,17 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
         add({"footery"}, page(&WpPageSetup::footerY, 0));
         add({"landscape", "lndscpsxn"}, [](Reader& r, const Word&) {
             if (r.st_.target != 0) return;
-            r.parts_.page.landscape = true;
+            r.sectionPage().landscape = true;
             r.parts_.hasPageSetup = true;
         });
         add({"titlepg"}, [](Reader& r, const Word&) {
-            if (r.st_.target == 0) r.parts_.page.titlePage = true;
+            if (r.st_.target == 0) r.sectionPage().titlePage = true;
+        });
+        add({"cols"}, [](Reader& r, const Word& w) {
+            if (r.st_.target == 0 && w.hasParam) r.sectionPage().columns = std::clamp(w.param, 1, 16);
+        });
+        add({"colsx"}, [](Reader& r, const Word& w) {
+            if (r.st_.target == 0 && w.hasParam) r.sectionPage().columnGap = std::clamp(w.param, 0, 15840);
         });
         add({"deff"}, [](Reader& r, const Word& w) { r.deffNumber_ = w.param; });
         add({"ansicpg"}, [](Reader& r, const Word& w) {
@@ -1707,6 +1742,7 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
         add({"sl"}, [](Reader& r, const Word& w) { r.st_.para.sl = clampTwips(w.param); });
         add({"slmult"}, paraFlag(&ParaState::slmult));
         add({"keep"}, paraFlag(&ParaState::keep));
+        add({"keepn"}, paraFlag(&ParaState::keepNext));
         add({"pagebb"}, paraFlag(&ParaState::pageBefore));
         add({"intbl"}, [](Reader& r, const Word&) {
             r.st_.para.inTable = true;
@@ -1767,6 +1803,7 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
         add({"trqc"}, rowAlign(1));
         add({"trqr"}, rowAlign(2));
         add({"trhdr"}, [](Reader& r, const Word&) { r.rowDef_.header = true; });
+        add({"trkeep"}, [](Reader& r, const Word&) { r.rowDef_.kept = true; });
         add({"clmgf"}, cellFlag(&CellDef::hFirst));
         add({"clmrg"}, cellFlag(&CellDef::hMerge));
         add({"clvmgf"}, cellFlag(&CellDef::vFirst));
@@ -1953,8 +1990,7 @@ RtfReadResult Reader::run() {
         parts_.notKept.footnotes = int(footnotes_.size());
     }
     // Text after the last paragraph mark is a paragraph too.
-    for (int kind : {0, 1, 2, 4, 8}) {
-        Target& t = targets_[kind];
+    for (auto& [kind, t] : targets_) {
         if (!t.doc) continue;
         if (!t.cur.runs.empty()) {
             st_.target = kind;
@@ -1966,26 +2002,34 @@ RtfReadResult Reader::run() {
         result.error = error_;
         return result;
     }
-    for (int kind : {0, 1, 2, 4, 8})
-        if (targets_[kind].doc) {
-            targets_[kind].editing.endEditBlock();
-            targets_[kind].doc->setUndoRedoEnabled(true);
+    for (auto& [kind, t] : targets_)
+        if (t.doc) {
+            t.editing.endEditBlock();
+            t.doc->setUndoRedoEnabled(true);
         }
     // Refused before it is ever laid out when that would take too long.
-    for (int kind : {0, 1, 2, 4, 8})
-        if (targets_[kind].doc && !budget_.layout(targets_[kind].doc)) {
+    for (auto& [kind, t] : targets_)
+        if (t.doc && !budget_.layout(t.doc)) {
             result.error = budget_.error();
             return result;
         }
 
-    WpPageSetup& pg = parts_.page;
-    if (pg.landscape && pg.width < pg.height) std::swap(pg.width, pg.height);
-    if (!pg.landscape && pg.width > pg.height) pg.landscape = true;
-    // Margins that leave no room for text are not kept.
-    if (pg.marginL + pg.marginR > pg.width - 720)
-        pg.marginL = pg.marginR = 1440 * std::min(1, pg.width / 5000);
-    if (pg.marginT + pg.marginB > pg.height - 720)
-        pg.marginT = pg.marginB = 1440 * std::min(1, pg.height / 5000);
+    std::vector<WpPageSetup*> pages{&parts_.page};
+    for (WpPageSetup& later : sectionPages_)
+        pages.push_back(&later);
+    for (WpPageSetup* page : pages) {
+        WpPageSetup& pg = *page;
+        if (pg.landscape && pg.width < pg.height) std::swap(pg.width, pg.height);
+        if (!pg.landscape && pg.width > pg.height) pg.landscape = true;
+        // Margins that leave no room for text are not kept.
+        if (pg.marginL + pg.marginR > pg.width - 720)
+            pg.marginL = pg.marginR = 1440 * std::min(1, pg.width / 5000);
+        if (pg.marginT + pg.marginB > pg.height - 720)
+            pg.marginT = pg.marginB = 1440 * std::min(1, pg.height / 5000);
+        // The space between columns means something only where there are columns.
+        if (pg.columns == 1) pg.columnGap = WpPageSetup().columnGap;
+    }
+    markSections();
 
     result.ok = true;
     result.parts = std::move(parts_);
@@ -1993,6 +2037,24 @@ RtfReadResult Reader::run() {
 }
 
 } // namespace
+
+void Reader::markSections() {
+    if (sectionPages_.empty() || !parts_.body) return;
+    // The paragraphs that start sections, in order: one for each section break of the body.
+    QTextDocument* body = parts_.body.get();
+    QTextCursor c(body);
+    size_t next = 0;
+    for (QTextBlock b = body->begin(); b.isValid() && next < sectionPages_.size(); b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        if (f.intProperty(kSectionBreakProperty) == 0 || b.position() == 0) continue;
+        f.setProperty(kSectionPageProperty, sectionPageValue(sectionPages_[next]));
+        const int number = int(next) + 1;
+        if (parts_.sectionBands.count(number)) f.setProperty(kSectionBandsProperty, number);
+        c.setPosition(b.position());
+        c.setBlockFormat(f);
+        ++next;
+    }
+}
 
 bool looksLikeRtf(const QByteArray& data) {
     qsizetype i = 0;

@@ -5,6 +5,7 @@
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpSections.h"
 
 #include <QColor>
 #include <QHash>
@@ -44,11 +45,13 @@ double pointSizeOf(const QTextCharFormat& f, const QFont& def) {
 
 class Writer {
 public:
-    explicit Writer(const RtfWriteInput& in) : in_(in) {}
+    explicit Writer(const RtfWriteInput& in) : in_(in), sections_(sectionsOf(in)) {}
     QByteArray run();
 
 private:
     const RtfWriteInput& in_;
+    const std::vector<WpSection> sections_;
+    size_t section_ = 0; // the section being written
     QByteArray out_;
     QStringList fonts_;
     QHash<QString, int> fontIndex_;
@@ -92,6 +95,12 @@ private:
     void fragment(const QTextFragment& frag);
     void listTables();
     void document(const QTextDocument* doc);
+    // A later section's start: its page, its columns and its own headers and footers.
+    void sectionStart(int start);
+    // The words of a page: the document's, or a section's own.
+    void pageWords(const WpPageSetup& page, bool section);
+    void bands(const WpBands& own);
+    [[nodiscard]] std::vector<const QTextDocument*> sectionBandDocuments() const;
 };
 
 void Writer::collect(const QTextDocument* doc) {
@@ -270,6 +279,7 @@ void Writer::paraProps(const QTextBlock& b, bool inTable) {
     }
     if (textFrame_ && !inTable) frameParagraphProps();
     if (f.boolProperty(kKeepLinesProperty)) word("keep");
+    if (f.boolProperty(kKeepNextProperty)) word("keepn");
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) word("pagebb");
     if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
         word("cbpat", color(f.background().color()));
@@ -361,10 +371,67 @@ void Writer::fragment(const QTextFragment& frag) {
     if (link) out_.append("}}");
 }
 
+void Writer::pageWords(const WpPageSetup& pg, bool section) {
+    word(section ? "pgwsxn" : "paperw", pg.width);
+    word(section ? "pghsxn" : "paperh", pg.height);
+    word(section ? "marglsxn" : "margl", pg.marginL);
+    word(section ? "margrsxn" : "margr", pg.marginR);
+    word(section ? "margtsxn" : "margt", pg.marginT);
+    word(section ? "margbsxn" : "margb", pg.marginB);
+    word("headery", pg.headerY);
+    word("footery", pg.footerY);
+    if (pg.landscape) word(section ? "lndscpsxn" : "landscape");
+    if (pg.titlePage) word("titlepg");
+    if (pg.columns > 1) {
+        word("cols", pg.columns);
+        word("colsx", pg.columnGap);
+    }
+}
+
+void Writer::sectionStart(int start) {
+    out_.append(start == WpSectionNewLine ? "\\sect\\sectd\\sbknone" : "\\sect\\sectd\\sbkpage");
+    const size_t index = std::min(++section_, sections_.size() - 1);
+    const WpSection& section = sections_[index];
+    pageWords(section.page, true);
+    out_.append('\n');
+    // A kind of header or footer the section has none of is the previous section's.
+    if (section.bandsNumber != 0 && in_.sectionBands) {
+        const QTextDocument* body = doc_;
+        bands(in_.sectionBands->at(section.bandsNumber));
+        doc_ = body;
+    }
+}
+
+void Writer::bands(const WpBands& own) {
+    struct Slot {
+        int kind;
+        const char* name;
+    };
+    for (const Slot& s : {Slot{HfHeader, "header"}, Slot{HfFooter, "footer"}, Slot{HfFirstHeader, "headerf"},
+                          Slot{HfFirstFooter, "footerf"}}) {
+        const QTextDocument* doc = own.at(s.kind);
+        if (!doc) continue;
+        out_.append("{\\").append(s.name).append('\n');
+        document(doc);
+        out_.append("}\n");
+    }
+}
+
+std::vector<const QTextDocument*> Writer::sectionBandDocuments() const {
+    std::vector<const QTextDocument*> docs;
+    for (const WpSection& section : sections_)
+        if (section.bandsNumber != 0 && in_.sectionBands)
+            for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+                if (const QTextDocument* doc = in_.sectionBands->at(section.bandsNumber).at(kind))
+                    docs.push_back(doc);
+    return docs;
+}
+
 void Writer::block(const QTextBlock& b, bool inTable, const char* ending) {
-    // A section starts before its first paragraph; the page set-up is the document's.
-    if (const int section = b.blockFormat().intProperty(kSectionBreakProperty); section != 0 && !inTable)
-        out_.append(section == WpSectionNewLine ? "\\sect\\sectd\\sbknone\n" : "\\sect\\sectd\\sbkpage\n");
+    // A section starts before its first paragraph, with its own page.
+    if (const int section = b.blockFormat().intProperty(kSectionBreakProperty);
+        section != 0 && !inTable && doc_ == in_.body && b.position() > 0)
+        sectionStart(section);
     paraProps(b, inTable);
     word("plain");
     charProps(b.charFormat());
@@ -443,6 +510,7 @@ void Writer::rowDefinition(const QTextTable* t, int r, const std::vector<double>
     word("trgaph", twips(tf.cellPadding()));
     word("trleft", twips(tf.leftMargin()));
     if (r < tf.headerRowCount()) word("trhdr");
+    if (rowKept(t, r)) word("trkeep");
     const Qt::Alignment a = tf.alignment() & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignHCenter)
         word("trqc");
@@ -632,6 +700,8 @@ QByteArray Writer::run() {
     const QTextDocument* docs[] = {in_.body, in_.header, in_.footer, in_.firstHeader, in_.firstFooter};
     for (const QTextDocument* d : docs)
         collect(d);
+    for (const QTextDocument* d : sectionBandDocuments())
+        collect(d);
 
     QByteArray body;
     body.reserve(in_.body ? in_.body->characterCount() * 2 + 4096 : 4096);
@@ -671,17 +741,7 @@ QByteArray Writer::run() {
     out_.append("}\n");
     listTables();
     out_.append("{\\*\\generator Torvane;}\n");
-    const WpPageSetup& pg = in_.page;
-    word("paperw", pg.width);
-    word("paperh", pg.height);
-    word("margl", pg.marginL);
-    word("margr", pg.marginR);
-    word("margt", pg.marginT);
-    word("margb", pg.marginB);
-    word("headery", pg.headerY);
-    word("footery", pg.footerY);
-    if (pg.landscape) word("landscape");
-    if (pg.titlePage) word("titlepg");
+    pageWords(in_.page, false);
     out_.append("\\viewkind1\\uc1\n");
     out_.append(body);
     out_.append("}\n");

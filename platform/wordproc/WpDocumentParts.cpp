@@ -61,22 +61,37 @@ protected:
 
 } // namespace
 
-std::unique_ptr<QTextDocument>& WpDocumentParts::slot(int kind) {
+namespace {
+// The header or footer of that kind of a document's parts or of a section's.
+template <typename Parts> std::unique_ptr<QTextDocument>& bandSlot(Parts& parts, int kind) {
     switch (kind) {
     case HfFirstHeader:
-        return firstHeader;
+        return parts.firstHeader;
     case HfFooter:
-        return footer;
+        return parts.footer;
     case HfFirstFooter:
-        return firstFooter;
+        return parts.firstFooter;
     default:
-        return header;
+        return parts.header;
     }
+}
+} // namespace
+
+std::unique_ptr<QTextDocument>& WpDocumentParts::slot(int kind) {
+    return bandSlot(*this, kind);
+}
+
+std::unique_ptr<QTextDocument>& WpBands::slot(int kind) {
+    return bandSlot(*this, kind);
+}
+
+const QTextDocument* WpBands::at(int kind) const {
+    return const_cast<WpBands*>(this)->slot(kind).get();
 }
 
 WpDocumentRefs refsOf(const WpDocumentParts& p) {
-    return WpDocumentRefs{p.body.get(),        p.header.get(),      p.footer.get(),
-                          p.firstHeader.get(), p.firstFooter.get(), p.page};
+    return WpDocumentRefs{p.body.get(),        p.header.get(), p.footer.get(), p.firstHeader.get(),
+                          p.firstFooter.get(), p.page,         &p.sectionBands};
 }
 
 std::unique_ptr<QTextDocument> newWpDocument() {
@@ -106,6 +121,18 @@ void applyBandLayout(QTextDocument* band, const WpPageSetup& page) {
     const double width = textWidthPx(page);
     if (std::abs(band->textWidth() - width) > 0.01) band->setTextWidth(width);
     ensureLayoutDevice(band);
+}
+
+const QTextDocument* bandForPage(const QTextDocument* band, const WpPageSetup& page,
+                                 std::unique_ptr<QTextDocument>& copy) {
+    auto* laid = const_cast<QTextDocument*>(band);
+    if (band->textWidth() > 0 && std::abs(band->textWidth() - textWidthPx(page)) > 0.01) {
+        copy.reset(band->clone());
+        installPictureDrawing(copy.get());
+        laid = copy.get();
+    }
+    applyBandLayout(laid, page);
+    return laid;
 }
 
 void applyPageSetup(QTextDocument* doc, const WpPageSetup& page) {

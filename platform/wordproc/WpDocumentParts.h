@@ -6,6 +6,7 @@
 #include "wordproc/WpNotKept.h"
 
 #include <QTextDocument>
+#include <map>
 #include <memory>
 
 namespace wordproc {
@@ -22,6 +23,10 @@ struct WpPageSetup {
     int footerY = 720; // distance of the footer from the bottom edge
     bool landscape = false;
     bool titlePage = false; // the first page has its own header and footer
+    // Columns of text the page is written in, kept for the formats that have them; the text is laid
+    // out in one.
+    int columns = 1;
+    int columnGap = 720;
 
     bool operator==(const WpPageSetup&) const = default;
 };
@@ -29,15 +34,30 @@ struct WpPageSetup {
 // Header and footer slots, numbered as the control's header-and-footer members number them.
 enum WpHeaderFooterKind : int { HfHeader = 1, HfFirstHeader = 2, HfFooter = 4, HfFirstFooter = 8 };
 
+// The headers and footers a section after the first has of its own; a kind it has none of is the
+// previous section's, as word processors link them ("same as previous").
+struct WpBands {
+    std::unique_ptr<QTextDocument> header;
+    std::unique_ptr<QTextDocument> footer;
+    std::unique_ptr<QTextDocument> firstHeader;
+    std::unique_ptr<QTextDocument> firstFooter;
+
+    [[nodiscard]] std::unique_ptr<QTextDocument>& slot(int kind);
+    [[nodiscard]] const QTextDocument* at(int kind) const;
+};
+
 struct WpDocumentParts {
     std::unique_ptr<QTextDocument> body;
     std::unique_ptr<QTextDocument> header;
     std::unique_ptr<QTextDocument> footer;
     std::unique_ptr<QTextDocument> firstHeader;
     std::unique_ptr<QTextDocument> firstFooter;
-    WpPageSetup page;
+    WpPageSetup page;          // of the first section, the document's
     bool hasPageSetup = false; // the source said something about the page
     WpNotKept notKept;         // what a reader of a document from outside could not keep
+    // The headers and footers of later sections, by the number their first paragraph carries
+    // (kSectionBandsProperty, WpSections.h).
+    std::map<int, WpBands> sectionBands;
 
     [[nodiscard]] std::unique_ptr<QTextDocument>& slot(int kind);
 };
@@ -50,6 +70,7 @@ struct WpDocumentRefs {
     const QTextDocument* firstHeader = nullptr;
     const QTextDocument* firstFooter = nullptr;
     WpPageSetup page;
+    const std::map<int, WpBands>* sectionBands = nullptr;
 };
 
 [[nodiscard]] WpDocumentRefs refsOf(const WpDocumentParts& parts);
@@ -86,6 +107,12 @@ void applyPageLayout(QTextDocument* doc, const WpPageSetup& page);
 // Gives a header or footer its width between the side margins and its layout: the width is set
 // before the layout is made, and again only when it changes (each setting lays all of it out).
 void applyBandLayout(QTextDocument* band, const WpPageSetup& page);
+
+// A header or footer laid out for that page: the band itself, given its layout when it has none
+// yet, or, when it is laid out for another width (a section of other paper shows it too), a copy
+// laid out for this one, kept in `copy`: the band shown or typed in keeps its own layout.
+[[nodiscard]] const QTextDocument* bandForPage(const QTextDocument* band, const WpPageSetup& page,
+                                               std::unique_ptr<QTextDocument>& copy);
 
 // The layout honours a tab stop only a caret's width inside the line, so a stop on the right
 // margin (where word processors put the right tab of headers and dated lines) is placed here, and

@@ -2,7 +2,9 @@
 
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpSections.h"
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -164,6 +166,35 @@ void findFrameFixes(QTextDocument* doc, const Room& room, int from, int to, Fixe
 
 } // namespace
 
+QString withBreakableSpaces(const QString& page) {
+    if (!page.contains(QLatin1String("nowrap"), Qt::CaseInsensitive)) return page;
+    // Only the style sheets and the tags' style attributes: the text says what it says.
+    static const QRegularExpression styled(
+        QStringLiteral("<style\\b[^>]*>.*?</style\\s*>|<[a-z][^>]*\\bstyle\\s*=[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression nowrap(QStringLiteral("white-space\\s*:\\s*nowrap"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    out.reserve(page.size());
+    qsizetype copied = 0;
+    for (auto found = styled.globalMatch(page); found.hasNext();) {
+        const QRegularExpressionMatch m = found.next();
+        out += QStringView(page).mid(copied, m.capturedStart() - copied);
+        out += m.captured().replace(nowrap, QStringLiteral("white-space:normal"));
+        copied = m.capturedEnd();
+    }
+    out += QStringView(page).mid(copied);
+    return out;
+}
+
+bool rowKept(const QTextTable* table, int row) {
+    for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        if (cell.row() == row && cell.format().boolProperty(kRowKeptProperty)) return true;
+    }
+    return false;
+}
+
 bool carriesPicture(const QTextFormat& format) {
     if (format.isImageFormat()) return false;
     const QMap<int, QVariant> properties = format.properties();
@@ -210,9 +241,18 @@ bool keepDocumentRules(QTextDocument* doc, const WpPageSetup& page, int from, in
 }
 
 void keepDocumentRules(WpDocumentParts& parts, const WpPageSetup& page) {
-    keepDocumentRules(parts.body.get(), page);
+    WpDocumentRefs refs = refsOf(parts);
+    refs.page = page;
+    if (parts.body) keepRulesBySection(parts.body.get(), refs);
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
         keepDocumentRules(parts.slot(kind).get(), page);
+    // A later section's own headers and footers on that section's page.
+    for (const WpSection& section : sectionsOf(refs)) {
+        if (section.bandsNumber == 0) continue;
+        WpBands& own = parts.sectionBands[section.bandsNumber];
+        for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+            keepDocumentRules(own.slot(kind).get(), section.page);
+    }
 }
 
 } // namespace wordproc

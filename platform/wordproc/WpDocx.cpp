@@ -5,6 +5,7 @@
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
 #include "wordproc/WpReadBudget.h"
+#include "wordproc/WpSections.h"
 #include "wordproc/WpZip.h"
 
 #include <QHash>
@@ -97,10 +98,30 @@ class PartWriter;
 
 class PackageWriter {
 public:
-    explicit PackageWriter(const WpDocumentRefs& doc) : doc_(doc) {}
+    explicit PackageWriter(const WpDocumentRefs& doc) : doc_(doc), sections_(sectionsOf(doc)) {}
     QList<ZipEntry> write();
 
     const WpDocumentRefs& doc_;
+    const std::vector<WpSection> sections_;
+    // The headers and footers later sections have of their own, each a part of the package.
+    struct BandPart {
+        const QTextDocument* doc;
+        QString name; // "header3"
+        bool header;
+    };
+    std::vector<BandPart> sectionBands_;
+    QString bandPartOf(const QTextDocument* doc, bool header) {
+        for (const BandPart& b : sectionBands_)
+            if (b.doc == doc) return b.name;
+        int count = 2; // header1 and header2 (footer1 and footer2) are the first section's
+        for (const BandPart& b : sectionBands_)
+            if (b.header == header) ++count;
+        const QString name = QStringLiteral("%1%2")
+                                 .arg(header ? QStringLiteral("header") : QStringLiteral("footer"))
+                                 .arg(count + 1);
+        sectionBands_.push_back({doc, name, header});
+        return name;
+    }
     QList<Media> media_;
     QHash<QByteArray, QString> mediaByBytes_;
     int drawingId_ = 0;
@@ -191,6 +212,7 @@ private:
     bool isBody_ = false;
     const QTextFrame* textFrame_ = nullptr; // the text frame whose paragraphs are written
     int sectionStart_ = 0;                  // how the section being written started
+    size_t section_ = 0;                    // the section whose properties come next
 };
 
 void PartWriter::runProperties(const QTextCharFormat& f) {
@@ -364,6 +386,8 @@ void PartWriter::paragraph(const QTextBlock& block) {
     xml_.writeStartElement(kW, QStringLiteral("p"));
     xml_.writeStartElement(kW, QStringLiteral("pPr"));
     if (const int start = bf.intProperty(kSectionBreakProperty); start != 0 && isBody_) sectionStart_ = start;
+    if (bf.boolProperty(kKeepNextProperty)) xml_.writeEmptyElement(kW, QStringLiteral("keepNext"));
+    if (bf.boolProperty(kKeepLinesProperty)) xml_.writeEmptyElement(kW, QStringLiteral("keepLines"));
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         xml_.writeEmptyElement(kW, QStringLiteral("pageBreakBefore"));
     if (textFrame_) framePr();
@@ -390,7 +414,6 @@ void PartWriter::paragraph(const QTextBlock& block) {
         }
         xml_.writeEndElement();
     }
-    if (bf.boolProperty(kKeepLinesProperty)) xml_.writeEmptyElement(kW, QStringLiteral("keepLines"));
     const int lineType = bf.lineHeightType();
     const bool lineSet = lineType == QTextBlockFormat::ProportionalHeight ||
                          lineType == QTextBlockFormat::FixedHeight ||
@@ -546,9 +569,11 @@ void PartWriter::table(QTextTable* table) {
     xml_.writeEndElement();
     for (int r = 0; r < rows; ++r) {
         xml_.writeStartElement(kW, QStringLiteral("tr"));
-        if (r < tf.headerRowCount()) {
+        const bool kept = rowKept(table, r);
+        if (r < tf.headerRowCount() || kept) {
             xml_.writeStartElement(kW, QStringLiteral("trPr"));
-            xml_.writeEmptyElement(kW, QStringLiteral("tblHeader"));
+            if (kept) xml_.writeEmptyElement(kW, QStringLiteral("cantSplit"));
+            if (r < tf.headerRowCount()) xml_.writeEmptyElement(kW, QStringLiteral("tblHeader"));
             xml_.writeEndElement();
         }
         for (int c = 0; c < cols;) {
@@ -625,6 +650,7 @@ QByteArray PartWriter::write(const QString& root, bool isBody) {
     xml_.setAutoFormatting(false);
     isBody_ = isBody;
     sectionStart_ = 0;
+    section_ = 0;
     xml_.writeStartDocument(QStringLiteral("1.0"), true);
     xml_.writeNamespace(kW, QStringLiteral("w"));
     xml_.writeNamespace(kR, QStringLiteral("r"));
@@ -667,7 +693,10 @@ void PartWriter::framePr() {
 }
 
 void PartWriter::sectionProperties(int start) {
-    const WpPageSetup& page = pkg_.doc_.page;
+    const std::vector<WpSection>& sections = pkg_.sections_;
+    const size_t index = std::min(section_++, sections.size() - 1);
+    const WpSection& section = sections[index];
+    const WpPageSetup& page = section.page;
     xml_.writeStartElement(kW, QStringLiteral("sectPr"));
     auto reference = [&](const char* element, const char* type, const QTextDocument* part,
                          const QString& name) {
@@ -677,10 +706,27 @@ void PartWriter::sectionProperties(int start) {
         xml_.writeAttribute(kR, QStringLiteral("id"),
                             addRel(QString::fromLatin1(element).chopped(9), name, false));
     };
-    reference("headerReference", "default", pkg_.doc_.header, QStringLiteral("header1.xml"));
-    reference("headerReference", "first", pkg_.doc_.firstHeader, QStringLiteral("header2.xml"));
-    reference("footerReference", "default", pkg_.doc_.footer, QStringLiteral("footer1.xml"));
-    reference("footerReference", "first", pkg_.doc_.firstFooter, QStringLiteral("footer2.xml"));
+    if (index == 0) {
+        reference("headerReference", "default", pkg_.doc_.header, QStringLiteral("header1.xml"));
+        reference("headerReference", "first", pkg_.doc_.firstHeader, QStringLiteral("header2.xml"));
+        reference("footerReference", "default", pkg_.doc_.footer, QStringLiteral("footer1.xml"));
+        reference("footerReference", "first", pkg_.doc_.firstFooter, QStringLiteral("footer2.xml"));
+    } else if (section.bandsNumber != 0 && pkg_.doc_.sectionBands) {
+        // Its own headers and footers; a kind it has none of is the previous section's.
+        const WpBands& own = pkg_.doc_.sectionBands->at(section.bandsNumber);
+        const struct {
+            const char* element;
+            const char* type;
+            int kind;
+        } kinds[] = {{"headerReference", "default", HfHeader},
+                     {"headerReference", "first", HfFirstHeader},
+                     {"footerReference", "default", HfFooter},
+                     {"footerReference", "first", HfFirstFooter}};
+        for (const auto& k : kinds)
+            if (const QTextDocument* part = own.at(k.kind))
+                reference(k.element, k.type, part,
+                          pkg_.bandPartOf(part, k.element[0] == 'h') + QStringLiteral(".xml"));
+    }
     if (start != 0) {
         xml_.writeEmptyElement(kW, QStringLiteral("type"));
         xml_.writeAttribute(kW, QStringLiteral("val"),
@@ -699,6 +745,11 @@ void PartWriter::sectionProperties(int start) {
     xml_.writeAttribute(kW, QStringLiteral("header"), QString::number(page.headerY));
     xml_.writeAttribute(kW, QStringLiteral("footer"), QString::number(page.footerY));
     xml_.writeAttribute(kW, QStringLiteral("gutter"), QStringLiteral("0"));
+    if (page.columns > 1) {
+        xml_.writeEmptyElement(kW, QStringLiteral("cols"));
+        xml_.writeAttribute(kW, QStringLiteral("num"), QString::number(page.columns));
+        xml_.writeAttribute(kW, QStringLiteral("space"), QString::number(page.columnGap));
+    }
     if (page.titlePage) xml_.writeEmptyElement(kW, QStringLiteral("titlePg"));
     xml_.writeEndElement();
 }
@@ -850,10 +901,16 @@ QList<ZipEntry> PackageWriter::write() {
         const char* name;
         const char* root;
     };
-    const Sub subs[] = {{doc_.header, "header1", "hdr"},
-                        {doc_.firstHeader, "header2", "hdr"},
-                        {doc_.footer, "footer1", "ftr"},
-                        {doc_.firstFooter, "footer2", "ftr"}};
+    std::vector<Sub> subs = {{doc_.header, "header1", "hdr"},
+                             {doc_.firstHeader, "header2", "hdr"},
+                             {doc_.footer, "footer1", "ftr"},
+                             {doc_.firstFooter, "footer2", "ftr"}};
+    std::vector<QByteArray> names; // of the later sections' parts, alive while they are written
+    names.reserve(sectionBands_.size());
+    for (const BandPart& b : sectionBands_) {
+        names.push_back(b.name.toLatin1());
+        subs.push_back({b.doc, names.back().constData(), b.header ? "hdr" : "ftr"});
+    }
     for (const Sub& s : subs) {
         if (!s.doc) continue;
         PartWriter w(*this, s.doc);
@@ -919,6 +976,15 @@ struct RBorder {
 enum BorderSide { SideTop, SideLeft, SideBottom, SideRight, SideInsideH, SideInsideV, SideCount };
 using RBorders = std::array<std::optional<RBorder>, SideCount>;
 
+// The properties of a section (w:sectPr): how it starts, its page, the parts of the headers and
+// footers it has of its own by their kinds.
+struct RSection {
+    int start = WpSectionNewPage;
+    WpPageSetup page;
+    bool hasPage = false;
+    std::map<int, QString> bands;
+};
+
 struct RPara {
     QTextBlockFormat block;
     QTextCharFormat mark;
@@ -932,8 +998,8 @@ struct RPara {
     std::unique_ptr<RTable> table; // when this item is a table rather than a paragraph
     // A frame paragraph (w:framePr): width, height (0 grows), placement, distance; twips.
     std::array<int, 4> frame{};
-    // The last paragraph of a section (w:sectPr in its properties): how that section started.
-    int endsSection = 0;
+    // The last paragraph of a section (w:sectPr in its properties): that section's properties.
+    std::shared_ptr<RSection> endsSection;
 };
 
 struct RCell {
@@ -948,6 +1014,7 @@ struct RCell {
 struct RRow {
     std::vector<RCell> cells;
     bool header = false;
+    bool kept = false; // may not break across pages
 };
 
 struct RTable {
@@ -1073,7 +1140,6 @@ private:
     QHash<int, NumDef> nums_;
     QString defaultTableStyle_;
     qint64 blocks_ = 0;
-    int lastSectionStart_ = WpSectionNewPage; // how the body's last section starts
 
     struct PartContext {
         QString folder;                                // "word/"
@@ -1105,7 +1171,8 @@ private:
     void placePicture(const PartContext& ctx, const QString& relId, RPara& p, const QTextCharFormat& f,
                       double widthPx, double heightPx);
     void readNotes(std::vector<RPara>& items, const QString& folder);
-    void readSection(QXmlStreamReader& x, const PartContext& ctx, WpDocumentParts* parts);
+    // A w:sectPr, from the page of the section before it (what it does not say stays as that was).
+    RSection readSection(QXmlStreamReader& x, const PartContext& ctx, const WpPageSetup& before);
     std::unique_ptr<QTextDocument> readPart(const QString& name, const QString& root);
     std::unique_ptr<QTextDocument> build(std::vector<RPara>& items);
     void emitItems(QTextCursor& cursor, std::vector<RPara>& items, QHash<QPair<int, int>, QTextList*>& lists);
@@ -1120,12 +1187,15 @@ private:
     RBorders tableLines(const RTable& t) const;
     void applyLines(QTextTable* table, const RTable& t,
                     const QHash<QPair<int, int>, const RCell*>& cells) const;
-    QHash<QString, QByteArray> pendingHeaderFooter_;
     WpNotKept notKept_;
     // Footnotes and endnotes as the text names them, in order ("footnote" or "endnote", and the
     // note's id); a note's number is its place here, from 1.
     QList<std::pair<QString, QString>> noteRefs_;
     QString noteNumber_; // of the note being read, for its own mark
+    // The paragraph being read, whose properties may end a section; the body's own last section.
+    const PartContext* paragraphContext_ = nullptr;
+    std::optional<RSection> bodySection_;
+    WpPageSetup lastPage_; // of the last section read, the next one's default
 };
 
 QString PackageReader::resolve(const QString& folder, const QString& target) const {
@@ -1291,6 +1361,9 @@ void PackageReader::readParaProps(QXmlStreamReader& x, RPara& p, QTextCharFormat
         } else if (n == QLatin1String("keepLines")) {
             p.block.setProperty(kKeepLinesProperty, onOff(a));
             x.skipCurrentElement();
+        } else if (n == QLatin1String("keepNext")) {
+            p.block.setProperty(kKeepNextProperty, onOff(a));
+            x.skipCurrentElement();
         } else if (n == QLatin1String("pageBreakBefore")) {
             if (onOff(a)) p.block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             x.skipCurrentElement();
@@ -1304,12 +1377,10 @@ void PackageReader::readParaProps(QXmlStreamReader& x, RPara& p, QTextCharFormat
                        placement, std::clamp(intAttr(a, "hSpace"), 0, 5670)};
             x.skipCurrentElement();
         } else if (n == QLatin1String("sectPr")) {
-            p.endsSection = WpSectionNewPage;
-            while (x.readNextStartElement()) {
-                if (x.name() == QLatin1String("type"))
-                    p.endsSection = sectionStartOf(x.attributes().value(kW, QStringLiteral("val")));
+            if (paragraphContext_)
+                p.endsSection = std::make_shared<RSection>(readSection(x, *paragraphContext_, lastPage_));
+            else
                 x.skipCurrentElement();
-            }
         } else if (n == QLatin1String("numPr")) {
             while (x.readNextStartElement()) {
                 if (x.name() == QLatin1String("ilvl"))
@@ -1787,6 +1858,8 @@ void PackageReader::readRunContent(QXmlStreamReader& x, const PartContext& ctx, 
 
 bool PackageReader::readParagraph(QXmlStreamReader& x, const PartContext& ctx, RPara& p) {
     if (++blocks_ > kMaxBlocks) return fail(kTooBig);
+    paragraphContext_ = &ctx;
+    const auto done = qScopeGuard([this] { paragraphContext_ = nullptr; });
     if (!budget_.paragraphs()) return fail(budget_.error());
     QTextCharFormat base = defaultChar_;
     p.mark = base;
@@ -1842,6 +1915,7 @@ bool PackageReader::readTable(QXmlStreamReader& x, const PartContext& ctx, RTabl
                 if (x.name() == QLatin1String("trPr")) {
                     while (x.readNextStartElement()) {
                         if (x.name() == QLatin1String("tblHeader")) row.header = onOff(x.attributes());
+                        if (x.name() == QLatin1String("cantSplit")) row.kept = onOff(x.attributes());
                         x.skipCurrentElement();
                     }
                 } else if (x.name() == QLatin1String("tc")) {
@@ -1910,12 +1984,12 @@ bool PackageReader::readTable(QXmlStreamReader& x, const PartContext& ctx, RTabl
     return error_.isEmpty();
 }
 
-void PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx, WpDocumentParts* parts) {
-    if (!parts) {
-        x.skipCurrentElement();
-        return;
-    }
-    WpPageSetup& page = parts->page;
+RSection PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx, const WpPageSetup& before) {
+    RSection section;
+    section.page = before;
+    section.page.titlePage = false; // a section's own; the others carry on from the section before
+    section.page.columns = 1;
+    WpPageSetup& page = section.page;
     while (x.readNextStartElement()) {
         const auto a = x.attributes();
         const QStringView n = x.name();
@@ -1929,15 +2003,13 @@ void PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx, WpD
                     kind = header ? HfFirstHeader : HfFirstFooter;
                 else if (type.isEmpty() || type == QLatin1String("default"))
                     kind = header ? HfHeader : HfFooter;
-                if (kind)
-                    pendingHeaderFooter_.insert(QString::number(kind),
-                                                resolve(ctx.folder, rel.first).toUtf8());
+                if (kind) section.bands[kind] = resolve(ctx.folder, rel.first);
             }
         } else if (n == QLatin1String("pgSz")) {
             page.width = std::clamp(intAttr(a, "w", page.width), 1440, 31680);
             page.height = std::clamp(intAttr(a, "h", page.height), 1440, 31680);
             page.landscape = a.value(kW, QStringLiteral("orient")) == QLatin1String("landscape");
-            parts->hasPageSetup = true;
+            section.hasPage = true;
         } else if (n == QLatin1String("pgMar")) {
             page.marginT = std::clamp(std::abs(intAttr(a, "top", page.marginT)), 0, 15840);
             page.marginB = std::clamp(std::abs(intAttr(a, "bottom", page.marginB)), 0, 15840);
@@ -1945,17 +2017,23 @@ void PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx, WpD
             page.marginR = std::clamp(intAttr(a, "right", page.marginR), 0, 15840);
             page.headerY = std::clamp(intAttr(a, "header", page.headerY), 0, 15840);
             page.footerY = std::clamp(intAttr(a, "footer", page.footerY), 0, 15840);
-            parts->hasPageSetup = true;
+            section.hasPage = true;
         } else if (n == QLatin1String("titlePg")) {
             page.titlePage = onOff(a);
+        } else if (n == QLatin1String("cols")) {
+            page.columns = std::clamp(intAttr(a, "num", 1), 1, 16);
+            page.columnGap = std::clamp(intAttr(a, "space", 720), 0, 15840);
         } else if (n == QLatin1String("type")) {
-            lastSectionStart_ = sectionStartOf(a.value(kW, QStringLiteral("val")));
+            section.start = sectionStartOf(a.value(kW, QStringLiteral("val")));
         }
         x.skipCurrentElement();
     }
     // Margins that leave no room for text are taken back to the defaults.
     if (page.marginL + page.marginR > page.width - 720) page.marginL = page.marginR = 720;
     if (page.marginT + page.marginB > page.height - 720) page.marginT = page.marginB = 720;
+    if (page.columns == 1) page.columnGap = WpPageSetup().columnGap;
+    lastPage_ = page;
+    return section;
 }
 
 bool PackageReader::readContainer(QXmlStreamReader& x, const PartContext& ctx, std::vector<RPara>& out,
@@ -1977,7 +2055,10 @@ bool PackageReader::readContainer(QXmlStreamReader& x, const PartContext& ctx, s
                    n == QLatin1String("customXml") || n == QLatin1String("body")) {
             ok = readContainer(x, ctx, out, depth + 1, sect);
         } else if (n == QLatin1String("sectPr")) {
-            readSection(x, ctx, sect);
+            if (sect)
+                bodySection_ = readSection(x, ctx, lastPage_);
+            else
+                x.skipCurrentElement();
         } else {
             x.skipCurrentElement();
         }
@@ -2203,11 +2284,12 @@ QTextTable* PackageReader::emitTable(QTextCursor& at, RTable& t, QHash<QPair<int
             if (c >= cols || cell.vMerge == 2) continue;
             QTextTableCell tc = table->cellAt(int(r), c);
             if (tc.row() != int(r) || tc.column() != c) continue;
-            if (cell.shade.isValid() || cell.vAlign) {
+            if (cell.shade.isValid() || cell.vAlign || t.rows[r].kept) {
                 QTextTableCellFormat cf = tc.format().toTableCellFormat();
                 if (cell.shade.isValid()) cf.setBackground(cell.shade);
                 if (cell.vAlign == 1) cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
                 if (cell.vAlign == 2) cf.setVerticalAlignment(QTextCharFormat::AlignBottom);
+                if (t.rows[r].kept) cf.setProperty(kRowKeptProperty, true);
                 tc.setFormat(cf);
             }
             QTextCursor cc = tc.firstCursorPosition();
@@ -2334,19 +2416,33 @@ DocxReadResult PackageReader::read() {
         out.error = error_.isEmpty() ? kCorrupt : error_;
         return out;
     }
-    // A paragraph after the end of a section starts the next one, which starts as the next
-    // section's own properties say.
+    // The sections, each ended by the properties of its last paragraph, the last by the body's.
+    std::vector<std::shared_ptr<RSection>> sections;
+    for (const RPara& item : items)
+        if (item.endsSection) sections.push_back(item.endsSection);
+    sections.push_back(std::make_shared<RSection>(bodySection_.value_or(RSection{})));
+    if (!bodySection_) sections.back()->page = lastPage_;
+    const RSection& first = *sections.front();
+    out.parts.page = first.page;
+    out.parts.hasPageSetup =
+        std::any_of(sections.begin(), sections.end(), [](const auto& section) { return section->hasPage; });
+    // A paragraph after the end of a section starts the next one, with that section's page and its
+    // own headers and footers.
+    std::vector<std::pair<int, const RSection*>> ownBands{{0, &first}};
+    size_t next = 0;
     for (size_t i = 0; i + 1 < items.size(); ++i) {
-        if (items[i].endsSection == 0 || items[i + 1].table) continue;
-        int start = lastSectionStart_;
-        for (size_t j = i + 1; j < items.size(); ++j)
-            if (items[j].endsSection != 0) {
-                start = items[j].endsSection;
-                break;
-            }
+        if (!items[i].endsSection) continue;
+        const RSection& section = *sections[++next];
+        if (items[i + 1].table) continue; // a section that starts with a table goes on the one before
         QTextBlockFormat& bf = items[i + 1].block;
-        bf.setProperty(kSectionBreakProperty, start);
-        if (start == WpSectionNewPage) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        bf.setProperty(kSectionBreakProperty, section.start);
+        if (section.start == WpSectionNewPage) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        bf.setProperty(kSectionPageProperty, sectionPageValue(section.page));
+        if (!section.bands.empty()) {
+            const int number = int(ownBands.size());
+            bf.setProperty(kSectionBandsProperty, number);
+            ownBands.emplace_back(number, &section);
+        }
     }
     readNotes(items, ctx.folder);
     if (!error_.isEmpty()) {
@@ -2354,17 +2450,25 @@ DocxReadResult PackageReader::read() {
         return out;
     }
     out.parts.body = build(items);
-    for (auto it = pendingHeaderFooter_.cbegin(); it != pendingHeaderFooter_.cend(); ++it) {
-        const int kind = it.key().toInt();
-        const QString name = QString::fromUtf8(it.value());
-        auto part = readPart(name, kind == HfHeader || kind == HfFirstHeader ? QStringLiteral("hdr")
-                                                                             : QStringLiteral("ftr"));
-        if (!error_.isEmpty()) {
-            out.error = error_;
-            return out;
+    for (const auto& [number, section] : ownBands)
+        for (const auto& [kind, name] : section->bands) {
+            auto part = readPart(name, kind == HfHeader || kind == HfFirstHeader ? QStringLiteral("hdr")
+                                                                                 : QStringLiteral("ftr"));
+            if (!error_.isEmpty()) {
+                out.error = error_;
+                return out;
+            }
+            if (!part) continue;
+            // The first section's are measured with the body below.
+            if (number != 0 && !budget_.layout(part.get())) {
+                out.error = budget_.error();
+                return out;
+            }
+            if (number == 0)
+                out.parts.slot(kind) = std::move(part);
+            else
+                out.parts.sectionBands[number].slot(kind) = std::move(part);
         }
-        if (part) out.parts.slot(kind) = std::move(part);
-    }
     // Refused before it is ever laid out when that would take too long.
     for (int kind : {0, int(HfHeader), int(HfFirstHeader), int(HfFooter), int(HfFirstFooter)}) {
         const QTextDocument* doc = kind == 0 ? out.parts.body.get() : out.parts.slot(kind).get();

@@ -107,6 +107,10 @@ void applyFieldFormat(QTextCharFormat& f, int id, int kind, const QString& tag) 
 void normalizeFields(QTextDocument* doc, int firstId) {
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
+    // One edit for all: a cursor moved or typed with outside an edit lays its paragraph out again
+    // to know where it stands, and a paragraph of 5,000 bookmarks took sixteen seconds so.
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
 
     // Bookmarks on runs of text become targets of their own in front of the run. Done from the end,
     // so the positions still to come stay valid.
@@ -208,6 +212,7 @@ void normalizeFields(QTextDocument* doc, int firstId) {
         c.setPosition(ch.position + ch.length, QTextCursor::KeepAnchor);
         c.setCharFormat(ch.format);
     }
+    edit.endEditBlock();
     doc->setUndoRedoEnabled(undo);
 }
 

@@ -43,7 +43,7 @@ QString bandName(int kind) {
 } // namespace
 
 QTextDocument* WpTextControl::editingDocument() const {
-    QTextDocument* doc = band_.kind != 0 ? headerFooter(band_.kind) : nullptr;
+    QTextDocument* doc = band_.kind != 0 ? band_.doc.data() : nullptr;
     return doc ? doc : parts_.body.get();
 }
 
@@ -61,14 +61,21 @@ int WpTextControl::bandPageFor(int kind) const {
     if (kind == HfFirstHeader || kind == HfFirstFooter) return 1;
     // Switching between the header and the footer stays on the page being edited.
     int page = band_.kind != 0 ? band_.page : caretLocation()[0];
-    // The first page of a document with a first-page header shows the other header elsewhere.
-    if (page == 1 && page_.titlePage && pages > 1) page = 2;
+    // A page with the first-page header shows the other header on the page after it.
+    if (pages > page && this->pages().page(page - 1).first) ++page;
     return std::clamp(page, 1, pages);
 }
 
 bool WpTextControl::enterBand(int kind, int page) {
-    if (!headerFooter(kind)) setHeaderFooterParts(headerFooterParts() | kind);
-    QTextDocument* doc = headerFooter(kind);
+    // The header or footer that page shows: its section's, or the one it takes from the sections
+    // before it. One that no section has is added to the document's.
+    page = std::clamp(page, 1, pageCount());
+    auto shownOn = [this, kind, page] {
+        const WpPagination& all = pages();
+        return const_cast<QTextDocument*>(all.sections()[size_t(all.page(page - 1).section)].band(kind));
+    };
+    if (!shownOn()) setHeaderFooterParts(headerFooterParts() | kind);
+    QTextDocument* doc = shownOn();
     if (!doc) return false;
     QGraphicsTextItem* item = textItem();
     if (band_.kind == 0) {
@@ -80,8 +87,9 @@ bool WpTextControl::enterBand(int kind, int page) {
         disconnect(band_.resized);
     }
     band_.kind = kind;
-    band_.page = std::clamp(page, 1, pageCount());
-    applyBandLayout(doc, page_);
+    band_.doc = doc;
+    band_.page = page;
+    applyBandLayout(doc, pages().page(page - 1).paper);
     if (item->document() != doc) {
         item->setDocument(doc);
         item->setTextCursor(QTextCursor(doc));
@@ -109,15 +117,16 @@ void WpTextControl::endBand() {
     disconnect(band_.changed);
     disconnect(band_.resized);
     band_.kind = 0;
+    band_.doc = nullptr;
     QTextDocument* body = parts_.body.get();
     QGraphicsTextItem* item = textItem();
     item->setDocument(body);
-    item->setPos(0, 0);
     const int last = body->characterCount() - 1;
     QTextCursor c(body);
     c.setPosition(std::clamp(band_.bodyAnchor, 0, last));
     c.setPosition(std::clamp(band_.bodyPosition, 0, last), QTextCursor::KeepAnchor);
     item->setTextCursor(c);
+    placeTextItem();
     scene_->setFocusItem(item);
     scene_->update();
     lastPos_ = lastAnchor_ = -1;
@@ -126,32 +135,40 @@ void WpTextControl::endBand() {
 }
 
 void WpTextControl::placeBandItem() {
-    QTextDocument* doc = band_.kind != 0 ? headerFooter(band_.kind) : nullptr;
+    QTextDocument* doc = band_.kind != 0 ? band_.doc.data() : nullptr;
     if (!doc) return;
+    if (makingPages_) {
+        QMetaObject::invokeMethod(this, &WpTextControl::placeBandItem, Qt::QueuedConnection);
+        return;
+    }
     band_.page = std::clamp(band_.page, 1, pageCount());
-    const double pageTop = (band_.page - 1) * twipsToLayout(page_.height);
+    const QRectF sheet = pageSceneRect(band_.page);
+    const WpPageSetup paper = pages().page(band_.page - 1).paper;
     const double height = doc->documentLayout()->documentSize().height();
-    const double y = isFooterKind(band_.kind) ? pageTop + twipsToLayout(page_.height - page_.footerY) - height
-                                              : pageTop + twipsToLayout(page_.headerY);
-    textItem()->setPos(twipsToLayout(page_.marginL), y);
+    const double y = isFooterKind(band_.kind)
+                         ? sheet.y() + twipsToLayout(paper.height - paper.footerY) - height
+                         : sheet.y() + twipsToLayout(paper.headerY);
+    textItem()->setPos(sheet.x() + twipsToLayout(paper.marginL), y);
     scene_->update();
 }
 
 int WpTextControl::bandKindAt(const QPointF& pos, int* page) const {
     if (viewLayout_ == WpViewDraft) return 0;
-    const double w = twipsToLayout(page_.width);
-    const double h = twipsToLayout(page_.height);
-    if (pos.x() < 0 || pos.x() > w || pos.y() < 0) return 0;
-    const int p = int(pos.y() / h) + 1;
-    if (p > pageCount()) return 0;
-    const double y = pos.y() - (p - 1) * h;
-    const bool first = p == 1 && page_.titlePage;
+    const int index = pageAtScene(pos);
+    if (index < 0) return 0;
+    const QRectF sheet = pageSceneRect(index + 1);
+    if (pos.x() < sheet.left() || pos.x() > sheet.right()) return 0;
+    const WpPagination& all = pages();
+    const WpPage& shown = all.page(index);
+    // Above and below the text of the page: the run's margins, grown under tall headers.
+    const WpPageSetup& laid = all.runs()[size_t(shown.run)].flowPage;
+    const double y = pos.y() - sheet.y();
     int kind = 0;
-    if (y < twipsToLayout(page_.marginT))
-        kind = first ? HfFirstHeader : HfHeader;
-    else if (y > h - twipsToLayout(page_.marginB))
-        kind = first ? HfFirstFooter : HfFooter;
-    if (kind != 0 && page) *page = p;
+    if (y < twipsToLayout(laid.marginT))
+        kind = shown.first ? HfFirstHeader : HfHeader;
+    else if (y > sheet.height() - twipsToLayout(laid.marginB))
+        kind = shown.first ? HfFirstFooter : HfFooter;
+    if (kind != 0 && page) *page = index + 1;
     return kind;
 }
 
@@ -197,40 +214,29 @@ void WpTextControl::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void WpTextControl::paintPageBands(QPainter* p, int index, const QRectF& exposed) {
-    const double w = twipsToLayout(page_.width);
-    const double h = twipsToLayout(page_.height);
-    const QRectF pageRect(0, index * h, w, h);
-    const QTextDocument* edited = band_.kind != 0 ? headerFooter(band_.kind) : nullptr;
-    if (edited) {
-        // The body, which the text item does not show now, dimmed under the edited band.
-        const QRectF clip = exposed.isEmpty() ? pageRect : pageRect.intersected(exposed);
-        QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.clip = clip;
-        ctx.palette.setColor(QPalette::Text, Qt::black);
-        p->save();
-        p->setOpacity(0.45);
-        p->setClipRect(clip);
-        parts_.body->documentLayout()->draw(p, ctx);
-        p->restore();
-    }
-    const WpDocumentRefs r = refs();
-    const bool first = index == 0 && page_.titlePage;
-    const QTextDocument* hdr = first ? r.firstHeader : r.header;
-    const QTextDocument* ftr = first ? r.firstFooter : r.footer;
+void WpTextControl::paintPageBands(QPainter* p, const PageView& view, int index, const QRectF&) {
+    const WpPage& shown = view.pages->page(index);
+    const QRectF sheet = view.rects[size_t(index)];
+    const WpPageSetup& paper = shown.paper;
+    const double w = sheet.width();
+    const double h = sheet.height();
+    const QTextDocument* edited = band_.kind != 0 ? band_.doc.data() : nullptr;
+    const QTextDocument* hdr = shown.header;
+    const QTextDocument* ftr = shown.footer;
     if ((hdr && !hdr->isEmpty()) || (ftr && !ftr->isEmpty())) {
         // Headers and footers show in grey while the body is edited, in full while they are.
         p->save();
         p->setOpacity(edited ? 1.0 : 0.45);
-        p->translate(0, index * h);
+        p->translate(sheet.topLeft());
         p->setClipRect(QRectF(0, 0, w, h));
-        paintBands(p, r, index + 1, edited && band_.page == index + 1 ? edited : nullptr);
+        paintBands(p, shown, index + 1, view.pages->count(),
+                   edited && band_.page == index + 1 ? edited : nullptr);
         p->restore();
     }
     if (!edited) return;
     // The header and footer areas of the page, marked and named as word processors do.
     p->save();
-    p->translate(0, index * h);
+    p->translate(sheet.topLeft());
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(10);
     p->setFont(f);
@@ -239,21 +245,21 @@ void WpTextControl::paintPageBands(QPainter* p, int index, const QRectF& exposed
         const double dh = doc ? doc->documentLayout()->documentSize().height() : 0;
         const bool footer = isFooterKind(kind);
         const double y =
-            footer ? std::min(h - twipsToLayout(page_.marginB), h - twipsToLayout(page_.footerY) - dh)
-                   : std::max(twipsToLayout(page_.marginT), twipsToLayout(page_.headerY) + dh);
+            footer ? std::min(h - twipsToLayout(paper.marginB), h - twipsToLayout(paper.footerY) - dh)
+                   : std::max(twipsToLayout(paper.marginT), twipsToLayout(paper.headerY) + dh);
         p->setPen(QPen(mark, 0, Qt::DashLine));
         p->drawLine(QPointF(0, y), QPointF(w, y));
         const QString name = bandName(kind);
         const QFontMetricsF fm(f);
-        const QRectF label(twipsToLayout(page_.marginL) - 2, footer ? y : y - fm.height() - 2,
+        const QRectF label(twipsToLayout(paper.marginL) - 2, footer ? y : y - fm.height() - 2,
                            fm.horizontalAdvance(name) + 8, fm.height() + 2);
         p->fillRect(label, QColor(0xE4, 0xEC, 0xF7));
         p->setPen(mark);
         p->drawRect(label);
         p->drawText(label, Qt::AlignCenter, name);
     };
-    band(first ? HfFirstHeader : HfHeader, hdr);
-    band(first ? HfFirstFooter : HfFooter, ftr);
+    band(shown.first ? HfFirstHeader : HfHeader, hdr);
+    band(shown.first ? HfFirstFooter : HfFooter, ftr);
     p->restore();
 }
 

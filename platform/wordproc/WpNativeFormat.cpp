@@ -26,6 +26,8 @@ namespace wordproc {
 namespace {
 
 constexpr char kMagic[8] = {'T', 'V', 'W', 'P', 'D', 'O', 'C', '1'};
+// Sections' parts after the document's own headers and footers.
+constexpr quint8 kSectionsMark = 'S';
 const QString kErrBad = QStringLiteral("El documento está dañado o no tiene el formato del editor.");
 
 enum Tag : quint8 {
@@ -377,6 +379,7 @@ public:
         return ok;
     }
     quint8 u8() { return has(1) ? quint8(d_[pos_++]) : 0; }
+    [[nodiscard]] bool atEnd() const { return pos_ >= n_; }
     qint32 i32() {
         if (!has(4)) return 0;
         qint32 v;
@@ -739,6 +742,19 @@ QByteArray writeNative(const NativeWriteInput& in) {
     w.document(in.footer);
     w.document(in.firstHeader);
     w.document(in.firstFooter);
+    // What files of earlier versions end before: the first section's columns, and the headers
+    // and footers later sections have of their own, by their numbers.
+    w.out.u8(kSectionsMark);
+    w.out.i32(p.columns);
+    w.out.i32(p.columnGap);
+    const qint32 sections = in.sectionBands ? qint32(in.sectionBands->size()) : 0;
+    w.out.i32(sections);
+    if (in.sectionBands)
+        for (const auto& [number, bands] : *in.sectionBands) {
+            w.out.i32(number);
+            for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+                w.document(bands.at(kind));
+        }
     return w.out.bytes;
 }
 
@@ -777,6 +793,18 @@ NativeReadResult readNative(const QByteArray& data) {
     result.parts.footer = readDocument(in);
     result.parts.firstHeader = readDocument(in);
     result.parts.firstFooter = readDocument(in);
+    if (in.ok && !in.atEnd() && in.u8() == kSectionsMark) {
+        p.columns = std::clamp(in.i32(), 1, 16);
+        p.columnGap = std::clamp(in.i32(), 0, 15840);
+        const qint32 sections = in.count(8); // a number and four absent parts at least
+        for (qint32 i = 0; i < sections && in.ok; ++i) {
+            const qint32 number = in.i32();
+            WpBands bands;
+            for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+                if (in.ok) bands.slot(kind) = readDocument(in);
+            if (number > 0) result.parts.sectionBands[number] = std::move(bands);
+        }
+    }
     if (!in.ok) {
         result.error = in.budget.exceeded() ? in.budget.error() : kErrBad;
         result.parts = {};

@@ -87,7 +87,7 @@ bool WpTextControl::imageInsert(const QString& file, int position, int /*alignme
     // A picture wider than the text goes in at the text's width, its proportions kept.
     double w = format.width() * std::clamp(scaleX, 1, 1000) / 100.0;
     double h = format.height() * std::clamp(scaleY, 1, 1000) / 100.0;
-    const double room = textWidthPx(page_);
+    const double room = textWidthPx(sectionPageAt(textCursor().position()));
     if (w > room) {
         h *= room / w;
         w = room;
@@ -215,7 +215,8 @@ void WpTextControl::keepBreakWithFirstParagraph() {
     if (!c.block().previous().isValid() || (!bf.hasProperty(kSectionBreakProperty) &&
                                             !(bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)))
         return;
-    bf.clearProperty(kSectionBreakProperty);
+    for (int property : {kSectionBreakProperty, kSectionPageProperty, kSectionBandsProperty})
+        bf.clearProperty(property);
     bf.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
     c.joinPreviousEditBlock(); // one undo step with the new paragraph
     c.setBlockFormat(bf);

@@ -12,6 +12,11 @@ namespace wordproc {
 
 // A block that starts a new section: the value says how (WpSectionStart).
 inline constexpr int kSectionBreakProperty = QTextFormat::UserProperty + 40;
+// Of a block that starts a section with a page of its own (WpSections.h): that page.
+inline constexpr int kSectionPageProperty = QTextFormat::UserProperty + 92; // sectionPageValue()
+// Of a block that starts a section with headers or footers of its own: their number in
+// WpDocumentParts::sectionBands.
+inline constexpr int kSectionBandsProperty = QTextFormat::UserProperty + 93; // int > 0
 // A frame format that is a text frame (not a table or another frame): true.
 inline constexpr int kTextFrameProperty = QTextFormat::UserProperty + 41;
 

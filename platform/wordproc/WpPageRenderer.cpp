@@ -16,7 +16,9 @@
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 
+#include <map>
 #include <memory>
+#include <vector>
 
 #include <cmath>
 
@@ -78,8 +80,8 @@ void paintBand(QPainter* p, const QTextDocument* doc, const WpPageSetup& page, b
         numbered = withPageNumbers(doc, pageNumber, pages);
         doc = numbered.get();
     }
-    auto* band = const_cast<QTextDocument*>(doc);
-    applyBandLayout(band, page);
+    std::unique_ptr<QTextDocument> atWidth;
+    auto* band = const_cast<QTextDocument*>(bandForPage(doc, page, atWidth));
     const double width = textWidthPx(page);
     const double h = band->documentLayout()->documentSize().height();
     const double y = footer ? twipsToLayout(page.height - page.footerY) - h : twipsToLayout(page.headerY);
@@ -89,42 +91,64 @@ void paintBand(QPainter* p, const QTextDocument* doc, const WpPageSetup& page, b
     p->restore();
 }
 
+// The paragraph frames of each layout the pages draw, found once.
+class FramesOfFlows {
+public:
+    const ParagraphFrames& of(const QTextDocument* flow) {
+        auto it = frames_.find(flow);
+        if (it == frames_.end()) it = frames_.emplace(flow, std::make_unique<ParagraphFrames>(flow)).first;
+        return *it->second;
+    }
+
+private:
+    std::map<const QTextDocument*, std::unique_ptr<ParagraphFrames>> frames_;
+};
+
 } // namespace
 
-void paintBands(QPainter* p, const WpDocumentRefs& doc, int page, const QTextDocument* skip) {
-    const bool first = page == 1 && doc.page.titlePage;
-    const int pages = pageCountOf(doc.body);
-    const QTextDocument* header = first ? doc.firstHeader : doc.header;
-    const QTextDocument* footer = first ? doc.firstFooter : doc.footer;
-    if (header != skip) paintBand(p, header, doc.page, false, page, pages);
-    if (footer != skip) paintBand(p, footer, doc.page, true, page, pages);
+void paintBands(QPainter* p, const WpPage& page, int number, int pages, const QTextDocument* skip) {
+    if (page.header != skip) paintBand(p, page.header, page.paper, false, number, pages);
+    if (page.footer != skip) paintBand(p, page.footer, page.paper, true, number, pages);
+}
+
+int pageCountOf(const WpDocumentRefs& doc) {
+    if (!doc.body) return 1;
+    return std::max(1, WpPagination(doc).count());
 }
 
 namespace {
 
-void paintPageWith(QPainter* p, const WpDocumentRefs& doc, int page, const ParagraphFrames& bodyFrames) {
-    if (!doc.body) return;
-    const double w = twipsToLayout(doc.page.width);
-    const double h = twipsToLayout(doc.page.height);
+void paintPageWith(QPainter* p, const WpPagination& pages, int number, FramesOfFlows& frames) {
+    const WpPage& page = pages.page(number - 1);
+    if (!page.flow) return;
+    const double w = twipsToLayout(page.paper.width);
+    const double h = twipsToLayout(page.paper.height);
+    const double flowH = page.flow->pageSize().height();
     p->save();
     p->setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
-    paintBands(p, doc, page);
-    p->translate(0, -(page - 1) * h);
-    paintFlow(p, doc.body, QRectF(0, (page - 1) * h, w, h), bodyFrames);
+    paintBands(p, page, number, pages.count());
+    p->translate(0, -page.flowPage * flowH);
+    paintFlow(p, page.flow, QRectF(0, page.flowPage * flowH, w, h), frames.of(page.flow));
     p->restore();
 }
 
 } // namespace
 
-void paintPage(QPainter* p, const WpDocumentRefs& doc, int page) {
-    if (!doc.body) return;
-    paintPageWith(p, doc, page, ParagraphFrames(doc.body));
+void paintPage(QPainter* p, const WpPagination& pages, int page) {
+    FramesOfFlows frames;
+    paintPageWith(p, pages, page, frames);
 }
 
-QImage renderPageImage(const WpDocumentRefs& doc, int page, int zoomPercent) {
+void paintPage(QPainter* p, const WpDocumentRefs& doc, int page) {
+    if (!doc.body) return;
+    paintPage(p, WpPagination(doc), page);
+}
+
+QImage renderPageImage(const WpPagination& pages, int page, int zoomPercent) {
+    const WpPageSetup& paper = pages.page(page - 1).paper;
     const double z = std::clamp(zoomPercent, 1, 1000) / 100.0;
-    const QSize size(std::max(1, int(std::ceil(twipsToLayout(doc.page.width) * z))),
-                     std::max(1, int(std::ceil(twipsToLayout(doc.page.height) * z))));
+    const QSize size(std::max(1, int(std::ceil(twipsToLayout(paper.width) * z))),
+                     std::max(1, int(std::ceil(twipsToLayout(paper.height) * z))));
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
     QPainter p(&img);
@@ -132,8 +156,12 @@ QImage renderPageImage(const WpDocumentRefs& doc, int page, int zoomPercent) {
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.scale(z, z);
-    paintPage(&p, doc, page);
+    paintPage(&p, pages, page);
     return img;
+}
+
+QImage renderPageImage(const WpDocumentRefs& doc, int page, int zoomPercent) {
+    return renderPageImage(WpPagination(doc), page, zoomPercent);
 }
 
 QPageLayout pageLayoutOf(const WpPageSetup& page) {
@@ -144,22 +172,24 @@ QPageLayout pageLayoutOf(const WpPageSetup& page) {
     return QPageLayout(size, wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
-bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, int to, int copies,
+bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, int to, int copies,
                 QString* error, const WpProgress& progress) {
-    const int count = pageCountOf(doc.body);
+    const int count = std::max(1, pages.count());
     from = std::max(1, from);
     to = std::min(count, to);
     if (from > to || copies < 1) {
         if (error) *error = QStringLiteral("No hay páginas para imprimir en el intervalo pedido.");
         return false;
     }
+    // Each sheet takes its page's paper: set before the painting starts, and before each new page.
+    WpPageSetup paper = pages.page(from - 1).paper;
+    device->setPageLayout(pageLayoutOf(paper));
     QPainter p;
     if (!p.begin(device)) {
         if (error) *error = QStringLiteral("No se puede imprimir: la impresora no está disponible.");
         return false;
     }
-    const double scale = device->logicalDpiX() / 96.0;
-    const ParagraphFrames bodyFrames(doc.body);
+    FramesOfFlows frames;
     bool firstSheet = true;
     const int sheets = (to - from + 1) * copies;
     for (int c = 0; c < copies; ++c) {
@@ -169,23 +199,38 @@ bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, 
                 p.end();
                 return false;
             }
-            if (!firstSheet && !device->newPage()) {
-                if (error) *error = QStringLiteral("No se puede imprimir: la impresora rechazó una página.");
-                p.end();
-                return false;
+            if (!firstSheet) {
+                const WpPageSetup& next = pages.page(page - 1).paper;
+                if (next.width != paper.width || next.height != paper.height) {
+                    paper = next;
+                    device->setPageLayout(pageLayoutOf(paper));
+                }
+                if (!device->newPage()) {
+                    if (error)
+                        *error = QStringLiteral("No se puede imprimir: la impresora rechazó una página.");
+                    p.end();
+                    return false;
+                }
             }
             firstSheet = false;
+            // The device's resolution as it stands for this sheet.
+            const double scale = device->logicalDpiX() / 96.0;
             p.save();
             p.scale(scale, scale);
-            paintPageWith(&p, doc, page, bodyFrames);
+            paintPageWith(&p, pages, page, frames);
             p.restore();
         }
     }
     return p.end();
 }
 
+bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, int to, int copies,
+                QString* error, const WpProgress& progress) {
+    return paintPages(device, WpPagination(doc), from, to, copies, error, progress);
+}
+
 namespace {
-QByteArray paintPdf(const WpDocumentRefs& doc, const QString& title, const WpProgress& progress) {
+QByteArray paintPdf(const WpPagination& doc, const QString& title, const WpProgress& progress) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -194,8 +239,7 @@ QByteArray paintPdf(const WpDocumentRefs& doc, const QString& title, const WpPro
         pdf.setTitle(title);
         pdf.setCreator(QStringLiteral("Torvane"));
         pdf.setResolution(600);
-        pdf.setPageLayout(pageLayoutOf(doc.page));
-        if (!paintPages(&pdf, doc, 1, pageCountOf(doc.body), 1, nullptr, progress)) return {};
+        if (!paintPages(&pdf, doc, 1, doc.count(), 1, nullptr, progress)) return {};
     }
     return bytes;
 }
@@ -206,7 +250,13 @@ namespace {
 QList<std::pair<const QTextDocument*, QTextImageFormat>> picturesOf(const WpDocumentRefs& doc) {
     QSet<QString> names;
     QList<std::pair<const QTextDocument*, QTextImageFormat>> pictures;
-    for (const QTextDocument* part : {doc.body, doc.header, doc.footer, doc.firstHeader, doc.firstFooter}) {
+    std::vector<const QTextDocument*> parts{doc.body, doc.header, doc.footer, doc.firstHeader,
+                                            doc.firstFooter};
+    if (doc.sectionBands)
+        for (const auto& [number, bands] : *doc.sectionBands)
+            for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+                parts.push_back(bands.at(kind));
+    for (const QTextDocument* part : parts) {
         if (!part) continue;
         for (QTextBlock b = part->begin(); b.isValid(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it)
@@ -234,7 +284,8 @@ int picturesThatCannotPrint(const WpDocumentRefs& doc) {
 bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
               bool* stopped) {
     bool stop = false;
-    const int pages = pageCountOf(doc.body);
+    const WpPagination pagination(doc);
+    const int pages = pagination.count();
     const int total = pages + (progress ? picturesIn(doc) : 0);
     const auto step = [&](int done) {
         stop = stop || (progress && !progress(std::min(done, total), total));
@@ -249,7 +300,7 @@ bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, c
     QList<QByteArray> pictures;
     {
         WpPdfPictures markers;
-        bytes = paintPdf(doc, title, [&](int done, int) { return step(done); });
+        bytes = paintPdf(pagination, title, [&](int done, int) { return step(done); });
         pictures = markers.pictures();
     }
     if (bytes.isEmpty()) return finished(false);
@@ -262,7 +313,7 @@ bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, c
             return finished(false);
         case PdfPictures::NotPlaced:
             // Should the pictures not go in as they are, they are drawn decoded.
-            bytes = paintPdf(doc, title, [&](int done, int) { return step(done); });
+            bytes = paintPdf(pagination, title, [&](int done, int) { return step(done); });
             if (bytes.isEmpty()) return finished(false);
             break;
         }

@@ -2,7 +2,7 @@
 // Drawing whole pages of a document: one page into a painter or an image at a zoom, printing a
 // range of pages, and the PDF copy of the document. Pages are drawn the same way everywhere.
 
-#include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpPages.h"
 
 #include <QImage>
 #include <QString>
@@ -15,25 +15,34 @@ class QPageLayout;
 
 namespace wordproc {
 
+// The pages of a body's own layout.
 [[nodiscard]] int pageCountOf(const QTextDocument* body);
+// The pages of a document, its sections laid out each on its own page.
+[[nodiscard]] int pageCountOf(const WpDocumentRefs& doc);
 
 // Paints page `page` (from 1) in layout pixels, the page's top-left corner at the painter's
 // origin: header, body and footer, no page background.
 void paintPage(QPainter* painter, const WpDocumentRefs& doc, int page);
+void paintPage(QPainter* painter, const WpPagination& pages, int page);
 
-// Only the header and footer of page `page`; `skip` (the one being edited) is left out.
-void paintBands(QPainter* painter, const WpDocumentRefs& doc, int page, const QTextDocument* skip = nullptr);
+// Only the header and footer of page `page` (from 1) of `pages` pages; `skip` (the one being
+// edited) is left out.
+void paintBands(QPainter* painter, const WpPage& page, int number, int pages,
+                const QTextDocument* skip = nullptr);
 
-// The page on white at `zoomPercent` (100: 96 dots per inch).
+// The page on white at `zoomPercent` (100: 96 dots per inch), of the size of its paper.
 [[nodiscard]] QImage renderPageImage(const WpDocumentRefs& doc, int page, int zoomPercent);
+[[nodiscard]] QImage renderPageImage(const WpPagination& pages, int page, int zoomPercent);
 
 // Told how far a long piece of work has come, `done` of `total` steps; answers false to stop it.
 using WpProgress = std::function<bool(int done, int total)>;
 
-// Paints pages `from`..`to` `copies` times on a paged device (printer, PDF); its pages must
-// already have the document's size. False with a reason when nothing could be painted, or when
-// `progress`, told of each page, stopped it.
+// Paints pages `from`..`to` `copies` times on a paged device (printer, PDF), each sheet of its
+// page's paper. False with a reason when nothing could be painted, or when `progress`, told of each
+// page, stopped it.
 bool paintPages(QPagedPaintDevice* device, const WpDocumentRefs& doc, int from, int to, int copies,
+                QString* error, const WpProgress& progress = {});
+bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, int to, int copies,
                 QString* error, const WpProgress& progress = {});
 
 // The paper of the page set-up, without printer margins.

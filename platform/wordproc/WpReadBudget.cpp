@@ -59,6 +59,7 @@ const QString kErrFonts = QStringLiteral("El documento usa demasiadas fuentes di
 const QString kErrStyles =
     QStringLiteral("El documento tiene demasiadas reglas de estilo para sus elementos; no se abre.");
 const QString kErrFrames = QStringLiteral("El documento tiene demasiados recuadros; no se abre.");
+const QString kErrAnchors = QStringLiteral("El documento tiene demasiados marcadores; no se abre.");
 const QString kErrPainting = QStringLiteral("El documento tardaría demasiado en imprimirse; no se abre.");
 
 // Tables inside table cells, at most. Each level doubles the work of laying out what lies inside
@@ -118,6 +119,9 @@ WpReadBudget::Limits WpReadBudget::limitsFor(qint64 inputBytes) {
     // Some 70 nanoseconds a frame gone over: 3,000 frames are made, laid out and drawn in about
     // a second; forms have some dozens.
     l.frames = 3000;
+    // Qt's importer goes over the names of places it has met for each new one: 10,000 took two
+    // seconds, 50,000 a minute. A long writing has some hundreds of bookmarks.
+    l.anchors = 5000;
     return l;
 }
 
@@ -312,9 +316,10 @@ bool WpReadBudget::painting(const WpDocumentRefs& doc) {
 }
 
 bool WpReadBudget::isRefusal(const QString& message) {
-    for (const QString* m : {&kErrCells, &kErrParagraphs, &kErrNesting, &kErrLayout, &kErrElements,
-                             &kErrPictures, &kErrText, &kErrMemory, &kErrList, &kErrLists, &kErrRuns,
-                             &kErrTabs, &kErrItems, &kErrPainting, &kErrFonts, &kErrStyles, &kErrFrames})
+    for (const QString* m :
+         {&kErrCells, &kErrParagraphs, &kErrNesting, &kErrLayout, &kErrElements, &kErrPictures, &kErrText,
+          &kErrMemory, &kErrList, &kErrLists, &kErrRuns, &kErrTabs, &kErrItems, &kErrPainting, &kErrFonts,
+          &kErrStyles, &kErrFrames, &kErrAnchors})
         if (message == *m) return true;
     return message.startsWith(QStringLiteral("El documento tendría más de ")) &&
            message.endsWith(QStringLiteral(" páginas; no se abre."));
@@ -600,9 +605,35 @@ struct StyleSelectors {
     QHash<QString, qint64> byElement; // element names in small letters
     QHash<QString, qint64> byId;
 
+    // A rule's selectors come before its declarations; at-rules are no selectors, and only @media
+    // holds rules: its block is read on as the sheet is, its end as the end of a rule (in one pass,
+    // however deep a sheet nests its blocks).
     void addSheet(QStringView css) {
         qsizetype at = 0;
-        addRules(css, at, false);
+        qsizetype start = 0;
+        while (at < css.size()) {
+            const QChar c = css[at];
+            if (c == QLatin1Char('/') && at + 1 < css.size() && css[at + 1] == QLatin1Char('*')) {
+                const qsizetype end = css.indexOf(QLatin1String("*/"), at + 2);
+                at = end < 0 ? css.size() : end + 2;
+                start = at;
+            } else if (c == QLatin1Char(';')) {
+                start = ++at; // the end of a statement such as @import
+            } else if (c == QLatin1Char('}')) {
+                start = ++at;
+            } else if (c == QLatin1Char('{')) {
+                const QStringView prelude = css.mid(start, at - start).trimmed();
+                if (prelude.startsWith(QLatin1String("@media"), Qt::CaseInsensitive)) {
+                    ++at;
+                } else {
+                    if (!prelude.startsWith(QLatin1Char('@'))) addSelectors(prelude);
+                    skipBlock(css, at);
+                }
+                start = at;
+            } else {
+                ++at;
+            }
+        }
     }
 
 private:
@@ -618,38 +649,6 @@ private:
             if (css[at] == QLatin1Char('}') && --depth == 0) {
                 ++at;
                 return;
-            }
-        }
-    }
-
-    // Rules up to the end of the sheet, or of the block they are in (`inBlock`). A rule's selectors
-    // come before its declarations; at-rules are no selectors, and only @media holds rules.
-    void addRules(QStringView css, qsizetype& at, bool inBlock) {
-        qsizetype start = at;
-        while (at < css.size()) {
-            const QChar c = css[at];
-            if (c == QLatin1Char('/') && at + 1 < css.size() && css[at + 1] == QLatin1Char('*')) {
-                const qsizetype end = css.indexOf(QLatin1String("*/"), at + 2);
-                at = end < 0 ? css.size() : end + 2;
-                start = at;
-            } else if (c == QLatin1Char(';')) {
-                start = ++at; // the end of a statement such as @import
-            } else if (c == QLatin1Char('}')) {
-                ++at;
-                if (inBlock) return;
-                start = at;
-            } else if (c == QLatin1Char('{')) {
-                const QStringView prelude = css.mid(start, at - start).trimmed();
-                if (prelude.startsWith(QLatin1String("@media"), Qt::CaseInsensitive)) {
-                    ++at;
-                    addRules(css, at, true);
-                } else {
-                    if (!prelude.startsWith(QLatin1Char('@'))) addSelectors(prelude);
-                    skipBlock(css, at);
-                }
-                start = at;
-            } else {
-                ++at;
             }
         }
     }
@@ -727,6 +726,94 @@ QString attributeValue(QStringView tag, QLatin1StringView name) {
     return {};
 }
 
+bool isQuote(QChar c) {
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
+
+// Where a word of a tag that starts at `at` ends, as Qt's importer reads names and values: one
+// that starts with a quote runs to the matching quote, across any '>'; any other up to a blank,
+// '=', '<', '>' or a slash just before '>'.
+qsizetype tagWordEnd(QStringView page, qsizetype at) {
+    const qsizetype n = page.size();
+    if (at < n && isQuote(page[at])) {
+        const qsizetype close = page.indexOf(page[at], at + 1);
+        return close < 0 ? n : close + 1;
+    }
+    while (at < n) {
+        const QChar c = page[at];
+        if (c.isSpace() || c == QLatin1Char('>') || c == QLatin1Char('=') || c == QLatin1Char('<') ||
+            (c == QLatin1Char('/') && at + 1 < n && page[at + 1] == QLatin1Char('>')))
+            break;
+        ++at;
+    }
+    return at;
+}
+
+qsizetype skipBlanks(QStringView page, qsizetype at) {
+    while (at < page.size() && page[at].isSpace())
+        ++at;
+    return at;
+}
+
+// One tag of a page, read as Qt's importer reads it, so that no element it makes goes uncounted:
+// the name is the word after '<' and its blanks, whatever its characters ('<_a>', '< x>' and
+// '<?xml' make elements too); a slash ends the element only where it stands for a word of its
+// own just before the '>' that ends the tag, and a '>' inside quotes ends nothing. An end tag's
+// name comes right after its slash, and the first '>' ends it, as it ends a declaration ('<!').
+struct HtmlTag {
+    QStringView text; // between '<' and the end of the tag, its '>' included
+    QStringView name; // empty: no element opened or closed
+    bool closing = false;
+    bool selfClosing = false;
+    qsizetype end = 0; // where the page goes on
+};
+
+HtmlTag readTag(QStringView page, qsizetype start) {
+    const qsizetype n = page.size();
+    HtmlTag tag;
+    const auto throughNextGreater = [&](qsizetype from) {
+        const qsizetype close = page.indexOf(QLatin1Char('>'), from);
+        return close < 0 ? n : close + 1;
+    };
+    qsizetype at = start + 1;
+    if (at < n && (page[at] == QLatin1Char('/') || page[at] == QLatin1Char('!'))) {
+        tag.closing = page[at] == QLatin1Char('/');
+        tag.end = throughNextGreater(at);
+        if (tag.closing && at + 1 < n && !isQuote(page[at + 1]))
+            tag.name = page.mid(at + 1, std::min(tagWordEnd(page, at + 1), tag.end) - at - 1);
+    } else {
+        at = skipBlanks(page, at);
+        const qsizetype nameEnd = tagWordEnd(page, at);
+        tag.name = page.mid(at, nameEnd - at);
+        at = nameEnd;
+        for (tag.end = n;;) {
+            at = skipBlanks(page, at);
+            if (at >= n) break;
+            if (page[at] == QLatin1Char('>')) {
+                tag.end = at + 1;
+                break;
+            }
+            if (page[at] == QLatin1Char('/') && at + 1 < n && page[at + 1] == QLatin1Char('>')) {
+                tag.selfClosing = true;
+                tag.end = at + 2;
+                break;
+            }
+            const qsizetype attributeEnd = tagWordEnd(page, at);
+            if (attributeEnd == at) {
+                // A value with no name before it ('<b ="x">'): the importer goes to the next '>'.
+                tag.end = throughNextGreater(at);
+                tag.selfClosing = tag.end - 2 >= at && page[tag.end - 1] == QLatin1Char('>') &&
+                                  page[tag.end - 2] == QLatin1Char('/');
+                break;
+            }
+            at = skipBlanks(page, attributeEnd);
+            if (at < n && page[at] == QLatin1Char('=')) at = tagWordEnd(page, skipBlanks(page, at + 1));
+        }
+    }
+    tag.text = page.mid(start + 1, tag.end - start - 1);
+    return tag;
+}
+
 } // namespace
 
 bool WpReadBudget::html(QStringView page) {
@@ -735,9 +822,17 @@ bool WpReadBudget::html(QStringView page) {
     qint64 picturesInParagraph = 0;
     qint64 text = 0;
     StyleSelectors selectors;
+    qint64 sheets = 0;
+    qsizetype sheetsReadTo = 0; // the rules up to here are counted
     qint64 elementCount = 0;
     QHash<QString, qint64> elementsByName;
     QHash<QString, qint64> elementsById;
+    QSet<QString> anchors; // names of places: of links' targets and of elements' ids
+    const auto anchor = [&](const QString& name) {
+        if (name.isEmpty()) return true;
+        anchors.insert(name);
+        return anchors.size() <= limits_.anchors || refuse(kErrAnchors);
+    };
     const auto fontOf = [this](const QString& key) { return key.isEmpty() || family(key); };
     qsizetype i = 0;
     const qsizetype n = page.size();
@@ -759,36 +854,39 @@ bool WpReadBudget::html(QStringView page) {
             i = end < 0 ? n : end + 3;
             continue;
         }
-        const qsizetype close = page.indexOf(QLatin1Char('>'), i + 1);
-        const qsizetype end = close < 0 ? n : close + 1;
-        const QStringView tag = page.mid(i + 1, end - i - 1);
-        i = end;
-        const bool closing = !tag.isEmpty() && tag[0] == QLatin1Char('/');
-        qsizetype nameEnd = closing ? 1 : 0;
-        while (nameEnd < tag.size() && isNameChar(tag[nameEnd]))
-            ++nameEnd;
-        const QStringView name = tag.mid(closing ? 1 : 0, nameEnd - (closing ? 1 : 0));
+        const HtmlTag read = readTag(page, i);
+        const QStringView tag = read.text;
+        const QStringView name = read.name;
+        const bool closing = read.closing;
+        i = read.end;
         if (!name.isEmpty()) {
             if (closing) {
                 elements.close(name);
             } else {
                 ++elementCount;
                 ++elementsByName[name.toString().toLower()];
-                if (const QString id = attributeValue(tag, QLatin1StringView("id")); !id.isEmpty())
-                    ++elementsById[id];
+                const QString id = attributeValue(tag, QLatin1StringView("id"));
+                if (!id.isEmpty()) ++elementsById[id];
+                if (!anchor(id)) return false;
+                if (name.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 &&
+                    !anchor(attributeValue(tag, QLatin1StringView("name"))))
+                    return false;
                 if (!forEachFamily(tag, fontOf)) return false;
                 if (name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0) {
-                    // The style sheet is read as such, up to its end tag.
-                    const qsizetype sheetEnd = page.indexOf(QLatin1String("</style"), i, Qt::CaseInsensitive);
-                    const QStringView sheet = page.mid(i, (sheetEnd < 0 ? n : sheetEnd) - i);
-                    selectors.addSheet(sheet);
-                    if (!forEachFamily(sheet, fontOf)) return false;
-                    i = sheetEnd < 0 ? n : sheetEnd;
-                    continue;
+                    // Its rules are all up to its end tag, on the high side; the importer still
+                    // reads the tags among them as elements, so the page goes on from here.
+                    // A sheet opened inside another has its rules read with that one's.
+                    ++sheets;
+                    if (i >= sheetsReadTo) {
+                        const qsizetype sheetEnd =
+                            page.indexOf(QLatin1String("</style"), i, Qt::CaseInsensitive);
+                        sheetsReadTo = sheetEnd < 0 ? n : sheetEnd;
+                        const QStringView sheet = page.mid(i, sheetsReadTo - i);
+                        selectors.addSheet(sheet);
+                        if (!forEachFamily(sheet, fontOf)) return false;
+                    }
                 }
-                QStringView inside = tag;
-                if (inside.endsWith(QLatin1Char('>'))) inside.chop(1);
-                const qint64 item = elements.open(name, inside.trimmed().endsWith(QLatin1Char('/')));
+                const qint64 item = elements.open(name, read.selfClosing);
                 if (elements.depth() > limits_.elementNesting) return refuse(kErrElements);
                 if (item > 0 && !listItem(item)) return false;
             }
@@ -838,6 +936,10 @@ bool WpReadBudget::html(QStringView page) {
         tries = saturatingAdd(tries, saturatingMul(it.value(), elementsByName.value(it.key())));
     for (auto it = selectors.byId.cbegin(); it != selectors.byId.cend(); ++it)
         tries = saturatingAdd(tries, saturatingMul(it.value(), elementsById.value(it.key())));
+    // The importer also looks through every sheet for every element, whatever its rules name,
+    // about as long as it tries a rule: many sheets of few rules cost that many tries, whichever
+    // is more.
+    tries = std::max(tries, saturatingMul(sheets, elementCount));
     if (!exceeded() && tries > limits_.styleMatches) return refuse(kErrStyles);
     return !exceeded() && this->text(text);
 }

@@ -66,7 +66,7 @@ public:
     // An HTML page before Qt's importer reads it (the importer has no limits of its own): its
     // tables, counted as the importer builds them (every row as wide as the widest, spans
     // included), block elements, pictures carried in the page, table nesting, text, the families
-    // of its fonts, and its style rules tried against its elements.
+    // of its fonts, its style rules tried against its elements, and the names of its places.
     [[nodiscard]] bool html(QStringView page);
     // An RTF document before it is read: the items of its lists, counted as paragraphs that name a
     // list (\ls), on the high side (the list table names each list once more).
@@ -115,6 +115,7 @@ public:
         // could name (its element, its id, or any element when it names neither).
         qint64 styleMatches;
         qint64 frames; // text frames of one document
+        qint64 anchors; // names of places of an HTML page (link targets, ids)
     };
     [[nodiscard]] static Limits limitsFor(qint64 inputBytes);
 

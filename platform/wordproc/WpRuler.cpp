@@ -56,7 +56,8 @@ void WpRuler::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), face);
     if (!control_) return;
     const bool horizontal = orientation_ == Qt::Horizontal;
-    const WpPageSetup& pg = control_->pageSetup();
+    // The page of the caret's section, its margins as its text is laid out.
+    const WpPageSetup& pg = control_->laidOutPage();
     const double scale = control_->viewScale();
 
     // Where the page lies along the ruler, in this widget's coordinates.
@@ -65,13 +66,13 @@ void WpRuler::paintEvent(QPaintEvent*) {
     double marginA;
     double marginB;
     if (horizontal) {
-        origin = mapFromGlobal(QPoint(int(std::lround(control_->viewXOfLayout(0))), 0)).x();
+        const double left = control_->pageSceneRect(control_->caretLocation()[0]).x();
+        origin = mapFromGlobal(QPoint(int(std::lround(control_->viewXOfLayout(left))), 0)).x();
         length = pg.width;
         marginA = pg.marginL;
         marginB = pg.marginR;
     } else {
-        const int page = control_->caretLocation()[0];
-        const double top = twipsToLayout(pg.height) * (page - 1);
+        const double top = control_->pageSceneRect(control_->caretLocation()[0]).y();
         origin = mapFromGlobal(QPoint(0, int(std::lround(control_->viewYOfLayout(top))))).y();
         length = pg.height;
         marginA = pg.marginT;

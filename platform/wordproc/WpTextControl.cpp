@@ -19,6 +19,7 @@
 #include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpReadBudget.h"
 #include "wordproc/WpRuler.h"
+#include "wordproc/WpSections.h"
 #include "wordproc/WpStatusBar.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -136,6 +137,16 @@ public:
         setTextInteractionFlags(Qt::TextEditorInteraction);
         setFlag(QGraphicsItem::ItemIsFocusable);
         setAcceptHoverEvents(true);
+    }
+
+    QPainterPath shape() const override {
+        // Where other runs of the body are drawn from their copies, the item shows (and takes
+        // clicks on) its own run's pages only.
+        const QRectF shown = owner_->shownFlowRect();
+        if (shown.isNull()) return QGraphicsTextItem::shape();
+        QPainterPath path;
+        path.addRect(shown);
+        return path;
     }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override {
@@ -258,38 +269,41 @@ public:
     explicit WpPageItem(WpTextControl* owner) : owner_(owner) { setZValue(-1); }
 
     QRectF boundingRect() const override {
-        const double w = twipsToLayout(owner_->page_.width);
-        const double h = twipsToLayout(owner_->page_.height);
-        return QRectF(-8, -8, w + 16, h * owner_->pageCount() + 16);
+        const auto view = owner_->pageView();
+        return QRectF(-8, -8, view->width + 16, view->height + 16);
     }
 
     void relayout() { prepareGeometryChange(); }
 
     void paint(QPainter* p, const QStyleOptionGraphicsItem* option, QWidget*) override {
-        const WpPageSetup& pg = owner_->page_;
-        const double w = twipsToLayout(pg.width);
-        const double h = twipsToLayout(pg.height);
-        const int pages = owner_->pageCount();
+        // Held while painting: a layout the painting finishes makes the pages again.
+        const std::shared_ptr<WpTextControl::PageView> view = owner_->pageView();
+        const int pages = int(view->rects.size());
         const QRectF exposed = option->exposedRect;
         const bool pageView = owner_->viewLayout_ != WpViewDraft;
         if (!pageView) {
-            p->fillRect(QRectF(0, 0, w, h * pages), Qt::white);
             QPen dash(QColor(128, 128, 128), 0, Qt::DotLine);
-            p->setPen(dash);
-            for (int i = 1; i < pages; ++i)
-                p->drawLine(QPointF(0, i * h), QPointF(w, i * h));
+            for (int i = 0; i < pages; ++i) {
+                const QRectF page = view->rects[size_t(i)];
+                if (!page.intersects(exposed)) continue;
+                p->fillRect(page, Qt::white);
+                owner_->paintPageText(p, *view, i, exposed);
+                p->setPen(dash);
+                if (i > 0) p->drawLine(page.topLeft(), page.topRight());
+            }
             return;
         }
         // The pages follow one another in one flow; a band of workspace over the meeting margins
         // shows them as separate sheets without moving any text.
         const double gap = 5;
         for (int i = 0; i < pages; ++i) {
-            const QRectF page(0, i * h, w, h);
+            const QRectF page = view->rects[size_t(i)];
             if (!page.adjusted(-8, -8, 8, 8).intersects(exposed)) continue;
             const QRectF sheet = page.adjusted(0, i > 0 ? gap : 0, 0, i + 1 < pages ? -gap : 0);
             p->fillRect(sheet.translated(3, 3), QColor(64, 64, 64)); // shadow
             p->fillRect(sheet, Qt::white);
-            owner_->paintPageBands(p, i, exposed);
+            owner_->paintPageBands(p, *view, i, exposed);
+            owner_->paintPageText(p, *view, i, exposed);
             p->setPen(QPen(QColor(96, 96, 96), 0));
             p->drawRect(sheet);
         }
@@ -350,12 +364,20 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     const bool wasLoading = loading_;
     loading_ = true;
     QTextDocument* doc = body.get();
-    prepareBody(doc, page_);
-    applyPageLayout(doc, page_);
+    if (parts_.body) parts_.body->disconnect(this);
+    // Laid out once, for its first run of sections (headers and footers are in place before it).
+    std::swap(parts_.body, body);
+    partsChanged();
+    runCopies_.clear();
+    runRanges_.clear();
+    activeRun_ = 0;
+    flowPage_ = flowPageFor(0);
+    prepareBody(doc, flowPage_);
+    applyPageLayout(doc, flowPage_);
     doc->clearUndoRedoStacks();
     item_->setDocument(doc);
-    if (parts_.body) parts_.body->disconnect(this);
-    parts_.body = std::move(body);
+    body.reset(); // the body that was shown, once the item no longer shows it
+    connect(doc, &QTextDocument::contentsChange, this, &WpTextControl::bodyChanged);
     connect(doc, &QTextDocument::contentsChanged, this, [this] {
         if (!loading_) emit changed();
         checkPosition();
@@ -363,6 +385,7 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateSceneRect(); });
     keepRulesWhileEdited(doc);
+    partsChanged();
     loading_ = wasLoading;
 }
 
@@ -374,7 +397,10 @@ void WpTextControl::keepRulesWhileEdited(QTextDocument* doc) {
         // An undo or redo brings back what kept the rules when it was made; a document being
         // loaded kept them as it was read.
         if (loading_ || undoing_) return;
-        keepDocumentRules(doc, page_, position, position + added);
+        if (doc == parts_.body.get())
+            keepRulesBySection(doc, sections(), position, position + added);
+        else
+            keepDocumentRules(doc, page_, position, position + added);
     });
 }
 
@@ -382,30 +408,286 @@ void WpTextControl::applyLayout() {
     // The page set-up is not an edit: it never enters the undo history.
     QTextDocument* doc = parts_.body.get();
     const bool hadUndo = doc->isUndoAvailable();
-    applyPageLayout(doc, page_);
     // A narrower text than the paragraphs, tables and frames were fitted to fits them again.
     const bool otherRoom = page_.width != rulesPage_.width || page_.marginL != rulesPage_.marginL ||
                            page_.marginR != rulesPage_.marginR;
-    if (otherRoom) keepDocumentRules(doc, page_);
-    if (!hadUndo && doc->isUndoAvailable()) doc->clearUndoRedoStacks(QTextDocument::UndoStack);
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
         if (QTextDocument* d = parts_.slot(kind).get()) {
             applyBandLayout(d, page_);
             if (otherRoom) keepDocumentRules(d, page_);
             keepRulesWhileEdited(d);
+            watchBand(d);
         }
+    for (auto& [number, bands] : parts_.sectionBands)
+        for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+            if (QTextDocument* d = bands.slot(kind).get()) {
+                keepRulesWhileEdited(d);
+                watchBand(d);
+            }
+    if (otherRoom) keepRulesBySection(doc, refs());
+    // The body on the page of the caret's run: its headers and footers may push the text down.
+    runCopies_.clear();
+    partsChanged();
+    const int caret = item_->document() == doc ? item_->textCursor().position() : band_.bodyPosition;
+    flowPage_ = flowPageFor(caret);
+    applyPageLayout(doc, flowPage_);
+    if (!hadUndo && doc->isUndoAvailable()) doc->clearUndoRedoStacks(QTextDocument::UndoStack);
     rulesPage_ = page_;
     updateSceneRect();
 }
 
+void WpTextControl::watchBand(QTextDocument* band) {
+    static const char* const kWatched = "wpMovesTheText";
+    if (band->property(kWatched).toBool()) return;
+    band->setProperty(kWatched, true);
+    connect(band, &QTextDocument::contentsChanged, this, &WpTextControl::bandsChanged);
+}
+
+void WpTextControl::bandsChanged() {
+    if (loading_ || !parts_.body) return;
+    const int caret =
+        item_->document() == parts_.body.get() ? item_->textCursor().position() : band_.bodyPosition;
+    const WpPageSetup flow = flowPageFor(caret);
+    if (flow != flowPage_) {
+        // The text starts below the header as it now stands; not an edit of the body.
+        QTextDocument* doc = parts_.body.get();
+        const bool hadUndo = doc->isUndoAvailable();
+        flowPage_ = flow;
+        applyPageLayout(doc, flowPage_);
+        if (!hadUndo && doc->isUndoAvailable()) doc->clearUndoRedoStacks(QTextDocument::UndoStack);
+    }
+    updateSceneRect();
+}
+
+const std::vector<WpSection>& WpTextControl::sections() const {
+    if (!sections_) sections_ = sectionsOf(refs());
+    return *sections_;
+}
+
+WpPageSetup WpTextControl::flowPageFor(int position) const {
+    const std::vector<WpPageRun> runs = WpPagination::runsOf(sections(), parts_.body.get());
+    int at = 0;
+    for (int r = 1; r < int(runs.size()); ++r)
+        if (runs[size_t(r)].start <= position) at = r;
+    return runs.empty() ? page_ : runs[size_t(at)].flowPage;
+}
+
+WpPageSetup WpTextControl::sectionPageAt(int position) const {
+    return sections()[size_t(sectionAt(sections(), position))].page;
+}
+
+void WpTextControl::pagesChanged() {
+    pageView_.reset();
+}
+
+void WpTextControl::partsChanged() {
+    pageView_.reset();
+    sections_.reset();
+}
+
+void WpTextControl::bodyChanged(int position, int removed, int added) {
+    pageView_.reset();
+    const QTextDocument* doc = parts_.body.get();
+    // A change that brings a section's first paragraph (or changes one) makes the sections again; a
+    // change that leaves a document of one section one keeps them as they were found.
+    bool bringsSection = false;
+    for (QTextBlock b = doc->findBlock(position); b.isValid() && b.position() <= position + added;
+         b = b.next())
+        if (b.position() > 0 && b.blockFormat().intProperty(kSectionBreakProperty) != 0) bringsSection = true;
+    if (bringsSection || !sections_ || sections_->size() > 1) sections_.reset();
+    if (runRanges_.size() <= 1) return; // one run: nothing is copied
+    bool startTaken = false;
+    for (size_t r = 1; r < runRanges_.size(); ++r) {
+        const int start = runRanges_[r].first;
+        if (removed > 0 && position <= start && start <= position + removed) startTaken = true;
+    }
+    if (bringsSection || startTaken) {
+        runCopies_.clear();
+        runRanges_.clear();
+        return;
+    }
+    // The copies of the runs the change touched are made again; the others stand, further on.
+    const int delta = added - removed;
+    for (size_t r = 0; r < runRanges_.size(); ++r) {
+        auto& [start, end] = runRanges_[r];
+        if (start <= position + removed && position <= end) runCopies_.erase(int(r));
+        if (start > position) start += delta;
+        if (end >= position) end += delta;
+    }
+}
+
+std::shared_ptr<WpTextControl::PageView> WpTextControl::pageView() const {
+    if (pageView_) return pageView_;
+    auto view = std::make_shared<PageView>();
+    {
+        // The layouts finished while the pages are counted tell their new sizes once they are made.
+        const QScopedValueRollback making(makingPages_, true);
+        auto* self = const_cast<WpTextControl*>(this);
+        view->pages = std::make_unique<WpPagination>(
+            refs(),
+            [self](int run, const WpPageRun& r) {
+                auto& copy = self->runCopies_[run];
+                if (!copy)
+                    copy = WpPagination::copyOfRun(self->parts_.body.get(), r);
+                else if (!WpPagination::laidOutOn(copy.get(), r.flowPage))
+                    applyPageLayout(copy.get(), r.flowPage);
+                return static_cast<const QTextDocument*>(copy.get());
+            },
+            sections());
+    }
+    const WpPagination& pages = *view->pages;
+    runRanges_.clear();
+    for (const WpPageRun& run : pages.runs())
+        runRanges_.emplace_back(run.start, run.end);
+    // The sheets one below the other, each of its own size, centred on the widest.
+    for (int i = 0; i < pages.count(); ++i)
+        view->width = std::max(view->width, twipsToLayout(pages.page(i).paper.width));
+    for (int i = 0; i < pages.count(); ++i) {
+        const WpPageSetup& paper = pages.page(i).paper;
+        const double w = twipsToLayout(paper.width);
+        const double h = twipsToLayout(paper.height);
+        view->rects.emplace_back((view->width - w) / 2, view->height, w, h);
+        view->height += h;
+    }
+    pageView_ = view;
+    return view;
+}
+
+const WpPagination& WpTextControl::pages() const {
+    return *pageView()->pages;
+}
+
+QRectF WpTextControl::pageSceneRect(int page) const {
+    const auto view = pageView();
+    if (view->rects.empty()) return {};
+    return view->rects[size_t(std::clamp(page, 1, int(view->rects.size())) - 1)];
+}
+
+int WpTextControl::pageAtScene(const QPointF& scenePos) const {
+    const auto view = pageView();
+    for (int i = 0; i < int(view->rects.size()); ++i) {
+        const QRectF& r = view->rects[size_t(i)];
+        if (scenePos.y() >= r.top() && scenePos.y() < r.bottom()) return i;
+    }
+    return -1;
+}
+
+QRectF WpTextControl::shownFlowRect() const {
+    if (band_.kind != 0) return {};
+    const auto view = pageView();
+    const auto& runs = view->pages->runs();
+    if (runs.size() <= 1 || activeRun_ >= int(runs.size())) return {};
+    const WpPageRun& run = runs[size_t(activeRun_)];
+    const double h = parts_.body->pageSize().height();
+    return QRectF(-1e5, run.firstFlowPage * h, 2e5, run.pages * h);
+}
+
+void WpTextControl::followCaretRunSoon() {
+    if (pageView_) {
+        followCaretRun();
+        return;
+    }
+    // Made once the edits under way are done, not at each of them (a text put in paragraph by
+    // paragraph would count its pages each time).
+    if (followPending_) return;
+    followPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            followPending_ = false;
+            followCaretRun();
+        },
+        Qt::QueuedConnection);
+}
+
+void WpTextControl::followCaretRun(bool reveal) {
+    if (band_.kind != 0 || !item_ || item_->document() != parts_.body.get()) return;
+    const auto view = pageView();
+    const auto& runs = view->pages->runs();
+    const int run = view->pages->runAt(item_->textCursor().position());
+    if (run == activeRun_ && (runs.size() <= 1 || runs[size_t(run)].flow == parts_.body.get())) return;
+    activeRun_ = run;
+    // The body now shows that run: a copy of it would be out of date with the first change.
+    runCopies_.erase(run);
+    const WpPageSetup flow = runs[size_t(run)].flowPage;
+    QTextDocument* doc = parts_.body.get();
+    if (!WpPagination::laidOutOn(doc, flow)) {
+        const bool hadUndo = doc->isUndoAvailable();
+        flowPage_ = flow;
+        applyPageLayout(doc, flowPage_);
+        if (!hadUndo && doc->isUndoAvailable()) doc->clearUndoRedoStacks(QTextDocument::UndoStack);
+    }
+    pagesChanged();
+    updateSceneRect();
+    if (!reveal) return;
+    // The caret where the run's pages now stand.
+    const QTextCursor c = item_->textCursor();
+    const QTextBlock b = c.block();
+    if (const QTextLayout* tl = b.layout(); tl && tl->lineCount() > 0) {
+        const QTextLine line = tl->lineForTextPosition(c.position() - b.position());
+        if (line.isValid()) {
+            const QPointF top = doc->documentLayout()->blockBoundingRect(b).topLeft();
+            ensureVisible(item_->mapRectToScene(line.rect().translated(top)), 16, 16);
+        }
+    }
+}
+
+void WpTextControl::placeTextItem() {
+    if (band_.kind != 0) {
+        placeBandItem();
+        return;
+    }
+    const auto view = pageView();
+    const auto& runs = view->pages->runs();
+    const bool oneRun = runs.size() <= 1;
+    item_->setFlag(QGraphicsItem::ItemClipsToShape, !oneRun);
+    if (oneRun || activeRun_ >= int(runs.size()) || view->rects.empty()) {
+        item_->setPos(view->rects.empty() ? 0.0 : view->rects.front().x(), 0);
+        return;
+    }
+    const WpPageRun& run = runs[size_t(activeRun_)];
+    const QRectF first = view->rects[size_t(std::min(run.firstPage, int(view->rects.size()) - 1))];
+    item_->setPos(first.x(), first.y() - run.firstFlowPage * parts_.body->pageSize().height());
+    item_->update();
+}
+
+void WpTextControl::paintPageText(QPainter* p, const PageView& view, int index, const QRectF& exposed) const {
+    const WpPage& page = view.pages->page(index);
+    if (!page.flow) return;
+    // The text item shows its run's pages of the body, except while a header or footer is edited.
+    if (band_.kind == 0 && page.flow == parts_.body.get() &&
+        (page.run == activeRun_ || view.pages->runs().size() <= 1))
+        return;
+    const QRectF rect = view.rects[size_t(index)];
+    const QRectF clip = exposed.isEmpty() ? rect : rect.intersected(exposed);
+    if (clip.isEmpty()) return;
+    const double top = rect.y() - page.flowPage * page.flow->pageSize().height();
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = clip.translated(-rect.x(), -top);
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    p->save();
+    // Dimmed under a header or footer being edited.
+    if (band_.kind != 0) p->setOpacity(0.45);
+    p->setClipRect(clip, Qt::IntersectClip);
+    p->translate(rect.x(), top);
+    page.flow->documentLayout()->draw(p, ctx);
+    paintParagraphFrames(p, page.flow, ctx.clip);
+    p->restore();
+}
+
 void WpTextControl::updateSceneRect() {
     if (!pages_) return;
+    if (makingPages_) {
+        // A layout finished while the pages are made: they are made again from the event loop.
+        QMetaObject::invokeMethod(this, &WpTextControl::updateSceneRect, Qt::QueuedConnection);
+        return;
+    }
+    pagesChanged();
     pages_->relayout();
-    const double w = twipsToLayout(page_.width);
-    const double h = twipsToLayout(page_.height);
+    const auto view = pageView();
     const double gap = viewLayout_ == WpViewDraft ? 0 : 24;
-    scene_->setSceneRect(QRectF(-gap, -gap, w + 2 * gap, h * pageCount() + 2 * gap));
-    if (band_.kind != 0) placeBandItem();
+    scene_->setSceneRect(QRectF(-gap, -gap, view->width + 2 * gap, view->height + 2 * gap));
+    placeTextItem();
     pages_->update();
     if (statusBar_) statusBar_->refresh();
     emit viewChanged();
@@ -413,6 +695,7 @@ void WpTextControl::updateSceneRect() {
 
 void WpTextControl::checkPosition() {
     if (!item_) return;
+    followCaretRunSoon();
     const QTextCursor c = item_->textCursor();
     if (c.position() == lastPos_ && c.anchor() == lastAnchor_) return;
     lastPos_ = c.position();
@@ -476,6 +759,7 @@ void WpTextControl::setText(const QString& text) {
     QTextDocument* doc = parts_.body.get();
     loading_ = true;
     doc->clear();
+    parts_.sectionBands.clear();
     applyLayout();
     QTextCursor c(doc);
     insertPlainText(c, text);
@@ -522,7 +806,7 @@ bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts
         return false;
     }
     out->body = newWpDocument();
-    out->body->setHtml(page);
+    out->body->setHtml(withBreakableSpaces(page));
     dropOutsidePictures(out->body.get(), out->notKept);
     out->body->setDocumentMargin(0);
     if (!budget.layout(out->body.get())) {
@@ -609,15 +893,18 @@ bool WpTextControl::fitsAtCursor(const WpDocumentParts& parts, qint64 bytes, QSt
 
 bool WpTextControl::fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& page, qint64 bytes,
                                    QString* error) const {
-    prepareBody(parts.body.get(), page);
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
         if (QTextDocument* d = parts.slot(kind).get()) applyBandLayout(d, page);
     WpDocumentRefs refs = refsOf(parts);
     refs.page = page;
+    // Laid out as it will be shown: on its first run's page, below its headers.
+    const std::vector<WpPageRun> runs = WpPagination::runsOf(sectionsOf(refs), parts.body.get());
+    const WpPageSetup flow = runs.empty() ? page : runs.front().flowPage;
+    prepareBody(parts.body.get(), flow);
     // The readers measured what they read; plain text is measured here, and every document's
     // pages on the page it is opened with.
     WpReadBudget budget(bytes);
-    if (budget.layout(refs) && budget.pages(refs.body, page) && budget.layOut(parts.body.get(), page) &&
+    if (budget.layout(refs) && budget.pages(refs.body, page) && budget.layOut(parts.body.get(), flow) &&
         budget.painting(refs))
         return true;
     *error = budget.error();
@@ -630,6 +917,16 @@ bool WpTextControl::paintsWithinBudget(const WpDocumentRefs& doc) const {
 }
 
 void WpTextControl::insertParts(WpDocumentParts& parts) {
+    // The headers and footers of the sections of what goes in stay with the document it came from:
+    // its sections take those of the section they go into.
+    QTextCursor strip(parts.body.get());
+    for (QTextBlock b = parts.body->begin(); b.isValid(); b = b.next())
+        if (b.blockFormat().hasProperty(kSectionBandsProperty)) {
+            QTextBlockFormat f = b.blockFormat();
+            f.clearProperty(kSectionBandsProperty);
+            strip.setPosition(b.position());
+            strip.setBlockFormat(f);
+        }
     QTextCursor c = item_->textCursor();
     c.beginEditBlock();
     c.insertFragment(QTextDocumentFragment(parts.body.get()));
@@ -643,7 +940,9 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
     WpDocumentParts parts;
     QString err;
     if (!parse(bytes, format, &parts, &err)) return fail(1001, err);
-    keepDocumentRules(parts, insert || !parts.hasPageSetup ? page_ : parts.page);
+    keepDocumentRules(parts, insert                ? sectionPageAt(item_->textCursor().position())
+                             : !parts.hasPageSetup ? page_
+                                                   : parts.page);
     lastError_.clear();
     if (insert && !fitsAtCursor(parts, bytes.size(), &err)) return fail(1001, err);
     // Links and bookmarks of the file become fields; inserted ones are numbered after ours.
@@ -660,11 +959,15 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
         return fail(1001, err);
     notKept_ = parts.notKept;
     loadedBytes_ = bytes.size();
+    if (band_.kind != 0) headerFooterActivate(16); // the header or footer shown goes with the document
     loading_ = true;
     if (parts.hasPageSetup) page_ = parts.page;
-    installBody(std::move(parts.body));
+    // The headers and footers first: the body is laid out below them.
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
         parts_.slot(kind) = std::move(parts.slot(kind));
+    parts_.sectionBands = std::move(parts.sectionBands);
+    partsChanged();
+    installBody(std::move(parts.body));
     applyLayout();
     loading_ = false;
     item_->setTextCursor(QTextCursor(parts_.body.get()));
@@ -692,8 +995,10 @@ WpDocumentRefs WpTextControl::refsToSave(bool selectionOnly,
     WpDocumentRefs r = refs();
     if (selectionOnly) {
         selection = selectionDocument();
-        applyPageLayout(selection.get(), page_);
+        applyPageLayout(selection.get(), flowPage_);
         r.body = selection.get();
+        r.page = sectionPageAt(item_->textCursor().selectionStart());
+        r.sectionBands = nullptr;
     }
     return r;
 }
@@ -1021,10 +1326,8 @@ std::array<int, 3> WpTextControl::caretLocation() const {
     QTextLayout* tl = b.layout();
     QTextLine line = tl ? tl->lineForTextPosition(rel) : QTextLine();
     if (!line.isValid()) return {1, 1, rel};
-    const double y = doc->documentLayout()->blockBoundingRect(b).top() + line.y();
-    const double h = doc->pageSize().height();
-    const int page = h > 0 ? int(std::floor((y + 0.01) / h)) + 1 : 1;
-    const std::vector<LineInfo> lines = linesOnPage(doc, page);
+    const int flowPage = WpPagination::flowPageAt(doc, c.position());
+    const std::vector<LineInfo> lines = linesOnPage(doc, flowPage + 1);
     const int lineStart = b.position() + line.textStart();
     int number = 1;
     for (size_t i = 0; i < lines.size(); ++i)
@@ -1032,13 +1335,28 @@ std::array<int, 3> WpTextControl::caretLocation() const {
             number = int(i) + 1;
             break;
         }
-    return {page, number, c.position() - lineStart};
+    // The page of the document: the caret's run of sections counts from its own first page.
+    if (pages().runs().size() > 1 && pages().runAt(c.position()) != activeRun_)
+        const_cast<WpTextControl*>(this)->followCaretRun();
+    const WpPagination& all = pages();
+    const WpPageRun& run = all.runs().empty() ? WpPageRun() : all.runs()[size_t(all.runAt(c.position()))];
+    const int page = run.flow == doc ? run.firstPage + flowPage - run.firstFlowPage + 1 : flowPage + 1;
+    return {std::clamp(page, 1, std::max(1, all.count())), number, c.position() - lineStart};
 }
 
 void WpTextControl::setCaretLocation(const std::array<int, 3>& loc) {
     if (band_.kind != 0) headerFooterActivate(16);
     const int page = std::clamp(loc[0], 1, pageCount());
-    const std::vector<LineInfo> lines = linesOnPage(parts_.body.get(), page);
+    if (const int run = pages().page(page - 1).run; run != activeRun_) {
+        // A page of another run of sections: the body is laid out for that run first.
+        QTextCursor start(parts_.body.get());
+        start.setPosition(pages().runs()[size_t(run)].start);
+        item_->setTextCursor(start);
+        followCaretRun();
+    }
+    const WpPage& shown = pages().page(page - 1);
+    if (shown.flow != parts_.body.get()) return;
+    const std::vector<LineInfo> lines = linesOnPage(parts_.body.get(), shown.flowPage + 1);
     if (lines.empty()) return;
     const LineInfo& line = lines[size_t(std::clamp(loc[1], 1, int(lines.size())) - 1)];
     QTextCursor c(parts_.body.get());
@@ -1048,15 +1366,17 @@ void WpTextControl::setCaretLocation(const std::array<int, 3>& loc) {
 }
 
 std::array<int, 3> WpTextControl::lineMetrics(int lineNumber) const {
-    const std::vector<LineInfo> lines = linesOnPage(parts_.body.get(), caretLocation()[0]);
+    const int flowPage = WpPagination::flowPageAt(parts_.body.get(), item_->textCursor().position());
+    const std::vector<LineInfo> lines = linesOnPage(parts_.body.get(), flowPage + 1);
     if (lineNumber < 1 || lineNumber > int(lines.size())) return {0, 0, 0};
     const LineInfo& l = lines[size_t(lineNumber - 1)];
-    const double visibleTop = mapToScene(QPoint(0, 0)).y();
+    // The lines' tops are the body's, where the text item shows it.
+    const double visibleTop = item_->mapFromScene(mapToScene(QPoint(0, 0))).y();
     return {layoutToTwips(l.height), layoutToTwips(l.top - visibleTop), layoutToTwips(l.ascent)};
 }
 
 int WpTextControl::pageCount() const {
-    return pageCountOf(parts_.body.get());
+    return std::max(1, pages().count());
 }
 
 WpDocumentRefs WpTextControl::refs() const {
@@ -1066,7 +1386,8 @@ WpDocumentRefs WpTextControl::refs() const {
 }
 
 QImage WpTextControl::renderPageImage(int page, int zoomPercent) const {
-    return wordproc::renderPageImage(refs(), std::clamp(page, 1, pageCount()), zoomPercent);
+    const auto view = pageView();
+    return wordproc::renderPageImage(*view->pages, std::clamp(page, 1, pageCount()), zoomPercent);
 }
 
 bool WpTextControl::renderPage(int page) {
@@ -1076,9 +1397,11 @@ bool WpTextControl::renderPage(int page) {
     const double z = renderZoom_ / 100.0;
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.fillRect(QRectF(0, 0, twipsToLayout(page_.width) * z, twipsToLayout(page_.height) * z), Qt::white);
+    const auto view = pageView();
+    const WpPageSetup& paper = view->pages->page(page - 1).paper;
+    p.fillRect(QRectF(0, 0, twipsToLayout(paper.width) * z, twipsToLayout(paper.height) * z), Qt::white);
     p.scale(z, z);
-    paintPage(&p, refs(), page);
+    paintPage(&p, *view->pages, page);
     return true;
 }
 
@@ -1096,7 +1419,6 @@ bool WpTextControl::printPages(const QString& documentName, int from, int to, in
     }
     printer.setDocName(documentName);
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutOf(page_));
     printer.setCopyCount(1);
     if (!paintsWithinBudget(refs()))
         return fail(1005, QStringLiteral("El documento tardaría demasiado en imprimirse; no se imprime."));
@@ -1113,8 +1435,10 @@ bool WpTextControl::printPages(const QString& documentName, int from, int to, in
             host::vbOK)
             return false;
     }
+    // Each sheet on its section's paper.
+    const auto view = pageView();
     QString err;
-    if (!paintPages(&printer, refs(), from, to, copies, &err)) return fail(1005, err);
+    if (!paintPages(&printer, *view->pages, from, to, copies, &err)) return fail(1005, err);
     return true;
 }
 
@@ -1250,7 +1574,7 @@ void WpTextControl::pasteMime(const QMimeData* mime) {
         fail(1001, WpReadBudget::asPasteRefusal(err));
         return;
     }
-    if (ok) keepDocumentRules(parts, page_);
+    if (ok) keepDocumentRules(parts, sectionPageAt(item_->textCursor().position()));
     if (ok && !fitsAtCursor(parts, bytes, &err)) {
         fail(1001, WpReadBudget::asPasteRefusal(err));
         return;
@@ -1288,10 +1612,10 @@ void WpTextControl::clip(int code) {
         if (!c.hasSelection()) return;
         auto mime = std::make_unique<QMimeData>();
         auto doc = selectionDocument();
-        applyPageLayout(doc.get(), page_);
+        applyPageLayout(doc.get(), flowPage_);
         WpDocumentRefs r;
         r.body = doc.get();
-        r.page = page_;
+        r.page = sectionPageAt(c.selectionStart());
         mime->setData(QString::fromLatin1(kNativeMime), writeNative(r));
         const QByteArray rtf = writeRtf(r);
         mime->setData(QString::fromLatin1(kRtfMime), rtf);
@@ -1622,20 +1946,37 @@ QPointF WpTextControl::textPointForClick(const QPointF& scenePos) const {
     const QTextDocument* doc = item_->document();
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const QPointF p = item_->mapFromScene(scenePos);
-    const double pageH = twipsToLayout(page_.height);
-    const int page = std::clamp(int(std::floor(p.y() / pageH)), 0, std::max(1, pageCount()) - 1);
-    const double left = twipsToLayout(page_.marginL);
-    const double right = std::max(left, twipsToLayout(page_.width - page_.marginR));
-    const double top = page * pageH + twipsToLayout(page_.marginT);
-    const double bottom = std::max(top, (page + 1) * pageH - twipsToLayout(page_.marginB));
-    if (p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom) return scenePos;
-    // What reaches into the margin (a wide table, a frame, a line with a hanging indent) takes
-    // its own clicks.
+    // The body's pages as laid out, those of the run the item shows.
+    const WpPageSetup& laid = flowPage_;
+    const double pageH = twipsToLayout(laid.height);
+    int firstPage = 0;
+    int lastPage = std::max(1, parts_.body->pageCount()) - 1;
+    if (const QRectF shown = shownFlowRect(); !shown.isNull()) {
+        firstPage = int(std::lround(shown.top() / pageH));
+        lastPage = firstPage + std::max(1, int(std::lround(shown.height() / pageH))) - 1;
+    }
+    const int page = std::clamp(int(std::floor(p.y() / pageH)), firstPage, lastPage);
+    const double left = twipsToLayout(laid.marginL);
+    const double right = std::max(left, twipsToLayout(laid.width - laid.marginR));
+    const double top = page * pageH + twipsToLayout(laid.marginT);
+    const double bottom = std::max(top, (page + 1) * pageH - twipsToLayout(laid.marginB));
     const int hit = layout->hitTest(p, Qt::FuzzyHit);
-    if (hit < 0) return scenePos;
-    if (lineRectAt(doc, hit).contains(p)) return scenePos;
-    for (QTextFrame* f = doc->frameAt(hit); f && f != doc->rootFrame(); f = f->parentFrame())
-        if (layout->frameBoundingRect(f).contains(p)) return scenePos;
+    if (p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom) {
+        const QRectF found = hit >= 0 ? lineRectAt(doc, hit) : QRectF();
+        if (!found.isNull() && found.top() < bottom && found.bottom() > top) return scenePos;
+        // Below a page's last line lies nothing, or the paragraph a break put on the next page (or
+        // the next section's): the click goes to the page's own last line, not over there.
+        const std::vector<LineInfo> lines = linesOnPage(doc, page + 1);
+        if (lines.empty() || p.y() < lines.back().top) return scenePos;
+        return item_->mapToScene(QPointF(p.x(), lines.back().top + lines.back().height / 2));
+    } else {
+        // What reaches into the margin (a wide table, a frame, a line with a hanging indent)
+        // takes its own clicks.
+        if (hit < 0) return scenePos;
+        if (lineRectAt(doc, hit).contains(p)) return scenePos;
+        for (QTextFrame* f = doc->frameAt(hit); f && f != doc->rootFrame(); f = f->parentFrame())
+            if (layout->frameBoundingRect(f).contains(p)) return scenePos;
+    }
 
     // Taken into the page's text area, a little inside so that the click stays there whatever
     // the zoom rounds it to.
@@ -1694,6 +2035,17 @@ int WpTextControl::characterAt(const QPoint& viewportPos) const {
 
 void WpTextControl::mousePressEvent(QMouseEvent* event) {
     if (bandMousePress(event)) return;
+    // A press on a page of another run of sections: the body is laid out for that run, and the
+    // press goes to its text there.
+    if (band_.kind == 0) {
+        const int index = pageAtScene(mapToScene(event->position().toPoint()));
+        if (index >= 0 && pages().page(index).run != activeRun_) {
+            QTextCursor start(parts_.body.get());
+            start.setPosition(pages().runs()[size_t(pages().page(index).run)].start);
+            item_->setTextCursor(start);
+            followCaretRun(false); // the pages stay where they are, under the pointer
+        }
+    }
     // A left click beside the text goes to the nearest text, as if the user had clicked there.
     QMouseEvent* press = event;
     std::optional<QMouseEvent> moved;
@@ -1708,6 +2060,22 @@ void WpTextControl::mousePressEvent(QMouseEvent* event) {
                           event->globalPosition() + shift, event->button(), event->buttons(),
                           event->modifiers(), event->pointingDevice());
             press = &*moved;
+        }
+    }
+    if (press != event && !viewport()->rect().contains(press->position().toPoint())) {
+        // The text nearest to the click lies out of sight (below a page's last line, the page's
+        // last line far above): the caret goes there without the view moving.
+        const QPointF target = item_->mapFromScene(mapToScene(press->position().toPoint()));
+        const int at = item_->document()->documentLayout()->hitTest(target, Qt::FuzzyHit);
+        if (at >= 0) {
+            QTextCursor c = item_->textCursor();
+            c.setPosition(at, (event->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
+                                                                       : QTextCursor::MoveAnchor);
+            item_->setTextCursor(c);
+            scene_->setFocusItem(item_);
+            checkPosition();
+            event->accept();
+            return;
         }
     }
     QGraphicsView::mousePressEvent(press);

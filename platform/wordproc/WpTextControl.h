@@ -8,6 +8,7 @@
 
 #include "wordproc/WpDocumentParts.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpPages.h"
 
 #include <QGraphicsView>
 #include <QPointer>
@@ -111,6 +112,16 @@ public:
     void setPageLandscape(bool landscape);
     [[nodiscard]] const WpPageSetup& pageSetup() const { return page_; }
     void setPageSetup(const WpPageSetup& page);
+    // The document's pages as they are drawn, shown, printed and written to PDF (WpPages.h): each
+    // section on its own paper, with its own headers and footers.
+    [[nodiscard]] const WpPagination& pages() const;
+    // Where page `page` (from 1) lies in the view's scene, in layout pixels.
+    [[nodiscard]] QRectF pageSceneRect(int page) const;
+    // The page the text at the caret is laid out on: its section's paper, the top and bottom
+    // margins grown to hold the section's headers and footers.
+    [[nodiscard]] const WpPageSetup& laidOutPage() const { return flowPage_; }
+    // The paper of the section that holds a body position.
+    [[nodiscard]] WpPageSetup sectionPageAt(int position) const;
 
     [[nodiscard]] int viewLayout() const { return viewLayout_; }
     void setViewLayout(int layout);
@@ -290,7 +301,8 @@ public:
     [[nodiscard]] bool showTextFrameLines() const { return showFrameLines_; }
     void setShowTextFrameLines(bool on);
     // A section break at `position` (-1: the caret): 512 the new section starts on a new page, 256
-    // on a new line. The page set-up stays the document's.
+    // on a new line. The new section has the page set-up and headers and footers of the one it
+    // was part of.
     bool addSectionBreak(int kind, int position);
 
     // ---- header and footer editing (WpHeaderFooterEditing.cpp) ------------------------------------
@@ -338,6 +350,28 @@ private:
 
     WpDocumentParts parts_;
     WpPageSetup page_;
+    // The page the body is laid out on: that of the run of sections the caret is in (WpPages.h).
+    WpPageSetup flowPage_;
+    // The pages as they stand, made again after every change, with where each lies in the scene.
+    // Held while they are painted: a layout finished during the painting makes them again.
+    struct PageView {
+        std::unique_ptr<WpPagination> pages;
+        std::vector<QRectF> rects;
+        double width = 0;
+        double height = 0;
+    };
+    mutable std::shared_ptr<PageView> pageView_;
+    mutable bool makingPages_ = false;
+    // Copies of the runs the body is not laid out for, by run, kept while their text stays as it
+    // was; and the body range [start, end] of each run when the pages were last made.
+    mutable std::map<int, std::unique_ptr<QTextDocument>> runCopies_;
+    mutable std::vector<std::pair<int, int>> runRanges_;
+    int activeRun_ = 0; // the run whose pages the text item shows
+    bool followPending_ = false;
+    // The sections of the body, found again only when a change may have moved or made one (a
+    // change of a document of one section that brings no section break leaves it one).
+    mutable std::optional<std::vector<WpSection>> sections_;
+    [[nodiscard]] const std::vector<WpSection>& sections() const;
     QGraphicsScene* scene_ = nullptr;
     WpTextItem* item_ = nullptr;
     WpPageItem* pages_ = nullptr;
@@ -373,6 +407,7 @@ private:
     struct BandEditing {
         int kind = 0;
         int page = 1;
+        QPointer<QTextDocument> doc; // the header or footer shown on that page
         int mode = 0;
         int bodyPosition = 0;
         int bodyAnchor = 0;
@@ -402,13 +437,38 @@ private:
     // The caret where a scene point falls in the edited header or footer.
     void placeBandCaret(const QPointF& scenePos);
     // Page view: the bands of page `index` (from 0) and, while a band is edited, the body.
-    void paintPageBands(QPainter* painter, int index, const QRectF& exposed);
+    void paintPageBands(QPainter* painter, const PageView& view, int index, const QRectF& exposed);
 
+    [[nodiscard]] std::shared_ptr<PageView> pageView() const;
+    // The pages are to be made again; a change of the body's text drops the copies of the runs it
+    // touched (all of them when it touched a section's start).
+    void pagesChanged();
+    // ... and the sections are to be found again: the body, the page set-up or the headers and
+    // footers were replaced.
+    void partsChanged();
+    void bodyChanged(int position, int removed, int added);
+    // The page the text at a body position is laid out on: flowPageOf() of its run.
+    [[nodiscard]] WpPageSetup flowPageFor(int position) const;
+    // The body laid out for the run of the caret, the text item on that run's pages: at once when
+    // the pages are made, else once the changes under way are done.
+    void followCaretRun(bool reveal = true);
+    void followCaretRunSoon();
+    void placeTextItem();
+    // In the text item's coordinates, the part of the body the item shows: the active run's pages
+    // when other runs are drawn from copies; empty when it shows all of it.
+    [[nodiscard]] QRectF shownFlowRect() const;
+    // The index (from 0) of the page under a scene point, -1 for none.
+    [[nodiscard]] int pageAtScene(const QPointF& scenePos) const;
+    // The text of page `index` (from 0) drawn at its place, from the layout it comes from.
+    void paintPageText(QPainter* painter, const PageView& view, int index, const QRectF& exposed) const;
     // Sets what the layout of a body depends on (its text options and page) before it has a layout.
     void prepareBody(QTextDocument* body, const WpPageSetup& page) const;
     void installBody(std::unique_ptr<QTextDocument> body);
     // Keeps the rules of WpDocumentRules.h on every edit of a document of this control.
     void keepRulesWhileEdited(QTextDocument* doc);
+    // A header or footer that grows or shrinks as it is typed in moves the text of its pages.
+    void watchBand(QTextDocument* band);
+    void bandsChanged();
     void applyLayout();
     void updateSceneRect();
     void checkPosition();

@@ -36,6 +36,9 @@ public:
         const QTextDocument* doc = text_->document();
         if (!doc) return;
         const QPointF origin = text_->pos();
+        // Only where the text item shows the body's text (other runs of sections are drawn apart).
+        if (text_->flags() & QGraphicsItem::ItemClipsToShape)
+            p->setClipPath(text_->mapToScene(text_->shape()));
         p->setPen(QPen(QColor(0x80, 0x80, 0x80), 0, Qt::DotLine));
         p->setBrush(Qt::NoBrush);
         std::vector<const QTextFrame*> frames{doc->rootFrame()};

@@ -6,6 +6,7 @@
 #include "PngKinds.h"
 #include "TestDocs.h"
 #include "host/Services.h"
+#include "wordproc/Cp1252.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpNativeFormat.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -163,6 +165,41 @@ void BM_RefuseDeclaredMillionCells(benchmark::State& state) {
     state.counters["bytes"] = double(hostile.size());
 }
 BENCHMARK(BM_RefuseDeclaredMillionCells)->Unit(benchmark::kMicrosecond);
+
+// The pages of 207 KB the fuzzer found, elements nested 41,000 deep inside a style sheet, opened as
+// the editor opens a page: refused from what the page's tags make, against Qt's importer reading
+// the page unmeasured, as it did (16 to 20 seconds, the editor frozen).
+void BM_RefuseElementsNestedInAStyleSheet(benchmark::State& state) {
+    QFile file(QStringLiteral(TORVANE_FUZZ_DIR "/regressions/html/divs-41000-deep-in-a-style-sheet%1.htm")
+                   .arg(state.range(0) == 0 ? QString() : QStringLiteral("-2")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no page");
+        return;
+    }
+    const QByteArray page = file.readAll();
+    // Decoded as the control decodes a page that is not UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(page);
+    if (utf8.hasError()) text = decodeCp1252(page);
+    WpTextControl control;
+    const auto ours = [&] {
+        if (control.loadFromBytes(page, WpFormatHtml)) state.SkipWithError("opened");
+        host::MessageBoxes::clearShown();
+    };
+    const auto peer = [&] {
+        auto doc = newWpDocument();
+        doc->setHtml(text);
+        benchmark::DoNotOptimize(doc->blockCount());
+    };
+    bench::interleaved(state, ours, peer);
+    state.counters["page_kB"] = double(page.size()) / 1024.0;
+}
+BENCHMARK(BM_RefuseElementsNestedInAStyleSheet)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 // The most a small file may still cost: the table of the fixed allowance (5,000 cells), read into
 // the control and laid out.

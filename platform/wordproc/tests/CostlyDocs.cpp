@@ -167,6 +167,15 @@ QByteArray htmlSpansOfTheirOwnFont(int spans) {
     return html(p + "</p>");
 }
 
+// One paragraph of `count` runs written as `each`, its "%1" the run's number among 100 (a page's
+// bookmarks and links to them, as an index or a table of contents repeats them).
+QByteArray numberedRuns(const char* each, int count) {
+    QByteArray p;
+    for (int i = 0; i < count; ++i)
+        p += QByteArray(each).replace("%1", QByteArray::number(i % 100));
+    return p;
+}
+
 // A style sheet of `rules` class rules over `paragraphs` paragraphs that use them.
 QByteArray htmlClassRules(int rules, int paragraphs) {
     QByteArray page = "<html><head><meta charset=\"utf-8\"><style>\n";
@@ -445,6 +454,12 @@ QList<CostlyDoc> slowDocuments(double scale) {
         {QStringLiteral("twenty-thousand-positioned-frames"), WpFormatRtf, rtfPositionedFrames(n(20000))},
         {QStringLiteral("lines-of-a-preformatted-paragraph"), WpFormatHtml,
          html("<pre>" + repeated("a\n", n(99000)) + "</pre>")},
+        {QStringLiteral("ten-thousand-bookmarks-in-one-paragraph"), WpFormatHtml,
+         html("<p>" + numberedRuns("<a name=\"m%1\">Autos</a> caratulados ", n(10000)) + "</p>")},
+        {QStringLiteral("ten-thousand-bookmarks-in-one-paragraph"), WpFormatRtf,
+         rtf(numberedRuns("{\\*\\bkmkstart m%1}Autos{\\*\\bkmkend m%1} caratulados ", n(10000)) + "\\par")},
+        {QStringLiteral("ten-thousand-links-in-one-paragraph"), WpFormatHtml,
+         html("<p>" + numberedRuns("<a href=\"#m%1\">Autos</a> caratulados ", n(10000)) + "</p>")},
     };
 }
 

@@ -27,8 +27,9 @@ QByteArray docxOfBody(const QByteArray& bodyXml);
 QList<CostlyDoc> costlyDocuments(double scale = 1.0);
 
 // Documents within every count of the readers that froze the editor all the same (a minute and
-// more): paragraphs of tens of thousands of runs, of fonts used once each, pages of class rules
-// against paragraphs, scanned pages, positioned frames by the ten thousand. Each opens, saves and
+// more): paragraphs of tens of thousands of runs, of fonts used once each, of bookmarks or links
+// by the ten thousand, pages of class rules against paragraphs, scanned pages, positioned frames
+// by the ten thousand. Each opens, saves and
 // exports, or is refused with its reason, in a few seconds. At `scale` as above.
 QList<CostlyDoc> slowDocuments(double scale = 1.0);
 

@@ -4,11 +4,15 @@
 #include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpZip.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -240,6 +244,7 @@ std::unique_ptr<QTextDocument> formattedDocument() {
     title.setAlignment(Qt::AlignHCenter);
     title.setBottomMargin(twipsToLayout(240));
     title.setProperty(kKeepLinesProperty, true); // as Word's heading styles have it
+    title.setProperty(kKeepNextProperty, true);
     c.setBlockFormat(title);
     QTextCharFormat t = fmt(QStringLiteral("Times New Roman"), 16);
     t.setFontWeight(QFont::Bold);
@@ -349,6 +354,13 @@ std::unique_ptr<QTextDocument> formattedDocument() {
     sf.setBackground(QColor(200, 230, 255));
     sf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
     shaded.setFormat(sf);
+    // The second row may not break across pages: its three cells begin in it and say so.
+    for (int col = 0; col < 3; ++col) {
+        QTextTableCell kept = table->cellAt(1, col);
+        QTextTableCellFormat kf = kept.format().toTableCellFormat();
+        kf.setProperty(kRowKeptProperty, true);
+        kept.setFormat(kf);
+    }
     QTextCursor pc = shaded.firstCursorPosition();
     pc.insertImage(makeImageFormat(doc.get(), samplePng(32, 24), "png", 48, 36));
     pc.insertBlock();
@@ -365,6 +377,89 @@ std::unique_ptr<QTextDocument> formattedDocument() {
     c.insertImage(makeImageFormat(doc.get(), sampleJpeg(20, 10), "jpeg", 40, 20));
     c.insertBlock(QTextBlockFormat(), fmt(QStringLiteral("Arial"), 9));
     return doc;
+}
+
+QByteArray threeSectionDocx(bool lastHasItsOwnHeader) {
+    const QByteArray ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    const auto paragraph = [](const QByteArray& text, const QByteArray& properties = {}) {
+        return "<w:p>" + (properties.isEmpty() ? QByteArray() : "<w:pPr>" + properties + "</w:pPr>") +
+               "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>";
+    };
+    const QByteArray margins = "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" "
+                               "w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>";
+    const QByteArray portrait = "<w:pgSz w:w=\"12240\" w:h=\"15840\"/>" + margins;
+    const QByteArray document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document " + ns + "><w:body>" +
+        paragraph("PRIMERA seccion, en una hoja vertical.") +
+        paragraph("Fin de la primera.", "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId8\"/>"
+                                        "<w:footerReference w:type=\"default\" r:id=\"rId9\"/>" +
+                                            portrait + "</w:sectPr>") +
+        paragraph("SEGUNDA seccion, en una hoja apaisada de dos columnas.") +
+        paragraph("Fin de la segunda.", "<w:sectPr><w:type w:val=\"nextPage\"/><w:pgSz w:w=\"15840\" "
+                                        "w:h=\"12240\" w:orient=\"landscape\"/>" +
+                                            margins + "<w:cols w:num=\"2\" w:space=\"720\"/></w:sectPr>") +
+        paragraph("TERCERA seccion, otra vez vertical.") + "<w:sectPr>" +
+        (lastHasItsOwnHeader ? QByteArray("<w:headerReference w:type=\"default\" r:id=\"rId10\"/>")
+                             : QByteArray()) +
+        "<w:type w:val=\"nextPage\"/>" + portrait + "</w:sectPr></w:body></w:document>";
+    const QByteArray header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:hdr " + ns + ">" +
+                              paragraph("Estudio Quarnel y Asociados") + "</w:hdr>";
+    const QByteArray footer = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:ftr " + ns + ">" +
+                              paragraph("Pie del estudio") + "</w:ftr>";
+    const QByteArray rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId8\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+        "Target=\"header1.xml\"/><Relationship Id=\"rId9\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
+        "Target=\"footer1.xml\"/><Relationship Id=\"rId10\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+        "Target=\"header2.xml\"/></Relationships>";
+    const QByteArray annexHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:hdr " + ns + ">" +
+                                   paragraph("Anexo documental") + "</w:hdr>";
+    return writeZip({{QStringLiteral("word/document.xml"), document, true},
+                     {QStringLiteral("word/_rels/document.xml.rels"), rels, true},
+                     {QStringLiteral("word/header1.xml"), header, true},
+                     {QStringLiteral("word/footer1.xml"), footer, true},
+                     {QStringLiteral("word/header2.xml"), annexHeader, true}});
+}
+
+bool PdfPage::has(const QString& word) const {
+    return std::any_of(words.begin(), words.end(), [&](const PdfWord& w) { return w.text == word; });
+}
+
+QRectF PdfPage::boxOf(const QString& word) const {
+    for (const PdfWord& w : words)
+        if (w.text == word) return w.box;
+    return {};
+}
+
+bool popplerThere() {
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+std::vector<PdfPage> pdfPages(const QString& pdfPath) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
+    std::vector<PdfPage> pages;
+    if (!p.waitForFinished(60000)) return pages;
+    const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression item(
+        QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([\\d.]+)\" "
+                       "yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = item.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            pages.push_back({QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}});
+        } else if (!pages.empty()) {
+            const QRectF box(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
+                             QPointF(m.captured(5).toDouble(), m.captured(6).toDouble()));
+            pages.back().words.push_back({m.captured(7), box});
+        }
+    }
+    return pages;
 }
 
 QByteArray longRtf(int pages) {
@@ -475,6 +570,7 @@ void dumpBlock(const QTextBlock& b, QStringList& out, const QString& indent) {
             .arg((f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) ? QStringLiteral(" pb")
                                                                              : QString())
             .arg(QString(f.boolProperty(wordproc::kKeepLinesProperty) ? QStringLiteral(" keep") : QString()) +
+                 (f.boolProperty(wordproc::kKeepNextProperty) ? QStringLiteral(" keepnext") : QString()) +
                  (f.nonBreakableLines() ? QStringLiteral(" nowrap") : QString()))
             .arg(colorText(f.background(), f.hasProperty(QTextFormat::BackgroundBrush)))
             .arg(list, tabs, charText(b.charFormat(), doc->defaultFont()));
@@ -560,14 +656,16 @@ void dumpTable(const QTextTable* t, QStringList& out, const QString& indent) {
             const QTextTableCell cell = t->cellAt(r, c);
             if (cell.row() != r || cell.column() != c) continue;
             const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-            out << indent + QStringLiteral(" CELL %1,%2 span%3x%4 bg%5 va%6%7")
+            out << indent + QStringLiteral(" CELL %1,%2 span%3x%4 bg%5 va%6%7%8")
                                 .arg(r)
                                 .arg(c)
                                 .arg(cell.rowSpan())
                                 .arg(cell.columnSpan())
                                 .arg(colorText(cf.background(), cf.hasProperty(QTextFormat::BackgroundBrush)))
                                 .arg(int(cf.verticalAlignment()))
-                                .arg(cellBorders(cf));
+                                .arg(cellBorders(cf))
+                                .arg(cf.boolProperty(wordproc::kRowKeptProperty) ? QStringLiteral(" kept")
+                                                                                 : QString());
             for (auto it = cell.begin(); !it.atEnd(); ++it) {
                 if (it.currentFrame())
                     dumpFrame(it.currentFrame(), out, indent + QStringLiteral("   "));

@@ -4,8 +4,10 @@
 // readable dump that compares documents by what they show.
 
 #include <QByteArray>
+#include <QRectF>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QTextDocument;
 
@@ -25,6 +27,27 @@ QByteArray sampleJpeg(int width, int height);
 
 // A document with every kind of formatting the formats keep.
 std::unique_ptr<QTextDocument> formattedDocument();
+
+// A Word document of three sections as word processors write them: a portrait page with the firm's
+// letterhead over it and the page number under it, a landscape page in two columns, a portrait page;
+// the later sections have no headers or footers of their own (Word's "same as previous"). Each
+// section's text begins with its word: PRIMERA, SEGUNDA, TERCERA.
+QByteArray threeSectionDocx(bool lastHasItsOwnHeader = false);
+
+// A page of a PDF as poppler's pdftotext reads it: its size in points and its words with their
+// boxes. No pages when pdftotext is not there.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+struct PdfPage {
+    QSizeF size;
+    std::vector<PdfWord> words;
+    [[nodiscard]] bool has(const QString& word) const;
+    [[nodiscard]] QRectF boxOf(const QString& word) const; // the first such word's
+};
+[[nodiscard]] bool popplerThere();
+[[nodiscard]] std::vector<PdfPage> pdfPages(const QString& pdfPath);
 
 // RTF of about `pages` pages of text with a table every few pages and pictures.
 QByteArray longRtf(int pages);

@@ -464,6 +464,38 @@ TEST_F(ControlTest, StartUpSettingsAreNotChanges) {
     EXPECT_FALSE(control.canUndo());
 }
 
+// A click below the last line of a page that a page or section break ends goes to that line, as a
+// click beside it does: not to the paragraph the break put on the next page (nor, for a section
+// of other paper, to that section's page).
+TEST_F(ControlTest, AClickBelowThePagesLastLineStaysOnThatPage) {
+    control.show();
+    const QByteArray head =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl1440\\margr1440"
+        "\\margt1440\\margb1440\n\\pard\\plain\\f0\\fs20 Linea 1\\par\\pard Linea 2\\par"
+        "\\pard Linea 3";
+    const struct {
+        const char* what;
+        QByteArray rtf;
+    } cases[] = {
+        {"a page break", head + "\\page\\pard Segunda hoja\\par}"},
+        {"a section of landscape paper",
+         head + "\\sect\\sectd\\sbkpage\\pgwsxn15840\\pghsxn12240\\lndscpsxn\\pard Segunda hoja\\par}"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(control.loadFromBytes(c.rtf, WpFormatRtf)) << c.what;
+        QApplication::processEvents();
+        // Half way down the first page and across its text, far below its three lines.
+        const QPointF at(twipsToLayout(12240) / 2, twipsToLayout(15840) / 2);
+        control.centerOn(at);
+        QApplication::processEvents();
+        QTest::mouseClick(control.viewport(), Qt::LeftButton, {}, control.mapFromScene(at));
+        EXPECT_EQ(control.textCursor().blockNumber(), 2) << c.what;
+        QTest::keyClicks(control.viewport(), QStringLiteral("#"));
+        EXPECT_EQ(control.document()->findBlockByNumber(2).text(), QStringLiteral("Linea 3#")) << c.what;
+        EXPECT_EQ(control.caretLocation()[0], 1) << c.what;
+    }
+}
+
 TEST_F(ControlTest, FindReplaceColoursAndSettings) {
     control.setText(QStringLiteral("El actor y la actora. ACTOR."));
     EXPECT_TRUE(control.find(QStringLiteral("actor"), false, true));

@@ -839,6 +839,19 @@ TEST(Html, ElementsInsideOneAnotherBeyondAPageAreRefused) {
         {"list items with bold inside", deep("<li><b>x", 200), WpFormatHtml, "anidados"},
         {"paragraphs inside divs", deep("<p><div>x", 200), WpFormatHtml, "anidados"},
         {"1500 pictures side by side", "<p>" + deep("<img>", 1500), WpFormatHtml, "imágenes"},
+        // The importer reads the tags inside a style sheet as elements too, and any name after '<'
+        // and its blanks, and a slash ends an element only right before the '>' that ends its tag,
+        // outside the quotes of its values (pages of 200 KB took twenty seconds).
+        {"elements inside a style sheet", "<style>p {}" + deep("<div>", 300) + "</style>", WpFormatHtml,
+         "anidados"},
+        {"names of other characters", deep("<_a>", 100) + deep("<.b>", 100) + deep("<?c>", 100), WpFormatHtml,
+         "anidados"},
+        {"names after blanks", deep("< x>", 300), WpFormatHtml, "anidados"},
+        {"a slash before blanks", deep("<b/ >", 300), WpFormatHtml, "anidados"},
+        {"a slash inside quotes", deep("<b title=\"/>\">", 300), WpFormatHtml, "anidados"},
+        // Each sheet runs to the end of the page, and its rules are read once.
+        {"sheets closed with the bold around them", deep("<b><style></b>", 20000), WpFormatHtml,
+         "reglas de estilo"},
     });
 
     // Pages that close their elements, or leave them to be closed as HTML does, open however long
@@ -859,6 +872,8 @@ TEST(Html, ElementsInsideOneAnotherBeyondAPageAreRefused) {
              std::pair{"empty and closed elements", repeated("<p>", "a<br>b<hr><meta x=1><b/><span/>", 5000)},
              std::pair{"a page 200 deep", deep("<div>", 200)},
              std::pair{"pictures one to a paragraph", repeated("", "<p><img src=\"logo.png\">", 900)},
+             std::pair{"anchors closed after a quoted '>'",
+                       repeated("<p>", "<a name=\"n\" title=\"a > b\"/>x", 3000)},
          }) {
         WpTextControl control;
         EXPECT_TRUE(control.loadFromBytes(page, WpFormatHtml))
@@ -891,6 +906,15 @@ TEST(Html, FontsAndStyleRulesAreCountedAsTheImporterMeetsThem) {
                 page += element;
         return page;
     };
+    // `count` sheets of one rule each, then `element` `times` times.
+    const auto sheets = [](int count, const char* element, int times) {
+        QByteArray page;
+        for (int i = 0; i < count; ++i)
+            page += "<style>p { margin-top: " + QByteArray::number(i) + "px }</style>\n";
+        for (int i = 0; i < times; ++i)
+            page += element;
+        return page;
+    };
     const struct {
         const char* what;
         QByteArray page;
@@ -917,6 +941,13 @@ TEST(Html, FontsAndStyleRulesAreCountedAsTheImporterMeetsThem) {
          nullptr},
         {"rules of one id over 1,001 elements of it", styled("p#c > #c", 10000, {{"<p id=\"c\"></p>", 1001}}),
          "reglas de estilo"},
+        // Every style sheet is looked through for every element, whatever its rules name: 1,000
+        // sheets of a rule each over 10,000 elements took seconds.
+        {"a sheet a section", sheets(20, "<span>x</span>", 5000), nullptr},
+        {"1,000 sheets over 10,000 elements", sheets(1000, "<span>x</span>", 10000), "reglas de estilo"},
+        // Read in one pass, however deep its blocks.
+        {"media blocks 50,000 deep", "<style>" + QByteArray("@media print {").repeated(50000) + "</style>x",
+         nullptr},
     };
     for (const auto& c : cases) {
         WpTextControl control;
@@ -928,6 +959,39 @@ TEST(Html, FontsAndStyleRulesAreCountedAsTheImporterMeetsThem) {
                 << c.what << ": " << control.lastError().toStdString();
         } else {
             EXPECT_TRUE(opened) << c.what << ": " << control.lastError().toStdString();
+        }
+    }
+}
+
+// Qt's importer goes over the names of the places it has met (link targets, ids) for each new one,
+// so a page of 50,000 of them took a minute: 5,000 names open, one more is refused, and a name
+// given again is no new place.
+TEST(Html, NamesOfPlacesAreCountedOnce) {
+    const auto places = [](const char* each, int count, int names) {
+        QByteArray page;
+        for (int i = 0; i < count; ++i)
+            page += QByteArray(each).replace("%1", QByteArray::number(i % names));
+        return page;
+    };
+    const struct {
+        const char* what;
+        QByteArray page;
+        bool opens;
+    } cases[] = {
+        {"5,000 link targets", places("<p><a name=\"m%1\">Autos</a>", 5000, 5000), true},
+        {"5,001 link targets", places("<p><a name=\"m%1\">Autos</a>", 5001, 5001), false},
+        {"5,001 ids", places("<p id=\"m%1\">Autos", 5001, 5001), false},
+        {"targets and ids of 5,001 names", places("<p><a name=\"m%1\">Autos</a> <b id=m%1>y</b>", 5001, 5001),
+         false},
+        {"100 names given 20,000 times", places("<p><a name=\"m%1\" id=\"m%1\">Autos</a>", 20000, 100), true},
+    };
+    for (const auto& c : cases) {
+        WpTextControl control;
+        host::MessageBoxes::clearShown();
+        EXPECT_EQ(control.loadFromBytes(c.page, WpFormatHtml), c.opens)
+            << c.what << ": " << control.lastError().toStdString();
+        if (!c.opens) {
+            EXPECT_TRUE(control.lastError().contains(QStringLiteral("marcadores"))) << c.what;
         }
     }
 }

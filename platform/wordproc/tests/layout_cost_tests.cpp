@@ -192,6 +192,8 @@ TEST(LayoutCost, DocumentsThatFrozeTheEditorOpenOrAreRefusedInSeconds) {
         {QStringLiteral("eight-noisy-scanned-pages"), nullptr},
         {QStringLiteral("twenty-thousand-positioned-frames"), "recuadros"},
         {QStringLiteral("lines-of-a-preformatted-paragraph"), nullptr},
+        {QStringLiteral("ten-thousand-bookmarks-in-one-paragraph"), nullptr},
+        {QStringLiteral("ten-thousand-links-in-one-paragraph"), nullptr},
     };
     for (const wptest::CostlyDoc& doc : wptest::slowDocuments()) {
         const std::string what = (doc.name + "." + wptest::costlyExtension(doc.format)).toStdString();

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -236,6 +237,41 @@ TEST_F(Margins, EditsKeepParagraphsWithinTheMargins) {
         EXPECT_GT(pasted.layout()->lineCount(), 1);
         EXPECT_EQ(linesOutside(control), 0);
         EXPECT_EQ(darkInRightMargin(control, 1), 0);
+    }
+}
+
+// Text a web page keeps on one line (white-space: nowrap), pasted into a writing with the keys,
+// breaks between its words as any paragraph does: Qt's reader joined the words with non-breaking
+// spaces, and the margin cut them in the middle ("que n / o debería").
+TEST_F(Margins, PastedUnbrokenTextBreaksBetweenWords) {
+    const QString text = QString::fromLatin1(kLongParagraph);
+    const QString pages[] = {
+        QStringLiteral("<p style=\"white-space: nowrap\">%1</p>"),
+        QStringLiteral("<p>Escrito: <span style='WHITE-SPACE:NoWrap'>%1</span></p>"),
+        QStringLiteral(
+            "<html><head><style>p { white-space : nowrap }</style></head><body><p>%1</p></body></html>"),
+    };
+    for (const QString& page : pages) {
+        WpTextControl control;
+        control.resize(900, 700);
+        control.show();
+        control.setText(QStringLiteral("Escrito: "));
+        control.setSelStart(9);
+        auto* mime = new QMimeData;
+        mime->setHtml(page.arg(text));
+        QApplication::clipboard()->setMimeData(mime);
+        QTest::keyClick(control.viewport(), Qt::Key_V, Qt::ControlModifier);
+        const QTextBlock pasted = blockWith(control.document(), QStringLiteral("costas de este proceso"));
+        ASSERT_TRUE(pasted.isValid()) << page.toStdString();
+        EXPECT_FALSE(pasted.text().contains(QChar::Nbsp)) << page.toStdString();
+        const QTextLayout* lines = pasted.layout();
+        ASSERT_GT(lines->lineCount(), 1) << page.toStdString();
+        for (int i = 0; i + 1 < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            EXPECT_EQ(pasted.text().at(line.textStart() + line.textLength() - 1), QLatin1Char(' '))
+                << page.toStdString() << ": line " << i << " ends inside a word";
+        }
+        EXPECT_EQ(linesOutside(control), 0) << page.toStdString();
     }
 }
 

@@ -375,6 +375,47 @@ TEST_F(PartsTest, PicturesInsertedSelectedAndResized) {
     EXPECT_EQ(control.document()->characterCount(), before + 1);
 }
 
+// The sections of a document from Word through each of the control's formats: a portrait page with
+// the firm's header, a landscape page that takes that header, a portrait page with a header of its
+// own. Opened, and saved and opened again in each format, its PDF has each page on its paper with
+// its header.
+TEST_F(PartsTest, SectionsKeepTheirPaperAndHeadersInEveryFormat) {
+    if (!wptest::popplerThere()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const auto expectPages = [&dir](WpTextControl& c, const char* what) {
+        const QString pdf = dir.filePath(QString::fromLatin1(what) + QStringLiteral(".pdf"));
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.saveToBytes(WpFormatPdf));
+        file.close();
+        const std::vector<wptest::PdfPage> pages = wptest::pdfPages(pdf);
+        ASSERT_EQ(pages.size(), 3u) << what;
+        const struct {
+            QSize points;
+            const char* headerWord;
+            const char* text;
+        } expected[] = {{{612, 792}, "Quarnel", "PRIMERA"},
+                        {{792, 612}, "Quarnel", "SEGUNDA"},
+                        {{612, 792}, "Anexo", "TERCERA"}};
+        for (size_t i = 0; i < pages.size(); ++i) {
+            EXPECT_EQ(pages[i].size.toSize(), expected[i].points) << what << ", page " << i + 1;
+            EXPECT_TRUE(pages[i].has(QString::fromLatin1(expected[i].headerWord)))
+                << what << ", page " << i + 1;
+            EXPECT_TRUE(pages[i].has(QString::fromLatin1(expected[i].text))) << what << ", page " << i + 1;
+            EXPECT_TRUE(pages[i].has(QStringLiteral("Pie"))) << what << ", page " << i + 1;
+        }
+        EXPECT_FALSE(pages[2].has(QStringLiteral("Quarnel"))) << what;
+    };
+    ASSERT_TRUE(control.loadFromBytes(wptest::threeSectionDocx(true), WpFormatDocx));
+    expectPages(control, "opened");
+    for (const Format& f : kFormats) {
+        const QByteArray saved = control.saveToBytes(f.code);
+        WpTextControl again;
+        ASSERT_TRUE(again.loadFromBytes(saved, f.code)) << f.name << ": " << again.lastError().toStdString();
+        expectPages(again, f.name);
+    }
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
