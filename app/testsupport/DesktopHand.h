@@ -277,12 +277,11 @@ inline ::testing::AssertionResult clickTrayIcon(Qt::MouseButton button, const st
     return ::testing::AssertionSuccess();
 }
 
-// A click of the left button on the frame the window manager drew around a window (its title bar,
-// a button of it) at a point of the screen, once the X server has the window's frame where the
-// program has it and the pointer over that frame, not over the window; done once the window
-// manager has acted on it, as `taken` tells (the window in front with the keys, the window gone).
-inline ::testing::AssertionResult clickFrameOf(QWidget* window, QPoint at, const std::function<bool()>& taken,
-                                               const char* what) {
+// The real pointer over the frame the window manager drew around a window (its title bar, a button
+// of it) at a point of the screen, once the X server has the window's frame where the program has
+// it and the pointer over that frame, not over the window: a press sent then goes to the window
+// manager's frame, where a press sent earlier would land on whatever stood there before.
+inline ::testing::AssertionResult pointToFrameOf(QWidget* window, QPoint at) {
     if (auto r = shownWhereQtHasIt(window); !r) return r;
     realinput::Place frame;
     const auto frameWhereQtHasIt = [&] {
@@ -299,6 +298,15 @@ inline ::testing::AssertionResult clickFrameOf(QWidget* window, QPoint at, const
         return ::testing::AssertionFailure()
                << "the pointer at " << at.x() << "," << at.y() << " is not over the frame of "
                << qPrintable(window->objectName());
+    return ::testing::AssertionSuccess();
+}
+
+// A click of the left button on the frame the window manager drew around a window at a point of
+// the screen (pointToFrameOf()), done once the window manager has acted on it, as `taken` tells
+// (the window in front with the keys, the window gone).
+inline ::testing::AssertionResult clickFrameOf(QWidget* window, QPoint at, const std::function<bool()>& taken,
+                                               const char* what) {
+    if (auto r = pointToFrameOf(window, at); !r) return r;
     realinput::leftClick();
     if (!QTest::qWaitFor(taken, kServerTime))
         return ::testing::AssertionFailure() << "the window manager never took the click on " << what;

@@ -172,8 +172,7 @@ TEST_F(AgendaTray, MostrarBringsTheAgendaUpInTheMiddleOfTheScreen) {
         // Dragged by its title bar towards the screen's top left corner.
         const QRect frame = agenda->frameGeometry();
         const QPoint title(frame.center().x(), frame.top() + 5);
-        realinput::moveTo(title.x(), title.y());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == title; }, desktop::kServerTime));
+        ASSERT_TRUE(desktop::pointToFrameOf(agenda, title));
         // The button is let go however the drag ends, so that no later test starts with it held.
         struct Held {
             Held() { realinput::leftPress(true); }
@@ -185,6 +184,17 @@ TEST_F(AgendaTray, MostrarBringsTheAgendaUpInTheMiddleOfTheScreen) {
             realinput::moveTo(to.x(), to.y());
             ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == to; }, desktop::kServerTime));
         }
+        // The button is let go only once the X server shows the frame following the pointer (the
+        // window manager tells the program where the window went only at the end of the move): a
+        // window manager behind the pointer that takes the press after the button went up again
+        // starts no move.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                realinput::Place now;
+                return realinput::frameOf(agenda->internalWinId(), now) && now.x < frame.left() - 100;
+            },
+            desktop::kServerTime))
+            << "the agenda's frame does not follow the pointer";
         held.reset();
         ASSERT_TRUE(QTest::qWaitFor([&] { return agenda->frameGeometry().left() < frame.left() - 100; },
                                     desktop::kServerTime))
