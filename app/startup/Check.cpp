@@ -3,8 +3,11 @@
 #include "data/Integrity.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <future>
+#include <optional>
 
 namespace app {
 
@@ -33,8 +36,19 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
     const QString databasePath = data::DataFolder::resolve(folderArgs).databasePath();
     const QFileInfo database(databasePath);
     if (database.isFile() && !database.isSymLink()) {
+        // The key tables are compared, and the dates another program stored in forms of its own
+        // looked for, beside the database's own check, each on a connection of its own that only
+        // reads: each reads whole tables, and the check is over when the longest is (one after the
+        // other they took up to twice the database's check alone). What they found of a damaged
+        // file goes unsaid.
+        std::future<data::KeyTablesReport> comparing =
+            std::async(std::launch::async, [databasePath] { return data::compareKeyTables(databasePath); });
+        std::future<data::ForeignDatesReport> datesRead =
+            std::async(std::launch::async, [databasePath] { return data::checkForeignDates(databasePath); });
         const data::IntegrityReport report =
             data::checkFileIntegrity(databasePath, data::IntegrityDepth::Full);
+        data::KeyTablesReport keys = comparing.get();
+        const data::ForeignDatesReport dates = datesRead.get();
         // A file that cannot be read as a database at all is left to the start below to explain.
         if (report.checked && !report.whole) {
             std::fprintf(stderr, "Torvane: %s\n", qPrintable(report.message));
@@ -48,17 +62,18 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
         }
         // Key tables out of step with their rows hide notices from the due listings: told, and left
         // for the next start to mend (the check changes no row; it leaves the file's request that
-        // the next start compare).
+        // the next start compare). Rows another program wrote that wait to be keyed, as the file's
+        // triggers noted them, are no damage: told, and keyed by the start below as by every start.
         if (report.checked) {
-            const data::KeyTablesReport keys = data::checkKeyTables(databasePath);
+            data::askForKeyComparison(keys, databasePath);
+            for (const QString& note : keys.note.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                std::fprintf(stderr, "Torvane: %s\n", qPrintable(note));
             if (!keys.message.isEmpty()) {
                 std::fprintf(stderr, "Torvane: %s\n", qPrintable(keys.message));
                 return StartDamagedDatabase;
             }
-            if (!keys.note.isEmpty()) std::fprintf(stderr, "Torvane: %s\n", qPrintable(keys.note));
             // Dates another program wrote in its own forms are named, and are no damage: the check
             // still ends well.
-            const data::ForeignDatesReport dates = data::checkForeignDates(databasePath);
             for (qsizetype i = 0; i < dates.lines.size(); ++i)
                 std::fprintf(stderr, "%s%s\n", i == 0 ? "Torvane: " : "", qPrintable(dates.lines[i]));
         }
@@ -67,18 +82,26 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
     QObject::connect(&environment, &data::DataEnvironment::errorOccurred, [](const QString& message) {
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(message));
     });
-    bool asked = false;
-    const StartResult started = start(environment, options, [&asked](const QString&) {
-        asked = true;
+    // The administrator's password is asked for when the file has no user: a new folder, or a
+    // firm's file whose users another program removed.
+    const bool existed = database.isFile();
+    std::optional<QString> askedFor;
+    const StartResult started = start(environment, options, [&askedFor](const QString& administrator) {
+        askedFor = administrator;
         return std::optional<QString>();
     });
     for (const QString& warning : started.warnings + started.notices)
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(warning));
     if (started.exitCode != StartOk) {
         const QString message =
-            asked ? QStringLiteral("la carpeta de datos es nueva y --check no puede pedir la contraseña del "
-                                   "administrador: indíquela con --admin-password-file ARCHIVO.")
-                  : started.message;
+            !askedFor ? started.message
+            : existed
+                ? QStringLiteral("la base de datos %1 no tiene ningún usuario y --check no puede pedir la "
+                                 "contraseña del administrador (%2) para crearlo: indíquela con "
+                                 "--admin-password-file ARCHIVO.")
+                      .arg(QDir::toNativeSeparators(databasePath), *askedFor)
+                : QStringLiteral("la carpeta de datos es nueva y --check no puede pedir la contraseña del "
+                                 "administrador: indíquela con --admin-password-file ARCHIVO.");
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(message));
         return started.exitCode;
     }

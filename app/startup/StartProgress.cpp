@@ -86,11 +86,18 @@ void StartProgress::report(const QString& what, int done, int total) {
         bar_ = new PixelBar(window_.get());
         bar_->setObjectName(QStringLiteral("barProgreso"));
         bar_->setTextVisible(false);
-        auto* wait =
-            new QLabel(note_.isEmpty() ? QStringLiteral("Esto puede tardar unos minutos y se hace una sola "
-                                                        "vez. No cierre el programa ni apague el equipo.")
-                                       : note_,
-                       window_.get());
+        // A conversion comes once; keys prepared at a start come back after each day another program
+        // writes to the file.
+        const QString note = !note_.isEmpty() ? note_
+                             : data::Connection::openConverts()
+                                 ? QStringLiteral("Esto puede tardar unos minutos y se hace una "
+                                                  "sola vez. No cierre el programa ni apague el "
+                                                  "equipo.")
+                                 : QStringLiteral("Otro programa agregó o cambió registros en la "
+                                                  "base de datos desde la última vez: el programa "
+                                                  "los prepara para las búsquedas y los listados "
+                                                  "antes de abrir. No cierre el programa.");
+        auto* wait = new QLabel(note, window_.get());
         wait->setObjectName(QStringLiteral("lblEspere"));
         wait->setWordWrap(true);
         layout->addWidget(what_);

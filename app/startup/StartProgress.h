@@ -16,7 +16,8 @@ namespace app {
 
 class StartProgress {
 public:
-    // `note`: what the window says under its bar (by default, that the conversion is done once).
+    // `note`: what the window says under its bar (by default, for the open: that a conversion is done
+    // once, or that keys are prepared for what another program wrote).
     explicit StartProgress(QString note = {});
     ~StartProgress();
     StartProgress(const StartProgress&) = delete;

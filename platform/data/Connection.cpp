@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QTime>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -32,6 +33,7 @@ namespace {
 
 int g_busyTimeoutMs = 5000;
 keys::Progress g_openProgress;
+std::atomic<bool> g_openConverts{false};
 keys::Progress g_workProgress;
 
 // A long piece of work (an open that converts a file or makes key tables again, rows another
@@ -153,15 +155,37 @@ struct Beside {
     Beside& operator=(const Beside&) = delete;
 };
 
+// The number a pragma that reads one gives, or -1.
+qint64 pragmaNumber(sqlite3* db, const char* pragma) {
+    sqlite3_stmt* st = nullptr;
+    qint64 number = -1;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        number = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return number;
+}
+
 // A number that changes whenever another connection commits to the file.
 qint64 dataVersion(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    qint64 version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return version;
+    return pragmaNumber(db, "PRAGMA data_version");
+}
+
+// A firm's file fits in memory: searches and listings read it without a system call per page.
+int setFileMapping(sqlite3* db) {
+    return sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+}
+
+// The log is copied into the file by the commit that makes it long, as SQLite does by default.
+void setLogCopy(sqlite3* db) {
+    sqlite3_exec(db, "PRAGMA wal_autocheckpoint=1000", nullptr, nullptr, nullptr);
+}
+
+// A log longer than this after the open is copied into the file beside the program.
+constexpr qint64 kLogCopiedBesideBytes = qint64(4) << 20;
+
+// The version of the file's schema, which changes whenever a connection changes a table or an index.
+qint64 schemaVersion(sqlite3* db) {
+    return pragmaNumber(db, "PRAGMA schema_version");
 }
 
 // The key tables in step with their rows, the triggers of the file in place (another program may
@@ -210,13 +234,24 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
             (told.isEmpty() ? QStringLiteral("La base de datos quedó como estaba.") : told));
     };
     if (seen.sound) {
+        // Told from the first moment: another copy's or program's write may keep the file a while.
+        if (making) making(QStringLiteral("Preparando las claves de búsqueda y de los listados…"), 0, 1);
+        // The rows that wait are read and written a page here and a page there: read through the
+        // file mapped into memory, each would bring its neighbours in with it (the process's memory
+        // grew by the size of the indexes they touch).
+        sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+        const auto mapped = qScopeGuard([db] { setFileMapping(db); });
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
         // Another copy may have done it, or touched the bookkeeping, since the look.
         const keys::Bookkeeping now = keys::look(db);
         if (now.sound) {
             int rc = now.waiting > 0 ? keys::keyWaitingRows(db, making) : SQLITE_OK;
+            // The commit leaves the pages in the log: their copy into the file goes beside the
+            // program once it is open (Connection::copyTheLogBeside()), not while the user waits.
+            sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            setLogCopy(db);
             if (rc != SQLITE_OK) return failed(rc);
             committed();
             qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
@@ -318,6 +353,10 @@ void Connection::setOpenProgress(std::function<void(const QString&, int, int)> p
     g_openProgress = std::move(progress);
 }
 
+bool Connection::openConverts() {
+    return g_openConverts.load();
+}
+
 void Connection::setWorkProgress(std::function<void(const QString&, int, int)> progress) {
     g_workProgress = std::move(progress);
 }
@@ -409,14 +448,12 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
     if ((rc = sqlite3_exec(db,
-                           "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
-                           // A firm's file fits in memory: searches and listings read it without
-                           // a system call per page.
-                           "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456; "
+                           "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768; "
                            // The log grows while a long write (the title index's build) goes on;
                            // once copied into the file it is cut back, not left that large on disk.
                            "PRAGMA journal_size_limit=67108864",
-                           nullptr, nullptr, nullptr)) != SQLITE_OK)
+                           nullptr, nullptr, nullptr)) != SQLITE_OK ||
+        (rc = setFileMapping(db)) != SQLITE_OK)
         return failWith(rc);
 
     // Nothing is deleted on failure: another copy of the program may be creating the same file, and
@@ -427,7 +464,10 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     {
         // The conversion of an older file is long: its window comes up at once. Keys made again at
         // a start may take moments or a while: the window comes up once they have taken half a second.
-        LongWork steps(g_openProgress, versionFound < schema::kSchemaVersion ? 0 : 500);
+        const bool converts = !empty && versionFound < schema::kSchemaVersion;
+        g_openConverts = converts;
+        const auto told = qScopeGuard([] { g_openConverts = false; });
+        LongWork steps(g_openProgress, converts ? 0 : 500);
         DbResult r = steps.run([&] {
             DbResult done =
                 schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress(0, 100));
@@ -447,6 +487,8 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     }
     createdNew_ = empty;
     db_ = db;
+    keepStatisticsSound(true);
+    copyTheLogBeside();
     if (const keys::Bookkeeping seen = keys::look(db);
         !seen.titleIndexesToBuild.isEmpty() || seen.newTablesLeft)
         startTitleBuilder();
@@ -460,6 +502,20 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
         giveBackReadingConnection(reading);
     }
     return {};
+}
+
+// What the keying of another program's rows left in the log (a page of the title index here and
+// there, some megabytes) is copied into the file on a connection of its own, as the program goes on:
+// the commit that would have copied it (SQLite's own, at a thousand pages) took longer than the
+// keying itself. A copy that finds the file in use copies what it can; the next commits copy the
+// rest, as usual.
+void Connection::copyTheLogBeside() {
+    if (QFileInfo(path_ + QStringLiteral("-wal")).size() <= kLogCopiedBesideBytes) return;
+    if (logCopy_.joinable()) logCopy_.join();
+    logCopy_ = std::jthread([path = QFileInfo(path_).absoluteFilePath()] {
+        const Beside beside(path);
+        if (beside.db) sqlite3_exec(beside.db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
+    });
 }
 
 // A large title index is built on a connection of its own while the program works: the title
@@ -500,7 +556,11 @@ DbResult Connection::keyRowsWrittenElsewhere() {
             waiting = sqlite3_column_int(st, 0) != 0;
         sqlite3_finalize(st);
     }
-    if (!waiting || keying_) return {};
+    if (keying_) return {};
+    if (!waiting) {
+        keepStatisticsSound(false);
+        return {};
+    }
     // Many rows (an import) take a while: they are keyed on a connection of their own, beside this
     // one, while this thread keeps the progress window drawn once the wait passes half a second (what
     // the program does meanwhile reads this connection, as it stood before the keying).
@@ -521,6 +581,8 @@ DbResult Connection::keyRowsWrittenElsewhere() {
             // The commit takes the bar's last twentieth.
             if (seen.sound && seen.waiting > 0) rc = keys::keyWaitingRows(db, work.progress(0, 950));
         }
+        // The log's copy into the file goes beside the program, once the keying is over.
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) return DbResult{};
         const int code = sqlite3_extended_errcode(db);
@@ -533,9 +595,27 @@ DbResult Connection::keyRowsWrittenElsewhere() {
                             : told + QStringLiteral(" Los datos quedaron como estaban.")));
     });
     keying_ = false;
+    if (keyed.ok()) {
+        keepStatisticsSound(true);
+        copyTheLogBeside();
+    }
     // Many titles written elsewhere leave the title index to be built, beside the program.
     if (keyed.ok() && !keys::look(db_).titleIndexesToBuild.isEmpty()) startTitleBuilder();
     return keyed;
+}
+
+// The statistics of the program's tables checked on this connection, whose statements plan by
+// them: after an open or a keying (tables grew), and whenever the connection read the file's schema
+// again since the last check (it read the statistics with it, as another tool may have left them).
+// The check reads a few rows; a table they mislead about is gathered again, here.
+void Connection::keepStatisticsSound(bool afterKeying) {
+    const qint64 schema = schemaVersion(db_);
+    if (!afterKeying && schema == statisticsCheckedAt_) return;
+    QStringList gathered;
+    if (const int rc = statistics::gatherMisleading(db_, &gathered); rc != SQLITE_OK)
+        logEngineFailure(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)),
+                         QStringLiteral("Revisar las estadísticas de las tablas"));
+    statisticsCheckedAt_ = gathered.isEmpty() ? schema : schemaVersion(db_);
 }
 
 void Connection::readAheadForSearches() {
@@ -552,12 +632,14 @@ void Connection::readAheadForSearches() {
 
 void Connection::stopBackgroundWork() {
     readAhead_.stop();
+    if (logCopy_.joinable()) logCopy_.join();
     if (!titleBuilder_.joinable()) return;
     titleBuilder_.request_stop();
     titleBuilder_.join();
 }
 
 void Connection::waitForBackgroundWork() {
+    if (logCopy_.joinable()) logCopy_.join();
     if (titleBuilder_.joinable()) titleBuilder_.join();
 }
 

@@ -55,6 +55,9 @@ public:
     // during a long step (about every 40 ms) for a progress window to stay drawn. Never called
     // when an open has nothing long to do.
     static void setOpenProgress(std::function<void(const QString& what, int done, int total)> progress);
+    // Whether the open that reports converts a file of an earlier version (a wait that comes once),
+    // rather than keying what another program wrote (a wait that comes back after such work).
+    [[nodiscard]] static bool openConverts();
     // Who hears of long work once the program runs (rows another program wrote, keyed before a
     // listing reads them), as the open's; told only of work that lasts over half a second, and at
     // its end with an empty `what` and `done` equal to `total`.
@@ -108,11 +111,13 @@ public:
 
     // Keys the rows that another program wrote since the open (noted in the file by its own
     // triggers), so that the due listings and the title search read them before the next start;
-    // nothing when none waits, or inside a transaction. A failure is the engine's.
+    // nothing when none waits, or inside a transaction. A failure is the engine's. The statistics
+    // the listings and the search plan by are then brought up to date with what was keyed, and
+    // with whatever another tool left in the file since the connection last read its schema.
     DbResult keyRowsWrittenElsewhere();
 
     // Waits for the work the open left running beside the program (a large title index being
-    // built) to end.
+    // built, the log a keying left being copied into the file) to end.
     void waitForBackgroundWork();
 
     // Reads ahead, on a thread of its own, what the main window's case search reads (the case files,
@@ -122,14 +127,18 @@ public:
 
 private:
     void startTitleBuilder();
+    void copyTheLogBeside();
     void stopBackgroundWork();
+    void keepStatisticsSound(bool afterKeying);
 
     std::jthread titleBuilder_;
     ReadAhead readAhead_;
+    std::jthread logCopy_; // the log a keying left, copied into the file
     sqlite3* db_ = nullptr;
     QString path_;
     bool createdNew_ = false;
     bool keying_ = false; // rows written elsewhere are being keyed (the window's events may ask again)
+    qint64 statisticsCheckedAt_ = -1; // the schema version whose statistics were last checked
     QStringList notices_;
     std::vector<std::pair<const void*, std::function<void()>>> readers_;
     std::vector<sqlite3*> idleReadingConnections_;

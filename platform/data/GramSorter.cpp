@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <type_traits>
 #include <unistd.h>
@@ -34,6 +35,8 @@ template <class Buffer, class Call> bool whole(Buffer* data, std::size_t bytes, 
     while (bytes > 0) {
         const ssize_t n = call(p, bytes, off_t(at));
         if (n < 0 && errno == EINTR) continue;
+        // A write of nothing is a full disk, a read of nothing a run cut short.
+        if (n == 0) errno = std::is_const_v<Buffer> ? ENOSPC : EIO;
         if (n <= 0) return false;
         p += n;
         bytes -= std::size_t(n);
@@ -60,6 +63,12 @@ GramSorter::~GramSorter() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+QString GramSorter::failure() const {
+    return QStringLiteral("the grams could not be kept in order in a file of %1 or of the system's temporary "
+                          "folder: %2")
+        .arg(folder_, QString::fromLocal8Bit(std::strerror(error_)));
+}
+
 bool GramSorter::add(std::int64_t gram, std::int64_t id) {
     if (memory_.size() >= rowsInMemory_ && !spill()) return false;
     if (memory_.capacity() == 0) memory_.reserve(std::min<std::size_t>(rowsInMemory_, std::size_t(1) << 16));
@@ -69,9 +78,15 @@ bool GramSorter::add(std::int64_t gram, std::int64_t id) {
 }
 
 bool GramSorter::spill() {
-    if (fd_ < 0 && (fd_ = anonymousFile(folder_)) < 0) return false;
+    if (fd_ < 0 && (fd_ = anonymousFile(folder_)) < 0) {
+        error_ = errno;
+        return false;
+    }
     std::sort(memory_.begin(), memory_.end());
-    if (!writeAll(fd_, memory_.data(), memory_.size() * sizeof(Row), written_ * sizeof(Row))) return false;
+    if (!writeAll(fd_, memory_.data(), memory_.size() * sizeof(Row), written_ * sizeof(Row))) {
+        error_ = errno;
+        return false;
+    }
     Run run;
     run.at = written_;
     run.count = memory_.size();
@@ -109,6 +124,7 @@ bool GramSorter::refill(Run& run) {
     const std::size_t n = std::size_t(std::min<std::uint64_t>(rest, kReadRows));
     run.buffer.resize(n);
     if (!readAll(fd_, run.buffer.data(), n * sizeof(Row), (run.at + run.read) * sizeof(Row))) {
+        error_ = errno;
         run.buffer.clear();
         return false;
     }

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] bool next(Row& row);
     // A read of a run failed (next() ended early).
     [[nodiscard]] bool failed() const { return failed_; }
+    // Why the last add, finish or next failed, in the system's words, for the log.
+    [[nodiscard]] QString failure() const;
     [[nodiscard]] std::size_t rows() const { return rows_; }
 
 private:
@@ -53,6 +55,7 @@ private:
     std::uint64_t written_ = 0; // rows in the file
     std::size_t rows_ = 0;
     bool failed_ = false;
+    int error_ = 0; // the system's error number of the last failure
     bool merging_ = false;
     std::size_t memoryNext_ = 0;
     Row last_{0, 0};

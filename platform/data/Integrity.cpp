@@ -24,6 +24,14 @@ struct Handle {
     }
 };
 
+// A check reads every page, and the index checks read the table's pages again by row id, at random:
+// read through the file mapped into memory (as the program's own connection reads it) rather than a
+// system call and a copy per page through a cache of 2 MB, the database's own check takes about two
+// thirds of its time in the stock shell.
+void readMapped(sqlite3* db) {
+    sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+}
+
 QString engineText(sqlite3* db, int rc) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
 }
@@ -120,6 +128,7 @@ IntegrityReport checkFileIntegrity(const QString& path, IntegrityDepth depth, in
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(h.db, 1);
         sqlite3_busy_timeout(h.db, 5000);
+        readMapped(h.db);
         // Indexes are checked in their own order, which may use the Spanish text rules.
         rc = spanish::registerOn(h.db);
     }
@@ -160,7 +169,7 @@ IntegrityReport checkFileIntegrity(const QString& path, IntegrityDepth depth, in
     return report;
 }
 
-KeyTablesReport checkKeyTables(const QString& path) {
+KeyTablesReport compareKeyTables(const QString& path) {
     KeyTablesReport report;
     // A copy of the program that is creating or converting the file makes its key tables after its
     // schema: the comparison waits for it, as another copy's open does.
@@ -173,22 +182,41 @@ KeyTablesReport checkKeyTables(const QString& path) {
         spanish::registerOn(h.db) != SQLITE_OK || keys::registerFunctions(h.db) != SQLITE_OK)
         return report;
     sqlite3_busy_timeout(h.db, 5000);
+    readMapped(h.db);
     if (schema::storedVersion(h.db) != schema::kSchemaVersion) return report;
-    // One read transaction: the tables and their keys are compared as of one moment.
+    // One read transaction: the tables and their keys are compared as of one moment. While the
+    // bookkeeping stands, the rows it notes are the start's to key, and only the rest is compared.
     sqlite3_exec(h.db, "BEGIN", nullptr, nullptr, nullptr);
-    const keys::KeyState state = keys::compare(h.db);
+    const keys::Bookkeeping seen = keys::look(h.db);
+    const keys::KeyState state = keys::compare(h.db, seen.sound);
+    const keys::WaitingRows waiting = seen.sound ? keys::waitingRows(h.db) : keys::WaitingRows{};
     sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr);
     if (!state.checked) return report;
     report.checked = true;
     report.staleTables = state.staleTables;
     report.missingTriggers = state.missingTriggers;
     report.titleIndexesToBuild = state.titleIndexesToBuild;
+    report.waitingRows = waiting.rows;
+    QStringList notes;
+    if (waiting.rows > 0) {
+        const QString where = waiting.tables.join(QStringLiteral(", "));
+        notes << (waiting.rows == 1
+                      ? QStringLiteral("Un registro que otro programa escribió (en %1) espera sus "
+                                       "claves de búsqueda y de los listados")
+                            .arg(where)
+                      : QStringLiteral("%1 registros que otro programa escribió (en %2) esperan "
+                                       "sus claves de búsqueda y de los listados")
+                            .arg(waiting.rows)
+                            .arg(where)) +
+                     QStringLiteral(": no es un daño; cada inicio del programa, también el de esta revisión, "
+                                    "prepara las claves de lo que espera.");
+    }
     if (!state.titleIndexesToBuild.isEmpty())
-        report.note =
-            QStringLiteral("El índice de títulos (%1) todavía no está hecho: el programa lo prepara "
-                           "mientras está abierto y, hasta tenerlo, la búsqueda por parte del título "
-                           "lee todos los títulos.")
-                .arg(state.titleIndexesToBuild.join(QStringLiteral(", ")));
+        notes << QStringLiteral("El índice de títulos (%1) todavía no está hecho: el programa lo prepara "
+                                "mientras está abierto y, hasta tenerlo, la búsqueda por parte del título "
+                                "lee todos los títulos.")
+                     .arg(state.titleIndexesToBuild.join(QStringLiteral(", ")));
+    report.note = notes.join(QLatin1Char('\n'));
     QStringList parts;
     if (!state.staleTables.isEmpty())
         parts << QStringLiteral("Las tablas de claves %1 no coinciden con sus filas: las búsquedas y los "
@@ -197,14 +225,23 @@ KeyTablesReport checkKeyTables(const QString& path) {
     if (!state.missingTriggers.isEmpty())
         parts << QStringLiteral("Faltan o fueron cambiadas reglas de la base de datos (disparadores %1).")
                      .arg(state.missingTriggers.join(QStringLiteral(", ")));
-    // The next start compares every key table when the file asks it to: a row written with the
-    // triggers off, or a key changed the same way, leaves no other trace that a start would see.
-    if (!parts.isEmpty()) report.comparisonAsked = askForComparison(path);
     if (!parts.isEmpty())
         report.message =
             parts.join(QLatin1Char(' ')) +
             QStringLiteral(" Los datos están completos: el próximo inicio del programa lo corrige "
                            "solo, antes de mostrar la primera ventana.");
+    return report;
+}
+
+void askForKeyComparison(KeyTablesReport& report, const QString& path) {
+    // The next start compares every key table when the file asks it to: a row written with the
+    // triggers off, or a key changed the same way, leaves no other trace that a start would see.
+    if (!report.message.isEmpty()) report.comparisonAsked = askForComparison(path);
+}
+
+KeyTablesReport checkKeyTables(const QString& path) {
+    KeyTablesReport report = compareKeyTables(path);
+    askForKeyComparison(report, path);
     return report;
 }
 
@@ -216,6 +253,7 @@ ForeignDatesReport checkForeignDates(const QString& path, int named) {
                         nullptr) != SQLITE_OK)
         return report;
     sqlite3_busy_timeout(h.db, 5000);
+    readMapped(h.db);
     if (schema::storedVersion(h.db) != schema::kSchemaVersion) return report;
     sqlite3_exec(h.db, "BEGIN", nullptr, nullptr, nullptr);
     report.checked = true;

@@ -27,11 +27,13 @@ struct IntegrityReport {
                                                  int maxFindings = 100);
 
 // The key tables (KeyTables.h) compared with their rows, through a connection that only reads: what
-// another program left out of step (rows written without their keys, key rows removed or changed,
-// derived values changed, title index rows removed or added, a key table or a trigger of the file
-// removed). Nothing is mended here: what differs is left with a request in the file that the next
-// start compare every key table and make again what differs (keys::askForComparison). A file of an
-// earlier version is not compared (the start converts it and makes its key tables).
+// another program left out of step that nothing notes (rows written with the triggers off, key rows
+// or derived values changed the same way, title index rows removed or added, a key table or a
+// trigger of the file removed). Rows another program wrote that the file's triggers noted wait to be
+// keyed by the start, as designed: they are counted, not taken for damage. Nothing is mended here:
+// what differs is left with a request in the file that the next start compare every key table and
+// make again what differs (keys::askForComparison). A file of an earlier version is not compared
+// (the start converts it and makes its key tables).
 struct KeyTablesReport {
     bool checked = false;
     QStringList staleTables;         // key tables out of step
@@ -39,9 +41,16 @@ struct KeyTablesReport {
     QString message;                 // for the user, in Spanish; empty when in step
     bool comparisonAsked = false;    // the file asks the next start to compare (it could be written)
     QStringList titleIndexesToBuild; // title indexes the program is still to build (no damage)
-    QString note;                    // for the user, in Spanish, about those
+    qint64 waitingRows = 0;          // rows written elsewhere that wait to be keyed by the start (no damage)
+    QString note;                    // for the user, in Spanish, about those and the title indexes
 };
 [[nodiscard]] KeyTablesReport checkKeyTables(const QString& path);
+
+// The two halves of checkKeyTables: the comparison alone, which only reads (it may run beside the
+// database's own check), and the request that the next start compare, left when it found the key
+// tables out of step.
+[[nodiscard]] KeyTablesReport compareKeyTables(const QString& path);
+void askForKeyComparison(KeyTablesReport& report, const QString& path);
 
 // The values of date columns that another program stored in a form the program does not write
 // (StoredDates.h): no damage, since the program reads each as the date it stands for where that is

@@ -15,15 +15,18 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -687,7 +690,7 @@ bool hasCurrentShape(sqlite3* db, const SearchKeyTable& k) {
 // value derived from its row as the program writes it (search keys, sort keys, copied columns and
 // the print of its sources), summed row by row on both sides. The gram counts of the title key rows
 // are compared with the titles' grams (titlesInStep).
-bool keysInStep(sqlite3* db, const SearchKeyTable& k) {
+bool keysInStep(sqlite3* db, const SearchKeyTable& k, bool leavingWaitingRows) {
     if (!hasCurrentShape(db, k)) return false;
     QStringList derived, stored;
     for (const char* c : k.columns) {
@@ -703,12 +706,19 @@ bool keysInStep(sqlite3* db, const SearchKeyTable& k) {
     const auto tail = [](const QStringList& values) {
         return values.isEmpty() ? QString() : QStringLiteral(", ") + values.join(QStringLiteral(", "));
     };
-    const Sums rows =
-        sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(%1, rowid, %2%3) FROM main.%4")
-                       .arg(sourceColumns(k).size())
-                       .arg(sourceColumns(k).join(QStringLiteral(", ")), tail(derived), quoted(k.table)));
-    const Sums keyed = sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(0, id, %1%2) FROM main.%3")
-                                      .arg(quoted(kPrintColumn), tail(stored), quoted(k.keyTable)));
+    const auto unlessWaiting = [&](const char* id) {
+        return leavingWaitingRows
+                   ? QStringLiteral(" WHERE %1 NOT IN (SELECT id FROM main.%2 WHERE tabla = %3)")
+                         .arg(QLatin1String(id), quoted(kWaiting), sqlText(QLatin1String(k.table)))
+                   : QString();
+    };
+    const Sums rows = sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(%1, rowid, %2%3) FROM main.%4%5")
+                                     .arg(sourceColumns(k).size())
+                                     .arg(sourceColumns(k).join(QStringLiteral(", ")), tail(derived),
+                                          quoted(k.table), unlessWaiting("rowid")));
+    const Sums keyed =
+        sumsOf(db, QStringLiteral("SELECT count(*), es_huellas(0, id, %1%2) FROM main.%3%4")
+                       .arg(quoted(kPrintColumn), tail(stored), quoted(k.keyTable), unlessWaiting("id")));
     return rows.read && keyed.read && rows.rows == keyed.rows && rows.print == keyed.print;
 }
 
@@ -731,25 +741,38 @@ std::uint64_t gramCountPrint(std::int64_t id, std::optional<std::int64_t> count)
 
 // The grams a title index holds for a title: those of es_trigramas (grams of the padded text, no
 // value twice).
-std::vector<std::int64_t> titleGrams(sqlite3_stmt* st, int column) {
+std::vector<std::int64_t> gramsOf(std::string_view title) {
     std::vector<std::int64_t> out;
-    if (sqlite3_column_type(st, column) == SQLITE_NULL) return out;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    for (const spanish::Gram& g : spanish::grams(
-             std::string_view(text ? text : "", std::size_t(sqlite3_column_bytes(st, column))), true))
+    for (const spanish::Gram& g : spanish::grams(title, true))
         out.push_back(g.value);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
+std::vector<std::int64_t> titleGrams(sqlite3_stmt* st, int column) {
+    if (sqlite3_column_type(st, column) == SQLITE_NULL) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return gramsOf(std::string_view(text ? text : "", std::size_t(sqlite3_column_bytes(st, column))));
+}
+
 // Whether a built title index holds exactly the grams of the titles: its gram rows are read
 // themselves (not their counts, which a tool may leave standing while it removes rows), summed as
 // prints beside the grams of every title; each gram's count beside its rows (a gram no title holds
 // any more may keep a count of 0); and each title's key row counts the title's grams.
-bool titlesInStep(sqlite3* db, const SearchKeyTable& k) {
+bool titlesInStep(sqlite3* db, const SearchKeyTable& k, bool leavingWaitingRows) {
     std::uint64_t fromTitles = 0, countsFromTitles = 0, stored = 0, countsStored = 0;
     qint64 titleRows = 0, storedRows = 0;
+    // The titles that wait to be keyed are left out of the sums, not out of each gram's count (the
+    // file's triggers keep the counts of the gram rows as they stand).
+    std::unordered_set<std::int64_t> waiting;
+    if (leavingWaitingRows) {
+        Query noted(db, QStringLiteral("SELECT DISTINCT id FROM main.%1 WHERE tabla = %2")
+                            .arg(quoted(kWaiting), sqlText(QLatin1String(k.table))));
+        while (noted.row())
+            waiting.insert(sqlite3_column_int64(noted.st, 0));
+    }
+    const auto counted = [&](std::int64_t id) { return waiting.empty() || !waiting.contains(id); };
     {
         Query titles(
             db,
@@ -757,6 +780,7 @@ bool titlesInStep(sqlite3* db, const SearchKeyTable& k) {
         if (!titles.st) return false;
         while (titles.row()) {
             const std::int64_t id = sqlite3_column_int64(titles.st, 0);
+            if (!counted(id)) continue;
             const std::vector<std::int64_t> grams = titleGrams(titles.st, 1);
             for (const std::int64_t g : grams)
                 fromTitles += gramRowPrint(g, id);
@@ -770,11 +794,12 @@ bool titlesInStep(sqlite3* db, const SearchKeyTable& k) {
             QStringLiteral("SELECT id, %1 FROM main.%2").arg(quoted(kTrigramsColumn), quoted(k.keyTable)));
         if (!keys.st) return false;
         while (keys.row())
-            countsStored +=
-                gramCountPrint(sqlite3_column_int64(keys.st, 0),
-                               sqlite3_column_type(keys.st, 1) == SQLITE_NULL
-                                   ? std::nullopt
-                                   : std::optional<std::int64_t>(sqlite3_column_int64(keys.st, 1)));
+            if (counted(sqlite3_column_int64(keys.st, 0)))
+                countsStored +=
+                    gramCountPrint(sqlite3_column_int64(keys.st, 0),
+                                   sqlite3_column_type(keys.st, 1) == SQLITE_NULL
+                                       ? std::nullopt
+                                       : std::optional<std::int64_t>(sqlite3_column_int64(keys.st, 1)));
     }
     // The gram rows in gram order, beside the counts in the same order.
     Query rows(db, QStringLiteral("SELECT trigrama, id FROM main.%1 ORDER BY trigrama, id")
@@ -796,8 +821,10 @@ bool titlesInStep(sqlite3* db, const SearchKeyTable& k) {
         const std::int64_t gram = sqlite3_column_int64(rows.st, 0);
         qint64 n = 0;
         for (; row && sqlite3_column_int64(rows.st, 0) == gram; row = rows.row(), ++n)
-            stored += gramRowPrint(gram, sqlite3_column_int64(rows.st, 1));
-        storedRows += n;
+            if (const std::int64_t id = sqlite3_column_int64(rows.st, 1); counted(id)) {
+                stored += gramRowPrint(gram, id);
+                ++storedRows;
+            }
         countsBefore(gram);
         countsAgree = countsAgree && countRow && sqlite3_column_int64(counts.st, 0) == gram &&
                       sqlite3_column_int64(counts.st, 1) == n;
@@ -895,11 +922,13 @@ struct Each {
 };
 
 constexpr qint64 kKeyedRowByRowUpTo = 2000;
+// The cache of a keying row by row, in KiB as PRAGMA cache_size takes a negative size.
+constexpr int kRowByRowCacheKib = -2048;
 
 // The rows of `k` noted as written, and whether they are so many (an import) that its keys are
 // made again whole, in time linear in the table, rather than row by row through indexes whose
-// pages such rows scatter over; `rows`, the table's, counted when any is noted (-1: they could not
-// be).
+// pages such rows scatter over; `rows`, the table's, counted when more than are keyed row by row
+// anyway are noted (-1: they could not be).
 struct Noted {
     std::vector<std::int64_t> ids;
     bool whole = false;
@@ -912,18 +941,104 @@ Noted notedRows(sqlite3* db, const SearchKeyTable& k) {
                         .arg(sqlText(QLatin1String(k.table))));
     while (noted.row())
         n.ids.push_back(sqlite3_column_int64(noted.st, 0));
-    if (n.ids.empty()) return n;
+    // Up to kKeyedRowByRowUpTo rows are keyed row by row whatever the table's size: it is not counted.
+    if (qint64(n.ids.size()) <= kKeyedRowByRowUpTo) return n;
     n.rows = rowsOf(db, k);
     n.whole = qint64(n.ids.size()) > std::max<qint64>(kKeyedRowByRowUpTo, n.rows / 20);
     return n;
 }
 
+// What a title index holds of the noted rows of `k` against what their titles call for: the gram
+// rows to remove and those to add, each list in gram order.
+//
+// Only the program's own writes change what the index holds of a row, and each leaves it holding
+// the grams of the title it wrote (a write of another program to the row changes nothing in the
+// index; one to the index's rows is marked by gram). The marks of a row, in their order, keep the
+// title the row had before each write of another program. When the first of them keeps a title (the
+// row stood as the program had keyed it: no other program's write came before), the index held
+// its grams then; a gram of every title the marks keep is in the index still, unless a gram mark
+// names it: a write of the program that took it out wrote a title without it, which the next mark
+// keeps or which is the row's title now. Any other gram of the row's title may be missing. A retitle
+// by another program then costs the grams that differ between the two titles (a few for a title
+// made longer), not every gram of both: each is a page of the index of its own, which the commit
+// writes while the start waits.
+struct GramChanges {
+    GramRows drop, add;
+};
+
+int gramChangesOf(sqlite3* db, const SearchKeyTable& k, GramChanges& changes) {
+    struct Row {
+        bool written = false;              // a mark of a write to the row itself
+        std::vector<std::int64_t> kept;    // grams of every title the marks keep, as the first keeps one
+        std::vector<std::int64_t> had;     // grams of any title the marks keep
+        std::vector<std::int64_t> touched; // gram rows written elsewhere
+    };
+    std::map<std::int64_t, Row> rows;
+    {
+        Query marks(db, QStringLiteral("SELECT id, trigrama, antes FROM temp.claves_ahora WHERE tabla = %1 "
+                                       "ORDER BY id, n")
+                            .arg(sqlText(QLatin1String(k.table))));
+        if (!marks.st) return sqlite3_errcode(db);
+        while (marks.row()) {
+            Row& r = rows[sqlite3_column_int64(marks.st, 0)];
+            if (sqlite3_column_type(marks.st, 1) != SQLITE_NULL) {
+                r.touched.push_back(sqlite3_column_int64(marks.st, 1));
+                continue;
+            }
+            const bool first = !r.written;
+            r.written = true;
+            // A mark that keeps no title (a row another program added, the row as a write left it,
+            // a key row written elsewhere) says nothing of the index, but as the first nothing is
+            // sure of it.
+            if (sqlite3_column_type(marks.st, 2) == SQLITE_NULL) continue;
+            const std::vector<std::int64_t> grams = titleGrams(marks.st, 2);
+            r.had.insert(r.had.end(), grams.begin(), grams.end());
+            if (first) {
+                r.kept = grams;
+            } else {
+                std::vector<std::int64_t> both;
+                std::set_intersection(r.kept.begin(), r.kept.end(), grams.begin(), grams.end(),
+                                      std::back_inserter(both));
+                r.kept = std::move(both);
+            }
+        }
+    }
+    Query title(db, QStringLiteral("SELECT %1 FROM main.%2 WHERE rowid = ?1")
+                        .arg(quoted(k.trigramColumn), quoted(k.table)));
+    if (!title.st) return sqlite3_errcode(db);
+    for (auto& [id, r] : rows) {
+        sqlite3_reset(title.st);
+        sqlite3_bind_int64(title.st, 1, id);
+        const std::vector<std::int64_t> now =
+            title.row() ? titleGrams(title.st, 0) : std::vector<std::int64_t>{};
+        std::sort(r.touched.begin(), r.touched.end());
+        // What the index surely holds: without a write to the row, the grams of its title.
+        std::vector<std::int64_t> held, stale = r.had;
+        const std::vector<std::int64_t>& kept = r.written ? r.kept : now;
+        std::set_difference(kept.begin(), kept.end(), r.touched.begin(), r.touched.end(),
+                            std::back_inserter(held));
+        stale.insert(stale.end(), r.touched.begin(), r.touched.end());
+        std::sort(stale.begin(), stale.end());
+        stale.erase(std::unique(stale.begin(), stale.end()), stale.end());
+        std::vector<std::int64_t> drop, add;
+        std::set_difference(stale.begin(), stale.end(), now.begin(), now.end(), std::back_inserter(drop));
+        std::set_difference(now.begin(), now.end(), held.begin(), held.end(), std::back_inserter(add));
+        for (const std::int64_t g : drop)
+            changes.drop.emplace_back(g, id);
+        for (const std::int64_t g : add)
+            changes.add.emplace_back(g, id);
+    }
+    // In the index's own order: neighbouring rows share its pages.
+    std::sort(changes.drop.begin(), changes.drop.end());
+    std::sort(changes.add.begin(), changes.add.end());
+    return SQLITE_OK;
+}
+
 // Keys again the rows of `k` noted as written: each noted row's key row made again from the row
-// (or removed with it); on a built title index, the gram rows a tool wrote or removed and those of
-// the titles the rows had removed, then the grams of each noted row's title written. Every
-// statement reads and writes by key (a row id, a gram and row id), so the cost follows what waits.
+// (or removed with it); on a built title index, the gram rows that differ from what the rows'
+// titles call for (gramChangesOf). Every statement reads and writes by key (a row id, a gram and
+// row id), so the cost follows what waits.
 int keyAgain(sqlite3* db, const SearchKeyTable& k, const Noted& noted, Parts& parts) {
-    const QString table = sqlText(QLatin1String(k.table));
     const std::vector<std::int64_t>& ids = noted.ids;
     if (ids.empty()) return SQLITE_OK;
     parts.step(makingKeysOf(k));
@@ -931,53 +1046,103 @@ int keyAgain(sqlite3* db, const SearchKeyTable& k, const Noted& noted, Parts& pa
         qCDebug(lcDatabase, "%zu rows of %s written elsewhere: its keys are made again", ids.size(), k.table);
         return rebuildOne(db, k, noted.rows, &parts);
     }
-    const bool titles = titleIndexBuilt(db, k);
-    if (titles) {
-        Query gramsNoted(
-            db, QStringLiteral("SELECT trigrama, id FROM temp.claves_ahora WHERE tabla = %1 AND trigrama IS "
-                               "NOT NULL UNION SELECT g.value, p.id FROM temp.claves_ahora p, "
-                               "es_trigramas(p.antes) g WHERE p.tabla = %1 AND p.antes IS NOT NULL")
-                    .arg(table));
-        GramRows wrong;
-        while (gramsNoted.row())
-            wrong.emplace_back(sqlite3_column_int64(gramsNoted.st, 0),
-                               sqlite3_column_int64(gramsNoted.st, 1));
-        if (!gramsNoted.st) return sqlite3_errcode(db);
-        Each drop(db, QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ? AND id = ?")
-                          .arg(quoted(schema::trigramTable(k))));
-        for (const auto& [gram, id] : wrong)
+    QElapsedTimer took;
+    took.start();
+    // The keying's writes fire no trigger of the file: the marks they would leave are the list's,
+    // emptied at the end, and the count of each gram's rows is written once a gram, where its
+    // trigger would write it once a row. The statements below are made while they are off.
+    int wasOn = 1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &wasOn);
+    const auto backOn =
+        qScopeGuard([&] { sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, wasOn, nullptr); });
+    GramChanges changes;
+    if (titleIndexBuilt(db, k)) {
+        if (int rc = gramChangesOf(db, k, changes); rc != SQLITE_OK) return rc;
+        const QString grams = quoted(schema::trigramTable(k)), counts = quoted(schema::trigramCountTable(k));
+        // Each gram's rows removed and added, in gram order as the changes come.
+        std::vector<std::tuple<std::int64_t, qint64, qint64>> counted;
+        const auto count = [&](std::int64_t gram, bool added) {
+            if (counted.empty() || std::get<0>(counted.back()) != gram) counted.emplace_back(gram, 0, 0);
+            ++(added ? std::get<2>(counted.back()) : std::get<1>(counted.back()));
+        };
+        Each drop(db, QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ?1 AND id = ?2").arg(grams));
+        for (const auto& [gram, id] : changes.drop) {
             if (int rc = drop.run(gram, id); rc != SQLITE_OK) return rc;
+            if (sqlite3_changes(db) > 0) count(gram, false);
+        }
+        std::sort(counted.begin(), counted.end());
+        std::vector<std::tuple<std::int64_t, qint64, qint64>> removed;
+        removed.swap(counted);
+        Each add(db,
+                 QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) VALUES (?1, ?2)").arg(grams));
+        for (const auto& [gram, id] : changes.add) {
+            if (int rc = add.run(gram, id); rc != SQLITE_OK) return rc;
+            if (sqlite3_changes(db) > 0) count(gram, true);
+        }
+        // As the triggers count: a removed row takes one from its gram's count, if there is one; an
+        // added row gives one, making the count when there is none.
+        Each fewer(db,
+                   QStringLiteral("UPDATE main.%1 SET filas = filas - ?2 WHERE trigrama = ?1").arg(counts));
+        for (const auto& [gram, dropped, added] : removed)
+            if (int rc = fewer.run(gram, dropped); rc != SQLITE_OK) return rc;
+        Each more(db, QStringLiteral("INSERT INTO main.%1 (trigrama, filas) VALUES (?1, ?2) ON CONFLICT "
+                                     "(trigrama) DO UPDATE SET filas = filas + excluded.filas")
+                          .arg(counts));
+        for (const auto& [gram, dropped, added] : counted)
+            if (int rc = more.run(gram, added); rc != SQLITE_OK) return rc;
     }
     Each dropKeys(db, QStringLiteral("DELETE FROM main.%1 WHERE id = ?").arg(quoted(k.keyTable)));
     Each writeKeys(db, writeKeyRows(k, QStringLiteral("rowid = ?1"), true));
-    std::optional<Each> writeGrams;
-    if (titles)
-        writeGrams.emplace(
-            db, QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) SELECT g.value, t.rowid "
-                               "FROM main.%2 t, es_trigramas(t.%3) g WHERE t.rowid = ?1")
-                    .arg(quoted(schema::trigramTable(k)), quoted(k.table), quoted(k.trigramColumn)));
     std::size_t keyed = 0;
     for (const std::int64_t id : ids) {
         if (int rc = dropKeys.run(id); rc != SQLITE_OK) return rc;
         if (int rc = writeKeys.run(id); rc != SQLITE_OK) return rc;
-        if (writeGrams)
-            if (int rc = writeGrams->run(id); rc != SQLITE_OK) return rc;
         if (++keyed % 64 == 0) parts.add(64);
     }
     parts.add(qint64(keyed % 64));
+    qCDebug(lcDatabase, "%lld ms: %zu rows of %s keyed again (%zu title index rows removed, %zu added)",
+            took.elapsed(), ids.size(), k.table, changes.drop.size(), changes.add.size());
     return SQLITE_OK;
 }
 
 // ---- building a title index beside the program ----------------------------------------------
 
-// A write transaction of the builder's: taken when the program's own write is done.
+// What the engine (or the system) said of a builder's failure, read where it failed: the rollback
+// of the write transaction that follows clears the engine's own account, and the log would then
+// read "not an error (código 0)".
+struct EngineAccount {
+    int code = SQLITE_OK;
+    QString text;
+    // Keeps the first failure told (the reason; what follows is its consequence) and returns `rc`.
+    int note(sqlite3* db, int rc, const QString& why = {}) {
+        if (rc == SQLITE_OK || code != SQLITE_OK) return rc;
+        const int engine = sqlite3_extended_errcode(db);
+        if (!why.isEmpty()) {
+            code = rc;
+            text = why;
+        } else if (engine != SQLITE_OK && (engine & 0xFF) == (rc & 0xFF)) {
+            code = engine;
+            text = QString::fromUtf8(sqlite3_errmsg(db));
+        } else {
+            code = rc;
+            text = QString::fromUtf8(sqlite3_errstr(rc));
+        }
+        return rc;
+    }
+};
+
+// A write transaction of the builder's: taken when the program's own write is done. A failed
+// commit is noted in `account` before the rollback.
 struct Write {
     sqlite3* db;
+    EngineAccount* account = nullptr;
     bool open = false;
-    explicit Write(sqlite3* d) : db(d) {
+    explicit Write(sqlite3* d, EngineAccount* a = nullptr) : db(d), account(a) {
         open = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!open && account) account->note(db, sqlite3_extended_errcode(db));
     }
-    Write(Write&& other) noexcept : db(other.db), open(std::exchange(other.open, false)) {}
+    Write(Write&& other) noexcept
+        : db(other.db), account(other.account), open(std::exchange(other.open, false)) {}
     Write(const Write&) = delete;
     Write& operator=(const Write&) = delete;
     Write& operator=(Write&&) = delete;
@@ -985,7 +1150,10 @@ struct Write {
         if (!open) return SQLITE_BUSY;
         open = false;
         const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            if (account) account->note(db, rc);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         return rc;
     }
     ~Write() {
@@ -1046,13 +1214,15 @@ constexpr int kDiscardTries = 60; // about two minutes
 bool discardNewTables(sqlite3* db, const SearchKeyTable& k, const std::function<bool()>& stop = {}) {
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     for (int attempt = 0;; ++attempt) {
+        EngineAccount why;
         {
-            Write w(db);
-            if (w.open && dropNewTables(db, k) == SQLITE_OK && w.commit() == SQLITE_OK) return true;
+            Write w(db, &why);
+            if (w.open && why.note(db, dropNewTables(db, k)) == SQLITE_OK && w.commit() == SQLITE_OK)
+                return true;
         }
         if (attempt == kDiscardTries) return false;
         if (attempt == 0)
-            logEngineFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
+            logEngineFailure(why.code, why.text,
                              QStringLiteral("Quitar el índice de títulos a medio hacer de %1")
                                  .arg(QLatin1String(k.table)));
         for (int waited = 0; waited < std::min(2000, 25 << std::min(attempt, 8)); waited += 25) {
@@ -1093,6 +1263,7 @@ enum class Built { InPlace, NothingToDo, Stopped, ClaimLost, NoRoom };
 struct ClaimedWrites {
     sqlite3* db;
     const WorkClaim& claim;
+    EngineAccount& account;
     bool lost = false;
     bool any = false;
     // A write transaction of the builder's, or none (`lost` says whether the claim went).
@@ -1100,7 +1271,7 @@ struct ClaimedWrites {
         // The program's saves that waited for the last write go first.
         if (any) std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
         any = true;
-        std::optional<Write> w(std::in_place, db);
+        std::optional<Write> w(std::in_place, db, &account);
         if (!w->open) return std::nullopt;
         if (!claim.stillOurs(db)) {
             lost = true;
@@ -1112,14 +1283,14 @@ struct ClaimedWrites {
 
 int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim,
                     const std::function<bool()>& stop, const std::function<void()>& afterReading,
-                    Built* built) {
+                    Built* built, EngineAccount& why) {
     const QString grams = schema::trigramTable(k), counts = schema::trigramCountTable(k);
     const QString newGrams = newGramTable(k), newCounts = newCountTable(k);
-    ClaimedWrites writes{db, claim};
+    ClaimedWrites writes{db, claim, why};
     *built = Built::ClaimLost;
     {
         auto w = writes.begin();
-        if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
+        if (!w) return writes.lost ? SQLITE_OK : why.note(db, sqlite3_extended_errcode(db));
         // Tables of that name are a dead holder's: no live builder writes without the claim.
         int rc = dropNewTables(db, k);
         if (rc == SQLITE_OK && (!titleIndexToBuild(db, k) || !hasCurrentShape(db, k))) {
@@ -1132,7 +1303,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
         for (const QString& sql : tables)
             if (rc == SQLITE_OK) rc = exec(db, sql);
         if (rc == SQLITE_OK) rc = w->commit();
-        if (rc != SQLITE_OK) return rc;
+        if (rc != SQLITE_OK) return why.note(db, rc);
     }
     QElapsedTimer took;
     took.start();
@@ -1143,7 +1314,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
     QByteArray texts;
     std::vector<std::pair<std::int64_t, qsizetype>> textAt; // row id, where its title starts in texts
     {
-        if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return rc;
+        if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return why.note(db, rc);
         read = printsOf(db, k);
         // The statement ends before the read transaction does, wherever the reading stops.
         auto titles =
@@ -1155,7 +1326,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
             const int step = sqlite3_step(titles->st);
             if (step == SQLITE_DONE) break;
             if (step != SQLITE_ROW) {
-                rc = step;
+                rc = why.note(db, step);
                 break;
             }
             if (n % 4096 == 0 && stop && stop()) {
@@ -1165,7 +1336,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
             const std::int64_t id = sqlite3_column_int64(titles->st, 0);
             const std::vector<std::int64_t> values = titleGrams(titles->st, 1);
             for (const std::int64_t g : values)
-                if (!sorted.add(g, id)) rc = SQLITE_FULL;
+                if (!sorted.add(g, id)) rc = why.note(db, SQLITE_FULL, sorted.failure());
             while (key != read.end() && key->id < id)
                 ++key;
             if (key != read.end() && key->id == id) key->grams = qint64(values.size());
@@ -1180,8 +1351,8 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
             discardNewTables(db, k, stop);
             return SQLITE_OK;
         }
-        if (rc == SQLITE_OK && !sorted.finish()) rc = SQLITE_FULL;
-        if (rc != SQLITE_OK) return rc;
+        if (rc == SQLITE_OK && !sorted.finish()) rc = why.note(db, SQLITE_FULL, sorted.failure());
+        if (rc != SQLITE_OK) return why.note(db, rc);
     }
     qCDebug(lcDatabase, "%lld ms: the titles of %s read (%zu grams)", took.elapsed(), k.table, sorted.rows());
     if (afterReading) afterReading();
@@ -1211,16 +1382,16 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
         while (more) {
             if (stopped(qint64(sorted.rows()) - rowsWritten)) return SQLITE_OK;
             auto w = writes.begin();
-            if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
+            if (!w) return writes.lost ? SQLITE_OK : why.note(db, sqlite3_extended_errcode(db));
             QElapsedTimer writing;
             writing.start();
             for (int n = 0; more && (n % 1024 != 0 || writing.elapsed() < kWriteMs); ++n) {
                 if (ofGram > 0 && row.first != gram) {
-                    if (int rc = addCount.run(gram, ofGram); rc != SQLITE_OK) return rc;
+                    if (int rc = addCount.run(gram, ofGram); rc != SQLITE_OK) return why.note(db, rc);
                     countsPrint += gramRowPrint(gram, ofGram);
                     ofGram = 0;
                 }
-                if (int rc = addRow.run(row.first, row.second); rc != SQLITE_OK) return rc;
+                if (int rc = addRow.run(row.first, row.second); rc != SQLITE_OK) return why.note(db, rc);
                 rowsPrint += gramRowPrint(row.first, row.second);
                 ++rowsWritten;
                 gram = row.first;
@@ -1228,12 +1399,12 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
                 more = sorted.next(row);
             }
             if (!more && ofGram > 0) {
-                if (int rc = addCount.run(gram, ofGram); rc != SQLITE_OK) return rc;
+                if (int rc = addCount.run(gram, ofGram); rc != SQLITE_OK) return why.note(db, rc);
                 countsPrint += gramRowPrint(gram, ofGram);
             }
-            if (int rc = w->commit(); rc != SQLITE_OK) return rc;
+            if (int rc = w->commit(); rc != SQLITE_OK) return why.note(db, rc);
         }
-        if (sorted.failed()) return SQLITE_IOERR_READ;
+        if (sorted.failed()) return why.note(db, SQLITE_IOERR_READ, sorted.failure());
     }
     // Each key row counts its title's grams (a start that leaves the index to be built leaves the
     // counts empty); a key row written since the read has its count from the program's triggers.
@@ -1244,15 +1415,15 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
         while (next != read.end()) {
             if (stopped(0)) return SQLITE_OK;
             auto w = writes.begin();
-            if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
+            if (!w) return writes.lost ? SQLITE_OK : why.note(db, sqlite3_extended_errcode(db));
             QElapsedTimer writing;
             writing.start();
             for (int n = 0; next != read.end() && (n % 1024 != 0 || writing.elapsed() < kWriteMs);
                  ++next, ++n) {
                 sqlite3_bind_int64(count.q.st, 3, next->print);
-                if (int rc = count.run(next->grams, next->id); rc != SQLITE_OK) return rc;
+                if (int rc = count.run(next->grams, next->id); rc != SQLITE_OK) return why.note(db, rc);
             }
-            if (int rc = w->commit(); rc != SQLITE_OK) return rc;
+            if (int rc = w->commit(); rc != SQLITE_OK) return why.note(db, rc);
         }
     }
     qCDebug(lcDatabase, "%lld ms: the title index of %s written", took.elapsed(), k.table);
@@ -1260,7 +1431,7 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
     // The index goes in place only whole: what the new tables hold is read back and must be what
     // the titles gave.
     {
-        if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return rc;
+        if (int rc = exec(db, QStringLiteral("BEGIN")); rc != SQLITE_OK) return why.note(db, rc);
         std::uint64_t rowsFound = 0, countsFound = 0;
         qint64 rowsRead = 0;
         bool readBack = false;
@@ -1284,20 +1455,21 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
             qCWarning(lcDatabase,
                       "the new title index of %s is not whole (%lld of %lld rows read back): it is dropped",
                       k.table, rowsRead, rowsWritten);
-            return SQLITE_CORRUPT;
+            return why.note(db, SQLITE_CORRUPT,
+                            QStringLiteral("the new title index read back is not what was written"));
         }
     }
     qCDebug(lcDatabase, "%lld ms: the new title index of %s read back whole", took.elapsed(), k.table);
 
     auto w = writes.begin();
-    if (!w) return writes.lost ? SQLITE_OK : sqlite3_errcode(db);
+    if (!w) return writes.lost ? SQLITE_OK : why.note(db, sqlite3_extended_errcode(db));
     // A start may have made the key table or the index again meanwhile.
     if (!titleIndexToBuild(db, k) || !hasCurrentShape(db, k) ||
         fileobjects::typeOf(db, newGrams) != QLatin1String("table") ||
         fileobjects::typeOf(db, newCounts) != QLatin1String("table")) {
         *built = Built::NothingToDo;
         int rc = dropNewTables(db, k);
-        return rc == SQLITE_OK ? w->commit() : rc;
+        return rc == SQLITE_OK ? w->commit() : why.note(db, rc);
     }
     // The titles written since the read: their key rows' prints changed, came or went.
     const std::vector<KeyRead> now = printsOf(db, k);
@@ -1323,11 +1495,11 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
         QStringLiteral("ALTER TABLE main.%1 RENAME TO %2").arg(quoted(newCounts), quoted(counts)),
     };
     for (const QString& sql : statements)
-        if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+        if (int rc = exec(db, sql); rc != SQLITE_OK) return why.note(db, rc);
     // The index's own triggers, and no other: one that another program dropped meanwhile stays
     // missing, so that the next start compares what it let through.
     const QStringList ofTheIndex = triggersOfTheTitleIndex(k);
-    if (int rc = putTriggersInPlace(db, &ofTheIndex); rc != SQLITE_OK) return rc;
+    if (int rc = putTriggersInPlace(db, &ofTheIndex); rc != SQLITE_OK) return why.note(db, rc);
     if (!written.empty()) {
         Each drop(db,
                   QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ?1 AND id = ?2").arg(quoted(grams)));
@@ -1342,16 +1514,16 @@ int buildTitleIndex(sqlite3* db, const SearchKeyTable& k, const WorkClaim& claim
                 for (const spanish::Gram& g : spanish::grams(
                          std::string_view(texts.constData() + at->second, std::size_t(end - at->second)),
                          true))
-                    if (int rc = drop.run(g.value, id); rc != SQLITE_OK) return rc;
+                    if (int rc = drop.run(g.value, id); rc != SQLITE_OK) return why.note(db, rc);
             }
-            if (int rc = add.run(id); rc != SQLITE_OK) return rc;
+            if (int rc = add.run(id); rc != SQLITE_OK) return why.note(db, rc);
         }
     }
     const int rc = w->commit();
     if (rc == SQLITE_OK) *built = Built::InPlace;
     qCDebug(lcDatabase, "%lld ms: the title index of %s in place (%zu titles written meanwhile)",
             took.elapsed(), k.table, written.size());
-    return rc;
+    return why.note(db, rc);
 }
 
 } // namespace
@@ -1367,17 +1539,19 @@ int registerFunctions(sqlite3* db) {
     return dates::registerOn(db);
 }
 
-KeyState compare(sqlite3* db) {
+KeyState compare(sqlite3* db, bool leavingWaitingRows) {
     KeyState state;
+    // Only a list as this version keeps it says what waits.
+    leavingWaitingRows = leavingWaitingRows && waitingListInPlace(db);
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         QElapsedTimer took;
         took.start();
-        if (!keysInStep(db, k)) {
+        if (!keysInStep(db, k, leavingWaitingRows)) {
             state.staleTables << QLatin1String(k.keyTable);
         } else if (k.trigramColumn) {
             if (titleIndexToBuild(db, k))
                 state.titleIndexesToBuild << schema::trigramTable(k);
-            else if (!titleIndexBuilt(db, k) || !titlesInStep(db, k))
+            else if (!titleIndexBuilt(db, k) || !titlesInStep(db, k, leavingWaitingRows))
                 state.staleTables << schema::trigramTable(k);
         }
         qCDebug(lcDatabase, "%lld ms: %s compared", took.elapsed(), k.keyTable);
@@ -1414,6 +1588,20 @@ Bookkeeping look(sqlite3* db) {
     b.sound = sound && !b.compareAsked;
     b.newTablesLeft = newTablesLeft(db);
     return b;
+}
+
+WaitingRows waitingRows(sqlite3* db) {
+    WaitingRows w;
+    if (!waitingListInPlace(db)) return w;
+    Query q(db,
+            QStringLiteral("SELECT tabla, count(DISTINCT id) FROM main.%1 WHERE tabla <> %2 GROUP BY tabla "
+                           "ORDER BY tabla")
+                .arg(quoted(kWaiting), sqlText(kCompareMark)));
+    while (q.row()) {
+        w.tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 0)));
+        w.rows += sqlite3_column_int64(q.st, 1);
+    }
+    return w;
 }
 
 QStringList namesInTheWay(sqlite3* db) {
@@ -1453,7 +1641,7 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
     parts.step(QStringLiteral("Preparando las claves de búsqueda y de los listados…"));
     int rc =
         exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.claves_ahora; CREATE TEMP TABLE claves_ahora AS "
-                                "SELECT tabla, id, trigrama, antes FROM main.%1")
+                                "SELECT n, tabla, id, trigrama, antes FROM main.%1")
                      .arg(quoted(kWaiting)));
     // The parts: a row keyed again is one, a table made again whole its making's.
     std::vector<Noted> noted;
@@ -1463,11 +1651,23 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
         parts.total +=
             noted.back().whole ? partsOfMaking(k, noted.back().rows) : qint64(noted.back().ids.size());
     }
-    QStringList madeAgain;
+    // Rows keyed one by one touch a page here and a page there, each once: a small cache does, and
+    // keeps the memory of a start after another program's day of work that of any start. A table
+    // made again whole sorts its indexes in the cache its caller gave.
+    const bool rowByRow = std::none_of(noted.begin(), noted.end(), [](const Noted& n) { return n.whole; });
+    const qint64 cache = countOf(db, QStringLiteral("PRAGMA cache_size"));
+    if (rowByRow) exec(db, QStringLiteral("PRAGMA cache_size=%1").arg(kRowByRowCacheKib));
+    const auto cacheBack = qScopeGuard([&] {
+        if (rowByRow) exec(db, QStringLiteral("PRAGMA cache_size=%1").arg(cache));
+    });
+    QStringList madeAgain, grown;
     for (std::size_t i = 0; i < noted.size(); ++i) {
         const SearchKeyTable& k = schema::searchKeyTables()[i];
         if (rc == SQLITE_OK) rc = keyAgain(db, k, noted[i], parts);
-        if (noted[i].whole) madeAgain << triggersOfTheKeys(k);
+        if (noted[i].whole) {
+            madeAgain << triggersOfTheKeys(k);
+            grown << QLatin1String(k.table);
+        }
     }
     // A key table made again whole came without its triggers (and those alone).
     if (rc == SQLITE_OK && !madeAgain.isEmpty()) rc = putTriggersInPlace(db, &madeAgain);
@@ -1477,7 +1677,11 @@ int keyWaitingRows(sqlite3* db, const Progress& progress) {
     if (rc == SQLITE_OK)
         rc = exec(db,
                   QStringLiteral("DELETE FROM main.%1; DROP TABLE temp.claves_ahora").arg(quoted(kWaiting)));
-    // Statistics for what was made whole (an import keyed whole); a few rows keyed change none.
+    qCDebug(lcDatabase, "%lld ms: the list of waiting rows emptied", took.elapsed());
+    // Statistics for the tables an import grew, whatever they had, and for the key tables it made
+    // whole; a few rows keyed change none (the connection's own check sees to a table grown from a
+    // handful of rows, Connection::keyRowsWrittenElsewhere()).
+    if (rc == SQLITE_OK && !grown.isEmpty()) rc = statistics::gatherAgain(db, grown);
     if (rc == SQLITE_OK && !madeAgain.isEmpty()) rc = statistics::gatherMissing(db);
     qCDebug(lcDatabase, "%lld ms: the rows written since the last start keyed", took.elapsed());
     return rc;
@@ -1507,9 +1711,11 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
         if (!k.trigramColumn) continue;
         if (stop && stop()) break;
         Built built = Built::NothingToDo;
-        if (int rc = buildTitleIndex(db, k, claim, stop, afterReading, &built); rc != SQLITE_OK) {
+        EngineAccount why;
+        if (int rc = buildTitleIndex(db, k, claim, stop, afterReading, &built, why); rc != SQLITE_OK) {
+            why.note(db, rc);
             logEngineFailure(
-                sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
+                why.code, why.text,
                 QStringLiteral("Preparar el índice de títulos de %1").arg(QLatin1String(k.table)));
             // What was written of the new index goes at once (the disk may be full); the next open
             // begins again.

@@ -45,8 +45,17 @@ struct KeyState {
 };
 
 // Compares every key table with its table (counts and prints of the rows) and the file's triggers
-// with those the schema makes. Reads only.
-[[nodiscard]] KeyState compare(sqlite3* db);
+// with those the schema makes. Reads only. With `leavingWaitingRows`, the rows the list notes as
+// written elsewhere are left out on both sides, for the start that keys them: what differs then is
+// what nothing notes (rows written with the triggers off, the bookkeeping touched).
+[[nodiscard]] KeyState compare(sqlite3* db, bool leavingWaitingRows = false);
+
+// The rows noted as written elsewhere that wait to be keyed, each once, and the tables they are of.
+struct WaitingRows {
+    qint64 rows = 0;
+    QStringList tables;
+};
+[[nodiscard]] WaitingRows waitingRows(sqlite3* db);
 
 // What a start reads without reading rows: whether the key tables, their triggers and the list of
 // waiting rows stand as this version makes them (`sound`), how many rows wait to be keyed again,

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <sqlite3.h>
 
@@ -31,6 +33,7 @@ public:
                           sqlite3_column_bytes(st_, column));
     }
     [[nodiscard]] bool truth(int column) const { return sqlite3_column_int(st_, column) != 0; }
+    [[nodiscard]] qint64 number(int column) const { return sqlite3_column_int64(st_, column); }
 
 private:
     sqlite3_stmt* st_ = nullptr;
@@ -70,6 +73,91 @@ template <typename Work> int withBoundedAnalysis(sqlite3* db, Work&& work) {
     const int rc = work();
     setLimit(before);
     return rc;
+}
+
+// Gathers the statistics of `tables`, bounded, in the caller's transaction.
+int analyze(sqlite3* db, const QList<QByteArray>& tables, const QElapsedTimer& took) {
+    if (tables.isEmpty()) return SQLITE_OK;
+    const int rc = withBoundedAnalysis(db, [&] {
+        for (const QByteArray& name : tables) {
+            const QByteArray sql = "ANALYZE main." + quotedName(name);
+            if (int failed = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+                failed != SQLITE_OK)
+                return failed;
+        }
+        return SQLITE_OK;
+    });
+    if (rc != SQLITE_OK)
+        logEngineFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
+                         QStringLiteral("Reunir las estadísticas de las tablas"));
+    qCDebug(lcDatabase, "%lld ms: the statistics of %s gathered", took.elapsed(),
+            tables.join(", ").constData());
+    return rc;
+}
+
+// A table whose statistics claim n rows is misleading when it holds more than kClaimFactor × n:
+// the estimates of a bounded gathering stay well within that of the true count, and a table
+// believed a few times smaller than it is still keeps its plans.
+constexpr qint64 kClaimFactor = 8;
+// A lookup by row id costs less than reading a table of this many rows whatever the planner's
+// other estimates: larger claims cannot turn a lookup into a scan and are not checked. A smaller
+// one is checked by reading up to kClaimFactor times as many rows (a few thousand at most).
+constexpr qint64 kClaimsCheckedBelow = 4096;
+
+// What the statistics of one table claim: the fewest rows any of its rows claims (SQLite takes the
+// table's size from whichever it reads last), and whether they hold counts alone.
+struct Claim {
+    QByteArray table; // as the file names it
+    qint64 rows = std::numeric_limits<qint64>::max();
+    bool onlyCounts = true;
+};
+
+void readClaim(Claim& claim, const QByteArray& stat) {
+    const QList<QByteArray> words = stat.simplified().split(' ');
+    bool number = false;
+    const qint64 rows = words.value(0).toLongLong(&number);
+    if (!number || rows < 0)
+        claim.onlyCounts = false;
+    else
+        claim.rows = std::min(claim.rows, rows);
+    for (const QByteArray& word : words) {
+        bool count = false;
+        (void)word.toLongLong(&count);
+        claim.onlyCounts = claim.onlyCounts && count;
+    }
+}
+
+// The number of rows of the table, counted no further than `upTo`; -1 when it cannot be counted.
+qint64 rowsUpTo(sqlite3* db, const QByteArray& table, qint64 upTo) {
+    Statement st(db, ("SELECT count(*) FROM (SELECT 1 FROM main." + quotedName(table) + " LIMIT " +
+                      QByteArray::number(upTo) + ")")
+                         .constData());
+    return st.row() ? st.number(0) : -1;
+}
+
+bool misleads(sqlite3* db, const Claim& claim) {
+    if (!claim.onlyCounts) return true;
+    if (claim.rows >= kClaimsCheckedBelow) return false;
+    const qint64 most = claim.rows * kClaimFactor;
+    return rowsUpTo(db, claim.table, most + 1) > most;
+}
+
+// Statistics gathered reach the connection that gathered them; every other connection to the file
+// (the reading connections of this copy, which the listings and searches read through, and those
+// of other copies) reads them again with the schema, at its next statement after a change of it.
+// So the gathering changes the schema: a table made and dropped again in its transaction, at a name
+// of the program's own (left alone if something of a firm's stands there).
+int tellEveryConnection(sqlite3* db) {
+    {
+        Statement taken(db, "SELECT EXISTS (SELECT 1 FROM main.sqlite_schema WHERE name = "
+                            "'claves_estadisticas_nuevas' COLLATE NOCASE)");
+        if (!taken.row()) return sqlite3_errcode(db);
+        if (taken.truth(0)) return SQLITE_OK;
+    }
+    return sqlite3_exec(db,
+                        "CREATE TABLE main.claves_estadisticas_nuevas (x); DROP TABLE "
+                        "main.claves_estadisticas_nuevas",
+                        nullptr, nullptr, nullptr);
 }
 
 } // namespace
@@ -114,21 +202,62 @@ int gatherMissing(sqlite3* db) {
             if (rows.row() && rows.truth(0)) missing << name;
         }
     }
-    if (missing.isEmpty()) return SQLITE_OK;
-    const int rc = withBoundedAnalysis(db, [&] {
-        for (const QByteArray& name : missing) {
-            const QByteArray sql = "ANALYZE main." + quotedName(name);
-            if (int failed = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
-                failed != SQLITE_OK)
-                return failed;
+    return analyze(db, missing, took);
+}
+
+int gatherAgain(sqlite3* db, const QStringList& tables) {
+    QElapsedTimer took;
+    took.start();
+    QList<QByteArray> names;
+    for (const QString& table : tables)
+        names << table.toUtf8();
+    return analyze(db, names, took);
+}
+
+int gatherMisleading(sqlite3* db, QStringList* gathered) {
+    QElapsedTimer took;
+    took.start();
+    if (gathered) gathered->clear();
+    {
+        Statement st(db, "SELECT EXISTS (SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = "
+                         "'sqlite_stat1')");
+        if (!st.row()) return sqlite3_errcode(db);
+        // Without statistics SQLite takes every table for a large one.
+        if (!st.truth(0)) return SQLITE_OK;
+    }
+    QList<Claim> claims;
+    {
+        QStringList ours = programTables();
+        for (QString& name : ours)
+            name = name.toLower();
+        Statement st(db, "SELECT tbl, stat FROM main.sqlite_stat1");
+        if (!st.ready()) return sqlite3_errcode(db);
+        while (st.row()) {
+            const QByteArray table = st.text(0);
+            if (!ours.contains(QString::fromUtf8(table).toLower())) continue;
+            auto claim = std::find_if(claims.begin(), claims.end(), [&](const Claim& c) {
+                return QString::fromUtf8(c.table).compare(QString::fromUtf8(table), Qt::CaseInsensitive) == 0;
+            });
+            if (claim == claims.end()) claim = claims.insert(claims.end(), Claim{table});
+            readClaim(*claim, st.text(1));
         }
-        return SQLITE_OK;
-    });
-    if (rc != SQLITE_OK)
-        logEngineFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
-                         QStringLiteral("Reunir las estadísticas de las tablas"));
-    qCDebug(lcDatabase, "%lld ms: the statistics of %s gathered", took.elapsed(),
-            missing.join(", ").constData());
+    }
+    QList<QByteArray> misleading;
+    for (const Claim& claim : claims)
+        if (misleads(db, claim)) misleading << claim.table;
+    if (misleading.isEmpty()) return SQLITE_OK;
+    const bool own = sqlite3_get_autocommit(db) != 0;
+    if (own && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return sqlite3_extended_errcode(db);
+    int rc = analyze(db, misleading, took);
+    if (rc == SQLITE_OK) rc = tellEveryConnection(db);
+    if (own) {
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    if (gathered && rc == SQLITE_OK)
+        for (const QByteArray& table : misleading)
+            *gathered << QString::fromUtf8(table);
     return rc;
 }
 

@@ -11,8 +11,20 @@
 // Gathering reads at most kRowsReadPerIndex rows of each index (PRAGMA analysis_limit): a few
 // milliseconds at any size, so that it can run inside the start's transaction or the title index
 // builder's without making a save wait. The counts are estimates; the statements whose speed
-// matters most (the title search, the listings in court order) fix their plan in their own
-// text (SearchKeys.cpp) and do not depend on them.
+// matters most (the title search, the listings in court order) fix their order and their lookups
+// in their own text (SearchKeys.cpp).
+//
+// One choice no text of SQLite's can fix: a table joined by its row id (the case files behind their
+// keys, the clients behind a search's keys) is read whole for every key row instead of looked up
+// when the statistics say it holds a handful of rows, since reading a handful costs less than a
+// lookup. Statistics that say so of a large table (gathered when the firm's file was new, before
+// another program imported into it, or written so by another tool) turned a court round into
+// minutes. So the program's connection gathers again the statistics of any of its tables that claim
+// far fewer rows than the table holds (gatherMisleading): at the open, once rows another program
+// wrote are keyed, and whenever the connection reloads the file's schema (and with it the
+// statistics, which another tool may have changed meanwhile).
+
+#include <QStringList>
 
 struct sqlite3;
 
@@ -24,6 +36,17 @@ inline constexpr int kRowsReadPerIndex = 1000;
 // indexes) that has rows and an index, or the table itself, without statistics. In the caller's
 // transaction when there is one. Returns an SQLite result code.
 [[nodiscard]] int gatherMissing(sqlite3* db);
+
+// Gathers again the statistics of `tables` (an import grew them), bounded, whatever they were, in
+// the caller's transaction. Returns an SQLite result code.
+[[nodiscard]] int gatherAgain(sqlite3* db, const QStringList& tables);
+
+// Gathers again, on `db` (whose statements then plan with them), the statistics of every table of
+// the program's (or of those named) whose statistics claim far fewer rows than it holds, or hold
+// anything but counts; the check reads at most a few thousand rows of a table and nothing of one
+// whose statistics are sound. In the caller's transaction when there is one, else in one of its
+// own. `gathered`, when given, receives the tables gathered. Returns an SQLite result code.
+[[nodiscard]] int gatherMisleading(sqlite3* db, QStringList* gathered = nullptr);
 
 // PRAGMA optimize, bounded as above, without waiting for another copy that holds the file's write
 // lock (the statistics can wait for the next close). For a connection about to close.

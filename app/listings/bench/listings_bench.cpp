@@ -4,8 +4,10 @@
 // four previews); each listing printed with its preview closed, and printed again while its
 // preview is still open, as a user prints a second listing. The circular to every client, on
 // firms of 10,000, 50,000 and 200,000 clients (it grows with the firm, and should grow no faster).
-// Every figure is wall time beside the CPU time of the whole process. On the offscreen platform by
-// default; under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' <this program>.
+// The court rounds and a title search on a firm analyzed when new and grown by another program's
+// import, against the same file analyzed whole. Every figure is wall time beside the CPU time of the whole
+// process. On the offscreen platform by default; under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0
+// 1280x1024x24' <this program>.
 
 #include "BenchFirm.h"
 #include "Interleaved.h"
@@ -25,7 +27,9 @@
 #include "widgets/XpPanels.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -34,6 +38,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -216,6 +221,102 @@ void BM_DepartmentRoundQueries(benchmark::State& state, app::listings::Round rou
     bench::interleaved(state, firstPages(ours), firstPages(before));
 }
 
+// A firm's file made new by the program with one case file and one cédula and analyzed then by
+// the stock shell (ANALYZE writes "1 1" for their indexes), into which another program then
+// imported 30,000 case files and 30,000 cédulas; the program has opened it since (and keyed them).
+// Beside it, the same file analyzed whole by the stock shell.
+struct ImportIntoAFirmAnalyzedNew {
+    QTemporaryDir dir;
+    QString ours = dir.filePath(QStringLiteral("nueva/quarnel.db"));
+    QString whole = dir.filePath(QStringLiteral("entera/quarnel.db"));
+    ImportIntoAFirmAnalyzedNew() {
+        for (const QString& file : {ours, whole})
+            if (!QDir().mkpath(QFileInfo(file).absolutePath())) std::abort();
+        {
+            data::Connection c;
+            if (!c.open(ours).ok() ||
+                !c.execute(QStringLiteral("insert into expediente (descripcion, jusgado, iddepto) values "
+                                          "('PÉREZ c/ GÓMEZ s/ daños', 'Laboral 1', 1)"))
+                     .ok() ||
+                !c.execute(QStringLiteral("insert into cedula (cedulaid, fechadevolucion, jusgado, iddepto, "
+                                          "retirado) values (1, ?, 'Laboral 1', 1, 0)"),
+                           {QDate::currentDate()})
+                     .ok())
+                std::abort();
+        }
+        const auto tool = [](const QString& file, const char* sql) {
+            sqlite3* db = nullptr;
+            if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) std::abort();
+            bench::check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
+            sqlite3_close(db);
+        };
+        tool(ours, "ANALYZE");
+        tool(
+            ours,
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) INSERT INTO "
+            "expediente (descripcion, jusgado, iddepto, retirado, fechadevuelve, fechainicio) SELECT CASE i "
+            "% 7 "
+            "WHEN 0 THEN 'MUÑOZ' WHEN 1 THEN 'PAZ' WHEN 2 THEN 'GÓMEZ' WHEN 3 THEN 'ROJAS' WHEN 4 THEN "
+            "'VERA' "
+            "WHEN 5 THEN 'SOSA' ELSE 'LUNA' END || ' c/ ' || CASE i % 5 WHEN 0 THEN 'BANCO DEL SUR' WHEN 1 "
+            "THEN "
+            "'FISCO' WHEN 2 THEN 'ARIAS' WHEN 3 THEN 'OJEDA' ELSE 'MOLINA' END || ' s/ cobro de pesos ' || "
+            "i, "
+            "CASE i % 3 WHEN 0 THEN 'Laboral 1' WHEN 1 THEN 'Civil y Comercial 1' ELSE 'Familia 1' END, 1, "
+            "-(i % 10 = 0), date('now', '+' || (i % 60 - 30) || ' days'), date('now', '-' || (i % 3000) || ' "
+            "days') FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) INSERT INTO "
+            "cedula (cedulaid, fechadevolucion, jusgado, iddepto, retirado, expediente) SELECT 1 + i, "
+            "date('now', '+' || (i % 400 - 300) || ' days'), CASE i % 3 WHEN 0 THEN 'Laboral 1' WHEN 1 THEN "
+            "'Civil y Comercial 1' ELSE 'Familia 1' END, 1, -(i % 2), 1 + i FROM n;");
+        {
+            data::Connection c;
+            if (!c.open(ours, data::OpenMode::ExistingOnly).ok()) std::abort();
+            c.waitForBackgroundWork();
+        }
+        bench::copyFirmFile(ours, whole);
+        tool(whole, "ANALYZE");
+    }
+};
+
+// Every court round (of every court and of one) read whole, and the first page of the title search
+// for "muñoz", on the firm of ImportIntoAFirmAnalyzedNew as the program opens it, against the same
+// file analyzed whole, in turns (goal: no more than a few times slower; SQLite read the case files
+// whole for each key row, over 400 s a round).
+void BM_RoundsAfterAnImportIntoAFirmAnalyzedNew_vs_AnalyzedWhole(benchmark::State& state) {
+    static const ImportIntoAFirmAnalyzedNew files;
+    data::DataEnvironment ours, whole;
+    if (!ours.open(files.ours, data::OpenMode::ExistingOnly).ok() ||
+        !whole.open(files.whole, data::OpenMode::ExistingOnly).ok())
+        std::abort();
+    app::listings::RoundScope oneCourt;
+    oneCourt.way = app::listings::RoundScope::Way::OneCourt;
+    oneCourt.court = QStringLiteral("Laboral 1");
+    std::vector<app::listings::ListingQuery> rounds;
+    for (const auto round : {app::listings::Round::Due, app::listings::Round::Overdue,
+                             app::listings::Round::Withdrawn, app::listings::Round::NotWithdrawn})
+        for (const auto& scope : {app::listings::RoundScope{}, oneCourt})
+            for (const auto& q : app::listings::courtRound(round, scope, QDate::currentDate()))
+                rounds.push_back(q);
+    const auto read = [&rounds](data::DataEnvironment& env) {
+        return [&env, &rounds] {
+            for (const auto& q : rounds) {
+                data::Recordset* rs = env.recordset(q.recordset);
+                if (!rs || !data::ReopenRecordset(*rs, q.sql, q.params).ok()) std::abort();
+                rs->fetchAll();
+            }
+            if (!data::ReopenRecordset(env.rsexpediente(),
+                                       QStringLiteral("select * from expediente where descripcion like ? "
+                                                      "escape '\\' order by jusgado, fechainicio"),
+                                       {QStringLiteral("%muñoz%")})
+                     .ok())
+                std::abort();
+            benchmark::DoNotOptimize(env.rsexpediente().valueAt(59, 0));
+        };
+    };
+    bench::interleaved(state, read(ours), read(whole));
+}
+
 // The round printed again with its previews open.
 void BM_CourtRoundAgain(benchmark::State& state, const char* item, const char* court) {
     app::ListingsMenu& f = form();
@@ -324,6 +425,7 @@ BENCHMARK_CAPTURE(BM_DepartmentRound, jusganoretira_department, "jusganoretira",
 BENCHMARK_CAPTURE(BM_DepartmentRound, jusgavence_department_in_capitals, "jusgavence", "MENDOZA")
     ->Apply(timing);
 BENCHMARK_CAPTURE(BM_DepartmentRoundQueries, due, app::listings::Round::Due)->Apply(timing);
+BENCHMARK(BM_RoundsAfterAnImportIntoAFirmAnalyzedNew_vs_AnalyzedWhole)->Apply(timing)->Iterations(5);
 BENCHMARK_CAPTURE(BM_DepartmentRoundQueries, not_withdrawn, app::listings::Round::NotWithdrawn)
     ->Apply(timing);
 BENCHMARK_CAPTURE(BM_CourtRoundAgain, jusgavencido_all, "jusgavencido", "De todos los Juzgados")

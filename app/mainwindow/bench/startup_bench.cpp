@@ -6,7 +6,8 @@
 //     Argon2id check of the password is part of it and is timed alone in the same rounds
 //     ("check_ms"), the login's own part being the rest ("own_ms");
 //   - the main window's own share: made and shown, to painted;
-//   - torvane --check on the benchmark firm (the process's wall time; its CPU is not this one's).
+//   - torvane --check on the benchmark firm against the stock shell's PRAGMA integrity_check, in
+//     turns, on the firm's file and on fresh copies (each process's wall time).
 // The windows are timed as the user meets them: on a display of their own with a window manager
 // and a tray (see VirtualDisplay.h), the key pressed through the X server, to the finished paint
 // on the screen (see ScreenWatch.h), with the agenda coming up minimised in the tray and the alert
@@ -16,6 +17,7 @@
 // program every time. Run: build/app/mainwindow/app_startup_bench (TORVANE_BENCH_DISPLAY=:N uses
 // that display instead of its own).
 #include "../../../platform/data/bench/BenchFirm.h"
+#include "../../../platform/data/bench/Interleaved.h"
 #include "WindowBench.h"
 
 #include "context/Context.h"
@@ -31,8 +33,11 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -123,23 +128,79 @@ data::DataEnvironment& bigFirm() {
     return env;
 }
 
-// torvane --check on the benchmark firm, as the user runs it by hand: the process, the database's
-// full check of the whole file (cached, as after a first run) and the start-up steps.
-void BM_CheckCommandOnTheBenchmarkFirm(benchmark::State& state) {
-    (void)bigFirm();
-    const QString folder = QFileInfo(bench::firm().path).absolutePath();
-    for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral(TORVANE_BINARY),
-                {QStringLiteral("--data-dir"), folder, QStringLiteral("--check")});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) state.SkipWithError("torvane --check failed");
+// torvane --check on the benchmark firm, as the user runs it by hand (the process: the database's
+// full check of the whole file, the key tables compared with their rows, the start-up steps),
+// against the stock shell's PRAGMA integrity_check of the same file, each a process of its own, in
+// turns (goal: at most 1.2 times as long). With `fresh`, each runs on a copy of the firm's file made
+// just before it (the first run on a fresh copy, as after a restore); else on the firm's own file,
+// whose pages the system keeps cached after the first round. Skipped without the sqlite3 program.
+void BM_CheckCommand_vs_StockIntegrityCheck(benchmark::State& state) {
+    const bool fresh = state.range(0) != 0;
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty()) {
+        state.SkipWithError("the sqlite3 program is not installed");
+        return;
     }
+    data::DataEnvironment& env = bigFirm();
+    // The firm's file whole, without its log: a copy of the file alone is the firm.
+    if (!env.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).ok()) std::abort();
+    const QString firmFile = bench::firm().path;
+    QTemporaryDir copies;
+    const QString copy = copies.filePath(QStringLiteral("quarnel.db"));
+    const auto fileToCheck = [&] {
+        if (!fresh) return firmFile;
+        bench::copyFirmFile(firmFile, copy);
+        return copy;
+    };
+    // The CPU of the processes this one has waited for, in ms.
+    const auto childrenCpuMs = [] {
+        rusage used{};
+        getrusage(RUSAGE_CHILDREN, &used);
+        return double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3 +
+               double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) * 1e-3;
+    };
+    const auto run = [&](const QString& program, const QStringList& arguments, std::vector<double>& wall,
+                         std::vector<double>& cpu) {
+        QProcess p;
+        const double w0 = bench::clockMs(CLOCK_MONOTONIC), c0 = childrenCpuMs();
+        p.start(program, arguments);
+        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+            state.SkipWithError(qPrintable(program + QStringLiteral(" failed: ") +
+                                           QString::fromUtf8(p.readAllStandardError())));
+        wall.push_back(bench::clockMs(CLOCK_MONOTONIC) - w0);
+        cpu.push_back(childrenCpuMs() - c0);
+    };
+    std::vector<double> ours, oursCpu, peer, peerCpu, ratio;
+    bench::inTurns(
+        state,
+        [&] {
+            const QString file = fileToCheck();
+            run(QStringLiteral(TORVANE_BINARY),
+                {QStringLiteral("--data-dir"), QFileInfo(file).absolutePath(), QStringLiteral("--check")},
+                ours, oursCpu);
+        },
+        [&] {
+            const QString file = fileToCheck();
+            run(shell, {file, QStringLiteral("PRAGMA integrity_check")}, peer, peerCpu);
+        });
+    for (std::size_t i = 0; i < ours.size() && i < peer.size(); ++i)
+        ratio.push_back(ours[i] / std::max(peer[i], 1e-9));
+    state.counters["clients"] = bench::kClients;
+    state.counters["ours_wall_ms"] = bench::medianOf(ours);
+    state.counters["peer_wall_ms"] = bench::medianOf(peer);
+    state.counters["ours_cpu_ms"] = bench::medianOf(oursCpu);
+    state.counters["peer_cpu_ms"] = bench::medianOf(peerCpu);
+    state.counters["ours_over_peer"] = bench::medianOf(ratio);
+    if (!ratio.empty()) state.counters["ours_over_peer_max"] = *std::max_element(ratio.begin(), ratio.end());
+    bench::countLoad(state);
 }
-BENCHMARK(BM_CheckCommandOnTheBenchmarkFirm)
+BENCHMARK(BM_CheckCommand_vs_StockIntegrityCheck)
+    ->ArgName("fresh")
+    ->Arg(0)
+    ->Arg(1)
     ->UseRealTime()
-    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(6);
 
 // The main window's alert panel on the screen: its slide's frames fall inside it.
 PaintRule slideLeftOut(const std::unique_ptr<app::MainWindow>& main) {

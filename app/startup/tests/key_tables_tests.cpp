@@ -32,8 +32,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <tuple>
 
 namespace {
 
@@ -239,8 +241,10 @@ constexpr int kMunoz = 3501;
 } // namespace
 
 // Each change another program can make to the file: the stock shell makes it (and is not refused
-// for want of a function of the program's), `torvane --check` names what is out of step without
-// calling the file ready, and the next start lists every cédula its dates and court call for.
+// for want of a function of the program's), `torvane --check` names what is out of step that
+// nothing noted without calling the file ready, or counts what the file's triggers noted as waiting
+// for the start's keys and calls the file ready, and the next start lists every cédula its dates and
+// court call for.
 TEST_F(Firm, WhatAnotherProgramChangesIsToldByTheCheckAndMendedAtTheNextStart) {
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
         GTEST_SKIP() << "the sqlite3 program is not installed (scripts/setup installs it)";
@@ -272,51 +276,56 @@ TEST_F(Firm, WhatAnotherProgramChangesIsToldByTheCheckAndMendedAtTheNextStart) {
         bool triggersOff;
         const char* told; // what the check names
         Listed listed;
+        bool waits = false; // the file's triggers noted it: the start keys it, no damage
     } const cases[] = {
-        {"a key row deleted", QStringLiteral("DELETE FROM cedula_claves WHERE id = 2"), false,
-         "cedula_claves", asBefore},
+        {"a key row deleted", QStringLiteral("DELETE FROM cedula_claves WHERE id = 2"), false, "(en cedula)",
+         asBefore, true},
         {"a key row deleted with the triggers off", QStringLiteral("DELETE FROM cedula_claves WHERE id = 2"),
          true, "cedula_claves", asBefore},
         {"a key table dropped", QStringLiteral("DROP TABLE cedula_claves"), false, "cedula_claves", asBefore},
         {"a key row's copied date changed",
          QStringLiteral("UPDATE cedula_claves SET fechadevolucion = '%1' WHERE id = 2").arg(past), false,
-         "cedula_claves", asBefore},
+         "(en cedula)", asBefore, true},
         {"a key row's copied date changed with the triggers off",
          QStringLiteral("UPDATE cedula_claves SET fechadevolucion = '%1' WHERE id = 2").arg(past), true,
          "cedula_claves", asBefore},
-        {"a cédula added by another program", newNotice, false, "cedula_claves", with([](Listed& l) {
+        {"a cédula added by another program", newNotice, false, "(en cedula)", with([](Listed& l) {
              l.due << 505;
              l.civil1Due << 505;
-         })},
+         }),
+         true},
         {"a cédula added with the triggers off", newNotice, true, "cedula_claves", with([](Listed& l) {
              l.due << 505;
              l.civil1Due << 505;
          })},
         {"a date changed by another program",
          QStringLiteral("UPDATE cedula SET fechadevolucion = '%1' WHERE cedulaid = 502").arg(past), false,
-         "cedula_claves", with([](Listed& l) {
+         "(en cedula)", with([](Listed& l) {
              l.due = l.civil1Due = {501, 503};
              l.overdue = {502, 504};
              l.civil1Overdue = {502};
-         })},
+         }),
+         true},
         {"a court changed by another program",
-         QStringLiteral("UPDATE cedula SET jusgado = 'Civil 2' WHERE cedulaid = 502"), false, "cedula_claves",
+         QStringLiteral("UPDATE cedula SET jusgado = 'Civil 2' WHERE cedulaid = 502"), false, "(en cedula)",
          with([](Listed& l) {
              l.due = {501, 503, 502};
              l.civil1Due = {501, 503};
-         })},
+         }),
+         true},
         {"a cédula deleted by another program", QStringLiteral("DELETE FROM cedula WHERE cedulaid = 502"),
-         false, "cedula_claves", with([](Listed& l) {
+         false, "(en cedula)", with([](Listed& l) {
              l.due = l.civil1Due = {501, 503};
-         })},
+         }),
+         true},
         {"a key row's sort key set to x'00'",
-         QStringLiteral("UPDATE cedula_claves SET jusgado_orden = x'00' WHERE id = 2"), false,
-         "cedula_claves", asBefore},
+         QStringLiteral("UPDATE cedula_claves SET jusgado_orden = x'00' WHERE id = 2"), false, "(en cedula)",
+         asBefore, true},
         {"a key row's sort key set to x'00' with the triggers off",
          QStringLiteral("UPDATE cedula_claves SET jusgado_orden = x'00' WHERE id = 2"), true, "cedula_claves",
          asBefore},
         {"a title key changed", QStringLiteral("UPDATE expediente_claves SET descripcion = 'x' WHERE id = 1"),
-         false, "expediente_claves", asBefore},
+         false, "(en expediente)", asBefore, true},
         {"a title key changed with the triggers off",
          QStringLiteral("UPDATE expediente_claves SET descripcion = 'x' WHERE id = 1"), true,
          "expediente_claves", asBefore},
@@ -329,12 +338,12 @@ TEST_F(Firm, WhatAnotherProgramChangesIsToldByTheCheckAndMendedAtTheNextStart) {
          QStringLiteral(
              "INSERT OR REPLACE INTO expediente (autoexpediente, APELLNOM, descripcion, jusgado, iddepto) "
              "VALUES (1, 'Pérez Ana', 'Muñoz c/ Provincia s/ amparo', 'Civil 1', 1)"),
-         false, "expediente_claves",
-         with([](Listed& l) { l.title = QStringLiteral("c/ provincia s/ amp"); })},
+         false, "(en expediente)", with([](Listed& l) { l.title = QStringLiteral("c/ provincia s/ amp"); }),
+         true},
         {"a client number replaced (INSERT OR REPLACE)",
          QStringLiteral(
              "INSERT OR REPLACE INTO clientes (inscrip, apellido, nombre) VALUES ('100', 'Núñez', 'Eva')"),
-         false, "clientes_claves", with([](Listed& l) { l.surname = QStringLiteral("núñez"); })},
+         false, "(en clientes)", with([](Listed& l) { l.surname = QStringLiteral("núñez"); }), true},
         {"the rule of a case file's notices dropped", QStringLiteral("DROP TRIGGER expediente_cascade"),
          false, "expediente_cascade", asBefore},
         {"a rule of the yes/no values dropped", QStringLiteral("DROP TRIGGER yn_ins_cedula_retirado"), false,
@@ -348,10 +357,18 @@ TEST_F(Firm, WhatAnotherProgramChangesIsToldByTheCheckAndMendedAtTheNextStart) {
         const auto [shellExit, shellError] = shell(c.sql, c.triggersOff);
         ASSERT_EQ(shellExit, 0) << shellError.toStdString();
         const auto [checkExit, told] = check();
-        EXPECT_EQ(checkExit, int(app::StartDamagedDatabase)) << told.toStdString();
-        EXPECT_FALSE(told.contains(QStringLiteral("está lista"))) << told.toStdString();
         EXPECT_TRUE(told.contains(QLatin1String(c.told))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("el próximo inicio"))) << told.toStdString();
+        if (c.waits) {
+            // What the file's triggers noted waits for the start's keys, as designed: the check
+            // says so and calls the file ready (its own start keys it).
+            EXPECT_EQ(checkExit, 0) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("no es un daño"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("está lista"))) << told.toStdString();
+        } else {
+            EXPECT_EQ(checkExit, int(app::StartDamagedDatabase)) << told.toStdString();
+            EXPECT_FALSE(told.contains(QStringLiteral("está lista"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("el próximo inicio"))) << told.toStdString();
+        }
 
         data::DataEnvironment env;
         ASSERT_TRUE(started(env));
@@ -603,9 +620,11 @@ TEST_F(Firm, TitlesWrittenOrDamagedOutsideAreFoundAfterTheNextStart) {
                        "descripcion, jusgado, iddepto) VALUES ('Núñez Eva', 'Núñez c/ Gómez s/ daños', "
                        "'Civil 2', 1)"));
     ASSERT_EQ(exitCode, 0) << error.toStdString();
+    // The file's triggers noted both: they wait for the start's keys, no damage.
     const auto [checkExit, told] = check();
-    EXPECT_EQ(checkExit, int(app::StartDamagedDatabase)) << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("expediente_claves"))) << told.toStdString();
+    EXPECT_EQ(checkExit, 0) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("2 registros que otro programa escribió (en expediente)")))
+        << told.toStdString();
     data::DataEnvironment env;
     ASSERT_TRUE(started(env));
     EXPECT_EQ(casesTitled(env, QStringLiteral("gómez s/ dañ")), (QList<qint64>{1, 3}));
@@ -644,69 +663,116 @@ TEST_F(Firm, EveryStepRunsAgainOnAFileThatHasIt) {
     }
 }
 
-// A firm's file of the previous version: a window says, in Spanish and at once, that the file is
-// being converted, with a progress bar; the firm's rows come through.
-TEST(Upgrade, AFileOfThePreviousVersionShowsAWindowAtOnce) {
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("datos"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((folder + QStringLiteral("/quarnel.db")).toUtf8().constData(), &db),
-                  SQLITE_OK);
-        ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
-        ASSERT_TRUE(data::schema::createOrMigrate(db, 7).ok());
-        const QByteArray rows =
-            QStringLiteral(
-                "INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', 'x');"
-                "INSERT INTO expediente (descripcion, jusgado) VALUES ('Pérez c/ Gómez', 'Civil 1');"
-                "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) VALUES (7, '%1', "
-                "'Civil 1', 0);")
-                .arg(kToday.addDays(2).toString(Qt::ISODate))
-                .toUtf8();
-        ASSERT_EQ(sqlite3_exec(db, rows.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
+// The waits of a start, as the user sees them: a firm's file of the previous version is being
+// converted (a window says so at once, before anything is converted, and that this comes once), or
+// rows another program wrote in a day are being keyed while another program still holds the file
+// (the window comes once the wait passes half a second, and says the wait comes after such work,
+// not once). Each wait lasts, held by another connection, until the window is on the screen; the bar
+// goes only forward and ends full, and the firm's rows come through.
+TEST(Upgrade, TheStartsWaitsShowAWindowThatSaysWhatIsDone) {
+    const QString newNotice = QStringLiteral("INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, "
+                                             "retirado) VALUES (8, '%1', 'Civil 1', 0)")
+                                  .arg(kToday.addDays(3).toString(Qt::ISODate));
+    const struct {
+        const char* wait;
+        bool converts;
+        QString doing;      // what the window says first
+        QString note;       // and under its bar
+        QString notNote;    // what it does not say there
+        QString stillAsWas; // read by the holder when the window comes: 1 while nothing is done
+    } waits[] = {
+        {"a conversion", true, QStringLiteral("Actualizando la base de datos"),
+         QStringLiteral("una sola vez"), QStringLiteral("Otro programa"),
+         QStringLiteral("SELECT user_version = 7 FROM pragma_user_version")},
+        {"another program's day of work", false, QStringLiteral("Preparando las claves"),
+         QStringLiteral("Otro programa agregó o cambió registros"), QStringLiteral("una sola vez"),
+         QStringLiteral("SELECT count(*) = 0 FROM cedula_claves WHERE id IN (SELECT rowid FROM cedula WHERE "
+                        "cedulaid = 8)")},
+    };
+    for (const auto& each : waits) {
+        SCOPED_TRACE(each.wait);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("datos"));
+        const QString path = folder + QStringLiteral("/quarnel.db");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+            ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_TRUE(data::schema::createOrMigrate(db, 7).ok());
+            const QByteArray rows =
+                QStringLiteral(
+                    "INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', 'x');"
+                    "INSERT INTO expediente (descripcion, jusgado) VALUES ('Pérez c/ Gómez', 'Civil 1');"
+                    "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) VALUES (7, '%1', "
+                    "'Civil 1', 0);")
+                    .arg(kToday.addDays(2).toString(Qt::ISODate))
+                    .toUtf8();
+            ASSERT_EQ(sqlite3_exec(db, rows.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        }
+        if (!each.converts) {
+            {
+                data::Connection upgrade;
+                ASSERT_TRUE(upgrade.open(path, data::OpenMode::ExistingOnly).ok());
+            }
+            SqliteTool another(path);
+            ASSERT_EQ(another.exec(newNotice), SQLITE_OK) << sqlite3_errmsg(another.db);
+        }
+        SqliteTool holder(path);
+        ASSERT_EQ(holder.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK) << sqlite3_errmsg(holder.db);
+        app::StartProgress progress;
+        struct Seen {
+            bool window = false, bar = false;
+            QString doing, note;
+            qint64 asWas = -1;
+        } first;
+        int lastDone = -1, lastTotal = -1, before = 0;
+        bool backwards = false, held = true;
+        data::Connection::setOpenProgress([&](const QString& what, int done, int total) {
+            backwards = backwards || done < before;
+            before = done;
+            lastDone = done;
+            lastTotal = total;
+            progress.report(what, done, total);
+            if (held) {
+                // The first report: what is on the screen, then the file let go.
+                held = false;
+                first.window = progress.window() && progress.window()->isVisible();
+                if (first.window) {
+                    auto* bar = progress.window()->findChild<QProgressBar*>(QStringLiteral("barProgreso"));
+                    first.bar = bar && bar->isVisible();
+                    if (auto* label = progress.window()->findChild<QLabel*>(QStringLiteral("lblQueHace")))
+                        first.doing = label->text();
+                    if (auto* label = progress.window()->findChild<QLabel*>(QStringLiteral("lblEspere")))
+                        first.note = label->text();
+                }
+                first.asWas = holder.value(each.stillAsWas);
+                (void)holder.exec(QStringLiteral("COMMIT"));
+            }
+        });
+        data::DataEnvironment env;
+        app::StartOptions o;
+        o.dataDir = folder;
+        const app::StartResult r = app::start(env, o, {});
+        data::Connection::setOpenProgress({});
+        progress.finish();
+        ASSERT_EQ(r.exitCode, int(app::StartOk)) << r.message.toStdString();
+        EXPECT_TRUE(first.window) << "no window was shown";
+        EXPECT_TRUE(first.bar);
+        EXPECT_EQ(first.asWas, 1) << "the window came after the work it tells of";
+        EXPECT_TRUE(first.doing.startsWith(each.doing)) << first.doing.toStdString();
+        EXPECT_TRUE(first.note.contains(each.note)) << first.note.toStdString();
+        EXPECT_FALSE(first.note.contains(each.notNote)) << first.note.toStdString();
+        EXPECT_FALSE(backwards);
+        EXPECT_GT(lastTotal, 0);
+        EXPECT_EQ(lastDone, lastTotal);
+        EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()),
+                  (each.converts ? QList<qint64>{7} : QList<qint64>{7, 8}));
+        EXPECT_EQ(casesTitled(env, QStringLiteral("gómez")), QList<qint64>{1});
     }
-    app::StartProgress progress;
-    QElapsedTimer clock;
-    qint64 firstReport = -1;
-    QString shownText;
-    bool barShown = false;
-    int lastDone = -1, lastTotal = -1, before = 0;
-    bool backwards = false;
-    data::Connection::setOpenProgress([&](const QString& what, int done, int total) {
-        if (firstReport < 0) firstReport = clock.elapsed();
-        backwards = backwards || done < before;
-        before = done;
-        lastDone = done;
-        lastTotal = total;
-        progress.report(what, done, total);
-        if (auto* label = progress.window()->findChild<QLabel*>(QStringLiteral("lblQueHace")))
-            shownText = label->text();
-        auto* bar = progress.window()->findChild<QProgressBar*>(QStringLiteral("barProgreso"));
-        barShown = barShown || (bar && bar->isVisible() && progress.window()->isVisible());
-    });
-    data::DataEnvironment env;
-    app::StartOptions o;
-    o.dataDir = folder;
-    clock.start();
-    const app::StartResult r = app::start(env, o, {});
-    data::Connection::setOpenProgress({});
-    progress.finish();
-    ASSERT_EQ(r.exitCode, int(app::StartOk)) << r.message.toStdString();
-    ASSERT_GE(firstReport, 0) << "no window was shown";
-    EXPECT_LT(firstReport, 500);
-    EXPECT_TRUE(barShown);
-    // The bar only goes forward, and ends full.
-    EXPECT_FALSE(backwards);
-    EXPECT_GT(lastTotal, 0);
-    EXPECT_EQ(lastDone, lastTotal);
-    EXPECT_TRUE(shownText.startsWith(QStringLiteral("Actualizando")) ||
-                shownText.startsWith(QStringLiteral("Preparando")))
-        << shownText.toStdString();
-    EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()), QList<qint64>{7});
-    EXPECT_EQ(casesTitled(env, QStringLiteral("gómez")), QList<qint64>{1});
 }
 
 // A step that fails for want of disk space says so in Spanish: never the engine's English words.
@@ -881,6 +947,220 @@ TEST_F(Firm, TwoRunningCopiesListingARoundAfterAnImportPutOneWholeTitleIndexInPl
         ASSERT_EQ(file.exec(QStringLiteral("DELETE FROM expediente WHERE descripcion LIKE 'Muñoz%'")),
                   SQLITE_OK);
         from += kMunoz;
+    }
+}
+
+namespace {
+
+// The plan SQLite makes for each statement of the program that reads a table through its keys (the
+// court rounds, the title search, a search of the clients by surname), on a reading connection of
+// the program's, through which the listings and searches read, as EXPLAIN QUERY PLAN tells it: one
+// entry a statement.
+QStringList plansOfTheKeyedStatements(data::Connection& c) {
+    std::vector<std::pair<QString, QVariantList>> statements;
+    for (const Round round : {Round::Due, Round::Overdue, Round::Withdrawn, Round::NotWithdrawn})
+        for (const RoundScope& scope : {everyCourt(), department1(), civil1()})
+            for (const auto& q : app::listings::courtRound(round, scope, kToday))
+                statements.emplace_back(q.sql, q.params);
+    for (const char* text : {"%muñoz%", "%mu%", "%importado 2999%"})
+        statements.emplace_back(
+            QStringLiteral("select * from expediente where descripcion like ? escape '\\' "
+                           "order by jusgado, fechainicio"),
+            QVariantList{QString::fromUtf8(text)});
+    statements.emplace_back(QStringLiteral("select * from expediente where descripcion like ?"),
+                            QVariantList{QStringLiteral("%importado 29%")});
+    statements.emplace_back(QStringLiteral("select * from clientes where apellido like ?"),
+                            QVariantList{QStringLiteral("muñ%")});
+    QStringList plans;
+    sqlite3* reading = c.takeReadingConnection();
+    const auto givenBack = qScopeGuard([&] { c.giveBackReadingConnection(reading); });
+    // A row read first, as a list reads: that reads the file's schema again when another connection
+    // changed it (with the statistics), which an EXPLAIN alone never does.
+    if (reading) sqlite3_exec(reading, "SELECT 1 FROM expediente LIMIT 1", nullptr, nullptr, nullptr);
+    for (const auto& [sql, params] : statements) {
+        const data::BoundStatement s = data::withSpanishRules(sql, params, c.handle());
+        // A department's round reads its table alone (its courts are a list read once): whatever
+        // its plan, it reads each row once.
+        if (!s.sql.contains(QLatin1String("_claves"))) continue;
+        sqlite3_stmt* st = nullptr;
+        QString plan = sql + u'\n';
+        const QByteArray explain = (QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql).toUtf8();
+        if (!reading || sqlite3_prepare_v2(reading, explain.constData(), -1, &st, nullptr) != SQLITE_OK ||
+            !c.bind(st, s.params).ok())
+            plan += QStringLiteral("(no plan)");
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            plan += QStringLiteral("  ") +
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + u'\n';
+        sqlite3_finalize(st);
+        plans << plan;
+    }
+    return plans;
+}
+
+// Each statement's plan beside the plan it should have, for the eye: "" when all agree.
+std::string plansThatDiffer(const QStringList& plans, const QStringList& expected) {
+    QString out;
+    for (qsizetype i = 0; i < std::max(plans.size(), expected.size()); ++i)
+        if (plans.value(i) != expected.value(i))
+            out += QStringLiteral("planned:\n") + plans.value(i) + QStringLiteral("instead of:\n") +
+                   expected.value(i);
+    return out.toStdString();
+}
+
+// Statistics another tool may leave in the file, each a rewrite of the rows of sqlite_stat1 (table,
+// index, statistic) into the rows it leaves.
+using StatRow = std::tuple<QString, QString, QString>;
+using StatShape = std::function<std::vector<StatRow>(const std::vector<StatRow>&)>;
+
+// Every count of a statistic set to `count`, on the tables `which` accepts.
+QString countsSetTo(const QString& stat, const QString& first, const QString& rest) {
+    QStringList words = stat.split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i)
+        words[i] = i == 0 ? first : rest;
+    return words.join(u' ');
+}
+
+bool isKeyTable(const QString& table) {
+    return table.endsWith(QLatin1String("_claves")) || table.contains(QLatin1String("trigramas"));
+}
+
+} // namespace
+
+// No statistic another tool leaves in the file changes the plan of a statement that reads a table
+// through its keys: every court round, the title search and a search of the clients keep the plan
+// they have on the same file analyzed whole, however the statistics lie (a firm's file analyzed
+// when it was new, then grown by an import; counts of one row; a table's own row claiming one
+// row; key tables of one row beside tables of a billion; indexes said unordered), at the start and
+// once the running program reads the file's schema again. SQLite reads a table joined by its row id
+// whole for each key row when it believes the table holds a handful of rows: a court round took
+// minutes.
+TEST_F(Firm, NoStatisticInTheFileChangesThePlansOfTheKeyedStatements) {
+    FileAsItStands file(database());
+    // Analyzed by the stock shell when the firm was new: a case file and a cédula.
+    ASSERT_EQ(
+        file.exec(QStringLiteral("DELETE FROM cedula WHERE cedulaid <> 501; DELETE FROM expediente WHERE "
+                                 "autoexpediente <> 1; ANALYZE")),
+        SQLITE_OK)
+        << sqlite3_errmsg(file.db);
+    const QString import = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO "
+        "expediente "
+        "(descripcion, jusgado, iddepto, retirado, fechadevuelve, fechainicio) SELECT 'MUÑOZ c/ IMPORTADO s/ "
+        "cobro ' || i, 'Civil ' || (1 + i % 2), 1, -(i % 2), date('now', '+' || (i % 30) || ' days'), "
+        "date('now', '-' || i || ' days') FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO cedula "
+        "(cedulaid, fechadevolucion, jusgado, iddepto, retirado) SELECT 10000 + i, date('now', '+' || (i % "
+        "60 - 30) || ' days'), 'Civil ' || (1 + i % 2), 1, -(i % 2) FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO clientes "
+        "(inscrip, apellido, nombre) SELECT 1000 + i, CASE i % 3 WHEN 0 THEN 'MUÑOZ' WHEN 1 THEN 'PAZ' ELSE "
+        "'GÓMEZ' END, 'ANA' FROM n;");
+    // Another program imports 3,000 case files, cédulas and clients; the program keys them at its start.
+    ASSERT_EQ(file.exec(import), SQLITE_OK) << sqlite3_errmsg(file.db);
+    QStringList grownFromNew;
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(started(env));
+        grownFromNew = plansOfTheKeyedStatements(env.Connection1());
+    }
+    // The same file analyzed whole.
+    ASSERT_EQ(file.exec(QStringLiteral("ANALYZE")), SQLITE_OK);
+    QStringList whole;
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(started(env));
+        whole = plansOfTheKeyedStatements(env.Connection1());
+    }
+    ASSERT_FALSE(whole.join(QString()).contains(QLatin1String("(no plan)")))
+        << whole.join(QString()).toStdString();
+    EXPECT_EQ(plansThatDiffer(grownFromNew, whole), "") << "analyzed when new, then grown by an import";
+    std::vector<StatRow> analyzed;
+    {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(file.db, "SELECT tbl, coalesce(idx, ''), stat FROM sqlite_stat1", -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            analyzed.emplace_back(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
+        sqlite3_finalize(st);
+    }
+    const auto rewrite = [](const std::function<StatRow(const StatRow&)>& each) -> StatShape {
+        return [each](const std::vector<StatRow>& rows) {
+            std::vector<StatRow> out;
+            for (const StatRow& r : rows)
+                out.push_back(each(r));
+            return out;
+        };
+    };
+    const struct {
+        const char* lie;
+        StatShape shape;
+    } lies[] = {
+        {"every count one", rewrite([](const StatRow& r) {
+             return StatRow{std::get<0>(r), std::get<1>(r),
+                            countsSetTo(std::get<2>(r), QStringLiteral("1"), QStringLiteral("1"))};
+         })},
+        {"each table's own row claiming one row",
+         [](const std::vector<StatRow>& rows) {
+             std::vector<StatRow> out = rows;
+             for (const StatRow& r : rows)
+                 if (!std::get<1>(r).isEmpty())
+                     out.emplace_back(std::get<0>(r), QString(), QStringLiteral("1"));
+             return out;
+         }},
+        {"key tables of one row beside tables of a billion", rewrite([](const StatRow& r) {
+             const QString& table = std::get<0>(r);
+             return StatRow{
+                 table, std::get<1>(r),
+                 isKeyTable(table)
+                     ? countsSetTo(std::get<2>(r), QStringLiteral("1"), QStringLiteral("1"))
+                     : countsSetTo(std::get<2>(r), QStringLiteral("1000000000"), QStringLiteral("1"))};
+         })},
+        {"key tables' indexes unordered", rewrite([](const StatRow& r) {
+             return StatRow{std::get<0>(r), std::get<1>(r),
+                            std::get<2>(r) +
+                                (isKeyTable(std::get<0>(r)) ? QStringLiteral(" unordered") : QString())};
+         })},
+    };
+    const auto plant = [&](const StatShape& shape) {
+        ASSERT_EQ(file.exec(QStringLiteral("DELETE FROM sqlite_stat1")), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(file.db,
+                                     "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?, nullif(?, ''), ?)",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        for (const auto& [table, index, stat] : shape(analyzed)) {
+            for (const auto& [i, text] : {std::pair{1, table}, {2, index}, {3, stat}})
+                sqlite3_bind_text(st, i, text.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    };
+    for (const auto& lie : lies) {
+        SCOPED_TRACE(lie.lie);
+        plant(lie.shape);
+        {
+            data::DataEnvironment env;
+            ASSERT_TRUE(started(env));
+            EXPECT_EQ(plansThatDiffer(plansOfTheKeyedStatements(env.Connection1()), whole), "")
+                << "at the start";
+        }
+        // Planted while the program runs: its connections read them with the file's schema again,
+        // after another tool's change of the schema (a list read meanwhile plans with them); the
+        // next round looks first.
+        ASSERT_EQ(file.exec(QStringLiteral("ANALYZE")), SQLITE_OK);
+        data::DataEnvironment env;
+        ASSERT_TRUE(started(env));
+        (void)plansOfTheKeyedStatements(env.Connection1());
+        plant(lie.shape);
+        ASSERT_EQ(file.exec(QStringLiteral("CREATE TABLE otra (a); DROP TABLE otra")), SQLITE_OK);
+        (void)plansOfTheKeyedStatements(env.Connection1());
+        ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
+        EXPECT_EQ(plansThatDiffer(plansOfTheKeyedStatements(env.Connection1()), whole), "")
+            << "while running";
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -487,6 +488,42 @@ TEST(Program, HelpAndCheckNeedNoDisplay) {
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// --check without a password file where the file has no user: a new folder is called new; a firm's
+// file whose users another program removed is called what it is, the file named.
+TEST(Program, CheckWithoutUsersSaysWhetherTheFolderIsNewOrTheFirmHasNoUser) {
+    QTemporaryDir dir;
+    const QString firm = dir.filePath(QStringLiteral("estudio"));
+    (void)checkedFolder(dir, QStringLiteral("estudio"));
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(env.open(firm + QStringLiteral("/quarnel.db"), data::OpenMode::ExistingOnly).ok());
+        ASSERT_TRUE(env.execute(QStringLiteral("delete from usuario")).ok());
+    }
+    const struct {
+        QString folder;
+        QString told, notTold;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("nueva")), QStringLiteral("la carpeta de datos es nueva"),
+         QStringLiteral("ningún usuario")},
+        {firm,
+         QStringLiteral("la base de datos %1 no tiene ningún usuario")
+             .arg(QDir::toNativeSeparators(firm + QStringLiteral("/quarnel.db"))),
+         QStringLiteral("es nueva")},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.folder.toStdString());
+        QProcess p;
+        p.start(QStringLiteral(TORVANE_BINARY),
+                {QStringLiteral("--data-dir"), each.folder, QStringLiteral("--check")});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const QString told = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), int(app::StartNoAdministrator)) << told.toStdString();
+        EXPECT_TRUE(told.contains(each.told)) << told.toStdString();
+        EXPECT_FALSE(told.contains(each.notTold)) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("--admin-password-file"))) << told.toStdString();
+    }
 }
 
 // Both programs answer their command line alike: the usage for --help, and for a bad argument the

@@ -10,7 +10,8 @@
 //     with the index in place (goal: at most 1.5 times), each in a process of its own;
 //   - the waits that show the progress window (goal: any over half a second shows it, and its bar
 //     moves on the screen at least every half second): the open after another program retitled 200
-//     case files and re-dated 600 notices, and a court round's click after another program wrote
+//     case files and re-dated 600 notices (goals: 0.5 s at 50,000 clients, 2 s at 200,000; its peak
+//     memory under 1.5 times a normal open's), and a court round's click after another program wrote
 //     50,000 notices while the program runs.
 // The progress window is the program's own (app::StartProgress), shown on a display of the
 // benchmark's own with a window manager (VirtualDisplay.h, or TORVANE_BENCH_DISPLAY): its bar is
@@ -225,6 +226,24 @@ BENCHMARK(BM_SavesDuringTheBuild_vs_WithoutIt)
     ->Iterations(1)
     ->UseRealTime();
 
+// The process's peak resident memory, in kB.
+QByteArray peakKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return {};
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first();
+    return {};
+}
+
+// The start's open of the firm's file alone, in a process of its own (this program run with --open
+// FILE): it prints the process's peak resident memory in kB.
+int openAlone(const QString& path) {
+    data::Connection c;
+    if (!c.open(path, data::OpenMode::ExistingOnly).ok()) return 2;
+    std::printf("%s\n", peakKb().constData());
+    return 0;
+}
+
 // A session in a process of its own (this program run with --session FILE BUILD): the data
 // environment opened as the start opens it, the main window's due count and a search for part of a
 // title read, and, with BUILD 1, the title index that the open left to be built awaited. It prints
@@ -252,20 +271,21 @@ int session(const QString& path, bool build) {
              .ok())
         return 4;
     if (build) env.Connection1().waitForBackgroundWork();
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 5;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            std::printf("%s\n", line.mid(6).trimmed().split(' ').first().constData());
+    const QByteArray peak = peakKb();
+    if (peak.isEmpty()) return 5;
+    std::printf("%s\n", peak.constData());
     return 0;
 }
 
-double sessionPeakMb(const QString& path, bool build) {
+double peakMbOf(const QStringList& arguments) {
     QProcess p;
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--session"), path, build ? QStringLiteral("1") : QStringLiteral("0")});
+    p.start(QCoreApplication::applicationFilePath(), arguments);
     if (!p.waitForFinished(600000) || p.exitCode() != 0) return -1;
     return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble() / 1024.0;
+}
+
+double sessionPeakMb(const QString& path, bool build) {
+    return peakMbOf({QStringLiteral("--session"), path, build ? QStringLiteral("1") : QStringLiteral("0")});
 }
 
 // The peak memory of a session whose open leaves the title index to be built and builds it (ours),
@@ -297,14 +317,22 @@ BENCHMARK(BM_BuilderMemory_vs_ASession)
 
 // What another program wrote, keyed by the program with its progress window watched: ours after the
 // other program's writes (`written`), the peer the same wait after none; at the open, or on a court
-// round's click while the program runs (the keying the round asks for before it reads).
+// round's click while the program runs (the keying the round asks for before it reads). At the open,
+// each round also measures the peak memory of the open alone, on a fresh copy, in a process of its
+// own, after the writes and after none.
 void watchedWaits(benchmark::State& state, const char* written, bool whileRunning) {
     const int clients = int(state.range(0));
     const QString& converted = bench::upgradedFirmOf(clients).path;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
-    std::vector<double> ours, peer, shown, still;
+    std::vector<double> ours, peer, shown, still, oursPeak, peerPeak;
+    const auto peakOfTheOpen = [&](bool afterWrites) {
+        bench::copyFirmFile(converted, copy);
+        if (afterWrites) anotherProgram(copy, written);
+        (afterWrites ? oursPeak : peerPeak).push_back(peakMbOf({QStringLiteral("--open"), copy}));
+    };
     const auto wait = [&](bool afterWrites) {
+        if (!whileRunning) peakOfTheOpen(afterWrites);
         bench::copyFirmFile(converted, copy);
         data::Connection c;
         if (whileRunning && !c.open(copy).ok()) std::abort();
@@ -334,12 +362,22 @@ void watchedWaits(benchmark::State& state, const char* written, bool whileRunnin
     // -1: no window; else when it came up, at the latest.
     state.counters["window_shown_ms"] = *std::max_element(shown.begin(), shown.end());
     state.counters["bar_still_max_ms"] = *std::max_element(still.begin(), still.end());
+    if (!whileRunning) {
+        state.counters["ours_peak_mb"] = bench::medianOf(oursPeak);
+        state.counters["peer_peak_mb"] = bench::medianOf(peerPeak);
+        state.counters["ours_over_peer_peak"] =
+            bench::medianOf(oursPeak) / std::max(1.0, bench::medianOf(peerPeak));
+    }
     bench::countLoad(state);
 }
 
-// The open after another program's day of work: 200 case files retitled and 600 notices re-dated.
+// The open after another program's day of work: a case file in 500 retitled and a notice of each
+// kind in 500 re-dated (200 and 600 at 50,000 clients), with the time a retitled case file costs.
 void BM_StartAfterADaysWorkShowsItsWait_vs_AfterNoWork(benchmark::State& state) {
     watchedWaits(state, bench::kADaysWorkElsewhere, false);
+    const double retitled = double(2 * state.range(0) / 500);
+    state.counters["retitled"] = retitled;
+    state.counters["ours_ms_per_retitled"] = state.counters["ours_ms"] / retitled;
 }
 BENCHMARK(BM_StartAfterADaysWorkShowsItsWait_vs_AfterNoWork)
     ->Arg(50000)
@@ -369,6 +407,7 @@ BENCHMARK(BM_RoundAfterAnOutsideImportShowsItsWait_vs_NothingWaiting)
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--session") == 0)
         return session(QString::fromLocal8Bit(argv[2]), std::strcmp(argv[3], "1") == 0);
+    if (argc == 3 && std::strcmp(argv[1], "--open") == 0) return openAlone(QString::fromLocal8Bit(argv[2]));
     windowbench::VirtualDisplay display;
     if (!display.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(display.error()));

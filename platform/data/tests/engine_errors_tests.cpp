@@ -1,5 +1,7 @@
 // The engine's common failures, provoked on real files, reach the user as Spanish sentences; the
 // engine's own English text goes to the log only, and the data stays as it was.
+#include "LogCatcher.h"
+
 #include "data/Connection.h"
 
 #include <QFile>
@@ -11,23 +13,6 @@
 #include <functional>
 
 namespace {
-
-QStringList& logged() {
-    static QStringList lines;
-    return lines;
-}
-
-void keepLog(QtMsgType, const QMessageLogContext&, const QString& message) {
-    logged() << message;
-}
-
-// Catches what the data library logs while it lives.
-struct LogCatcher {
-    QtMessageHandler previous;
-    LogCatcher() : previous(qInstallMessageHandler(keepLog)) { logged().clear(); }
-    ~LogCatcher() { qInstallMessageHandler(previous); }
-    [[nodiscard]] bool has(const QString& text) const { return logged().join('\n').contains(text); }
-};
 
 constexpr const char* kFailed = "No se pudo completar la operación en la base de datos.";
 
@@ -101,7 +86,7 @@ TEST(EngineFailures, CommonFailuresAreToldInSpanishAndTheEngineTextIsLogged) {
         EXPECT_TRUE(told.endsWith(QStringLiteral("Los datos quedaron como estaban."))) << told.toStdString();
         EXPECT_FALSE(told.contains(QString::fromUtf8(c.engine), Qt::CaseInsensitive)) << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("prueba"))) << "no table names for the user";
-        EXPECT_TRUE(log.has(QString::fromUtf8(c.engine))) << logged().join('\n').toStdString();
+        EXPECT_TRUE(log.has(QString::fromUtf8(c.engine))) << log.all().toStdString();
         if (second.isOpen()) {
             ASSERT_TRUE(second.execute("rollback").ok());
             second.close();
@@ -128,7 +113,7 @@ TEST(EngineFailures, AnExhaustedAutomaticNumberIsNotToldAsAFullDisk) {
     EXPECT_TRUE(told.contains(QStringLiteral("número automático más alto posible"))) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("espacio en el disco"))) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("full"), Qt::CaseInsensitive)) << told.toStdString();
-    EXPECT_TRUE(log.has(QStringLiteral("full"))) << logged().join('\n').toStdString();
+    EXPECT_TRUE(log.has(QStringLiteral("full"))) << log.all().toStdString();
     QVariant n;
     ASSERT_TRUE(firm.db.queryValue("select count(*) from clientes", {}, &n).ok());
     EXPECT_EQ(n.toInt(), 1);
@@ -163,7 +148,7 @@ TEST(EngineFailures, ADamagedPageIsToldAsADamagedDatabase) {
         << r.message().toStdString();
     EXPECT_TRUE(r.message().contains(QStringLiteral("torvane --check")));
     EXPECT_FALSE(r.message().contains(QStringLiteral("malformed")));
-    EXPECT_TRUE(log.has(QStringLiteral("malformed"))) << logged().join('\n').toStdString();
+    EXPECT_TRUE(log.has(QStringLiteral("malformed"))) << log.all().toStdString();
 }
 
 TEST(EngineFailures, AFileThatIsNoDatabaseIsToldWithoutTheEngineText) {
@@ -180,5 +165,5 @@ TEST(EngineFailures, AFileThatIsNoDatabaseIsToldWithoutTheEngineText) {
     EXPECT_TRUE(r.message().contains(QStringLiteral("no es una base de datos válida o está dañado")))
         << r.message().toStdString();
     EXPECT_FALSE(r.message().contains(QStringLiteral("not a database")));
-    EXPECT_TRUE(log.has(QStringLiteral("not a database"))) << logged().join('\n').toStdString();
+    EXPECT_TRUE(log.has(QStringLiteral("not a database"))) << log.all().toStdString();
 }

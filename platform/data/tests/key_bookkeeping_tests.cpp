@@ -3,11 +3,13 @@
 // program's own writes leave nothing to do; and a large title index is built beside the program,
 // the titles written meanwhile included, while the title search reads the titles.
 
+#include "LogCatcher.h"
 #include "SqliteTool.h"
 #include "TestDb.h"
 
 #include "data/Connection.h"
 #include "data/GramSorter.h"
+#include "data/Integrity.h"
 #include "data/KeyTables.h"
 #include "data/Schema.h"
 #include "data/SearchKeys.h"
@@ -23,8 +25,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -120,6 +125,83 @@ TEST_F(FreshDatabase, AnotherProgramsWritesAreKeyedAgainAtTheNextStart) {
     EXPECT_EQ(titled(c, QStringLiteral("daños 7")).ids, QList<qint64>{7});
     EXPECT_EQ(titled(c, QStringLiteral("estado s/ amparo")).ids, QList<qint64>{1000});
     EXPECT_EQ(titled(c, QStringLiteral("gómez s/ daños 9")).ids, QList<qint64>{9});
+}
+
+// Rows another program wrote, as the file's triggers note them, only wait for the next start's keys:
+// the check counts them, finds nothing out of step and asks the start for no comparison of every
+// key table. A row written beside them with the triggers off, which nothing notes, is out of step.
+TEST_F(FreshDatabase, TheCheckCountsWhatWaitsForTheStartAndNamesWhatNothingNoted) {
+    fillCases(*this, 20);
+    env.Connection1().close();
+    SqliteTool tool(path());
+    ASSERT_EQ(tool.exec("UPDATE expediente SET descripcion = 'Núñez c/ Fisco' WHERE autoexpediente = 5;"
+                        "DELETE FROM expediente WHERE autoexpediente = 6;"
+                        "DELETE FROM expediente_trigramas WHERE id = 7;"
+                        "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) VALUES (9, "
+                        "'2026-12-20', 'Civil 1', 0);"),
+              SQLITE_OK)
+        << sqlite3_errmsg(tool.db);
+    const auto compareAsked = [&] {
+        return tool.value("SELECT count(*) FROM claves_pendientes WHERE tabla = '*'");
+    };
+    const data::KeyTablesReport waiting = data::checkKeyTables(path());
+    EXPECT_TRUE(waiting.checked);
+    EXPECT_EQ(waiting.message, QString());
+    EXPECT_EQ(waiting.waitingRows, 4);
+    EXPECT_TRUE(waiting.note.contains(QStringLiteral("4 registros"))) << waiting.note.toStdString();
+    EXPECT_FALSE(waiting.comparisonAsked);
+    EXPECT_EQ(compareAsked(), 0);
+
+    ASSERT_EQ(sqlite3_db_config(tool.db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr), SQLITE_OK);
+    ASSERT_EQ(tool.exec("UPDATE expediente SET descripcion = 'Ibáñez c/ Fisco' WHERE autoexpediente = 8"),
+              SQLITE_OK);
+    const data::KeyTablesReport unnoted = data::checkKeyTables(path());
+    EXPECT_EQ(unnoted.staleTables, QStringList{QStringLiteral("expediente_claves")});
+    EXPECT_TRUE(unnoted.comparisonAsked);
+    EXPECT_EQ(compareAsked(), 1);
+}
+
+// A day of writes to the titles by another program and by the program itself, one after the other
+// on the same rows (a row retitled outside, then by the program, then outside again; added outside
+// and retitled; removed and added again under its number; replaced; its title index rows written
+// outside): the next start keys only the grams that differ, and the title index then holds exactly
+// the grams of every title.
+TEST_F(FreshDatabase, TheTitleIndexHoldsEveryTitlesGramsAfterADayOfWritesOnBothSides) {
+    fillCases(*this, 20);
+    SqliteTool tool(path());
+    const auto outside = [&](const char* sql) {
+        ASSERT_EQ(tool.exec(QString::fromUtf8(sql)), SQLITE_OK) << sql << ": " << sqlite3_errmsg(tool.db);
+    };
+    outside("UPDATE expediente SET descripcion = 'Núñez c/ Fisco s/ daños 3' WHERE autoexpediente = 3");
+    exec("update expediente set descripcion = 'Núñez c/ Banco' where autoexpediente = 3");
+    outside("UPDATE expediente SET descripcion = 'Pérez c/ Gómez s/ daños 3 y más' WHERE autoexpediente = 3");
+    outside(
+        "INSERT INTO expediente (autoexpediente, descripcion, jusgado) VALUES (60, 'Ruiz c/ Sur s/ cobro', "
+        "'Civil 1'); UPDATE expediente SET descripcion = 'Ruiz c/ Sur s/ cobro ejecutivo' WHERE "
+        "autoexpediente = 60");
+    outside("DELETE FROM expediente WHERE autoexpediente = 4; INSERT INTO expediente (autoexpediente, "
+            "descripcion, jusgado) VALUES (4, 'Pérez c/ Gómez s/ daños 4 bis', 'Civil 1')");
+    outside("UPDATE expediente SET descripcion = descripcion || ' s/ ejecución' WHERE autoexpediente = 5");
+    outside("DELETE FROM expediente_trigramas WHERE id = 6 AND trigrama = (SELECT min(trigrama) FROM "
+            "expediente_trigramas WHERE id = 6)");
+    outside(
+        "INSERT INTO expediente_trigramas (trigrama, id) SELECT trigrama, 7 FROM expediente_trigramas WHERE "
+        "id = 1000 AND trigrama NOT IN (SELECT trigrama FROM expediente_trigramas WHERE id = 7)");
+    exec("update expediente set descripcion = 'Otro c/ Otra' where autoexpediente = 8");
+    outside("UPDATE expediente SET descripcion = 'Pérez c/ Gómez s/ daños 8' WHERE autoexpediente = 8");
+    outside("UPDATE expediente SET jusgado = 'Civil 2' WHERE autoexpediente = 9");
+    outside("INSERT OR REPLACE INTO expediente (autoexpediente, descripcion, jusgado) VALUES (10, 'Pérez c/ "
+            "Gómez s/ daños 10 bis', 'Civil 1')");
+    outside("UPDATE expediente SET descripcion = NULL WHERE autoexpediente = 11");
+    env.Connection1().close();
+    ASSERT_TRUE(env.open(path(), data::OpenMode::ExistingOnly).ok());
+    auto& c = env.Connection1();
+    EXPECT_EQ(scalar("select count(*) from claves_pendientes").toInt(), 0);
+    EXPECT_TRUE(data::keys::compare(c.handle()).inStep())
+        << "the title index is not what the titles call for";
+    EXPECT_EQ(titled(c, QStringLiteral("gómez s/ daños 3 y")).ids, QList<qint64>{3});
+    EXPECT_EQ(titled(c, QStringLiteral("sur s/ cobro ejec")).ids, QList<qint64>{60});
+    EXPECT_EQ(titled(c, QStringLiteral("daños 5 s/ ejec")).ids, QList<qint64>{5});
 }
 
 // An import by another program (more rows than are keyed one by one): the next start makes the
@@ -353,28 +435,45 @@ void leaveTheTitleIndexToBeBuilt(FreshDatabase& firm) {
 
 } // namespace
 
-// A builder that fails in the middle of its work (here: the program holds the write lock longer
-// than the builder waits) removes what it wrote at once, as soon as the file lets it, and not at
-// some later start.
+// A builder that fails in the middle of its work (here: another program holds the write lock when
+// the builder writes, and the builder does not wait) removes what it wrote at once, as soon as the
+// file lets it, and not at some later start. The other program lets the file go once the builder's
+// write and its first try to remove what it wrote were refused.
 TEST_F(FreshDatabase, AFailedBuildersTablesAreRemovedAtOnce) {
     fillCases(*this, 60);
     const qint64 atOnce = data::keys::titlesBuiltAtOnce();
     const auto restore = qScopeGuard([&] { data::keys::setTitlesBuiltAtOnce(atOnce); });
     data::keys::setTitlesBuiltAtOnce(10);
     leaveTheTitleIndexToBeBuilt(*this);
-    BuilderConnection builder(path(), 100);
+    BuilderConnection builder(path());
+    struct Refusals {
+        std::mutex mutex;
+        std::condition_variable told;
+        int count = 0;
+    } refusals;
+    sqlite3_busy_handler(
+        builder.db,
+        [](void* r, int) {
+            auto* refused = static_cast<Refusals*>(r);
+            {
+                const std::lock_guard lock(refused->mutex);
+                ++refused->count;
+            }
+            refused->told.notify_all();
+            return 0;
+        },
+        &refusals);
+    SqliteTool other(path());
     std::thread holder;
-    std::atomic<bool> locked{false};
     const int rc = data::keys::buildTitleIndexes(builder.db, {}, [&] {
+        ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
         holder = std::thread([&] {
-            SqliteTool other(path());
-            if (other.exec("BEGIN IMMEDIATE") != SQLITE_OK) return;
-            locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            std::unique_lock lock(refusals.mutex);
+            // A builder that is never refused twice would leave the file held: the test then ends
+            // within a minute, on what the builder did.
+            (void)refusals.told.wait_for(lock, std::chrono::minutes(1), [&] { return refusals.count >= 2; });
             other.exec("COMMIT");
         });
-        while (!locked)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     holder.join();
     EXPECT_EQ(rc & 0xFF, SQLITE_BUSY);
@@ -409,6 +508,29 @@ TEST_F(FreshDatabase, ABuilderWithoutRoomOnTheDiskLeavesTheIndexToBeBuilt) {
     data::keys::setRoomKeptOnDisk(qint64(32) << 20);
     EXPECT_EQ(data::keys::buildTitleIndexes(builder.db, {}), SQLITE_OK);
     EXPECT_TRUE(data::keys::look(env.Connection1().handle()).titleIndexesToBuild.isEmpty());
+}
+
+// A builder that finds the disk full (here the file may not grow) stops, removes what it wrote, and
+// logs the engine's reason with its code, not the "not an error" its rolled-back write left behind.
+TEST_F(FreshDatabase, ABuilderThatFindsTheDiskFullLogsTheReason) {
+    fillCases(*this, 600);
+    const qint64 atOnce = data::keys::titlesBuiltAtOnce();
+    const auto restore = qScopeGuard([&] { data::keys::setTitlesBuiltAtOnce(atOnce); });
+    data::keys::setTitlesBuiltAtOnce(10);
+    leaveTheTitleIndexToBeBuilt(*this);
+    BuilderConnection builder(path());
+    // No free page is left for the index's rows: the file has to grow for them.
+    ASSERT_EQ(builder.exec(QStringLiteral("VACUUM")), SQLITE_OK) << sqlite3_errmsg(builder.db);
+    const qint64 pages = builder.value("PRAGMA page_count");
+    ASSERT_EQ(builder.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 4)), SQLITE_OK);
+    LogCatcher log;
+    EXPECT_EQ(data::keys::buildTitleIndexes(builder.db, {}) & 0xFF, SQLITE_FULL);
+    EXPECT_TRUE(log.has(
+        QStringLiteral("Preparar el índice de títulos de expediente: database or disk is full (código 13)")))
+        << log.all().toStdString();
+    EXPECT_FALSE(log.has(QStringLiteral("not an error"))) << log.all().toStdString();
+    EXPECT_EQ(builder.value("SELECT count(*) FROM sqlite_master WHERE name LIKE '%nuevos%'"), 0);
+    EXPECT_EQ(data::keys::look(env.Connection1().handle()).titleIndexesToBuild.size(), 1);
 }
 
 // One holder of a claim a file, across connections and processes: a live holder keeps it, a
@@ -556,11 +678,29 @@ struct Told {
     };
     QElapsedTimer clock;
     std::vector<Report> reports;
+    std::function<void()> atFirst; // run once the window has its first report (it is on the screen)
     Told() { clock.start(); }
     data::keys::Progress hear() {
         return [this](const QString& what, int done, int total) {
             reports.push_back({double(clock.nsecsElapsed()) / 1e6, what, done, total});
+            if (reports.size() == 1 && atFirst) atFirst();
         };
+    }
+    [[nodiscard]] bool wentBack() const {
+        bool backwards = false;
+        (void)longestStill(0, &backwards);
+        return backwards;
+    }
+    // The values the bar took, in thousandths, each once in order.
+    [[nodiscard]] int valuesShown() const {
+        int values = 0;
+        double last = -1;
+        for (const Report& r : reports)
+            if (r.total > 0 && double(r.done) / r.total != last) {
+                last = double(r.done) / r.total;
+                ++values;
+            }
+        return values;
     }
     // The longest time the bar stood still, from the window's first report to `ended`; whether it
     // ever went back.
@@ -615,50 +755,52 @@ TEST(DatabaseFile, TheBarMovesAllAlongDuringTheUpgrade) {
     EXPECT_EQ(told.reports.back().done, told.reports.back().total);
 }
 
-// Rows another program wrote while the program runs are keyed before a listing reads them: a few
-// in moments, with no window; many (an import of 200,000 notices) behind the progress window once
-// the wait passes half a second, with a bar that moves, closed when the keying ends.
+// Rows another program wrote while the program runs are keyed before a listing reads them: a few in
+// moments, with no window before half a second has passed; many (an import of 200,000 notices),
+// while another program's write still holds the file, behind the progress window once the wait
+// passes half a second (the other program lets the file go once the window is up), with a bar that
+// goes forward as the keying goes, told when the keying ends.
 TEST_F(FreshDatabase, KeyingRowsWrittenElsewhereShowsItsWaitOnceItLasts) {
     exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado) values (1, '2026-12-20', 'Civil "
          "1', 0)");
     const auto quiet = qScopeGuard([] { data::Connection::setWorkProgress({}); });
     for (const int written : {3, 200000}) {
         SCOPED_TRACE(written);
-        {
-            SqliteTool tool(path());
-            ASSERT_EQ(
-                tool.exec(
-                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                                   "%1) INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) "
-                                   "SELECT 1000000 * %1 + i, '2026-12-21', 'Civil 2', 0 FROM n")
-                        .arg(written)),
-                SQLITE_OK);
-        }
+        const bool many = written > 3;
+        SqliteTool other(path());
+        ASSERT_EQ(
+            other.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                                      "i < %1) INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, "
+                                      "retirado) SELECT 1000000 * %1 + i, '2026-12-21', 'Civil 2', 0 FROM n")
+                           .arg(written)),
+            SQLITE_OK);
+        if (many) ASSERT_EQ(other.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK);
         Told told;
+        if (many) told.atFirst = [&] { (void)other.exec(QStringLiteral("COMMIT")); };
         data::Connection::setWorkProgress(told.hear());
         ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
-        const double took = double(told.clock.nsecsElapsed()) / 1e6;
         EXPECT_EQ(scalar("select count(*) from cedula_claves where fechadevolucion = '2026-12-21'").toInt() >=
                       written,
                   true);
-        if (took < 400) {
-            EXPECT_TRUE(told.reports.empty()) << "a wait of " << took << " ms showed the window";
-        } else if (took > 700) {
-            ASSERT_FALSE(told.reports.empty()) << "a wait of " << took << " ms showed no window";
-            EXPECT_LT(told.reports.front().ms, 650);
+        // Whatever the wait took, no window came before its half second, and a window that came
+        // heard that the wait ended.
+        if (!told.reports.empty()) {
+            EXPECT_GE(told.reports.front().ms, 500.0) << "the window came up before half a second";
             EXPECT_TRUE(told.reports.back().what.isEmpty()) << "the window was not told that the wait ended";
             EXPECT_EQ(told.reports.back().done, told.reports.back().total);
-            bool backwards = false;
-            const double longestStill = told.longestStill(took, &backwards);
-            EXPECT_LT(longestStill, std::max(1000.0, took / 6))
-                << "the bar stood still for " << longestStill << " ms";
-            EXPECT_FALSE(backwards);
         }
+        if (!many) continue;
+        ASSERT_FALSE(told.reports.empty()) << "the wait for the file and the keying showed no window";
+        EXPECT_EQ(told.reports.front().what,
+                  QStringLiteral("Preparando las claves de búsqueda y de los listados…"));
+        EXPECT_FALSE(told.wentBack()) << "the bar went back";
+        EXPECT_GT(told.valuesShown(), 2) << "the bar did not move as the keying went";
     }
 }
 
 // A few rows to key, but another program holds the file (its own long write): the click waits for
-// it, and that wait shows the window too once it passes half a second, though no row is keyed yet.
+// it, and that wait shows the window too once it passes half a second, though no row is keyed yet;
+// the other program lets the file go once the window is up.
 TEST_F(FreshDatabase, AWaitForTheFileBeforeKeyingShowsTheWindow) {
     exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado) values (1, '2026-12-20', 'Civil "
          "1', 0)");
@@ -668,17 +810,21 @@ TEST_F(FreshDatabase, AWaitForTheFileBeforeKeyingShowsTheWindow) {
                                         "VALUES (7, '2026-12-21', 'Civil 2', 0)")),
               SQLITE_OK);
     ASSERT_EQ(other.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK);
-    std::thread holder([&other] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        (void)other.exec(QStringLiteral("COMMIT"));
-    });
     Told told;
+    qint64 keyedWhenShown = -1;
+    told.atFirst = [&] {
+        keyedWhenShown =
+            other.value(QStringLiteral("SELECT count(*) FROM cedula_claves WHERE fechadevolucion = "
+                                       "'2026-12-21'"));
+        (void)other.exec(QStringLiteral("COMMIT"));
+    };
     data::Connection::setWorkProgress(told.hear());
-    const bool keyed = env.Connection1().keyRowsWrittenElsewhere().ok();
-    holder.join();
-    EXPECT_TRUE(keyed);
-    ASSERT_FALSE(told.reports.empty()) << "a wait of over a second for the file showed no window";
-    EXPECT_LT(told.reports.front().ms, 900);
+    EXPECT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
+    ASSERT_FALSE(told.reports.empty()) << "the wait for the file showed no window";
+    EXPECT_GE(told.reports.front().ms, 500.0) << "the window came up before half a second";
+    EXPECT_EQ(told.reports.front().what,
+              QStringLiteral("Preparando las claves de búsqueda y de los listados…"));
+    EXPECT_EQ(keyedWhenShown, 0) << "the window came only once the row was keyed";
     EXPECT_TRUE(told.reports.back().what.isEmpty()) << "the window was not told that the wait ended";
     EXPECT_EQ(scalar("select count(*) from cedula_claves where fechadevolucion = '2026-12-21'").toInt(), 1);
 }

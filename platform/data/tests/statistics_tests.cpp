@@ -12,7 +12,6 @@
 #include "data/SpanishText.h"
 #include "data/Statistics.h"
 
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
@@ -40,6 +39,13 @@ std::string withoutStatistics(sqlite3* db, const QStringList& names) {
         if (rows <= 0) out << name;
     }
     return out.join(QStringLiteral(", ")).toStdString();
+}
+
+// The fewest rows the statistics of `table` claim it holds (-1: none claims any).
+qint64 claimedRows(sqlite3* db, const QString& table) {
+    return valueOf(
+        db,
+        QStringLiteral("SELECT min(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = '%1'").arg(table));
 }
 
 const QStringList kKeyTables{QStringLiteral("clientes_claves"), QStringLiteral("expediente_claves"),
@@ -175,8 +181,8 @@ TEST(Statistics, TheTitleSearchReadsTheKeyIndexWhateverStatisticsTheFileHolds) {
 
 // Wherever the program makes tables whole, the tables it made have statistics afterwards: the
 // upgrade of a file of the previous format, a start that makes a key table again, an import by
-// another program keyed whole at the next start or while the program runs, and a large title
-// index built beside the program.
+// another program keyed whole at the next start or while the program runs (the tables it grew then
+// gathered again too), and a large title index built beside the program.
 TEST(Statistics, WhereTheProgramMakesTablesWholeTheyGetStatistics) {
     const qint64 atOnce = data::keys::titlesBuiltAtOnce();
     const auto restore = qScopeGuard([&] { data::keys::setTitlesBuiltAtOnce(atOnce); });
@@ -246,12 +252,20 @@ TEST(Statistics, WhereTheProgramMakesTablesWholeTheyGetStatistics) {
         c.waitForBackgroundWork();
         ASSERT_TRUE(data::keys::look(c.handle()).titleIndexesToBuild.isEmpty());
         EXPECT_EQ(withoutStatistics(c.handle(), each.gathered), "");
+        // The tables an import grew (from 1,000 rows to 4,000) are no longer said to hold what they
+        // held when analyzed.
+        if (each.tool && !qstrlen(each.tool))
+            for (const char* grown : {"expediente", "cedula"}) {
+                const qint64 rows = valueOf(c.handle(), QStringLiteral("SELECT count(*) FROM %1").arg(grown));
+                EXPECT_GE(claimedRows(c.handle(), QLatin1String(grown)) * 2, rows) << grown;
+            }
     }
 }
 
 // Before the program's connection closes, PRAGMA optimize gathers the statistics of the tables its
 // searches read that have none; a copy of the program that holds the file's write lock then is not
-// waited for (the close would take the busy timeout), and the next close gathers them.
+// waited for (the close would take the busy timeout: the connection's wait for the file is never
+// asked), and the next close gathers them.
 TEST(Statistics, TheCloseGathersWhatTheSessionsSearchesLackedWithoutWaitingForAnotherCopy) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("quarnel.db"));
@@ -275,10 +289,17 @@ TEST(Statistics, TheCloseGathersWhatTheSessionsSearchesLackedWithoutWaitingForAn
         if (holdingTheLock) {
             ASSERT_EQ(holdingTheLock->exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK);
         }
-        QElapsedTimer closing;
-        closing.start();
+        // The connection's wait for the file, counted (it waits no further).
+        int waits = 0;
+        sqlite3_busy_handler(
+            c.handle(),
+            [](void* count, int) {
+                ++*static_cast<int*>(count);
+                return 0;
+            },
+            &waits);
         c.close();
-        EXPECT_LT(closing.elapsed(), 1000);
+        EXPECT_EQ(waits, 0) << "the close waited for the copy that holds the file";
         if (holdingTheLock) {
             EXPECT_EQ(holdingTheLock->exec(QStringLiteral("COMMIT")), SQLITE_OK);
         }
