@@ -3,6 +3,7 @@
 // but --check and --help.
 
 #include "context/Context.h"
+#include "forms/DatabaseFailures.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "host/Translations.h"
@@ -32,10 +33,8 @@ int main(int argc, char** argv) {
     host::AppExit::followDesktopSession();
 
     data::DataEnvironment environment;
-    // Database errors reach the user in a message box and leave the data as it was.
-    QObject::connect(&environment, &data::DataEnvironment::errorOccurred, [](const QString& message) {
-        host::MessageBoxes::show(message, host::vbCritical, QStringLiteral("Aviso del sistema"));
-    });
+    // Database errors reach the user in a message box, once, and leave the data as it was.
+    app::tellDatabaseFailures(environment);
 
     // Converting a firm's file of an earlier version, or making its key tables again, takes a while:
     // a window says so from the first moment.

@@ -108,10 +108,11 @@ bool LedgerWindow::reopen(data::Recordset& rs, const QString& text, const QVaria
     return data::ReopenRecordset(rs, text, params).ok();
 }
 
-void LedgerWindow::showRows(data::Recordset& rs, const QString& text, const QVariantList& params) {
+void LedgerWindow::showRows(data::Recordset& rs, const QString& text, const QVariantList& params,
+                            bool pickAlone) {
     view_ = View{&rs, text, params};
     (void)reopen(rs, text, params);
-    bindGrid(rs);
+    bindGrid(rs, pickAlone);
 }
 
 void LedgerWindow::showUnpaidRows() {
@@ -119,20 +120,20 @@ void LedgerWindow::showUnpaidRows() {
              {holder()});
 }
 
-void LedgerWindow::showAllRows() {
-    showRows(ledgerRows(), sql("select * from %T where inscrip = ? order by emision"), {holder()});
+void LedgerWindow::showAllRows(bool pickAlone) {
+    showRows(ledgerRows(), sql("select * from %T where inscrip = ? order by emision"), {holder()}, pickAlone);
 }
 
-void LedgerWindow::bindGrid(data::Recordset& rs) {
+void LedgerWindow::bindGrid(data::Recordset& rs, bool pickAlone) {
     // Paying and deleting act on a view of one debt: that row shows highlighted, and it is the
     // debt picked. In a view of several rows none is current until the user picks one, so no row
     // looks picked.
     picked_.reset();
-    if (rs.isOpen() && rs.recordCount() > 1 && !rs.bof()) {
+    if (rs.isOpen() && (rs.recordCount() > 1 || !pickAlone) && !rs.bof()) {
         rs.moveFirst();
         rs.movePrevious();
     }
-    if (&rs == &ledgerRows() && rs.isOpen() && rs.recordCount() == 1 && rs.moveFirst())
+    if (pickAlone && &rs == &ledgerRows() && rs.isOpen() && rs.recordCount() == 1 && rs.moveFirst())
         if (const std::optional<std::int64_t> key = rs.currentKey())
             picked_ = PickedDebt{
                 *key, rs.value(QStringLiteral("inscrip")).toString(), rs.value(QStringLiteral("emision")),
@@ -237,9 +238,12 @@ void LedgerWindow::loadDebt() {
     if (amountText.isEmpty() || detailText.isEmpty()) {
         host::MessageBoxes::show(QStringLiteral("Los campos detalle y monto no pueden estar vacios"),
                                  host::vbCritical, kReportTitle, this);
-    } else if (const host::AmountReading amount = host::readAmount(amountText); !amount.value) {
-        host::MessageBoxes::show(QStringLiteral("Monto de la deuda: ") + amount.problem, host::vbCritical,
-                                 kReportTitle, this);
+    } else if (const host::AmountReading amount =
+                   host::readAmount(amountText, host::AmountKind::Money, host::AmountSign::Positive);
+               !amount.value) {
+        // A debt of nothing, or less, is no debt (and could take no payment): refused beside its box.
+        host::MessageBoxes::refuseBeside(amountBox, QStringLiteral("Monto de la deuda: ") + amount.problem,
+                                         kReportTitle);
     } else {
         auto* picker = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
         const NewDebt debt{holder(), detailText, *amount.value,
@@ -312,7 +316,8 @@ void LedgerWindow::deleteSelectedDebt() {
     for (;;) {
         QString question =
             meanwhile + QStringLiteral("Esta por eliminar la deuda %1 ¿Continua?").arg(pickedName());
-        int style = host::vbYesNo;
+        // A debt deleted is gone, with whatever payments it had: Enter must not take it.
+        const int style = host::vbYesNo | host::vbDefaultButton2;
         if (payments == 1)
             question +=
                 QStringLiteral("\n\nSe eliminará también el pago parcial registrado sobre esta deuda.");
@@ -320,8 +325,6 @@ void LedgerWindow::deleteSelectedDebt() {
             question += QStringLiteral(
                             "\n\nSe eliminarán también los %1 pagos parciales registrados sobre esta deuda.")
                             .arg(payments);
-        // Payments go with the debt: Enter must not take them.
-        if (payments > 0) style |= host::vbDefaultButton2;
         if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
             host::vbYes)
             return;
@@ -342,7 +345,8 @@ void LedgerWindow::deleteSelectedDebt() {
                            "se eliminó nada.\n\n")
                 .arg(pickedName());
     }
-    showAllRows();
+    // The debt picked is gone: no other stands picked in its place, even one left alone.
+    showAllRows(false);
 }
 
 void LedgerWindow::showAll() {
@@ -495,10 +499,11 @@ void LedgerWindow::computeInterest() {
     auto* paid = control<widgets::DatePicker>(QStringLiteral("DTPicker5"));
     if (!amountBox || !resultBox || !due || !paid) return;
     if (amountBox->text().isEmpty()) amountBox->setText(QStringLiteral("0"));
-    const host::AmountReading amount = host::readAmount(amountBox->text());
+    // Interest runs on what is owed: a negative sum is refused beside its box.
+    const host::AmountReading amount =
+        host::readAmount(amountBox->text(), host::AmountKind::Money, host::AmountSign::NotNegative);
     if (!amount.value) {
-        host::MessageBoxes::show(QStringLiteral("Monto: ") + amount.problem, host::vbCritical, kReportTitle,
-                                 this);
+        host::MessageBoxes::refuseBeside(amountBox, QStringLiteral("Monto: ") + amount.problem, kReportTitle);
         return;
     }
     data::Recordset& firm = data::DataEnvironment::current().rsdatosgim();

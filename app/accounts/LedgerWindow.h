@@ -82,10 +82,13 @@ private:
     };
     void load();
     bool reopen(data::Recordset& rs, const QString& sql, const QVariantList& params = {});
-    void showRows(data::Recordset& rs, const QString& sql, const QVariantList& params = {});
+    // A view of one debt picks it, unless `pickAlone` is false (after a delete, nothing stands picked
+    // until the user picks a row).
+    void showRows(data::Recordset& rs, const QString& sql, const QVariantList& params = {},
+                  bool pickAlone = true);
     void showUnpaidRows();
-    void showAllRows();
-    void bindGrid(data::Recordset& rs);
+    void showAllRows(bool pickAlone = true);
+    void bindGrid(data::Recordset& rs, bool pickAlone = true);
     // The ledger rows reopened on the picked debt and standing on it; false, with the user told,
     // when it is no longer in the ledger.
     bool standOnPickedDebt();

@@ -3,6 +3,7 @@
 #include "XPButton.h"
 #include "XPText.h"
 #include "context/Context.h"
+#include "forms/GridSelection.h"
 #include "host/Locale.h"
 #include "host/Services.h"
 #include "host/Twips.h"
@@ -76,9 +77,16 @@ void PartialPayments::load() {
             .arg(QLatin1String(info_.table)),
         {currentHolder(ledger_)});
     if (debts_) debts_->bind(&rs);
-    // The first unpaid debt is the one a payment goes to until the user picks another: it shows
-    // highlighted with its panel filled, so that the row that looks picked is the picked one.
-    if (rs.isOpen() && rs.recordCount() > 0 && rs.moveFirst()) selectDebt();
+    // No debt stands picked until the user picks one, and the panel shows none: a payment goes to
+    // the debt the user clicked, never to one the window chose.
+    standBeforeFirst(rs);
+    debt_.reset();
+    payment_.reset();
+    paid_ = 0;
+    for (const char* name : {"XPText3", "XPText1"})
+        if (auto* box = control<qkxp::XPText>(QString::fromLatin1(name))) box->setText(QString());
+    if (detail_) detail_->setPlainText(QString());
+    if (paymentsGrid_) paymentsGrid_->bind(nullptr);
 }
 
 void PartialPayments::changeEvent(QEvent* event) {
@@ -133,17 +141,20 @@ void PartialPayments::recordPayment() {
     }
     auto* amountBox = control<qkxp::XPText>(QStringLiteral("XPText2"));
     const QString amountText = amountBox ? amountBox->text().trimmed() : QString();
-    double amount = 0; // an empty box records a payment of 0
-    if (!amountText.isEmpty()) {
-        const host::AmountReading typed =
-            host::readAmount(amountText, host::AmountKind::Money, host::AmountSign::NotNegative);
-        if (!typed.value) {
-            host::MessageBoxes::show(QStringLiteral("Monto Pagado: ") + typed.problem, host::vbCritical,
-                                     kSystemTitle, this);
-            return;
-        }
-        amount = *typed.value;
+    // A payment is of some sum: an empty box, nothing or less is refused beside the box, and
+    // nothing is stored.
+    const host::AmountReading typed =
+        host::readAmount(amountText, host::AmountKind::Money, host::AmountSign::Positive);
+    if (!typed.value) {
+        host::MessageBoxes::refuseBeside(
+            amountBox,
+            QStringLiteral("Monto Pagado: ") +
+                (amountText.isEmpty() ? QStringLiteral("escriba el monto que se pagó, por ejemplo 1.500.")
+                                      : typed.problem),
+            kSystemTitle);
+        return;
     }
+    const double amount = *typed.value;
     auto* date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
     const NewPartialPayment payment{debt_->holder, debt_->receipt,
                                     debt_->year,   detail_ ? detail_->toPlainText() : QString(),
@@ -224,8 +235,8 @@ void PartialPayments::deletePayment() {
     }
     const Payment picked = *payment_;
     const QString question = QStringLiteral("Esta por eliminar %1 ¿Continua?").arg(paymentName(picked));
-    if (host::MessageBoxes::show(question, host::vbYesNo, QStringLiteral("Eliminacion de Registro"), this) !=
-        host::vbYes)
+    if (host::MessageBoxes::show(question, host::vbYesNo | host::vbDefaultButton2,
+                                 QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
         return;
     // The payment clicked, found by its key among the debt's payments as the file holds them now:
     // another window may have reopened the shared payments, another copy deleted it.

@@ -438,9 +438,8 @@ void AgendaWindow::placeTask() {
         return;
     }
     if (!editing_) currentRecord_ = store_->count();
-    editing_ = false;
-    if (auto* b = control<qkxp::XPButton>(QStringLiteral("ButtonColocar")))
-        b->setCaption(QStringLiteral("Colocar Tarea"));
+    // The task is in the agenda: the pad is clear for the next one.
+    clearNotePad();
     showWarnings();
     refreshList();
     CheckDueTasks();
@@ -487,15 +486,28 @@ void AgendaWindow::EliminarNota(int position) {
     removeTask(store_->record(position));
 }
 
-void AgendaWindow::tellGone(const AgendaRecord& task) {
+QString AgendaWindow::taskName(const AgendaRecord& task) {
     const auto when = task.when();
+    return QStringLiteral("la tarea del %1 (\"%2\")")
+        .arg(when ? when->toString(QStringLiteral("dd/MM/yyyy HH:mm")) : task.FechaHora.trimmed(),
+             task.Nota.simplified().left(60));
+}
+
+void AgendaWindow::tellGone(const AgendaRecord& task) {
+    QString name = taskName(task);
+    name[0] = name[0].toUpper();
     (void)host::MessageBoxes::show(
-        QStringLiteral(
-            "La tarea del %1 (\"%2\") ya no está en la agenda: otro usuario o programa la quitó. No "
-            "se cambió nada.")
-            .arg(when ? when->toString(QStringLiteral("dd/MM/yyyy HH:mm")) : task.FechaHora.trimmed(),
-                 task.Nota.simplified().left(60)),
+        QStringLiteral("%1 ya no está en la agenda: otro usuario o programa la quitó. No se cambió nada.")
+            .arg(name),
         host::vbExclamation, QStringLiteral("Agenda"), this);
+}
+
+void AgendaWindow::clearNotePad() {
+    text1_->clear();
+    editing_ = false;
+    regedita.clear();
+    if (auto* b = control<qkxp::XPButton>(QStringLiteral("ButtonColocar")))
+        b->setCaption(QStringLiteral("Colocar Tarea"));
 }
 
 void AgendaWindow::editTask(const AgendaRecord& task) {
@@ -508,13 +520,28 @@ void AgendaWindow::editTask(const AgendaRecord& task) {
 }
 
 void AgendaWindow::removeTask(const AgendaRecord& task) {
+    // The task right-clicked is named and the user asked, "No" ready: a task deleted is gone from
+    // the file.
+    if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar %1 ¿Continua?").arg(taskName(task)),
+                                 host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
+                                 QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
+        return;
+    // Found again in the file as it stands after the answer.
     if (const int n = store_->find(task); n > 0) {
-        report(store_->remove(n));
+        // The note pad showed that task for an update: it goes with it.
+        const bool onThePad = editing_ && store_->find(editedTask_) == n;
+        const StoreResult removed = store_->remove(n);
+        report(removed);
+        if (removed.ok && onThePad) clearNotePad();
         showWarnings();
     } else {
         tellGone(task);
     }
+    pickedTask_.reset();
     refreshList();
+    // No task stands picked until the user picks one.
+    list_->setCurrentIndex(QModelIndex());
+    list_->clearSelection();
 }
 
 void AgendaWindow::CheckDueTasks() {
@@ -723,6 +750,10 @@ void AgendaWindow::salir() {
         if (w != this && w->isVisible()) w->close();
     close();
     host::AppExit::quit(0);
+}
+
+bool AgendaWindow::closingDropsTyping(const QCloseEvent& event) const {
+    return !event.spontaneous();
 }
 
 void AgendaWindow::closeEvent(QCloseEvent* event) {

@@ -114,6 +114,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The close box only hides the agenda in the tray, the note pad as it was.
+    [[nodiscard]] bool closingDropsTyping(const QCloseEvent& event) const override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -138,6 +140,10 @@ private:
     void editTask(const AgendaRecord& task);
     void removeTask(const AgendaRecord& task);
     void tellGone(const AgendaRecord& task);
+    // "la tarea del 10/03/2026 14:05 ("Llamar al perito")", as the questions name a task.
+    [[nodiscard]] static QString taskName(const AgendaRecord& task);
+    // The note pad empty, for a new task.
+    void clearNotePad();
     // Lists the file's tasks as the store holds them now.
     void refreshList();
     void report(const StoreResult& r);

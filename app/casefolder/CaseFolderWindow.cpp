@@ -679,16 +679,31 @@ void CaseFolderWindow::saveNotice(Kind kind) {
     const std::optional<qint64> number =
         filled.changed(numberBox) ? casefolder::readNumber(numberText) : std::optional<qint64>(0);
     if (!number) {
-        say(QStringLiteral("El número: ") + host::readNumber(numberText, host::NumberKind::CaseFile).problem,
-            host::vbCritical);
+        host::MessageBoxes::refuseBeside(numberBox,
+                                         QStringLiteral("El número: ") +
+                                             host::readNumber(numberText, host::NumberKind::CaseFile).problem,
+                                         kInforme);
+        return;
+    }
+    // A court numbers its notices from 1: a number of 0 typed is none.
+    if (*number == 0 && !numberText.isEmpty() && filled.changed(numberBox)) {
+        host::MessageBoxes::refuseBeside(
+            numberBox,
+            QStringLiteral("El número: «%1» no es un número que dé un juzgado: escriba el de %2, por ejemplo "
+                           "5.001.")
+                .arg(numberText, QString::fromUtf8(k.noun)),
+            kInforme);
         return;
     }
     const QString amountTyped = amountBox->text().trimmed();
     double amount = 0;
     if (!amountTyped.isEmpty() && filled.changed(amountBox)) {
-        const host::AmountReading parsed = host::readAmount(amountTyped);
+        // A cost may be nothing, never less.
+        const host::AmountReading parsed =
+            host::readAmount(amountTyped, host::AmountKind::Money, host::AmountSign::NotNegative);
         if (!parsed.value) {
-            say(QStringLiteral("Costo de la diligencia: ") + parsed.problem, host::vbCritical);
+            host::MessageBoxes::refuseBeside(
+                amountBox, QStringLiteral("Costo de la diligencia: ") + parsed.problem, kInforme);
             return;
         }
         amount = *parsed.value;

@@ -98,6 +98,9 @@ constexpr Field kFields[] = {
     {"XPText10", "prov"},     {"XPText9", "Pais"},
 };
 
+// The case panel's place among the window's record panels (recordPanelsOf("Form2")).
+constexpr int kCasePanel = 1;
+
 // Defaults of a new client, by box.
 QString defaultText(const char* box) {
     const QLatin1String b(box);
@@ -219,7 +222,7 @@ void ClientsWindow::connectControls() {
     click("XPButton6", &ClientsWindow::saveCase);
     click("XPButton16", &ClientsWindow::deleteCase);
     click("XPButton17", &ClientsWindow::allCases);
-    click("XPButton14", &ClientsWindow::closeCasePanel);
+    click("XPButton14", &ClientsWindow::leaveCasePanel);
     click("XPButton31", &ClientsWindow::addRelation);
     click("XPButton32", &ClientsWindow::deleteRelation);
     click("XPButton19", &ClientsWindow::clientWritings);
@@ -286,8 +289,8 @@ void ClientsWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ClientsWindow::salir() {
-    close();
-    context().CuentaNueva = 0;
+    // A close the user called off (typing not stored) leaves a new client being typed as it was.
+    if (close()) context().CuentaNueva = 0;
 }
 
 void ClientsWindow::setUpScroll() {
@@ -913,8 +916,20 @@ void ClientsWindow::saveCase() {
                                            ? host::readNumber(numberBox->text(), host::NumberKind::CaseFile)
                                            : host::NumberReading{};
     if (!number.problem.isEmpty()) {
-        tell(QStringLiteral("Nº de expediente: ") + number.problem, host::vbCritical, kInformeSinBlancos,
-             this);
+        host::MessageBoxes::refuseBeside(numberBox, QStringLiteral("Nº de expediente: ") + number.problem,
+                                         kInformeSinBlancos);
+        return;
+    }
+    // A court numbers its case files from 1: a number of 0 typed is none (an empty box is a case
+    // file the court has not numbered yet).
+    if (number.value() == 0) {
+        host::MessageBoxes::refuseBeside(
+            numberBox,
+            QStringLiteral(
+                "Nº de expediente: «%1» no es un número que dé un juzgado: escriba el del expediente, "
+                "por ejemplo 5.001, o deje la casilla vacía si todavía no lo tiene.")
+                .arg(numberBox->text().trimmed()),
+            kInformeSinBlancos);
         return;
     }
     // A case file belongs to one court of the list, which its court's round and lists find it by:
@@ -1061,6 +1076,10 @@ void ClientsWindow::allCases() {
     if (pickedCase_ != 0 && cases.moveToKey(pickedCase_)) return;
     clearCaseFields();
     standBeforeFirst(cases);
+}
+
+void ClientsWindow::leaveCasePanel() {
+    if (mayDropTyping(kCasePanel)) closeCasePanel();
 }
 
 void ClientsWindow::closeCasePanel() {
@@ -1462,6 +1481,8 @@ void ClientsWindow::openLedger() {
 }
 
 void ClientsWindow::openDebtors() {
+    // The case panel closes below: what was typed there and not stored is asked about first.
+    if (!mayDropTyping(kCasePanel)) return;
     context().DeudoresDesdePrincipal = 0;
     if (!rereadSelectedClient(
             QStringLiteral("Se debe seleccionar un cliente para poder acceder a la Recuperacion de deuda")))

@@ -54,7 +54,8 @@ public:
     void saveCase();       // "Guardar los Datos"
     void deleteCase();     // "Eliminar"
     void allCases();       // "Todos los expedientes"
-    void closeCasePanel(); // "Salir" of the case panel
+    void leaveCasePanel(); // "Salir" of the case panel: asks about its unsaved typing, then closes it
+    void closeCasePanel();
     void ReloadCaseRelations();
     [[nodiscard]] qint64 pickedCase() const { return pickedCase_; }
 

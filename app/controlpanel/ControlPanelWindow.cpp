@@ -12,6 +12,7 @@
 #include "data/Passwords.h"
 #include "data/RecordsetModels.h"
 #include "forms/GridSelection.h"
+#include "forms/Modules.h"
 #include "host/Locale.h"
 #include "host/Services.h"
 #include "host/TypedValueGuard.h"
@@ -241,6 +242,11 @@ void ControlPanelWindow::closeEvent(QCloseEvent* event) {
     emit unloaded();
 }
 
+bool ControlPanelWindow::askBeforeDeleting(const QString& question) {
+    return host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
+                                    kEliminacion, this) == host::vbYes;
+}
+
 void ControlPanelWindow::tell(const QString& text) {
     host::MessageBoxes::show(text, host::vbCritical, kInforme, this);
 }
@@ -445,8 +451,10 @@ void ControlPanelWindow::showCourtsPanel() {
         followReopens(env->rsjusgado(), &shownCourt_);
         followReopens(env->rsdeptojudi(), &shownDepartment_);
     }
-    // The grids highlight their first rows: the boxes show those rows, which their "Guardar"
-    // would rename, and the third grid the courts of that department.
+    // No court or department stands picked until the user picks one: the boxes are empty, and a
+    // "Guardar" renames nothing the user did not pick.
+    standBeforeFirst(env->rsjusgado());
+    standBeforeFirst(env->rsdeptojudi());
     showCurrentCourt();
     departmentSelected();
 }
@@ -553,6 +561,10 @@ void ControlPanelWindow::saveCourt() {
                 *env, courts, QStringLiteral("juzgado"), name,
                 [&](QString* why) { return courtnames::refusedName(*env, name, 0, why); }, &refusal)) {
             JuzgadoNuevo = 0;
+            // The new court takes its place in the list's order, picked: the list a refusal or a
+            // save reads again later is in that order, and a row clicked by its place is the court
+            // the user saw there.
+            (void)standOnKey(courts, kCourtList, {}, courts.currentKey());
             showCurrentCourt();
         } else if (!refusal.isEmpty()) {
             tell(refusal);
@@ -622,6 +634,13 @@ void ControlPanelWindow::deleteCourt() {
         host::MessageBoxes::show(kSeedRefusal, host::vbCritical, kInforme, this);
         return;
     }
+    // A court that notices or case files name is refused below without a question; any other is
+    // named, and the user asked, "No" ready.
+    courtnames::CourtUse named;
+    if (!courtnames::courtUse(*env, name, &named).ok()) return;
+    if (named.total() == 0 &&
+        !askBeforeDeleting(QStringLiteral("Esta por eliminar el juzgado \"%1\".¿Continua?").arg(name)))
+        return;
     // Notices and case files name their court: while they do, the court stays in the lists that
     // find them. Counted under the write lock, so that a notice another copy stores meanwhile keeps
     // its court too.
@@ -646,9 +665,12 @@ void ControlPanelWindow::deleteCourt() {
                  .arg(name, use.describe()));
     } else if (!removed.ok()) {
         (void)standOnKey(courts, kCourtList, {}, courtId);
+    } else {
+        // The court is gone: no other stands picked in its place until the user picks one.
+        standBeforeFirst(courts);
     }
-    // The selection has moved on to the next court (or to none): the box shows it, so that a
-    // "Guardar" can only write what the user sees.
+    // The box shows the court picked (or none), so that a "Guardar" can only write what the user
+    // sees.
     showCurrentCourt();
 }
 
@@ -696,6 +718,8 @@ void ControlPanelWindow::saveDepartment() {
                 *env, departments, QStringLiteral("departamento"), name,
                 [&](QString* why) { return refusedDepartmentName(*env, name, 0, why); }, &refusal)) {
             DepartamentoNuevo = 0;
+            // In the list's order, picked, as a new court.
+            (void)standOnKey(departments, kDepartmentList, {}, departments.currentKey());
             departmentSelected();
         } else if (!refusal.isEmpty()) {
             tell(refusal);
@@ -790,6 +814,10 @@ void ControlPanelWindow::deleteDepartment() {
             if (host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
                                          kEliminacion, this) != host::vbYes)
                 return;
+        } else if (!askBeforeDeleting(
+                       meanwhile +
+                       QStringLiteral("Esta por eliminar el departamento \"%1\".¿Continua?").arg(name))) {
+            return;
         }
         // Nothing is left naming the department: its courts leave it, and the notices and case files
         // that were stored with it keep no department, in the same step as it goes. What goes with it
@@ -831,6 +859,9 @@ void ControlPanelWindow::deleteDepartment() {
             host::MessageBoxes::show(QStringLiteral("No se pudo eliminar el departamento.\r\n\r\n") +
                                          removed.message(),
                                      host::vbCritical, kInforme, this);
+        } else {
+            // The department is gone: no other stands picked in its place until the user picks one.
+            standBeforeFirst(departments);
         }
         break;
     }
@@ -915,7 +946,9 @@ void ControlPanelWindow::showUsersPanel() {
         g->bind(&env->rsusuario());
         g->setColumnVisible(1, false); // the password is never shown
     }
-    showCurrentUser(); // the grid highlights its first row
+    // No user stands picked until the administrator picks one.
+    if (env) standBeforeFirst(env->rsusuario());
+    showCurrentUser();
     showOnly("xpBarElement8");
 }
 
@@ -965,7 +998,8 @@ void ControlPanelWindow::userPicked() {
 void ControlPanelWindow::newUser() {
     AgregaUsuario = 1;
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText25"))) t->setText(QStringLiteral("Sin Cargar"));
-    if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText22"))) t->setText(QStringLiteral("Sin Cargar"));
+    // A new user has no password yet: "Contraseña Anterior" stays empty.
+    if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText22"))) t->setText(QString());
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText23"))) t->setText(QString());
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText24"))) t->setText(QString());
     // A new user starts with no access: the boxes no longer show the highlighted user's, which
@@ -1110,9 +1144,7 @@ void ControlPanelWindow::deleteUser() {
                  .arg(name));
         return;
     }
-    if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar al usuario \"%1\"¿Continua?").arg(name),
-                                 host::vbYesNo, kEliminacion, this) != host::vbYes)
-        return;
+    if (!askBeforeDeleting(QStringLiteral("Esta por eliminar al usuario \"%1\"¿Continua?").arg(name))) return;
     bool changed = false;
     (void)env->transaction([&]() -> data::DbResult {
         if (!standOnKey(users, usersList_, usersListParams_, key) ||
@@ -1127,8 +1159,11 @@ void ControlPanelWindow::deleteUser() {
                             "eliminó nada.")
                  .arg(name));
         if (!users.moveToKey(key)) standBeforeFirst(users);
+    } else {
+        // The user is gone: no other stands picked in its place until the administrator picks one.
+        standBeforeFirst(users);
     }
-    showCurrentUser(); // the selection moved on to the next user, or to none
+    showCurrentUser();
 }
 
 void ControlPanelWindow::changePassword() {
@@ -1160,6 +1195,15 @@ void ControlPanelWindow::changePassword() {
         if (box(n)) box(n)->setText(QString());
     host::MessageBoxes::show(QStringLiteral("La contraseña fue modificada."), host::vbInformation,
                              QStringLiteral("Informe del sistema"), this);
+}
+
+void registerControlPanel() {
+    // One panel at a time, gone as it closes; the main window opens it by its design name.
+    Modules::addWindow(QStringLiteral("Form6"), [] {
+        auto* panel = new ControlPanelWindow;
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        return static_cast<QWidget*>(panel);
+    });
 }
 
 } // namespace app

@@ -92,6 +92,8 @@ private:
     void highlightShownRow(data::Recordset& rs, const std::optional<qint64>& shown);
     void followReopens(data::Recordset& rs, std::optional<qint64>* shown);
     void tell(const QString& text);
+    // The question before a delete, which names the row, "No" ready: true on "Sí".
+    [[nodiscard]] bool askBeforeDeleting(const QString& question);
 
     bool followingLists_ = false;
     bool followingUsers_ = false;

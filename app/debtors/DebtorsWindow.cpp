@@ -87,8 +87,8 @@ DebtorsWindow::DebtorsWindow(QWidget* parent) : DesignedWindow(design(), parent)
     click("XPButton13", [this] { mailDebtor(); });
     click("XPButton12", [this] { openLedger(); });
     click("XPButton9", [this] {
-        context().CuentaNueva = 0;
-        close();
+        // A close the user called off (typing not stored) leaves a new debtor being typed as it was.
+        if (close()) context().CuentaNueva = 0;
     });
     if (grid_) connect(grid_, &widgets::DataGrid::RowSelected, this, [this] { selectRow(); });
     // The name searches wait for a second without typing; every change starts the second again.
@@ -421,6 +421,7 @@ void DebtorsWindow::save() {
     }
 
     qint64 key = shown_.value_or(0);
+    bool gone = false;
     // The work notes are a long text: notes another copy changed since the debtor was shown, and that
     // this user changed too, are not written over without asking.
     app::LongTextCheck longTexts(adding || shownRow_.key() != key ? data::RowAsRead() : shownRow_);
@@ -449,8 +450,10 @@ void DebtorsWindow::save() {
                                     {key}, &exists);
             !r.ok())
             return r;
-        if (exists.toInt() == 0)
-            return data::DbResult::failure(QStringLiteral("El deudor que muestra la ficha ya no existe."));
+        if (exists.toInt() == 0) {
+            gone = true;
+            return {};
+        }
         // Notes whose box the user left as filled are not written, and so not checked.
         if (const qsizetype at = columns.indexOf(QStringLiteral("trabajo")); at >= 0) {
             QVariant storedNotes;
@@ -488,6 +491,15 @@ void DebtorsWindow::save() {
     if (!written.ok()) {
         host::MessageBoxes::show(QStringLiteral("No se pudo guardar el deudor.\n\n") + written.message(),
                                  host::vbCritical, kSystemTitle, this);
+        return;
+    }
+    // Another copy deleted the debtor the panel shows: told once, as a delete finds it, and nothing
+    // is stored.
+    if (gone) {
+        host::MessageBoxes::show(
+            QStringLiteral("El deudor Nº %1 ya no existe (otro usuario lo eliminó): no se guardó nada.")
+                .arg(key),
+            host::vbExclamation, kSystemTitle, this);
         return;
     }
     if (adding) context().CuentaNueva = 0;
@@ -580,10 +592,9 @@ void DebtorsWindow::deleteDebtor() {
     for (;;) {
         QString question =
             meanwhile + QStringLiteral("Esta por eliminar la cuenta del deudor %1 ¿Continua?").arg(name);
-        int style = host::vbYesNo;
+        // A debtor deleted is gone, with whatever ledger it had: Enter must not take it.
+        const int style = host::vbYesNo | host::vbDefaultButton2;
         if (told.rows + told.payments > 0) {
-            // The ledger goes with the debtor: Enter must not take it.
-            style |= host::vbDefaultButton2;
             question += QStringLiteral("\n\nSe eliminarán también su cuenta corriente (%1 deudas) y %2 pagos "
                                        "parciales.")
                             .arg(told.rows)

@@ -25,6 +25,7 @@
 #endif
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFocusEvent>
 #include <QPainter>
@@ -111,6 +112,18 @@ QStringList DesignedWindow::unsavedTyping() const {
     return typing_ ? typing_->unsaved() : QStringList();
 }
 
+bool DesignedWindow::mayDropTyping(int panel) {
+    if (!typing_) return true;
+    const QString line = typing_->pendingLine(panel);
+    if (line.isEmpty()) return true;
+    if (host::MessageBoxes::show(host::AppExit::unsavedTypingQuestion({line}),
+                                 host::vbOKCancel | host::vbExclamation | host::vbDefaultButton2,
+                                 host::AppExit::unsavedTypingTitle(), this) != host::vbOK)
+        return false;
+    typing_->drop(panel);
+    return true;
+}
+
 void DesignedWindow::paintEvent(QPaintEvent*) {
     if (background_.isNull()) return;
     QPainter p(this);
@@ -119,6 +132,13 @@ void DesignedWindow::paintEvent(QPaintEvent*) {
 }
 
 bool DesignedWindow::event(QEvent* event) {
+    // A window that keeps records asks about its unsaved typing whichever way it is closed (its
+    // own "Salir", its close box, a key), before the window's own close handling runs.
+    if (event->type() == QEvent::Close && isWindow() &&
+        closingDropsTyping(*static_cast<QCloseEvent*>(event)) && !mayDropTyping()) {
+        event->ignore();
+        return true;
+    }
     // A skin that has bound itself has sized the window and centred it on its screen: the window
     // fits and takes its own place again.
     if (event->type() == qkxp::FrameSkin::boundEventType()) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QCloseEvent;
 class QScrollBar;
 
 namespace app {
@@ -43,6 +44,18 @@ public:
     [[nodiscard]] QStringList unsavedTyping() const;
 
 protected:
+    // Before typing the window shows and no save of it stored is dropped (the window closes, a
+    // panel of it is left): the user is asked as every exit of the program asks, the boxes named;
+    // true when there is none or the user chose to leave it, false on "Cancelar", the window and
+    // its typing then as they were. `panel` is the panel's place in the window's list of record
+    // panels (recordPanelsOf), -1 the whole window.
+    [[nodiscard]] bool mayDropTyping(int panel = -1);
+    // Whether this close of the window drops what it shows: every close does, but that of a window
+    // that only hides (the agenda's close box, which sends it to the tray).
+    [[nodiscard]] virtual bool closingDropsTyping(const QCloseEvent& event) const {
+        (void)event;
+        return true;
+    }
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;

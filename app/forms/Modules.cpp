@@ -30,6 +30,12 @@ bool Modules::hasWindow(const QString& name) {
     return registry().factories.contains(name);
 }
 
+QStringList Modules::windowNames() {
+    QStringList names = registry().factories.keys();
+    names.sort();
+    return names;
+}
+
 void Modules::notAvailable(QWidget* messageParent) {
     host::MessageBoxes::show(
         QStringLiteral("Este módulo todavía no está disponible en esta versión de Torvane."),

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -21,6 +22,8 @@ public:
     // while it is open gives the same window).
     static void addWindow(const QString& name, WindowFactory factory);
     [[nodiscard]] static bool hasWindow(const QString& name);
+    // The names of every window registered, sorted.
+    [[nodiscard]] static QStringList windowNames();
     // The open window of that name, or a new one (not yet shown). Without a module for it the
     // user is told "Este módulo todavía no está disponible…" and the result is nullptr.
     static QWidget* window(const QString& name, QWidget* messageParent = nullptr);

@@ -37,9 +37,14 @@ const QHash<QString, QList<RecordPanel>>& recordPanels() {
          {{{QStringLiteral("xpFrame6")}, {QStringLiteral("XPButton13")}},
           {{QStringLiteral("xpFrame4")}, {QStringLiteral("XPButton14")}},
           {{QStringLiteral("xpFrame5")}, {QStringLiteral("XPButton15")}}}},
-        // The ledgers of clients and of debtors: a new debt.
-        {QStringLiteral("Form3"), {{{QStringLiteral("xpFrame1")}, {QStringLiteral("XPButton1")}}}},
-        {QStringLiteral("Form11"), {{{QStringLiteral("xpFrame1")}, {QStringLiteral("XPButton1")}}}},
+        // The ledgers of clients and of debtors: a new debt (its detail, amount and date; the late
+        // interest calculator beside them keeps nothing).
+        {QStringLiteral("Form3"),
+         {{{QStringLiteral("XPText2"), QStringLiteral("XPText3"), QStringLiteral("DTPicker1")},
+           {QStringLiteral("XPButton1")}}}},
+        {QStringLiteral("Form11"),
+         {{{QStringLiteral("XPText2"), QStringLiteral("XPText3"), QStringLiteral("DTPicker1")},
+           {QStringLiteral("XPButton1")}}}},
         // Compras: a purchase.
         {QStringLiteral("Form4"), {{{QStringLiteral("xpFrame1")}, {QStringLiteral("XPButton1")}}}},
         // Pagos parciales of clients and of debtors: a payment.
@@ -251,12 +256,12 @@ void TypingWatch::stored(int panel) {
     }
 }
 
-QStringList TypingWatch::unsaved() {
+QStringList TypingWatch::unsaved(int panel) {
     keepUserValue();
     if (letGo_ || !window_) return {};
     std::vector<std::pair<QPoint, QString>> found;
     for (const Box& box : touched_) {
-        if (!box.widget) continue;
+        if (!box.widget || (panel >= 0 && !inPanel(box.widget, panel))) continue;
         const QString now = shownValue(box.widget);
         // Changed by the window after the user left it: the window shows another record now.
         if (now != box.userValue || now == box.recordValue) continue;
@@ -271,14 +276,24 @@ QStringList TypingWatch::unsaved() {
     return captions;
 }
 
-QString TypingWatch::pendingLine() {
-    const QStringList boxes = unsaved();
+QString TypingWatch::pendingLine(int panel) {
+    const QStringList boxes = unsaved(panel);
     if (boxes.isEmpty() || !window_) return {};
     QStringList named;
     for (const QString& caption : boxes)
         if (!caption.isEmpty() && !named.contains(caption)) named << caption;
     const QString title = window_->windowTitle().isEmpty() ? window_->objectName() : window_->windowTitle();
     return named.isEmpty() ? title : title + QStringLiteral(": ") + named.join(QStringLiteral(", "));
+}
+
+void TypingWatch::drop(int panel) {
+    keepUserValue();
+    for (auto it = touched_.begin(); it != touched_.end();) {
+        if (!it->widget || panel < 0 || inPanel(it->widget, panel))
+            it = touched_.erase(it);
+        else
+            ++it;
+    }
 }
 
 } // namespace app

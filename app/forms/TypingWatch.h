@@ -39,10 +39,14 @@ public:
     TypingWatch& operator=(const TypingWatch&) = delete;
 
     // The boxes that hold unsaved typing, by the caption the window shows beside each, from top to
-    // bottom (a box with no caption beside it is counted, unnamed).
-    [[nodiscard]] QStringList unsaved();
+    // bottom (a box with no caption beside it is counted, unnamed): of one panel (its place in the
+    // window's list), or of the whole window (-1).
+    [[nodiscard]] QStringList unsaved(int panel = -1);
     // The line of the exit's question for this window ("Clientes: Telefono, Celular"), or nothing.
-    [[nodiscard]] QString pendingLine();
+    [[nodiscard]] QString pendingLine(int panel = -1);
+    // The user chose to leave the typing of one panel (or of the whole window, -1) as it closes:
+    // it is no longer pending.
+    void drop(int panel = -1);
     // The user chose to end the program without the typing (true), or the exit stopped after all
     // (false): until then, or until the user types again, nothing is pending.
     void setLetGo(bool letGo) { letGo_ = letGo; }

@@ -123,6 +123,10 @@ void MainWindow::Load() {
     // The agenda comes up minimised in the tray; the load does not wait for it, nor does the
     // window's first showing: it comes once the alert panel is in (see Activate).
     agendaPending_ = Modules::hasWindow(QStringLiteral("Form99"));
+    showDueCounts();
+}
+
+void MainWindow::showDueCounts() {
     if (!data::DataEnvironment::hasCurrent()) return;
     const DueCounts counts = countDue(data::DataEnvironment::current(), host::Clock::today());
     // A count that could not be taken (no firm record to read the notice days from, a list that
@@ -177,6 +181,10 @@ void MainWindow::Activate() {
         effect->Show();
     }
     showAgendaMinimised();
+    // Back from another window, the counts follow what it changed: the notice days of the
+    // control panel, a notice stored or deleted.
+    if (shownBefore_) showDueCounts();
+    shownBefore_ = true;
     if (data::DataEnvironment::hasCurrent()) {
         auto& env = data::DataEnvironment::current();
         (void)data::ReopenRecordset(env.rsjusgado(),
@@ -348,9 +356,9 @@ void MainWindow::popUpMailings() {
 }
 
 QWidget* MainWindow::openControlPanel() {
-    auto* panel = new ControlPanelWindow();
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &ControlPanelWindow::unloaded, this, [this] { show(); });
+    auto* panel = qobject_cast<ControlPanelWindow*>(Modules::window(QStringLiteral("Form6"), this));
+    if (!panel) return nullptr;
+    connect(panel, &ControlPanelWindow::unloaded, this, &QWidget::show, Qt::UniqueConnection);
     panel->show();
     return panel;
 }

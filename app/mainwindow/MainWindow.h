@@ -54,6 +54,8 @@ protected:
 
 private:
     void Load();
+    // The four counts of what falls due within the firm's notice days, as the file holds it now.
+    void showDueCounts();
     void hover(const QString& picture);
     void clearHover();
     void clearHover(const QString& picture);
@@ -75,6 +77,7 @@ private:
     bool activationPending_ = false;
     bool activating_ = false;
     bool agendaPending_ = false;
+    bool shownBefore_ = false; // activated once: the load's counts are shown
 };
 
 } // namespace app

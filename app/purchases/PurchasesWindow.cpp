@@ -76,22 +76,22 @@ void PurchasesWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) centreOnScreen();
 }
 
-bool PurchasesWindow::list(const QString& sql, const QVariantList& params) {
+bool PurchasesWindow::list(const QString& sql, const QVariantList& params, bool pickAlone) {
     const bool ok = data::ReopenRecordset(purchases(), sql, params).ok();
-    bindGrid();
+    bindGrid(pickAlone);
     return ok;
 }
 
-void PurchasesWindow::bindGrid() {
+void PurchasesWindow::bindGrid(bool pickAlone) {
     // A list of one purchase is the selection and shows highlighted; in a longer list none is
     // current until the user picks one, so no row looks picked.
     data::Recordset& rs = purchases();
     picked_.reset();
-    if (rs.isOpen() && rs.recordCount() > 1 && !rs.bof()) {
+    if (rs.isOpen() && (rs.recordCount() > 1 || !pickAlone) && !rs.bof()) {
         rs.moveFirst();
         rs.movePrevious();
     }
-    if (rs.isOpen() && rs.recordCount() == 1 && rs.moveFirst())
+    if (pickAlone && rs.isOpen() && rs.recordCount() == 1 && rs.moveFirst())
         picked_ = PickedPurchase{
             rs.value(QStringLiteral("compran")).toLongLong(), rs.value(QStringLiteral("detalle")).toString(),
             rs.value(QStringLiteral("monto")).toDouble(), rs.value(QStringLiteral("fecha")).toDate()};
@@ -106,8 +106,8 @@ QString PurchasesWindow::pickedName() const {
         .arg(detail, host::formatDate(picked_->date), host::formatAmount(picked_->amount));
 }
 
-void PurchasesWindow::listToday() {
-    (void)list(kTodaySql, {host::Clock::today()});
+void PurchasesWindow::listToday(bool pickAlone) {
+    (void)list(kTodaySql, {host::Clock::today()}, pickAlone);
 }
 
 void PurchasesWindow::recordPurchase() {
@@ -130,11 +130,14 @@ void PurchasesWindow::recordPurchase() {
         bindGrid();
         return;
     }
-    // An amount that is no number never reaches the database; a write it refuses leaves no row.
-    const host::AmountReading reading = host::readAmount(amountText);
+    // An amount that is no number, or no sum a purchase can cost (nothing, or less), never reaches
+    // the database: it is refused beside its box, and a write it refuses leaves no row.
+    const host::AmountReading reading =
+        host::readAmount(amountText, host::AmountKind::Money, host::AmountSign::Positive);
     if (!reading.value) {
-        host::MessageBoxes::show(QStringLiteral("Monto de la Compra: ") + reading.problem, host::vbCritical,
-                                 failureTitle, this);
+        host::MessageBoxes::refuseBeside(control<qkxp::XPText>(QStringLiteral("XPText3")),
+                                         QStringLiteral("Monto de la Compra: ") + reading.problem,
+                                         failureTitle);
         bindGrid();
         return;
     }
@@ -177,12 +180,14 @@ void PurchasesWindow::deletePurchase() {
     if (!picked_) {
         host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical, title,
                                  this);
-        listToday();
+        // The day listed again, and still no purchase picked: the next "Eliminar" waits for a click.
+        listToday(false);
         return;
     }
     const PickedPurchase picked = *picked_;
     const QString name = pickedName();
-    if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar %1 ¿Continua?").arg(name), host::vbYesNo,
+    if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar %1 ¿Continua?").arg(name),
+                                 host::vbYesNo | host::vbDefaultButton2,
                                  QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
         return;
     // The purchase picked, by its number, as the file holds it now.
@@ -203,7 +208,8 @@ void PurchasesWindow::deletePurchase() {
                 QStringLiteral("No se pudo eliminar %1.\n\n%2").arg(name, removed.message()),
                 host::vbCritical, title, this);
     }
-    listToday();
+    // The purchase picked is gone: none stands picked in its place, even one left alone in the list.
+    listToday(false);
 }
 
 void PurchasesWindow::showPeriodPanel() {

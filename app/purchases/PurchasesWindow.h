@@ -25,7 +25,8 @@ public:
     void recordPurchase();  // XPButton1 "Cargar Compra"
     void selectPurchase();  // RowSelected of DataGrid1
     void deletePurchase();  // XPButton2 "Eliminar"
-    void listToday();       // XPButton5 "Ver Compras del dia"
+    // XPButton5 "Ver Compras del dia"; a list of one purchase picks it unless `pickAlone` is false.
+    void listToday(bool pickAlone = true);
     void showPeriodPanel(); // XPButton10 "Compras por periodo"
     void hidePeriodPanel(); // XPButton14 "Salir"
     void searchPeriod();    // XPButton12 "Buscar"
@@ -45,8 +46,8 @@ private:
         double amount = 0;
         QDate date;
     };
-    bool list(const QString& sql, const QVariantList& params = {});
-    void bindGrid();
+    bool list(const QString& sql, const QVariantList& params = {}, bool pickAlone = true);
+    void bindGrid(bool pickAlone = true);
     [[nodiscard]] QString pickedName() const;
 
     widgets::DataGrid* grid_ = nullptr;

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -169,7 +170,10 @@ inline ::testing::AssertionResult pointAt(QPoint at) {
 // after it.
 class ReleaseWatch : public QObject {
 public:
-    explicit ReleaseWatch(QWidget* target) : target_(target) { qApp->installEventFilter(this); }
+    explicit ReleaseWatch(QWidget* target, Qt::MouseButton button = Qt::LeftButton)
+        : target_(target), button_(button) {
+        qApp->installEventFilter(this);
+    }
     ~ReleaseWatch() override { qApp->removeEventFilter(this); }
     ReleaseWatch(const ReleaseWatch&) = delete;
     ReleaseWatch& operator=(const ReleaseWatch&) = delete;
@@ -182,7 +186,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (received_ || e->type() != QEvent::MouseButtonRelease || !watched->isWidgetType() ||
-            static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+            static_cast<QMouseEvent*>(e)->button() != button_)
             return false;
         auto* w = static_cast<QWidget*>(watched);
         received_ = true;
@@ -196,29 +200,116 @@ public:
 
 private:
     QPointer<QWidget> target_;
+    Qt::MouseButton button_;
     bool received_ = false;
     bool reachedTarget_ = false;
     QString receiver_;
 };
 
-// A click of the left button on a point of a widget (its middle by default), done once the program
-// has received it: the release has reached the widget. A click that gives a widget the keyboard
-// and keys after it are safe in that order only so.
-inline ::testing::AssertionResult click(QWidget* w, std::optional<QPoint> local = std::nullopt) {
+// A click of the left (or right) button on a point of a widget (its middle by default), done once
+// the program has received it: the release has reached the widget. A click that gives a widget the
+// keyboard and keys after it are safe in that order only so.
+inline ::testing::AssertionResult click(QWidget* w, std::optional<QPoint> local = std::nullopt,
+                                        Qt::MouseButton button = Qt::LeftButton) {
     if (!w) return ::testing::AssertionFailure() << "no such control";
     const QString name = w->objectName();
     if (auto r = pointTo(w, local.value_or(w->rect().center())); !r) return r;
     // Still there as the button goes down: a window mapped or raised meanwhile would take the click.
     if (!realinput::pointerOver(w->window()->internalWinId()) || !w->underMouse())
         return ::testing::AssertionFailure() << "another window came over " << qPrintable(name);
-    ReleaseWatch release(w);
-    realinput::leftClick();
+    ReleaseWatch release(w, button);
+    if (button == Qt::RightButton)
+        realinput::rightClick();
+    else
+        realinput::leftClick();
     if (!QTest::qWaitFor([&] { return release.received(); }, kServerTime))
         return ::testing::AssertionFailure() << "the program never received the click on " << qPrintable(name)
                                              << " (the window manager kept it)";
     if (!release.reachedTarget())
         return ::testing::AssertionFailure()
                << "the click on " << qPrintable(name) << " went to " << qPrintable(release.receiver());
+    return ::testing::AssertionSuccess();
+}
+
+// A click at a point of the screen (where a note that lets clicks through stands), once the pointer
+// stands there, done once the program shows that it has received it: `received` is waited for.
+inline ::testing::AssertionResult clickAt(QPoint at, Qt::MouseButton button,
+                                          const std::function<bool()>& received, const char* what) {
+    if (auto r = pointAt(at); !r) return r;
+    if (button == Qt::RightButton)
+        realinput::rightClick();
+    else
+        realinput::leftClick();
+    if (!QTest::qWaitFor(received, kServerTime))
+        return ::testing::AssertionFailure() << "the program never received the click on " << what;
+    return ::testing::AssertionSuccess();
+}
+
+// The program's icon in the desktop's tray once the tray has docked it: with no tray service on the
+// session's bus, Qt docks a small window of its own there, which takes the icon's clicks.
+inline QWidget* dockedTrayIcon() {
+    QWidget* found = nullptr;
+    realinput::Place docked;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->inherits("QSystemTrayIconSys") && top->isVisible() && top->internalWinId() != 0 &&
+                    realinput::placeOf(top->internalWinId(), docked))
+                    found = top;
+            return found != nullptr;
+        },
+        kServerTime);
+    return found;
+}
+
+// A click on the program's icon in the tray, done once the program shows what the click does
+// (`received`: the menu it opens). The pointer is sent over the icon's own window and the click
+// goes only once the X server has it there, over the icon where it stands now (the tray may still
+// be laying its icons out): a click aimed at where the icon was lands on the tray and is lost.
+inline ::testing::AssertionResult clickTrayIcon(Qt::MouseButton button, const std::function<bool()>& received,
+                                                const char* what) {
+    QWidget* icon = dockedTrayIcon();
+    if (!icon) return ::testing::AssertionFailure() << "the tray holds no icon of the program's";
+    if (auto r = click(icon, std::nullopt, button); !r) return r << " (the tray's icon)";
+    if (!QTest::qWaitFor(received, kServerTime))
+        return ::testing::AssertionFailure()
+               << "the program got the click on its tray icon but never showed " << what;
+    return ::testing::AssertionSuccess();
+}
+
+// The real pointer over the frame the window manager drew around a window (its title bar, a button
+// of it) at a point of the screen, once the X server has the window's frame where the program has
+// it and the pointer over that frame, not over the window: a press sent then goes to the window
+// manager's frame, where a press sent earlier would land on whatever stood there before.
+inline ::testing::AssertionResult pointToFrameOf(QWidget* window, QPoint at) {
+    if (auto r = shownWhereQtHasIt(window); !r) return r;
+    realinput::Place frame;
+    const auto frameWhereQtHasIt = [&] {
+        return realinput::frameOf(window->internalWinId(), frame) &&
+               QRect(frame.x, frame.y, frame.width, frame.height) == window->frameGeometry();
+    };
+    if (!QTest::qWaitFor(frameWhereQtHasIt, kServerTime))
+        return ::testing::AssertionFailure()
+               << "the frame of " << qPrintable(window->objectName()) << " stands at "
+               << qPrintable(placeText(frame)) << ", the program has it at " << window->frameGeometry().x()
+               << "," << window->frameGeometry().y();
+    if (auto r = pointAt(at); !r) return r;
+    if (!QTest::qWaitFor([&] { return realinput::pointerOverFrameOf(window->internalWinId()); }, kServerTime))
+        return ::testing::AssertionFailure()
+               << "the pointer at " << at.x() << "," << at.y() << " is not over the frame of "
+               << qPrintable(window->objectName());
+    return ::testing::AssertionSuccess();
+}
+
+// A click of the left button on the frame the window manager drew around a window at a point of
+// the screen (pointToFrameOf()), done once the window manager has acted on it, as `taken` tells
+// (the window in front with the keys, the window gone).
+inline ::testing::AssertionResult clickFrameOf(QWidget* window, QPoint at, const std::function<bool()>& taken,
+                                               const char* what) {
+    if (auto r = pointToFrameOf(window, at); !r) return r;
+    realinput::leftClick();
+    if (!QTest::qWaitFor(taken, kServerTime))
+        return ::testing::AssertionFailure() << "the window manager never took the click on " << what;
     return ::testing::AssertionSuccess();
 }
 

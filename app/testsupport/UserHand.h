@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,22 @@ inline void typeOver(QWidget* box, const QString& text) {
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, text);
+}
+
+// Keys typed into a box of a window as the user does: a click into it, all of it selected and
+// erased, then the text letter by letter. A themed box, a text box or a box of several lines.
+inline void typeInto(QWidget& window, const char* name, const QString& text) {
+    QWidget* box = window.findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_TRUE(box) << name;
+    ASSERT_TRUE(box->isVisible()) << name << " is not on the screen";
+    QWidget* keys = box;
+    QWidget* clicked = box;
+    if (auto* themed = qobject_cast<qkxp::XPText*>(box)) keys = clicked = themed->innerEdit();
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(box)) clicked = lines->viewport();
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_Delete);
+    QTest::keyClicks(keys, text);
 }
 
 // The line a themed text box types into.

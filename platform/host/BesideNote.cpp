@@ -3,6 +3,7 @@
 #include "OleColor.h"
 #include "Services.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
+#include <QWindow>
 
 namespace host {
 
@@ -36,9 +38,14 @@ QStyle::StandardPixmap iconFor(int style) {
 } // namespace
 
 BesideNote::BesideNote(QWidget* anchor)
-    : QFrame(anchor, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), anchor_(anchor) {
+    : QFrame(anchor, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                         Qt::WindowTransparentForInput),
+      anchor_(anchor) {
     setObjectName(kObjectName);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // A click on the note goes to what lies under it, as if the note were not there: the box or
+    // button the user aimed at takes it, never the note.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -97,11 +104,21 @@ void BesideNote::tell(QWidget* anchor, const QString& text, int style, const QSt
     note->adjustSize();
     note->place();
     note->show();
+    note->passClicksThrough();
     note->raise();
     if (hideAfterMs > 0)
         note->expiry_.start(hideAfterMs);
     else
         note->expiry_.stop();
+}
+
+void BesideNote::passClicksThrough() {
+    // The window system takes a window's transparency to the pointer only from a window on the
+    // screen, and forgets it as the window is hidden: it is given again each time the note shows.
+    QWindow* handle = windowHandle();
+    if (!handle) return;
+    handle->setFlag(Qt::WindowTransparentForInput, false);
+    handle->setFlag(Qt::WindowTransparentForInput, true);
 }
 
 void BesideNote::withdraw(QWidget* anchor) {
@@ -120,18 +137,75 @@ void BesideNote::watchWindow() {
     if (window_) window_->installEventFilter(this);
 }
 
+namespace {
+
+// The controls of the anchor's window that the user may click or type into (boxes, lists, grids,
+// buttons), where the screen has them: a note placed over one would hide it from the user's eye.
+QList<QRect> controlsAround(const QWidget* anchor) {
+    QList<QRect> found;
+    const QWidget* window = anchor->window();
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisible() || w->width() <= 0 || w->height() <= 0) continue;
+        if (w == anchor || w->isAncestorOf(anchor) || anchor->isAncestorOf(w)) continue;
+        if (!(w->focusPolicy() & Qt::ClickFocus) && !qobject_cast<const QAbstractButton*>(w)) continue;
+        // What the window's edges cut off of a control that scrolls with the window is not shown.
+        const QRect shown = QRect(w->mapTo(window, QPoint(0, 0)), w->size()) & window->rect();
+        if (!shown.isEmpty()) found << shown.translated(window->mapToGlobal(QPoint(0, 0)));
+    }
+    return found;
+}
+
+qint64 coveredArea(const QRect& note, const QList<QRect>& controls) {
+    qint64 area = 0;
+    for (const QRect& c : controls) {
+        const QRect both = note & c;
+        if (!both.isEmpty()) area += qint64(both.width()) * both.height();
+    }
+    return area;
+}
+
+} // namespace
+
 void BesideNote::place() {
     if (!anchor_) return;
     const QSize size = sizeHint().expandedTo(minimumSizeHint());
-    QPoint at = anchor_->mapToGlobal(QPoint(0, anchor_->height() + kGap));
+    const QRect box(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
+    // Under the box, over it, at its right, at its left, each lined up with the box's one end or its
+    // other (and under or over it, with the window's left edge too): the first place that hides no
+    // other control of the window, else the one that hides the least of them.
+    const int windowLeft = anchor_->window()->mapToGlobal(QPoint(0, 0)).x();
+    const int below = box.bottom() + 1 + kGap, above = box.top() - kGap - size.height();
+    const int right = box.right() + 1 + kGap, left = box.left() - kGap - size.width();
+    QList<QPoint> places;
+    for (const int y : {below, above})
+        for (const int x : {box.left(), box.right() + 1 - size.width(), windowLeft})
+            places << QPoint(x, y);
+    for (const int x : {right, left})
+        for (const int y : {box.top(), box.bottom() + 1 - size.height()})
+            places << QPoint(x, y);
     if (const QScreen* screen = anchor_->screen()) {
         const QRect area = screen->availableGeometry();
-        if (at.y() + size.height() > area.bottom() + 1)
-            at.setY(anchor_->mapToGlobal(QPoint(0, 0)).y() - kGap - size.height());
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
-        at.setY(std::max(at.y(), area.top()));
+        for (QPoint& at : places) {
+            at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+            at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+        }
     }
-    setGeometry(QRect(at, size));
+    const QList<QRect> controls = controlsAround(anchor_);
+    QRect best;
+    qint64 leastCovered = -1;
+    for (const QPoint& at : places) {
+        const QRect note(at, size);
+        // Never over the box itself: the user reads what was refused beside the note.
+        if (note.intersects(box)) continue;
+        const qint64 covered = coveredArea(note, controls);
+        if (leastCovered < 0 || covered < leastCovered) {
+            best = note;
+            leastCovered = covered;
+        }
+        if (covered == 0) break;
+    }
+    if (leastCovered < 0) best = QRect(places.front(), size);
+    setGeometry(best);
 }
 
 bool BesideNote::eventFilter(QObject* watched, QEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
-// The note that MessageBoxes::showBeside puts beside a box: a small framed text under the box
-// (over it where the screen ends below), in the colours of the classic tooltip, that takes neither
-// the focus nor a key. Internal to the host library; windows reach it through MessageBoxes.
+// The note that MessageBoxes::showBeside puts beside a box: a small framed text under the box, or
+// over it, at its right or at its left where that hides no other control of the window, in the
+// colours of the classic tooltip. It takes neither the focus, nor a key, nor a click: a click on it
+// goes to what lies under it. Internal to the host library; windows reach it through MessageBoxes.
 
 #include <QFrame>
 #include <QPointer>
@@ -25,6 +26,7 @@ protected:
 private:
     explicit BesideNote(QWidget* anchor);
     void place();
+    void passClicksThrough();
     void watchWindow();
 
     QPointer<QWidget> anchor_;

@@ -208,9 +208,14 @@ AmountReading readAmount(const QString& text, AmountKind kind, AmountSign sign) 
                     .arg(typed, formatAmount(kLargestAmount)),
                 AmountProblem::TooLarge};
     }
-    if (sign == AmountSign::NotNegative && value < 0)
+    if (sign != AmountSign::Any && value < 0)
         return {std::nullopt, QStringLiteral("«%1» no sirve: el monto no puede ser negativo.").arg(typed),
                 AmountProblem::Negative};
+    if (sign == AmountSign::Positive && value == 0)
+        return {std::nullopt,
+                QStringLiteral("«%1» no sirve: el monto tiene que ser mayor que cero, por ejemplo 1.500.")
+                    .arg(typed),
+                AmountProblem::Zero};
     return {value, QString()};
 }
 

@@ -29,12 +29,14 @@ enum class AmountKind {
     Figure, // a figure of a calculation (a severance sheet's months, a report's field): read as a
             // sum of money, with as many decimals as it has
 };
-enum class AmountSign { Any, NotNegative };
+// What sign a sum may have: any; zero or more (a cost, which may be nothing); more than zero (a debt,
+// a purchase, a payment, which a sum of nothing would not be).
+enum class AmountSign { Any, NotNegative, Positive };
 
 // The largest sum of money a box takes: its cents are still exact in a double.
 inline constexpr double kLargestAmount = 999999999999.99;
 
-enum class AmountProblem { None, NotANumber, Ambiguous, TooLarge, Negative, TooManyDecimals };
+enum class AmountProblem { None, NotANumber, Ambiguous, TooLarge, Negative, Zero, TooManyDecimals };
 
 struct AmountReading {
     std::optional<double> value; // empty when the text is empty or refused
@@ -50,7 +52,7 @@ struct AmountReading {
 //   of money with cents of more than two digits ("1.500,505") is refused, offering its cents.
 //   Only digits, the two marks and one leading sign: "NaN", "inf", "1E+5", "$ 5" are refused, as
 //   is anything beyond kLargestAmount (a rate lies between 0 and 100) and, for
-//   AmountSign::NotNegative, anything below zero.
+//   AmountSign::NotNegative, anything below zero; for AmountSign::Positive, zero as well.
 [[nodiscard]] TORVANE_HOST_EXPORT AmountReading readAmount(const QString& text,
                                                            AmountKind kind = AmountKind::Money,
                                                            AmountSign sign = AmountSign::Any);

@@ -35,6 +35,7 @@ struct MessageState {
     QList<MsgResult> answers;
     QList<ShownMessage> shown;
     std::function<void()> meanwhile;
+    quint64 boxes = 0; // every box shown this run
 };
 MessageState& messages() {
     static MessageState s = [] {
@@ -187,6 +188,7 @@ MsgResult MessageBoxes::show(const QString& text, int style, const QString& titl
     MessageState& st = messages();
     const QString shownTitle = title.isEmpty() ? defaultTitle() : title;
     st.shown.append({text, shownTitle, style});
+    ++st.boxes;
     if (st.scripted) {
         if (auto meanwhile = std::exchange(st.meanwhile, {})) meanwhile();
         if (!st.answers.isEmpty()) return st.answers.takeFirst();
@@ -256,6 +258,15 @@ void MessageBoxes::showBeside(QWidget* anchor, const QString& text, int style, c
     // The note is shown whether answers are scripted or not: it asks nothing and holds nothing up.
     if (anchor && anchor->isVisible()) BesideNote::tell(anchor, text, style, shownTitle, hideAfterMs);
     QApplication::beep();
+}
+
+quint64 MessageBoxes::boxesShown() {
+    return messages().boxes;
+}
+
+void MessageBoxes::refuseBeside(QWidget* box, const QString& text, const QString& title) {
+    constexpr int kReadInMs = 12000;
+    showBeside(box, text, vbExclamation, title, kReadInMs);
 }
 
 void MessageBoxes::hideBeside(QWidget* anchor) {

@@ -59,6 +59,12 @@ public:
     static void showBeside(QWidget* anchor, const QString& text, int style = vbExclamation,
                            const QString& title = {}, int hideAfterMs = 0);
     static void hideBeside(QWidget* anchor);
+    // A value a save refused (a sum that cannot be one, a number no court gives), told beside its
+    // box with the reason and nothing stored: the note goes by itself once it has been read, while
+    // the user mends the box.
+    static void refuseBeside(QWidget* box, const QString& text, const QString& title = {});
+    // How many modal boxes were shown in this run (the notes beside boxes are not counted).
+    [[nodiscard]] static quint64 boxesShown();
     // The note standing beside `anchor`, or null.
     [[nodiscard]] static QWidget* shownBeside(const QWidget* anchor);
 

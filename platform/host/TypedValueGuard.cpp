@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <utility>
 
@@ -64,6 +65,10 @@ bool TypedValueGuard::settle() {
 void TypedValueGuard::giveBack(bool withNote) {
     refusing_ = false;
     box_->setText(held_);
+    // What the user types next replaces the value given back, never joins it ("5" then "12" is 12,
+    // not 512): it is selected, and so it is again by the first click into the box.
+    box_->selectAll();
+    givenBack_ = true;
     if (!withNote) {
         MessageBoxes::hideBeside(box_);
         return;
@@ -80,6 +85,18 @@ bool TypedValueGuard::eventFilter(QObject* watched, QEvent* event) {
         // Escape gives back the value held, without a word more.
         if (refusing_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             giveBack(false);
+            return true;
+        }
+        givenBack_ = false;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // The first click into a box whose value was given back picks the whole value, to be typed
+        // over, wherever in it the click falls; a click after it puts the caret.
+        if (std::exchange(givenBack_, false) &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            box_->setFocus(Qt::MouseFocusReason);
+            box_->selectAll();
             return true;
         }
         break;

@@ -5,7 +5,9 @@
 // box, in sight, to be mended, instead of into a message box that came up under the fingers. A text
 // still refused when the user leaves the box, presses Escape, or the window reads the box
 // (settle()) gives way to the value the box held before the typing began (the value the window
-// put in it, or the last accepted text the user left it with), never to a half-typed one.
+// put in it, or the last accepted text the user left it with), never to a half-typed one. The value
+// given back is selected, and so is it by the first click into the box after: what the user types
+// next takes its place.
 
 #include "host/HostExport.h"
 
@@ -46,6 +48,7 @@ private:
     QString title_;
     QString held_;
     bool refusing_ = false;
+    bool givenBack_ = false; // the value was given back and the user has not typed or clicked since
 };
 
 } // namespace host

@@ -194,6 +194,10 @@ void FieldBox::keyPressEvent(QKeyEvent* e) {
         if (isModified()) {
             showHeldValue();
             settle();
+            // The value given back is typed over, never joined: it is selected, and so is it by
+            // the next click into the box.
+            selectAll();
+            selectOnRelease_ = true;
             e->accept();
             return;
         }

@@ -14,7 +14,8 @@
 // A text that reads as no value is refused in a note beside the box that takes no key (see
 // MessageBoxes::showBeside): the box keeps the text as typed and the focus, the Tab or the click
 // that would have left it is held back, and whatever the user types meanwhile goes on into the
-// box, in sight, to be mended; Escape gives back the value held. Up and Down (and the wheel, once
+// box, in sight, to be mended; Escape gives back the value held, selected, and the next click into
+// the box selects it whole again: what is typed then replaces it. Up and Down (and the wheel, once
 // the box has the focus) step the field under the caret.
 
 #include <QLineEdit>

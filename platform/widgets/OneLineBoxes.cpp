@@ -2,10 +2,17 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QValidator>
+
+#include <algorithm>
+#include <utility>
 
 namespace widgets {
 
@@ -40,15 +47,85 @@ void flatten(QString& text, int* cursor) {
     }
 }
 
+// The text the user last dropped on a box, for the box's validator to know it among what enters.
+QString& droppedText() {
+    static QString text;
+    return text;
+}
+
+// Whether `inserted` is what the user pasted or dropped (the clipboard's text, the selection's a
+// middle click pastes, the text of a drop) rather than what the window wrote or a key typed.
+bool pastedOrDropped(const QString& inserted, const QString& dropped) {
+    const QString line = asOneLine(inserted);
+    if (!dropped.isEmpty() && asOneLine(dropped) == line) return true;
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection})
+        if ((mode == QClipboard::Clipboard || clipboard->supportsSelection()) &&
+            asOneLine(clipboard->text(mode)) == line)
+            return true;
+    return false;
+}
+
+// A pasted text's blanks at its ends, which a copied line carries with its break ("Pérez García
+// de la Peña⏎"), are dropped where they would stand at the box's ends or beside a blank of its own;
+// where the paste joins the box's text one blank is kept, so that no two words run together.
+// `input` holds the box's text with the paste flattened at [at, at + size).
+void trimPasted(QString& input, qsizetype at, qsizetype size, int* cursor) {
+    const auto blank = [&input](qsizetype i) { return input.at(i).isSpace(); };
+    qsizetype lead = 0;
+    while (lead < size && blank(at + lead))
+        ++lead;
+    qsizetype trail = 0;
+    while (trail < size - lead && blank(at + size - 1 - trail))
+        ++trail;
+    const bool joinsBefore = at > 0 && !blank(at - 1) && lead < size;
+    const bool joinsAfter = at + size < input.size() && !blank(at + size) && lead < size;
+    const qsizetype dropTrail = joinsAfter && trail > 0 ? trail - 1 : trail;
+    const qsizetype dropLead = joinsBefore && lead > 0 ? lead - 1 : lead;
+    const auto remove = [&](qsizetype from, qsizetype count) {
+        if (count <= 0) return;
+        input.remove(from, count);
+        if (cursor && *cursor > from) *cursor -= int(std::min(count, *cursor - from));
+    };
+    remove(at + size - dropTrail, dropTrail);
+    remove(at, dropLead);
+}
+
 // A line edit's validator sees every text that enters the edit, typed, pasted, dropped or set by
-// the program, and may change it before the edit takes it. This one flattens the text, then hands
-// it to the validator the edit had before (a length limit, say), if any.
+// the program, and may change it before the edit takes it. This one flattens the text and drops the
+// blanks at the ends of what was pasted, then hands it to the validator the edit had before (a
+// length limit, say), if any.
 class OneLine : public QValidator {
 public:
-    OneLine(QLineEdit* edit, const QValidator* before) : QValidator(edit), before_(before) {}
+    OneLine(QLineEdit* edit, const QValidator* before)
+        : QValidator(edit), before_(before), last_(edit->text()) {}
     State validate(QString& input, int& pos) const override {
-        flatten(input, &pos);
-        return before_ ? before_->validate(input, pos) : Acceptable;
+        // A drop enters as it is delivered: the text dropped is this text, or none that comes later.
+        const QString dropped = std::exchange(droppedText(), QString());
+        // What entered since the text last taken: the part between what is left of it at both ends.
+        qsizetype head = 0;
+        while (head < input.size() && head < last_.size() && input.at(head) == last_.at(head))
+            ++head;
+        qsizetype tail = 0;
+        while (tail < input.size() - head && tail < last_.size() - head &&
+               input.at(input.size() - 1 - tail) == last_.at(last_.size() - 1 - tail))
+            ++tail;
+        const QString inserted = input.mid(head, input.size() - head - tail);
+        // A key types one character, and never a break; what else comes with blanks at its ends
+        // may be a paste.
+        const auto blankOrBreak = [](QChar c) { return c.isSpace() || isBreak(c); };
+        const bool pasted = !inserted.isEmpty() && (inserted.size() > 1 || isBreak(inserted.front())) &&
+                            (blankOrBreak(inserted.front()) || blankOrBreak(inserted.back())) &&
+                            pastedOrDropped(inserted, dropped);
+        const qsizetype flatSize = asOneLine(inserted).size();
+        int cursor = pos;
+        flatten(input, &cursor);
+        if (pasted) trimPasted(input, head, flatSize, &cursor);
+        pos = std::clamp(cursor, 0, int(input.size()));
+        const State state = before_ ? before_->validate(input, pos) : Acceptable;
+        if (state != Invalid) last_ = input;
+        return state;
     }
     void fixup(QString& input) const override {
         flatten(input, nullptr);
@@ -57,6 +134,7 @@ public:
 
 private:
     QPointer<const QValidator> before_;
+    mutable QString last_; // the text as it was last taken in
 };
 
 // Spin boxes, date boxes and the like check their own text, through a validator of their own that
@@ -86,6 +164,10 @@ protected:
         // validator was replaced since.
         if (event->type() == QEvent::Polish || event->type() == QEvent::FocusIn)
             if (auto* edit = qobject_cast<QLineEdit*>(watched)) holdToOneLine(edit);
+        if (event->type() == QEvent::Drop && qobject_cast<QLineEdit*>(watched)) {
+            const QMimeData* data = static_cast<QDropEvent*>(event)->mimeData();
+            droppedText() = data ? data->text() : QString();
+        }
         return QObject::eventFilter(watched, event);
     }
 };

@@ -5,7 +5,10 @@
 // pasted from a letter as "Pérez⏎García" would then be found by no search for "Pérez Gar". Each
 // break (a line feed, a carriage return and line feed together, a tab, a line or paragraph
 // separator) becomes one space as it enters the box, so that what the box shows is what it holds
-// and what a save stores. One filter on the application does it for every window.
+// and what a save stores. The blanks at the ends of a paste or a drop (the break after a copied
+// line) are dropped where they would stand at the box's ends or beside a blank of its own, and
+// kept as one blank where the paste joins the box's text. One filter on the application does it
+// for every window.
 
 #include <QString>
 

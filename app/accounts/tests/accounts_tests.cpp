@@ -534,7 +534,7 @@ TEST(ClientLedger, EnterKeepsADebtThatHasPayments) {
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr")), 2);
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial")), 1);
 
-    // A debt with no payments asks the plain question.
+    // A debt with no payments asks the plain question, "No" ready as well.
     host::MessageBoxes::clearShown();
     clickRow(grid, 0);
     press(*w, "XPButton5");
@@ -544,7 +544,7 @@ TEST(ClientLedger, EnterKeepsADebtThatHasPayments) {
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(host::MessageBoxes::shown()[0].text,
               QStringLiteral("Esta por eliminar la deuda «Honorarios 1» (recibo Nº 1, 100,00) ¿Continua?"));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, 0);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, host::vbDefaultButton2);
 }
 
 TEST(ClientLedger, PaySelectAndViews) {
@@ -951,7 +951,12 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     auto* grid = find<widgets::DataGrid>(w, "DataGrid1");
     EXPECT_EQ(grid->model()->rowCount(), 2);
 
-    // At the opening the first unpaid debt is the picked one: its amount and balance show.
+    // At the opening no debt is picked: the panel shows none, until the user picks one.
+    EXPECT_EQ(app::testing::highlightedRows(grid), 0);
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QString());
+    EXPECT_EQ(owed->text(), QString());
+    EXPECT_EQ(w.detailBox()->toPlainText(), QString());
+    grid->clickRow(0);
     EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000,00"));
     EXPECT_EQ(owed->text(), QStringLiteral("1.000,00"));
     EXPECT_EQ(w.detailBox()->toPlainText(), QStringLiteral("Honorarios 1"));
@@ -967,7 +972,7 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
         QString owed;
     } steps[] = {
         {QStringLiteral("100,50"), QStringLiteral("199,50")},
-        {QString(), QStringLiteral("199,50")}, // an empty box records 0
+        {QString(), QStringLiteral("199,50")}, // an empty box is refused: nothing is recorded
         {QStringLiteral("99.5"), QStringLiteral("100,00")},
         {QStringLiteral("50"), QStringLiteral("50,00")},
     };
@@ -982,7 +987,7 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
         firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'C' and emision = 2 and "
                                   "detalle = 'Pago en efectivo' and fecha = '2026-03-02' and fechapago = "
                                   "'2026-03-10' and Estado = 'P'")),
-        4);
+        3);
     EXPECT_EQ(firm.value(QStringLiteral("select Estado from cuentacorr where emision = 2")).toString(),
               QStringLiteral("I"));
 
@@ -995,7 +1000,7 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
         QStringList{QStringLiteral("Monto Pagado: «cien» no es un monto: escríbalo con cifras, el punto "
                                    "de los miles y la coma decimal, por ejemplo 1.234,50.")});
     EXPECT_EQ(
-        firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'C' and emision = 2")), 4);
+        firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'C' and emision = 2")), 3);
 
     // Deleting: nothing picked deletes nothing; a picked payment goes after Yes.
     host::MessageBoxes::clearShown();
@@ -1005,11 +1010,11 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     auto* payments = find<widgets::DataGrid>(w, "DataGrid2");
     EXPECT_EQ(payments->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Año"));
     EXPECT_EQ(payments->model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Fecha de Pago"));
-    payments->clickRow(3); // the payment of 50
+    payments->clickRow(2); // the payment of 50
     host::MessageBoxes::scriptAnswers({host::vbNo});
     click(w, "XPButton1");
     EXPECT_EQ(owed->text(), QStringLiteral("50,00"));
-    payments->clickRow(3);
+    payments->clickRow(2);
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton1");
@@ -1024,12 +1029,12 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
                         ->control(QStringLiteral("ReportHeader"), QStringLiteral("Etiqueta5"));
     EXPECT_EQ(heading->caption, QStringLiteral("Informe realizado sobre un trabajo impago"));
     EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("DataReport5")))->rowCount(),
-              3);
+              2);
     click(w, "XPButton4");
     EXPECT_EQ(heading->caption,
               QStringLiteral("Informe realizado sobre todos los pagos parciales del cliente"));
     EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("DataReport5")))->rowCount(),
-              4);
+              3);
 }
 
 // The user's way through "Pagos Parciales": no debt looks picked until one is clicked; amounts are
@@ -1045,10 +1050,18 @@ TEST(PartialPayments, PickTypeAndDeleteAsTheUserDoes) {
     auto* payments = find<widgets::DataGrid>(w, "DataGrid2");
     auto* owed = find<qkxp::XPText>(w, "XPText1");
     EXPECT_EQ(debts->model()->rowCount(), 2);
-    // The debt that looks picked is the one a payment goes to: the first, until the user picks.
+    // No debt looks picked, and a payment goes to none, until the user picks one.
+    EXPECT_EQ(highlightedRows(debts), 0);
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QString());
+    typeOver(typingLine(w, "XPText2"), QStringLiteral("10"));
+    press(w, "XPButton12");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{QStringLiteral("Debe haber seleccionado un trabajo impago")});
+    EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial")), 0);
+    clickRow(debts, 0);
     EXPECT_EQ(highlightedRows(debts), 1);
-    EXPECT_EQ(debts->selectionModel()->selectedRows().value(0).row(), 0);
     EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000,00"));
+    host::MessageBoxes::clearShown();
     typeOver(typingLine(w, "XPText2"), QStringLiteral("10"));
     press(w, "XPButton12");
     EXPECT_EQ(TestFirm::shownTexts(), QStringList());
@@ -1138,7 +1151,8 @@ TEST(PartialPayments, APaymentPastItsDebtIsRefusedAndTheLastOneSettlesIt) {
              "marca como pagada.",
              1, "I"},
             {"1.000,26", "1.000,25", "El pago de 1.000,26 es mayor", 1, "I"},
-            {"1.000,25", "300,00",
+            // Settled, the debt leaves the list, and no other stands picked in its place.
+            {"1.000,25", "",
              "Con este pago la deuda «Honorarios 1» (recibo Nº 1, 1.500,50) quedó saldada: se la marcó como "
              "pagada.",
              2, "P"},
@@ -1256,6 +1270,7 @@ TEST(AccountsGrids, AmountsShowAsTheFirmWritesThem) {
     showAndWait(w);
     EXPECT_EQ(shownColumn(find<widgets::DataGrid>(w, "DataGrid1"), "monto"),
               QStringList({"1.500,50", "0,30"}));
+    clickRow(find<widgets::DataGrid>(w, "DataGrid1"), 0);
     typeOver(typingLine(w, "XPText2"), QStringLiteral("1000,25"));
     press(w, "XPButton12");
     ASSERT_EQ(TestFirm::shownTexts(), QStringList());

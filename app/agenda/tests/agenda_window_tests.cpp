@@ -269,6 +269,7 @@ TEST_F(AgendaWindowTest, EditingFromANoteUpdatesThatTaskAndKeepsOnePrefix) {
     const qint64 key = note->record().autoId();
     EXPECT_EQ(note->record().Nota.trimmed(),
               QStringLiteral("Cliente: PEREZ JUAN, Autos:PEREZ c/ GOMEZ, Tarea: Pedir copias"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     window->EliminarNota(1); // the other task goes: the edited one moves to record 1
 
     window->findChild<QComboBox*>(QStringLiteral("Combo1"))->setCurrentIndex(2);
@@ -364,7 +365,12 @@ TEST_F(AgendaWindowTest, DeleteFromTheListMenu) {
     type(QStringLiteral("dos"), now.addDays(2));
     window->placeTask();
     window->show();
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     listMenuChoice(0, QStringLiteral("Eliminar"));
+    EXPECT_EQ(
+        app::testing::TestFirm::shownTexts(),
+        QStringList{QStringLiteral("Esta por eliminar la tarea del 11/05/2024 10:00 (\"uno\") ¿Continua?")});
     ASSERT_EQ(window->store().count(), 1);
     EXPECT_EQ(cell(0, 1), QStringLiteral("dos"));
     EXPECT_EQ(firm.value(QStringLiteral("select Nota from agenda")).toString(), QStringLiteral("dos"));
@@ -372,6 +378,26 @@ TEST_F(AgendaWindowTest, DeleteFromTheListMenu) {
     EXPECT_EQ(caption(), QStringLiteral("Actualizar"));
     EXPECT_EQ(window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText(),
               QStringLiteral("dos"));
+}
+
+// Once "Colocar Tarea" or "Actualizar" has put the task in the agenda, the pad is empty for the next
+// one: what stays on it would go in again as a second task with the next click.
+TEST_F(AgendaWindowTest, ThePadIsEmptiedOnceItsTaskIsPlacedOrUpdated) {
+    window->show();
+    window->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker1"))->setValue(now.date().addDays(1));
+    auto* pad = window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    typeAndPlace(QStringLiteral("Llamar al perito"));
+    ASSERT_EQ(window->store().count(), 1);
+    EXPECT_EQ(pad->toPlainText(), QString()) << "after Colocar Tarea";
+
+    listMenuChoice(0, QStringLiteral("Editar"));
+    ASSERT_EQ(caption(), QStringLiteral("Actualizar"));
+    typeAndPlace(QStringLiteral("Llamar al perito contable"));
+    ASSERT_EQ(window->store().count(), 1);
+    EXPECT_EQ(firm.value(QStringLiteral("select Nota from agenda")).toString().trimmed(),
+              QStringLiteral("Llamar al perito contable"));
+    EXPECT_EQ(pad->toPlainText(), QString()) << "after Actualizar";
+    EXPECT_EQ(caption(), QStringLiteral("Colocar Tarea"));
 }
 
 TEST_F(AgendaWindowTest, PrintsChooseTheirRowsAndCaptions) {
@@ -564,10 +590,11 @@ TEST_F(AgendaWindowTest, DeleteWhoseFileCannotBeReplacedKeepsTheTaskAndItsRow) {
     host::MessageBoxes::clearShown();
 
     AgendaStore::setFailingStepForTesting(AgendaStore::FailingStep::Replace);
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     listMenuChoice(0, QStringLiteral("Eliminar"));
-    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("La tarea no se borró")))
-        << qPrintable(host::MessageBoxes::shown()[0].text);
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 2); // the question, then what became of the delete
+    EXPECT_TRUE(host::MessageBoxes::shown()[1].text.contains(QStringLiteral("La tarea no se borró")))
+        << qPrintable(host::MessageBoxes::shown()[1].text);
     EXPECT_EQ(agendaFile(), before);
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from agenda where Nota = 'primera'")).toInt(), 1)
         << "the row stays with its record";
@@ -576,6 +603,7 @@ TEST_F(AgendaWindowTest, DeleteWhoseFileCannotBeReplacedKeepsTheTaskAndItsRow) {
     EXPECT_FALSE(QFile::exists(QDir(firm.dir.path()).filePath(QStringLiteral("Temporal.tmp"))));
 
     AgendaStore::setFailingStepForTesting(AgendaStore::FailingStep::None);
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     listMenuChoice(0, QStringLiteral("Eliminar"));
     ASSERT_EQ(window->store().count(), 1);
     EXPECT_EQ(cell(0, 1), QStringLiteral("segunda"));
@@ -697,8 +725,6 @@ TEST_F(AgendaWindowTest, TheTimeTypedIntoHoraIsTheTimeStored) {
     // A day ahead, so that no task falls due while the table runs.
     click(fecha, QPoint(8, fecha->height() / 2));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("20/05/2024"));
-    click(pad->viewport(), QPoint(20, 20));
-    QTest::keyClicks(pad, QStringLiteral("Audiencia"));
 
     struct Case {
         bool doubleClick;
@@ -726,6 +752,10 @@ TEST_F(AgendaWindowTest, TheTimeTypedIntoHoraIsTheTimeStored) {
                               QString::fromLatin1(c.typed))
                          .toStdString());
         host::MessageBoxes::clearShown();
+        // The task on the pad, which each placing empties for the next.
+        click(pad->viewport(), QPoint(20, 20));
+        QTest::keyClick(pad, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(pad, QStringLiteral("Audiencia"));
         const QPoint where = c.onMinutes ? minutes : hours;
         if (c.doubleClick)
             QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at(hora, where));

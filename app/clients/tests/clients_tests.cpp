@@ -364,7 +364,8 @@ TEST_F(Clients, NewClientStartsWithDefaultsAndEmptyNotesAndIsStored) {
 }
 
 // A surname copied from a letter comes with its line breaks: pasted into "Apellido" (the clipboard
-// and Ctrl+V), it is shown and stored on one line, and a search for the start of it finds it.
+// and Ctrl+V), it is shown and stored on one line, without the blank its last break would leave,
+// and a search for the start of it finds it.
 TEST_F(Clients, ASurnamePastedWithLineBreaksIsStoredAsShownAndFound) {
     showWindow();
     host::MessageBoxes::clearShown();
@@ -374,7 +375,7 @@ TEST_F(Clients, ASurnamePastedWithLineBreaksIsStoredAsShownAndFound) {
     QTest::keyClick(surname, Qt::Key_A, Qt::ControlModifier);
     QApplication::clipboard()->setText(QStringLiteral("Pérez\nGarcía de la Peña\n"));
     QTest::keyClick(surname, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(text("XPText1").toStdString(), std::string("Pérez García de la Peña "));
+    EXPECT_EQ(text("XPText1").toStdString(), std::string("Pérez García de la Peña"));
     typeInto("XPText20", QStringLiteral("30111222"));
     click("XPButton4"); // "Guardar"
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));

@@ -248,6 +248,38 @@ TEST(ControlPanel, NoticeDaysAreWholeDaysAndTheBoxShowsWhatIsStored) {
     EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 12);
 }
 
+// Notice days given back (Escape over a refused "abc", or the box left refused) are typed over, not
+// joined: a click into the box and "12" typed are 12, which "Modificar los Datos" stores, never 512.
+TEST(ControlPanel, NoticeDaysGivenBackAreTypedOver) {
+    TestFirm firm;
+    ControlPanelWindow w;
+    auto* days = daysOfTheFirmShown(w);
+    ASSERT_TRUE(days);
+    auto* phone = find<widgets::TextBox>(w, "txtTel");
+    const std::pair<const char*, std::function<void()>> givingBack[] = {
+        {"Escape", [&] { QTest::keyClick(days, Qt::Key_Escape); }},
+        {"a click into another box",
+         [&] { QTest::mouseClick(phone, Qt::LeftButton, {}, phone->rect().center()); }},
+    };
+    for (const auto& [how, giveBack] : givingBack) {
+        SCOPED_TRACE(how);
+        typeOver(days, QStringLiteral("abc"));
+        ASSERT_NE(host::MessageBoxes::shownBeside(days), nullptr) << "refused beside the box";
+        giveBack();
+        ASSERT_EQ(days->text(), QStringLiteral("7"));
+        // A click into the box, where it falls after the days, then the new days.
+        QTest::mouseClick(days, Qt::LeftButton, {}, QPoint(days->width() - 4, days->height() / 2));
+        ASSERT_TRUE(days->hasFocus());
+        QTest::keyClicks(days, QStringLiteral("12"));
+        EXPECT_EQ(days->text(), QStringLiteral("12"));
+        click(w, "XPButton5"); // "Modificar los Datos"
+        EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 12);
+        typeOver(days, QStringLiteral("7"));
+        click(w, "XPButton5");
+        ASSERT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 7);
+    }
+}
+
 // The same with the message boxes real, not scripted, and a user who types "1.5" on without
 // looking up, key after key, then clicks "Modificar los Datos": no box comes up to take the "5"
 // (the box then showed 1, and 1 was stored), the refusal is told beside the box, and the days held
@@ -404,7 +436,10 @@ TEST(ControlPanel, ClosingThePanelDropsWhatWasNotStored) {
         typeOver(find<widgets::TextBox>(w, "Text1"), QStringLiteral("9"));
         typeOver(find<widgets::TextBox>(w, "txtNombGinmasio"), QStringLiteral("Otro"));
         typeOver(find<widgets::TextBox>(w, "txtinteres"), QStringLiteral("0,9"));
+        // Asked about as every exit asks, and left.
+        host::MessageBoxes::scriptAnswers({host::vbOK});
         EXPECT_TRUE(w.close());
+        EXPECT_EQ(host::MessageBoxes::shown().last().title, host::AppExit::unsavedTypingTitle());
     }
     // Whoever reads the firm row next reads the file's.
     auto& rs = firm.env->rsdatosgim();
@@ -453,9 +488,9 @@ TEST(ControlPanel, LogoLoadsValidPicturesOnlyAndACancelledDialogStillStores) {
     EXPECT_EQ(firm.value("select Tel from DatosGim").toString(), "4222-1111");
 }
 
-// The court box shows the court its "Guardar" renames: the highlighted one when the panel opens,
-// the picked one, and after "Elimina juzgado" the one the selection moved to. A save after a delete
-// can only write what the user sees.
+// The court box shows the court its "Guardar" renames: none when the panel opens, the picked one,
+// and none after "Elimina juzgado", which names the court and asks. A save after a delete can only
+// write what the user sees.
 TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     TestFirm firm;
     for (const char* court : {"Civil 1", "Civil 2", "Civil 3"})
@@ -468,16 +503,19 @@ TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     EXPECT_TRUE(courts->isColumnHidden(0));
     EXPECT_FALSE(courts->isColumnHidden(1));
     EXPECT_TRUE(courts->isColumnHidden(2));
-    EXPECT_EQ(courtName->text(), QStringLiteral("Civil 1")); // the highlighted first row
+    EXPECT_EQ(courtName->text(), QString()); // no court picked yet
 
     clickRow(courts, rowOf(courts, "Civil 2"));
     EXPECT_EQ(courtName->text(), QStringLiteral("Civil 2"));
-    click(w, "XPButton7"); // "Elimina juzgado": no question
-    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton7"); // "Elimina juzgado"
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por eliminar el juzgado \"Civil 2\".¿Continua?"});
     EXPECT_EQ(names(firm, "juzgado", "jusgado"),
               (QStringList{"Civil 1", "Civil 3", "De todos los Juzgados"}));
-    ASSERT_EQ(courts->gridModel()->currentRow(), rowOf(courts, "Civil 3")); // the selection moved on
-    EXPECT_EQ(courtName->text(), QStringLiteral("Civil 3"));                // and so did the box
+    EXPECT_EQ(courts->gridModel()->currentRow(), -1); // no court picked in its place
+    EXPECT_EQ(courtName->text(), QString());          // nor shown
+    host::MessageBoxes::clearShown();
+    clickRow(courts, rowOf(courts, "Civil 3"));
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton3"); // "Guardar los Datos" → "Sí"
     EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar el Juzgado \"Civil 3\".¿Continua?"});
@@ -540,12 +578,78 @@ TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     firm.exec("delete from jusgado where juzgado <> 'Laboral 2'");
     click(w, "XPButton2");
     ASSERT_EQ(courts->gridModel()->rowCount(), 1);
+    EXPECT_EQ(courtName->text(), QString());
+    clickRow(courts, rowOf(courts, "Laboral 2"));
     EXPECT_EQ(courtName->text(), QStringLiteral("Laboral 2"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton7");
     EXPECT_EQ(courtName->text(), QString());
     host::MessageBoxes::clearShown();
     click(w, "XPButton3");
     EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Debe haber seleccionado un juzgado para modificarlo"});
+}
+
+// A court or department added takes its place in its list, picked, and a refusal after it leaves
+// the list in the order the user sees: the next click by its place picks the row shown there.
+TEST(ControlPanel, AListKeepsItsOrderAfterAnAddAndARefusal) {
+    TestFirm firm;
+    for (const char* court : {"Civil 1", "Civil 3"})
+        firm.exec("insert into jusgado (juzgado) values (?)", {QString::fromLatin1(court)});
+    for (const char* department : {"Azul", "Junín"})
+        firm.exec("insert into deptojudi (departamento) values (?)", {QString::fromUtf8(department)});
+    ControlPanelWindow w;
+    w.show();
+    click(w, "XPButton2");
+    const struct {
+        const char* grid;
+        const char* box;
+        const char* newButton;
+        const char* saveButton;
+        const char* added;
+        const char* taken; // a name the list has, refused
+        QStringList order;
+    } lists[] = {
+        {"DataGrid1",
+         "Text9",
+         "XPButton6",
+         "XPButton3",
+         "Civil 2",
+         "Civil 1",
+         {"Civil 1", "Civil 2", "Civil 3", "De todos los Juzgados"}},
+        {"DataGrid2",
+         "Text2",
+         "XPButton10",
+         "XPButton9",
+         "Bahía Blanca",
+         "Azul",
+         {"Azul", "Bahía Blanca", "Junín"}},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.grid);
+        auto* grid = find<widgets::DataGrid>(w, l.grid);
+        auto* box = find<widgets::TextBox>(w, l.box);
+        auto shownOrder = [&] {
+            QStringList out;
+            for (int r = 0; r < grid->gridModel()->rowCount(); ++r)
+                out << grid->gridModel()->index(r, 1).data().toString();
+            return out;
+        };
+        click(w, l.newButton);
+        typeOver(box, QString::fromUtf8(l.added));
+        click(w, l.saveButton);
+        EXPECT_EQ(shownOrder(), l.order) << "the row added is in its place";
+        EXPECT_EQ(box->text(), QString::fromUtf8(l.added)) << "and picked";
+        // Renamed to a name the list has: refused, and the list stays as it is.
+        host::MessageBoxes::clearShown();
+        typeOver(box, QString::fromUtf8(l.taken));
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        click(w, l.saveButton);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_TRUE(host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Ya hay un")));
+        EXPECT_EQ(shownOrder(), l.order);
+        clickRow(grid, 1);
+        EXPECT_EQ(box->text(), l.order.at(1)) << "the row clicked by its place";
+    }
 }
 
 // Notices and case files name their court: a court renamed takes them along (after a question
@@ -601,7 +705,8 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
     EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = ?", {renamed}).toInt(), 1);
     EXPECT_EQ(held(QStringLiteral("Civil 1")), QStringLiteral("1 0 0 0"));
 
-    // A court whose notices name it is not deleted; one that names nothing goes without a question.
+    // A court whose notices name it is not deleted, and nothing is asked; one that names nothing
+    // goes once the user says so.
     host::MessageBoxes::clearShown();
     clickRow(courts, rowOf(courts, renamed));
     click(w, "XPButton7"); // "Elimina juzgado"
@@ -614,8 +719,9 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
     EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = ?", {renamed}).toInt(), 1);
     host::MessageBoxes::clearShown();
     clickRow(courts, rowOf(courts, QStringLiteral("Civil 2")));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton7");
-    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por eliminar el juzgado \"Civil 2\".¿Continua?"});
     EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 2'").toInt(), 0);
 
     // Two courts of one name (an older file): the notices written under that name go with the court
@@ -726,9 +832,8 @@ TEST(ControlPanel, DepartmentsShowWhatTheirSaveWritesAndAskBeforeTakingTheirCour
     auto* departments = find<widgets::DataGrid>(w, "DataGrid2");
     auto* linked = find<widgets::DataGrid>(w, "DataGrid3");
     auto* departmentName = find<widgets::TextBox>(w, "Text2");
-    EXPECT_EQ(departmentName->text(), QStringLiteral("Azul")); // the highlighted first row
-    ASSERT_TRUE(linked->gridModel());
-    EXPECT_EQ(linked->gridModel()->rowCount(), 0); // and its courts: none yet
+    EXPECT_EQ(departmentName->text(), QString());                             // no department picked yet
+    EXPECT_FALSE(linked->gridModel() && linked->gridModel()->rowCount() > 0); // nor its courts
 
     // Link both courts to La Plata; its courts show in the third grid.
     clickRow(departments, rowOf(departments, "La Plata"));
@@ -777,17 +882,20 @@ TEST(ControlPanel, DepartmentsShowWhatTheirSaveWritesAndAskBeforeTakingTheirCour
     click(w, "XPButton8");
     EXPECT_EQ(names(firm, "departamento", "deptojudi"), (QStringList{"Azul", "Mar del Plata"}));
     EXPECT_EQ(firm.value("select count(*) from jusgado where deptoid <> 0").toInt(), 0);
-    EXPECT_EQ(departmentName->text(), QStringLiteral("Mar del Plata")); // where the selection went
+    EXPECT_EQ(departmentName->text(), QString()); // no department picked in its place
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton9");
     EXPECT_EQ(names(firm, "departamento", "deptojudi"), (QStringList{"Azul", "Mar del Plata"}));
 
-    // A department without courts goes at once, as before.
+    // A department without courts is named and asked about too.
     host::MessageBoxes::clearShown();
+    clickRow(departments, rowOf(departments, "Mar del Plata"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton8");
-    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{"Esta por eliminar el departamento \"Mar del Plata\".¿Continua?"});
     EXPECT_EQ(names(firm, "departamento", "deptojudi"), QStringList{"Azul"});
-    EXPECT_EQ(departmentName->text(), QString()); // it was the last row: none is current now
+    EXPECT_EQ(departmentName->text(), QString());
     EXPECT_FALSE(linked->gridModel() && linked->gridModel()->rowCount() > 0);
 
     // "Nuevo Departamento" adds what the box holds.
@@ -919,7 +1027,7 @@ TEST(ControlPanel, ThePermissionBoxesShowThePickedUser) {
                     : QLatin1Char('-');
         return ticks;
     };
-    EXPECT_EQ(shown(), QStringLiteral("xxxx")); // the highlighted first row, the administrator
+    EXPECT_EQ(shown(), QStringLiteral("----")); // no user picked yet
     struct Step {
         const char* pick;
         const char* tick; // a box the administrator clicks after the pick; nullptr: none
@@ -945,12 +1053,14 @@ TEST(ControlPanel, ThePermissionBoxesShowThePickedUser) {
     EXPECT_EQ(expected["luis"], QStringLiteral("x--x"));
     EXPECT_EQ(expected["ana"], QStringLiteral("----"));
 
-    // After a delete the selection moves on, and so do the boxes.
+    // After a delete no user stands picked, and the boxes show none.
+    clickRow(grid, rowOf(grid, "luis"));
     clickRow(grid, rowOf(grid, "ana"));
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton31");
     ASSERT_EQ(firm.value("select count(*) from usuario where nombre = 'ana'").toInt(), 0);
-    EXPECT_EQ(shown(), stored(qPrintable(firm.env->rsusuario().value("nombre").toString())));
+    EXPECT_EQ(grid->gridModel()->currentRow(), -1);
+    EXPECT_EQ(shown(), QStringLiteral("----"));
 }
 
 // After "Guardar" adds a user the panel shows what its next "Guardar" writes: the new user picked
@@ -963,6 +1073,8 @@ TEST(ControlPanel, AfterAddingAUserThePanelShowsTheNewUserPicked) {
     w.show();
     click(w, "XPButton33");
     click(w, "XPButton35"); // "Nuevo Usuario"
+    // A new user has no password yet: "Contraseña Anterior" is empty, nothing to type over.
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText22")->text(), QString());
     typeOver(find<qkxp::XPText>(w, "XPText25")->innerEdit(), QStringLiteral("mgómez"));
     auto* credit = find<widgets::XpCheckBox>(w, "xpCheckBox5");
     QTest::mouseClick(credit, Qt::LeftButton, {}, QPoint(6, credit->height() / 2));
@@ -1176,12 +1288,14 @@ TEST(ControlPanel, ACourtThatNoticesAloneNameIsNotDeleted) {
         click(w, "XPButton2");
         auto* courts = find<widgets::DataGrid>(w, "DataGrid1");
         clickRow(courts, rowOf(courts, QStringLiteral("Juzgado de Paz Nº 2")));
+        host::MessageBoxes::scriptAnswers({host::vbYes});
         click(w, "XPButton7"); // "Elimina juzgado"
         const int left =
             firm.value("select count(*) from jusgado where juzgado = 'Juzgado de Paz Nº 2'").toInt();
         if (!c.table) {
-            EXPECT_EQ(left, 0) << "a court that nothing names goes";
-            EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+            EXPECT_EQ(left, 0) << "a court that nothing names goes, once the user says so";
+            EXPECT_EQ(TestFirm::shownTexts(),
+                      QStringList{"Esta por eliminar el juzgado \"Juzgado de Paz Nº 2\".¿Continua?"});
             continue;
         }
         EXPECT_EQ(left, 1) << "a court that a notice still names was deleted: the notice is left under a "
@@ -1370,7 +1484,7 @@ TEST(ControlPanel, AUserSeesExactlyTheirOwnRow) {
         click(w, "XPButton33");
         ASSERT_TRUE(grid->gridModel());
         ASSERT_EQ(grid->gridModel()->rowCount(), 1) << name;
-        EXPECT_EQ(firm.env->rsusuario().value("nombre").toString(), QString::fromUtf8(name));
+        EXPECT_EQ(firm.env->rsusuario().valueAt(0, "nombre").toString(), QString::fromUtf8(name));
         EXPECT_EQ(grid->gridModel()->index(0, 0).data().toString(), QString::fromUtf8(name));
     }
     // A name with an apostrophe is just text.

@@ -13,6 +13,7 @@
 #include "widgets/XpPanels.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -146,6 +147,33 @@ TEST(Debtors, AnUnknownDateOfBirthShowsEmptyAndIsStoredAsNone) {
                                         "fechana is null"))
                   .toInt(),
               1);
+}
+
+// A save refused because another copy deleted the debtor shown is told once, in one box: the
+// window's, with no failure of the database besides it for the program to tell in another.
+TEST(Debtors, ASaveOfADebtorAnotherCopyDeletedIsToldInOneBox) {
+    Firm firm;
+    const qint64 key = firm.debtor(QStringLiteral("3"), QStringLiteral("Acosta"), QStringLiteral("Eva"));
+    auto w = fromClient(QStringLiteral("3"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    clickRow(find<widgets::DataGrid>(*w, "DataGrid2"), 0);
+    app::testing::typeOver(app::testing::typingLine(*w, "XPText5"), QStringLiteral("4411"));
+    {
+        data::DataEnvironment other;
+        ASSERT_TRUE(
+            other.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly).ok());
+        ASSERT_TRUE(other.execute(QStringLiteral("delete from deudaclientes where inscrip = ?"), {key}).ok());
+    }
+    QSignalSpy failures(firm.env.get(), &data::DataEnvironment::errorOccurred);
+    host::MessageBoxes::clearShown();
+    press(*w, "XPButton4"); // "Guardar"
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{
+                  QStringLiteral("El deudor Nº %1 ya no existe (otro usuario lo eliminó): no se guardó nada.")
+                      .arg(key)});
+    EXPECT_EQ(failures.count(), 0) << "a second box: " << qPrintable(failures.value(0).value(0).toString());
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 0);
 }
 
 // The debtors grid's column headings are the window's captions also when it lists nobody: a client
@@ -702,14 +730,14 @@ TEST(Debtors, EnterKeepsADebtorThatHasALedger) {
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudacuentacorriente")).toInt(), 1);
 
-    // A debtor with nothing that goes along: the plain question, "Sí" first.
+    // A debtor with nothing that goes along: the plain question, "No" ready as well.
     press(*w, "XPButton6");
     clickRow(grid, 1);
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbNo});
     press(*w, "XPButton8");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, 0);
+    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, host::vbDefaultButton2);
 }
 
 namespace {

@@ -140,17 +140,21 @@ ActingRowCase agendaCase(const char* name, const char* removed, bool edit,
             },
             [removed](ProgramFirm& firm) { anotherProgramRemoves(firm, removed); },
             [edit](ProgramFirm&, QWidget& w) {
-                if (edit)
+                if (edit) {
                     press(w, "ButtonColocar");
-                else
+                } else {
+                    host::MessageBoxes::scriptAnswers({host::vbYes});
                     chooseFromTheMenu(w, QStringLiteral("Eliminar"));
+                }
             },
             std::move(check)};
 }
 
 const ActingRowCase kDeleteAfterTheFileChanged = agendaCase(
     "agenda_delete_after_another_program_changed_the_file", "primera", false, [](ProgramFirm& firm) {
-        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(TestFirm::shownTexts(),
+                  QStringList{QStringLiteral("Esta por eliminar la tarea del 21/05/2024 10:30 (\"segunda\") "
+                                             "¿Continua?")});
         EXPECT_EQ(fileNotes(firm), QStringList{QStringLiteral("tercera")});
         EXPECT_EQ(tableNotes(firm), QStringLiteral("tercera"));
     });
@@ -159,8 +163,10 @@ const ActingRowCase kDeleteOfATaskGone =
     agendaCase("agenda_delete_of_a_task_another_program_removed", "segunda", false, [](ProgramFirm& firm) {
         EXPECT_EQ(
             TestFirm::shownTexts(),
-            QStringList{QStringLiteral("La tarea del 21/05/2024 10:30 (\"segunda\") ya no está en la agenda: "
-                                       "otro usuario o programa la quitó. No se cambió nada.")});
+            (QStringList{
+                QStringLiteral("Esta por eliminar la tarea del 21/05/2024 10:30 (\"segunda\") ¿Continua?"),
+                QStringLiteral("La tarea del 21/05/2024 10:30 (\"segunda\") ya no está en la agenda: "
+                               "otro usuario o programa la quitó. No se cambió nada.")}));
         EXPECT_EQ(fileNotes(firm), (QStringList{QStringLiteral("primera"), QStringLiteral("tercera")}));
         EXPECT_EQ(tableNotes(firm), QStringLiteral("primera,tercera"));
     });

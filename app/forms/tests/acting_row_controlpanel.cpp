@@ -252,7 +252,7 @@ const app::testing::ActingRowCases controlPanelCases({
      openCaseFilesOfAClient,
      [](ProgramFirm&, QWidget& w) {
          expectHighlighted(w, "DataGrid1", QStringLiteral("Juzgado Laboral Nº 5"));
-         app::testing::press(w, "XPButton7"); // "Elimina juzgado"
+         pressAnsweringYes(w, "XPButton7"); // "Elimina juzgado"
      },
      [](ProgramFirm& firm) {
          EXPECT_EQ(courts(firm).toStdString(),
@@ -358,7 +358,7 @@ const app::testing::ActingRowCases controlPanelCases({
      openCourts, pickLaPlata, printTheRoundOfAzul,
      [](ProgramFirm&, QWidget& w) {
          expectHighlighted(w, "DataGrid2", QStringLiteral("La Plata"));
-         app::testing::press(w, "XPButton8"); // "Elimina Departamento"
+         pressAnsweringYes(w, "XPButton8"); // "Elimina Departamento"
      },
      [](ProgramFirm& firm) { EXPECT_EQ(departments(firm).toStdString(), "Azul"); }},
     {"ControlPanel_user_permissions_saved_after_the_login_reopened_the_users", seedUsers, openUsers,

@@ -13,13 +13,16 @@
 #include "forms/DesignedWindow.h"
 #include "forms/TypingWatch.h"
 #include "host/Services.h"
+#include "uicontrols/windowskin/SkinTitleBar.h"
 #include "widgets/DataControls.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -38,21 +41,7 @@ struct Firm : ProgramFirm {
     Firm() { host::Clock::set(QDateTime(kToday, QTime(10, 0))); }
 };
 
-// Keys typed into a box as the user does: a click into it, all of it selected and erased, then the
-// text letter by letter.
-void typeInto(QWidget& window, const char* name, const QString& text) {
-    QWidget* box = window.findChild<QWidget*>(QString::fromLatin1(name));
-    ASSERT_TRUE(box) << name;
-    ASSERT_TRUE(box->isVisible()) << name << " is not on the screen";
-    QWidget* keys = box;
-    QWidget* clicked = box;
-    if (auto* themed = qobject_cast<qkxp::XPText*>(box)) keys = clicked = themed->innerEdit();
-    if (auto* lines = qobject_cast<QPlainTextEdit*>(box)) clicked = lines->viewport();
-    QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
-    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(keys, Qt::Key_Delete);
-    QTest::keyClicks(keys, text);
-}
+using app::testing::typeInto;
 
 void clickRow(QWidget& window, const char* grid, int row) {
     auto* g = window.findChild<widgets::DataGrid*>(QString::fromLatin1(grid));
@@ -108,6 +97,9 @@ struct WindowCase {
     QList<host::MsgResult> saveAnswers; // the save's own questions
     QString storedSql;                  // what the save stored, read back
     QString stored;
+    // The window's own way out: its "Salir" button, or none for a window closed by its title bar's
+    // close box; the agenda's close box only sends it to the tray, typing and all.
+    const char* salir = "XPButton9";
 };
 
 const std::vector<WindowCase>& windowCases() {
@@ -149,7 +141,8 @@ const std::vector<WindowCase>& windowCases() {
          "XPButton13",
          {host::vbYes},
          QStringLiteral("select cedulaid from cedula"),
-         QStringLiteral("121")},
+         QStringLiteral("121"),
+         nullptr},
         {"Form3",
          "Cuenta Corriente",
          [](Firm&) { app::context().ClienteActual = QStringLiteral("5"); },
@@ -160,6 +153,20 @@ const std::vector<WindowCase>& windowCases() {
          "XPButton1",
          {},
          QStringLiteral("select detalle || ' ' || monto from cuentacorr"),
+         QStringLiteral("Honorarios 1500.0")},
+        {"Form11",
+         "Cuenta Corriente de Deudores",
+         [](Firm&) {
+             app::context().CCDeudorDesdePrincipal = 0;
+             app::context().DeudorActual = 5;
+         },
+         nullptr,
+         nullptr,
+         {{"XPText2", QStringLiteral("Honorarios"), QStringLiteral("Detalle de la deuda")},
+          {"XPText3", QStringLiteral("1500"), QStringLiteral("Monto de la deuda")}},
+         "XPButton1",
+         {},
+         QStringLiteral("select detalle || ' ' || monto from deudacuentacorriente"),
          QStringLiteral("Honorarios 1500.0")},
         {"Form4",
          "Compras",
@@ -187,6 +194,21 @@ const std::vector<WindowCase>& windowCases() {
          {},
          QStringLiteral("select monto from pagosparcial"),
          QStringLiteral("500")},
+        {"Form12",
+         "Pagos Parciales en Cuenta Corriente Deudor",
+         [](Firm& f) {
+             f.exec(QStringLiteral(
+                 "insert into deudacuentacorriente (inscrip, anno, detalle, monto, fecha, emision, Estado) "
+                 "values ('5', 2026, 'Honorarios', 3000, '2026-02-05', 1, 'I')"));
+             app::context().DeudorActual = 5;
+         },
+         nullptr,
+         [](QWidget& w) { clickRow(w, "DataGrid1", 0); },
+         {{"XPText2", QStringLiteral("500"), QStringLiteral("Monto Pagado")}},
+         "XPButton12",
+         {},
+         QStringLiteral("select monto from pagosparcial"),
+         QStringLiteral("500")},
         {"Form10",
          "Deudores",
          [](Firm& f) {
@@ -205,13 +227,14 @@ const std::vector<WindowCase>& windowCases() {
         {"Form6",
          "Panel de Control",
          nullptr,
-         [] { return static_cast<QWidget*>(new app::ControlPanelWindow); },
+         nullptr,
          [](QWidget& w) { app::testing::press(w, "XPButton1"); }, // "Datos del Estudio"
          {{"txtTel", QStringLiteral("4222-0000"), QStringLiteral("Telefono")}},
          "XPButton5",
          {},
          QStringLiteral("select Tel from DatosGim"),
-         QStringLiteral("4222-0000")},
+         QStringLiteral("4222-0000"),
+         nullptr},
         {"Form99",
          "Agenda",
          nullptr,
@@ -221,7 +244,8 @@ const std::vector<WindowCase>& windowCases() {
          "ButtonColocar",
          {},
          QStringLiteral("select nota from agenda"),
-         QStringLiteral("Llamar al perito")},
+         QStringLiteral("Llamar al perito"),
+         ""},
     };
     return cases;
 }
@@ -238,6 +262,17 @@ QWidget* openCase(Firm& firm, const WindowCase& c) {
     return w;
 }
 
+// The window of a case opened and its record picked, the case's text typed into its boxes; `stored`
+// takes what the case's save would change, as the file held it before the typing.
+QWidget* openAndType(Firm& firm, const WindowCase& c, QVariant* stored) {
+    QWidget* w = openCase(firm, c);
+    if (!w) return nullptr;
+    *stored = firm.value(c.storedSql);
+    for (const Typed& t : c.typed)
+        typeInto(*w, t.box, t.text);
+    return w;
+}
+
 } // namespace
 
 // Each window: what the user typed is named by the exit's question; "Cancelar" keeps it all and
@@ -246,12 +281,9 @@ TEST(UnsavedTyping, EveryExitNamesTheTypingAWindowHasNotStored) {
     for (const WindowCase& c : windowCases()) {
         SCOPED_TRACE(c.design);
         Firm firm;
-        QWidget* w = openCase(firm, c);
+        QVariant before;
+        QWidget* w = openAndType(firm, c, &before);
         ASSERT_TRUE(w) << "the window did not open";
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        const QVariant before = firm.value(c.storedSql);
-        for (const Typed& t : c.typed)
-            typeInto(*w, t.box, t.text);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
         // The tray's "Salir", answered "Cancelar".
@@ -384,8 +416,7 @@ TEST(UnsavedTyping, TheRecordPanelsNameControlsOfTheirWindows) {
     Firm firm;
     for (const QString& design : app::designsWithRecords()) {
         SCOPED_TRACE(design.toStdString());
-        QWidget* w = design == QLatin1String("Form6") ? new app::ControlPanelWindow
-                                                      : fromRegistry(design.toLatin1().constData());
+        QWidget* w = fromRegistry(design.toLatin1().constData());
         ASSERT_TRUE(w);
         ASSERT_EQ(w->objectName(), design);
         for (const app::RecordPanel& panel : app::recordPanelsOf(design)) {
@@ -394,8 +425,132 @@ TEST(UnsavedTyping, TheRecordPanelsNameControlsOfTheirWindows) {
             for (const QString& name : panel.boxes + panel.savedBy)
                 EXPECT_TRUE(w->findChild<QWidget*>(name)) << name.toStdString();
         }
-        if (design == QLatin1String("Form6")) delete w;
     }
+}
+
+namespace {
+
+// The windows of the registry that hold boxes and keep no record of the firm's: what is typed there
+// is stored nowhere, or asked about by the window itself.
+const QHash<QString, const char*>& keepNoRecord() {
+    static const QHash<QString, const char*> windows = {
+        {QStringLiteral("proboga"), "the severance sheet computes from its figures and stores none"},
+        {QStringLiteral("frmMDIParent"), "the editor asks about its own documents"},
+    };
+    return windows;
+}
+
+// Whether the window holds a box the user types or picks a value in.
+bool holdsBoxes(const QWidget* w) {
+    for (const QWidget* c : w->findChildren<QWidget*>())
+        if (qobject_cast<const QLineEdit*>(c) || qobject_cast<const QPlainTextEdit*>(c)) return true;
+    return false;
+}
+
+} // namespace
+
+// Every window of the registry with boxes is watched, its records named by the exits, or keeps no
+// record; and every watched window has its case in the table above, typed into and saved.
+TEST(UnsavedTyping, EveryWindowOfTheRegistryWithBoxesIsWatched) {
+    Firm firm;
+    const QStringList windows = app::Modules::windowNames();
+    ASSERT_FALSE(windows.isEmpty());
+    for (const QString& design : windows) {
+        SCOPED_TRACE(design.toStdString());
+        QWidget* w = fromRegistry(design.toLatin1().constData());
+        ASSERT_TRUE(w);
+        if (!holdsBoxes(w)) continue;
+        EXPECT_TRUE(app::designsWithRecords().contains(design) || keepNoRecord().contains(design))
+            << "its typing is named by no exit";
+        if (!app::designsWithRecords().contains(design)) continue;
+        bool cased = false;
+        for (const WindowCase& c : windowCases())
+            cased = cased || design == QLatin1String(c.design);
+        EXPECT_TRUE(cased) << "no case of the table types into it";
+    }
+}
+
+namespace {
+
+// The window's own way out, as its user takes it: its "Salir", or the close box of its title bar.
+void leave(QWidget& w, const WindowCase& c) {
+    if (c.salir) {
+        app::testing::press(w, c.salir);
+        return;
+    }
+    auto* bar = w.findChild<uicontrols::SkinTitleBar*>();
+    ASSERT_TRUE(bar) << "no title bar to close the window by";
+    // The close button's zone: 105 to 520 twips in from the strip's right end, 75 to 300 down.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 21, 12));
+}
+
+} // namespace
+
+// A window's own way out asks as every exit does, naming the boxes; "Cancelar" keeps the window and
+// its typing, "Aceptar" closes it and stores nothing, and the exit then asks nothing about it.
+TEST(UnsavedTyping, AWindowsOwnSalirAsksAsTheExitsDo) {
+    for (const WindowCase& c : windowCases()) {
+        if (c.salir && !*c.salir) continue; // the agenda only goes to the tray
+        SCOPED_TRACE(c.design);
+        Firm firm;
+        QVariant before;
+        QWidget* w = openAndType(firm, c, &before);
+        ASSERT_TRUE(w) << "the window did not open";
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const QPointer<QWidget> shown(w);
+
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbCancel});
+        leave(*w, c);
+        QStringList captions;
+        for (const Typed& t : c.typed)
+            captions << t.caption;
+        EXPECT_TRUE(typingQuestion().contains(QStringLiteral("\r\n    ") + QString::fromLatin1(c.title) +
+                                              QStringLiteral(": ") + captions.join(QStringLiteral(", ")) +
+                                              QStringLiteral("\r\n")))
+            << "asked: " << TestFirm::shownTexts().join(" / ").toStdString();
+        ASSERT_TRUE(shown && shown->isVisible()) << "the window closed";
+        for (const Typed& t : c.typed)
+            EXPECT_EQ(textOf(w->findChild<QWidget*>(QString::fromLatin1(t.box))), t.text)
+                << t.box << " lost what was typed";
+
+        host::MessageBoxes::scriptAnswers({host::vbOK});
+        leave(*w, c);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(!shown || !shown->isVisible()) << "\"Aceptar\" did not close the window";
+        EXPECT_EQ(firm.value(c.storedSql), before) << "the typing was stored";
+        host::MessageBoxes::clearShown();
+        trayExit();
+        EXPECT_EQ(typingQuestion(), QString()) << "the exit asked again about typing left behind";
+    }
+}
+
+// The case panel of Clientes has a "Salir" of its own: it asks about the case typed there, and
+// "Cancelar" keeps the panel and the typing.
+TEST(UnsavedTyping, TheClientsCasePanelsSalirAsksAboutItsTyping) {
+    const WindowCase& clients = windowCases().front();
+    Firm firm;
+    QWidget* w = openCase(firm, clients);
+    ASSERT_TRUE(w);
+    app::testing::press(*w, "XPButton10"); // "Carpeta del Cliente"
+    app::testing::press(*w, "XPButton11"); // "Nuevo Expediente"
+    typeInto(*w, "Text9", QStringLiteral("12.345"));
+    QWidget* panel = w->findChild<QWidget*>(QStringLiteral("xpBarElement2"));
+    ASSERT_TRUE(panel && panel->isVisible());
+
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    app::testing::press(*w, "XPButton14"); // the panel's "Salir"
+    EXPECT_TRUE(typingQuestion().contains(QStringLiteral("Clientes: Nº de expediente")))
+        << "asked: " << TestFirm::shownTexts().join(" / ").toStdString();
+    EXPECT_TRUE(panel->isVisible()) << "the panel closed";
+    EXPECT_EQ(textOf(w->findChild<QWidget*>(QStringLiteral("Text9"))), QStringLiteral("12.345"));
+
+    host::MessageBoxes::scriptAnswers({host::vbOK});
+    app::testing::press(*w, "XPButton14");
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from expediente")).toInt(), 0);
+    EXPECT_EQ(static_cast<app::DesignedWindow*>(w)->unsavedTyping(), QStringList());
 }
 
 int main(int argc, char** argv) {

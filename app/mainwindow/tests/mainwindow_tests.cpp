@@ -93,6 +93,13 @@ void closeBox(QWidget* window) {
     if (window->testAttribute(Qt::WA_DeleteOnClose)) window->deleteLater();
 }
 
+// Keys typed over a box's whole text: the selection is replaced by the first key.
+void typeOverText(QWidget* box, const QString& text) {
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+}
 
 // A desktop of the test's own: xdg-mime on PATH names `handler` for mailto: links, and desktop
 // entries live in a data folder of their own.
@@ -185,14 +192,42 @@ TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
     EXPECT_EQ(courts->count(), 1);
     EXPECT_EQ(courts->itemText(0), QStringLiteral("De todos los Juzgados"));
 
-    // Closing the panel; the next return to the window brings it back with the same counts.
+    // Closing the panel; the next return to the window brings it back, with the counts of what the
+    // file holds then.
     w->closeAlerts();
     EXPECT_FALSE(panel->isVisible());
     firm.exec("insert into cedula (fechadevolucion) values (?)", {kToday});
     w->hide();
     w->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
-    EXPECT_EQ(caption(*w, "Label11"), "3");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption(*w, "Label11") == QStringLiteral("4"); }))
+        << qPrintable(caption(*w, "Label11"));
+}
+
+// "Días de Aviso" changed in the control panel (7 → 8) and stored: as the main window comes back the
+// counts are those of the new notice days, not of the ones it started with.
+TEST(MainWindow, TheCountsFollowTheNoticeDaysChangedInTheControlPanel) {
+    AlertFirm firm;
+    app::Modules::clear();
+    app::registerModules();
+    auto w = openMainWindow();
+    w->show();
+    auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
+    ASSERT_EQ(caption(*w, "Label11"), "3");
+    clickPicture(*w, "Image8"); // "Panel de Control"
+    QWidget* controlPanel = shownTopLevel("Form6");
+    ASSERT_TRUE(controlPanel);
+    clickWidget(controlPanel->findChild<qkxp::XPButton*>("XPButton1")); // "Datos del Estudio"
+    typeOverText(controlPanel->findChild<widgets::TextBox*>("Text1"), QStringLiteral("8"));
+    clickWidget(controlPanel->findChild<qkxp::XPButton*>("XPButton5")); // "Modificar los Datos"
+    ASSERT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 8);
+    closeBox(controlPanel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible() && !shownTopLevel("Form6"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption(*w, "Label11") == QStringLiteral("4"); }))
+        << "cédulas due within 8 days: " << qPrintable(caption(*w, "Label11"));
+    EXPECT_EQ(caption(*w, "Label13"), "4");
+    app::Modules::clear();
 }
 
 TEST(MainWindow, AlertPanelButtonsAreDrawnWhileThePanelSlidesIn) {
@@ -684,18 +719,6 @@ TEST(MainWindow, EveryReturnCentresTheWindowAndSlidesTheAlertsInAgainTheAgendaIn
     app::Modules::clear();
 }
 
-namespace {
-
-// Keys typed over a box's whole text: the selection is replaced by the first key.
-void typeOverText(QWidget* box, const QString& text) {
-    ASSERT_TRUE(box);
-    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, text);
-}
-
-} // namespace
-
 // What the user typed into the firm record and left without "Modificar los Datos" never reaches
 // the file, whichever window reads the firm row next: the clients' writings (refused, no client
 // picked), the late-interest calculator, the alert panel's print with its firm header, the
@@ -728,7 +751,10 @@ TEST(MainWindow, AnEditLeftInTheControlPanelIsNeverStoredByAnotherWindow) {
                      QStringLiteral("Abandonado ") + days);
         typeOverText(panel->findChild<widgets::TextBox*>("txtinteres"), QStringLiteral("0,") + days);
         if (store) clickWidget(panel->findChild<qkxp::XPButton*>("XPButton5"));
+        // Typing left there is asked about as the panel closes, and left.
+        host::MessageBoxes::scriptAnswers({host::vbOK});
         closeBox(panel);
+        host::MessageBoxes::scriptAnswers({});
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible() && !shownTopLevel("Form6"); }));
     };
     auto openFrom = [&](const char* picture, int toolbarButton, const char* window) -> QWidget* {

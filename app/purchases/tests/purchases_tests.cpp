@@ -289,7 +289,12 @@ TEST(Purchases, SelectDeleteAndPeriods) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton2");
     EXPECT_EQ(details(w.purchases()), QStringList{QStringLiteral("Cafe")});
-    // A list of one purchase counts as the selection.
+    // After a delete nothing stands picked, not even the purchase left alone: it goes once clicked.
+    EXPECT_EQ(app::testing::highlightedRows(find<widgets::DataGrid>(w, "DataGrid1")), 0);
+    host::MessageBoxes::clearShown();
+    click(w, "XPButton2");
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{QStringLiteral("Debe seleccionar un registro")});
+    find<widgets::DataGrid>(w, "DataGrid1")->clickRow(0);
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton2");
     EXPECT_EQ(w.purchases().recordCount(), 0);

@@ -148,11 +148,9 @@ protected:
 
     // The tray icon's menu, opened with the right button, and its "Salir" clicked.
     void trayExit() {
-        const QRect icon = agenda->tray()->GetTrayRect();
-        ASSERT_TRUE(desktop::pointAt(icon.center()));
-        realinput::rightClick();
         QMenu* menu = agenda->trayMenu();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, kFramed))
+        ASSERT_TRUE(desktop::clickTrayIcon(
+            Qt::RightButton, [&] { return menu->isVisible(); }, "its menu"))
             << "the tray's menu did not open";
         QAction* exit = nullptr;
         for (QAction* a : menu->actions())

@@ -204,6 +204,21 @@ TEST(AmountReader, ANotNegativeAmountRefusesWhatLiesBelowZero) {
             << text;
 }
 
+TEST(AmountReader, APositiveAmountRefusesZeroAndWhatLiesBelow) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"0", "mayor que cero"}, {"0,00", "mayor que cero"}, {"-0", "mayor que cero"},
+        {"-5", "negativo"},      {"-0,01", "negativo"},
+    };
+    for (const auto& [text, told] : refused) {
+        const auto r = readAmount(QString::fromLatin1(text), AmountKind::Money, AmountSign::Positive);
+        EXPECT_FALSE(r.value.has_value()) << text;
+        EXPECT_TRUE(r.problem.contains(QString::fromUtf8(told))) << text << ": " << r.problem.toStdString();
+    }
+    for (const char* text : {"0,01", "5", "1.500"})
+        EXPECT_TRUE(readAmount(QString::fromLatin1(text), AmountKind::Money, AmountSign::Positive).value)
+            << text;
+}
+
 TEST(AmountReader, WhatTheWindowsShowReadsBackAsTheSameAmount) {
     const std::pair<double, const char*> cases[] = {
         {1500, "1.500"},

@@ -470,8 +470,11 @@ TEST_F(PickerWindow, KeysTypedOnAfterARefusalGoIntoTheBoxInSight) {
     EXPECT_TRUE(note->isVisible());
     EXPECT_FALSE(note->isActiveWindow());
     EXPECT_EQ(QApplication::activeWindow(), &window);
-    EXPECT_GE(note->geometry().top(), picker->mapToGlobal(QPoint(0, picker->height())).y())
-        << "under the box, not over it";
+    // Beside the box, over neither it nor the boxes above and below it.
+    for (const QWidget* box : {static_cast<const QWidget*>(before), static_cast<const QWidget*>(picker),
+                               static_cast<const QWidget*>(after)})
+        EXPECT_FALSE(note->geometry().intersects(QRect(box->mapToGlobal(QPoint(0, 0)), box->size())))
+            << qPrintable(box->objectName()) << " lies under the note";
 
     // Mended: the date is taken and the user goes on where he meant to.
     press(Qt::Key_A, Qt::ControlModifier);
@@ -549,6 +552,28 @@ TEST_F(PickerWindow, AClickIntoTheBoxTakesADateTypedOverIt) {
     type(QStringLiteral("2031"));
     press(Qt::Key_Tab);
     EXPECT_EQ(picker->value(), QDate(2031, 2, 1));
+}
+
+// A date given back by Escape is typed over, not into: selected as it comes back, and picked whole
+// again by the next click into the box, wherever that click falls.
+TEST_F(PickerWindow, ADateGivenBackByEscapeIsTypedOver) {
+    const int textWidth = picker->fontMetrics().horizontalAdvance(QStringLiteral("05/03/2026"));
+    for (const int eighths : {2, 7}) {
+        SCOPED_TRACE(eighths);
+        picker->setValue(kHeld);
+        tabIntoPicker();
+        type(QStringLiteral("31/02/2026"));
+        press(Qt::Key_Tab); // refused: the box keeps the text, and the focus
+        ASSERT_EQ(focused(), picker);
+        press(Qt::Key_Escape);
+        ASSERT_EQ(picker->value(), kHeld);
+        EXPECT_EQ(picker->selectedText(), QStringLiteral("05/03/2026"));
+        clickOnWindow(picker, QPoint(4 + textWidth * eighths / 8, picker->height() / 2));
+        type(QStringLiteral("15/12/2026"));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focused(), after);
+        EXPECT_EQ(picker->value(), QDate(2026, 12, 15));
+    }
 }
 
 TEST_F(PickerWindow, ABoxLeftWithoutTheUsersClickGivesUpARefusedDateAndSaysSo) {

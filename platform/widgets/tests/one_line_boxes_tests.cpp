@@ -71,19 +71,28 @@ const Way kWays[] = {
          QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
      }},
     {"drop", dropOn},
-    // A value the window puts in the box (a surname stored with its breaks by an older version).
-    {"written by the window", [](QLineEdit* box, const QString& text) { box->setText(text); }},
+    // A value the window puts in the box (a surname stored with its breaks by an older version),
+    // whatever the clipboard holds.
+    {"written by the window",
+     [](QLineEdit* box, const QString& text) {
+         QApplication::clipboard()->setText(QStringLiteral("Gómez"));
+         box->setText(text);
+     }},
 };
 
 } // namespace
 
+// A text pasted or dropped comes without the blanks its ends carried (the break after a line
+// copied from a letter); one the window writes keeps them, as stored.
 TEST(OneLineBoxes, WhatEntersABoxIsShownAndHeldOnOneLine) {
     widgets::keepBoxesOnOneLine(); // as the program's windows have it
     const QString pasted = QStringLiteral("Pérez\r\nGarcía de la Peña\n");
-    const QString held = QStringLiteral("Pérez García de la Peña ");
     for (const BoxKind& kind : kBoxKinds) {
         for (const Way& way : kWays) {
             SCOPED_TRACE(std::string(kind.name) + ", " + way.name);
+            const QString held = QLatin1String(way.name) == QLatin1String("written by the window")
+                                     ? QStringLiteral("Pérez García de la Peña ")
+                                     : QStringLiteral("Pérez García de la Peña");
             QWidget window;
             auto* layout = new QVBoxLayout(&window);
             QLineEdit* box = kind.make(&window);
@@ -107,6 +116,45 @@ TEST(OneLineBoxes, WhatEntersABoxIsShownAndHeldOnOneLine) {
             EXPECT_EQ(box->text().toStdString(), (held + QStringLiteral("x")).toStdString());
         }
     }
+}
+
+// A paste joins the box's text with one blank where its own blanks at that end met text, and with
+// none where the box's text has its blank already or ends; blanks typed by hand stay as typed.
+TEST(OneLineBoxes, APasteDropsTheBlanksAtItsEndsWithoutJoiningWords) {
+    widgets::keepBoxesOnOneLine(); // as the program's windows have it
+    struct Case {
+        const char* before; // the box's text, the caret at the mark "|"
+        const char* pasted;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"|", "\n  Pérez García \r\n", "Pérez García"},   {"Pérez|", "  García\n", "Pérez García"},
+        {"Pérez |", " García\n", "Pérez García"},         {"|García", "Pérez\n", "Pérez García"},
+        {"Pérez|Peña", " García\n", "Pérez García Peña"}, {"Pérez |", "\n", "Pérez "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " + " + c.pasted);
+        QLineEdit box;
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        // What the box held, the caret where the user clicked.
+        const QString before = QString::fromUtf8(c.before);
+        box.setText(before.left(before.indexOf(QLatin1Char('|'))) +
+                    before.mid(before.indexOf(QLatin1Char('|')) + 1));
+        box.setCursorPosition(int(before.indexOf(QLatin1Char('|'))));
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box.text().toStdString(), std::string(c.after));
+    }
+    // A blank typed by hand stays, whatever the clipboard holds.
+    QLineEdit box;
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    QApplication::clipboard()->setText(QStringLiteral(" "));
+    QTest::keyClicks(&box, QStringLiteral("Ana "));
+    EXPECT_EQ(box.text().toStdString(), "Ana ");
 }
 
 // Tabs and every kind of break become one space each; a carriage return with its line feed is one

@@ -12,6 +12,7 @@
 #include "host/Services.h"
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
+#include "widgets/DataControls.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -86,8 +87,9 @@ private:
 
 } // namespace
 
-// An amount the reader cannot take ("1,500") is refused with a message; once the message is
-// answered, the window stands where it stood and the user's next clicks land on its boxes.
+// An amount the reader cannot take ("1,500") is refused in a note beside its box, which takes no
+// focus and asks nothing: the window stands where it stood and the user's next clicks land on its
+// boxes.
 TEST(PartialPaymentsOnTheDesktop, TheWindowStaysPutAfterARefusal) {
     if (!onX11()) GTEST_SKIP() << "needs an X server with the test extension";
     TestFirm firm;
@@ -103,34 +105,25 @@ TEST(PartialPaymentsOnTheDesktop, TheWindowStaysPutAfterARefusal) {
     const QPoint placed(screen.x() + (screen.width() - w.width()) / 2, screen.y());
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.pos() == placed; }, kFramed)) << "not centred at the top edge";
 
+    // The debt picked, as the user picks it: a click on its row.
+    auto* debts = w.findChild<widgets::DataGrid*>(QStringLiteral("DataGrid1"));
+    ASSERT_TRUE(debts && debts->model() && debts->model()->rowCount() == 1);
+    ASSERT_TRUE(desktop::click(debts->viewport(), debts->visualRect(debts->model()->index(0, 1)).center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return debts->selectionModel()->hasSelection(); }, kFramed));
     auto* amount = w.findChild<qkxp::XPText*>(QStringLiteral("XPText2"));
     ASSERT_TRUE(amount);
     clickInto(amount);
     realinput::type("1,500");
     ASSERT_TRUE(QTest::qWaitFor([&] { return amount->text() == QStringLiteral("1,500"); }, kFramed));
 
-    // The refusal is a real message box, answered with the pointer once it stands over the window;
-    // it runs its own loop, in which the answer is given.
-    host::MessageBoxes::setScripted(false);
-    QString told;
-    ::testing::AssertionResult answered = ::testing::AssertionFailure() << "no refusal came on the screen";
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        answer.stop();
-        told = box->text();
-        answered = desktop::answer(box, QStringLiteral("Aceptar"));
-        if (!answered) box->reject();
-    });
-    answer.start(50);
+    host::MessageBoxes::clearShown();
     ASSERT_TRUE(desktop::click(w.findChild<QWidget*>(QStringLiteral("XPButton12"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty() && !QApplication::activeModalWidget(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host::MessageBoxes::shownBeside(amount) != nullptr; },
                                 desktop::kServerTime))
-        << "no refusal";
-    EXPECT_TRUE(answered);
-    answer.stop();
-    host::MessageBoxes::setScripted(true);
+        << "no refusal beside the box";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const QString told =
+        host::MessageBoxes::shown().isEmpty() ? QString() : host::MessageBoxes::shown().last().text;
     EXPECT_TRUE(told.startsWith(QStringLiteral("Monto Pagado: "))) << qPrintable(told);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, kFramed));
 

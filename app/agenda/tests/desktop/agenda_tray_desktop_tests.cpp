@@ -30,7 +30,9 @@ namespace {
     if (auto r = desktop::shownWhereQtHasIt(window); !r) return r;
     const QPoint middle = window->mapToGlobal(window->rect().center());
     realinput::moveTo(middle.x(), middle.y());
-    if (!QTest::qWaitFor([&] { return realinput::pointerOver(window->internalWinId()); }, 3000))
+    // The window manager raises it in its own time, on a busy machine long after the program asked.
+    if (!QTest::qWaitFor([&] { return realinput::pointerOver(window->internalWinId()); },
+                         desktop::kServerTime))
         return ::testing::AssertionFailure()
                << "another window stands over " << qPrintable(window->objectName()) << " at its middle";
     return desktop::holdsTheKeys(window);
@@ -94,19 +96,12 @@ protected:
 
     // The tray icon's menu, opened with the right button, and its "Mostrar" clicked.
     void mostrarFromTheTray() {
-        const QRect icon = agenda->tray()->GetTrayRect();
-        realinput::moveTo(icon.center().x(), icon.center().y());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == icon.center(); }, desktop::kServerTime));
-        realinput::rightClick();
         QMenu* menu = agenda->trayMenu();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, desktop::kServerTime));
+        ASSERT_TRUE(desktop::clickTrayIcon(
+            Qt::RightButton, [&] { return menu->isVisible(); }, "its menu"));
         QAction* mostrar = menu->actions().value(0);
         ASSERT_TRUE(mostrar && mostrar->text() == QStringLiteral("Mostrar"));
-        const QPoint at = menu->mapToGlobal(menu->actionGeometry(mostrar).center());
-        realinput::moveTo(at.x(), at.y());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at && menu->activeAction() == mostrar; },
-                                    desktop::kServerTime));
-        realinput::leftClick();
+        ASSERT_TRUE(desktop::click(menu, menu->actionGeometry(mostrar).center())) << "\"Mostrar\"";
         ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, desktop::kServerTime));
     }
 
@@ -122,10 +117,10 @@ protected:
 void backToTheEditor(QWidget* editor) {
     const QRect frame = editor->frameGeometry();
     const QPoint title(frame.center().x() + frame.width() / 4, frame.top() + 5);
-    realinput::moveTo(title.x(), title.y());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == title; }, desktop::kServerTime));
-    realinput::leftClick();
-    ASSERT_TRUE(desktop::holdsTheKeys(editor));
+    ASSERT_TRUE(desktop::clickFrameOf(
+        editor, title,
+        [&] { return editor->isActiveWindow() && realinput::holdsFocus(editor->internalWinId()); },
+        "the editor's title bar"));
     realinput::type(" y otra linea");
 }
 
@@ -177,8 +172,7 @@ TEST_F(AgendaTray, MostrarBringsTheAgendaUpInTheMiddleOfTheScreen) {
         // Dragged by its title bar towards the screen's top left corner.
         const QRect frame = agenda->frameGeometry();
         const QPoint title(frame.center().x(), frame.top() + 5);
-        realinput::moveTo(title.x(), title.y());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == title; }, desktop::kServerTime));
+        ASSERT_TRUE(desktop::pointToFrameOf(agenda, title));
         // The button is let go however the drag ends, so that no later test starts with it held.
         struct Held {
             Held() { realinput::leftPress(true); }
@@ -190,6 +184,17 @@ TEST_F(AgendaTray, MostrarBringsTheAgendaUpInTheMiddleOfTheScreen) {
             realinput::moveTo(to.x(), to.y());
             ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == to; }, desktop::kServerTime));
         }
+        // The button is let go only once the X server shows the frame following the pointer (the
+        // window manager tells the program where the window went only at the end of the move): a
+        // window manager behind the pointer that takes the press after the button went up again
+        // starts no move.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                realinput::Place now;
+                return realinput::frameOf(agenda->internalWinId(), now) && now.x < frame.left() - 100;
+            },
+            desktop::kServerTime))
+            << "the agenda's frame does not follow the pointer";
         held.reset();
         ASSERT_TRUE(QTest::qWaitFor([&] { return agenda->frameGeometry().left() < frame.left() - 100; },
                                     desktop::kServerTime))

@@ -1,7 +1,8 @@
 // Lines pasted into a one-line box on a desktop with a window manager: another program owns the
 // clipboard (a letter's lines copied there), and the user clicks into each kind of one-line box of
 // the program and presses Ctrl+V on the real keyboard. Each box shows and holds the lines as one
-// line, each line break a space, as every window has it. Skipped on any other platform.
+// line, each line break between them a space and the one after the last none, as every window has
+// it. Skipped on any other platform.
 
 #include "DesktopHand.h"
 #include "RealInput.h"
@@ -108,7 +109,8 @@ TEST(OneLinePasteOnTheDesktop, LinesPastedFromAnotherProgramComeInAsOneLine) {
         realinput::sync();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !line->text().isEmpty(); }, desktop::kServerTime))
             << "nothing was pasted";
-        EXPECT_EQ(line->text().toStdString(), "Pérez García de la Peña ");
+        // The break after the last line copied leaves no blank at the end.
+        EXPECT_EQ(line->text().toStdString(), "Pérez García de la Peña");
     }
     copier.closeWriteChannel();
     EXPECT_TRUE(copier.waitForFinished(desktop::kServerTime));

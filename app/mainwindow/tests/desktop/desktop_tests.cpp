@@ -77,23 +77,10 @@ void typeInto(QWidget* box, const char* text) {
 void clickCloseBox(QWidget* window) {
     ASSERT_TRUE(desktop::shownWhereQtHasIt(window));
     ASSERT_GT(window->geometry().top(), window->frameGeometry().top()) << "the window has no title bar";
-    realinput::Place frame;
-    const auto frameWhereQtHasIt = [&] {
-        const QRect qt = window->frameGeometry();
-        return realinput::frameOf(window->internalWinId(), frame) &&
-               QRect(frame.x, frame.y, frame.width, frame.height) == qt;
-    };
-    ASSERT_TRUE(QTest::qWaitFor(frameWhereQtHasIt, desktop::kServerTime))
-        << "the frame stands at " << qPrintable(desktop::placeText(frame)) << ", the program has it at "
-        << window->frameGeometry().x() << "," << window->frameGeometry().y();
     const QRect outer = window->frameGeometry();
     const QPoint box(outer.right() - 10, outer.top() + (window->geometry().top() - outer.top()) / 2);
-    ASSERT_TRUE(desktop::pointAt(box));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return realinput::pointerOverFrameOf(window->internalWinId()); },
-                                desktop::kServerTime))
-        << "the pointer at " << box.x() << "," << box.y() << " is not over the window's frame";
-    realinput::leftClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, desktop::kServerTime))
+    ASSERT_TRUE(desktop::clickFrameOf(
+        window, box, [&] { return !window->isVisible(); }, "the close box"))
         << "the close box did not take the click";
 }
 

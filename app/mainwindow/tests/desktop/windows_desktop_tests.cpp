@@ -15,6 +15,7 @@
 #include "context/Context.h"
 #include "controlpanel/ControlPanelWindow.h"
 #include "forms/Modules.h"
+#include "host/Services.h"
 #include "login/LoginWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "report/ReportPreview.h"
@@ -38,6 +39,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -79,12 +81,14 @@ bool contains(const realinput::Place& outer, const realinput::Place& inner) {
            inner.y + inner.height <= outer.y + outer.height;
 }
 
-// The lowest button the window shows (the foot's "Salir", "Cerrar", "Aceptar").
-qkxp::XPButton* lowestButton(QWidget* w) {
-    qkxp::XPButton* lowest = nullptr;
+// The lowest button the window shows (the foot's "Salir", "Cerrar", "Aceptar"), of the themed
+// controls or of Qt's own (the editor's and the preview's).
+QWidget* lowestButton(QWidget* w) {
+    QWidget* lowest = nullptr;
     int bottom = -1;
-    for (auto* b : w->findChildren<qkxp::XPButton*>()) {
-        if (!b->isVisibleTo(w)) continue;
+    for (QWidget* b : w->findChildren<QWidget*>()) {
+        if (!qobject_cast<qkxp::XPButton*>(b) && !qobject_cast<QAbstractButton*>(b)) continue;
+        if (!b->isVisibleTo(w) || b->window() != w) continue;
         const int at = b->mapTo(w, QPoint(0, b->height())).y();
         if (at > bottom) {
             bottom = at;
@@ -162,6 +166,15 @@ protected:
 TEST_F(Desktop, EveryWindowStandsInTheWorkAreaWithItsFootInReach) {
     ASSERT_LT(area.height, QGuiApplication::primaryScreen()->geometry().height())
         << "no tray strip: the session has no tray";
+    // The windows the program registers, read from the registry itself: each must be among those
+    // checked, with the windows opened otherwise (the login, the main window, the preview).
+    QStringList registered;
+    {
+        DesktopFirm firm;
+        registered = app::Modules::windowNames();
+    }
+    ASSERT_FALSE(registered.isEmpty());
+    QStringList checked;
     for (const Opening& o : openings()) {
         SCOPED_TRACE(o.window);
         DesktopFirm firm;
@@ -171,13 +184,18 @@ TEST_F(Desktop, EveryWindowStandsInTheWorkAreaWithItsFootInReach) {
         ASSERT_TRUE(realinput::frameOf(w->internalWinId(), frame));
         EXPECT_TRUE(contains(area, frame)) << "frame at " << qPrintable(desktop::placeText(frame))
                                            << ", work area " << qPrintable(desktop::placeText(area));
-        qkxp::XPButton* foot = lowestButton(w);
-        if (!foot) continue;
+        // Every window has a button to reach: a window passed by unchecked would hide one whose
+        // foot lies under the strip.
+        QWidget* foot = lowestButton(w);
+        ASSERT_TRUE(foot) << "the window shows no button";
         for (int turn = 0; turn < 40 && !inView(w, foot); ++turn)
             turnWheelOver(w, 1);
         ASSERT_TRUE(inView(w, foot)) << qPrintable(foot->objectName()) << " cannot be brought into view";
         EXPECT_TRUE(desktop::pointTo(foot, foot->rect().center()));
+        checked << QString::fromLatin1(o.window);
     }
+    for (const QString& name : registered)
+        EXPECT_TRUE(checked.contains(name)) << qPrintable(name) << " was never checked";
 }
 
 // A dialog asked to stand partly under the tray's strip, or larger than the work area, is brought
@@ -281,6 +299,48 @@ TEST_F(Desktop, ComprasStoresThePurchaseOnTheDateShownAfterTheWheelPassedOverIt)
     EXPECT_EQ(firm.value("select fecha from gastos").toString().toStdString(), "2026-12-14");
 }
 
+// Compras' date refused ("31/02/2026", then Tab): its note stands beside the box over none of the
+// window's boxes and buttons ("Detalle de la Compra" below it among them), and a real click on the
+// note goes to the window under it, never to the note.
+TEST_F(Desktop, ARefusalNoteCoversNoBoxAndTakesNoClick) {
+    DesktopFirm firm;
+    QWidget* compras = fromRegistry("Form4");
+    ASSERT_TRUE(showOnDesktop(compras));
+    auto* date = compras->findChild<widgets::DatePicker*>(QStringLiteral("DTPicker1"));
+    ASSERT_TRUE(date);
+    ASSERT_TRUE(desktop::typeInto(date, "31/02/2026"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return date->text() == QStringLiteral("31/02/2026"); }, desktop::kServerTime));
+    realinput::key("Tab");
+    // The note on the screen where the program has it, as the X server shows it (its native window
+    // is the one of its window handle).
+    QWidget* note = nullptr;
+    realinput::Place shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            note = host::MessageBoxes::shownBeside(date);
+            return note && note->windowHandle() && realinput::placeOf(note->windowHandle()->winId(), shown) &&
+                   QRect(shown.x, shown.y, shown.width, shown.height) == note->geometry();
+        },
+        desktop::kServerTime))
+        << "no note beside the date: " << qPrintable(app::testing::TestFirm::shownTexts().join(" / "));
+    const QRect noteAt = note->geometry();
+    for (const char* name : {"XPText2", "XPText3", "XPButton1", "DataGrid1"}) {
+        QWidget* control = compras->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_TRUE(control) << name;
+        EXPECT_FALSE(noteAt.intersects(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())))
+            << name << " lies under the note";
+    }
+    desktop::ReleaseWatch release(compras);
+    ASSERT_TRUE(desktop::clickAt(
+        noteAt.center(), Qt::LeftButton, [&] { return release.received(); }, "the note"));
+    EXPECT_TRUE(release.reachedTarget()) << "the click went to " << qPrintable(release.receiver());
+    // The date is given back, as the user may.
+    ASSERT_TRUE(desktop::holdsTheKeys(compras));
+    realinput::key("Escape");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return date->value() == kToday; }, desktop::kServerTime));
+}
+
 // Back from the case folder opened from Clientes: the folder's close box and Clientes' lie at the
 // same place, the folder closes under the user's click, and a second click there, without the
 // pointer moving, closes Clientes: at once (the two clicks make a double click) or after a pause.
@@ -357,7 +417,8 @@ TEST_F(Desktop, ClientesTakesTheClickOnItsCloseBoxAfterTheCaseFolderClosed) {
         }
         const QPointer<QWidget> shownClientes(clientes);
         DoubleClicks doubleClicks(clientes);
-        realinput::leftClick();
+        // Where the pointer already stands: the click is received there, as the first was.
+        ASSERT_TRUE(desktop::click(clientesBox->first, clientesBox->second));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shownClientes || !shownClientes->isVisible(); },
                                     desktop::kServerTime))
             << "Clientes' close box did not take the click";

@@ -1,0 +1,530 @@
+// Rules every window keeps, each held by one table over the windows it applies to, used as their
+// user uses them (clicks on rows and buttons, keys into the boxes):
+//   - a sum that cannot be what its box asks for is refused beside the box, and nothing is stored;
+//   - every delete names its row and asks, "No" ready; after it no row stands picked and the boxes
+//     that showed the row are empty;
+//   - a window's lists open with no row picked.
+
+#include "ProgramWindows.h"
+
+#include "../../testsupport/UserHand.h"
+#include "agenda/AgendaWindow.h"
+#include "forms/DatabaseFailures.h"
+#include "host/Services.h"
+#include "widgets/DataControls.h"
+#include "widgets/Intrinsics.h"
+#include "widgets/WndShow.h"
+#include "widgets/XpPanels.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeView>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+using app::testing::clickRow;
+using app::testing::fromRegistry;
+using app::testing::press;
+using app::testing::ProgramFirm;
+using app::testing::TestFirm;
+using app::testing::typeInto;
+
+namespace {
+
+const QDate kToday(2026, 3, 10);
+
+// A firm of two of everything a window lists: courts, departments, users, clients with a case of
+// two notices of each kind, debts in both ledgers with partial payments, debtors, purchases; the
+// client and debtor 7 are the ones the windows are opened for.
+struct Firm : ProgramFirm {
+    Firm() {
+        host::Clock::set(QDateTime(kToday, QTime(10, 0)));
+        exec(
+            QStringLiteral("insert into deptojudi (departamento) values ('Azul'), ('Olavarría'), ('Junín')"));
+        exec(QStringLiteral(
+            "insert into jusgado (juzgado, deptoid) values ('Juzgado A', 1), ('Juzgado B', 2)"));
+        exec(QStringLiteral("insert into usuario (nombre, accesocliente) values ('ana', -1), ('luis', -1)"));
+        exec(QStringLiteral("insert into clientes (autoinscrip, inscrip, apellido, nombre, tel) values "
+                            "(7, '111', 'PÉREZ', 'ANA', '4555'), (8, '222', 'GÓMEZ', 'LUIS', '4666')"));
+        exec(QStringLiteral(
+            "insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado) "
+            "values ('PÉREZ ANA', 'Pérez c/ Fisco', 10, 7, 'Juzgado A'), "
+            "('PÉREZ ANA', 'Pérez s/ sucesión', 20, 7, 'Juzgado A')"));
+        for (const char* table : {"cedula", "mandamiento", "oficios"}) {
+            const QString number =
+                QLatin1String(table) == QLatin1String("cedula")        ? QStringLiteral("cedulaid")
+                : QLatin1String(table) == QLatin1String("mandamiento") ? QStringLiteral("mandamientosid")
+                                                                       : QStringLiteral("oficiosid");
+            const QString client =
+                QLatin1String(table) == QLatin1String("oficios") ? QStringLiteral("caarpetaid") : "carpetaid";
+            exec(
+                QStringLiteral("insert into %1 (%2, %3, expediente, jusgado, fechadevolucion) values "
+                               "(31, 7, 1, 'Juzgado A', '2026-03-20'), (32, 7, 1, 'Juzgado A', '2026-03-21')")
+                    .arg(QLatin1String(table), number, client));
+        }
+        for (const char* table : {"cuentacorr", "deudacuentacorriente"})
+            for (int receipt : {1, 2})
+                exec(QStringLiteral("insert into %1 (inscrip, anno, detalle, monto, fecha, emision, Estado) "
+                                    "values ('7', 2026, ?, ?, '2026-02-05', ?, 'I')")
+                         .arg(QLatin1String(table)),
+                     {QStringLiteral("Honorarios %1").arg(receipt), 1000.0 * receipt, receipt});
+        for (const char* book : {"C", "D"})
+            for (int amount : {100, 200})
+                exec(
+                    QStringLiteral("insert into pagosparcial (inscrip, anno, emision, detalle, monto, fecha, "
+                                   "Estado, libro) values ('7', 2026, 1, 'Honorarios 1', ?, '2026-03-01', "
+                                   "'P', ?)"),
+                    {amount, QString::fromLatin1(book)});
+        exec(QStringLiteral("insert into deudaclientes (autocliente, apellido, nombre) values "
+                            "('7', 'Acosta', 'Eva'), ('7', 'Benítez', 'Juan')"));
+        exec(QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values "
+                            "(2026, 'Resmas', 10, '2026-03-10'), (2026, 'Toner', 20, '2026-03-10')"));
+        auto& c = app::context();
+        c.ClienteActual = QStringLiteral("7");
+        c.DeudorActual = 7;
+        c.ContextoCliente = 1;
+        c.CarpetaVuelveAClientes = 1;
+        c.ExpedienteActual = 1;
+        c.NumExpedienteActual = QStringLiteral("10");
+        c.CuentaCorrDesdePrincipal = 0;
+        c.CCDeudorDesdePrincipal = 0;
+        c.DeudoresDesdePrincipal = 0;
+    }
+    int count(const QString& sql) { return value(sql).toInt(); }
+};
+
+// The window of that design as its opener shows it, its panels sliding in at once.
+QWidget* open(const char* design) {
+    QWidget* w = fromRegistry(design);
+    if (!w) return nullptr;
+    if (auto* effect = w->findChild<widgets::WndShow*>(QStringLiteral("WndShow1"))) {
+        effect->stepInterval = 0;
+        effect->steps = 2;
+    }
+    app::Modules::show(w);
+    app::testing::showSettled(*w);
+    QApplication::setActiveWindow(w);
+    return w;
+}
+
+widgets::DataGrid* grid(QWidget& w, const char* name) {
+    return w.findChild<widgets::DataGrid*>(QString::fromLatin1(name));
+}
+
+// The row of a grid whose field holds the value, clicked.
+void clickRowWith(QWidget& w, const char* gridName, const char* field, const QVariant& value) {
+    widgets::DataGrid* g = grid(w, gridName);
+    ASSERT_TRUE(g && g->recordset()) << gridName;
+    for (int row = 0; row < g->recordset()->recordCount(); ++row)
+        if (g->recordset()->valueAt(row, QString::fromLatin1(field)) == value) {
+            clickRow(g, row);
+            return;
+        }
+    FAIL() << gridName << " lists no row with " << field << " " << qPrintable(value.toString());
+}
+
+// What a box shows: empty, or a check box unticked.
+bool showsNothing(QWidget& w, const char* name) {
+    QWidget* box = w.findChild<QWidget*>(QString::fromLatin1(name));
+    if (!box) return false;
+    if (auto* themed = qobject_cast<qkxp::XPText*>(box)) return themed->text().isEmpty();
+    if (auto* line = qobject_cast<QLineEdit*>(box)) return line->text().isEmpty();
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(box)) return lines->toPlainText().isEmpty();
+    if (auto* check = qobject_cast<widgets::XpCheckBox*>(box)) return check->value() == 0;
+    return false;
+}
+
+QString lastShown() {
+    const auto& shown = host::MessageBoxes::shown();
+    return shown.isEmpty() ? QString() : shown.last().text;
+}
+
+// ---------------------------------------------------------------- sums
+
+struct SumCase {
+    const char* name;
+    const char* design;
+    std::function<void(QWidget&)> prepare; // the record picked or begun, the other boxes filled
+    const char* box;
+    const char* typed;
+    const char* save;
+    const char* stored; // the rows the save would add to
+    const char* reason; // what the note beside the box says
+};
+
+// A new notice of the kind begun in the case folder: its list clicked (its panel comes in), then
+// its "Nuevo".
+std::function<void(QWidget&)> newNotice(const char* gridName, const char* field, const char* button) {
+    return [=](QWidget& w) {
+        clickRowWith(w, gridName, field, 31);
+        press(w, button);
+    };
+}
+
+std::function<void(QWidget&)> withDetail(const char* detail) {
+    return [=](QWidget& w) { typeInto(w, detail, QStringLiteral("Honorarios")); };
+}
+
+std::function<void(QWidget&)> debtPicked() {
+    return [](QWidget& w) { clickRowWith(w, "DataGrid1", "emision", 2); };
+}
+
+const std::vector<SumCase>& sumCases() {
+    static const std::vector<SumCase> cases = {
+        {"a mandamiento's cost", "Form5", newNotice("DataGrid2", "mandamientosid", "XPButton18"), "XPText5",
+         "-5", "XPButton14", "select count(*) from mandamiento", "negativo"},
+        {"an oficio's cost", "Form5", newNotice("DataGrid3", "oficiosid", "XPButton16"), "XPText8", "-5",
+         "XPButton15", "select count(*) from oficios", "negativo"},
+        {"a mandamiento's number", "Form5", newNotice("DataGrid2", "mandamientosid", "XPButton18"), "XPText4",
+         "0", "XPButton14", "select count(*) from mandamiento", "no es un número que dé un juzgado"},
+        {"a client's debt below zero", "Form3", withDetail("XPText2"), "XPText3", "-5", "XPButton1",
+         "select count(*) from cuentacorr", "negativo"},
+        {"a client's debt of nothing", "Form3", withDetail("XPText2"), "XPText3", "0", "XPButton1",
+         "select count(*) from cuentacorr", "mayor que cero"},
+        {"a debtor's debt below zero", "Form11", withDetail("XPText2"), "XPText3", "-5", "XPButton1",
+         "select count(*) from deudacuentacorriente", "negativo"},
+        {"a debtor's debt of nothing", "Form11", withDetail("XPText2"), "XPText3", "0", "XPButton1",
+         "select count(*) from deudacuentacorriente", "mayor que cero"},
+        {"a purchase below zero", "Form4", withDetail("XPText2"), "XPText3", "-5", "XPButton1",
+         "select count(*) from gastos", "negativo"},
+        {"a purchase of nothing", "Form4", withDetail("XPText2"), "XPText3", "0", "XPButton1",
+         "select count(*) from gastos", "mayor que cero"},
+        {"a client's payment left empty", "Form9", debtPicked(), "XPText2", "", "XPButton12",
+         "select count(*) from pagosparcial", "escriba el monto"},
+        {"a client's payment of nothing", "Form9", debtPicked(), "XPText2", "0", "XPButton12",
+         "select count(*) from pagosparcial", "mayor que cero"},
+        {"a debtor's payment left empty", "Form12", debtPicked(), "XPText2", "", "XPButton12",
+         "select count(*) from pagosparcial", "escriba el monto"},
+        {"a debtor's payment of nothing", "Form12", debtPicked(), "XPText2", "0", "XPButton12",
+         "select count(*) from pagosparcial", "mayor que cero"},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(WindowRules, ASumThatMeansNothingIsRefusedBesideItsBoxAndNothingIsStored) {
+    for (const SumCase& c : sumCases()) {
+        SCOPED_TRACE(c.name);
+        Firm firm;
+        QWidget* w = open(c.design);
+        ASSERT_TRUE(w);
+        c.prepare(*w);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        typeInto(*w, c.box, QString::fromUtf8(c.typed));
+        const int before = firm.count(QString::fromLatin1(c.stored));
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        press(*w, c.save);
+        EXPECT_EQ(firm.count(QString::fromLatin1(c.stored)), before) << "the sum was stored";
+        QWidget* box = w->findChild<QWidget*>(QString::fromLatin1(c.box));
+        EXPECT_TRUE(host::MessageBoxes::shownBeside(box))
+            << "no note beside the box; told: " << TestFirm::shownTexts().join(" / ").toStdString();
+        EXPECT_TRUE(lastShown().contains(QString::fromUtf8(c.reason))) << lastShown().toStdString();
+    }
+}
+
+namespace {
+
+// ---------------------------------------------------------------- deletes
+
+struct DeleteCase {
+    const char* name;
+    const char* design;
+    std::function<void(QWidget&)> pick;     // the row picked, as the user picks it
+    std::function<void(QWidget&)> doDelete; // the delete asked for
+    const char* named;                      // what the question names
+    const char* rowsLeft;                   // counts the picked row: 1 before, 0 once deleted
+    std::function<int(QWidget&)> picked;    // how many rows the window's list shows picked
+    std::vector<const char*> boxes;         // the boxes that showed the row
+};
+
+std::function<void(QWidget&)> pressing(const char* button) {
+    return [button](QWidget& w) { press(w, button); };
+}
+
+std::function<void(QWidget&)> pickRow(const char* gridName, const char* field, QVariant value,
+                                      const char* before = nullptr) {
+    return [=](QWidget& w) {
+        if (before) press(w, before);
+        clickRowWith(w, gridName, field, value);
+    };
+}
+
+std::function<int(QWidget&)> highlightedIn(const char* gridName) {
+    return [gridName](QWidget& w) { return app::testing::highlightedRows(grid(w, gridName)); };
+}
+
+// The agenda's task of that text right-clicked in its list, and a choice of its menu.
+void chooseForTask(QWidget& w, const QString& task, const QString& item) {
+    auto* list = w.findChild<QTreeView*>(QStringLiteral("ListView1"));
+    ASSERT_TRUE(list);
+    int row = -1;
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        if (list->model()->index(r, 1).data().toString() == task) row = r;
+    ASSERT_GE(row, 0) << qPrintable(task);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                      list->visualRect(list->model()->index(row, 1)).center());
+    QMenu* menu = w.findChild<QMenu*>(QStringLiteral("MenuPopUP"));
+    ASSERT_TRUE(menu && QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    for (QAction* a : menu->actions())
+        if (a->text() == item) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+}
+
+// Two tasks placed on the agenda's note pad; the first is loaded back onto the pad to be changed.
+void placeTwoTasksAndEditTheFirst(QWidget& w) {
+    for (const char* task : {"Llamar al perito", "Pagar tasa"}) {
+        typeInto(w, "Text1", QString::fromLatin1(task));
+        press(w, "ButtonColocar");
+    }
+    chooseForTask(w, QStringLiteral("Llamar al perito"), QStringLiteral("Editar"));
+}
+
+const std::vector<DeleteCase>& deleteCases() {
+    static const std::vector<DeleteCase> cases = {
+        {"a court",
+         "Form6",
+         pickRow("DataGrid1", "juzgado", QStringLiteral("Juzgado B"), "XPButton2"),
+         pressing("XPButton7"),
+         "Juzgado B",
+         "select count(*) from jusgado where juzgado = 'Juzgado B'",
+         highlightedIn("DataGrid1"),
+         {"Text9"}},
+        {"a department without courts",
+         "Form6",
+         pickRow("DataGrid2", "departamento", QStringLiteral("Junín"), "XPButton2"),
+         pressing("XPButton8"),
+         "Junín",
+         "select count(*) from deptojudi where departamento = 'Junín'",
+         highlightedIn("DataGrid2"),
+         {"Text2"}},
+        {"a user",
+         "Form6",
+         pickRow("DataGrid5", "nombre", QStringLiteral("ana"), "XPButton33"),
+         pressing("XPButton31"),
+         "ana",
+         "select count(*) from usuario where nombre = 'ana'",
+         highlightedIn("DataGrid5"),
+         {"xpCheckBox3"}},
+        {"an agenda's task",
+         "Form99",
+         placeTwoTasksAndEditTheFirst,
+         [](QWidget& w) { chooseForTask(w, QStringLiteral("Llamar al perito"), QStringLiteral("Eliminar")); },
+         "Llamar al perito",
+         "select count(*) from agenda where Nota = 'Llamar al perito'",
+         [](QWidget& w) {
+             auto* list = w.findChild<QTreeView*>(QStringLiteral("ListView1"));
+             return list ? int(list->selectionModel()->selectedRows().size()) : -1;
+         },
+         {"Text1"}},
+        {"a client",
+         "Form2",
+         [](QWidget& w) {
+             typeInto(w, "XPText14", QStringLiteral("111")); // "Busqueda por Cuenta"
+             clickRowWith(w, "DataGrid2", "inscrip", QStringLiteral("111"));
+         },
+         pressing("XPButton8"),
+         "PÉREZ ANA",
+         "select count(*) from clientes where inscrip = '111'",
+         highlightedIn("DataGrid2"),
+         {"XPText1", "XPText5"}},
+        {"a client's debt",
+         "Form3",
+         pickRow("DataGrid1", "emision", 1),
+         pressing("XPButton2"),
+         "Honorarios 1",
+         "select count(*) from cuentacorr where emision = 1",
+         highlightedIn("DataGrid1"),
+         {}},
+        {"a debtor's debt",
+         "Form11",
+         pickRow("DataGrid1", "emision", 1),
+         pressing("XPButton2"),
+         "Honorarios 1",
+         "select count(*) from deudacuentacorriente where emision = 1",
+         highlightedIn("DataGrid1"),
+         {}},
+        {"a purchase",
+         "Form4",
+         pickRow("DataGrid1", "detalle", QStringLiteral("Resmas")),
+         pressing("XPButton2"),
+         "Resmas",
+         "select count(*) from gastos where detalle = 'Resmas'",
+         highlightedIn("DataGrid1"),
+         {}},
+        {"a client's partial payment",
+         "Form9",
+         [](QWidget& w) {
+             clickRowWith(w, "DataGrid1", "emision", 1);
+             clickRowWith(w, "DataGrid2", "monto", 100);
+         },
+         pressing("XPButton1"),
+         "100,00",
+         "select count(*) from pagosparcial where libro = 'C' and monto = 100",
+         highlightedIn("DataGrid2"),
+         {}},
+        {"a debtor's partial payment",
+         "Form12",
+         [](QWidget& w) {
+             clickRowWith(w, "DataGrid1", "emision", 1);
+             clickRowWith(w, "DataGrid2", "monto", 100);
+         },
+         pressing("XPButton1"),
+         "100,00",
+         "select count(*) from pagosparcial where libro = 'D' and monto = 100",
+         highlightedIn("DataGrid2"),
+         {}},
+        {"a debtor",
+         "Form10",
+         pickRow("DataGrid2", "apellido", QStringLiteral("Acosta")),
+         pressing("XPButton8"),
+         "Acosta",
+         "select count(*) from deudaclientes where apellido = 'Acosta'",
+         highlightedIn("DataGrid2"),
+         {"XPText1", "XPText2"}},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(WindowRules, EveryDeleteNamesItsRowAsksWithNoReadyAndThenNoRowIsPicked) {
+    for (const DeleteCase& c : deleteCases()) {
+        SCOPED_TRACE(c.name);
+        Firm firm;
+        QWidget* w = open(c.design);
+        ASSERT_TRUE(w);
+        c.pick(*w);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_EQ(firm.count(QString::fromUtf8(c.rowsLeft)), 1);
+
+        // Enter on the question, as out of habit: its default button keeps the row.
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({});
+        c.doDelete(*w);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << TestFirm::shownTexts().join(" / ").toStdString();
+        const host::ShownMessage question = host::MessageBoxes::shown().first();
+        EXPECT_TRUE(question.text.contains(QString::fromUtf8(c.named))) << question.text.toStdString();
+        EXPECT_EQ(question.style & 0xF, host::vbYesNo) << question.text.toStdString();
+        EXPECT_EQ(question.style & 0xF00, host::vbDefaultButton2) << "\"No\" is not the default";
+        EXPECT_EQ(firm.count(QString::fromUtf8(c.rowsLeft)), 1) << "deleted without a \"Sí\"";
+
+        // "Sí": the row goes, and nothing stands picked in its place.
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        c.doDelete(*w);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        EXPECT_EQ(firm.count(QString::fromUtf8(c.rowsLeft)), 0)
+            << TestFirm::shownTexts().join(" / ").toStdString();
+        EXPECT_EQ(c.picked(*w), 0) << "a row stands picked after the delete";
+        for (const char* box : c.boxes)
+            EXPECT_TRUE(showsNothing(*w, box)) << box << " still shows the deleted row";
+    }
+}
+
+// The lists of every window of the registry open with no row picked, however many rows they list:
+// a row picked is one the user clicked. The control panel's three panels are opened each in turn.
+TEST(WindowRules, EveryWindowsListsOpenWithNoRowPicked) {
+    Firm firm;
+    const QStringList windows = app::Modules::windowNames();
+    ASSERT_TRUE(windows.contains(QStringLiteral("Form6")));
+    int lists = 0;
+    for (const QString& design : windows) {
+        SCOPED_TRACE(design.toStdString());
+        QWidget* w = open(design.toLatin1().constData());
+        ASSERT_TRUE(w);
+        const QStringList panels =
+            design == QLatin1String("Form6")
+                ? QStringList{QStringLiteral("XPButton2"), QStringLiteral("XPButton33")}
+                : QStringList{QString()};
+        for (const QString& panel : panels) {
+            if (!panel.isEmpty()) press(*w, panel.toLatin1().constData());
+            for (widgets::DataGrid* g : w->findChildren<widgets::DataGrid*>()) {
+                if (!g->isVisible() || !g->model() || g->model()->rowCount() < 2) continue;
+                ++lists;
+                EXPECT_EQ(app::testing::highlightedRows(g), 0) << qPrintable(g->objectName());
+            }
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The firm's two rows of each kind reached the lists of the ledgers, payments, debtors, purchases,
+    // case folder and control panel: the check above ran over them.
+    EXPECT_GE(lists, 10);
+}
+
+namespace {
+
+// A step of the firm's file refused by the file itself (a rule another program put in it), and what
+// the user is told of it.
+struct FailureCase {
+    const char* name;
+    const char* refusal; // the rule, refusing the step
+    const char* design;
+    std::function<void(QWidget&)> step;
+    const char* told; // the one box's title
+};
+
+const std::vector<FailureCase>& failureCases() {
+    static const std::vector<FailureCase> cases = {
+        // The window tells it in its own words.
+        {"a purchase",
+         "create trigger refused before insert on gastos begin select raise(abort, 'rechazado'); end",
+         "Form4",
+         [](QWidget& w) {
+             typeInto(w, "XPText2", QStringLiteral("Resmas"));
+             typeInto(w, "XPText3", QStringLiteral("10"));
+             press(w, "XPButton1");
+         },
+         "   Informe del Sistema"},
+        // The window says nothing of it: the program does, once.
+        {"a case file deleted",
+         "create trigger refused before delete on expediente begin select raise(abort, "
+         "'rechazado'); end",
+         "Form2",
+         [](QWidget& w) {
+             typeInto(w, "XPText14", QStringLiteral("111"));
+             clickRowWith(w, "DataGrid2", "inscrip", QStringLiteral("111"));
+             press(w, "XPButton10"); // "Carpeta del Cliente"
+             clickRowWith(w, "DataGrid1", "numexpediente", 10);
+             host::MessageBoxes::scriptAnswers({host::vbYes});
+             press(w, "XPButton16");           // "Eliminar"
+             host::MessageBoxes::clearShown(); // the question
+         },
+         "Aviso del sistema"},
+    };
+    return cases;
+}
+
+} // namespace
+
+// A step the file refuses is told once, in one box, as the program wires its failures: by the window
+// that took the step, or by the program when the window says nothing.
+TEST(WindowRules, AFailureOfTheFileIsToldInOneBox) {
+    for (const FailureCase& c : failureCases()) {
+        SCOPED_TRACE(c.name);
+        Firm firm;
+        app::tellDatabaseFailures(*firm.env);
+        firm.exec(QString::fromLatin1(c.refusal));
+        QWidget* w = open(c.design);
+        ASSERT_TRUE(w);
+        host::MessageBoxes::clearShown();
+        c.step(*w);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        // What the program tells once the step is over comes as the events that wait are handled.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !host::MessageBoxes::shown().isEmpty(); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << TestFirm::shownTexts().join(" / ").toStdString();
+        EXPECT_EQ(host::MessageBoxes::shown().first().title.toStdString(), std::string(c.told));
+    }
+}
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
