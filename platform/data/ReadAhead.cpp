@@ -3,10 +3,8 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdint>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <string_view>
-#include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,16 +16,23 @@ namespace {
 constexpr std::int64_t kPagesReadThrough = 32;
 // A run is asked for in parts of at most this many pages, so that a close stops the reading soon.
 constexpr std::int64_t kPagesAskedAtOnce = 2048;
+// The file is mapped by the engine up to this size (its own limit on this system); beyond, a run is
+// read rather than asked for.
+constexpr std::int64_t kMappedAtMost = 0x7fff0000;
+
+struct Closing {
+    sqlite3* db = nullptr;
+    ~Closing() {
+        if (db) sqlite3_close_v2(db);
+    }
+};
 
 // The root page of each b-tree of the tables: each table's own, then its indexes', in the order
 // of the tables.
-std::vector<std::int64_t> rootsOf(const QString& path, const QStringList& tables) {
+std::vector<std::int64_t> rootsOf(sqlite3* db, const QStringList& tables) {
     std::vector<std::int64_t> roots;
-    sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(
+    if (sqlite3_prepare_v2(
             db,
             "SELECT rootpage FROM sqlite_schema WHERE tbl_name = ?1 COLLATE NOCASE AND type IN "
             "('table', 'index') AND rootpage > 0 ORDER BY type = 'index', name",
@@ -40,8 +45,16 @@ std::vector<std::int64_t> rootsOf(const QString& path, const QStringList& tables
             sqlite3_reset(st);
         }
     sqlite3_finalize(st);
-    sqlite3_close_v2(db);
     return roots;
+}
+
+std::int64_t pageSizeOf(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    std::int64_t size = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        size = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return size;
 }
 
 std::uint32_t bigEndian(const unsigned char* p, int bytes) {
@@ -52,26 +65,33 @@ std::uint32_t bigEndian(const unsigned char* p, int bytes) {
 }
 
 // The database file read page by page, as the file format lays it out: a b-tree's interior pages
-// name their children, its leaves are all at one depth.
+// name their children, its leaves are all at one depth. It reads through the engine's own handle of
+// the file, never a descriptor of its own: the locks the engine holds on the file are the process's,
+// and closing any other descriptor of the file would let go of every one of them (another program
+// would then find the file unused, and delete its log under the running program).
 class PageReader {
 public:
-    explicit PageReader(const QString& path) {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        unsigned char header[100];
-        struct stat st {};
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || ::pread(fd_, header, sizeof header, 0) != sizeof header ||
-            std::string_view(reinterpret_cast<const char*>(header), 16) !=
-                std::string_view("SQLite format 3\0", 16))
+    explicit PageReader(sqlite3* db) {
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK || !file_ ||
+            !file_->pMethods)
             return;
-        const std::uint32_t size = bigEndian(header + 16, 2);
-        pageSize_ = size == 1 ? 65536 : std::int64_t(size);
-        if (pageSize_ < 512 || (pageSize_ & (pageSize_ - 1)) != 0) return;
-        pages_ = std::int64_t(st.st_size) / pageSize_;
+        pageSize_ = pageSizeOf(db);
+        sqlite3_int64 bytes = 0;
+        if (pageSize_ < 512 || (pageSize_ & (pageSize_ - 1)) != 0 ||
+            file_->pMethods->xFileSize(file_, &bytes) != SQLITE_OK)
+            return;
+        pages_ = bytes / pageSize_;
         seen_.assign(std::size_t(pages_) + 1, false);
         page_.resize(std::size_t(pageSize_));
+        // The engine's mapping of the file, where it has one: a run is then asked of the system
+        // without waiting for it, as the engine's own reads of the file would find it.
+        if (file_->pMethods->iVersion >= 3 && pages_ * pageSize_ <= kMappedAtMost &&
+            file_->pMethods->xFetch(file_, 0, int(pages_ * pageSize_), &mapped_) != SQLITE_OK)
+            mapped_ = nullptr;
+        if (!mapped_) run_.resize(std::size_t(pageSize_ * kPagesAskedAtOnce));
     }
     ~PageReader() {
-        if (fd_ >= 0) ::close(fd_);
+        if (mapped_) file_->pMethods->xUnfetch(file_, 0, mapped_);
     }
     PageReader(const PageReader&) = delete;
     PageReader& operator=(const PageReader&) = delete;
@@ -107,16 +127,25 @@ private:
         into.push_back(page);
     }
 
-    // The system asked to read the pages (in order), nearby ones in one run.
-    bool askFor(const std::vector<std::int64_t>& pages, const std::stop_token& stop) const {
+    // The pages (in order) asked of the system, nearby ones in one run: through the mapping without
+    // waiting, or else read, a run at a time.
+    bool askFor(const std::vector<std::int64_t>& pages, const std::stop_token& stop) {
+        static const std::int64_t systemPage = ::sysconf(_SC_PAGESIZE);
         for (std::size_t i = 0; i < pages.size();) {
             if (stop.stop_requested()) return false;
             std::size_t j = i;
             while (j + 1 < pages.size() && pages[j + 1] - pages[j] <= kPagesReadThrough &&
                    pages[j + 1] - pages[i] < kPagesAskedAtOnce)
                 ++j;
-            (void)::posix_fadvise(fd_, (pages[i] - 1) * pageSize_, (pages[j] - pages[i] + 1) * pageSize_,
-                                  POSIX_FADV_WILLNEED);
+            const std::int64_t from = (pages[i] - 1) * pageSize_;
+            const std::int64_t bytes = (pages[j] - pages[i] + 1) * pageSize_;
+            if (mapped_) {
+                const std::int64_t aligned = from - from % systemPage;
+                (void)::madvise(static_cast<char*>(mapped_) + aligned, std::size_t(bytes + from - aligned),
+                                MADV_WILLNEED);
+            } else {
+                (void)file_->pMethods->xRead(file_, run_.data(), int(bytes), from);
+            }
             i = j + 1;
         }
         return true;
@@ -125,7 +154,7 @@ private:
     // Reads the page; an interior page adds its children to `below`. The page's kind (2 and 5
     // interior, 10 and 13 leaves), or -1 where it cannot be read as a b-tree page.
     int childrenOf(std::int64_t page, std::vector<std::int64_t>& below) {
-        if (::pread(fd_, page_.data(), page_.size(), (page - 1) * pageSize_) != ssize_t(page_.size()))
+        if (file_->pMethods->xRead(file_, page_.data(), int(page_.size()), (page - 1) * pageSize_) != SQLITE_OK)
             return -1;
         // The first page begins with the file's header.
         const std::size_t at = page == 1 ? 100 : 0;
@@ -144,11 +173,13 @@ private:
         return kind;
     }
 
-    int fd_ = -1;
+    sqlite3_file* file_ = nullptr;
+    void* mapped_ = nullptr;
     std::int64_t pageSize_ = 0;
     std::int64_t pages_ = 0;
     std::vector<bool> seen_;
     std::vector<unsigned char> page_;
+    std::vector<unsigned char> run_;
 };
 
 } // namespace
@@ -156,8 +187,19 @@ private:
 void ReadAhead::start(const QString& path, const QStringList& tables) {
     stop();
     reader_ = std::jthread([path, tables](std::stop_token stop) {
-        const std::vector<std::int64_t> roots = rootsOf(path, tables);
-        PageReader file(path);
+        // A connection of its own, read only, the file mapped by the engine as far as it maps.
+        Closing own;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &own.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
+            return;
+        const QByteArray mapping = "PRAGMA mmap_size=" + QByteArray::number(kMappedAtMost);
+        sqlite3_exec(own.db, mapping.constData(), nullptr, nullptr, nullptr);
+        // The reading goes on inside one read transaction, as the engine's own reads of a mapped
+        // file do: no copy of the log into the file cuts the file short under the mapping meanwhile.
+        if (sqlite3_exec(own.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+        const std::vector<std::int64_t> roots = rootsOf(own.db, tables);
+        if (sqlite3_txn_state(own.db, "main") != SQLITE_TXN_READ) return;
+        PageReader file(own.db);
         if (!file.ok()) return;
         for (const std::int64_t root : roots)
             if (!file.readBtree(root, stop)) return;
