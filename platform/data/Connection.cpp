@@ -605,17 +605,32 @@ DbResult Connection::keyRowsWrittenElsewhere() {
 }
 
 // The statistics of the program's tables checked on this connection, whose statements plan by
-// them: after an open or a keying (tables grew), and whenever the connection read the file's schema
-// again since the last check (it read the statistics with it, as another tool may have left them).
-// The check reads a few rows; a table they mislead about is gathered again, here.
+// them, and through it on the reading connections, which read them as they open or read the file's
+// schema again: after an open or a keying (tables grew); whenever the file's schema changed since
+// the last check (every connection read the statistics again with it, as another tool may have
+// left them); and whenever another program rewrote the statistics alone (a change of data: a
+// connection opened since reads them). The check reads a few rows; a table they mislead about is
+// gathered again, here, without waiting for the file's write lock: a gathering that another
+// program's lock kept out is tried again at every check until the lock is gone.
 void Connection::keepStatisticsSound(bool afterKeying) {
     const qint64 schema = schemaVersion(db_);
-    if (!afterKeying && schema == statisticsCheckedAt_) return;
-    QStringList gathered;
-    if (const int rc = statistics::gatherMisleading(db_, &gathered); rc != SQLITE_OK)
+    const qint64 data = dataVersion(db_);
+    if (!afterKeying && !statisticsOwed_ && schema == statisticsCheckedAt_) {
+        if (data == statisticsDataVersion_) return;
+        statisticsDataVersion_ = data;
+        if (statistics::asTheyStand(db_) == statisticsSeen_) return;
+    }
+    // Statistics are no reason to keep the user waiting for another program's write.
+    sqlite3_busy_handler(db_, nullptr, nullptr);
+    const int rc = statistics::gatherMisleading(db_);
+    sqlite3_busy_handler(db_, &waitForTheFile, nullptr);
+    if (rc != SQLITE_OK && !statisticsOwed_)
         logEngineFailure(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)),
                          QStringLiteral("Revisar las estadísticas de las tablas"));
-    statisticsCheckedAt_ = gathered.isEmpty() ? schema : schemaVersion(db_);
+    statisticsOwed_ = rc != SQLITE_OK;
+    statisticsCheckedAt_ = schemaVersion(db_);
+    statisticsDataVersion_ = dataVersion(db_);
+    statisticsSeen_ = statistics::asTheyStand(db_);
 }
 
 void Connection::readAheadForSearches() {
@@ -694,6 +709,8 @@ DbResult Connection::prepare(const QString& sql, sqlite3_stmt** statement) {
 
 sqlite3* Connection::takeReadingConnection() {
     if (!db_) return nullptr;
+    // The list about to be read plans by the statistics as they stand.
+    if (sqlite3_get_autocommit(db_) && !keying_) keepStatisticsSound(false);
     if (!idleReadingConnections_.empty()) {
         sqlite3* reading = idleReadingConnections_.back();
         idleReadingConnections_.pop_back();

@@ -9,6 +9,7 @@
 #include "DbResult.h"
 #include "ReadAhead.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -141,7 +142,12 @@ private:
     QString path_;
     bool createdNew_ = false;
     bool keying_ = false; // rows written elsewhere are being keyed (the window's events may ask again)
-    qint64 statisticsCheckedAt_ = -1; // the schema version whose statistics were last checked
+    // The statistics last checked: at which version of the schema and of the file's data, as they
+    // stood then, and whether a gathering they called for is still owed.
+    qint64 statisticsCheckedAt_ = -1;
+    qint64 statisticsDataVersion_ = -1;
+    QByteArray statisticsSeen_;
+    bool statisticsOwed_ = false;
     QStringList notices_;
     std::vector<std::pair<const void*, std::function<void()>>> readers_;
     std::vector<sqlite3*> idleReadingConnections_;

@@ -75,11 +75,40 @@ template <typename Work> int withBoundedAnalysis(sqlite3* db, Work&& work) {
     return rc;
 }
 
+bool hasStatisticsTable(sqlite3* db) {
+    Statement st(db, "SELECT EXISTS (SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = "
+                     "'sqlite_stat1')");
+    return st.row() && st.truth(0);
+}
+
+// The rows of the statistics of `table` and of its indexes, whatever the case in which they name
+// them, go before it is gathered. ANALYZE of one table removes only the rows that spell its name as
+// the schema does; SQLite reads the others too (it finds tables and indexes by name whatever the
+// case), and whichever it reads last decides the table's size: rows another program wrote in
+// capitals kept claiming one row after every gathering.
+int forgetStatisticsOf(sqlite3* db, const QByteArray& table) {
+    if (!hasStatisticsTable(db)) return SQLITE_OK;
+    sqlite3_stmt* st = nullptr;
+    int rc =
+        sqlite3_prepare_v2(db,
+                           "DELETE FROM main.sqlite_stat1 WHERE tbl = ?1 COLLATE NOCASE OR lower(idx) IN "
+                           "(SELECT lower(name) FROM main.sqlite_schema WHERE type = 'index' AND "
+                           "tbl_name = ?1 COLLATE NOCASE)",
+                           -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
 // Gathers the statistics of `tables`, bounded, in the caller's transaction.
 int analyze(sqlite3* db, const QList<QByteArray>& tables, const QElapsedTimer& took) {
     if (tables.isEmpty()) return SQLITE_OK;
     const int rc = withBoundedAnalysis(db, [&] {
         for (const QByteArray& name : tables) {
+            if (int failed = forgetStatisticsOf(db, name); failed != SQLITE_OK) return failed;
             const QByteArray sql = "ANALYZE main." + quotedName(name);
             if (int failed = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
                 failed != SQLITE_OK)
@@ -110,6 +139,8 @@ struct Claim {
     QByteArray table; // as the file names it
     qint64 rows = std::numeric_limits<qint64>::max();
     bool onlyCounts = true;
+    QStringList indexes; // those the rows name, in lower case ("" for the table's own row)
+    bool namedTwice = false;
 };
 
 void readClaim(Claim& claim, const QByteArray& stat) {
@@ -136,7 +167,9 @@ qint64 rowsUpTo(sqlite3* db, const QByteArray& table, qint64 upTo) {
 }
 
 bool misleads(sqlite3* db, const Claim& claim) {
-    if (!claim.onlyCounts) return true;
+    // Two rows of one index (another program's, in another case): SQLite takes whichever it reads
+    // last, whatever either claims.
+    if (!claim.onlyCounts || claim.namedTwice) return true;
     if (claim.rows >= kClaimsCheckedBelow) return false;
     const qint64 most = claim.rows * kClaimFactor;
     return rowsUpTo(db, claim.table, most + 1) > most;
@@ -230,7 +263,7 @@ int gatherMisleading(sqlite3* db, QStringList* gathered) {
         QStringList ours = programTables();
         for (QString& name : ours)
             name = name.toLower();
-        Statement st(db, "SELECT tbl, stat FROM main.sqlite_stat1");
+        Statement st(db, "SELECT tbl, stat, lower(coalesce(idx, '')) FROM main.sqlite_stat1");
         if (!st.ready()) return sqlite3_errcode(db);
         while (st.row()) {
             const QByteArray table = st.text(0);
@@ -240,6 +273,9 @@ int gatherMisleading(sqlite3* db, QStringList* gathered) {
             });
             if (claim == claims.end()) claim = claims.insert(claims.end(), Claim{table});
             readClaim(*claim, st.text(1));
+            const QString index = QString::fromUtf8(st.text(2));
+            claim->namedTwice = claim->namedTwice || claim->indexes.contains(index);
+            claim->indexes << index;
         }
     }
     QList<QByteArray> misleading;
@@ -259,6 +295,16 @@ int gatherMisleading(sqlite3* db, QStringList* gathered) {
         for (const QByteArray& table : misleading)
             *gathered << QString::fromUtf8(table);
     return rc;
+}
+
+QByteArray asTheyStand(sqlite3* db) {
+    if (!hasStatisticsTable(db)) return {};
+    QByteArray rows;
+    Statement st(db, "SELECT rowid, tbl, idx, stat FROM main.sqlite_stat1");
+    while (st.row())
+        for (int column = 0; column < 4; ++column)
+            rows += st.text(column) + '\0';
+    return rows;
 }
 
 void optimizeBeforeClose(sqlite3* db) {

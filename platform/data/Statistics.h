@@ -21,9 +21,12 @@
 // another program imported into it, or written so by another tool) turned a court round into
 // minutes. So the program's connection gathers again the statistics of any of its tables that claim
 // far fewer rows than the table holds (gatherMisleading): at the open, once rows another program
-// wrote are keyed, and whenever the connection reloads the file's schema (and with it the
-// statistics, which another tool may have changed meanwhile).
+// wrote are keyed, whenever the file's schema changed (connections read the statistics again with
+// it) and whenever another program rewrote the statistics themselves (a connection opened since
+// reads them). Gathering a table leaves one row for it and each of its indexes, whatever the case in
+// which another program named them.
 
+#include <QByteArray>
 #include <QStringList>
 
 struct sqlite3;
@@ -42,11 +45,17 @@ inline constexpr int kRowsReadPerIndex = 1000;
 [[nodiscard]] int gatherAgain(sqlite3* db, const QStringList& tables);
 
 // Gathers again, on `db` (whose statements then plan with them), the statistics of every table of
-// the program's (or of those named) whose statistics claim far fewer rows than it holds, or hold
-// anything but counts; the check reads at most a few thousand rows of a table and nothing of one
-// whose statistics are sound. In the caller's transaction when there is one, else in one of its
-// own. `gathered`, when given, receives the tables gathered. Returns an SQLite result code.
+// the program's (or of those named) whose statistics claim far fewer rows than it holds, hold
+// anything but counts, or name one of its indexes twice (in two cases); the check reads at most a few
+// thousand rows of a table and nothing of one whose statistics are sound. In the caller's transaction when
+// there is one, else in one of its own. `gathered`, when given, receives the tables gathered. Returns an
+// SQLite result code.
 [[nodiscard]] int gatherMisleading(sqlite3* db, QStringList* gathered = nullptr);
+
+// The file's statistics as they stand (every row of sqlite_stat1), to tell whether another
+// program rewrote them since: SQLite reads them again only when the schema changes, while a stock
+// shell's UPDATE of them changes data alone.
+[[nodiscard]] QByteArray asTheyStand(sqlite3* db);
 
 // PRAGMA optimize, bounded as above, without waiting for another copy that holds the file's write
 // lock (the statistics can wait for the next close). For a connection about to close.

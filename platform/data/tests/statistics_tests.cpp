@@ -53,6 +53,17 @@ const QStringList kKeyTables{QStringLiteral("clientes_claves"), QStringLiteral("
 const QStringList kTitleIndex{QStringLiteral("expediente_trigramas"),
                               QStringLiteral("expediente_trigramas_filas")};
 
+// A new firm's file of the program's with `count` clients, "PÉREZ 1" to "PÉREZ <count>".
+void writeClients(const QString& path, int count) {
+    data::Connection c;
+    ASSERT_TRUE(c.open(path).ok());
+    ASSERT_TRUE(c.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                         "WHERE i < ?) INSERT INTO clientes (inscrip, apellido) SELECT i, "
+                                         "'PÉREZ ' || i FROM n"),
+                          {count})
+                    .ok());
+}
+
 // A firm's file of the previous format (schema 7, before the key tables of the titles and the court
 // rounds) with `cases` case files, clients, courts and cédulas, written as that version wrote them.
 void writeFormatSevenFirm(const QString& path, int cases) {
@@ -269,15 +280,7 @@ TEST(Statistics, WhereTheProgramMakesTablesWholeTheyGetStatistics) {
 TEST(Statistics, TheCloseGathersWhatTheSessionsSearchesLackedWithoutWaitingForAnotherCopy) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("quarnel.db"));
-    {
-        data::Connection c;
-        ASSERT_TRUE(c.open(path).ok());
-        ASSERT_TRUE(
-            c.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
-                                     "i < 500) INSERT INTO clientes (inscrip, apellido) SELECT i, 'PÉREZ ' "
-                                     "|| i FROM n"))
-                .ok());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeClients(path, 500));
     const auto searchAndClose = [&](SqliteTool* holdingTheLock) {
         data::Connection c;
         ASSERT_TRUE(c.open(path, data::OpenMode::ExistingOnly).ok());
@@ -312,4 +315,37 @@ TEST(Statistics, TheCloseGathersWhatTheSessionsSearchesLackedWithoutWaitingForAn
     searchAndClose(nullptr);
     SqliteTool tool(path);
     EXPECT_EQ(withoutStatistics(tool.db, {QStringLiteral("clientes_claves")}), "");
+}
+
+// Statistics are misleading, and gathered again at the open, when they claim far fewer rows than
+// the table holds (more than eight times fewer: a bounded gathering's estimates stay well within
+// that, and a table believed a few times smaller keeps its plans); claims near the truth are left as
+// they stand. A table of 3,000 clients claimed to hold half, a tenth and a hundredth of them.
+TEST(Statistics, ClaimsFarBelowWhatATableHoldsAreGatheredAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quarnel.db"));
+    ASSERT_NO_FATAL_FAILURE(writeClients(path, 3000));
+    const struct {
+        int fewerBy;
+        bool gathered;
+    } claims[] = {{2, false}, {10, true}, {100, true}};
+    for (const auto& claim : claims) {
+        SCOPED_TRACE(claim.fewerBy);
+        const qint64 claimed = 3000 / claim.fewerBy;
+        {
+            SqliteTool tool(path);
+            ASSERT_EQ(tool.exec(QStringLiteral("ANALYZE; UPDATE sqlite_stat1 SET stat = '%1' || substr(stat, "
+                                               "instr(stat, ' ')) WHERE tbl = 'clientes'")
+                                    .arg(claimed)),
+                      SQLITE_OK)
+                << sqlite3_errmsg(tool.db);
+            ASSERT_EQ(claimedRows(tool.db, QStringLiteral("clientes")), claimed);
+        }
+        data::Connection c;
+        ASSERT_TRUE(c.open(path, data::OpenMode::ExistingOnly).ok());
+        if (claim.gathered)
+            EXPECT_GE(claimedRows(c.handle(), QStringLiteral("clientes")), 1500);
+        else
+            EXPECT_EQ(claimedRows(c.handle(), QStringLiteral("clientes")), claimed);
+    }
 }
