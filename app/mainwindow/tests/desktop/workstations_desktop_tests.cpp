@@ -13,6 +13,7 @@
 #include "RealInput.h"
 
 #include "../../../testsupport/TestFirm.h"
+#include "GradToolBar.h"
 #include "mainwindow/MainWindow.h"
 #include "purchases/PurchasesWindow.h"
 
@@ -46,6 +47,7 @@ const QString kPassword = QStringLiteral("jefe");
 struct Places {
     QSize main;
     QPoint purchasesPicture;
+    QPoint caseSearchButton, titleBox, caseSearchClose;
     QPoint background;
     QSize purchases;
     QPoint detail, amount, store, leave;
@@ -66,6 +68,21 @@ Places readPlaces() {
         p.purchasesPicture = middleOf(&w, "Image4");
         // A corner of the backdrop: a click there does nothing but bring the window in front.
         p.background = QPoint(6, w.height() - 6);
+        // The toolbar's last button (the case search): the middle of the points that hit it.
+        if (auto* toolbar = w.findChild<qktoolbar::GradToolBar*>(QStringLiteral("GradToolBar1"))) {
+            QPoint sum;
+            int count = 0;
+            for (int y = 0; y < toolbar->height(); y += 2)
+                for (int x = 0; x < toolbar->width(); x += 2)
+                    if (toolbar->HitTestButton(float(x), float(y), false) == 11) {
+                        sum += QPoint(x, y);
+                        ++count;
+                    }
+            if (count > 0) p.caseSearchButton = toolbar->mapTo(&w, sum / count);
+        }
+        w.toolbarClick(11);
+        p.titleBox = middleOf(&w, "Text3");
+        p.caseSearchClose = middleOf(&w, "XPButton14");
     }
     {
         app::purchases::PurchasesWindow w;
@@ -174,6 +191,23 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // The case search panel from the toolbar, a title typed into its box letter by letter, each a
+    // search, and the panel closed with its own button.
+    ::testing::AssertionResult searchTitles(const char* text) {
+        if (auto r = clickIn(main_, places_.caseSearchButton); !r) return r;
+        // The panel comes up inside the main window, which the X server cannot tell apart.
+        QTest::qWait(500);
+        if (auto r = clickIn(main_, places_.titleBox); !r) return r;
+        QTest::qWait(400);
+        for (const char* c = text; *c; ++c) {
+            const char letter[2] = {*c, 0};
+            realinput::type(letter);
+            realinput::sync();
+            QTest::qWait(150);
+        }
+        return clickIn(main_, places_.caseSearchClose);
+    }
+
     // "Compras" on the main window: the purchases window up.
     ::testing::AssertionResult openPurchases() {
         if (auto r = clickIn(main_, places_.purchasesPicture); !r) return r;
@@ -247,8 +281,9 @@ private:
     }
 
     // A click at the point inside the window, once the X server has the pointer over the window
-    // there; the window then takes the keyboard (the window manager gives it on the click).
-    static ::testing::AssertionResult clickIn(unsigned long window, QPoint at) {
+    // there; the window then takes the keyboard (the window manager gives it on the click), or a
+    // window the click opened takes it.
+    ::testing::AssertionResult clickIn(unsigned long window, QPoint at) {
         realinput::Place p;
         if (!waitFor([&] { return realinput::placeOf(window, p); }))
             return ::testing::AssertionFailure() << "the window is not on the screen";
@@ -258,13 +293,14 @@ private:
         realinput::moveTo(p.x + at.x(), p.y + at.y());
         realinput::sync();
         // Another program's window over it is put behind, as the user does through the task bar.
-        if (!QTest::qWaitFor([&] { return realinput::pointerOver(window); }, 500)) realinput::bringToFront(window);
+        if (!QTest::qWaitFor([&] { return realinput::pointerOver(window); }, 500))
+            realinput::bringToFront(window);
         if (!waitFor([&] { return realinput::pointerOver(window); }))
             return ::testing::AssertionFailure() << "the pointer never came over the window";
         realinput::leftClick();
         realinput::sync();
-        if (!waitFor([&] { return realinput::holdsFocus(window); }))
-            return ::testing::AssertionFailure() << "the window never came to hold the keyboard";
+        if (!waitFor([&] { return realinput::focusedWindowOf(long(pid())) != 0; }))
+            return ::testing::AssertionFailure() << "the program never came to hold the keyboard";
         return ::testing::AssertionSuccess();
     }
 
@@ -364,6 +400,25 @@ TEST(TwoWorkstations, EveryProcessKeepsItsLogAndEverySaveIsInTheFile) {
     }
     ASSERT_TRUE(first.logIn());
     ASSERT_TRUE(first.holdsTheFile()) << "after the login";
+    // A case file another tool writes is keyed by the title search before it reads, beside the
+    // program's connection.
+    int wrote = 0;
+    const QString caseWritten =
+        shell(folder,
+              QStringLiteral("insert into expediente (APELLNOM, descripcion, jusgado) "
+                             "values ('Zapata', 'Zapata c/ Banco s/ ejecutivo', "
+                             "'Juzgado 3');"),
+              &wrote);
+    ASSERT_EQ(wrote, 0) << qPrintable(caseWritten);
+    const auto waiting = [&] {
+        return shell(folder, QStringLiteral("select count(*) from claves_pendientes;"));
+    };
+    ASSERT_NE(waiting().toStdString(), "0") << "the file's triggers noted the shell's case file";
+    ASSERT_TRUE(first.searchTitles("zapata"));
+    // The search keyed it before reading: it ran.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waiting() == QLatin1String("0"); }, kServerTime))
+        << "the title search never keyed the case file the shell wrote";
+    ASSERT_TRUE(first.holdsTheFile()) << "after a title search";
     ASSERT_TRUE(first.openPurchases());
 
     // Its purchase, seen at once by the stock shell, whose close (the last reader's but this
