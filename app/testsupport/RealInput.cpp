@@ -6,6 +6,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <vector>
+
 namespace realinput {
 
 namespace {
@@ -262,6 +264,45 @@ unsigned long focusedWindowOf(long pid) {
     for (Window w = focus; w != None && w != PointerRoot; w = parentOf(d, w))
         if (processOf(d, w) == pid) return w;
     return 0;
+}
+
+namespace {
+
+void collectShown(Display* d, Window w, long pid, int depth, std::vector<unsigned long>& into) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!viewable(d, children[i], a)) continue;
+        if (processOf(d, children[i]) == pid)
+            into.push_back(children[i]);
+        else if (depth < 2)
+            collectShown(d, children[i], pid, depth + 1, into);
+    }
+    if (children) XFree(children);
+}
+
+} // namespace
+
+void bringToFront(unsigned long window) {
+    Display* d = display();
+    if (!d) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2; // asked by the user, through a pager or a task bar
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
+std::vector<unsigned long> shownWindowsOf(long pid) {
+    std::vector<unsigned long> shown;
+    if (Display* d = display()) collectShown(d, DefaultRootWindow(d), pid, 0, shown);
+    return shown;
 }
 
 bool workArea(Place& area) {

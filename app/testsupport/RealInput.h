@@ -4,6 +4,8 @@
 // whatever window lies under the pointer or holds the focus, through the window manager when one
 // runs. Kept apart from Qt's headers, whose names Xlib's macros would clash with.
 
+#include <vector>
+
 namespace realinput {
 
 // Whether the X server given by DISPLAY offers the test extension.
@@ -50,6 +52,12 @@ struct Place {
 // The window of another process that holds the keyboard: the top-level window around the X input
 // focus, when the process that made it (its _NET_WM_PID, which Qt sets) is `pid`; 0 otherwise.
 [[nodiscard]] unsigned long focusedWindowOf(long pid);
+// The top-level windows of another process that the X server shows (mapped, under the window
+// manager's frames), bottom to top: those whose _NET_WM_PID is `pid`.
+[[nodiscard]] std::vector<unsigned long> shownWindowsOf(long pid);
+// Asks the window manager to bring the window in front and give it the keyboard, as a click on its
+// button in a task bar does.
+void bringToFront(unsigned long window);
 // The work area the window manager leaves free of panels and trays (_NET_WORKAREA); false
 // where none is announced.
 [[nodiscard]] bool workArea(Place& area);

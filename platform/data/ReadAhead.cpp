@@ -51,7 +51,8 @@ std::vector<std::int64_t> rootsOf(sqlite3* db, const QStringList& tables) {
 std::int64_t pageSizeOf(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
     std::int64_t size = 0;
-    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
         size = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
     return size;
@@ -154,7 +155,8 @@ private:
     // Reads the page; an interior page adds its children to `below`. The page's kind (2 and 5
     // interior, 10 and 13 leaves), or -1 where it cannot be read as a b-tree page.
     int childrenOf(std::int64_t page, std::vector<std::int64_t>& below) {
-        if (file_->pMethods->xRead(file_, page_.data(), int(page_.size()), (page - 1) * pageSize_) != SQLITE_OK)
+        if (file_->pMethods->xRead(file_, page_.data(), int(page_.size()), (page - 1) * pageSize_) !=
+            SQLITE_OK)
             return -1;
         // The first page begins with the file's header.
         const std::size_t at = page == 1 ? 100 : 0;
@@ -189,8 +191,8 @@ void ReadAhead::start(const QString& path, const QStringList& tables) {
     reader_ = std::jthread([path, tables](std::stop_token stop) {
         // A connection of its own, read only, the file mapped by the engine as far as it maps.
         Closing own;
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &own.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &own.db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             return;
         const QByteArray mapping = "PRAGMA mmap_size=" + QByteArray::number(kMappedAtMost);
         sqlite3_exec(own.db, mapping.constData(), nullptr, nullptr, nullptr);

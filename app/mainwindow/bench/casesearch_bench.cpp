@@ -30,6 +30,8 @@
 // and once without the reading ahead. The user takes kPasswordMs over the login; the counters give,
 // for each side, the first key and the slowest key, and the time from the login's Enter to the main
 // window shown (medians over the rounds), with the share of the file cached as each round began.
+// TORVANE_BENCH_BEFORE=<program> takes for the peer another build of this benchmark, reading ahead as
+// that build does (the code before a change), in place of no reading ahead.
 
 #include "BenchFirm.h"
 #include "Interleaved.h"
@@ -414,12 +416,12 @@ struct NewProgramRound {
     std::vector<double> keysReadKb; // what the disk read for each key
 };
 
-NewProgramRound roundInANewProgram(const QString& side, const QString& text, int loginMs, bool cold) {
+NewProgramRound roundInANewProgram(const QString& side, const QString& text, int loginMs, bool cold,
+                                   const QString& program = QCoreApplication::applicationFilePath()) {
     if (cold) dropFromCache(firmPath());
     QProcess round;
     round.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    round.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--first-search"), firmPath(), side, text, QString::number(loginMs)});
+    round.start(program, {QStringLiteral("--first-search"), firmPath(), side, text, QString::number(loginMs)});
     if (!round.waitForFinished(600000) || round.exitCode() != 0) {
         std::fprintf(stderr, "round failed: %s %s\n", qPrintable(side), qPrintable(text));
         std::abort();
@@ -455,24 +457,31 @@ void BM_FirstSearchOfASession(benchmark::State& state) {
 void BM_FirstKeyFromAColdDisk(benchmark::State& state) {
     const QString text = firstText(int(state.range(0)));
     (void)firmPath();
+    // TORVANE_BENCH_BEFORE=<program>: the peer is that build of this benchmark reading ahead as it
+    // did, in place of no reading ahead.
+    const QString before = qEnvironmentVariable("TORVANE_BENCH_BEFORE");
+    const std::string peer = before.isEmpty() ? "cold" : "before";
     std::vector<double> cached, afterEnter[2], firstKeyReadKb[2];
     const TypedInTurns typed(
         state,
         [&](bool ours) {
             dropFromCache(firmPath());
             cached.push_back(cachedShare(firmPath()));
-            const NewProgramRound r = roundInANewProgram(
-                ours ? QStringLiteral("ours") : QStringLiteral("cold"), text, kPasswordMs, false);
+            const NewProgramRound r =
+                ours || before.isEmpty()
+                    ? roundInANewProgram(ours ? QStringLiteral("ours") : QStringLiteral("cold"), text,
+                                         kPasswordMs, false)
+                    : roundInANewProgram(QStringLiteral("ours"), text, kPasswordMs, false, before);
             afterEnter[ours ? 0 : 1].push_back(r.mainWindowMs);
             firstKeyReadKb[ours ? 0 : 1].push_back(r.keysReadKb.front());
             return r.keys;
         },
-        "cold");
+        peer.c_str());
     typed.report(state, text, "first_key_ms", [](const std::vector<double>& keys) { return keys.front(); });
     state.counters["ours_main_window_ms"] = bench::medianOf(afterEnter[0]);
-    state.counters["cold_main_window_ms"] = bench::medianOf(afterEnter[1]);
+    state.counters[peer + "_main_window_ms"] = bench::medianOf(afterEnter[1]);
     state.counters["ours_first_key_read_kb"] = bench::medianOf(firstKeyReadKb[0]);
-    state.counters["cold_first_key_read_kb"] = bench::medianOf(firstKeyReadKb[1]);
+    state.counters[peer + "_first_key_read_kb"] = bench::medianOf(firstKeyReadKb[1]);
     state.counters["cached_share_max"] = *std::max_element(cached.begin(), cached.end());
     bench::countLoad(state);
 }

@@ -1,0 +1,543 @@
+// Two workstations on one firm's file, as real processes on a desktop: the program started as its
+// user starts it (the launcher, the login, the main window, every thread its start begins), and
+// beside it, in turns and at once, a second copy that logs in, stores a purchase and closes,
+// `torvane --check`, the stock sqlite3 shell reading and writing, and a backup. After each step the
+// program still holds its shared lock on the file and writes into the log files that are on disk
+// (a log deleted under it would keep its saves from everybody else, and its close would write them
+// over theirs); every purchase stored is seen by the others at once; and at the end every row any
+// of them was told was stored is in the file, which checks ok.
+//
+// The program's windows are driven through the X server (RealInput.h), where its design puts their
+// controls: the test makes the same windows in its own process, never shown, to read where.
+
+#include "RealInput.h"
+
+#include "../../../testsupport/TestFirm.h"
+#include "GradToolBar.h"
+#include "mainwindow/MainWindow.h"
+#include "purchases/PurchasesWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// How long the X server, the window manager and the programs may take on a machine busy with
+// builds. Only a fault waits this long.
+constexpr int kServerTime = 30000;
+const QString kPassword = QStringLiteral("jefe");
+
+// Where the windows the test drives show what it clicks, inside each window: read from the same
+// windows made in this process from the program's design.
+struct Places {
+    QSize main;
+    QPoint purchasesPicture;
+    QPoint caseSearchButton, titleBox, caseSearchClose;
+    QPoint background;
+    QSize purchases;
+    QPoint detail, amount, store, leave;
+};
+
+QPoint middleOf(QWidget* window, const char* name) {
+    auto* w = window->findChild<QWidget*>(QString::fromLatin1(name));
+    return w ? w->mapTo(window, w->rect().center()) : QPoint();
+}
+
+Places readPlaces() {
+    app::testing::TestFirm firm;
+    Places p;
+    {
+        app::MainWindow w;
+        w.setAttribute(Qt::WA_DontShowOnScreen);
+        p.main = w.size();
+        p.purchasesPicture = middleOf(&w, "Image4");
+        // A corner of the backdrop: a click there does nothing but bring the window in front.
+        p.background = QPoint(6, w.height() - 6);
+        // The toolbar's last button (the case search): the middle of the points that hit it.
+        if (auto* toolbar = w.findChild<qktoolbar::GradToolBar*>(QStringLiteral("GradToolBar1"))) {
+            QPoint sum;
+            int count = 0;
+            for (int y = 0; y < toolbar->height(); y += 2)
+                for (int x = 0; x < toolbar->width(); x += 2)
+                    if (toolbar->HitTestButton(float(x), float(y), false) == 11) {
+                        sum += QPoint(x, y);
+                        ++count;
+                    }
+            if (count > 0) p.caseSearchButton = toolbar->mapTo(&w, sum / count);
+        }
+        w.toolbarClick(11);
+        p.titleBox = middleOf(&w, "Text3");
+        p.caseSearchClose = middleOf(&w, "XPButton14");
+    }
+    {
+        app::purchases::PurchasesWindow w;
+        w.setAttribute(Qt::WA_DontShowOnScreen);
+        p.purchases = w.size();
+        p.detail = middleOf(&w, "XPText2");
+        p.amount = middleOf(&w, "XPText3");
+        p.store = middleOf(&w, "XPButton1");
+        p.leave = middleOf(&w, "XPButton9");
+    }
+    return p;
+}
+
+QString databaseOf(const QString& folder) {
+    return folder + QStringLiteral("/quarnel.db");
+}
+
+// What the stock sqlite3 shell prints for the statements, run on the firm's file as another tool
+// runs them (it waits for the file as long as a copy's save may keep it).
+QString shell(const QString& folder, const QString& sql, int* exitCode = nullptr) {
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-cmd"),
+                                        QStringLiteral(".timeout 10000"), databaseOf(folder), sql});
+    if (!p.waitForFinished(kServerTime)) p.kill();
+    if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+int purchasesNamed(const QString& folder, const QString& detail) {
+    QString quoted = detail;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return shell(folder, QStringLiteral("select count(*) from gastos where detalle = '%1';").arg(quoted))
+        .toInt();
+}
+
+// The files of the data folder that the process holds open, as the system names them: a file
+// deleted since it was opened is named with " (deleted)" after it.
+QStringList heldOpen(qint64 pid, const QString& folder) {
+    QStringList held;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        if (n <= 0) continue;
+        const QString file = QFile::decodeName(QByteArray(target, n));
+        if (file.startsWith(folder + QLatin1Char('/'))) held << file;
+    }
+    return held;
+}
+
+// Whether the process holds a lock of its own (a POSIX record lock, the kind SQLite takes) on the
+// file, as the system lists them.
+bool holdsLockOn(qint64 pid, const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    // "1: POSIX  ADVISORY  READ 1234 08:02:5678 1073741826 1073742335"
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || f[1] != "POSIX" || f[4].toLongLong() != pid) continue;
+        if (f[5].split(':').value(2).toULongLong() == quint64(st.st_ino)) return true;
+    }
+    return false;
+}
+
+// The program, as a user at one workstation runs it: started through the launcher on the firm's
+// folder, its windows driven through the X server.
+class Workstation {
+public:
+    Workstation(const QString& folder, const Places& places) : folder_(folder), places_(places) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("TORVANE_TESTING"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program_.setProcessEnvironment(environment);
+        program_.setProcessChannelMode(QProcess::ForwardedChannels);
+        program_.start(QStringLiteral(TORVANE_BINARY), {QStringLiteral("--data-dir"), folder});
+    }
+    ~Workstation() {
+        if (program_.state() == QProcess::NotRunning) return;
+        program_.kill();
+        (void)program_.waitForFinished(kServerTime);
+    }
+    Workstation(const Workstation&) = delete;
+    Workstation& operator=(const Workstation&) = delete;
+
+    [[nodiscard]] qint64 pid() const { return program_.processId(); }
+
+    // The login window up, holding the keyboard.
+    ::testing::AssertionResult atLogin() {
+        if (!waitFor([&] { return (login_ = realinput::focusedWindowOf(long(pid()))) != 0; }))
+            return ::testing::AssertionFailure() << "the login window never came to hold the keyboard";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The password typed into the login (its user is the system user's, as it offers), then Enter:
+    // the main window up.
+    ::testing::AssertionResult logIn() {
+        if (!realinput::holdsFocus(login_))
+            return ::testing::AssertionFailure() << "the login lost the keyboard";
+        realinput::type(kPassword.toLatin1().constData());
+        realinput::key("Return");
+        realinput::sync();
+        if (!waitFor([&] { return (main_ = shownWindowSized(places_.main)) != 0; }))
+            return ::testing::AssertionFailure() << "no main window after the login";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The case search panel from the toolbar, a title typed into its box letter by letter, each a
+    // search, and the panel closed with its own button.
+    ::testing::AssertionResult searchTitles(const char* text) {
+        if (auto r = clickIn(main_, places_.caseSearchButton); !r) return r;
+        // The panel comes up inside the main window, which the X server cannot tell apart.
+        QTest::qWait(500);
+        if (auto r = clickIn(main_, places_.titleBox); !r) return r;
+        QTest::qWait(400);
+        for (const char* c = text; *c; ++c) {
+            const char letter[2] = {*c, 0};
+            realinput::type(letter);
+            realinput::sync();
+            QTest::qWait(150);
+        }
+        return clickIn(main_, places_.caseSearchClose);
+    }
+
+    // "Compras" on the main window: the purchases window up.
+    ::testing::AssertionResult openPurchases() {
+        if (auto r = clickIn(main_, places_.purchasesPicture); !r) return r;
+        if (!waitFor([&] { return (purchases_ = shownWindowSized(places_.purchases)) != 0; }))
+            return ::testing::AssertionFailure() << "no purchases window after the click on \"Compras\"";
+        return ::testing::AssertionSuccess();
+    }
+
+    // A purchase typed into the window's boxes and stored with "Cargar Compra"; true once the
+    // program was told it was stored is not known here: the others' reads say whether it was.
+    ::testing::AssertionResult storePurchase(const QString& detail, const char* amount) {
+        if (auto r = typeInto(places_.detail, detail.toLatin1().constData()); !r) return r;
+        if (auto r = typeInto(places_.amount, amount); !r) return r;
+        return clickIn(purchases_, places_.store);
+    }
+
+    // "Salir" on the purchases window, then the main window closed as the desktop closes windows
+    // (Alt+F4): the program ends.
+    ::testing::AssertionResult close() {
+        if (purchases_) {
+            if (auto r = clickIn(purchases_, places_.leave); !r) return r;
+            if (!waitFor([&] { return !shown(purchases_); }))
+                return ::testing::AssertionFailure() << "the purchases window stayed after \"Salir\"";
+            purchases_ = 0;
+        }
+        if (auto r = clickIn(main_, places_.background); !r) return r;
+        if (!waitFor([&] { return realinput::holdsFocus(main_); }))
+            return ::testing::AssertionFailure() << "the main window never came to hold the keyboard";
+        realinput::key("F4", false, false, true);
+        realinput::sync();
+        if (!program_.waitForFinished(kServerTime))
+            return ::testing::AssertionFailure() << "the program still ran after Alt+F4 on its main window";
+        if (program_.exitStatus() != QProcess::NormalExit || program_.exitCode() != 0)
+            return ::testing::AssertionFailure() << "the program ended with " << program_.exitCode();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Still holds its shared lock on the file and writes into the log files that are on disk.
+    [[nodiscard]] ::testing::AssertionResult holdsTheFile() const {
+        const QString db = databaseOf(folder_);
+        if (program_.state() != QProcess::Running)
+            return ::testing::AssertionFailure() << "the program ended";
+        const QStringList held = heldOpen(pid(), folder_);
+        if (const QStringList deleted = held.filter(QStringLiteral(" (deleted)")); !deleted.isEmpty())
+            return ::testing::AssertionFailure() << "the program writes into files deleted under it: "
+                                                 << qPrintable(deleted.join(QStringLiteral(", ")));
+        if (!held.contains(db + QStringLiteral("-wal")))
+            return ::testing::AssertionFailure() << "the program does not hold the log on disk open, only: "
+                                                 << qPrintable(held.join(QStringLiteral(", ")));
+        if (!holdsLockOn(pid(), db))
+            return ::testing::AssertionFailure() << "the program holds no lock on the database file";
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    template <typename Condition> static bool waitFor(Condition condition) {
+        return QTest::qWaitFor(condition, kServerTime);
+    }
+
+    [[nodiscard]] unsigned long shownWindowSized(QSize size) const {
+        for (const unsigned long w : realinput::shownWindowsOf(long(pid()))) {
+            realinput::Place p;
+            if (realinput::placeOf(w, p) && p.width == size.width() && p.height == size.height()) return w;
+        }
+        return 0;
+    }
+
+    [[nodiscard]] static bool shown(unsigned long window) {
+        realinput::Place p;
+        return realinput::placeOf(window, p);
+    }
+
+    // A click at the point inside the window, once the X server has the pointer over the window
+    // there; the window then takes the keyboard (the window manager gives it on the click), or a
+    // window the click opened takes it.
+    ::testing::AssertionResult clickIn(unsigned long window, QPoint at) {
+        realinput::Place p;
+        if (!waitFor([&] { return realinput::placeOf(window, p); }))
+            return ::testing::AssertionFailure() << "the window is not on the screen";
+        // The window settles where its program centres it.
+        QTest::qWait(100);
+        if (!realinput::placeOf(window, p)) return ::testing::AssertionFailure() << "the window went";
+        realinput::moveTo(p.x + at.x(), p.y + at.y());
+        realinput::sync();
+        // Another program's window over it is put behind, as the user does through the task bar.
+        if (!QTest::qWaitFor([&] { return realinput::pointerOver(window); }, 500))
+            realinput::bringToFront(window);
+        if (!waitFor([&] { return realinput::pointerOver(window); }))
+            return ::testing::AssertionFailure() << "the pointer never came over the window";
+        realinput::leftClick();
+        realinput::sync();
+        if (!waitFor([&] { return realinput::focusedWindowOf(long(pid())) != 0; }))
+            return ::testing::AssertionFailure() << "the program never came to hold the keyboard";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The box's text replaced by the text: a click into it, its text taken away key by key, then
+    // the keys. The window manager holds the click's press until it has given the window the
+    // keyboard, and keys go on meanwhile: the keys wait a moment for the press to reach the box.
+    ::testing::AssertionResult typeInto(QPoint box, const char* text) {
+        if (auto r = clickIn(purchases_, box); !r) return r;
+        QTest::qWait(400);
+        realinput::key("End");
+        for (int i = 0; i < 30; ++i)
+            realinput::key("BackSpace");
+        realinput::type(text);
+        realinput::sync();
+        return ::testing::AssertionSuccess();
+    }
+
+    QString folder_;
+    const Places& places_;
+    QProcess program_;
+    unsigned long login_ = 0, main_ = 0, purchases_ = 0;
+};
+
+// A command of the program's or its tools', started as a user starts it.
+void start(QProcess& p, const QString& program, const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("TORVANE_TESTING"));
+    p.setProcessEnvironment(environment);
+    p.start(program, arguments);
+}
+
+// Its end: its exit code, or -1 where it did not end by itself in time.
+int endOf(QProcess& p, QString* output = nullptr) {
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(kServerTime)) {
+        p.kill();
+        (void)p.waitForFinished();
+        return -1;
+    }
+    if (output) *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+int run(const QString& program, const QStringList& arguments, QString* output = nullptr) {
+    QProcess p;
+    start(p, program, arguments);
+    return endOf(p, output);
+}
+
+// A firm of some thousands of rows, its user the system user (whom the login offers).
+void makeFirm(const QString& folder) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    data::DataEnvironment env;
+    // Closed as the function ends.
+    ASSERT_TRUE(env.open(databaseOf(folder)).ok());
+    const auto exec = [&](const QString& sql, const QVariantList& params = {}) {
+        const auto r = env.execute(sql, params);
+        ASSERT_TRUE(r.ok()) << qPrintable(sql) << ": " << qPrintable(r.message());
+    };
+    exec(QStringLiteral("insert into usuario (nombre, pasword, accesocaja, accesocliente, accesocompras, "
+                        "accesocredito) values (?, ?, -1, -1, -1, -1)"),
+         {host::osUserName(), data::passwords::hashForStorage(kPassword)});
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                        "insert into clientes (inscrip, apellido, nombre) select 'C' || i, 'Apellido' || i, "
+                        "'Nombre' || i from n"));
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                        "insert into expediente (APELLNOM, descripcion, numexpediente, jusgado) select "
+                        "'Apellido' || i, 'Apellido' || i || ' c/ Banco s/ cobro de pesos', i, 'Juzgado ' || "
+                        "(i % 7) from n"));
+    exec(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+        "insert into gastos (anno, detalle, monto, fecha) select 2025, 'Compra anterior ' || i, "
+        "i, '2025-03-01' from n"));
+}
+
+TEST(TwoWorkstations, EveryProcessKeepsItsLogAndEverySaveIsInTheFile) {
+    if (!realinput::available()) GTEST_SKIP() << "needs an X server with the test extension";
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "needs the stock sqlite3 shell";
+    const Places places = readPlaces();
+    ASSERT_FALSE(places.purchasesPicture.isNull());
+    ASSERT_FALSE(places.store.isNull());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("datos"));
+    makeFirm(folder);
+    if (::testing::Test::HasFatalFailure()) return;
+    QStringList stored; // every purchase a process was told was stored
+
+    Workstation first(folder, places);
+    ASSERT_TRUE(first.atLogin());
+    // From the login window on, while its reading ahead for the searches runs and after it.
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 1500) {
+        ASSERT_TRUE(first.holdsTheFile()) << "at the login window, " << watched.elapsed() << " ms after it";
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(first.logIn());
+    ASSERT_TRUE(first.holdsTheFile()) << "after the login";
+    // A case file another tool writes is keyed by the title search before it reads, beside the
+    // program's connection.
+    int wrote = 0;
+    const QString caseWritten =
+        shell(folder,
+              QStringLiteral("insert into expediente (APELLNOM, descripcion, jusgado) "
+                             "values ('Zapata', 'Zapata c/ Banco s/ ejecutivo', "
+                             "'Juzgado 3');"),
+              &wrote);
+    ASSERT_EQ(wrote, 0) << qPrintable(caseWritten);
+    const auto waiting = [&] {
+        return shell(folder, QStringLiteral("select count(*) from claves_pendientes;"));
+    };
+    ASSERT_NE(waiting().toStdString(), "0") << "the file's triggers noted the shell's case file";
+    ASSERT_TRUE(first.searchTitles("zapata"));
+    // The search keyed it before reading: it ran.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waiting() == QLatin1String("0"); }, kServerTime))
+        << "the title search never keyed the case file the shell wrote";
+    ASSERT_TRUE(first.holdsTheFile()) << "after a title search";
+    ASSERT_TRUE(first.openPurchases());
+
+    // Its purchase, seen at once by the stock shell, whose close (the last reader's but this
+    // program's) must find the program's lock.
+    ASSERT_TRUE(first.storePurchase(QStringLiteral("Resmas primera"), "1500"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return purchasesNamed(folder, QStringLiteral("Resmas primera")) == 1; },
+                                kServerTime))
+        << "the shell never saw the program's purchase";
+    stored << QStringLiteral("Resmas primera");
+    ASSERT_TRUE(first.holdsTheFile()) << "after the shell read";
+
+    // The shell writes; the program writes again, after it.
+    int code = 0;
+    const QString written = shell(
+        folder,
+        QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (2026, 'Del shell', 10, "
+                       "'2026-01-02'); select changes();"),
+        &code);
+    ASSERT_EQ(code, 0) << qPrintable(written);
+    ASSERT_EQ(written.toStdString(), "1");
+    stored << QStringLiteral("Del shell");
+    ASSERT_TRUE(first.holdsTheFile()) << "after the shell wrote";
+    ASSERT_TRUE(first.storePurchase(QStringLiteral("Toner segunda"), "2300"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return purchasesNamed(folder, QStringLiteral("Toner segunda")) == 1; },
+                                kServerTime))
+        << "the shell never saw the program's purchase made after its own";
+    stored << QStringLiteral("Toner segunda");
+
+    // A second workstation logs in, stores a purchase and closes.
+    {
+        Workstation second(folder, places);
+        ASSERT_TRUE(second.atLogin());
+        ASSERT_TRUE(second.logIn());
+        ASSERT_TRUE(second.openPurchases());
+        ASSERT_TRUE(second.storePurchase(QStringLiteral("Papel del segundo"), "700"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return purchasesNamed(folder, QStringLiteral("Papel del segundo")) == 1; }, kServerTime))
+            << "the second copy's purchase never reached the file";
+        stored << QStringLiteral("Papel del segundo");
+        ASSERT_TRUE(first.holdsTheFile()) << "with the second copy at work";
+        ASSERT_TRUE(second.close());
+    }
+    ASSERT_TRUE(first.holdsTheFile()) << "after the second copy closed";
+
+    // The check, then a backup.
+    QString said;
+    EXPECT_EQ(run(QStringLiteral(TORVANE_BINARY),
+                  {QStringLiteral("--check"), QStringLiteral("--data-dir"), folder}, &said),
+              0)
+        << qPrintable(said);
+    ASSERT_TRUE(first.holdsTheFile()) << "after torvane --check";
+    EXPECT_EQ(run(QStringLiteral(ZELMRIG_BINARY),
+                  {QStringLiteral("--quiet"), QStringLiteral("--data-dir"), folder}, &said),
+              0)
+        << qPrintable(said);
+    ASSERT_TRUE(first.holdsTheFile()) << "after the backup";
+    ASSERT_TRUE(first.storePurchase(QStringLiteral("Carpetas tercera"), "120"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return purchasesNamed(folder, QStringLiteral("Carpetas tercera")) == 1; }, kServerTime))
+        << "the shell never saw the program's purchase after the check and the backup";
+    stored << QStringLiteral("Carpetas tercera");
+
+    // All at once: a second workstation at work, the check, a backup and the shell writing, while
+    // the program stores.
+    {
+        Workstation second(folder, places);
+        QProcess check, backup, writer;
+        start(check, QStringLiteral(TORVANE_BINARY),
+              {QStringLiteral("--check"), QStringLiteral("--data-dir"), folder});
+        start(backup, QStringLiteral(ZELMRIG_BINARY),
+              {QStringLiteral("--quiet"), QStringLiteral("--data-dir"), folder});
+        QString rows;
+        for (int i = 1; i <= 20; ++i) {
+            rows += QStringLiteral(
+                        "insert into gastos (anno, detalle, monto, fecha) values (2026, 'Shell %1', %1, "
+                        "'2026-01-03');")
+                        .arg(i);
+            stored << QStringLiteral("Shell %1").arg(i);
+        }
+        start(writer, QStringLiteral("sqlite3"),
+              {QStringLiteral("-batch"), QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"),
+               databaseOf(folder), rows});
+        ASSERT_TRUE(second.atLogin());
+        ASSERT_TRUE(second.logIn());
+        ASSERT_TRUE(first.storePurchase(QStringLiteral("Sobres cuarta"), "45"));
+        ASSERT_TRUE(second.openPurchases());
+        ASSERT_TRUE(second.storePurchase(QStringLiteral("Lapices del segundo"), "80"));
+        for (QProcess* p : {&check, &backup, &writer}) {
+            QString output;
+            EXPECT_EQ(endOf(*p, &output), 0) << qPrintable(p->program()) << ": " << qPrintable(output);
+        }
+        for (const QString& detail :
+             {QStringLiteral("Sobres cuarta"), QStringLiteral("Lapices del segundo")}) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return purchasesNamed(folder, detail) == 1; }, kServerTime))
+                << "nobody else saw " << qPrintable(detail);
+            stored << detail;
+        }
+        ASSERT_TRUE(first.holdsTheFile()) << "with everything at once";
+        ASSERT_TRUE(second.close());
+    }
+    ASSERT_TRUE(first.holdsTheFile()) << "after everything at once";
+    ASSERT_TRUE(first.storePurchase(QStringLiteral("Cinta quinta"), "33"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return purchasesNamed(folder, QStringLiteral("Cinta quinta")) == 1; },
+                                kServerTime));
+    stored << QStringLiteral("Cinta quinta");
+    ASSERT_TRUE(first.close());
+
+    // Every row any of them was told was stored, once, and the file sound.
+    for (const QString& detail : stored)
+        EXPECT_EQ(purchasesNamed(folder, detail), 1) << qPrintable(detail);
+    EXPECT_EQ(shell(folder, QStringLiteral("select count(*) from gastos where anno = 2025;")).toStdString(),
+              "3000");
+    EXPECT_EQ(shell(folder, QStringLiteral("pragma integrity_check;")).toStdString(), "ok");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
