@@ -1,12 +1,12 @@
 // Two workstations on one firm's file, as real processes on a desktop: the program started as its
 // user starts it (the launcher, the login, the main window, every thread its start begins), and
 // beside it, in turns and at once, a second copy that logs in, stores a purchase and closes,
-// `torvane --check`, the stock sqlite3 shell reading and writing, and a backup. From its login window
-// on (while its reading ahead for the searches runs), after a title search, a court round and each
-// step the program still holds its shared lock on the file and writes into the log files that are on disk
-// (a log deleted under it would keep its saves from everybody else, and its close would write them
-// over theirs); every purchase stored is seen by the others at once; and at the end every row any
-// of them was told was stored is in the file, which checks ok.
+// `torvane --check`, the stock sqlite3 shell reading and writing, and a backup. From its login
+// window on (while its reading ahead for the searches runs), after a title search, a court round
+// and each step, the program still holds its shared lock on the file and writes into the log files
+// that are on disk (a log deleted under it would keep its saves from everybody else, and its close
+// would write them over theirs); every purchase stored is seen by the others at once; and at the
+// end every row any of them was told was stored is in the file, which checks ok.
 //
 // The program's windows are driven through the X server (RealInput.h), where its design puts their
 // controls: the test makes the same windows in its own process, never shown, to read where.
