@@ -1,11 +1,12 @@
 // Two workstations on one firm's file, as real processes on a desktop: the program started as its
 // user starts it (the launcher, the login, the main window, every thread its start begins), and
 // beside it, in turns and at once, a second copy that logs in, stores a purchase and closes,
-// `torvane --check`, the stock sqlite3 shell reading and writing, and a backup. After each step the
-// program still holds its shared lock on the file and writes into the log files that are on disk
-// (a log deleted under it would keep its saves from everybody else, and its close would write them
-// over theirs); every purchase stored is seen by the others at once; and at the end every row any
-// of them was told was stored is in the file, which checks ok.
+// `torvane --check`, the stock sqlite3 shell reading and writing, and a backup. From its login
+// window on (while its reading ahead for the searches runs), after a title search, a court round
+// and each step, the program still holds its shared lock on the file and writes into the log files
+// that are on disk (a log deleted under it would keep its saves from everybody else, and its close
+// would write them over theirs); every purchase stored is seen by the others at once; and at the
+// end every row any of them was told was stored is in the file, which checks ok.
 //
 // The program's windows are driven through the X server (RealInput.h), where its design puts their
 // controls: the test makes the same windows in its own process, never shown, to read where.
@@ -14,6 +15,7 @@
 
 #include "../../../testsupport/TestFirm.h"
 #include "GradToolBar.h"
+#include "casefolder/CaseFolderWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "purchases/PurchasesWindow.h"
 
@@ -32,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -48,6 +51,9 @@ struct Places {
     QSize main;
     QPoint purchasesPicture;
     QPoint caseSearchButton, titleBox, caseSearchClose;
+    QPoint caseFolderPicture;
+    QSize caseFolder;
+    QPoint roundPanelButton, printRoundButton;
     QPoint background;
     QSize purchases;
     QPoint detail, amount, store, leave;
@@ -66,6 +72,7 @@ Places readPlaces() {
         w.setAttribute(Qt::WA_DontShowOnScreen);
         p.main = w.size();
         p.purchasesPicture = middleOf(&w, "Image4");
+        p.caseFolderPicture = middleOf(&w, "Image7");
         // A corner of the backdrop: a click there does nothing but bring the window in front.
         p.background = QPoint(6, w.height() - 6);
         // The toolbar's last button (the case search): the middle of the points that hit it.
@@ -83,6 +90,14 @@ Places readPlaces() {
         w.toolbarClick(11);
         p.titleBox = middleOf(&w, "Text3");
         p.caseSearchClose = middleOf(&w, "XPButton14");
+    }
+    {
+        app::CaseFolderWindow w;
+        w.setAttribute(Qt::WA_DontShowOnScreen);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        p.caseFolder = w.size();
+        p.roundPanelButton = middleOf(&w, "XPButton4");
+        p.printRoundButton = middleOf(&w, "XPButton7");
     }
     {
         app::purchases::PurchasesWindow w;
@@ -208,6 +223,44 @@ public:
         return clickIn(main_, places_.caseSearchClose);
     }
 
+    // The firm's case folder from the main window, its court round panel, "Imprimir" and the menu's
+    // first round ("A Vencer") by its keys: the round's preview up.
+    ::testing::AssertionResult printCourtRound() {
+        if (auto r = clickIn(main_, places_.caseFolderPicture); !r) return r;
+        unsigned long folder = 0;
+        if (!waitFor([&] { return (folder = shownWindowSized(places_.caseFolder)) != 0; }))
+            return ::testing::AssertionFailure() << "no case folder after the click on its picture";
+        if (auto r = clickIn(folder, places_.roundPanelButton); !r) return r;
+        QTest::qWait(300);
+        const auto others = [&] {
+            std::vector<unsigned long> shown = realinput::shownWindowsOf(long(pid()));
+            std::erase_if(shown,
+                          [&](unsigned long w) { return w == main_ || w == folder || w == purchases_; });
+            return shown;
+        };
+        if (auto r = clickIn(folder, places_.printRoundButton); !r) return r;
+        std::vector<unsigned long> menu;
+        if (!waitFor([&] { return !(menu = others()).empty(); }))
+            return ::testing::AssertionFailure() << "no menu of rounds after \"Imprimir\"";
+        realinput::key("Down");
+        realinput::key("Return");
+        realinput::sync();
+        unsigned long preview = 0;
+        if (!waitFor([&] {
+                for (const unsigned long w : others())
+                    if (std::find(menu.begin(), menu.end(), w) == menu.end()) preview = w;
+                return preview != 0;
+            }))
+            return ::testing::AssertionFailure() << "no preview of the round";
+        // The preview, then the case folder, closed as the desktop closes windows: the main window
+        // comes back.
+        if (auto r = closeByKeys(preview); !r) return r;
+        if (auto r = closeByKeys(folder); !r) return r;
+        if (!waitFor([&] { return shown(main_); }))
+            return ::testing::AssertionFailure() << "the main window never came back";
+        return ::testing::AssertionSuccess();
+    }
+
     // "Compras" on the main window: the purchases window up.
     ::testing::AssertionResult openPurchases() {
         if (auto r = clickIn(main_, places_.purchasesPicture); !r) return r;
@@ -301,6 +354,19 @@ private:
         realinput::sync();
         if (!waitFor([&] { return realinput::focusedWindowOf(long(pid())) != 0; }))
             return ::testing::AssertionFailure() << "the program never came to hold the keyboard";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The window in front with the keyboard, then Alt+F4: the window goes.
+    static ::testing::AssertionResult closeByKeys(unsigned long window) {
+        if (!QTest::qWaitFor([&] { return realinput::holdsFocus(window); }, 500))
+            realinput::bringToFront(window);
+        if (!waitFor([&] { return realinput::holdsFocus(window); }))
+            return ::testing::AssertionFailure() << "the window never came to hold the keyboard";
+        realinput::key("F4", false, false, true);
+        realinput::sync();
+        if (!waitFor([&] { return !shown(window); }))
+            return ::testing::AssertionFailure() << "the window stayed after Alt+F4";
         return ::testing::AssertionSuccess();
     }
 
@@ -419,6 +485,8 @@ TEST(TwoWorkstations, EveryProcessKeepsItsLogAndEverySaveIsInTheFile) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return waiting() == QLatin1String("0"); }, kServerTime))
         << "the title search never keyed the case file the shell wrote";
     ASSERT_TRUE(first.holdsTheFile()) << "after a title search";
+    ASSERT_TRUE(first.printCourtRound());
+    ASSERT_TRUE(first.holdsTheFile()) << "after a court round";
     ASSERT_TRUE(first.openPurchases());
 
     // Its purchase, seen at once by the stock shell, whose close (the last reader's but this
