@@ -11,9 +11,12 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
+#include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace wordproc {
@@ -31,7 +34,13 @@ struct Room {
 };
 
 // Most rows brought to a new page in one document: each lays the rest of its table out again.
-constexpr int kMaxRooms = 400;
+constexpr int kMaxRooms = 200;
+// Most rows of the tables that have kept rows: working their rooms out lays such a table out once
+// for each row brought to a new page, a second for 1,000 rows of 84 pages; beyond it, rows break
+// where the page ends, as Qt lays them out.
+constexpr int kMaxKeptTableRows = 1000;
+// The revision of a document whose rooms are up to date, and the page they are for.
+constexpr char kKeptAt[] = "wpRowsKeptAt";
 
 std::vector<QTextTable*> tablesOf(const QTextDocument* doc) {
     std::vector<QTextTable*> tables;
@@ -104,11 +113,16 @@ void removeRooms(QTextDocument* doc, const std::vector<Room>& rooms) {
         if (room.table < int(tables.size())) addRoom(tables[size_t(room.table)], room.row, -room.px);
 }
 
-bool hasKeptRows(const std::vector<QTextTable*>& tables) {
+// The rows of the tables that have kept rows.
+int keptTableRows(const std::vector<QTextTable*>& tables) {
+    int rows = 0;
     for (const QTextTable* table : tables)
         for (int r = 0; r < table->rows(); ++r)
-            if (rowKept(table, r)) return true;
-    return false;
+            if (rowKept(table, r)) {
+                rows += table->rows();
+                break;
+            }
+    return rows;
 }
 
 // A row as laid out: the top of its first lines, the bottom of its last ones, and the height it
@@ -183,6 +197,44 @@ std::vector<Room> neededRooms(QTextDocument* doc) {
     return rooms;
 }
 
+// Whether the document as laid out keeps its kept rows whole and each of its rooms is still
+// needed: no kept row that fits on a page breaks, and a row with room above it would not fit at
+// the foot of the page the row above it ends on. Checked on the layout the document has, it
+// spares working the rooms out again after an edit that moved no row across a page.
+bool settled(const QTextDocument* doc, const std::vector<Room>& rooms) {
+    const double page = doc->pageSize().height();
+    const QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    const double text = page - root.topMargin() - root.bottomMargin();
+    const std::vector<QTextTable*> tables = tablesOf(doc);
+    for (int t = 0; t < int(tables.size()); ++t) {
+        const QTextTable* table = tables[size_t(t)];
+        // The space between the last lines of a row and the first of the next on the same page.
+        std::optional<double> gap;
+        std::optional<RowLines> previous;
+        for (int r = 0; r < table->rows(); ++r) {
+            const RowLines lines = rowLines(table, r);
+            const bool roomed = std::any_of(rooms.begin(), rooms.end(), [&](const Room& room) {
+                return room.table == t && room.row == r - 1;
+            });
+            const bool kept = rowKept(table, r) && !lines.merged && lines.top <= lines.bottom;
+            if (kept && lines.height <= text - 1 &&
+                std::floor(lines.top / page) != std::floor((lines.bottom - 0.5) / page))
+                return false;
+            if (roomed) {
+                if (!previous || !gap || !kept) return false;
+                const double foot =
+                    (std::floor((previous->bottom - 0.5) / page) + 1) * page - root.bottomMargin();
+                if (previous->bottom + *gap + (lines.bottom - lines.top) <= foot) return false;
+            } else if (previous && !gap &&
+                       std::floor(previous->bottom / page) == std::floor(lines.top / page)) {
+                gap = lines.top - previous->bottom;
+            }
+            previous = lines;
+        }
+    }
+    return true;
+}
+
 bool sameRooms(const std::vector<Room>& a, const std::vector<Room>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -201,8 +253,15 @@ bool keepRowsWhole(QTextDocument* doc) {
     if (!doc || doc->pageSize().height() <= 0) return false;
     const std::vector<QTextTable*> tables = tablesOf(doc);
     if (tables.empty()) return false;
+    const QVariant keptAt = QVariantList{doc->revision(), doc->pageSize()};
+    if (doc->property(kKeptAt) == keptAt) return false;
     const std::vector<Room> had = roomsOf(doc);
-    if (had.empty() && !hasKeptRows(tables)) return false;
+    const int rows = keptTableRows(tables);
+    if (had.empty() && (rows == 0 || rows > kMaxKeptTableRows)) return false;
+    if (rows <= kMaxKeptTableRows && settled(doc, had)) {
+        doc->setProperty(kKeptAt, keptAt);
+        return false;
+    }
     // Worked out on a copy laid out as the document is, without the rooms it has.
     std::unique_ptr<QTextDocument> copy(doc->clone());
     installPictureDrawing(copy.get());
@@ -213,8 +272,12 @@ bool keepRowsWhole(QTextDocument* doc) {
     copy->rootFrame()->setFrameFormat(doc->rootFrame()->frameFormat());
     copy->setPageSize(doc->pageSize());
     removeRooms(copy.get(), had);
-    const std::vector<Room> needed = neededRooms(copy.get());
-    if (sameRooms(had, needed)) return false;
+    const std::vector<Room> needed =
+        rows <= kMaxKeptTableRows ? neededRooms(copy.get()) : std::vector<Room>{};
+    if (sameRooms(had, needed)) {
+        doc->setProperty(kKeptAt, keptAt);
+        return false;
+    }
     const QScopedValueRollback counting(changing, changing + 1);
     const bool wasModified = doc->isModified();
     const bool hadUndo = doc->isUndoAvailable();
@@ -231,6 +294,7 @@ bool keepRowsWhole(QTextDocument* doc) {
     edit.endEditBlock();
     if (!hadUndo && doc->isUndoAvailable()) doc->clearUndoRedoStacks(QTextDocument::UndoStack);
     doc->setModified(wasModified);
+    doc->setProperty(kKeptAt, QVariantList{doc->revision(), doc->pageSize()});
     return true;
 }
 

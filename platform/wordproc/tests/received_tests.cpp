@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -391,6 +392,23 @@ TEST_F(ReceivedTest, RowsThatMayNotBreakStayWholeOnOnePage) {
         EXPECT_EQ(changed.count(), 0) << before;
         EXPECT_FALSE(control.refs().body->isUndoAvailable()) << before;
         if (before != 1) continue;
+        // Lines typed above the table move every row: they stay whole, and the undo of the typing
+        // brings the pages back as they were.
+        control.show();
+        QTextCursor start = control.textCursor();
+        start.movePosition(QTextCursor::Start);
+        control.setTextCursor(start);
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClicks(control.viewport(), QStringLiteral("Visto"));
+            QTest::keyClick(control.viewport(), Qt::Key_Return);
+        }
+        ASSERT_TRUE(control.refs().body->toPlainText().startsWith(QStringLiteral("Visto\nVisto\n")));
+        expectWhole(control, QStringLiteral("typed"));
+        EXPECT_GT(changed.count(), 0);
+        for (int i = 0; i < 20 && control.refs().body->toPlainText().startsWith(QStringLiteral("Visto")); ++i)
+            control.undo();
+        ASSERT_TRUE(control.refs().body->toPlainText().startsWith(QStringLiteral("Considerando 1 ")));
+        expectWhole(control, QStringLiteral("undone"));
         for (const Format& f : kFormats) {
             WpTextControl again;
             ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(f.code), f.code))
