@@ -2,6 +2,7 @@
 
 #include "wordproc/Cp1252.h"
 #include "wordproc/WpDocumentRules.h"
+#include "wordproc/WpFieldCodes.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
@@ -62,7 +63,8 @@ struct CharState {
     int fg = 0;           // colour table index, 0 automatic
     int bg = 0;           // colour table index, 0 none
     int link = -1;        // index of the hyperlink target
-    quint8 field = 0;     // page-number field result: WpFieldPage or WpFieldPageCount
+    quint8 field = 0;     // page-number field result: WpFieldPage, WpFieldPageCount, WpFieldSectionPages
+    int code = -1;        // index of the instruction of a field kept with its result
     int bookmark = -1;    // index of the bookmark whose place this character holds
     bool deleted = false; // a tracked deletion (\deleted): left out, as if accepted
     bool revised = false; // a tracked insertion (\revised): kept, as if accepted
@@ -71,7 +73,7 @@ struct CharState {
 
 size_t qHash(const CharState& s, size_t seed = 0) {
     return qHashMulti(seed, s.font, s.halfPoints, s.bold, s.italic, s.strike, s.underline, s.vpos, s.caps,
-                      s.fg, s.bg, s.link, s.field, s.bookmark);
+                      s.fg, s.bg, s.link, s.field, s.code, s.bookmark);
 }
 
 struct TabStop {
@@ -259,6 +261,7 @@ struct Field {
     QString inst;
     int link = -1;
     quint8 kind = 0; // page-number fields
+    int code = -1;   // a field kept with its result: its instruction
 };
 
 struct Target {
@@ -328,6 +331,7 @@ private:
     int overrideListId_ = 0;
     QString levelText_;
     std::vector<QString> links_;
+    std::vector<QString> codes_; // instructions of fields kept with their results
     std::vector<QString> bookmarks_;
     QString bookmarkName_;
     std::vector<Field> fields_;
@@ -508,6 +512,7 @@ bool Reader::popGroup() {
             st_.chr.bookmark = int(bookmarks_.size()) - 1;
             st_.chr.link = -1;
             st_.chr.field = 0;
+            st_.chr.code = -1;
             text(QString(QChar(kFieldMarker)));
             st_.chr = saved;
         }
@@ -794,24 +799,21 @@ void Reader::finishPict() {
 }
 
 void Reader::finishFieldInst(const QString& instText) {
-    const QString inst = instText.trimmed();
     if (fields_.empty()) return;
-    const QString name = inst.section(QLatin1Char(' '), 0, 0).toUpper();
-    if (name == QLatin1String("PAGE")) fields_.back().kind = WpFieldPage;
-    if (name == QLatin1String("NUMPAGES")) fields_.back().kind = WpFieldPageCount;
-    if (name != QLatin1String("HYPERLINK")) return;
-    QString target;
-    const int q1 = inst.indexOf(QLatin1Char('"'));
-    const int q2 = q1 >= 0 ? inst.indexOf(QLatin1Char('"'), q1 + 1) : -1;
-    if (q1 >= 0 && q2 > q1) {
-        target = inst.mid(q1 + 1, q2 - q1 - 1);
-    } else {
-        target = inst.mid(9).trimmed().section(QLatin1Char(' '), 0, 0);
+    Field& field = fields_.back();
+    const WpFieldCode code = fieldCodeOf(instText);
+    field.kind = quint8(code.page);
+    if (!code.href.isEmpty() && links_.size() < 100000) {
+        links_.push_back(code.href);
+        field.link = int(links_.size()) - 1;
     }
-    if (inst.contains(QLatin1String("\\l"))) target.prepend(QLatin1Char('#'));
-    if (target.isEmpty()) return;
-    links_.push_back(target);
-    fields_.back().link = int(links_.size()) - 1;
+    if (code.kept && codes_.size() < 100000) {
+        codes_.push_back(instText.trimmed().left(4096));
+        field.code = int(codes_.size()) - 1;
+    }
+    // A field inside another's instruction is part of that one.
+    const bool inInstruction = st_.dest == Dest::FieldInst || st_.dest == Dest::Skip;
+    if (!code.read() && !inInstruction && error_.isEmpty()) parts_.notKept.field(code.word);
 }
 
 void Reader::endParagraph(bool cellEnd, bool nestedCellEnd) {
@@ -905,6 +907,7 @@ QTextCharFormat Reader::charFormat(const CharState& s) {
     if (const QColor c = color(s.fg); c.isValid()) f.setForeground(c);
     if (const QColor c = color(s.bg); c.isValid()) f.setBackground(c);
     if (s.field) f.setProperty(kFieldProperty, int(s.field));
+    if (s.code >= 0 && s.code < int(codes_.size())) f.setProperty(kFieldCodeProperty, codes_[size_t(s.code)]);
     if (s.link >= 0 && s.link < int(links_.size())) {
         f.setAnchor(true);
         f.setAnchorHref(links_[size_t(s.link)]);
@@ -1397,6 +1400,7 @@ const QHash<QByteArray, Reader::DestinationHandler>& Reader::destinationWords() 
             if (!r.fields_.empty()) {
                 r.st_.chr.link = r.fields_.back().link;
                 r.st_.chr.field = r.fields_.back().kind;
+                r.st_.chr.code = r.fields_.back().code;
             }
             return true;
         });
@@ -1694,9 +1698,11 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
             CharState& c = r.st_.chr;
             const int link = c.link;
             const quint8 field = c.field;
+            const int code = c.code;
             c = CharState{};
             c.link = link;
             c.field = field;
+            c.code = code;
         });
         add({"f"}, [](Reader& r, const Word& w) { r.st_.chr.font = r.fontIndex_.value(w.param, -1); });
         add({"deleted"}, [](Reader& r, const Word& w) { r.st_.chr.deleted = w.on != 0; });

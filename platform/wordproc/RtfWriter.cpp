@@ -2,6 +2,7 @@
 
 #include "wordproc/Cp1252.h"
 #include "wordproc/WpDocumentRules.h"
+#include "wordproc/WpFieldCodes.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
@@ -326,16 +327,6 @@ void Writer::picture(const QTextImageFormat& f) {
 
 void Writer::fragment(const QTextFragment& frag) {
     const QTextCharFormat f = frag.charFormat();
-    const int field = f.intProperty(kFieldProperty);
-    if (field == WpFieldPage || field == WpFieldPageCount) {
-        out_.append(field == WpFieldPage ? "{\\field{\\*\\fldinst PAGE }{\\fldrslt {\\plain"
-                                         : "{\\field{\\*\\fldinst NUMPAGES }{\\fldrslt {\\plain");
-        charProps(f);
-        out_.append(' ');
-        escaped(frag.text());
-        out_.append("}}}");
-        return;
-    }
     // Targets are bookmarks; the character that holds an empty one's place is not written.
     QString text = frag.text();
     for (const QString& name : f.anchorNames()) {
@@ -449,8 +440,23 @@ void Writer::block(const QTextBlock& b, bool inTable, const char* ending) {
         escaped(marker);
         out_.append("\\tab}");
     }
-    for (auto it = b.begin(); !it.atEnd(); ++it)
+    // A field once over the runs of its result that follow each other in different formats.
+    QString openField;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        const QString field = f.isImageFormat() ? QString() : fieldInstructionOf(f);
+        if (field != openField) {
+            if (!openField.isEmpty()) out_.append("}}");
+            if (!field.isEmpty()) {
+                out_.append("{\\field{\\*\\fldinst ");
+                escaped(field);
+                out_.append(" }{\\fldrslt ");
+            }
+            openField = field;
+        }
         fragment(it.fragment());
+    }
+    if (!openField.isEmpty()) out_.append("}}");
     out_.append(ending).append('\n');
 }
 

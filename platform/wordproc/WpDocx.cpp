@@ -1,6 +1,7 @@
 #include "wordproc/WpDocx.h"
 
 #include "wordproc/WpDocumentRules.h"
+#include "wordproc/WpFieldCodes.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
@@ -209,6 +210,8 @@ private:
     // The page set-up; `start` says how the section starts (0: not said, the first section).
     void sectionProperties(int start = 0);
     void framePr();
+    // A run of a field's marks: its begin, separator or end (`type`), else its instruction.
+    void fieldChar(const QTextCharFormat& f, const char* type, const QString& instruction = {});
     bool isBody_ = false;
     const QTextFrame* textFrame_ = nullptr; // the text frame whose paragraphs are written
     int sectionStart_ = 0;                  // how the section being written started
@@ -283,13 +286,22 @@ void PartWriter::runProperties(const QTextCharFormat& f) {
     xml_.writeEndElement();
 }
 
-void PartWriter::textRun(const QTextCharFormat& f, const QString& text) {
-    const int field = f.intProperty(kFieldProperty);
-    if (field == WpFieldPage || field == WpFieldPageCount) {
-        xml_.writeStartElement(kW, QStringLiteral("fldSimple"));
-        xml_.writeAttribute(kW, QStringLiteral("instr"),
-                            field == WpFieldPage ? QStringLiteral(" PAGE ") : QStringLiteral(" NUMPAGES "));
+void PartWriter::fieldChar(const QTextCharFormat& f, const char* type, const QString& instruction) {
+    xml_.writeStartElement(kW, QStringLiteral("r"));
+    runProperties(f);
+    if (type) {
+        xml_.writeEmptyElement(kW, QStringLiteral("fldChar"));
+        xml_.writeAttribute(kW, QStringLiteral("fldCharType"), QString::fromLatin1(type));
+    } else {
+        xml_.writeStartElement(kW, QStringLiteral("instrText"));
+        xml_.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+        xml_.writeCharacters(cleanXmlText(QLatin1Char(' ') + instruction + QLatin1Char(' ')));
+        xml_.writeEndElement();
     }
+    xml_.writeEndElement();
+}
+
+void PartWriter::textRun(const QTextCharFormat& f, const QString& text) {
     xml_.writeStartElement(kW, QStringLiteral("r"));
     runProperties(f);
     QString chunk;
@@ -316,7 +328,6 @@ void PartWriter::textRun(const QTextCharFormat& f, const QString& text) {
     }
     flush();
     xml_.writeEndElement();
-    if (field == WpFieldPage || field == WpFieldPageCount) xml_.writeEndElement();
 }
 
 void PartWriter::imageRun(const QTextImageFormat& f) {
@@ -469,10 +480,22 @@ void PartWriter::paragraph(const QTextBlock& block) {
         sectionProperties(sectionStart_);
     xml_.writeEndElement(); // pPr
 
+    // A field is written as Word writes it (begin, instruction, separator, its result's runs, end),
+    // once over the runs of its result that follow each other in different formats.
+    QString openField;
+    QTextCharFormat fieldFormat;
+    const auto endField = [&] {
+        if (openField.isEmpty()) return;
+        fieldChar(fieldFormat, "end");
+        openField.clear();
+    };
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment frag = it.fragment();
         if (!frag.isValid()) continue;
         const QTextCharFormat f = frag.charFormat();
+        const QString field = f.isImageFormat() ? QString() : fieldInstructionOf(f);
+        const bool linked = f.isAnchor() && !f.anchorHref().isEmpty();
+        if (field != openField || linked) endField();
         for (const QString& name : f.anchorNames()) {
             const QString id = QString::number(++pkg_.bookmarkId_);
             xml_.writeEmptyElement(kW, QStringLiteral("bookmarkStart"));
@@ -493,12 +516,23 @@ void PartWriter::paragraph(const QTextBlock& block) {
         // The character that holds an empty target's place stays out of the file.
         const QString text =
             f.anchorNames().isEmpty() ? frag.text() : frag.text().remove(QChar(kFieldMarker));
+        if (!field.isEmpty() && openField.isEmpty() && !text.isEmpty()) {
+            fieldChar(f, "begin");
+            fieldChar(f, nullptr, field);
+            fieldChar(f, "separate");
+            openField = field;
+            fieldFormat = f;
+        }
         if (f.isImageFormat())
             imageRun(f.toImageFormat());
         else if (!text.isEmpty())
             textRun(f, text);
-        if (!href.isEmpty()) xml_.writeEndElement();
+        if (!href.isEmpty()) {
+            endField();
+            xml_.writeEndElement();
+        }
     }
+    endField();
     xml_.writeEndElement(); // p
 }
 
@@ -1188,6 +1222,31 @@ private:
     void applyLines(QTextTable* table, const RTable& t,
                     const QHash<QPair<int, int>, const RCell*>& cells) const;
     WpNotKept notKept_;
+    // The fields Word writes across runs (w:fldChar begin, w:instrText, separate, the result's runs,
+    // end) open where the reader stands, the outermost first. A field inside another's instruction
+    // gives that instruction its result.
+    struct OpenField {
+        QString instruction;
+        bool result = false; // past its separator
+        bool shown = false;  // some of its result was read
+        WpFieldCode code;
+    };
+    std::vector<OpenField> fields_;
+    int fieldsPassed_ = 0; // fields begun deeper than kMaxDepth, passed over to their ends
+    void fieldChar(QStringView type, RPara& p, const QTextCharFormat& f);
+    // Whether the text of a run is shown: not when it belongs to an open field's instruction,
+    // which then takes it. A shown run takes the formats of the fields it is the result of.
+    bool shownInFields(RRun& run);
+    [[nodiscard]] bool inInstruction() const {
+        return std::any_of(fields_.begin(), fields_.end(), [](const OpenField& f) { return !f.result; });
+    }
+    // Text boxes read in the paragraph being read, placed before it as text frames.
+    std::vector<RPara> boxes_;
+    int boxDepth_ = 0; // text boxes inside text boxes
+    void readTextBox(QXmlStreamReader& x, const PartContext& ctx, int widthTwips, int placement);
+    // mc:AlternateContent: its first choice, or its fallback when it has none (never both: each
+    // holds the same content for readers of different ages).
+    template <typename Read> void readAlternate(QXmlStreamReader& x, Read read);
     // Footnotes and endnotes as the text names them, in order ("footnote" or "endnote", and the
     // note's id); a note's number is its place here, from 1.
     QList<std::pair<QString, QString>> noteRefs_;
@@ -1238,6 +1297,12 @@ void PackageReader::readCharProps(QXmlStreamReader& x, QTextCharFormat& f, QStri
         const auto a = x.attributes();
         const QStringView n = x.name();
         if (x.namespaceUri() != kW) {
+            x.skipCurrentElement();
+            continue;
+        }
+        if (n == QLatin1String("rPrChange")) {
+            // The format before a tracked change; the text shows the one after it.
+            ++notKept_.formatChanges;
             x.skipCurrentElement();
             continue;
         }
@@ -1306,7 +1371,10 @@ void PackageReader::readParaProps(QXmlStreamReader& x, RPara& p, QTextCharFormat
     while (x.readNextStartElement()) {
         const auto a = x.attributes();
         const QStringView n = x.name();
-        if (n == QLatin1String("pStyle")) {
+        if (n == QLatin1String("pPrChange")) {
+            ++notKept_.formatChanges;
+            x.skipCurrentElement();
+        } else if (n == QLatin1String("pStyle")) {
             const QString id = a.value(kW, QStringLiteral("val")).toString();
             p.styleId = id;
             const QTextBlockFormat sb = styleBlock(id);
@@ -1652,22 +1720,40 @@ void PackageReader::readDrawing(QXmlStreamReader& x, const PartContext& ctx, RPa
     // Everything inside a drawing is read flat: the extent and the embedded picture.
     qint64 cx = 0, cy = 0;
     QString embed;
+    bool linked = false; // a picture that only names its file
+    int placement = WpPlaceInline;
     int depth = 1;
     while (depth > 0 && !x.atEnd()) {
         const auto token = x.readNext();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             const auto a = x.attributes();
-            if (x.name() == QLatin1String("extent") && cx == 0) {
+            const QStringView n = x.name();
+            if (n == QLatin1String("extent") && cx == 0) {
                 cx = a.value(QStringLiteral("cx")).toLongLong();
                 cy = a.value(QStringLiteral("cy")).toLongLong();
-            } else if (x.name() == QLatin1String("blip") && embed.isEmpty()) {
+            } else if (n == QLatin1String("anchor") && depth == 2) {
+                placement = WpPlaceLeft;
+            } else if (n == QLatin1String("align") && placement != WpPlaceInline) {
+                if (x.readElementText(QXmlStreamReader::SkipChildElements) == QLatin1String("right"))
+                    placement = WpPlaceRight;
+                --depth;
+            } else if ((n == QLatin1String("wrapNone") || n == QLatin1String("wrapTopAndBottom")) &&
+                       placement != WpPlaceInline) {
+                placement = -1; // above or below the text: in its flow here
+            } else if (n == QLatin1String("blip") && embed.isEmpty()) {
                 embed = a.value(kR, QStringLiteral("embed")).toString();
+                linked = linked || a.hasAttribute(kR, QStringLiteral("link"));
+            } else if (n == QLatin1String("txbxContent")) {
+                readTextBox(x, ctx, int(std::clamp<qint64>(cx / 635, 0, 31680)),
+                            placement < 0 ? WpPlaceInline : placement);
+                --depth;
             }
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
         }
     }
+    if (embed.isEmpty() && linked) ++notKept_.linkedPictures;
     placePicture(ctx, embed, p, f, double(cx) / kEmuPerPixel, double(cy) / kEmuPerPixel);
 }
 
@@ -1695,12 +1781,32 @@ void PackageReader::readVmlPicture(QXmlStreamReader& x, const PartContext& ctx, 
                 }
             } else if (x.name() == QLatin1String("imagedata") && id.isEmpty()) {
                 id = a.value(kR, QStringLiteral("id")).toString();
+            } else if (x.name() == QLatin1String("txbxContent")) {
+                readTextBox(x, ctx, int(std::lround(width * 15)), WpPlaceInline);
+                --depth;
             }
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
         }
     }
     if (!id.isEmpty()) placePicture(ctx, id, p, f, width, height);
+}
+
+void PackageReader::readTextBox(QXmlStreamReader& x, const PartContext& ctx, int widthTwips, int placement) {
+    std::vector<RPara> content;
+    std::vector<RPara> outer = std::exchange(boxes_, {});
+    ++boxDepth_;
+    const bool ok = readContainer(x, ctx, content, tables_ + boxDepth_, nullptr);
+    --boxDepth_;
+    boxes_ = std::move(outer);
+    if (!ok) return;
+    // Its paragraphs stand in a text frame of its width that grows with them: a box drawn too
+    // small for its text in the file loses none of it here.
+    const int width = std::clamp(widthTwips > 0 ? widthTwips : 2880, 720, 31680);
+    for (RPara& item : content) {
+        if (!item.table) item.frame = {width, 0, placement, 0};
+        boxes_.push_back(std::move(item));
+    }
 }
 
 void PackageReader::placePicture(const PartContext& ctx, const QString& relId, RPara& p,
@@ -1756,7 +1862,25 @@ void PackageReader::readRun(QXmlStreamReader& x, const PartContext& ctx, RPara& 
             RRun r;
             r.text = x.readElementText(QXmlStreamReader::SkipChildElements);
             r.format = f;
-            p.runs.push_back(std::move(r));
+            if (shownInFields(r)) p.runs.push_back(std::move(r));
+        } else if (rn == QLatin1String("fldChar")) {
+            fieldChar(x.attributes().value(kW, QStringLiteral("fldCharType")), p, f);
+            x.skipCurrentElement();
+        } else if (rn == QLatin1String("instrText")) {
+            const QString text = x.readElementText(QXmlStreamReader::SkipChildElements);
+            if (fieldsPassed_ == 0 && !fields_.empty() && !fields_.back().result &&
+                fields_.back().instruction.size() < 4096)
+                fields_.back().instruction += text;
+        } else if (rn == QLatin1String("AlternateContent")) {
+            readAlternate(x, [&] {
+                const QStringView in = x.name();
+                if (in == QLatin1String("drawing"))
+                    readDrawing(x, ctx, p, f);
+                else if (in == QLatin1String("pict") || in == QLatin1String("object"))
+                    readVmlPicture(x, ctx, p, f);
+                else
+                    x.skipCurrentElement();
+            });
         } else if (rn == QLatin1String("tab") || rn == QLatin1String("br") || rn == QLatin1String("cr") ||
                    rn == QLatin1String("noBreakHyphen")) {
             RRun r;
@@ -1769,7 +1893,7 @@ void PackageReader::readRun(QXmlStreamReader& x, const PartContext& ctx, RPara& 
                 r.text = QStringLiteral("\f");
             else
                 r.text = QString(QChar::LineSeparator);
-            p.runs.push_back(std::move(r));
+            if (shownInFields(r)) p.runs.push_back(std::move(r));
             x.skipCurrentElement();
         } else if (rn == QLatin1String("drawing")) {
             readDrawing(x, ctx, p, f);
@@ -1801,6 +1925,73 @@ void PackageReader::readRun(QXmlStreamReader& x, const PartContext& ctx, RPara& 
     }
 }
 
+void PackageReader::fieldChar(QStringView type, RPara& p, const QTextCharFormat& f) {
+    if (type == QLatin1String("begin")) {
+        if (fieldsPassed_ > 0 || fields_.size() >= size_t(kMaxDepth))
+            ++fieldsPassed_;
+        else
+            fields_.emplace_back();
+        return;
+    }
+    if (fieldsPassed_ > 0) {
+        if (type == QLatin1String("end")) --fieldsPassed_;
+        return;
+    }
+    if (fields_.empty()) return;
+    OpenField& field = fields_.back();
+    if (type == QLatin1String("separate") && !field.result) {
+        field.result = true;
+        field.code = fieldCodeOf(field.instruction);
+        // Inside another's instruction it is part of that field, told with it if at all.
+        if (!field.code.read() && !inInstruction()) notKept_.field(field.code.word);
+    } else if (type == QLatin1String("end")) {
+        OpenField done = std::move(fields_.back());
+        fields_.pop_back();
+        if (!done.result) {
+            // A field without a result (Word always writes one; other programs may not): a page
+            // number still shows one; any other is lost, and told.
+            done.code = fieldCodeOf(done.instruction);
+            if (!inInstruction() && !done.code.page) notKept_.field(done.code.word);
+        }
+        if (done.code.page && !done.shown && !inInstruction()) {
+            RRun r;
+            r.text = QStringLiteral("1");
+            r.format = f;
+            for (const OpenField& outer : fields_)
+                applyFieldCode(r.format, outer.code, outer.instruction);
+            applyFieldCode(r.format, done.code, done.instruction);
+            p.runs.push_back(std::move(r));
+        }
+    }
+}
+
+bool PackageReader::shownInFields(RRun& run) {
+    for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
+        if (!it->result) {
+            if (it->instruction.size() < 4096) it->instruction += run.text;
+            return false;
+        }
+    for (OpenField& field : fields_) {
+        applyFieldCode(run.format, field.code, field.instruction);
+        field.shown = true;
+    }
+    return true;
+}
+
+template <typename Read> void PackageReader::readAlternate(QXmlStreamReader& x, Read read) {
+    bool chosen = false;
+    while (x.readNextStartElement()) {
+        const QStringView n = x.name();
+        if (!chosen && (n == QLatin1String("Choice") || n == QLatin1String("Fallback"))) {
+            chosen = true;
+            while (x.readNextStartElement())
+                read();
+        } else {
+            x.skipCurrentElement();
+        }
+    }
+}
+
 void PackageReader::readInline(QXmlStreamReader& x, const PartContext& ctx, RPara& p,
                                const QTextCharFormat& base, const QString& href, int field, int depth) {
     const QStringView n = x.name();
@@ -1817,13 +2008,26 @@ void PackageReader::readInline(QXmlStreamReader& x, const PartContext& ctx, RPar
         }
         readRunContent(x, ctx, p, base, link.isEmpty() ? href : link, field, depth + 1);
     } else if (n == QLatin1String("fldSimple") && depth < kMaxDepth) {
-        const QString instr = x.attributes().value(kW, QStringLiteral("instr")).toString().trimmed();
-        int kind = field;
-        if (instr.startsWith(QLatin1String("PAGE "), Qt::CaseInsensitive) ||
-            instr.compare(QLatin1String("PAGE"), Qt::CaseInsensitive) == 0)
-            kind = WpFieldPage;
-        if (instr.startsWith(QLatin1String("NUMPAGES"), Qt::CaseInsensitive)) kind = WpFieldPageCount;
-        readRunContent(x, ctx, p, base, href, kind, depth + 1);
+        // A field of one element: read as the fields of several runs are, its content the result.
+        OpenField simple;
+        simple.instruction = x.attributes().value(kW, QStringLiteral("instr")).toString().left(4096);
+        simple.result = true;
+        simple.code = fieldCodeOf(simple.instruction);
+        if (!simple.code.read() && !inInstruction()) notKept_.field(simple.code.word);
+        const size_t open = fields_.size();
+        fields_.push_back(simple);
+        readRunContent(x, ctx, p, base, href, field, depth + 1);
+        if (fields_.size() > open) {
+            const OpenField done = fields_[open];
+            fields_.resize(open);
+            if (done.code.page && !done.shown && !inInstruction()) {
+                RRun r;
+                r.text = QStringLiteral("1");
+                r.format = base;
+                applyFieldCode(r.format, done.code, done.instruction);
+                p.runs.push_back(std::move(r));
+            }
+        }
     } else if ((n == QLatin1String("ins") || n == QLatin1String("moveTo")) && depth < kMaxDepth) {
         // Tracked changes are shown accepted: what was inserted stays, what was deleted goes.
         ++notKept_.insertions;
@@ -1835,6 +2039,8 @@ void PackageReader::readInline(QXmlStreamReader& x, const PartContext& ctx, RPar
                 n == QLatin1String("sdtContent") || n == QLatin1String("customXml")) &&
                depth < kMaxDepth) {
         readRunContent(x, ctx, p, base, href, field, depth + 1);
+    } else if (n == QLatin1String("AlternateContent") && depth < kMaxDepth) {
+        readAlternate(x, [&] { readInline(x, ctx, p, base, href, field, depth + 1); });
     } else if (n == QLatin1String("bookmarkStart")) {
         const QString name = x.attributes().value(kW, QStringLiteral("name")).toString();
         if (!name.isEmpty() && !name.startsWith(QLatin1Char('_')) && name.size() < 256) {
@@ -1858,8 +2064,9 @@ void PackageReader::readRunContent(QXmlStreamReader& x, const PartContext& ctx, 
 
 bool PackageReader::readParagraph(QXmlStreamReader& x, const PartContext& ctx, RPara& p) {
     if (++blocks_ > kMaxBlocks) return fail(kTooBig);
-    paragraphContext_ = &ctx;
-    const auto done = qScopeGuard([this] { paragraphContext_ = nullptr; });
+    // A text box's paragraphs are read inside the paragraph that holds the box.
+    const PartContext* const outer = std::exchange(paragraphContext_, &ctx);
+    const auto done = qScopeGuard([this, outer] { paragraphContext_ = outer; });
     if (!budget_.paragraphs()) return fail(budget_.error());
     QTextCharFormat base = defaultChar_;
     p.mark = base;
@@ -2044,7 +2251,11 @@ bool PackageReader::readContainer(QXmlStreamReader& x, const PartContext& ctx, s
         bool ok = true;
         if (n == QLatin1String("p")) {
             RPara p;
+            std::vector<RPara> outer = std::exchange(boxes_, {});
             ok = readParagraph(x, ctx, p);
+            // The paragraph's text boxes stand before it, floating by it where the file has them so.
+            for (RPara& box : std::exchange(boxes_, std::move(outer)))
+                out.push_back(std::move(box));
             out.push_back(std::move(p));
         } else if (n == QLatin1String("tbl")) {
             RPara holder;
@@ -2371,6 +2582,8 @@ std::unique_ptr<QTextDocument> PackageReader::readPart(const QString& name, cons
     QXmlStreamReader x(bytes);
     if (!x.readNextStartElement() || x.name() != root) return nullptr;
     std::vector<RPara> items;
+    fields_.clear();
+    fieldsPassed_ = 0;
     if (!readContainer(x, ctx, items, 0, nullptr) || x.hasError()) return nullptr;
     return build(items);
 }
@@ -2411,6 +2624,7 @@ DocxReadResult PackageReader::read() {
         return out;
     }
     std::vector<RPara> items;
+    fields_.clear();
     const bool ok = readContainer(x, ctx, items, 0, &out.parts);
     if (!ok || x.hasError()) {
         out.error = error_.isEmpty() ? kCorrupt : error_;
@@ -2512,6 +2726,8 @@ void PackageReader::readNotes(std::vector<RPara>& items, const QString& folder) 
                 continue;
             }
             noteNumber_ = QString::number(number);
+            fields_.clear();
+            fieldsPassed_ = 0;
             std::vector<RPara> note;
             if (!readContainer(x, ctx, note, 1, nullptr)) return;
             notes.emplace(number, std::move(note));

@@ -8,8 +8,15 @@ void WpNotKept::picture(const QString& kind) {
     if (!pictureKinds.contains(named)) pictureKinds.append(named);
 }
 
+void WpNotKept::field(const QString& name) {
+    ++fields;
+    const QString named = name.isEmpty() ? QStringLiteral("sin nombre") : name.left(40);
+    if (!fieldKinds.contains(named) && fieldKinds.size() < 12) fieldKinds.append(named);
+}
+
 bool WpNotKept::any() const {
-    return pictures || linkedPictures || footnotes || comments || insertions || deletions;
+    return pictures || linkedPictures || footnotes || comments || insertions || deletions || formatChanges ||
+           fields;
 }
 
 namespace {
@@ -36,14 +43,25 @@ QString notKeptNotice(const WpNotKept& n) {
         lines << counted(n.comments, "comentario", "comentarios") +
                      QStringLiteral(": no se conserva%1")
                          .arg(n.comments == 1 ? QString() : QStringLiteral("n"));
-    if (n.insertions || n.deletions) {
-        const int changes = n.insertions + n.deletions;
+    if (n.insertions || n.deletions || n.formatChanges) {
+        const int changes = n.insertions + n.deletions + n.formatChanges;
+        QStringList kinds;
+        if (n.insertions) kinds << counted(n.insertions, "inserción", "inserciones");
+        if (n.deletions) kinds << counted(n.deletions, "eliminación", "eliminaciones");
+        if (n.formatChanges) kinds << counted(n.formatChanges, "cambio de formato", "cambios de formato");
+        const QString last = kinds.takeLast();
+        const QString which =
+            kinds.isEmpty() ? last : kinds.join(QStringLiteral(", ")) + QStringLiteral(" y ") + last;
         lines << counted(changes, "cambio marcado", "cambios marcados") +
-                     QStringLiteral(" (%1 y %2): se muestra%3 aceptado%3, sin marcas")
-                         .arg(counted(n.insertions, "inserción", "inserciones"),
-                              counted(n.deletions, "eliminación", "eliminaciones"),
+                     QStringLiteral(" (%1): se muestra%2 aceptado%3, sin marcas")
+                         .arg(which, changes == 1 ? QString() : QStringLiteral("n"),
                               changes == 1 ? QString() : QStringLiteral("s"));
     }
+    if (n.fields)
+        lines << counted(n.fields, "campo", "campos") +
+                     QStringLiteral(" (%1): se conserva%2 solo su texto, sin el campo")
+                         .arg(n.fieldKinds.join(QStringLiteral(", ")),
+                              n.fields == 1 ? QString() : QStringLiteral("n"));
     if (n.footnotes)
         lines << counted(n.footnotes, "nota", "notas") +
                      QStringLiteral(": su texto pasa al final del documento, con su número");

@@ -15,8 +15,12 @@ struct WpNotKept {
     int comments = 0;
     int insertions = 0; // tracked insertions: their text stays, as if accepted
     int deletions = 0;  // tracked deletions: their text goes, as if accepted
+    int formatChanges = 0;  // tracked changes of format: the text shows its new one, as if accepted
+    int fields = 0;         // fields kept as the text of their result
+    QStringList fieldKinds; // their names ("MERGEFIELD", "TOC" ...), each once
 
     void picture(const QString& kind);
+    void field(const QString& name);
     [[nodiscard]] bool any() const;
 };
 

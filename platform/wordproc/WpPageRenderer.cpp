@@ -13,6 +13,7 @@
 #include <QTextFragment>
 
 #include "wordproc/WpExportFormats.h"
+#include "wordproc/WpFieldCodes.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 
@@ -46,7 +47,8 @@ bool hasPageFields(const QTextDocument* doc) {
 }
 
 // A copy of a header or footer with its page-number fields showing this page.
-std::unique_ptr<QTextDocument> withPageNumbers(const QTextDocument* doc, int page, int pages) {
+std::unique_ptr<QTextDocument> withPageNumbers(const QTextDocument* doc, int page, int pages,
+                                               int sectionPages) {
     std::unique_ptr<QTextDocument> copy(doc->clone());
     installPictureDrawing(copy.get());
     QTextCursor c(copy.get());
@@ -58,7 +60,9 @@ std::unique_ptr<QTextDocument> withPageNumbers(const QTextDocument* doc, int pag
                 const QTextFragment frag = it.fragment();
                 const int kind = frag.charFormat().intProperty(kFieldProperty);
                 if (kind == 0) continue;
-                const QString number = QString::number(kind == WpFieldPage ? page : pages);
+                const QString number = QString::number(kind == WpFieldPage           ? page
+                                                       : kind == WpFieldSectionPages ? sectionPages
+                                                                                     : pages);
                 if (frag.text() == number) continue;
                 found = QTextCursor(copy.get());
                 found.setPosition(frag.position());
@@ -73,11 +77,11 @@ std::unique_ptr<QTextDocument> withPageNumbers(const QTextDocument* doc, int pag
 
 // Headers and footers flow over the width between the side margins.
 void paintBand(QPainter* p, const QTextDocument* doc, const WpPageSetup& page, bool footer, int pageNumber,
-               int pages) {
+               int pages, int sectionPages) {
     if (!doc || doc->isEmpty()) return;
     std::unique_ptr<QTextDocument> numbered;
     if (hasPageFields(doc)) {
-        numbered = withPageNumbers(doc, pageNumber, pages);
+        numbered = withPageNumbers(doc, pageNumber, pages, sectionPages);
         doc = numbered.get();
     }
     std::unique_ptr<QTextDocument> atWidth;
@@ -107,8 +111,8 @@ private:
 } // namespace
 
 void paintBands(QPainter* p, const WpPage& page, int number, int pages, const QTextDocument* skip) {
-    if (page.header != skip) paintBand(p, page.header, page.paper, false, number, pages);
-    if (page.footer != skip) paintBand(p, page.footer, page.paper, true, number, pages);
+    if (page.header != skip) paintBand(p, page.header, page.paper, false, number, pages, page.sectionPages);
+    if (page.footer != skip) paintBand(p, page.footer, page.paper, true, number, pages, page.sectionPages);
 }
 
 int pageCountOf(const WpDocumentRefs& doc) {

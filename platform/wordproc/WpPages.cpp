@@ -2,6 +2,7 @@
 
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpRowKeeping.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -10,6 +11,7 @@
 #include <QTextFrame>
 
 #include <cmath>
+#include <map>
 
 namespace wordproc {
 
@@ -109,6 +111,9 @@ WpPagination::WpPagination(const WpDocumentRefs& doc, const CopyOf& copyOf,
     : refs_(doc) {
     sections_ = sections ? std::move(*sections) : sectionsOf(doc);
     if (!doc.body) return;
+    // Rows that may not break are whole on the pages before they are counted: the room that takes
+    // one to its next page belongs to the layout, as the pages do.
+    keepRowsWhole(const_cast<QTextDocument*>(doc.body));
     runs_ = runsOf(sections_, doc.body);
     int next = 0;
     for (int r = 0; r < int(runs_.size()); ++r) {
@@ -126,6 +131,7 @@ WpPagination::WpPagination(const WpDocumentRefs& doc, const CopyOf& copyOf,
                 copies_.push_back(copyOfRun(doc.body, run));
                 copy = copies_.back().get();
             }
+            keepRowsWhole(const_cast<QTextDocument*>(copy));
             run.flow = copy;
             run.firstFlowPage = 0;
             run.pages = std::max(1, copy->pageCount());
@@ -163,6 +169,11 @@ WpPagination::WpPagination(const WpDocumentRefs& doc, const CopyOf& copyOf,
             pages_.push_back(page);
         }
     }
+    std::map<int, int> perSection;
+    for (const WpPage& page : pages_)
+        ++perSection[page.section];
+    for (WpPage& page : pages_)
+        page.sectionPages = perSection[page.section];
 }
 
 WpPagination::~WpPagination() = default;

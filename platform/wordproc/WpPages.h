@@ -35,6 +35,7 @@ struct WpPage {
     int run = 0;
     int section = 0;
     bool first = false; // its section's first page, which shows the first-page header and footer
+    int sectionPages = 1; // the pages of its section
 };
 
 class WpPagination {

@@ -18,6 +18,7 @@
 #include "wordproc/WpNativeFormat.h"
 #include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpReadBudget.h"
+#include "wordproc/WpRowKeeping.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpSections.h"
 #include "wordproc/WpStatusBar.h"
@@ -379,7 +380,7 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     body.reset(); // the body that was shown, once the item no longer shows it
     connect(doc, &QTextDocument::contentsChange, this, &WpTextControl::bodyChanged);
     connect(doc, &QTextDocument::contentsChanged, this, [this] {
-        if (!loading_) emit changed();
+        if (!loading_ && !keepingRowsWhole()) emit changed();
         checkPosition();
     });
     connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -396,7 +397,7 @@ void WpTextControl::keepRulesWhileEdited(QTextDocument* doc) {
     connect(doc, &QTextDocument::contentsChange, this, [this, doc](int position, int, int added) {
         // An undo or redo brings back what kept the rules when it was made; a document being
         // loaded kept them as it was read.
-        if (loading_ || undoing_) return;
+        if (loading_ || undoing_ || keepingRowsWhole()) return;
         if (doc == parts_.body.get())
             keepRulesBySection(doc, sections(), position, position + added);
         else

@@ -1,0 +1,427 @@
+// Word documents as a firm receives them, read back on the pages (the PDF the control writes, read
+// by poppler) and after a save in each format: page numbers written as Word writes its fields,
+// dates and references kept as fields, text boxes, and what the open tells of what it cannot keep.
+
+#include "host/Services.h"
+#include "wordproc/WpObjects.h"
+#include "wordproc/WpPages.h"
+#include "wordproc/WpTextControl.h"
+#include "wordproc/WpZip.h"
+
+#include "TestDocs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <gtest/gtest.h>
+
+using namespace wordproc;
+
+namespace {
+
+const QByteArray kNamespaces =
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+const QByteArray kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+QByteArray run(const QByteArray& text, const QByteArray& properties = {}) {
+    return "<w:r>" + (properties.isEmpty() ? QByteArray() : "<w:rPr>" + properties + "</w:rPr>") +
+           "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+}
+
+// A field as Word writes it: its instruction and its result each in as many runs as given; no
+// result at all (not even the separator) when `result` is empty.
+QByteArray field(const QList<QByteArray>& instruction, const QList<QByteArray>& result) {
+    QByteArray out = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
+    for (const QByteArray& piece : instruction)
+        out += "<w:r><w:instrText xml:space=\"preserve\">" + piece + "</w:instrText></w:r>";
+    if (!result.isEmpty()) {
+        out += "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+        for (const QByteArray& piece : result)
+            out += piece.startsWith("<") ? piece : run(piece);
+    }
+    return out + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+}
+
+// A Word document of a letter-size page: `body` then the section's properties, with a header and
+// a footer when given, and further relationships of the document.
+QByteArray docx(const QByteArray& body, const QByteArray& header = {}, const QByteArray& footer = {},
+                const QByteArray& rels = {}) {
+    QByteArray references;
+    if (!header.isEmpty()) references += "<w:headerReference w:type=\"default\" r:id=\"rIdH\"/>";
+    if (!footer.isEmpty()) references += "<w:footerReference w:type=\"default\" r:id=\"rIdF\"/>";
+    const QByteArray document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document " + kNamespaces +
+        "><w:body>" + body + "<w:sectPr>" + references +
+        "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+        "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+    const QByteArray relations = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                 "<Relationship Id=\"rIdH\" Type=\"" +
+                                 kRelType +
+                                 "header\" Target=\"header1.xml\"/>"
+                                 "<Relationship Id=\"rIdF\" Type=\"" +
+                                 kRelType + "footer\" Target=\"footer1.xml\"/>" + rels + "</Relationships>";
+    QList<ZipEntry> parts{{QStringLiteral("word/document.xml"), document, true},
+                          {QStringLiteral("word/_rels/document.xml.rels"), relations, true}};
+    if (!header.isEmpty())
+        parts.append(
+            {QStringLiteral("word/header1.xml"),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:hdr " + kNamespaces + ">" + header + "</w:hdr>",
+             true});
+    if (!footer.isEmpty())
+        parts.append(
+            {QStringLiteral("word/footer1.xml"),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:ftr " + kNamespaces + ">" + footer + "</w:ftr>",
+             true});
+    return writeZip(parts);
+}
+
+QByteArray filler(int paragraphs) {
+    QByteArray out;
+    for (int i = 1; i <= paragraphs; ++i)
+        out += "<w:p>" + run("Considerando " + QByteArray::number(i) + " del escrito presentado.") + "</w:p>";
+    return out;
+}
+
+// A letter of several pages whose footer numbers them as Word does: "Página {PAGE} de {NUMPAGES}",
+// the instruction and the stored result split over runs ("Página 1 de 40" stored), and a formula
+// of a field nested in its instruction (kept as its result, "39"); the header has a page field
+// without a stored result. The body holds a date, a reference to a bookmark's text (its result in
+// two formats) and a link, each a field of several runs.
+QByteArray numberedLetter() {
+    const QByteArray footer =
+        "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + run("Página ") +
+        field({" PA", "GE  \\* MERGEFORMAT "}, {"1"}) + run(" de ") +
+        field({" NUMPAGES ", "\\* Arabic "}, {"4", "0"}) + "</w:p>" + "<w:p>" + run("Hojas utiles ") +
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> = </w:instrText></w:r>" +
+        field({" NUMPAGES "}, {"40"}) +
+        "<w:r><w:instrText xml:space=\"preserve\"> - 1 </w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+        run("39") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+    const QByteArray header = "<w:p>" + run("Folio ") + field({" PAGE "}, {}) + "</w:p>";
+    const QByteArray body =
+        "<w:p>" + run("Fecha: ") +
+        field({" DATE \\@ \"d 'de' MMMM 'de' yyyy\" "}, {"15 de marzo", " de 2024"}) +
+        "</w:p><w:p><w:bookmarkStart w:id=\"0\" w:name=\"Partes\"/>" + run("Juan Pérez") +
+        "<w:bookmarkEnd w:id=\"0\"/></w:p><w:p>" + run("Actor: ") +
+        field({" REF Partes \\h "}, {"Juan ", run("Pérez", "<w:b/>")}) + "</w:p><w:p>" + run("Ver ") +
+        field({" HYPERLINK \"https://www.scba.gov.ar/\" "}, {"la Suprema Corte"}) + "</w:p>" + filler(110);
+    return docx(body, header, footer);
+}
+
+// The words of the band of a PDF page above `from` or below `to` (fractions of its height), in
+// the order pdftotext gives them.
+QString bandWords(const wptest::PdfPage& page, double from, double to) {
+    QStringList words;
+    for (const wptest::PdfWord& w : page.words)
+        if (w.box.top() >= from * page.size.height() && w.box.bottom() <= to * page.size.height())
+            words << w.text;
+    return words.join(QLatin1Char(' '));
+}
+
+std::vector<wptest::PdfPage> pdfOf(WpTextControl& c, const QTemporaryDir& dir, const QString& name) {
+    const QString path = dir.filePath(name + QStringLiteral(".pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(c.saveToBytes(WpFormatPdf));
+    file.close();
+    return wptest::pdfPages(path);
+}
+
+// The XML parts of a saved DOCX, one after the other.
+QByteArray packageText(const QByteArray& docxBytes) {
+    QByteArray all;
+    for (const QByteArray& part : readZip(docxBytes).entries)
+        all += part;
+    return all;
+}
+
+struct Format {
+    int code;
+    const char* name;
+};
+const Format kFormats[] = {{WpFormatDocx, "DOCX"}, {WpFormatRtf, "RTF"}, {WpFormatNative, "txm"}};
+
+class ReceivedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::MessageBoxes::setScripted(true);
+        host::MessageBoxes::clearShown();
+    }
+};
+
+// Every sheet shows its own number and the count of sheets, in the header and footer of the PDF,
+// as opened and after a save in each format (which keeps them as fields, not as their text).
+TEST_F(ReceivedTest, WordsPageNumberFieldsCountOnEverySheetAndStayFields) {
+    if (!wptest::popplerThere()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const auto expectNumbered = [&dir](WpTextControl& c, const char* what) {
+        const std::vector<wptest::PdfPage> pages = pdfOf(c, dir, QString::fromLatin1(what));
+        ASSERT_GE(pages.size(), 3u) << what;
+        const QString count = QString::number(pages.size());
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const QString number = QString::number(i + 1);
+            EXPECT_EQ(bandWords(pages[i], 0.9, 1.0),
+                      QStringLiteral("Página %1 de %2 Hojas utiles 39").arg(number, count))
+                << what << ", page " << i + 1;
+            EXPECT_EQ(bandWords(pages[i], 0.0, 0.1), QStringLiteral("Folio %1").arg(number))
+                << what << ", page " << i + 1;
+        }
+    };
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(numberedLetter(), WpFormatDocx)) << control.lastError().toStdString();
+    expectNumbered(control, "opened");
+    // The formula is the one field not read: its result stays, and the open says so.
+    EXPECT_TRUE(control.openNotice().contains(QStringLiteral("1 campo (=)")))
+        << control.openNotice().toStdString();
+    for (const Format& f : kFormats) {
+        const QByteArray saved = control.saveToBytes(f.code);
+        if (f.code != WpFormatNative) {
+            const QByteArray text = f.code == WpFormatDocx ? packageText(saved) : saved;
+            for (const char* instruction : {"PAGE", "NUMPAGES"})
+                EXPECT_TRUE(text.contains(f.code == WpFormatDocx
+                                              ? QByteArray("> ") + instruction + " <"
+                                              : QByteArray("\\fldinst ") + instruction + " }"))
+                    << f.name << " keeps " << instruction << " as a field";
+        }
+        WpTextControl again;
+        ASSERT_TRUE(again.loadFromBytes(saved, f.code)) << f.name << ": " << again.lastError().toStdString();
+        expectNumbered(again, f.name);
+    }
+}
+
+// A date, a reference to a bookmark's text and a link, each written as a field over several runs:
+// the text shows their results as the file had them, without a word of their instructions; the
+// link goes where it went; a save writes the date and the reference back as fields (the reference
+// once, though its result is in two formats) and the link as a link.
+TEST_F(ReceivedTest, DatesReferencesAndLinksAreKeptAsFields) {
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(numberedLetter(), WpFormatDocx)) << control.lastError().toStdString();
+    const auto expectFields = [](WpTextControl& c, const char* what) {
+        const QString text = c.refs().body->toPlainText();
+        for (const char* shown : {"Fecha: 15 de marzo de 2024", "Actor: Juan Pérez", "Ver la Suprema Corte"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << what << ": " << shown;
+        for (const char* hidden : {"DATE", "MERGEFORMAT", "REF", "HYPERLINK", "\\h"})
+            EXPECT_FALSE(text.contains(QString::fromLatin1(hidden))) << what << ": " << hidden;
+        QString href;
+        for (QTextBlock b = c.refs().body->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().text().contains(QStringLiteral("Suprema")))
+                    href = it.fragment().charFormat().anchorHref();
+        EXPECT_EQ(href, QStringLiteral("https://www.scba.gov.ar/")) << what;
+    };
+    expectFields(control, "opened");
+    for (const Format& f : kFormats) {
+        const QByteArray saved = control.saveToBytes(f.code);
+        if (f.code == WpFormatDocx) {
+            const QByteArray xml = packageText(saved);
+            EXPECT_TRUE(xml.contains("> DATE \\@ &quot;d 'de' MMMM 'de' yyyy&quot; <")) << f.name;
+            EXPECT_EQ(xml.count("REF Partes"), 1) << f.name;
+        } else if (f.code == WpFormatRtf) {
+            EXPECT_TRUE(saved.contains("{\\field{\\*\\fldinst DATE \\\\@ \"d 'de' MMMM 'de' yyyy\" }"))
+                << f.name;
+            EXPECT_EQ(saved.count("REF Partes"), 1) << f.name;
+        }
+        WpTextControl again;
+        ASSERT_TRUE(again.loadFromBytes(saved, f.code)) << f.name << ": " << again.lastError().toStdString();
+        expectFields(again, f.name);
+        // Read back, they are fields again: saved once more, the date is still one.
+        const QByteArray twice = again.saveToBytes(WpFormatRtf);
+        EXPECT_TRUE(twice.contains("\\fldinst DATE")) << f.name;
+    }
+}
+
+// Text boxes as Word writes them: the box as a drawing with the same box in the older kind
+// (VML) for older readers, both in one mc:AlternateContent; and a box only in the older kind. Their
+// text shows once each, in a text frame, on the page and after a save in each format.
+TEST_F(ReceivedTest, TextBoxesKeepTheirTextOnce) {
+    const QByteArray content = "<w:txbxContent><w:p>" + run("Expediente 1234/2024") + "</w:p><w:p>" +
+                               run("Juzgado Civil 5") + "</w:p></w:txbxContent>";
+    const QByteArray modern =
+        "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor distT=\"0\" "
+        "distB=\"0\" distL=\"114300\" distR=\"114300\" simplePos=\"0\" relativeHeight=\"2\" behindDoc=\"0\" "
+        "locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH "
+        "relativeFrom=\"column\"><wp:align>right</wp:align></wp:positionH><wp:positionV "
+        "relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx=\"1828800\" "
+        "cy=\"457200\"/><wp:wrapSquare wrapText=\"bothSides\"/><wp:docPr id=\"1\" name=\"Cuadro 1\"/>"
+        "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">"
+        "<wps:wsp><wps:spPr/><wps:txbx>" +
+        content +
+        "</wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData>"
+        "</a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:rect "
+        "style=\"width:144pt;height:36pt\"><v:textbox>" +
+        content +
+        "</v:textbox></v:rect></w:pict>"
+        "</mc:Fallback></mc:AlternateContent></w:r>";
+    const QByteArray older =
+        "<w:r><w:pict><v:shape style=\"width:200pt;height:50pt\"><v:textbox><w:txbxContent><w:p>" +
+        run("Recuadro antiguo") + "</w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+    const QByteArray body = "<w:p>" + run("Antes del recuadro. ") + modern + run("Despues del recuadro.") +
+                            "</w:p><w:p>" + run("Otro parrafo. ") + older + "</w:p>";
+    const auto expectOnce = [](WpTextControl& c, const char* what) {
+        const QString text = c.refs().body->toPlainText();
+        for (const char* once : {"Expediente 1234/2024", "Juzgado Civil 5", "Recuadro antiguo"})
+            EXPECT_EQ(text.count(QString::fromLatin1(once)), 1) << what << ": " << once << " in\n"
+                                                                << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Antes del recuadro. Despues del recuadro."))) << what;
+        QTextCursor at(const_cast<QTextDocument*>(c.refs().body));
+        at.setPosition(text.indexOf(QStringLiteral("Expediente")));
+        EXPECT_NE(textFrameAt(at), nullptr) << what;
+    };
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(docx(body), WpFormatDocx)) << control.lastError().toStdString();
+    expectOnce(control, "opened");
+    EXPECT_TRUE(control.openNotice().isEmpty()) << control.openNotice().toStdString();
+    if (wptest::popplerThere()) {
+        QTemporaryDir dir;
+        const std::vector<wptest::PdfPage> pages = pdfOf(control, dir, QStringLiteral("boxes"));
+        ASSERT_EQ(pages.size(), 1u);
+        int seen = 0;
+        for (const wptest::PdfWord& w : pages[0].words)
+            if (w.text == QStringLiteral("1234/2024")) ++seen;
+        EXPECT_EQ(seen, 1);
+        EXPECT_TRUE(pages[0].has(QStringLiteral("antiguo")));
+    }
+    for (const Format& f : kFormats) {
+        WpTextControl again;
+        ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(f.code), f.code))
+            << f.name << ": " << again.lastError().toStdString();
+        expectOnce(again, f.name);
+    }
+}
+
+// A picture that only names its file (DrawingML's r:link) and a tracked change of format
+// (w:rPrChange, w:pPrChange) are each told at the open, by kind and count.
+TEST_F(ReceivedTest, LinkedPicturesAndFormatChangesAreTold) {
+    const QByteArray linked =
+        "<w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/><wp:docPr id=\"1\" "
+        "name=\"Logo\"/>"
+        "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+        "<pic:blipFill><a:blip r:link=\"rIdL\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+        "</wp:inline></w:drawing></w:r>";
+    const QByteArray changed =
+        "<w:r><w:rPr><w:b/><w:rPrChange w:id=\"7\" w:author=\"Secretaria\" w:date=\"2024-03-15T10:00:00Z\">"
+        "<w:rPr/></w:rPrChange></w:rPr><w:t>Se intima al pago.</w:t></w:r>";
+    const QByteArray body = "<w:p>" + linked +
+                            "</w:p><w:p><w:pPr><w:jc w:val=\"center\"/><w:pPrChange w:id=\"8\" "
+                            "w:author=\"Secretaria\"><w:pPr/></w:pPrChange></w:pPr>" +
+                            changed + "</w:p>";
+    const QByteArray rels = "<Relationship Id=\"rIdL\" Type=\"" + kRelType +
+                            "image\" Target=\"file:///C:/logos/estudio.png\" TargetMode=\"External\"/>";
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(docx(body, {}, {}, rels), WpFormatDocx))
+        << control.lastError().toStdString();
+    const QString notice = control.openNotice();
+    for (const char* told : {"1 imagen enlazada a un archivo de afuera del documento",
+                             "2 cambios marcados (2 cambios de formato): se muestran aceptados"})
+        EXPECT_TRUE(notice.contains(QString::fromUtf8(told))) << told << " in\n" << notice.toStdString();
+    EXPECT_TRUE(control.refs().body->toPlainText().contains(QStringLiteral("Se intima al pago.")));
+}
+
+// A table of rows that may not break across pages (w:cantSplit), three lines each, over several
+// pages, after `before` paragraphs: each row whole on one page, in the layout the screen shows and
+// in the PDF, as opened and after a save in each format; keeping them so is no edit of the document.
+QByteArray keptRowsTable(int before) {
+    QByteArray rows;
+    for (int i = 1; i <= 45; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        rows +=
+            "<w:tr><w:trPr><w:cantSplit/></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>"
+            "<w:p>" +
+            run("R" + n + "a") + "</w:p><w:p>" + run("R" + n + "b") + "</w:p><w:p>" + run("R" + n + "c") +
+            "</w:p></w:tc><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr><w:p>" +
+            run("Foja " + n) + "</w:p></w:tc></w:tr>";
+    }
+    return docx(
+        filler(before) +
+        "<w:tbl><w:tblPr><w:tblBorders><w:insideH w:val=\"single\" w:sz=\"4\"/>"
+        "</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/><w:gridCol w:w=\"4000\"/></w:tblGrid>" +
+        rows + "</w:tbl>" + "<w:p>" + run("Fin.") + "</w:p>");
+}
+
+TEST_F(ReceivedTest, RowsThatMayNotBreakStayWholeOnOnePage) {
+    if (!wptest::popplerThere()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const auto expectWhole = [&dir](WpTextControl& c, const QString& what) {
+        // The layout the screen shows, once it has counted its pages.
+        EXPECT_GE(c.pages().count(), 3) << what.toStdString();
+        const QTextDocument* body = c.refs().body;
+        const QString text = body->toPlainText();
+        int broken = 0;
+        for (int i = 1; i <= 45; ++i) {
+            const int first = WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1a").arg(i)));
+            const int last = WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1c").arg(i)));
+            if (first != last) ++broken;
+        }
+        EXPECT_EQ(broken, 0) << what.toStdString() << ": rows broken on the screen";
+        // The PDF.
+        const std::vector<wptest::PdfPage> pages = pdfOf(c, dir, what);
+        ASSERT_GE(pages.size(), 3u) << what.toStdString();
+        const auto pageOf = [&pages](const QString& word) {
+            for (size_t p = 0; p < pages.size(); ++p)
+                if (pages[p].has(word)) return int(p);
+            return -1;
+        };
+        for (int i = 1; i <= 45; ++i) {
+            const int first = pageOf(QStringLiteral("R%1a").arg(i));
+            EXPECT_GE(first, 0) << what.toStdString() << ": row " << i;
+            EXPECT_EQ(pageOf(QStringLiteral("R%1c").arg(i)), first) << what.toStdString() << ": row " << i;
+        }
+    };
+    for (const int before : {0, 1, 2}) {
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(keptRowsTable(before), WpFormatDocx))
+            << control.lastError().toStdString();
+        const QString opened = QStringLiteral("opened after %1").arg(before);
+        QSignalSpy changed(&control, &WpTextControl::changed);
+        expectWhole(control, opened);
+        EXPECT_EQ(changed.count(), 0) << before;
+        EXPECT_FALSE(control.refs().body->isUndoAvailable()) << before;
+        if (before != 1) continue;
+        // Lines typed above the table move every row: they stay whole, and the undo of the typing
+        // brings the pages back as they were.
+        control.show();
+        QTextCursor start = control.textCursor();
+        start.movePosition(QTextCursor::Start);
+        control.setTextCursor(start);
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClicks(control.viewport(), QStringLiteral("Visto"));
+            QTest::keyClick(control.viewport(), Qt::Key_Return);
+        }
+        ASSERT_TRUE(control.refs().body->toPlainText().startsWith(QStringLiteral("Visto\nVisto\n")));
+        expectWhole(control, QStringLiteral("typed"));
+        EXPECT_GT(changed.count(), 0);
+        for (int i = 0; i < 20 && control.refs().body->toPlainText().startsWith(QStringLiteral("Visto")); ++i)
+            control.undo();
+        ASSERT_TRUE(control.refs().body->toPlainText().startsWith(QStringLiteral("Considerando 1 ")));
+        expectWhole(control, QStringLiteral("undone"));
+        for (const Format& f : kFormats) {
+            WpTextControl again;
+            ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(f.code), f.code))
+                << f.name << ": " << again.lastError().toStdString();
+            expectWhole(again, QString::fromLatin1(f.name));
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
