@@ -13,8 +13,9 @@ struct WpNotKept {
     int linkedPictures = 0;   // pictures that only name a file outside the document
     int footnotes = 0;        // notes whose text goes to the end of the document
     int comments = 0;
-    int insertions = 0; // tracked insertions: their text stays, as if accepted
-    int deletions = 0;  // tracked deletions: their text goes, as if accepted
+    int insertions = 0;      // tracked insertions: their text stays, as if accepted
+    int deletions = 0;       // tracked deletions: their text goes, as if accepted
+    int damagedPictures = 0; // kept as they came, but their data cannot be read whole
 
     void picture(const QString& kind);
     [[nodiscard]] bool any() const;
