@@ -288,6 +288,17 @@ const uint8_t* PngRowReader::nextSamples() {
     return d->next();
 }
 
+const uint8_t* PngRowReader::nextFiltered() {
+    Impl& r = *d;
+    if (!r.valid || r.info.interlaced || r.y >= r.info.height) return nullptr;
+    if (!r.read(r.cur.data(), r.cur.size())) {
+        r.valid = false;
+        return nullptr;
+    }
+    ++r.y;
+    return r.cur.data();
+}
+
 int PngRowReader::colours() const {
     return d->info.colourType == 0 || d->info.colourType == 4 ? 1 : 3;
 }

@@ -178,9 +178,61 @@ std::optional<PdfImage> decodedPdfImage(const QByteArray& png, const std::functi
     return image;
 }
 
+// Whether every pixel of a picture with an alpha channel is opaque, told from its rows as stored,
+// never unfiltered: over an opaque row each filter leaves its alpha bytes one known value (the
+// first pixel's and the others', with a row above or without), so a row of those is opaque when
+// the row above is. Scanning programs write every page so; nullopt for damaged data, or when
+// stopped.
+std::optional<bool> opaqueAsStored(const QByteArray& png, const std::function<bool()>& keepGoing) {
+    imaging::PngRowReader rows(viewOf(png), rowLimits());
+    if (!rows.valid() || rows.info().interlaced) return std::nullopt;
+    const imaging::PngInfo& l = rows.info();
+    const size_t sample = size_t(l.bitDepth / 8);
+    const size_t pixel = size_t(l.channels()) * sample;
+    const size_t alphaAt = pixel - sample;
+    for (int y = 0; y < l.height; ++y) {
+        const uint8_t* row = rows.nextFiltered();
+        if (!row) return std::nullopt;
+        if ((y & 63) == 63 && keepGoing && !keepGoing()) return std::nullopt;
+        const uint8_t filter = row[0];
+        const uint8_t* samples = row + 1;
+        // What an opaque alpha byte is stored as: in the first pixel, and in the others.
+        uchar first = 255, rest = 255;
+        switch (filter) {
+        case 1: // the pixel to the left
+            rest = 0;
+            break;
+        case 2: // the row above
+            first = rest = y > 0 ? 0 : 255;
+            break;
+        case 3: // the mean of the two
+            first = y > 0 ? 128 : 255;
+            rest = y > 0 ? 0 : 128;
+            break;
+        case 4: // Paeth's choice, the left one without a row above
+            first = y > 0 ? 0 : 255;
+            rest = 0;
+            break;
+        default: // none, or a filter unknown: the row as stored
+            break;
+        }
+        for (size_t k = 0; k < sample; ++k)
+            if (samples[alphaAt + k] != first) return false;
+        const uint8_t* end = samples + size_t(l.width) * pixel;
+        for (const uint8_t* at = samples + pixel + alphaAt; at < end; at += pixel)
+            for (size_t k = 0; k < sample; ++k)
+                if (at[k] != rest) return false;
+    }
+    return true;
+}
+
 // The alpha channel of a picture whose rows go into the PDF as they are: its samples alone,
 // compressed, or empty when every pixel is opaque. Nullopt for damaged data, or when stopped.
 std::optional<QByteArray> alphaOfRows(const QByteArray& png, const std::function<bool()>& keepGoing) {
+    if (const std::optional<bool> opaque = opaqueAsStored(png, keepGoing); !opaque)
+        return std::nullopt;
+    else if (*opaque)
+        return QByteArray();
     imaging::PngRowReader rows(viewOf(png), rowLimits());
     if (!rows.valid()) return std::nullopt;
     const imaging::PngInfo& l = rows.info();

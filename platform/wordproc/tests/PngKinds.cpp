@@ -279,6 +279,11 @@ QByteArray pngOfImage(const QImage& image) {
                    false, {}, {}, stream, 3, 1 << 16);
 }
 
+QByteArray pngOfRows(int width, int height, int depth, int colourType, const QByteArray& palette,
+                     const QByteArray& transparency, const QByteArray& filteredRows) {
+    return pngFile(width, height, depth, colourType, false, palette, transparency, filteredRows, 6, 1 << 16);
+}
+
 QByteArray pngNumbered(const QByteArray& png, int number) {
     // The resolution a scanner writes (300 dpi, some 11,811 pixels a metre), a few pixels a metre
     // apart: a chunk documents keep (a text chunk is left out of them, and the pages would be one).
