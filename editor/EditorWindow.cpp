@@ -566,7 +566,13 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     QString error = ok ? QString() : file.errorString();
     if (ok) {
         child->QuietControlErrors = true;
-        ok = child->WpTextControl1()->loadFromBytes(documentBody(file.readAll(), format), format);
+        if (format == wordproc::WpFormatDocx) {
+            // Read from the file in place: a scanned court file is held once, as its pictures.
+            file.close();
+            ok = child->WpTextControl1()->load(path, 0, format);
+        } else {
+            ok = child->WpTextControl1()->loadFromBytes(documentBody(file.readAll(), format), format);
+        }
         child->QuietControlErrors = false;
         if (!ok) error = child->WpTextControl1()->lastError();
     }

@@ -305,19 +305,20 @@ bool unfilterBytes(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n) {
 }
 
 // Reverses one row's filter in place. prev is the unfiltered row above, or nullptr for the first
-// row of the image or pass. Returns false for an unknown filter type (the row is left as stored).
-bool unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
+// row of the image or pass. A row of an unknown filter type is left as stored, as if it had none:
+// one reading of such rows for every reader of the program (whole, a row at a time, interlaced).
+void unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
 #if defined(__SSE2__)
-    if (bpp >= 3 && unfilterPixels(type, row, prev, n, bpp)) return true;
+    if (bpp >= 3 && unfilterPixels(type, row, prev, n, bpp)) return;
 #endif
-    if (bpp == 1 && unfilterBytes(type, row, prev, n)) return true;
+    if (bpp == 1 && unfilterBytes(type, row, prev, n)) return;
     switch (type) {
     case 0:
-        return true;
+        return;
     case 1:
         for (size_t i = bpp; i < n; ++i)
             row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
-        return true;
+        return;
     case 2:
         if (prev) {
             size_t i = 0;
@@ -332,7 +333,7 @@ bool unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t 
             for (; i < n; ++i)
                 row[i] = static_cast<uint8_t>(row[i] + prev[i]);
         }
-        return true;
+        return;
     case 3:
         if (prev) {
             for (size_t i = 0; i < bpp && i < n; ++i)
@@ -343,7 +344,7 @@ bool unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t 
             for (size_t i = bpp; i < n; ++i)
                 row[i] = static_cast<uint8_t>(row[i] + (row[i - bpp] >> 1));
         }
-        return true;
+        return;
     case 4:
         if (prev) {
             for (size_t i = 0; i < bpp && i < n; ++i)
@@ -354,9 +355,9 @@ bool unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t 
             for (size_t i = bpp; i < n; ++i)
                 row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
         }
-        return true;
+        return;
     default:
-        return false;
+        return;
     }
 }
 
@@ -471,8 +472,8 @@ thread_local Scratch tScratch;
 
 } // namespace
 
-bool unfilterPngRow(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
-    return unfilter(type, row, prev, n, bpp);
+void unfilterPngRow(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
+    unfilter(type, row, prev, n, bpp);
 }
 
 // Where the chunks are read from: a view of the caller's bytes, or the open file.
@@ -814,7 +815,7 @@ bool cPngReader::decodeNonInterlaced(uint8_t* data, cImage32& dib) {
         uint8_t* row = data + static_cast<size_t>(y) * (rb + 1);
         size_t rows = unfilterRows(row, rb + 1, prev, static_cast<size_t>(height_ - y), rb, bpp);
         if (rows == 0) {
-            unfilter(row[0], row + 1, prev, rb, bpp); // an unknown filter leaves the row as stored
+            unfilter(row[0], row + 1, prev, rb, bpp);
             rows = 1;
         }
         for (size_t k = 0; k < rows; ++k, ++y) {
@@ -848,7 +849,7 @@ bool cPngReader::decodeInterlaced(const uint8_t* data, cImage32& dib) {
             uint8_t* row = scratch.data() + static_cast<size_t>(r) * (rb + 1);
             size_t rows = unfilterRows(row, rb + 1, prev, static_cast<size_t>(ph - r), rb, bpp);
             if (rows == 0) {
-                if (!unfilter(row[0], row + 1, prev, rb, bpp)) return false;
+                unfilter(row[0], row + 1, prev, rb, bpp);
                 rows = 1;
             }
             for (size_t k = 0; k < rows; ++k, ++r) {

@@ -16,8 +16,9 @@ class cImage32;
 
 // Reverses one row's PNG filter in place, as the readers of this library do: `prev` is the row
 // above unfiltered (null for the first row of a picture or pass), `n` the row's bytes without its
-// filter byte, `bpp` the bytes of a pixel (at least one). False for an unknown filter type.
-bool unfilterPngRow(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp);
+// filter byte, `bpp` the bytes of a pixel (at least one). A row of an unknown filter type is left
+// as stored, as if it had none.
+void unfilterPngRow(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp);
 
 class cPngReader {
 public:

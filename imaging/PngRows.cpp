@@ -127,6 +127,10 @@ struct PngRowReader::Impl {
     std::vector<uint8_t> cur, prev; // filter byte and samples of this row and the one above
     std::vector<uint8_t> whole;     // an interlaced picture's samples
     std::vector<uint32_t> argb;
+    // Premultiplied pixels of every sample value of a palette picture, or of a grey one of eight
+    // bits or fewer: its rows are looked up, not worked out a pixel at a time (a page scanned in one
+    // bit at 1,200 dpi is some hundred million pixels).
+    std::vector<uint32_t> lookup;
     // The colour key of tRNS for grey and colour pictures.
     bool keyed = false;
     int keyGrey = 0, keyRed = 0, keyGreen = 0, keyBlue = 0;
@@ -153,9 +157,8 @@ struct PngRowReader::Impl {
             const size_t n = static_cast<size_t>((w * pixelBits + 7) / 8) + 1;
             std::vector<uint8_t> row(n, 0), above(n, 0);
             for (int64_t r = 0; r < h; ++r) {
-                if (!read(row.data(), n) ||
-                    !unfilterPngRow(row[0], row.data() + 1, r > 0 ? above.data() + 1 : nullptr, n - 1, bpp))
-                    return false;
+                if (!read(row.data(), n)) return false;
+                unfilterPngRow(row[0], row.data() + 1, r > 0 ? above.data() + 1 : nullptr, n - 1, bpp);
                 uint8_t* target =
                     whole.data() + static_cast<size_t>(y0 + r * dy) * static_cast<size_t>(wholeRow);
                 const uint8_t* source = row.data() + 1;
@@ -182,11 +185,11 @@ struct PngRowReader::Impl {
         if (info.interlaced)
             return whole.data() + static_cast<size_t>(y++) * static_cast<size_t>(info.rowBytes());
         std::swap(cur, prev);
-        if (!read(cur.data(), cur.size()) ||
-            !unfilterPngRow(cur[0], cur.data() + 1, y > 0 ? prev.data() + 1 : nullptr, cur.size() - 1, bpp)) {
+        if (!read(cur.data(), cur.size())) {
             valid = false;
             return nullptr;
         }
+        unfilterPngRow(cur[0], cur.data() + 1, y > 0 ? prev.data() + 1 : nullptr, cur.size() - 1, bpp);
         ++y;
         return cur.data() + 1;
     }
@@ -285,6 +288,17 @@ const uint8_t* PngRowReader::nextSamples() {
     return d->next();
 }
 
+const uint8_t* PngRowReader::nextFiltered() {
+    Impl& r = *d;
+    if (!r.valid || r.info.interlaced || r.y >= r.info.height) return nullptr;
+    if (!r.read(r.cur.data(), r.cur.size())) {
+        r.valid = false;
+        return nullptr;
+    }
+    ++r.y;
+    return r.cur.data();
+}
+
 int PngRowReader::colours() const {
     return d->info.colourType == 0 || d->info.colourType == 4 ? 1 : 3;
 }
@@ -312,6 +326,33 @@ const uint32_t* PngRowReader::nextPremultiplied() {
     } else if (l.bitDepth == 8 && l.colourType == 0 && !d->keyed) {
         for (int64_t x = 0; x < width; ++x)
             out[x] = 0xff000000u | (uint32_t{row[x]} * 0x010101u);
+    } else if (l.colourType == 3 || (l.colourType == 0 && l.bitDepth <= 8)) {
+        if (d->lookup.empty()) {
+            const int values = 1 << l.bitDepth;
+            d->lookup.resize(static_cast<size_t>(values));
+            std::vector<uint8_t> one(1);
+            for (int v = 0; v < values; ++v) {
+                one[0] = static_cast<uint8_t>(v << (8 - l.bitDepth)); // pixel 0 of a row
+                int px[4];
+                d->samples(one.data(), 0, px);
+                const auto a = static_cast<uint32_t>(px[3]);
+                d->lookup[static_cast<size_t>(v)] = (a << 24) |
+                                                    (mulDiv255(static_cast<uint32_t>(px[0]), a) << 16) |
+                                                    (mulDiv255(static_cast<uint32_t>(px[1]), a) << 8) |
+                                                    mulDiv255(static_cast<uint32_t>(px[2]), a);
+            }
+        }
+        const uint32_t* table = d->lookup.data();
+        if (l.bitDepth == 8) {
+            for (int64_t x = 0; x < width; ++x)
+                out[x] = table[row[x]];
+        } else {
+            const int depth = l.bitDepth, perByte = 8 / depth, mask = (1 << depth) - 1;
+            int64_t x = 0;
+            for (const uint8_t* in = row; x < width; ++in)
+                for (int k = 0; k < perByte && x < width; ++k, ++x)
+                    out[x] = table[(*in >> (8 - depth * (k + 1))) & mask];
+        }
     } else {
         // Sixteen-bit samples by their high byte, as the whole decoder takes them.
         const int shift = bitsPerSample() == 16 ? 8 : 0;

@@ -63,6 +63,10 @@ public:
     // The next row's samples as the picture stores them, unfiltered (rowBytes() bytes); null
     // when the data ends early or is damaged, or every row was read.
     [[nodiscard]] const uint8_t* nextSamples();
+    // The next row as the picture stores it, its filter byte first and its samples filtered
+    // (rowBytes() + 1 bytes), for a caller that needs only to look at them: a reader once asked
+    // for a row so gives its rows only so. Null as nextSamples() is, and for an interlaced picture.
+    [[nodiscard]] const uint8_t* nextFiltered();
     // The next row as premultiplied BGRA words (0xAARRGGBB, as 32-bit premultiplied ARGB pictures
     // hold them), width() of them.
     [[nodiscard]] const uint32_t* nextPremultiplied();

@@ -30,6 +30,7 @@
 #include "wordproc/WpZip.h"
 
 #include "EditorFrame.h"
+#include "OutsideDocs.h"
 #include "UserActions.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -2009,6 +2010,57 @@ TEST(EditorUser, AWordNinetySevenSaveWithoutItsConverterIsRefusedInOneBox) {
     EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("LibreOffice")));
     EXPECT_FALSE(QFileInfo::exists(firm.dir.filePath(QStringLiteral("Carta.doc"))));
     EXPECT_TRUE(e.doc()->DirtyFlag);
+}
+
+// A writing from outside with a sound stamp and three damaged pictures: a PNG whose data changed
+// after it was written, one whose compressed data is broken under a checksum made over the damage,
+// and a JPEG cut after its header. The open tells them by count; "Exportar" and "Imprimir" ask
+// first, and "Cancelar" writes and prints nothing, while "Aceptar" goes on without them.
+TEST(EditorUser, DamagedPicturesAreToldAtTheOpenAndAskedAboutBeforeExportAndPrint) {
+    TestFirm firm;
+    const QString word = firm.dir.filePath(QStringLiteral("Pericia.docx"));
+    writeFile(word, wptest::docxWithPictureFiles({{wptest::stampPng(), QStringLiteral("png")},
+                                                  {wptest::pngWithChangedByte(), QStringLiteral("png")},
+                                                  {wptest::pngWithBrokenData(), QStringLiteral("png")},
+                                                  {wptest::jpegCutAfterItsHeader(), QStringLiteral("jpg")}}));
+    Editor e;
+    host::MessageBoxes::clearShown();
+    host::FileDialogs::scriptAnswers({word});
+    e.menu({"mnuFile", "mnuFile_Open"});
+    ASSERT_TRUE(e.doc());
+    ASSERT_EQ(QFileInfo(e.doc()->filePath()).fileName(), QStringLiteral("Pericia.docx"));
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << qPrintable(TestFirm::shownTexts().join('\n'));
+    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(
+        QStringLiteral("3 imágenes del documento están dañadas")))
+        << host::MessageBoxes::shown()[0].text.toStdString();
+    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbExclamation, host::vbExclamation);
+
+    const QString question = QStringLiteral("3 imágenes del documento están dañadas o en un formato que no se "
+                                            "puede leer, y no saldrán %1. ¿%2 el documento sin ellas?");
+    for (const int answer : {host::vbCancel, host::vbOK}) {
+        const QString pdf = firm.dir.filePath(QStringLiteral("Pericia %1.pdf").arg(answer));
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::MsgResult(answer)});
+        host::FileDialogs::scriptAnswers({pdf});
+        e.menu({"mnuFile", "mnuFile_Export"});
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << answer;
+        EXPECT_EQ(host::MessageBoxes::shown()[0].text, question.arg(QStringLiteral("en el PDF"),
+                                                                    QStringLiteral("Exportar")));
+        EXPECT_EQ(QFileInfo::exists(pdf), answer == host::vbOK) << answer;
+
+        const QString printed = firm.dir.filePath(QStringLiteral("impreso %1.pdf").arg(answer));
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::MsgResult(answer)});
+        wordproc::WpTextControl::setPrintToFile(printed);
+        editor::scriptPrinterAnswers({editor::PrintChoice{}});
+        e.menu({"mnuFile", "mnuFile_Print"});
+        wordproc::WpTextControl::setPrintToFile(QString());
+        editor::scriptPrinterAnswers({});
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << answer;
+        EXPECT_EQ(host::MessageBoxes::shown()[0].text, question.arg(QStringLiteral("impresas"),
+                                                                    QStringLiteral("Imprimir")));
+        EXPECT_EQ(QFileInfo::exists(printed), answer == host::vbOK) << answer;
+    }
 }
 
 int main(int argc, char** argv) {

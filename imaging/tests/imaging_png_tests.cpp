@@ -4,6 +4,7 @@
 
 #include "imaging/Crc32.h"
 #include "imaging/PngReader.h"
+#include "imaging/PngRows.h"
 #include "imaging/ZlibBinding.h"
 #include "imaging/cImage32.h"
 
@@ -290,16 +291,35 @@ TEST(PngReader, TruecolourKeySetsAlphaEvenWithoutMatch) {
     EXPECT_EQ(pixel(img, 0, 0), 0u);
 }
 
-TEST(PngReader, UnknownFilterByte) {
-    // Non-interlaced: the row stays as stored and the image decodes.
-    Bytes png = buildPng({{"IHDR", ihdr(1, 1, 8, 0)}, {"IDAT", zlibCompress({5, 77})}, {"IEND", {}}});
-    cImage32 img;
-    ASSERT_TRUE(decode(png, img));
-    EXPECT_EQ(pixel(img, 0, 0), 0xFF4D4D4Du);
-    // Interlaced: no image.
-    png = buildPng({{"IHDR", ihdr(1, 1, 8, 0, 1)}, {"IDAT", zlibCompress({5, 77})}, {"IEND", {}}});
-    EXPECT_TRUE(decode(png, img));
-    EXPECT_EQ(img.Handle(), 0u);
+// A row of an unknown filter type is read as stored, as if it had none, by every reader: whole or
+// a row at a time, interlaced or not (the row reader drew such a picture blank, the whole
+// decoder refused it interlaced).
+TEST(PngReader, UnknownFilterByteIsReadAsStoredByEveryReader) {
+    // Two grey rows of two pixels: the first Sub-filtered (10, 10+5), the second of filter 7.
+    const Bytes raw = {1, 10, 5, 7, 77, 99};
+    for (uint8_t interlace : {0, 1}) {
+        SCOPED_TRACE(interlace ? "interlaced" : "not interlaced");
+        // Interlaced, two by two pixels are three passes of one pixel: (0,0), (1,0), then row 1.
+        const Bytes rows = interlace ? Bytes{0, 10, 7, 15, 5, 77, 99} : raw;
+        const Bytes png =
+            buildPng({{"IHDR", ihdr(2, 2, 8, 0, interlace)}, {"IDAT", zlibCompress(rows)}, {"IEND", {}}});
+        cImage32 img;
+        ASSERT_TRUE(decode(png, img));
+        ASSERT_NE(img.Handle(), 0u);
+        EXPECT_EQ(pixel(img, 0, 0), 0xFF0A0A0Au);
+        EXPECT_EQ(pixel(img, 1, 0), 0xFF0F0F0Fu);
+        EXPECT_EQ(pixel(img, 0, 1), 0xFF4D4D4Du);
+        EXPECT_EQ(pixel(img, 1, 1), 0xFF636363u);
+        PngRowReader reader(png);
+        ASSERT_TRUE(reader.valid());
+        const uint8_t expected[2][2] = {{10, 15}, {77, 99}};
+        for (int y = 0; y < 2; ++y) {
+            const uint8_t* row = reader.nextSamples();
+            ASSERT_NE(row, nullptr) << "row " << y;
+            EXPECT_EQ(row[0], expected[y][0]) << "row " << y;
+            EXPECT_EQ(row[1], expected[y][1]) << "row " << y;
+        }
+    }
 }
 
 TEST(PngReader, CrcsAreCheckedWithAndWithoutZlib) {

@@ -9,6 +9,7 @@
 #include "wordproc/WpSections.h"
 #include "wordproc/WpZip.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QScopeGuard>
@@ -2758,6 +2759,17 @@ DocxReadResult readDocx(const QByteArray& bytes) {
         return out;
     }
     PackageReader reader(std::move(zip.entries), bytes.size());
+    return reader.read();
+}
+
+DocxReadResult readDocxFile(const QString& path) {
+    DocxReadResult out;
+    ZipReadResult zip = readZipFile(path);
+    if (!zip.ok) {
+        out.error = zip.error.isEmpty() ? kCorrupt : zip.error;
+        return out;
+    }
+    PackageReader reader(std::move(zip.entries), QFileInfo(path).size());
     return reader.read();
 }
 

@@ -28,6 +28,8 @@ struct DocxReadResult {
 
 [[nodiscard]] QByteArray writeDocx(const WpDocumentRefs& doc);
 [[nodiscard]] DocxReadResult readDocx(const QByteArray& bytes);
+// The same from the file, read in place: its bytes are never held whole beside what is unpacked.
+[[nodiscard]] DocxReadResult readDocxFile(const QString& path);
 
 // The flat package: every part of the DOCX inside one pkg:package XML document.
 [[nodiscard]] QByteArray writeFlatXml(const WpDocumentRefs& doc);

@@ -336,11 +336,13 @@ bool jpegIsAdobe(const QByteArray& bytes) {
     return false;
 }
 
-QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& bytes, const QByteArray& kind,
+QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& given, const QByteArray& kind,
                                  double widthPx, double heightPx) {
     QTextImageFormat fmt;
-    const QByteArray k = kind.isEmpty() ? sniffImageKind(bytes) : kind;
+    const QByteArray k = kind.isEmpty() ? sniffImageKind(given) : kind;
     if (k.isEmpty()) return fmt;
+    // Whatever way it came in (a file, RTF, a page), a picture is held without its padding.
+    const QByteArray bytes = k == "png" ? slimmedPng(given) : given;
     const QString name = resourceName(bytes);
     if (!registerResource(doc, name, bytes, k)) return fmt;
     const QSize size = headerSize(bytes, k == "jpeg" ? "JPG" : "PNG");
@@ -384,6 +386,7 @@ WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
 
 WpImageData keptPicture(const QByteArray& bytes) {
     const QByteArray kind = sniffImageKind(bytes);
+    if (kind == "png") return {slimmedPng(bytes), kind};
     if (!kind.isEmpty()) return {bytes, kind};
     const QSize size = headerSize(bytes);
     if (!size.isValid() || size.isEmpty() || pixelsOf(size) > kWholePicturePixels) return {};
@@ -411,12 +414,53 @@ bool pictureFits(const QByteArray& bytes) {
     return !readPngLayout(bytes);
 }
 
-bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt) {
+namespace {
+
+// Whether a JPEG's segments lead to a scan with data after it and an end marker: a file cut after
+// its header, or in its data, has none.
+bool jpegComplete(const QByteArray& bytes) {
+    qsizetype at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (uchar(bytes[at]) != 0xff) return false;
+        const uchar kind = uchar(bytes[at + 1]);
+        if (kind == 0xff) {
+            ++at;
+            continue;
+        }
+        const int length = (uchar(bytes[at + 2]) << 8) | uchar(bytes[at + 3]);
+        if (length < 2) return false;
+        if (kind == 0xda) {
+            const qsizetype data = at + 2 + length;
+            // The last end marker (what follows it, as some cameras add, does not matter).
+            const qsizetype end = bytes.lastIndexOf(QByteArrayView("\xff\xd9", 2));
+            return data < bytes.size() && end > data;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+} // namespace
+
+bool pictureDataSound(const QByteArray& bytes, qint64* inflateBudget) {
+    const QByteArray kind = sniffImageKind(bytes);
+    if (kind == "jpeg") return jpegComplete(bytes);
+    if (kind != "png") return true; // kept only once converted, sound
+    const std::optional<PngLayout> layout = readPngLayout(bytes);
+    if (!layout) return false;
+    const qint64 samples = (layout->rowBytes() + 1) * layout->height;
+    if (!inflateBudget || samples > *inflateBudget) return true;
+    *inflateBudget -= samples;
+    return pngRowsSound(bytes);
+}
+
+bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt, qint64* inflateBudget) {
     const Source source = sourceOf(doc, fmt);
     if (source.bytes.isEmpty()) return !source.image.isNull();
-    if (sniffImageKind(source.bytes) == "png") return readPngHeader(source.bytes).has_value();
+    if (sniffImageKind(source.bytes) == "png")
+        return readPngHeader(source.bytes).has_value() && pictureDataSound(source.bytes, inflateBudget);
     const qint64 pixels = pixelsOf(headerSize(source.bytes));
-    return pixels > 0 && pixels <= kMaxPicturePixels;
+    return pixels > 0 && pixels <= kMaxPicturePixels && pictureDataSound(source.bytes, inflateBudget);
 }
 
 QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt) {

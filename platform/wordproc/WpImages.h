@@ -61,8 +61,16 @@ inline constexpr qint64 kWholePicturePixels = qint64(32) << 20;
 // (after text was copied in from another document).
 void ensureImageResources(QTextDocument* doc);
 
-// Whether the picture can be drawn at all: its header read, and within kMaxPicturePixels.
-[[nodiscard]] bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt);
+// Whether the picture can be drawn whole: its header read, within kMaxPicturePixels, and its data
+// sound as far as it can be told without decoding it (a PNG's chunks, their checksums and its end;
+// a JPEG's segments, its scan and its end). A PNG of up to `*inflateBudget` bytes of samples is
+// also inflated through, its size taken from the budget: damaged compressed data whose checksums
+// were made over the damage is found so too.
+[[nodiscard]] bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt,
+                                  qint64* inflateBudget = nullptr);
+
+// The same for a picture's bytes.
+[[nodiscard]] bool pictureDataSound(const QByteArray& bytes, qint64* inflateBudget = nullptr);
 
 // The size in pixels of the picture itself (not as shown), from its header.
 [[nodiscard]] QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt);

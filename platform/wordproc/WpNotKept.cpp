@@ -16,7 +16,7 @@ void WpNotKept::field(const QString& name) {
 
 bool WpNotKept::any() const {
     return pictures || linkedPictures || footnotes || comments || insertions || deletions || formatChanges ||
-           fields;
+           damagedPictures || fields;
 }
 
 namespace {
@@ -29,6 +29,18 @@ QString counted(int n, const char* one, const char* many) {
 
 QString notKeptNotice(const WpNotKept& n) {
     if (!n.any()) return {};
+    // Kept as they came, and so saved again as they came: told apart from what is not kept.
+    QString damaged;
+    if (n.damagedPictures)
+        damaged =
+            (n.damagedPictures == 1
+                 ? QStringLiteral("Una imagen del documento está dañada: sus datos no se pueden leer "
+                                  "enteros, y se ve en blanco o incompleta. Al imprimir o exportar el "
+                                  "documento se pregunta antes si seguir sin ella.")
+                 : QStringLiteral("%1 imágenes del documento están dañadas: sus datos no se pueden leer "
+                                  "enteros, y se ven en blanco o incompletas. Al imprimir o exportar el "
+                                  "documento se pregunta antes si seguir sin ellas.")
+                       .arg(n.damagedPictures));
     QStringList lines;
     if (n.pictures)
         lines << counted(n.pictures, "imagen", "imágenes") +
@@ -65,12 +77,14 @@ QString notKeptNotice(const WpNotKept& n) {
     if (n.footnotes)
         lines << counted(n.footnotes, "nota", "notas") +
                      QStringLiteral(": su texto pasa al final del documento, con su número");
+    if (lines.isEmpty()) return damaged;
     QString notice =
         QStringLiteral("El documento tiene partes que el editor no conserva tal como vinieron:\n");
     for (const QString& line : lines)
         notice += QStringLiteral("- ") + line + QStringLiteral(".\n");
     notice += QStringLiteral("Si guarda el documento sobre el mismo archivo, lo que no se conserva se pierde "
                              "también en el archivo.");
+    if (!damaged.isEmpty()) notice += QStringLiteral("\n\n") + damaged;
     return notice;
 }
 

@@ -13,11 +13,12 @@ struct WpNotKept {
     int linkedPictures = 0;   // pictures that only name a file outside the document
     int footnotes = 0;        // notes whose text goes to the end of the document
     int comments = 0;
-    int insertions = 0; // tracked insertions: their text stays, as if accepted
-    int deletions = 0;  // tracked deletions: their text goes, as if accepted
-    int formatChanges = 0;  // tracked changes of format: the text shows its new one, as if accepted
-    int fields = 0;         // fields kept as the text of their result
-    QStringList fieldKinds; // their names ("MERGEFIELD", "TOC" ...), each once
+    int insertions = 0;      // tracked insertions: their text stays, as if accepted
+    int deletions = 0;       // tracked deletions: their text goes, as if accepted
+    int formatChanges = 0;   // tracked changes of format: the text shows its new one, as if accepted
+    int damagedPictures = 0; // kept as they came, but their data cannot be read whole
+    int fields = 0;          // fields kept as the text of their result
+    QStringList fieldKinds;  // their names ("MERGEFIELD", "TOC" ...), each once
 
     void picture(const QString& kind);
     void field(const QString& name);

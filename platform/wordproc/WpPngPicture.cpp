@@ -3,6 +3,7 @@
 #include "imaging/PngRows.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 #include <zlib.h>
 
@@ -63,6 +64,48 @@ std::optional<PngLayout> readPngLayout(const QByteArray& png) {
 std::optional<PngLayout> readPngHeader(const QByteArray& png) {
     const std::optional<imaging::PngInfo> info = imaging::readPngInfo(viewOf(png), true);
     return info ? std::optional<PngLayout>(layoutOf(*info)) : std::nullopt;
+}
+
+bool pngChunkKept(const char* type, qint64 length) {
+    const bool ancillary = (uchar(type[0]) & 0x20) != 0;
+    const QByteArrayView name(type, 4);
+    if (!ancillary || name == "tRNS") return true;
+    static constexpr const char* described[] = {"gAMA", "cHRM", "sRGB", "iCCP", "sBIT", "bKGD", "pHYs"};
+    return length <= (1 << 20) &&
+           std::any_of(std::begin(described), std::end(described), [&](const char* d) { return name == d; });
+}
+
+QByteArray slimmedPng(const QByteArray& png) {
+    constexpr qsizetype kSignature = 8;
+    if (!png.startsWith("\x89PNG\r\n\x1a\n")) return png;
+    QList<std::pair<qsizetype, qsizetype>> kept; // offset and length of each chunk kept, whole
+    bool dropped = false;
+    qsizetype at = kSignature;
+    while (at + 12 <= png.size()) {
+        const auto* p = reinterpret_cast<const uchar*>(png.constData() + at);
+        const qint64 length = (qint64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        if (length > png.size() - at - 12) return png; // damaged: left to the readers to tell
+        const char* type = png.constData() + at + 4;
+        if (pngChunkKept(type, length))
+            kept.append({at, qsizetype(12 + length)});
+        else
+            dropped = true;
+        at += 12 + length;
+        if (QByteArrayView(type, 4) == "IEND") break;
+    }
+    if (!dropped && at == png.size()) return png;
+    if (at < png.size() &&
+        (kept.isEmpty() || QByteArrayView(png.constData() + kept.last().first + 4, 4) != "IEND"))
+        return png; // no end found: left as it came
+    QByteArray out;
+    qsizetype size = kSignature;
+    for (const auto& [offset, length] : kept)
+        size += length;
+    out.reserve(size);
+    out.append(png.constData(), kSignature);
+    for (const auto& [offset, length] : kept)
+        out.append(png.constData() + offset, length);
+    return out;
 }
 
 namespace {
@@ -135,9 +178,61 @@ std::optional<PdfImage> decodedPdfImage(const QByteArray& png, const std::functi
     return image;
 }
 
+// Whether every pixel of a picture with an alpha channel is opaque, told from its rows as stored,
+// never unfiltered: over an opaque row each filter leaves its alpha bytes one known value (the
+// first pixel's and the others', with a row above or without), so a row of those is opaque when
+// the row above is. Scanning programs write every page so; nullopt for damaged data, or when
+// stopped.
+std::optional<bool> opaqueAsStored(const QByteArray& png, const std::function<bool()>& keepGoing) {
+    imaging::PngRowReader rows(viewOf(png), rowLimits());
+    if (!rows.valid() || rows.info().interlaced) return std::nullopt;
+    const imaging::PngInfo& l = rows.info();
+    const size_t sample = size_t(l.bitDepth / 8);
+    const size_t pixel = size_t(l.channels()) * sample;
+    const size_t alphaAt = pixel - sample;
+    for (int y = 0; y < l.height; ++y) {
+        const uint8_t* row = rows.nextFiltered();
+        if (!row) return std::nullopt;
+        if ((y & 63) == 63 && keepGoing && !keepGoing()) return std::nullopt;
+        const uint8_t filter = row[0];
+        const uint8_t* samples = row + 1;
+        // What an opaque alpha byte is stored as: in the first pixel, and in the others.
+        uchar first = 255, rest = 255;
+        switch (filter) {
+        case 1: // the pixel to the left
+            rest = 0;
+            break;
+        case 2: // the row above
+            first = rest = y > 0 ? 0 : 255;
+            break;
+        case 3: // the mean of the two
+            first = y > 0 ? 128 : 255;
+            rest = y > 0 ? 0 : 128;
+            break;
+        case 4: // Paeth's choice, the left one without a row above
+            first = y > 0 ? 0 : 255;
+            rest = 0;
+            break;
+        default: // none, or a filter unknown: the row as stored
+            break;
+        }
+        for (size_t k = 0; k < sample; ++k)
+            if (samples[alphaAt + k] != first) return false;
+        const uint8_t* end = samples + size_t(l.width) * pixel;
+        for (const uint8_t* at = samples + pixel + alphaAt; at < end; at += pixel)
+            for (size_t k = 0; k < sample; ++k)
+                if (at[k] != rest) return false;
+    }
+    return true;
+}
+
 // The alpha channel of a picture whose rows go into the PDF as they are: its samples alone,
 // compressed, or empty when every pixel is opaque. Nullopt for damaged data, or when stopped.
 std::optional<QByteArray> alphaOfRows(const QByteArray& png, const std::function<bool()>& keepGoing) {
+    if (const std::optional<bool> opaque = opaqueAsStored(png, keepGoing); !opaque)
+        return std::nullopt;
+    else if (*opaque)
+        return QByteArray();
     imaging::PngRowReader rows(viewOf(png), rowLimits());
     if (!rows.valid()) return std::nullopt;
     const imaging::PngInfo& l = rows.info();
@@ -213,6 +308,38 @@ std::optional<PdfImage> pdfImageOfPng(const QByteArray& png, const std::function
     return image;
 }
 
+bool pngRowsSound(const QByteArray& png) {
+    imaging::PngRowReader reader(viewOf(png), rowLimits());
+    if (!reader.valid()) return false;
+    for (int y = 0; y < reader.info().height; ++y)
+        if (!reader.nextSamples()) return false;
+    return true;
+}
+
+namespace {
+
+// Of the source pixels a pixel of the reduced picture covers, the ones its mean is taken of: all
+// of them up to kSamples a side, else kSamples spread evenly (reduced sixteen times, a picture is
+// read through whole but only one pixel in sixteen is looked at). Flags one per source pixel of
+// a side of `whole` reduced to `target`.
+constexpr int kSamples = 4;
+std::vector<char> sampledAlong(int whole, int target) {
+    std::vector<char> taken(size_t(whole), 0);
+    for (int first = 0; first < whole;) {
+        const int cell = int(qint64(first) * target / whole);
+        int last = first + 1;
+        while (last < whole && int(qint64(last) * target / whole) == cell)
+            ++last;
+        const int n = last - first;
+        for (int k = 0; k < std::min(n, kSamples); ++k)
+            taken[size_t(n <= kSamples ? first + k : first + (2 * k + 1) * n / (2 * kSamples))] = 1;
+        first = last;
+    }
+    return taken;
+}
+
+} // namespace
+
 bool scalePngInBands(const QByteArray& png, QSize target, int rows,
                      const std::function<void(const QImage& band, int top)>& band) {
     imaging::PngRowReader reader(viewOf(png), rowLimits());
@@ -220,11 +347,15 @@ bool scalePngInBands(const QByteArray& png, QSize target, int rows,
     const QSize whole(reader.info().width, reader.info().height);
     const int tw = std::min(target.width(), whole.width());
     const int th = std::min(target.height(), whole.height());
-    std::vector<int> column(size_t(whole.width()));
+    const std::vector<char> rowTaken = sampledAlong(whole.height(), th);
+    const std::vector<char> columnTaken = sampledAlong(whole.width(), tw);
+    std::vector<int> sourceColumn, column; // of each column taken: where it is, and where it goes
     std::vector<quint32> columnWidth(size_t(tw), 0);
     for (int x = 0; x < whole.width(); ++x) {
-        column[size_t(x)] = int(qint64(x) * tw / whole.width());
-        ++columnWidth[size_t(column[size_t(x)])];
+        if (!columnTaken[size_t(x)]) continue;
+        sourceColumn.push_back(x);
+        column.push_back(int(qint64(x) * tw / whole.width()));
+        ++columnWidth[size_t(column.back())];
     }
     std::vector<quint64> sums(size_t(tw) * 4, 0);
     QImage out;
@@ -252,16 +383,21 @@ bool scalePngInBands(const QByteArray& png, QSize target, int rows,
         return true;
     };
     for (int y = 0; y < whole.height(); ++y) {
-        const quint32* row = reader.nextPremultiplied();
-        if (!row) return false;
         const int ty = int(qint64(y) * th / whole.height());
         if (ty != cellRow) {
             if (!flush()) return false;
             cellRow = ty;
         }
-        for (int x = 0; x < whole.width(); ++x) {
-            quint64* s = &sums[size_t(column[size_t(x)]) * 4];
-            const quint32 p = row[x];
+        if (!rowTaken[size_t(y)]) {
+            // Read through (each row is filtered against the one above), not looked at.
+            if (!reader.nextSamples()) return false;
+            continue;
+        }
+        const quint32* row = reader.nextPremultiplied();
+        if (!row) return false;
+        for (size_t i = 0; i < sourceColumn.size(); ++i) {
+            quint64* s = &sums[size_t(column[i]) * 4];
+            const quint32 p = row[sourceColumn[i]];
             s[0] += p >> 24;
             s[1] += (p >> 16) & 0xff;
             s[2] += (p >> 8) & 0xff;

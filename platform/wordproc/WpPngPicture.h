@@ -36,6 +36,18 @@ struct PngLayout {
 
 [[nodiscard]] std::optional<PngLayout> readPngLayout(const QByteArray& png);
 
+// Whether a PNG's chunk of that type and length is kept with the picture: those the program reads
+// (header, palette, transparency, data, end) and any other critical one, and the small public ones
+// that say how its colours and size are meant (gamma, chromaticities, sRGB, colour profile,
+// significant bits, background, physical size) for the programs that read the saved file. Text,
+// thumbnails, private data and the like go: a picture padded with them costs what they weigh at
+// every save, and no reader here shows them.
+[[nodiscard]] bool pngChunkKept(const char* type, qint64 length);
+
+// The PNG without the chunks not kept, and without what follows its end (the same bytes when it
+// has none of either); bytes that are not PNG chunks are given back as they are.
+[[nodiscard]] QByteArray slimmedPng(const QByteArray& png);
+
 // Only what the header chunk says (size, depth, colour type, interlacing), checked: the chunks
 // after it, and the checksums over all the data, are not read.
 [[nodiscard]] std::optional<PngLayout> readPngHeader(const QByteArray& png);
@@ -70,6 +82,9 @@ struct PdfImage {
 // The largest interlaced PNG read, in bytes of its samples decoded whole: 256 MB (64 million
 // pixels of colour and alpha at eight bits).
 inline constexpr qint64 kMaxWholePngBytes = qint64(256) << 20;
+
+// Whether every row of the picture inflates and is there, read through a row at a time.
+[[nodiscard]] bool pngRowsSound(const QByteArray& png);
 
 // The picture reduced to `target` (each pixel the mean of the source pixels it covers, no larger
 // than the picture), read a row at a time; a null image for damaged data.

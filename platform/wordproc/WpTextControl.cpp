@@ -941,25 +941,32 @@ bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool inse
     WpDocumentParts parts;
     QString err;
     if (!parse(bytes, format, &parts, &err)) return fail(1001, err);
+    return loadParts(parts, bytes.size(), insert);
+}
+
+bool WpTextControl::loadParts(WpDocumentParts& parts, qint64 bytes, bool insert) {
+    QString err;
+    // Pictures whose data cannot be read are kept (a save writes them as they came) and told now.
+    parts.notKept.damagedPictures = picturesThatCannotPrint(refsOf(parts));
     keepDocumentRules(parts, insert                ? sectionPageAt(item_->textCursor().position())
                              : !parts.hasPageSetup ? page_
                                                    : parts.page);
     lastError_.clear();
-    if (insert && !fitsAtCursor(parts, bytes.size(), &err)) return fail(1001, err);
+    if (insert && !fitsAtCursor(parts, bytes, &err)) return fail(1001, err);
     // Links and bookmarks of the file become fields; inserted ones are numbered after ours.
     normalizeFields(parts.body.get(), insert ? maxFieldId(parts_.body.get()) + 1 : 1);
     if (insert) {
         insertParts(parts);
         notKept_ = parts.notKept;
-        loadedBytes_ += bytes.size();
+        loadedBytes_ += bytes;
         checkPosition();
         return true;
     }
     // Laid out here, off to the side, so that a document refused leaves the open one as it was.
-    if (!fitsAsDocument(parts, parts.hasPageSetup ? parts.page : page_, bytes.size(), &err))
+    if (!fitsAsDocument(parts, parts.hasPageSetup ? parts.page : page_, bytes, &err))
         return fail(1001, err);
     notKept_ = parts.notKept;
-    loadedBytes_ = bytes.size();
+    loadedBytes_ = bytes;
     if (band_.kind != 0) headerFooterActivate(16); // the header or footer shown goes with the document
     loading_ = true;
     if (parts.hasPageSetup) page_ = parts.page;
@@ -1004,10 +1011,36 @@ WpDocumentRefs WpTextControl::refsToSave(bool selectionOnly,
     return r;
 }
 
+bool WpTextControl::goesWithoutDamagedPictures(const WpDocumentRefs& r, bool print) {
+    // A picture no device can draw is told before the job goes, not found missing on the paper
+    // or in the file.
+    const int missing = picturesThatCannotPrint(r);
+    if (missing == 0) return true;
+    const QString question =
+        missing == 1
+            ? (print ? QStringLiteral("Una imagen del documento está dañada o en un formato que no se puede "
+                                      "leer, y no saldrá impresa. ¿Imprimir el documento sin ella?")
+                     : QStringLiteral("Una imagen del documento está dañada o en un formato que no se puede "
+                                      "leer, y no saldrá en el PDF. ¿Exportar el documento sin ella?"))
+            : (print ? QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
+                                      "leer, y no saldrán impresas. ¿Imprimir el documento sin ellas?")
+                     : QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
+                                      "leer, y no saldrán en el PDF. ¿Exportar el documento sin ellas?"))
+                  .arg(missing);
+    return host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation, QString(), this) ==
+           host::vbOK;
+}
+
 bool WpTextControl::exportPdf(const WpDocumentRefs& r, QIODevice* out) {
     if (!paintsWithinBudget(r))
         return fail(1002,
                     QStringLiteral("El documento tardaría demasiado en exportarse a PDF; no se exporta."));
+    if (!goesWithoutDamagedPictures(r, false)) {
+        // The user's own choice: said to the caller, not in a message.
+        saveCancelled_ = true;
+        lastError_ = QStringLiteral("Se canceló la exportación a PDF.");
+        return false;
+    }
     WpExportProgress progress(this, QStringLiteral("Exportando el documento a PDF..."));
     const auto report = [&progress](int done, int total) { return progress.report(done, total); };
     PdfSecurity security;
@@ -1125,6 +1158,14 @@ bool WpTextControl::load(const QString& path, qint64 offset, int format, bool in
                     QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(path, f.errorString()));
     if (offset < 0 || offset > f.size() || !f.seek(offset))
         return fail(1003, QStringLiteral("El archivo \"%1\" está incompleto.").arg(path));
+    if (format == WpFormatDocx && offset == 0) {
+        const qint64 size = f.size();
+        f.close();
+        notKept_ = {};
+        DocxReadResult r = readDocxFile(path);
+        if (!r.ok) return fail(1001, r.error);
+        return loadParts(r.parts, size, insert);
+    }
     const QByteArray bytes = f.readAll();
     return loadFromBytes(bytes, format, insert);
 }
@@ -1423,19 +1464,7 @@ bool WpTextControl::printPages(const QString& documentName, int from, int to, in
     printer.setCopyCount(1);
     if (!paintsWithinBudget(refs()))
         return fail(1005, QStringLiteral("El documento tardaría demasiado en imprimirse; no se imprime."));
-    // A picture no device can draw is told before the job goes, not found missing on the paper.
-    if (const int missing = picturesThatCannotPrint(refs()); missing > 0) {
-        const QString question =
-            missing == 1
-                ? QStringLiteral("Una imagen del documento está dañada o en un formato que no se puede "
-                                 "leer, y no saldrá impresa. ¿Imprimir el documento sin ella?")
-                : QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
-                                 "leer, y no saldrán impresas. ¿Imprimir el documento sin ellas?")
-                      .arg(missing);
-        if (host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation, QString(), this) !=
-            host::vbOK)
-            return false;
-    }
+    if (!goesWithoutDamagedPictures(refs(), true)) return false;
     // Each sheet on its section's paper.
     const auto view = pageView();
     QString err;

@@ -73,6 +73,8 @@ public:
     // input the load fails with a message (the `error` notification) and the document stays.
     bool loadFromBytes(const QByteArray& bytes, int format, bool insert = false);
     [[nodiscard]] QByteArray saveToBytes(int format, bool selectionOnly = false);
+    // A Word document is read from its file in place (its bytes are never held beside its
+    // pictures); other formats are read whole.
     bool load(const QString& path, qint64 offset, int format, bool insert = false);
     // Writes from `offset` on; what the file held before the offset stays.
     bool save(const QString& path, qint64 offset, int format, bool selectionOnly = false);
@@ -474,11 +476,16 @@ private:
     void checkPosition();
     bool fail(int number, const QString& description);
     bool parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error) const;
+    // A read document of `bytes` bytes in place of the open one, or inserted at the cursor.
+    bool loadParts(WpDocumentParts& parts, qint64 bytes, bool insert);
     // The refs a save writes: the document's, or a document of the selection held in `selection`.
     WpDocumentRefs refsToSave(bool selectionOnly, std::unique_ptr<QTextDocument>& selection) const;
     // The PDF of `r` written to `out` as the export settings ask (passwords included), with its
     // progress; false with the error told, or with lastSaveCancelled() when the user stopped it.
     bool exportPdf(const WpDocumentRefs& r, QIODevice* out);
+    // Whether the print (or the PDF) goes on when some of the pictures cannot be drawn: the user
+    // is asked, and false when they chose not to.
+    bool goesWithoutDamagedPictures(const WpDocumentRefs& r, bool print);
     // An HTML page of `bytes` bytes, measured before Qt's importer reads it and again before it
     // is laid out.
     static bool parseHtml(const QString& page, qint64 bytes, WpDocumentParts* out, QString* error);

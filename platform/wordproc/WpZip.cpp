@@ -1,13 +1,18 @@
 #include "wordproc/WpZip.h"
 
+#include "wordproc/WpPngPicture.h"
+
+#include <QFile>
 #include <QLocale>
 #include <QStringList>
 
 #include <zip.h>
 
 #include <algorithm>
-
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace wordproc {
 
@@ -47,6 +52,76 @@ bool isKeptPictureEntry(const QString& name) {
     return false;
 }
 
+namespace {
+
+bool readExactly(zip_file_t* file, char* into, qint64 n) {
+    qint64 got = 0;
+    while (got < n) {
+        const zip_int64_t r = zip_fread(file, into + got, zip_uint64_t(n - got));
+        if (r <= 0) return false;
+        got += r;
+    }
+    return true;
+}
+
+bool skipBytes(zip_file_t* file, qint64 n) {
+    static thread_local std::vector<char> scratch(1 << 20);
+    while (n > 0) {
+        const qint64 step = std::min<qint64>(n, qint64(scratch.size()));
+        if (!readExactly(file, scratch.data(), step)) return false;
+        n -= step;
+    }
+    return true;
+}
+
+// A PNG entry read chunk by chunk, the chunks not kept (pngChunkKept) read through and dropped:
+// its signature and the chunks kept, to its end. What is not PNG chunks is read as it comes, at
+// most `declared` bytes. Nullopt when the kept bytes pass `maxKept`; a stream that ends early
+// keeps what came (the readers tell the picture damaged).
+std::optional<QByteArray> readSlimPng(zip_file_t* file, qint64 declared, qint64 maxKept) {
+    QByteArray out(8, Qt::Uninitialized);
+    if (!readExactly(file, out.data(), 8)) return QByteArray();
+    qint64 read = 8;
+    const auto rest = [&]() -> std::optional<QByteArray> {
+        if (declared - read > maxKept - out.size()) return std::nullopt;
+        const qsizetype at = out.size();
+        out.resize(at + qsizetype(declared - read));
+        if (!readExactly(file, out.data() + at, declared - read)) out.truncate(at);
+        return out;
+    };
+    if (!out.startsWith("\x89PNG\r\n\x1a\n")) return rest();
+    char header[8];
+    while (read + 12 <= declared && readExactly(file, header, 8)) {
+        read += 8;
+        const auto* p = reinterpret_cast<const uchar*>(header);
+        const qint64 length = (qint64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        const qint64 body = length + 4; // its data and checksum
+        if (body > declared - read) {
+            out.append(header, 8); // damaged: kept as it came
+            return rest();
+        }
+        if (pngChunkKept(header + 4, length)) {
+            if (out.size() + 8 + body > maxKept) return std::nullopt;
+            const qsizetype at = out.size();
+            out.resize(at + 8 + qsizetype(body));
+            std::memcpy(out.data() + at, header, 8);
+            if (!readExactly(file, out.data() + at + 8, body)) {
+                out.truncate(at);
+                return out;
+            }
+        } else if (!skipBytes(file, body)) {
+            return out;
+        }
+        read += body;
+        if (QByteArrayView(header + 4, 4) == "IEND") break;
+    }
+    return out;
+}
+
+ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits);
+
+} // namespace
+
 ZipReadResult readZip(const QByteArray& zip, const ZipLimits& limits) {
     ZipReadResult out;
     out.error = kCorrupt;
@@ -64,7 +139,25 @@ ZipReadResult readZip(const QByteArray& zip, const ZipLimits& limits) {
         zip_source_free(src);
         return out;
     }
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    return readArchive(archive.get(), limits);
+}
+
+ZipReadResult readZipFile(const QString& path, const ZipLimits& limits) {
+    ZipReadResult out;
+    out.error = kCorrupt;
+    int error = 0;
+    std::unique_ptr<zip_t, ArchiveCloser> archive(
+        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+    if (!archive) return out;
+    return readArchive(archive.get(), limits);
+}
+
+namespace {
+
+ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits) {
+    ZipReadResult out;
+    out.error = kCorrupt;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0) return out;
     if (count > limits.maxEntries) {
         out.error =
@@ -82,17 +175,19 @@ ZipReadResult readZip(const QByteArray& zip, const ZipLimits& limits) {
     };
     QList<Entry> entries;
     QStringList read;
-    qint64 readTotal = 0, pictureTotal = 0;
+    qint64 readTotal = 0, pictureTotal = 0, pngTotal = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0 || !st.name ||
-            !(st.valid & ZIP_STAT_SIZE))
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0 || !st.name || !(st.valid & ZIP_STAT_SIZE))
             return out;
         const QString name = QString::fromUtf8(st.name);
         if (name.endsWith(QLatin1Char('/'))) continue; // a folder
         const qint64 size = qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 62));
-        if (isKeptPictureEntry(name)) {
+        if (name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+            // Weighed by what is kept of it, once read.
+            pngTotal += size;
+        } else if (isKeptPictureEntry(name)) {
             if (size > limits.maxPictureBytes) {
                 out.error = QStringLiteral("El documento es demasiado grande: una imagen ocupa %1 MB (%2), y "
                                            "se admiten hasta %3 MB por imagen; no se abre.")
@@ -120,15 +215,35 @@ ZipReadResult readZip(const QByteArray& zip, const ZipLimits& limits) {
                         .arg(convertedKinds(read), megabytes(readTotal), megabytes(limits.maxTotalBytes));
         return out;
     }
-    if (pictureTotal > limits.maxTotalPictureBytes) {
+    const auto tooManyPictures = [&] {
         out.error = QStringLiteral("El documento es demasiado grande: sus imágenes ocupan %1 MB, y se "
                                    "admiten hasta %2 MB; no se abre.")
                         .arg(megabytes(pictureTotal), megabytes(limits.maxTotalPictureBytes));
         return out;
+    };
+    if (pictureTotal > limits.maxTotalPictureBytes) return tooManyPictures();
+    if (pngTotal > limits.maxPngReadBytes) {
+        out.error = QStringLiteral("El documento es demasiado grande: sus imágenes PNG ocupan %1 MB sin "
+                                   "comprimir, y se admiten hasta %2 MB; no se abre.")
+                        .arg(megabytes(pngTotal), megabytes(limits.maxPngReadBytes));
+        return out;
     }
     for (const Entry& e : entries) {
-        std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), e.index, 0));
+        std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive, e.index, 0));
         if (!file) return out;
+        if (e.name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+            const std::optional<QByteArray> png = readSlimPng(file.get(), e.size, limits.maxPictureBytes);
+            if (!png) {
+                out.error = QStringLiteral("El documento es demasiado grande: una imagen ocupa más de %1 MB "
+                                           "(%2), y se admiten hasta %1 MB por imagen; no se abre.")
+                                .arg(megabytes(limits.maxPictureBytes), e.name.section(QLatin1Char('/'), -1));
+                return out;
+            }
+            pictureTotal += png->size();
+            if (pictureTotal > limits.maxTotalPictureBytes) return tooManyPictures();
+            out.entries.insert(e.name, *png);
+            continue;
+        }
         QByteArray bytes(qsizetype(e.size), Qt::Uninitialized);
         qint64 got = 0;
         while (got < e.size) {
@@ -145,6 +260,8 @@ ZipReadResult readZip(const QByteArray& zip, const ZipLimits& limits) {
     out.error.clear();
     return out;
 }
+
+} // namespace
 
 QByteArray writeZip(const QList<ZipEntry>& entries) {
     zip_error_t err;

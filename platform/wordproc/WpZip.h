@@ -1,8 +1,9 @@
 #pragma once
-// Zip packages (DOCX) read and written in memory over libzip. Reading is bounded by the sizes the
-// package declares, checked before any entry is unpacked: a package with too many entries, or
-// entries that would unpack beyond the limits, is refused at once with the limit it passes, so a
-// zip bomb costs nothing; an entry that unpacks to more than it declared is damaged.
+// Zip packages (DOCX) read, from memory or from their file, and written in memory over libzip.
+// Reading is bounded by the sizes the package declares, checked before any entry is unpacked: a
+// package with too many entries, or entries that would unpack beyond the limits, is refused at once
+// with the limit it passes, so a zip bomb costs nothing; an entry that unpacks to more than it
+// declared is damaged.
 
 #include <QByteArray>
 #include <QList>
@@ -15,12 +16,17 @@ namespace wordproc {
 // are held but never decoded whole, and everything else (the XML to be read, pictures of other
 // kinds to be converted), whose unpacked size is what reading costs. A scanned court file of
 // hundreds of JPEG pages weighs in the first, not against the second.
+// A PNG is read chunk by chunk and kept without the chunks no reader here uses (text, private
+// data, thumbnails): a picture padded with hundreds of megabytes of them is kept as its few
+// kilobytes, its padding never held. Its kept bytes count against the pictures' limits, and all
+// that was read through of them against maxPngReadBytes.
 struct ZipLimits {
     int maxEntries = 4000;
     qint64 maxEntryBytes = 64ll << 20;          // 64 MiB, of the read or converted entries
     qint64 maxTotalBytes = 256ll << 20;         // all of them
     qint64 maxPictureBytes = 256ll << 20;       // one picture kept as its bytes
     qint64 maxTotalPictureBytes = 1024ll << 20; // all of those: a court file of 450 grey pages fits
+    qint64 maxPngReadBytes = 4096ll << 20;      // PNG pictures as the package declares them
 };
 
 // Whether an entry of that name is a picture kept as its bytes.
@@ -34,6 +40,9 @@ struct ZipReadResult {
 
 // Reads every entry within the limits.
 [[nodiscard]] ZipReadResult readZip(const QByteArray& zip, const ZipLimits& limits = {});
+// The same from the file itself, whose bytes are never held whole: what is held is what was
+// unpacked (a scanned court file of 600 MB is held once, as its pictures, not twice).
+[[nodiscard]] ZipReadResult readZipFile(const QString& path, const ZipLimits& limits = {});
 
 struct ZipEntry {
     QString name;

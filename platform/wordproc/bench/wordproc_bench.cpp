@@ -373,7 +373,8 @@ void BM_ScannedPngCourtFile(benchmark::State& state) {
             writer.setResolution(600);
             writer.setPageLayout(pageLayoutOf(control.pageSetup()));
             const WpDocumentRefs refs = control.refs();
-            if (!paintPages(&writer, refs, 1, pageCountOf(refs.body), 1, nullptr)) state.SkipWithError("peer");
+            if (!paintPages(&writer, refs, 1, pageCountOf(refs.body), 1, nullptr))
+                state.SkipWithError("peer");
         }
         peerBytes = pdf.size();
     };
@@ -387,7 +388,12 @@ void BM_ScannedPngCourtFile(benchmark::State& state) {
     state.counters["ours_pdf_kB"] = double(oursBytes) / 1024.0;
     state.counters["peer_pdf_kB"] = double(peerBytes) / 1024.0;
 }
-BENCHMARK(BM_ScannedPngCourtFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ScannedPngCourtFile)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 // The most memory the process held since the last resetPeak(), and what it holds now, in MB.
 double peakMegabytes(const char* field = "VmHWM:") {
@@ -421,7 +427,8 @@ QByteArray decodedExport(const WpTextControl& control) {
 // Court files scanned as firms get them, each page at 300 dpi (A4, 2480 x 3508) on a page of its
 // own: 450 grey JPEG pages with a scanner's grain (some 600 MB, past what the DOCX reader used to
 // unpack), 450 clean JPEG pages, 30 CMYK JPEG pages, and 450 PNG pages of colour and alpha (every
-// pixel opaque, as some scanning programs write them). Each is opened as the editor opens it
+// pixel opaque, as some scanning programs write them) each filtered against the row above, and the
+// same pages written as scanning programs write PNG. Each is opened as the editor opens it
 // (`open_ms`, or refused with its reason) and exported as PDF as the editor exports it, to a file;
 // the peer is the export that decoded every picture and had Qt compress it again, which is how the
 // CMYK pages and the PNG pages with alpha went before. `held_MB` is what the process holds with
@@ -446,16 +453,33 @@ void BM_ScannedCourtFile(benchmark::State& state) {
             if (kind == 3)
                 drawn.append(wptest::pngOfImage(
                     wptest::scannedPageImage(i, true, false).convertToFormat(QImage::Format_ARGB32)));
+            if (kind == 4) {
+                // Written as scanning programs write PNG (libpng's own choice of filter for each row,
+                // its default compression): some 105 KB a page.
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                wptest::scannedPageImage(i, true, false)
+                    .convertToFormat(QImage::Format_ARGB32)
+                    .save(&buffer, "PNG");
+                drawn.append(png);
+            }
         }
         QList<QByteArray> pages;
         for (int i = 0; i < count; ++i) {
             const QByteArray& page = drawn[i % drawn.size()];
             pages.append(i < drawn.size() ? page
-                         : kind == 3      ? wptest::pngNumbered(page, i)
+                         : kind >= 3      ? wptest::pngNumbered(page, i)
                                           : wptest::jpegNumbered(page, i));
             pictureBytes += pages.last().size();
         }
         docx = wptest::docxOfScans(pages);
+    }
+    // Kept for BM_CourtFileFromItsPath, run in a process of its own.
+    if (const QString keep = qEnvironmentVariable("TORVANE_BENCH_KEEP_DOCX"); !keep.isEmpty()) {
+        QFile file(keep);
+        if (!file.open(QIODevice::WriteOnly) || file.write(docx) != docx.size())
+            state.SkipWithError("the court file could not be kept");
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("expediente.pdf"));
@@ -495,7 +519,107 @@ void BM_ScannedCourtFile(benchmark::State& state) {
     state.counters["ours_pdf_MB"] = double(oursBytes) / (1 << 20);
     state.counters["peer_pdf_MB"] = double(peerBytes) / (1 << 20);
 }
-BENCHMARK(BM_ScannedCourtFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ScannedCourtFile)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The court file kept by BM_ScannedCourtFile (TORVANE_BENCH_DOCX names it) opened as the editor
+// opens a DOCX, from its path, and exported as PDF: one process from the open to the PDF, so that
+// `/usr/bin/time -v` of it gives the whole session's peak. TORVANE_BENCH_PEER_OPEN=1 opens it as
+// the editor did before, its bytes read whole first. `peak_MB` is the process's own peak.
+void BM_CourtFileFromItsPath(benchmark::State& state) {
+    const QString path = qEnvironmentVariable("TORVANE_BENCH_DOCX");
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        state.SkipWithError("TORVANE_BENCH_DOCX names no file");
+        return;
+    }
+    const bool peer = qEnvironmentVariable("TORVANE_BENCH_PEER_OPEN") == QLatin1String("1");
+    QTemporaryDir dir;
+    double openMs = 0, pdfMs = 0;
+    for (auto _ : state) {
+        WpTextControl control;
+        QElapsedTimer clock;
+        clock.start();
+        bool opened = false;
+        if (peer) {
+            QFile file(path);
+            opened = file.open(QIODevice::ReadOnly) && control.loadFromBytes(file.readAll(), WpFormatDocx);
+        } else {
+            opened = control.load(path, 0, WpFormatDocx);
+        }
+        openMs = double(clock.nsecsElapsed()) / 1e6;
+        if (!opened) {
+            state.SkipWithError(qPrintable(control.lastError()));
+            return;
+        }
+        clock.start();
+        if (!control.save(dir.filePath(QStringLiteral("expediente.pdf")), 0, WpFormatPdf))
+            state.SkipWithError(qPrintable(control.lastError()));
+        pdfMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    state.counters["open_ms"] = openMs;
+    state.counters["pdf_ms"] = pdfMs;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_CourtFileFromItsPath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Pictures that cost far more than their bytes, each alone in a writing whose first page is drawn
+// at 100% as the screen draws it (`draw_ms`, the picture decoded for the screen; its page is the
+// writing's last): a page scanned
+// in one bit at 16,384 x 16,384 (a palette of black and white, some 32 KB: typed lines), and an
+// A4 page at 300 dpi in a palette of 16 colours whose first is transparent (Arg 1).
+void BM_CostlyPictureShown(benchmark::State& state) {
+    const bool transparent = state.range(0) != 0;
+    const int width = transparent ? 2480 : 16384, height = transparent ? 3508 : 16384;
+    const int depth = transparent ? 4 : 1;
+    const qsizetype rowBytes = (qsizetype(width) * depth + 7) / 8;
+    QByteArray rows;
+    rows.reserve((rowBytes + 1) * height);
+    const QByteArray blank(rowBytes, '\0');
+    QByteArray above = blank;
+    const int band = height / 80; // a line of words, then as much blank
+    for (int y = 0; y < height; ++y) {
+        QByteArray row = blank;
+        if ((y / band) % 2 == 1 && (y % band) < band / 2) {
+            quint32 r = 2463534242u + quint32(y / band) * 7919u;
+            for (qsizetype x = rowBytes / 10; x < rowBytes * 9 / 10; ++x) {
+                r ^= r << 13, r ^= r >> 17, r ^= r << 5;
+                if (r % 7 != 0) row[x] = char(transparent ? 0x5a : 0xff);
+            }
+        }
+        // Each row against the one above, as a scanner writes a page.
+        rows += char(y == 0 ? 0 : 2);
+        for (qsizetype x = 0; x < rowBytes; ++x)
+            rows += char(uchar(row[x]) - (y == 0 ? 0 : uchar(above[x])));
+        above = row;
+    }
+    QByteArray palette;
+    for (int i = 0; i < (1 << depth); ++i)
+        palette += QByteArray(3, char(255 - i * 255 / ((1 << depth) - 1)));
+    const QByteArray png = wptest::pngOfRows(width, height, depth, 3, palette,
+                                             transparent ? QByteArray(1, '\0') : QByteArray(), rows);
+    const QByteArray docx = wptest::docxOfScans({png});
+    double drawMs = 0;
+    qint64 inked = 0;
+    for (auto _ : state) {
+        WpTextControl control;
+        if (!control.loadFromBytes(docx, WpFormatDocx)) {
+            state.SkipWithError(qPrintable(control.lastError()));
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const QImage page =
+            control.renderPageImage(control.pageCount(), 100).convertToFormat(QImage::Format_Grayscale8);
+        drawMs = double(clock.nsecsElapsed()) / 1e6;
+        inked = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                inked += page.constScanLine(y)[x] < 200 ? 1 : 0;
+    }
+    state.counters["png_kB"] = double(png.size()) / 1024.0;
+    state.counters["draw_ms"] = drawMs;
+    state.counters["inked_px"] = double(inked); // the picture drawn, not left blank
+}
+BENCHMARK(BM_CostlyPictureShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A session with twelve photos of 2400 x 1800 in colour and alpha: the writing opened, every page
 // drawn at 100% as when scrolled through, printed to a PDF file and exported; `session_MB` is what

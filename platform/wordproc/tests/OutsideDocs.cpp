@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
+#include <zlib.h>
+
 namespace wptest {
 
 namespace {
@@ -159,6 +162,100 @@ QByteArray docxWithPictures(const QList<QByteArray>& jpegs) {
         media.append({QStringLiteral("word/") + name, jpegs[i], false});
     }
     return docx(body + "</w:p>", rels, media);
+}
+
+QByteArray docxWithPictureFiles(const QList<std::pair<QByteArray, QString>>& pictures, bool packed) {
+    QByteArray body = "<w:p><w:r><w:t>Fojas:</w:t></w:r>", rels;
+    QList<wordproc::ZipEntry> media;
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QByteArray id = "rIdPicture" + QByteArray::number(i + 1);
+        const QString name = QStringLiteral("media/image%1.%2").arg(i + 1).arg(pictures[i].second);
+        body += drawing(id.constData());
+        rels += imageRel(id.constData(), name);
+        media.append({QStringLiteral("word/") + name, pictures[i].first, packed});
+    }
+    return docx(body + "</w:p>", rels, media);
+}
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage stamp() {
+    QImage image(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y * 3) & 0xff, (x * y) & 0xff, 200 - y));
+    return image;
+}
+
+// The offset of the data of the PNG's first IDAT chunk, and its length.
+std::pair<qsizetype, qsizetype> firstData(const QByteArray& png) {
+    const qsizetype at = png.indexOf("IDAT");
+    const qsizetype length = (qsizetype(uchar(png[at - 4])) << 24) | (uchar(png[at - 3]) << 16) |
+                             (uchar(png[at - 2]) << 8) | uchar(png[at - 1]);
+    return {at + 4, length};
+}
+
+void putBe32(QByteArray& bytes, qsizetype at, quint32 value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (24 - 8 * i));
+}
+
+} // namespace
+
+QByteArray stampPng() {
+    return encoded(stamp(), "PNG");
+}
+
+QByteArray pngWithChangedByte() {
+    QByteArray png = stampPng();
+    const auto [data, length] = firstData(png);
+    png[data + length / 2] = char(png[data + length / 2] ^ 0x5a);
+    return png;
+}
+
+QByteArray pngWithBrokenData() {
+    QByteArray png = stampPng();
+    const auto [data, length] = firstData(png);
+    // Past the stream's header, a run of bytes no deflate block holds, under a checksum made anew.
+    for (qsizetype i = data + 8; i < data + length - 8; ++i)
+        png[i] = char(0xff);
+    putBe32(png, data + length,
+            quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + data - 4), uInt(length + 4))));
+    return png;
+}
+
+QByteArray jpegCutAfterItsHeader() {
+    const QByteArray jpeg = encoded(stamp(), "JPG");
+    // Up to the scan's own header, and a few bytes of its data.
+    const qsizetype scan = jpeg.indexOf("\xff\xda");
+    const qsizetype header = (uchar(jpeg[scan + 2]) << 8) | uchar(jpeg[scan + 3]);
+    return jpeg.left(scan + 2 + header + 16);
+}
+
+QByteArray pngPadded(const QByteArray& png, qint64 padding) {
+    // A private chunk ("prVt": ancillary, private, safe to copy) after the header.
+    const qsizetype afterHeader = 8 + 12 + 13;
+    QByteArray chunk(8, '\0');
+    putBe32(chunk, 0, quint32(padding));
+    chunk.replace(4, 4, "prVt");
+    chunk.append(QByteArray(qsizetype(padding), '\0'));
+    quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), 4));
+    for (qint64 done = 0; done < padding;) {
+        const qint64 step = std::min<qint64>(padding - done, 1 << 30);
+        crc = quint32(crc32(crc, reinterpret_cast<const Bytef*>(chunk.constData() + 8 + done), uInt(step)));
+        done += step;
+    }
+    chunk.append(4, '\0');
+    putBe32(chunk, chunk.size() - 4, crc);
+    return png.left(afterHeader) + chunk + png.mid(afterHeader);
 }
 
 QByteArray rtfWithDib(const QByteArray& bmp) {

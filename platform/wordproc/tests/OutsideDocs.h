@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 namespace wptest {
 
 // A picture of 8 x 6 pixels of one colour, with the top left pixel black.
@@ -20,6 +22,21 @@ QByteArray bmpPicture(QColor colour);
 QByteArray docxWithPicture(const QByteArray& picture, const QString& suffix, bool vml, bool packed = false);
 // A DOCX of one paragraph with the JPEG pictures, each stored as it is.
 QByteArray docxWithPictures(const QList<QByteArray>& jpegs);
+// A DOCX of one paragraph with the pictures, each stored as media/imageN.<its suffix>, deflated in
+// the package when `packed`.
+QByteArray docxWithPictureFiles(const QList<std::pair<QByteArray, QString>>& pictures, bool packed = false);
+
+// Pictures as damaged files come: a sound PNG of a stamp; the same with a byte of its data changed
+// after it was written (its checksum no longer matches); with its compressed data broken under a
+// checksum made over the damage; and a JPEG cut short after its header.
+QByteArray stampPng();
+QByteArray pngWithChangedByte();
+QByteArray pngWithBrokenData();
+QByteArray jpegCutAfterItsHeader();
+
+// A PNG picture padded with a private chunk of `padding` zero bytes, as some programs pad theirs.
+QByteArray pngPadded(const QByteArray& png, qint64 padding);
+
 // RTF whose one picture is a device-independent bitmap (\dibitmap), from a BMP file's bytes.
 QByteArray rtfWithDib(const QByteArray& bmp);
 // An HTML page whose one picture is carried as a data URL of `mime`.

@@ -279,12 +279,24 @@ QByteArray pngOfImage(const QImage& image) {
                    false, {}, {}, stream, 3, 1 << 16);
 }
 
+QByteArray pngOfRows(int width, int height, int depth, int colourType, const QByteArray& palette,
+                     const QByteArray& transparency, const QByteArray& filteredRows) {
+    return pngFile(width, height, depth, colourType, false, palette, transparency, filteredRows, 6, 1 << 16);
+}
+
 QByteArray pngNumbered(const QByteArray& png, int number) {
-    const QByteArray text = "Comment\0foja " + QByteArray::number(number);
+    // The resolution a scanner writes (300 dpi, some 11,811 pixels a metre), a few pixels a metre
+    // apart: a chunk documents keep (a text chunk is left out of them, and the pages would be one).
+    QByteArray text;
+    const quint32 perMetre = 11811 + quint32(number);
+    for (int axis = 0; axis < 2; ++axis)
+        for (int i = 3; i >= 0; --i)
+            text += char((perMetre >> (8 * i)) & 0xff);
+    text += char(1); // a metre
     QByteArray chunk;
     for (int i = 3; i >= 0; --i)
         chunk += char((text.size() >> (8 * i)) & 0xff);
-    const QByteArray typed = "tEXt" + text;
+    const QByteArray typed = "pHYs" + text;
     chunk += typed;
     const quint32 crc =
         quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())));

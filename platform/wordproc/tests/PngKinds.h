@@ -45,8 +45,12 @@ TestPng makePng(const PngKind& kind, int width, int height, int seed = 1, int ch
 // bits a sample, each row filtered against the one above; a picture with an alpha channel keeps
 // it (colour and alpha, as some scanning programs write every page).
 QByteArray pngOfImage(const QImage& image);
-// The same PNG with a text chunk that makes its bytes its own (a page scanned again), for a file of
-// many pages made from a few.
+// A PNG of the rows given, each its filter byte and its samples as stored, compressed as libpng's
+// default does.
+QByteArray pngOfRows(int width, int height, int depth, int colourType, const QByteArray& palette,
+                     const QByteArray& transparency, const QByteArray& filteredRows);
+// The same PNG with a resolution chunk that makes its bytes its own (a page scanned again), for a
+// file of many pages made from a few.
 QByteArray pngNumbered(const QByteArray& png, int number);
 
 } // namespace wptest

@@ -4,11 +4,13 @@
 // writers; and every input the fuzzers once tripped over is read or refused without fault.
 
 #include "CostlyDocs.h"
+#include "OutsideDocs.h"
 #include "TestDocs.h"
 #include "host/Services.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/RtfWriter.h"
 #include "wordproc/WpDocx.h"
+#include "wordproc/WpImages.h"
 #include "wordproc/WpNativeFormat.h"
 #include "wordproc/WpReadBudget.h"
 #include "wordproc/WpTextControl.h"
@@ -22,10 +24,13 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
@@ -33,6 +38,7 @@
 #include <QTextTable>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -428,6 +434,70 @@ KeptRead measured(const QList<const QTextDocument*>& docs) {
 KeptRead measured(const WpDocumentParts& parts) {
     return measured({parts.body.get(), parts.header.get(), parts.footer.get(), parts.firstHeader.get(),
                      parts.firstFooter.get()});
+}
+
+namespace {
+
+// What the process holds now, and the most it held since resetPeak(), in MB.
+double memoryMegabytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+} // namespace
+
+// PNG pictures padded with a private chunk of 250 MB of zeros, in DOCX files of a few hundred
+// kilobytes (one picture; four, which were refused after 49 s and a gigabyte): each opens from
+// its file within a few seconds, the padding read through and never held (the process holds no
+// more than some tens of megabytes more at its most), each picture kept as the picture itself;
+// saved as RTF, the document is not a hundred times its file.
+TEST(Pictures, PaddedPngsOpenQuicklyWithoutTheirPaddingEverHeld) {
+    const QByteArray stamp = wptest::stampPng();
+    QTemporaryDir dir;
+    for (const int count : {1, 4}) {
+        SCOPED_TRACE(count);
+        const QString path = dir.filePath(QStringLiteral("padded%1.docx").arg(count));
+        {
+            const QByteArray padded = wptest::pngPadded(stamp, qint64(250) << 20);
+            const QList<std::pair<QByteArray, QString>> pictures(count, {padded, QStringLiteral("png")});
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(wptest::docxWithPictureFiles(pictures, true));
+        }
+        const qint64 fileBytes = QFileInfo(path).size();
+        ASSERT_LT(fileBytes, count * (qint64(1) << 20));
+        WpTextControl control;
+        const double before = memoryMegabytes("VmRSS:");
+        resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
+        const qint64 openMs = clock.elapsed();
+        const double grew = memoryMegabytes("VmHWM:") - before;
+        EXPECT_LT(openMs, 2500 * count);
+        EXPECT_LT(grew, 64.0);
+        std::printf("%d padded: opened in %lld ms, %.0f MB more at most\n", count, openMs, grew);
+        int pictures = 0;
+        for (QTextBlock b = control.document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat()) {
+                    pictures += it.fragment().length(); // the same picture side by side is one fragment
+                    const QByteArray kept =
+                        it.fragment().charFormat().property(kImageBytesProperty).toByteArray();
+                    EXPECT_TRUE(kept == stamp)
+                        << kept.size() << " bytes kept of a picture of " << stamp.size();
+                }
+        EXPECT_EQ(pictures, count);
+        EXPECT_LT(control.saveToBytes(WpFormatRtf).size(), 100 * fileBytes);
+    }
 }
 
 // Inputs that once crashed a reader, hung it or ran it out of memory under the fuzzers, or froze
