@@ -100,8 +100,9 @@ QByteArray filler(int paragraphs) {
 // A letter of several pages whose footer numbers them as Word does: "Página {PAGE} de {NUMPAGES}",
 // the instruction and the stored result split over runs ("Página 1 de 40" stored), and a formula
 // of a field nested in its instruction (kept as its result, "39"); the header has a page field
-// without a stored result. The body holds a date, a reference to a bookmark's text (its result in
-// two formats) and a link, each a field of several runs.
+// without a stored result and the pages of the section ("7" stored). The body holds a date, a
+// reference to a bookmark's text (its result in two formats) and a link, each a field of several
+// runs.
 QByteArray numberedLetter() {
     const QByteArray footer =
         "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + run("Página ") +
@@ -112,7 +113,8 @@ QByteArray numberedLetter() {
         "<w:r><w:instrText xml:space=\"preserve\"> - 1 </w:instrText></w:r>"
         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
         run("39") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
-    const QByteArray header = "<w:p>" + run("Folio ") + field({" PAGE "}, {}) + "</w:p>";
+    const QByteArray header = "<w:p>" + run("Folio ") + field({" PAGE "}, {}) + run(" / ") +
+                              field({" SECTIONPAGES "}, {"7"}) + "</w:p>";
     const QByteArray body =
         "<w:p>" + run("Fecha: ") +
         field({" DATE \\@ \"d 'de' MMMM 'de' yyyy\" "}, {"15 de marzo", " de 2024"}) +
@@ -178,7 +180,7 @@ TEST_F(ReceivedTest, WordsPageNumberFieldsCountOnEverySheetAndStayFields) {
             EXPECT_EQ(bandWords(pages[i], 0.9, 1.0),
                       QStringLiteral("Página %1 de %2 Hojas utiles 39").arg(number, count))
                 << what << ", page " << i + 1;
-            EXPECT_EQ(bandWords(pages[i], 0.0, 0.1), QStringLiteral("Folio %1").arg(number))
+            EXPECT_EQ(bandWords(pages[i], 0.0, 0.1), QStringLiteral("Folio %1 / %2").arg(number, count))
                 << what << ", page " << i + 1;
         }
     };
@@ -192,7 +194,7 @@ TEST_F(ReceivedTest, WordsPageNumberFieldsCountOnEverySheetAndStayFields) {
         const QByteArray saved = control.saveToBytes(f.code);
         if (f.code != WpFormatNative) {
             const QByteArray text = f.code == WpFormatDocx ? packageText(saved) : saved;
-            for (const char* instruction : {"PAGE", "NUMPAGES"})
+            for (const char* instruction : {"PAGE", "NUMPAGES", "SECTIONPAGES"})
                 EXPECT_TRUE(text.contains(f.code == WpFormatDocx
                                               ? QByteArray("> ") + instruction + " <"
                                               : QByteArray("\\fldinst ") + instruction + " }"))
