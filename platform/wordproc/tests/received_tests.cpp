@@ -11,6 +11,7 @@
 #include "TestDocs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -418,6 +419,40 @@ TEST_F(ReceivedTest, RowsThatMayNotBreakStayWholeOnOnePage) {
             expectWhole(again, QString::fromLatin1(f.name));
         }
     }
+}
+
+// Hostile shapes of the same: text boxes inside text boxes fifty deep are refused for that reason,
+// at once; a hundred thousand fields begun and never ended, and as many ended that never began,
+// leave the text that follows them as it is (in their paragraph too), at once.
+TEST_F(ReceivedTest, FieldsAndTextBoxesOfHostileShapes) {
+    QByteArray nested = "<w:p>" + run("Centro") + "</w:p>";
+    for (int i = 0; i < 50; ++i)
+        nested = "<w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent>" + nested +
+                 "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>";
+    QByteArray begun = "<w:p>";
+    for (int i = 0; i < 100000; ++i)
+        begun += "<w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText>PAGE</w:instrText></w:r>";
+    begun += run("Mismo parrafo") + "</w:p><w:p>" + run("Texto que sigue") + "</w:p>";
+    QByteArray ended = "<w:p>";
+    for (int i = 0; i < 100000; ++i)
+        ended += "<w:r><w:fldChar w:fldCharType=\"separate\"/><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    ended += "</w:p><w:p>" + run("Texto que sigue") + "</w:p>";
+    QElapsedTimer timer;
+    timer.start();
+    WpTextControl refused;
+    EXPECT_FALSE(refused.loadFromBytes(docx(nested), WpFormatDocx));
+    EXPECT_TRUE(refused.lastError().contains(QStringLiteral("cuadros de texto anidados")))
+        << refused.lastError().toStdString();
+    for (const QByteArray& body : {begun, ended}) {
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(docx(body), WpFormatDocx)) << control.lastError().toStdString();
+        // An instruction ends with its paragraph; the text it took is shown.
+        EXPECT_TRUE(control.refs().body->toPlainText().contains(QStringLiteral("Texto que sigue")));
+    }
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(docx(begun), WpFormatDocx));
+    EXPECT_TRUE(control.refs().body->toPlainText().contains(QStringLiteral("Mismo parrafo")));
+    EXPECT_LT(timer.elapsed(), wptest::kOpenedInSecondsMs);
 }
 
 } // namespace
