@@ -56,8 +56,11 @@ const QString kCorrupt = QStringLiteral("El archivo no es un documento de Word v
 const QString kTooDeep =
     QStringLiteral("El documento tiene tablas anidadas demasiado profundas; no se abre.");
 const QString kTooBig = QStringLiteral("El documento es demasiado grande; no se abre.");
+const QString kBoxesTooDeep =
+    QStringLiteral("El documento tiene cuadros de texto anidados demasiado profundos; no se abre.");
 
 constexpr int kMaxDepth = 24;   // tables inside tables
+constexpr int kMaxBoxDepth = 8; // text boxes inside text boxes
 constexpr int kMaxColumns = 63; // as the RTF reader
 constexpr int kMaxRows = 20000;
 constexpr qint64 kMaxBlocks = 2000000; // paragraphs in all
@@ -1231,6 +1234,9 @@ private:
         bool result = false; // past its separator
         bool shown = false;  // some of its result was read
         WpFieldCode code;
+        // The text its instruction took, shown after all when the paragraph ends before its
+        // separator: an instruction never goes past its paragraph, and text is never lost.
+        std::vector<RRun> taken;
     };
     std::vector<OpenField> fields_;
     int fieldsPassed_ = 0; // fields begun deeper than kMaxDepth, passed over to their ends
@@ -1794,6 +1800,11 @@ void PackageReader::readVmlPicture(QXmlStreamReader& x, const PartContext& ctx, 
 }
 
 void PackageReader::readTextBox(QXmlStreamReader& x, const PartContext& ctx, int widthTwips, int placement) {
+    if (boxDepth_ >= kMaxBoxDepth) {
+        fail(kBoxesTooDeep);
+        x.skipCurrentElement();
+        return;
+    }
     std::vector<RPara> content;
     std::vector<RPara> outer = std::exchange(boxes_, {});
     ++boxDepth_;
@@ -1970,6 +1981,7 @@ bool PackageReader::shownInFields(RRun& run) {
     for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
         if (!it->result) {
             if (it->instruction.size() < 4096) it->instruction += run.text;
+            it->taken.push_back(run);
             return false;
         }
     for (OpenField& field : fields_) {
@@ -2085,6 +2097,12 @@ bool PackageReader::readParagraph(QXmlStreamReader& x, const PartContext& ctx, R
             readInline(x, ctx, p, base, QString(), 0, 0);
         }
     }
+    const auto open =
+        std::find_if(fields_.begin(), fields_.end(), [](const OpenField& f) { return !f.result; });
+    for (auto it = open; it != fields_.end(); ++it)
+        for (RRun& r : it->taken)
+            p.runs.push_back(std::move(r));
+    fields_.erase(open, fields_.end());
     std::tie(p.numId, p.ilvl) = numberingOf(p.styleId, p.ownNumId, p.ownIlvl);
     return error_.isEmpty();
 }

@@ -235,6 +235,14 @@ bool settled(const QTextDocument* doc, const std::vector<Room>& rooms) {
     return true;
 }
 
+// What the rooms of a document depend on besides its kept rows: its text (its revision, which
+// documents without an undo history keep too) and its page.
+QVariant layoutKey(const QTextDocument* doc) {
+    const QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    return QVariantList{doc->revision(),     doc->pageSize(),   root.topMargin(),
+                        root.bottomMargin(), root.leftMargin(), root.rightMargin()};
+}
+
 bool sameRooms(const std::vector<Room>& a, const std::vector<Room>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -253,11 +261,19 @@ bool keepRowsWhole(QTextDocument* doc) {
     if (!doc || doc->pageSize().height() <= 0) return false;
     const std::vector<QTextTable*> tables = tablesOf(doc);
     if (tables.empty()) return false;
-    const QVariant keptAt = QVariantList{doc->revision(), doc->pageSize()};
+    const QVariant keptAt = layoutKey(doc);
     if (doc->property(kKeptAt) == keptAt) return false;
-    const std::vector<Room> had = roomsOf(doc);
+    // Room is only ever added under or above rows that may not break.
     const int rows = keptTableRows(tables);
-    if (had.empty() && (rows == 0 || rows > kMaxKeptTableRows)) return false;
+    if (rows == 0) {
+        doc->setProperty(kKeptAt, keptAt);
+        return false;
+    }
+    const std::vector<Room> had = roomsOf(doc);
+    if (had.empty() && rows > kMaxKeptTableRows) {
+        doc->setProperty(kKeptAt, keptAt);
+        return false;
+    }
     if (rows <= kMaxKeptTableRows && settled(doc, had)) {
         doc->setProperty(kKeptAt, keptAt);
         return false;
@@ -294,7 +310,7 @@ bool keepRowsWhole(QTextDocument* doc) {
     edit.endEditBlock();
     if (!hadUndo && doc->isUndoAvailable()) doc->clearUndoRedoStacks(QTextDocument::UndoStack);
     doc->setModified(wasModified);
-    doc->setProperty(kKeptAt, QVariantList{doc->revision(), doc->pageSize()});
+    doc->setProperty(kKeptAt, layoutKey(doc));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "TestDocs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -100,8 +101,9 @@ QByteArray filler(int paragraphs) {
 // A letter of several pages whose footer numbers them as Word does: "Página {PAGE} de {NUMPAGES}",
 // the instruction and the stored result split over runs ("Página 1 de 40" stored), and a formula
 // of a field nested in its instruction (kept as its result, "39"); the header has a page field
-// without a stored result. The body holds a date, a reference to a bookmark's text (its result in
-// two formats) and a link, each a field of several runs.
+// without a stored result and the pages of the section ("7" stored). The body holds a date, a
+// reference to a bookmark's text (its result in two formats) and a link, each a field of several
+// runs.
 QByteArray numberedLetter() {
     const QByteArray footer =
         "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + run("Página ") +
@@ -112,7 +114,8 @@ QByteArray numberedLetter() {
         "<w:r><w:instrText xml:space=\"preserve\"> - 1 </w:instrText></w:r>"
         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
         run("39") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
-    const QByteArray header = "<w:p>" + run("Folio ") + field({" PAGE "}, {}) + "</w:p>";
+    const QByteArray header = "<w:p>" + run("Folio ") + field({" PAGE "}, {}) + run(" / ") +
+                              field({" SECTIONPAGES "}, {"7"}) + "</w:p>";
     const QByteArray body =
         "<w:p>" + run("Fecha: ") +
         field({" DATE \\@ \"d 'de' MMMM 'de' yyyy\" "}, {"15 de marzo", " de 2024"}) +
@@ -178,7 +181,7 @@ TEST_F(ReceivedTest, WordsPageNumberFieldsCountOnEverySheetAndStayFields) {
             EXPECT_EQ(bandWords(pages[i], 0.9, 1.0),
                       QStringLiteral("Página %1 de %2 Hojas utiles 39").arg(number, count))
                 << what << ", page " << i + 1;
-            EXPECT_EQ(bandWords(pages[i], 0.0, 0.1), QStringLiteral("Folio %1").arg(number))
+            EXPECT_EQ(bandWords(pages[i], 0.0, 0.1), QStringLiteral("Folio %1 / %2").arg(number, count))
                 << what << ", page " << i + 1;
         }
     };
@@ -192,7 +195,7 @@ TEST_F(ReceivedTest, WordsPageNumberFieldsCountOnEverySheetAndStayFields) {
         const QByteArray saved = control.saveToBytes(f.code);
         if (f.code != WpFormatNative) {
             const QByteArray text = f.code == WpFormatDocx ? packageText(saved) : saved;
-            for (const char* instruction : {"PAGE", "NUMPAGES"})
+            for (const char* instruction : {"PAGE", "NUMPAGES", "SECTIONPAGES"})
                 EXPECT_TRUE(text.contains(f.code == WpFormatDocx
                                               ? QByteArray("> ") + instruction + " <"
                                               : QByteArray("\\fldinst ") + instruction + " }"))
@@ -416,6 +419,40 @@ TEST_F(ReceivedTest, RowsThatMayNotBreakStayWholeOnOnePage) {
             expectWhole(again, QString::fromLatin1(f.name));
         }
     }
+}
+
+// Hostile shapes of the same: text boxes inside text boxes fifty deep are refused for that reason,
+// at once; a hundred thousand fields begun and never ended, and as many ended that never began,
+// leave the text that follows them as it is (in their paragraph too), at once.
+TEST_F(ReceivedTest, FieldsAndTextBoxesOfHostileShapes) {
+    QByteArray nested = "<w:p>" + run("Centro") + "</w:p>";
+    for (int i = 0; i < 50; ++i)
+        nested = "<w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent>" + nested +
+                 "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>";
+    QByteArray begun = "<w:p>";
+    for (int i = 0; i < 100000; ++i)
+        begun += "<w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText>PAGE</w:instrText></w:r>";
+    begun += run("Mismo parrafo") + "</w:p><w:p>" + run("Texto que sigue") + "</w:p>";
+    QByteArray ended = "<w:p>";
+    for (int i = 0; i < 100000; ++i)
+        ended += "<w:r><w:fldChar w:fldCharType=\"separate\"/><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    ended += "</w:p><w:p>" + run("Texto que sigue") + "</w:p>";
+    QElapsedTimer timer;
+    timer.start();
+    WpTextControl refused;
+    EXPECT_FALSE(refused.loadFromBytes(docx(nested), WpFormatDocx));
+    EXPECT_TRUE(refused.lastError().contains(QStringLiteral("cuadros de texto anidados")))
+        << refused.lastError().toStdString();
+    for (const QByteArray& body : {begun, ended}) {
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(docx(body), WpFormatDocx)) << control.lastError().toStdString();
+        // An instruction ends with its paragraph; the text it took is shown.
+        EXPECT_TRUE(control.refs().body->toPlainText().contains(QStringLiteral("Texto que sigue")));
+    }
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(docx(begun), WpFormatDocx));
+    EXPECT_TRUE(control.refs().body->toPlainText().contains(QStringLiteral("Mismo parrafo")));
+    EXPECT_LT(timer.elapsed(), wptest::kOpenedInSecondsMs);
 }
 
 } // namespace
