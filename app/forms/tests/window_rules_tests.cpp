@@ -574,6 +574,26 @@ const std::vector<SaveCase>& saveCases() {
          "XPButton4", "select count(*) from clientes"},
         {"a debtor", "Form10", typed({{"XPText1", "Castro"}}, pressing("XPButton3")), // "Nuevo Deudor"
          "XPButton4", "select count(*) from deudaclientes"},
+        {"a client's case file", "Form2",
+         typed({{"Text9", "12.345"}, {"Text2", "Perez c/ Fisco"}},
+               [](QWidget& w) {
+                   typeInto(w, "XPText14", QStringLiteral("111")); // "Busqueda por Cuenta"
+                   clickRowWith(w, "DataGrid2", "inscrip", QStringLiteral("111"));
+                   press(w, "XPButton10"); // "Carpeta del Cliente"
+                   press(w, "XPButton11"); // "Nuevo Expediente"
+                   auto* court = w.findChild<widgets::DataCombo*>(QStringLiteral("DataCombo3"));
+                   ASSERT_TRUE(court && court->lineEdit());
+                   QTest::mouseClick(court->lineEdit(), Qt::LeftButton);
+                   QTest::keyClicks(court->lineEdit(), QStringLiteral("Juzgado A"));
+               }),
+         "XPButton6", "select count(*) from expediente"},
+        {"a department", "Form6",
+         typed({{"Text2", "Bahia Blanca"}},
+               [](QWidget& w) {
+                   press(w, "XPButton2");
+                   press(w, "XPButton10"); // "Nuevo Departamento"
+               }),
+         "XPButton9", "select count(*) from deptojudi"},
         {"a court", "Form6",
          typed({{"Text9", "Laboral 2"}},
                [](QWidget& w) {
