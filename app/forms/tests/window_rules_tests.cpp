@@ -594,6 +594,13 @@ const std::vector<SaveCase>& saveCases() {
                    press(w, "XPButton10"); // "Nuevo Departamento"
                }),
          "XPButton9", "select count(*) from deptojudi"},
+        {"a user", "Form6",
+         typed({{"XPText25", "marta"}},
+               [](QWidget& w) {
+                   press(w, "XPButton33");
+                   press(w, "XPButton35"); // "Nuevo Usuario"
+               }),
+         "XPButton34", "select count(*) from usuario"},
         {"a court", "Form6",
          typed({{"Text9", "Laboral 2"}},
                [](QWidget& w) {
