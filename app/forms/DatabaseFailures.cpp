@@ -1,6 +1,7 @@
 #include "DatabaseFailures.h"
 
 #include "data/DataEnvironment.h"
+#include "data/EngineErrors.h"
 #include "host/Services.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,11 @@
 #include <QTimer>
 
 namespace app {
+
+QString failedSaveText(const data::DbResult& result, const QString& windowWords) {
+    if (!result.ok() && data::toldFileInUse(result.message())) return result.message();
+    return windowWords;
+}
 
 void tellDatabaseFailures(data::DataEnvironment& env) {
     QObject::connect(&env, &data::DataEnvironment::errorOccurred, &env, [&env](const QString& message) {

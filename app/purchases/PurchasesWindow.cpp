@@ -4,6 +4,7 @@
 #include "XPText.h"
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
+#include "forms/DatabaseFailures.h"
 #include "forms/Modules.h"
 #include "host/Locale.h"
 #include "host/Services.h"
@@ -114,8 +115,9 @@ void PurchasesWindow::recordPurchase() {
     const QString failureTitle = QStringLiteral("   Informe del Sistema");
     const QString failure = QStringLiteral("Controle los campos de la compra");
     data::Recordset& rs = purchases();
-    if (!data::ReopenRecordset(rs, kTodaySql, {host::Clock::today()}).ok()) {
-        host::MessageBoxes::show(failure, host::vbCritical, failureTitle, this);
+    if (const data::DbResult listed = data::ReopenRecordset(rs, kTodaySql, {host::Clock::today()});
+        !listed.ok()) {
+        host::MessageBoxes::show(failedSaveText(listed, failure), host::vbCritical, failureTitle, this);
         return;
     }
     const QString detail = control<qkxp::XPText>(QStringLiteral("XPText2"))
@@ -143,15 +145,16 @@ void PurchasesWindow::recordPurchase() {
     }
     const std::optional<double> amount = reading.value;
     auto* date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
-    const bool stored =
-        rs.addNew().ok() && rs.setValue(QStringLiteral("anno"), host::Clock::today().year()).ok() &&
-        rs.setValue(QStringLiteral("detalle"), detail).ok() &&
-        rs.setValue(QStringLiteral("monto"), *amount).ok() &&
-        rs.setValue(QStringLiteral("fecha"), date ? date->date() : host::Clock::today()).ok() &&
-        rs.update().ok();
-    if (!stored) {
+    data::DbResult stored = rs.addNew();
+    if (stored.ok()) stored = rs.setValue(QStringLiteral("anno"), host::Clock::today().year());
+    if (stored.ok()) stored = rs.setValue(QStringLiteral("detalle"), detail);
+    if (stored.ok()) stored = rs.setValue(QStringLiteral("monto"), *amount);
+    if (stored.ok())
+        stored = rs.setValue(QStringLiteral("fecha"), date ? date->date() : host::Clock::today());
+    if (stored.ok()) stored = rs.update();
+    if (!stored.ok()) {
         if (rs.isEditing()) rs.cancelUpdate();
-        host::MessageBoxes::show(failure, host::vbCritical, failureTitle, this);
+        host::MessageBoxes::show(failedSaveText(stored, failure), host::vbCritical, failureTitle, this);
         bindGrid();
         return;
     }

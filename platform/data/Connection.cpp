@@ -714,6 +714,7 @@ sqlite3* Connection::takeReadingConnection() {
     if (!idleReadingConnections_.empty()) {
         sqlite3* reading = idleReadingConnections_.back();
         idleReadingConnections_.pop_back();
+        ++readingInUse_;
         return reading;
     }
     sqlite3* reading = nullptr;
@@ -732,11 +733,13 @@ sqlite3* Connection::takeReadingConnection() {
     }
     sqlite3_extended_result_codes(reading, 1);
     sqlite3_busy_handler(reading, &waitForTheFile, nullptr);
+    ++readingInUse_;
     return reading;
 }
 
 void Connection::giveBackReadingConnection(sqlite3* reading) {
     if (!reading) return;
+    --readingInUse_;
     // A few are kept for the next lists; more than the program ever reads at once are let go.
     constexpr std::size_t kKept = 4;
     if (!db_ || idleReadingConnections_.size() >= kKept) {

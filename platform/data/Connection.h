@@ -101,8 +101,16 @@ public:
     // is read or the list is dropped. A list opened inside a transaction of this connection (which
     // must see the transaction's own writes), or when no reading connection can be had, is read
     // whole at its open. Returns null when no reading connection can be opened.
+    //
+    // A list left open (a grid nobody scrolls, a preview left on the screen) reads the rest of its
+    // rows and gives its reading connection back once its user has not looked further for a few
+    // seconds, or at once when no grid shows it any more (its window closed): a read held open
+    // keeps every later commit of the file's log from being copied into the file, and the log
+    // would grow without bound under another program's import.
     [[nodiscard]] sqlite3* takeReadingConnection();
     void giveBackReadingConnection(sqlite3* db);
+    // Reading connections taken and not given back (each holds its list's read of the file).
+    [[nodiscard]] int readingConnectionsInUse() const { return readingInUse_; }
     // Whether a transaction of this connection is under way.
     [[nodiscard]] bool inTransaction() const;
 
@@ -151,6 +159,7 @@ private:
     QStringList notices_;
     std::vector<std::pair<const void*, std::function<void()>>> readers_;
     std::vector<sqlite3*> idleReadingConnections_;
+    int readingInUse_ = 0;
 };
 
 // Binds one value: QDate/QTime/QDateTime as ISO text, bool as -1/0, numbers, text, bytes, null.

@@ -6,6 +6,15 @@ namespace data {
 
 Q_LOGGING_CATEGORY(lcDatabase, "torvane.database", QtInfoMsg)
 
+QString fileInUseText() {
+    return QStringLiteral("La base de datos está en uso por otra copia del programa (o por otro "
+                          "programa) y no se liberó a tiempo. Espere un momento e intente de nuevo.");
+}
+
+bool toldFileInUse(const QString& message) {
+    return message.contains(fileInUseText());
+}
+
 QString engineFailureText(int code) {
     switch (code) {
     case SQLITE_CONSTRAINT_UNIQUE:
@@ -25,8 +34,7 @@ QString engineFailureText(int code) {
     switch (code & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("La base de datos está en uso por otra copia del programa (o por otro "
-                              "programa) y no se liberó a tiempo. Espere un momento e intente de nuevo.");
+        return fileInUseText();
     case SQLITE_READONLY:
         return QStringLiteral("La base de datos no se puede modificar: el archivo o su carpeta son de sólo "
                               "lectura. Revise los permisos e intente de nuevo.");

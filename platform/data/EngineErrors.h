@@ -16,6 +16,12 @@ Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 // statement the engine cannot run, which is the program's own fault).
 [[nodiscard]] QString engineFailureText(int extendedCode);
 
+// The sentence for a step that found the file taken by another copy of the program, or another
+// program, for longer than the busy timeout; and whether a message tells it (however a window or
+// a step wrapped it).
+[[nodiscard]] QString fileInUseText();
+[[nodiscard]] bool toldFileInUse(const QString& message);
+
 // Writes the engine's own account of a failure to the log, with what was being done.
 void logEngineFailure(int extendedCode, const QString& engineText, const QString& doing = {});
 

@@ -8,9 +8,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QRegularExpression>
 #include <QTime>
+#include <QTimer>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -58,6 +60,8 @@ namespace {
 // Rows an open reads at once (a screenful and more), and rows a grid reads as it scrolls.
 constexpr int kFirstRows = 128;
 constexpr int kMoreRows = 512;
+// The rest of a list is read in slices of this many milliseconds, between the user's events.
+constexpr int kSliceMs = 10;
 } // namespace
 
 struct Recordset::Edit {
@@ -393,6 +397,9 @@ Recordset::Recordset(Connection& connection, QString name, QString commandText, 
     : QObject(parent), connection_(connection), name_(std::move(name)), commandText_(std::move(commandText)),
       readOnly_(readOnly) {
     setObjectName(name_);
+    rest_ = new QTimer(this);
+    rest_->setSingleShot(true);
+    connect(rest_, &QTimer::timeout, this, &Recordset::readTheRest);
 }
 
 Recordset::~Recordset() {
@@ -445,6 +452,7 @@ void Recordset::close() {
 DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     close(); // a pending edit goes with the old rows: only update() stores it
     lastError_.clear();
+    readingTheRest_ = false;
     source_ = sql.trimmed().isEmpty() ? commandText_ : sql;
 
     const BoundStatement statement = withSpanishRules(source_, params, connection_.handle());
@@ -456,7 +464,8 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     if (!connection_.inTransaction()) reading.db = connection_.takeReadingConnection();
     if (reading.db) {
         const QByteArray utf8 = statement.sql.toUtf8();
-        if (sqlite3_prepare_v2(reading.db, utf8.constData(), int(utf8.size()), &stmt.st, nullptr) != SQLITE_OK ||
+        if (sqlite3_prepare_v2(reading.db, utf8.constData(), int(utf8.size()), &stmt.st, nullptr) !=
+                SQLITE_OK ||
             !stmt.st || sqlite3_column_count(stmt.st) == 0 || !sqlite3_stmt_readonly(stmt.st)) {
             sqlite3_finalize(stmt.st);
             stmt.st = nullptr;
@@ -513,9 +522,8 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
             if (sqlWithKey.isEmpty()) break;
             sqlite3_stmt* st = nullptr;
             const QByteArray u = sqlWithKey.toUtf8();
-            if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, nullptr) ==
-                    SQLITE_OK &&
-                st && sqlite3_column_count(st) == columnCount + 1) {
+            if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK && st &&
+                sqlite3_column_count(st) == columnCount + 1) {
                 const char* t0 = sqlite3_column_table_name(st, 0);
                 if (t0 && table.compare(QString::fromUtf8(t0), Qt::CaseInsensitive) == 0) {
                     keyed.st = st;
@@ -570,12 +578,14 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
         deleted_.clear();
         return fail(message);
     }
-    if (reader_)
+    if (reader_) {
         connection_.addPendingReader(this, [this] {
             fetchAll();
             // Still reading (asked from inside a reader's own signal): it stays on the list.
             if (reader_) connection_.addPendingReader(this, [this] { fetchAll(); });
         });
+        lookedAt();
+    }
 
     emit aboutToReset();
     if (oneTable && (keyColumn >= 0 || offset)) {
@@ -616,7 +626,8 @@ int Recordset::readRows(int rows) {
         deleted_.push_back(false);
         ++storedRows_;
     }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) lastReadFailure_ = connection_.failureMessage(sqlite3_db_handle(st));
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        lastReadFailure_ = connection_.failureMessage(sqlite3_db_handle(st));
     if (rc != SQLITE_ROW) finishReader();
     return rc;
 }
@@ -624,7 +635,31 @@ int Recordset::readRows(int rows) {
 void Recordset::finishReader() {
     if (!reader_) return;
     reader_.reset();
+    rest_->stop();
     connection_.removePendingReader(this);
+}
+
+void Recordset::lookedAt() {
+    if (reader_ && !readingTheRest_) rest_->start(kLookMs);
+}
+
+void Recordset::readTheRest() {
+    readingTheRest_ = true;
+    QElapsedTimer slice;
+    slice.start();
+    while (reader_ && !fetching_ && slice.elapsed() < kSliceMs)
+        (void)fetchMore(kMoreRows);
+    if (reader_) rest_->start(0);
+}
+
+void Recordset::releaseView() {
+    --views_;
+    // A grid bound again in the same turn of events (a window rebinding its list) still shows it.
+    QTimer::singleShot(0, this, [this] {
+        if (views_ > 0 || !reader_ || readingTheRest_) return;
+        readingTheRest_ = true;
+        rest_->start(0);
+    });
 }
 
 // --- rows kept after the open ---------------------------------------------------------------------
@@ -638,6 +673,27 @@ struct KeptRows::Store {
     std::vector<int> visible;
     int storedRows = 0;
     std::unique_ptr<Recordset::Reader> reader;
+    // As a recordset's: the rest is read once the preview has not asked for more for a while.
+    std::unique_ptr<QTimer> rest;
+    bool readingTheRest = false;
+
+    void lookedAt() {
+        if (!reader) return;
+        if (!rest) {
+            rest = std::make_unique<QTimer>();
+            rest->setSingleShot(true);
+            rest->callOnTimeout(rest.get(), [this] { readTheRest(); });
+        }
+        if (!readingTheRest) rest->start(Recordset::kLookMs);
+    }
+    void readTheRest() {
+        readingTheRest = true;
+        QElapsedTimer slice;
+        slice.start();
+        while (reader && slice.elapsed() < kSliceMs)
+            read(kMoreRows);
+        if (reader) rest->start(0);
+    }
 
     // Reads up to `rows` more rows from the open's statement; every row read is visible (a
     // filtered recordset has read all its rows before it is kept).
@@ -655,11 +711,15 @@ struct KeptRows::Store {
                 fetchCell(st, int(c) + reader->offset, cells[base + c], arena);
             visible.push_back(storedRows++);
         }
-        if (rc != SQLITE_ROW) finish();
+        if (rc != SQLITE_ROW)
+            finish();
+        else
+            lookedAt();
     }
     void finish() {
         if (!reader) return;
         reader.reset();
+        if (rest) rest->stop();
         connection.removePendingReader(this);
     }
 };
@@ -723,9 +783,11 @@ void Recordset::releaseRows() {
     storedRows_ = 0;
     if (reader_) {
         connection_.removePendingReader(this);
+        rest_->stop();
         store->reader = std::move(reader_);
         KeptRows::Store* kept = store.get();
         connection_.addPendingReader(kept, [kept] { kept->read(std::numeric_limits<int>::max()); });
+        kept->lookedAt();
     }
     const std::shared_ptr<const KeptRows> rows(new KeptRows(std::move(store)));
     emit rowsReleased(rows);
@@ -748,6 +810,7 @@ int Recordset::fetchMore(int rows) {
         emit rowsAppended();
     }
     fetching_ = false;
+    lookedAt();
     if (!error.isEmpty()) (void)fail(error);
     return int(added.size());
 }

@@ -26,6 +26,10 @@
 //     look for rows written elsewhere) sees what other copies and programs committed before it
 //     began. Opened inside a transaction, or with a statement that writes, the rows are read whole
 //     at the open, on the program's connection.
+//   - A list nobody reads further for kLookMs, or that no grid shows any more (its window closed),
+//     reads the rest of its rows in slices between the user's events and gives its reading
+//     connection back, so that no list left open holds the file's log from being copied into the
+//     file; the rows a preview keeps (KeptRows) do the same.
 //
 // Filter: "" (none) or "column=value" / "column='value'" (blanks around '=' allowed). Only rows
 // whose field equals the value stay visible: numbers compare as numbers, dates as dates, text
@@ -83,6 +87,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+class QTimer;
 
 namespace data {
 
@@ -180,6 +185,12 @@ public:
     // it lives; the calls pair up.
     void holdAllRows() { ++allRowsHolders_; }
     void releaseAllRows() { --allRowsHolders_; }
+    // A grid that shows the rows (a table model) holds them while it is bound; once none does, the
+    // rest is read at once and the reading connection goes back.
+    void holdView() { ++views_; }
+    void releaseView();
+    // How long a list still to be read waits for its user's next look before it reads the rest.
+    static constexpr int kLookMs = 5000;
 
     // --- position ----------------------------------------------------------------------------
     [[nodiscard]] bool bof() const;
@@ -299,6 +310,9 @@ private:
     [[nodiscard]] bool ensureRow(int visibleRow) const;
     int readRows(int rows);
     void finishReader();
+    // Reads on for a slice of time, and asks for the next slice while rows remain.
+    void readTheRest();
+    void lookedAt();
     void releaseRows();
     // The value a caller sees of one stored cell.
     [[nodiscard]] static QVariant decodeCell(const Cell& cell, FieldType type,
@@ -346,6 +360,9 @@ private:
     std::unique_ptr<Reader> reader_; // the open statement while rows are still to be read
     bool fetching_ = false;
     int allRowsHolders_ = 0;
+    int views_ = 0;
+    bool readingTheRest_ = false; // once begun, the rest is read whatever the user does
+    QTimer* rest_ = nullptr;
     QString lastError_;
     QString lastReadFailure_; // the message of the last read of rows that failed
 };

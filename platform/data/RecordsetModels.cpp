@@ -37,11 +37,17 @@ RecordsetTableModel::RecordsetTableModel(DataEnvironment& environment, const QSt
     setRecordset(boundMember(environment, member));
 }
 
+RecordsetTableModel::~RecordsetTableModel() {
+    if (recordset_) recordset_->releaseView();
+}
+
 void RecordsetTableModel::setRecordset(Recordset* recordset) {
     beginResetModel();
     for (auto& c : connections_)
         disconnect(c);
+    if (recordset_) recordset_->releaseView();
     recordset_ = recordset;
+    if (recordset_) recordset_->holdView();
     settings_.clear();
     connectRecordset();
     endResetModel();

@@ -29,6 +29,7 @@ public:
     // Binds to a member of the data environment; a closed recordset is opened with its command
     // text, an open one is shown as it is.
     RecordsetTableModel(DataEnvironment& environment, const QString& member, QObject* parent = nullptr);
+    ~RecordsetTableModel() override;
 
     [[nodiscard]] Recordset* recordset() const { return recordset_; }
     void setRecordset(Recordset* recordset);

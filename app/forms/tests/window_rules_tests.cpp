@@ -3,12 +3,15 @@
 //   - a sum that cannot be what its box asks for is refused beside the box, and nothing is stored;
 //   - every delete names its row and asks, "No" ready; after it no row stands picked and the boxes
 //     that showed the row are empty;
-//   - a window's lists open with no row picked.
+//   - a window's lists open with no row picked;
+//   - a save that finds the file in use says so, and stores its row once when the user tries again.
 
 #include "ProgramWindows.h"
 
 #include "../../testsupport/UserHand.h"
 #include "agenda/AgendaWindow.h"
+#include "data/Connection.h"
+#include "data/EngineErrors.h"
 #include "forms/DatabaseFailures.h"
 #include "host/Services.h"
 #include "widgets/DataControls.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
 #include <functional>
@@ -520,6 +524,152 @@ TEST(WindowRules, AFailureOfTheFileIsToldInOneBox) {
         QCoreApplication::processEvents();
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << TestFirm::shownTexts().join(" / ").toStdString();
         EXPECT_EQ(host::MessageBoxes::shown().first().title.toStdString(), std::string(c.told));
+    }
+}
+
+namespace {
+
+// ---------------------------------------------------------------- saves of a file in use
+
+struct SaveCase {
+    const char* name;
+    const char* design;
+    std::function<void(QWidget&)> prepare; // the row begun or picked, its boxes filled
+    const char* save;
+    const char* stored; // counts the rows the save adds
+};
+
+std::function<void(QWidget&)> typed(std::vector<std::pair<const char*, const char*>> boxes,
+                                    std::function<void(QWidget&)> before = {}) {
+    return [=](QWidget& w) {
+        if (before) before(w);
+        for (const auto& [box, text] : boxes)
+            typeInto(w, box, QString::fromUtf8(text));
+    };
+}
+
+const std::vector<SaveCase>& saveCases() {
+    static const std::vector<SaveCase> cases = {
+        {"a purchase", "Form4", typed({{"XPText2", "Resmas"}, {"XPText3", "10"}}), "XPButton1",
+         "select count(*) from gastos"},
+        {"a client's debt", "Form3", typed({{"XPText2", "Honorarios"}, {"XPText3", "500"}}), "XPButton1",
+         "select count(*) from cuentacorr"},
+        {"a debtor's debt", "Form11", typed({{"XPText2", "Honorarios"}, {"XPText3", "500"}}), "XPButton1",
+         "select count(*) from deudacuentacorriente"},
+        {"a client's partial payment", "Form9", typed({{"XPText2", "50"}}, debtPicked()), "XPButton12",
+         "select count(*) from pagosparcial"},
+        {"a debtor's partial payment", "Form12", typed({{"XPText2", "50"}}, debtPicked()), "XPButton12",
+         "select count(*) from pagosparcial"},
+        {"a cédula", "Form5", typed({{"XPText1", "77"}}, newNotice("DataGrid1", "cedulaid", "XPButton17")),
+         "XPButton13", "select count(*) from cedula"},
+        {"a mandamiento", "Form5",
+         typed({{"XPText4", "77"}}, newNotice("DataGrid2", "mandamientosid", "XPButton18")), "XPButton14",
+         "select count(*) from mandamiento"},
+        {"an oficio", "Form5", typed({{"XPText7", "77"}}, newNotice("DataGrid3", "oficiosid", "XPButton16")),
+         "XPButton15", "select count(*) from oficios"},
+        {"an agenda's task", "Form99", typed({{"Text1", "Llamar al perito"}}), "ButtonColocar",
+         "select count(*) from agenda"},
+        {"a client", "Form2",
+         typed({{"XPText1", "Castro"}, {"XPText20", "30111222"}}, pressing("XPButton3")), // "Nueva Cuenta"
+         "XPButton4", "select count(*) from clientes"},
+        {"a debtor", "Form10", typed({{"XPText1", "Castro"}}, pressing("XPButton3")), // "Nuevo Deudor"
+         "XPButton4", "select count(*) from deudaclientes"},
+        {"a client's case file", "Form2",
+         typed({{"Text9", "12.345"}, {"Text2", "Perez c/ Fisco"}},
+               [](QWidget& w) {
+                   typeInto(w, "XPText14", QStringLiteral("111")); // "Busqueda por Cuenta"
+                   clickRowWith(w, "DataGrid2", "inscrip", QStringLiteral("111"));
+                   press(w, "XPButton10"); // "Carpeta del Cliente"
+                   press(w, "XPButton11"); // "Nuevo Expediente"
+                   auto* court = w.findChild<widgets::DataCombo*>(QStringLiteral("DataCombo3"));
+                   ASSERT_TRUE(court && court->lineEdit());
+                   QTest::mouseClick(court->lineEdit(), Qt::LeftButton);
+                   QTest::keyClicks(court->lineEdit(), QStringLiteral("Juzgado A"));
+               }),
+         "XPButton6", "select count(*) from expediente"},
+        {"a department", "Form6",
+         typed({{"Text2", "Bahia Blanca"}},
+               [](QWidget& w) {
+                   press(w, "XPButton2");
+                   press(w, "XPButton10"); // "Nuevo Departamento"
+               }),
+         "XPButton9", "select count(*) from deptojudi"},
+        {"a user", "Form6",
+         typed({{"XPText25", "marta"}},
+               [](QWidget& w) {
+                   press(w, "XPButton33");
+                   press(w, "XPButton35"); // "Nuevo Usuario"
+               }),
+         "XPButton34", "select count(*) from usuario"},
+        {"a court", "Form6",
+         typed({{"Text9", "Laboral 2"}},
+               [](QWidget& w) {
+                   press(w, "XPButton2");
+                   press(w, "XPButton6"); // "Nuevo juzgado"
+               }),
+         "XPButton3", "select count(*) from jusgado"},
+    };
+    return cases;
+}
+
+// Another program holding the file's write lock, as a long import does, until it lets go.
+struct FileTaken {
+    explicit FileTaken(const QString& path) {
+        EXPECT_TRUE(other.open(path, data::OpenMode::ExistingOnly).ok());
+        EXPECT_TRUE(other.execute(QStringLiteral("BEGIN IMMEDIATE")).ok());
+    }
+    void letGo() {
+        if (other.inTransaction()) {
+            EXPECT_TRUE(other.execute(QStringLiteral("ROLLBACK")).ok());
+        }
+    }
+    ~FileTaken() { letGo(); }
+    data::Connection other;
+};
+
+int toldInUse() {
+    int told = 0;
+    for (const QString& text : TestFirm::shownTexts())
+        if (data::toldFileInUse(text)) ++told;
+    return told;
+}
+
+} // namespace
+
+TEST(WindowRules, ASaveThatFindsTheFileInUseSaysSoAndStoresOnceWhenTriedAgain) {
+    data::Connection::setBusyTimeoutMs(200);
+    const auto restore = qScopeGuard([] { data::Connection::setBusyTimeoutMs(5000); });
+    for (const SaveCase& c : saveCases()) {
+        SCOPED_TRACE(c.name);
+        Firm firm;
+        app::tellDatabaseFailures(*firm.env);
+        QWidget* w = open(c.design);
+        ASSERT_TRUE(w);
+        c.prepare(*w);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const QString stored = QString::fromUtf8(c.stored);
+        const int before = firm.count(stored);
+
+        // The save, while another program holds the file: one box says the file is in use.
+        auto taken = std::make_unique<FileTaken>(firm.dir.filePath(QStringLiteral("quarnel.db")));
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        press(*w, c.save);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        EXPECT_TRUE(QTest::qWaitFor([] { return toldInUse() > 0; }, 2000))
+            << "told: " << TestFirm::shownTexts().join(" / ").toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(toldInUse(), 1) << TestFirm::shownTexts().join(" / ").toStdString();
+        taken.reset();
+        EXPECT_EQ(firm.count(stored), before);
+
+        // Once the file is free the user presses the save again: the row is stored once.
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        press(*w, c.save);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(toldInUse(), 0) << TestFirm::shownTexts().join(" / ").toStdString();
+        EXPECT_EQ(firm.count(stored), before + 1) << TestFirm::shownTexts().join(" / ").toStdString();
     }
 }
 

@@ -3,8 +3,8 @@
 // rounds and its title search list what the others stored before the click.
 
 #include "../../testsupport/TestFirm.h"
-#include "MainWindowHand.h"
 #include "../../testsupport/UserHand.h"
+#include "MainWindowHand.h"
 
 #include "context/Context.h"
 #include "forms/Modules.h"
@@ -17,6 +17,8 @@
 #include "widgets/XpPanels.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -81,6 +83,15 @@ QList<qint64> roundPrinted(data::DataEnvironment& env, const char* item) {
     return listed;
 }
 
+// The stock shell, another program, runs sql on the file: what it said of a failure, or nothing.
+std::string runByTheShell(const QString& shellProgram, const QString& database, const QString& sql) {
+    QProcess shell;
+    shell.start(shellProgram, {QStringLiteral("-bail"), database, sql});
+    if (!shell.waitForFinished(60000)) return "the shell did not finish";
+    if (shell.exitCode() != 0) return "the shell failed: " + shell.readAllStandardError().toStdString();
+    return {};
+}
+
 } // namespace
 
 TEST(TwoCopies, AListLeftOpenHidesNothingTheOthersStoredFromTheRoundsOrTheTitleSearch) {
@@ -115,15 +126,14 @@ TEST(TwoCopies, AListLeftOpenHidesNothingTheOthersStoredFromTheRoundsOrTheTitleS
                                   {900 + n, kToday.addDays(3), n})
                             .ok());
     }
-    QProcess shell;
-    shell.start(shellProgram,
-                {QStringLiteral("-bail"), a.database(),
-                 QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 26) "
-                                "insert into expediente (APELLNOM, descripcion, carpetaid, jusgado, iddepto) "
-                                "select 'Ordóñez ' || i, 'Ordóñez ' || i || ' c/ Banco s/ cobro', i, 'Civil 2', "
-                                "1 from n")});
-    ASSERT_TRUE(shell.waitForFinished(20000));
-    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    ASSERT_EQ(
+        runByTheShell(
+            shellProgram, a.database(),
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 26) "
+                           "insert into expediente (APELLNOM, descripcion, carpetaid, jusgado, iddepto) "
+                           "select 'Ordóñez ' || i, 'Ordóñez ' || i || ' c/ Banco s/ cobro', i, "
+                           "'Civil 2', 1 from n")),
+        std::string());
     // The client list is still open, half read.
     ASSERT_TRUE(a.env->rsCommand1().hasMoreRows());
 
@@ -177,6 +187,124 @@ TEST(TwoCopies, AListLeftOpenHidesNothingTheOthersStoredFromTheRoundsOrTheTitleS
     sqlite3* db = a.env->Connection1().handle();
     for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
         EXPECT_FALSE(sqlite3_stmt_busy(st)) << sqlite3_sql(st);
+}
+
+namespace {
+
+// A checkpoint of the log from a connection of another program: whether every frame of the log
+// was copied into the file (no read of the program's holds any of them back), and how many.
+bool logCheckpointedWhole(const QString& database, int* frames) {
+    sqlite3* db = nullptr;
+    bool whole = false;
+    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        int log = -1, copied = -1;
+        // The log is found by a first read of the file.
+        if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK) {
+            whole = log > 0 && copied == log;
+            if (frames) *frames = copied < log ? log - copied : 0;
+        }
+    }
+    sqlite3_close_v2(db);
+    return whole;
+}
+
+// The client window of copy A with its clients named "pér" listed (300, more than a screen), read
+// only as far as its grid shows them.
+QWidget* clientsListedHalfRead(CopyA& a) {
+    clickToolbar(*a.window, 1);
+    QWidget* clients = shownTopLevel("Form2");
+    if (!clients) return nullptr;
+    QWidget* surname = app::testing::typingLine(*clients, "XPText4");
+    surname->setFocus();
+    typeLetters(surname, QStringLiteral("pér"));
+    auto* timer = clients->findChild<widgets::TimerControl*>("Timer2");
+    if (!timer || !QTest::qWaitFor([timer] { return !timer->timerEnabled(); }, 10000)) return nullptr;
+    return clients;
+}
+
+} // namespace
+
+TEST(OpenLists, AClosedWindowGivesItsReadOfTheFileBack) {
+    CopyA a;
+    QWidget* clients = clientsListedHalfRead(a);
+    ASSERT_TRUE(clients);
+    data::Recordset& listed = a.env->rsCommand1();
+    ASSERT_TRUE(listed.hasMoreRows());
+    const data::Connection& connection = a.env->Connection1();
+    ASSERT_GE(connection.readingConnectionsInUse(), 1);
+
+    // "Salir": the list is no more on the screen, and holds no read of the file, well before the
+    // time a list left on the screen waits for its user.
+    QPointer<QWidget> window(clients);
+    app::testing::press(*clients, "XPButton9");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window; }, 5000));
+    QElapsedTimer since;
+    since.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connection.readingConnectionsInUse() == 0; },
+                                data::Recordset::kLookMs / 2))
+        << connection.readingConnectionsInUse() << " reads of the file still held after the window closed";
+    EXPECT_LT(since.elapsed(), data::Recordset::kLookMs);
+    // The list still answers with every row of its open.
+    EXPECT_FALSE(listed.hasMoreRows());
+    EXPECT_EQ(listed.recordCount(), 300);
+}
+
+TEST(OpenLists, TheLogIsCheckpointedWholeWithListsAndPreviewsLeftOpen) {
+    const QString shellProgram = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shellProgram.isEmpty()) GTEST_SKIP() << "the sqlite3 program is not installed";
+    CopyA a;
+    for (const char* table : {"cedula", "mandamiento"})
+        a.exec(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                           "insert into %1 (fechadevolucion, expediente, jusgado, iddepto, retirado) "
+                           "select date('2026-12-20'), 1 + i % 300, 'Civil 1', 1, 0 from n")
+                .arg(QLatin1String(table)));
+
+    // The client list left half read on the screen; the listings of every cédula and every
+    // mandamiento shown, and the cédulas listed again by another step (as the case folder lists a
+    // case's notices), so that their preview keeps the rows of its listing.
+    QWidget* clients = clientsListedHalfRead(a);
+    ASSERT_TRUE(clients);
+    ASSERT_TRUE(a.env->rsCommand1().hasMoreRows());
+    app::ListingsMenu menu;
+    for (const char* listing : {"todaslascedu", "mandatodo"}) {
+        menu.itemClick(QString::fromLatin1(listing));
+        ASSERT_TRUE(TestFirm::shownTexts().isEmpty()) << TestFirm::shownTexts().join('\n').toStdString();
+    }
+    ASSERT_TRUE(a.env->rsceddula().hasMoreRows());
+    ASSERT_TRUE(data::ReopenRecordset(a.env->rsceddula(),
+                                      QStringLiteral("select * from cedula where expediente = ?"), {7})
+                    .ok());
+    QApplication::processEvents();
+    ASSERT_TRUE(a.env->rsmandamiento().hasMoreRows());
+    const data::Connection& connection = a.env->Connection1();
+    ASSERT_EQ(connection.readingConnectionsInUse(), 3)
+        << "the client list and both previews read as they show";
+
+    // Another program imports 20,000 notices.
+    ASSERT_EQ(
+        runByTheShell(
+            shellProgram, a.database(),
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+                           "insert into cedula (fechadevolucion, expediente, jusgado, iddepto, retirado, "
+                           "notas) select '2026-12-21', 1 + i % 300, 'Civil 2', 1, 0, "
+                           "printf('%0200d', i) from n")),
+        std::string());
+
+    // Every window stays as it is. Their reads began before the import and hold its frames in the
+    // log; within a minute a checkpoint copies the whole log into the file.
+    int frames = 0;
+    EXPECT_FALSE(logCheckpointedWhole(a.database(), &frames));
+    EXPECT_GT(frames, 0) << "no read of the program's held the log back";
+    QElapsedTimer since;
+    since.start();
+    const bool whole = QTest::qWaitFor([&] { return logCheckpointedWhole(a.database(), &frames); }, 60000);
+    EXPECT_TRUE(whole) << frames << " frames of the log held back after " << since.elapsed() << " ms";
+    EXPECT_TRUE(clients->isVisible());
+    EXPECT_EQ(a.env->rsCommand1().recordCount(), 300);
+    EXPECT_EQ(a.env->rsmandamiento().recordCount(), 3000);
+    EXPECT_EQ(connection.readingConnectionsInUse(), 0);
 }
 
 int main(int argc, char** argv) {

@@ -5,6 +5,8 @@
 //     100,000 and 200,000 clients against a scan of every surname;
 //   - reopening 10,000 rows and building the grid model, against a bare sqlite3_step loop;
 //   - reopening 100,000 rows for a grid's first screen, and reading all of them;
+//   - the list of every client left by its window: the rest read in slices between the events,
+//     against all of it read at once;
 //   - opening the database and the data environment at start.
 
 #include "BenchFirm.h"
@@ -15,7 +17,9 @@
 #include "data/RecordsetModels.h"
 #include "data/SearchKeys.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -237,6 +241,65 @@ void BM_ReopenLargeResultAllRows(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_ReopenLargeResultAllRows)->Apply(bench::wallAndProcessCpu);
+
+// The events a program handles, for what a list does between them.
+void eventLoop() {
+    static int argc = 1;
+    static char name[] = "data_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+const char* const kEveryClient = "select * from clientes order by inscrip";
+
+// The client window's list of every client, its first screen shown.
+void clientListShown(data::Recordset& rs, data::RecordsetTableModel& grid) {
+    reopen(rs, kEveryClient, {});
+    grid.setRecordset(&rs);
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < grid.columnCount(); ++c)
+            benchmark::DoNotOptimize(grid.index(r, c).data());
+}
+
+// The list of every client shown, then its window closed: the rest of the rows are read in slices
+// between the events until the reading connection goes back (as a list left on the screen does
+// after its user's last look), against the rest read at once (a count, or a scroll to the end).
+// The counters give each slice's longest stand of the events ("ours_longest_stall_ms") beside the
+// peer's one read; the rows are the same.
+void BM_ClientListLeftReadsTheRest_vs_AtOnce(benchmark::State& state) {
+    eventLoop();
+    auto& env = open().env;
+    data::Recordset& rs = env.rsCommand1();
+    std::vector<double> stalls;
+    bench::interleaved(
+        state,
+        [&] {
+            {
+                data::RecordsetTableModel grid(nullptr);
+                clientListShown(rs, grid);
+            }
+            double worst = 0;
+            QElapsedTimer turn;
+            while (env.Connection1().readingConnectionsInUse() > 0) {
+                turn.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                worst = std::max(worst, double(turn.nsecsElapsed()) / 1e6);
+            }
+            stalls.push_back(worst);
+        },
+        [&] {
+            data::RecordsetTableModel grid(nullptr);
+            clientListShown(rs, grid);
+            rs.fetchAll();
+        });
+    state.counters["rows"] = rs.recordCount();
+    state.counters["ours_longest_stall_ms"] = bench::medianOf(stalls);
+}
+BENCHMARK(BM_ClientListLeftReadsTheRest_vs_AtOnce)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // Firms of 50,000, 100,000 and 200,000 clients with distinct surnames ("PÉREZ QWERTY"), forty of
 // them "GONZAGA …". "GONZ%", as a user starts typing González, finds some 800, 1,600 and 3,200 rows:
