@@ -31,6 +31,7 @@
 
 #include "EditorFrame.h"
 #include "UserActions.h"
+#include "host/tests/ShownMessages.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
@@ -348,14 +349,9 @@ TEST(EditorUser, SaveAsKeepsTheNameTypedBeforeTheTypeAndOpensInTheFirmsDocuments
             nameAfterTypes = box->text();
             answered = types->currentText() == QStringLiteral("Microsoft Word (*.docx)");
             box->setFocus();
+            // A question about a file of that name would wait for an answer inside the key: the
+            // dialog was guarded as it came up (whenModal).
             QTest::keyClick(box, Qt::Key_Return);
-            // A dialog the keys did not close, or its question about a file of that name, is
-            // closed, so that the test fails instead of hanging.
-            QTimer::singleShot(3000, d, [d] {
-                if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                    question->reject();
-                d->reject();
-            });
         });
         e.menu({"mnuFile", "mnuFile_SaveAs"});
         host::MessageBoxes::setScripted(true);
@@ -394,8 +390,7 @@ TEST(EditorUser, ANameThatTookItsExtensionAsksBeforeReplacingAFile) {
         host::MessageBoxes::setScripted(true);
         ASSERT_TRUE(answered);
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << answer;
-        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(
-            QStringLiteral("Carta 14.12.2026.docx ya existe")));
+        EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Carta 14.12.2026.docx ya existe")));
         ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
         const QByteArray now = earlier.readAll();
         earlier.close();
@@ -572,8 +567,8 @@ TEST(EditorUser, APdfSaveLeavesTheDocumentUnsavedUntilItIsSavedInAnEditableForma
     e.menu({"mnuFile", "mnuFile_Close"});
     QApplication::processEvents();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(pdf.toUpper()));
-    EXPECT_TRUE(host::MessageBoxes::shown()[1].text.contains(QStringLiteral("OTRA.PDF")));
+    EXPECT_EQ(shownmessages::at(0).text, editor::closeQuestion(pdf.toUpper()));
+    EXPECT_TRUE(shownmessages::at(1).text.contains(QStringLiteral("OTRA.PDF")));
     EXPECT_TRUE(e.frame->documents().isEmpty());
     DocumentWindow* again = e.frame->FileOpen(rtf);
     ASSERT_TRUE(again);
@@ -832,9 +827,8 @@ TEST(EditorUser, SavingOverATemplateWhenNoneIsCurrentIsSaidAndWritesNothing) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     e.press("XPButton4"); // "Guardar Plantilla"
     ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
-              QStringLiteral("Esta por modificar el escrito ¿Continua?"));
-    EXPECT_EQ(host::MessageBoxes::shown()[1].text,
+    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("Esta por modificar el escrito ¿Continua?"));
+    EXPECT_EQ(shownmessages::at(1).text,
               QStringLiteral("No hay plantilla para modificar: seleccione una en la lista o haga clic en "
                              "Nuevo Plantilla"));
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Plantilla")).toInt(), 1);
@@ -928,7 +922,7 @@ TEST(EditorUser, EachCloseQuestionShowsTheDocumentItNames) {
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     ASSERT_TRUE(e.frame->isVisible());
     EXPECT_EQ(e.frame->documents().size(), 2);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(first.toUpper()));
+    EXPECT_EQ(shownmessages::at(0).text, editor::closeQuestion(first.toUpper()));
     EXPECT_EQ(e.doc()->windowTitle(), first.toUpper());
     EXPECT_EQ(e.frame->mdiArea()->activeSubWindow(), e.doc()->parentWidget());
 
@@ -938,8 +932,8 @@ TEST(EditorUser, EachCloseQuestionShowsTheDocumentItNames) {
     e.menu({"mnuFile", "mnuFile_Exit"});
     QApplication::processEvents();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(first.toUpper()));
-    EXPECT_EQ(host::MessageBoxes::shown()[1].text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
+    EXPECT_EQ(shownmessages::at(0).text, editor::closeQuestion(first.toUpper()));
+    EXPECT_EQ(shownmessages::at(1).text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
 }
 
 // A "Cancelar" after a "No" keeps both letters: the one answered "No" is not thrown away by an exit
@@ -985,7 +979,7 @@ TEST(EditorUser, CancelOnTheExitQuestionStopsTheProgramsEnd) {
     host::AppExit::quit(0);
     QApplication::processEvents();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
+    EXPECT_EQ(shownmessages::at(0).text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
     EXPECT_FALSE(host::AppExit::requested());
     ASSERT_TRUE(e.frame);
     EXPECT_TRUE(e.frame->isVisible());
@@ -1457,7 +1451,7 @@ TEST(EditorUser, TheCloseQuestionAgreesWithWhereTheWritingIsStored) {
     e.menu({"mnuFile", "mnuFile_Close"});
     QApplication::processEvents();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    const QString asked = host::MessageBoxes::shown()[0].text;
+    const QString asked = shownmessages::at(0).text;
     EXPECT_EQ(asked, editor::closeQuestion(caption, editor::StoredAs::Writing));
     EXPECT_TRUE(asked.contains(QStringLiteral("en un archivo"))) << qPrintable(asked);
     EXPECT_TRUE(asked.contains(QStringLiteral("carpeta del cliente queda como estaba"))) << qPrintable(asked);
@@ -2005,8 +1999,8 @@ TEST(EditorUser, AWordNinetySevenSaveWithoutItsConverterIsRefusedInOneBox) {
     wordproc::setOfficeConverter(QString());
     ASSERT_TRUE(answered);
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << qPrintable(TestFirm::shownTexts().join('\n'));
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("Carta.doc")));
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("LibreOffice")));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("Carta.doc")));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("LibreOffice")));
     EXPECT_FALSE(QFileInfo::exists(firm.dir.filePath(QStringLiteral("Carta.doc"))));
     EXPECT_TRUE(e.doc()->DirtyFlag);
 }
