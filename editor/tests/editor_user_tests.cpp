@@ -268,7 +268,10 @@ TEST(EditorUser, TheFileTypePickedInTheSaveDialogDecidesTheFormatAndTheExtension
         host::MessageBoxes::setScripted(false);
         bool answered = false;
         answerFileDialog(QString::fromLatin1(c.type), letters.path(), typed, &answered);
-        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        {
+            const testtime::ModalGuard guard;
+            e.menu({"mnuFile", "mnuFile_SaveAs"});
+        }
         host::MessageBoxes::setScripted(true);
         ASSERT_TRUE(answered) << c.type;
         QFile file(written);
@@ -299,7 +302,10 @@ TEST(EditorUser, TheFileTypePickedInTheSaveDialogDecidesTheFormatAndTheExtension
         bool answered = false;
         answerFileDialog(QString::fromLatin1(type), letters.path(), QStringLiteral("Nota 14.12.2026"),
                          &answered);
-        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        {
+            const testtime::ModalGuard guard;
+            e.menu({"mnuFile", "mnuFile_SaveAs"});
+        }
         host::MessageBoxes::setScripted(true);
         ASSERT_TRUE(answered) << type;
         ASSERT_EQ(letters.entryList(QDir::Files).size(), 1) << type;
@@ -350,10 +356,14 @@ TEST(EditorUser, SaveAsKeepsTheNameTypedBeforeTheTypeAndOpensInTheFirmsDocuments
             answered = types->currentText() == QStringLiteral("Microsoft Word (*.docx)");
             box->setFocus();
             // A question about a file of that name would wait for an answer inside the key: the
-            // dialog was guarded as it came up (whenModal).
+            // step was guarded before the menu opened the dialog.
             QTest::keyClick(box, Qt::Key_Return);
         });
-        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        {
+            // The dialog, and any question over it or after it, closed once the server time passed.
+            const testtime::ModalGuard guard;
+            e.menu({"mnuFile", "mnuFile_SaveAs"});
+        }
         host::MessageBoxes::setScripted(true);
         ASSERT_TRUE(answered) << client;
         EXPECT_EQ(title, QStringLiteral("Guardar como"));
@@ -386,7 +396,10 @@ TEST(EditorUser, ANameThatTookItsExtensionAsksBeforeReplacingAFile) {
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == QString::fromUtf8(answer)) QTest::mouseClick(b, Qt::LeftButton);
         });
-        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        {
+            const testtime::ModalGuard guard;
+            e.menu({"mnuFile", "mnuFile_SaveAs"});
+        }
         host::MessageBoxes::setScripted(true);
         ASSERT_TRUE(answered);
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << answer;
@@ -552,7 +565,10 @@ TEST(EditorUser, APdfSaveLeavesTheDocumentUnsavedUntilItIsSavedInAnEditableForma
     e.type(QStringLiteral("Intimo a usted"));
     const QString pdf = firm.dir.filePath(QStringLiteral("carta.pdf"));
     host::FileDialogs::scriptAnswers({pdf});
-    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    {
+        const testtime::ModalGuard guard;
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+    }
     QFile written(pdf);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(4).startsWith("%PDF"));
@@ -578,7 +594,10 @@ TEST(EditorUser, APdfSaveLeavesTheDocumentUnsavedUntilItIsSavedInAnEditableForma
     // An unchanged document saved as PDF has lost nothing: its file still holds it.
     host::MessageBoxes::clearShown();
     host::FileDialogs::scriptAnswers({firm.dir.filePath(QStringLiteral("copia.pdf"))});
-    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    {
+        const testtime::ModalGuard guard;
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+    }
     e.menu({"mnuFile", "mnuFile_Close"});
     QApplication::processEvents();
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
@@ -1993,7 +2012,10 @@ TEST(EditorUser, AWordNinetySevenSaveWithoutItsConverterIsRefusedInOneBox) {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
     });
     boxes.start(50);
-    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    {
+        const testtime::ModalGuard guard;
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+    }
     boxes.stop();
     host::MessageBoxes::setScripted(true);
     wordproc::setOfficeConverter(QString());

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -39,5 +40,37 @@ inline void guardModal(QWidget* dialog, int ms = kServerTime,
             << "a modal " << dialog->metaObject()->className() << " still stood after " << ms << " ms";
     });
 }
+
+// Armed before a step whose key may open modal windows (a dialog, a question over it or one that
+// follows it): should any modal window still stand once `ms` have passed, every one is closed and
+// the test fails where the guard was armed, instead of hanging until ctest's limit. The guard goes
+// with its scope.
+class ModalGuard {
+public:
+    explicit ModalGuard(int ms = kServerTime, std::source_location where = std::source_location::current()) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [ms, where] {
+            QString stood;
+            for (int i = 0; i < 10; ++i) {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal) break;
+                stood += QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(' ');
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+            if (!stood.isEmpty())
+                ADD_FAILURE_AT(where.file_name(), int(where.line()))
+                    << "modal windows still stood after " << ms << " ms: " << stood.toStdString();
+        });
+        timer_.start(ms);
+    }
+    ModalGuard(const ModalGuard&) = delete;
+    ModalGuard& operator=(const ModalGuard&) = delete;
+
+private:
+    QTimer timer_;
+};
 
 } // namespace testtime
