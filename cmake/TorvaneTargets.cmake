@@ -86,20 +86,37 @@ endfunction()
 
 set(TORVANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# torvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
-# One GoogleTest executable registered with ctest under <name>. Widget tests run on the
+# torvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [PARTS part=filter ...])
+# One GoogleTest executable registered with ctest under <name>, or, with PARTS, under <name>_<part>
+# for each part, each running the tests its GoogleTest filter names (a program whose tests together
+# take minutes under the sanitizers runs in parts side by side; the last part is best the rest,
+# "*-<the others' filters>", so that no test is left out). Widget tests run on the
 # offscreen platform, on one screen of 1024 x 768 (the screen the program is made for: a window
 # larger than its screen is made to fit it); every test gets its own temporary data folder through
 # TORVANE_TEST_TMP. A run whose tests skipped (a program the machine lacks) is reported by ctest as
 # skipped, not passed (scripts/run-gtest).
 function(torvane_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;PARTS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
   torvane_warnings(${name})
   torvane_test_code(${name})
   set_property(GLOBAL APPEND PROPERTY TORVANE_TESTS ${name})
-  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-gtest $<TARGET_FILE:${name}>)
+  set(registered)
+  if(T_PARTS)
+    foreach(part IN LISTS T_PARTS)
+      string(FIND "${part}" "=" at)
+      string(SUBSTRING "${part}" 0 ${at} suffix)
+      math(EXPR at "${at} + 1")
+      string(SUBSTRING "${part}" ${at} -1 filter)
+      add_test(NAME ${name}_${suffix}
+        COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-gtest $<TARGET_FILE:${name}> --gtest_filter=${filter})
+      list(APPEND registered ${name}_${suffix})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-gtest $<TARGET_FILE:${name}>)
+    set(registered ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
@@ -109,7 +126,7 @@ function(torvane_add_test name)
     # Qt's plugin and font machinery keeps allocations for the process's life.
     list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
   endif()
-  set_tests_properties(${name} PROPERTIES
+  set_tests_properties(${registered} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "${environment}"

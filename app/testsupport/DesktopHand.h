@@ -7,6 +7,7 @@
 #include "RealInput.h"
 
 #include "host/BoxPlacement.h"
+#include "host/tests/TestTime.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,7 +28,7 @@ namespace desktop {
 
 // How long the X server may take to show what the program asked for: a window manager on a
 // machine busy with builds can take many seconds over a window. Only a fault waits this long.
-constexpr int kServerTime = 30000;
+constexpr int kServerTime = testtime::kServerTime;
 
 // Whether the tests run on an X server that takes the real pointer and keyboard (its test
 // extension); elsewhere they are skipped.

@@ -4,6 +4,7 @@
 // with the mouse, a modal dialog answered from inside its own loop. The helpers that need a
 // control return false when it is not there.
 
+#include "host/tests/TestTime.h"
 #include "uicontrols/ribbon/RibbonBar.h"
 
 #include <QAction>
@@ -102,14 +103,17 @@ inline bool clickRibbon(uicontrols::RibbonBar* bar, const QString& button) {
 }
 
 // Runs `work` on the modal dialog of class T once it is up, from inside its own event loop; when
-// none comes up within `waitMs` nothing is done.
-template <typename T> void whenModal(std::function<void(T*)> work, int waitMs = 5000) {
+// none comes up within `waitMs` nothing is done. The dialog is guarded before `work` runs: should
+// it, or a question a key of `work` opened over it, still stand once the test's server time has
+// passed, both are closed and the test fails instead of hanging.
+template <typename T> void whenModal(std::function<void(T*)> work, int waitMs = testtime::kServerTime) {
     auto* timer = new QTimer;
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, work] {
         if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
+            testtime::guardModal(d);
             work(d);
         }
     });
@@ -136,8 +140,6 @@ inline void answerFileDialog(const QString& type, const QString& folder, const Q
         QTest::keyClicks(box, name);
         QTest::keyClick(box, Qt::Key_Return);
         *answered = types->currentText() == type;
-        // A dialog the keys did not close is closed, so that the test fails instead of hanging.
-        QTimer::singleShot(3000, d, [d] { d->reject(); });
     });
 }
 

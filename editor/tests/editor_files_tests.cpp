@@ -30,6 +30,7 @@
 
 #include "EditorFrame.h"
 #include "OutsideDocs.h"
+#include "host/tests/ShownMessages.h"
 
 using app::testing::TestFirm;
 using editor::DocumentWindow;
@@ -100,7 +101,7 @@ TEST(EditorFiles, WhatTheEditorDoesNotKeepIsToldAtTheOpen) {
         DocumentWindow* opened = e.frame->FileOpen(path);
         ASSERT_TRUE(opened) << name;
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << name;
-        const host::ShownMessage told = host::MessageBoxes::shown().first();
+        const host::ShownMessage told = shownmessages::at(0);
         EXPECT_EQ(told.style & host::vbExclamation, host::vbExclamation) << name;
         for (const char* part : {"2 comentarios", "3 cambios marcados (1 inserción y 2 eliminaciones)",
                                  "1 nota", "1 imagen en un formato que el editor no puede mostrar (WMF)"})
@@ -128,7 +129,7 @@ TEST(EditorFiles, ABadFileIsToldAndLeavesNoWindow) {
     QApplication::processEvents();
     EXPECT_EQ(int(e.frame->documents().size()), before);
     ASSERT_FALSE(host::MessageBoxes::shown().isEmpty());
-    EXPECT_TRUE(host::MessageBoxes::shown().last().text.contains(QStringLiteral("no es un documento")));
+    EXPECT_TRUE(shownmessages::last().text.contains(QStringLiteral("no es un documento")));
     // Two quoted paths on one line are one path: it fails and leaves nothing open.
     host::MessageBoxes::clearShown();
     EXPECT_FALSE(e.frame->FileOpen(QStringLiteral("\"/a/uno.rtf\" \"/a/dos.rtf\"")));
@@ -174,16 +175,15 @@ TEST(ExportOptions, PdfDialogChecksAndWritesThePermissions) {
     host::MessageBoxes::clearShown();
     d.accept();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("El uso de una contraseña")));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Editor QK"));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].style, host::vbExclamation);
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("El uso de una contraseña")));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Editor QK"));
+    EXPECT_EQ(shownmessages::at(0).style, host::vbExclamation);
     txtMaster->setText(QStringLiteral("Clave"));
     d.accept();
-    EXPECT_TRUE(host::MessageBoxes::shown().last().text.startsWith(QStringLiteral("La opción Requerir")));
+    EXPECT_TRUE(shownmessages::last().text.startsWith(QStringLiteral("La opción Requerir")));
     txtUser->setText(QStringLiteral("Clave"));
     d.accept();
-    EXPECT_TRUE(
-        host::MessageBoxes::shown().last().text.startsWith(QStringLiteral("En el documento abierto")));
+    EXPECT_TRUE(shownmessages::last().text.startsWith(QStringLiteral("En el documento abierto")));
     EXPECT_FALSE(control.exportSetting(wordproc::WpExportPdfUserPassword).isValid());
     // Differing only in letter case is accepted; the flags are written though the box is unchecked.
     txtUser->setText(QStringLiteral("clave"));

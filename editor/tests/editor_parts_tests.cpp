@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorFrame.h"
+#include "host/tests/ShownMessages.h"
 
 using app::testing::TestFirm;
 using editor::DocumentWindow;
@@ -175,7 +176,7 @@ TEST(EditorParts, TextFramesAndPicturesFromTheMenusAndTheObjectDialog) {
     picture.txtWidth()->setText(QStringLiteral("ancho"));
     picture.accept();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
+    EXPECT_EQ(shownmessages::at(0).text,
               QStringLiteral("El ancho y el alto deben estar entre 0,03 y 55,88 cm."));
     EXPECT_EQ(e.text()->selectedObjectSettings()->width, 1800);
     picture.txtWidth()->setText(QStringLiteral("6,35"));
@@ -193,8 +194,7 @@ TEST(EditorParts, TextFramesAndPicturesFromTheMenusAndTheObjectDialog) {
     host::FileDialogs::scriptAnswers({bad});
     d->item(QStringLiteral("mnuInsert_Object"))->trigger();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
-              QStringLiteral("el archivo no es una imagen que se pueda leer"));
+    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("el archivo no es una imagen que se pueda leer"));
 }
 
 TEST(EditorParts, BreakDialogInsertsSectionBreaks) {

@@ -22,6 +22,7 @@
 #include "wordproc/WpTextControl.h"
 
 #include "EditorFrame.h"
+#include "host/tests/ShownMessages.h"
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
@@ -327,9 +328,9 @@ TEST(EditorFrame, CloseQuestionAnswers) {
     host::MessageBoxes::scriptAnswers({host::vbCancel});
     EXPECT_FALSE(c->parentWidget()->close());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Editor"));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].style, host::vbYesNoCancel | host::vbExclamation);
+    EXPECT_EQ(shownmessages::at(0).text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Editor"));
+    EXPECT_EQ(shownmessages::at(0).style, host::vbYesNoCancel | host::vbExclamation);
     // Yes, then the Save As dialog cancelled: the window stays.
     host::MessageBoxes::scriptAnswers({host::vbYes});
     host::FileDialogs::scriptAnswers({QString()});
@@ -371,8 +372,8 @@ TEST(EditorFrame, CloseQuestionAnswers) {
     host::MessageBoxes::scriptAnswers({host::vbNo, host::vbCancel});
     EXPECT_FALSE(e.frame->close());
     EXPECT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(first.toUpper()));
-    EXPECT_EQ(host::MessageBoxes::shown()[1].text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
+    EXPECT_EQ(shownmessages::at(0).text, editor::closeQuestion(first.toUpper()));
+    EXPECT_EQ(shownmessages::at(1).text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
     EXPECT_TRUE(e.frame->isVisible());
 }
 
@@ -477,9 +478,9 @@ TEST(EditorFrame, InsertImageAndTextColour) {
     e.frame->InsertImage(e.doc());
     EXPECT_EQ(pictures(), 2);
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(
-        QStringLiteral("No se puede agregar la imagen: ") + notImage + QStringLiteral(". Error ")));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].style, host::vbOKOnly);
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("No se puede agregar la imagen: ") +
+                                                     notImage + QStringLiteral(". Error ")));
+    EXPECT_EQ(shownmessages::at(0).style, host::vbOKOnly);
 
     // Colours: a cancelled dialog changes nothing, a picked colour is applied.
     auto* t = e.doc()->WpTextControl1();
@@ -723,14 +724,14 @@ TEST(RibbonCommands, WritingsPanelNeedsAClientCase) {
     e.frame->ribbonCommand(QStringLiteral("1"));
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(
-        host::MessageBoxes::shown()[0].text,
+        shownmessages::at(0).text,
         QStringLiteral(
             "Para guardar un escrito en la cuenta cliente deberá acceder al editor por el modulo "
             "clientes. Si desea Guardar el escrito como una plantilla diríjase a la solapa plantillas"));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Informe del sistema"));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Informe del sistema"));
     EXPECT_FALSE(e.shown("Frame2"));
     e.frame->ribbonCommand(QStringLiteral("8"));
-    EXPECT_EQ(host::MessageBoxes::shown()[1].text,
+    EXPECT_EQ(shownmessages::at(1).text,
               QStringLiteral(
                   "Para Ver los escritos de la cuenta de un cliente deberá acceder al editor por el modulo "
                   "clientes."));
@@ -864,10 +865,9 @@ TEST(StoredWritings, NewStoreReopenAndChange) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     e.click("XPButton1");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
-              QStringLiteral("Esta por modificar el escrito ¿Continua?"));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("¿Modificar?"));
-    EXPECT_EQ(host::MessageBoxes::shown()[1].text,
+    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("Esta por modificar el escrito ¿Continua?"));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("¿Modificar?"));
+    EXPECT_EQ(shownmessages::at(1).text,
               QStringLiteral("No hay registro para modificar haga clic en nuevo escrito"));
 
     e.doc()->WpTextControl1()->setText(kSpanish);

@@ -32,6 +32,7 @@
 #include "EditorFrame.h"
 #include "OutsideDocs.h"
 #include "UserActions.h"
+#include "host/tests/ShownMessages.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
@@ -268,7 +269,10 @@ TEST(EditorUser, TheFileTypePickedInTheSaveDialogDecidesTheFormatAndTheExtension
         host::MessageBoxes::setScripted(false);
         bool answered = false;
         answerFileDialog(QString::fromLatin1(c.type), letters.path(), typed, &answered);
-        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        {
+            const testtime::ModalGuard guard;
+            e.menu({"mnuFile", "mnuFile_SaveAs"});
+        }
         host::MessageBoxes::setScripted(true);
         ASSERT_TRUE(answered) << c.type;
         QFile file(written);
@@ -299,7 +303,10 @@ TEST(EditorUser, TheFileTypePickedInTheSaveDialogDecidesTheFormatAndTheExtension
         bool answered = false;
         answerFileDialog(QString::fromLatin1(type), letters.path(), QStringLiteral("Nota 14.12.2026"),
                          &answered);
-        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        {
+            const testtime::ModalGuard guard;
+            e.menu({"mnuFile", "mnuFile_SaveAs"});
+        }
         host::MessageBoxes::setScripted(true);
         ASSERT_TRUE(answered) << type;
         ASSERT_EQ(letters.entryList(QDir::Files).size(), 1) << type;
@@ -349,16 +356,15 @@ TEST(EditorUser, SaveAsKeepsTheNameTypedBeforeTheTypeAndOpensInTheFirmsDocuments
             nameAfterTypes = box->text();
             answered = types->currentText() == QStringLiteral("Microsoft Word (*.docx)");
             box->setFocus();
+            // A question about a file of that name would wait for an answer inside the key: the
+            // step was guarded before the menu opened the dialog.
             QTest::keyClick(box, Qt::Key_Return);
-            // A dialog the keys did not close, or its question about a file of that name, is
-            // closed, so that the test fails instead of hanging.
-            QTimer::singleShot(3000, d, [d] {
-                if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                    question->reject();
-                d->reject();
-            });
         });
-        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        {
+            // The dialog, and any question over it or after it, closed once the server time passed.
+            const testtime::ModalGuard guard;
+            e.menu({"mnuFile", "mnuFile_SaveAs"});
+        }
         host::MessageBoxes::setScripted(true);
         ASSERT_TRUE(answered) << client;
         EXPECT_EQ(title, QStringLiteral("Guardar como"));
@@ -391,12 +397,14 @@ TEST(EditorUser, ANameThatTookItsExtensionAsksBeforeReplacingAFile) {
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == QString::fromUtf8(answer)) QTest::mouseClick(b, Qt::LeftButton);
         });
-        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        {
+            const testtime::ModalGuard guard;
+            e.menu({"mnuFile", "mnuFile_SaveAs"});
+        }
         host::MessageBoxes::setScripted(true);
         ASSERT_TRUE(answered);
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << answer;
-        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(
-            QStringLiteral("Carta 14.12.2026.docx ya existe")));
+        EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Carta 14.12.2026.docx ya existe")));
         ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
         const QByteArray now = earlier.readAll();
         earlier.close();
@@ -558,7 +566,10 @@ TEST(EditorUser, APdfSaveLeavesTheDocumentUnsavedUntilItIsSavedInAnEditableForma
     e.type(QStringLiteral("Intimo a usted"));
     const QString pdf = firm.dir.filePath(QStringLiteral("carta.pdf"));
     host::FileDialogs::scriptAnswers({pdf});
-    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    {
+        const testtime::ModalGuard guard;
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+    }
     QFile written(pdf);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(4).startsWith("%PDF"));
@@ -573,8 +584,8 @@ TEST(EditorUser, APdfSaveLeavesTheDocumentUnsavedUntilItIsSavedInAnEditableForma
     e.menu({"mnuFile", "mnuFile_Close"});
     QApplication::processEvents();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(pdf.toUpper()));
-    EXPECT_TRUE(host::MessageBoxes::shown()[1].text.contains(QStringLiteral("OTRA.PDF")));
+    EXPECT_EQ(shownmessages::at(0).text, editor::closeQuestion(pdf.toUpper()));
+    EXPECT_TRUE(shownmessages::at(1).text.contains(QStringLiteral("OTRA.PDF")));
     EXPECT_TRUE(e.frame->documents().isEmpty());
     DocumentWindow* again = e.frame->FileOpen(rtf);
     ASSERT_TRUE(again);
@@ -584,7 +595,10 @@ TEST(EditorUser, APdfSaveLeavesTheDocumentUnsavedUntilItIsSavedInAnEditableForma
     // An unchanged document saved as PDF has lost nothing: its file still holds it.
     host::MessageBoxes::clearShown();
     host::FileDialogs::scriptAnswers({firm.dir.filePath(QStringLiteral("copia.pdf"))});
-    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    {
+        const testtime::ModalGuard guard;
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+    }
     e.menu({"mnuFile", "mnuFile_Close"});
     QApplication::processEvents();
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
@@ -833,9 +847,8 @@ TEST(EditorUser, SavingOverATemplateWhenNoneIsCurrentIsSaidAndWritesNothing) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     e.press("XPButton4"); // "Guardar Plantilla"
     ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
-              QStringLiteral("Esta por modificar el escrito ¿Continua?"));
-    EXPECT_EQ(host::MessageBoxes::shown()[1].text,
+    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("Esta por modificar el escrito ¿Continua?"));
+    EXPECT_EQ(shownmessages::at(1).text,
               QStringLiteral("No hay plantilla para modificar: seleccione una en la lista o haga clic en "
                              "Nuevo Plantilla"));
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Plantilla")).toInt(), 1);
@@ -929,7 +942,7 @@ TEST(EditorUser, EachCloseQuestionShowsTheDocumentItNames) {
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     ASSERT_TRUE(e.frame->isVisible());
     EXPECT_EQ(e.frame->documents().size(), 2);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(first.toUpper()));
+    EXPECT_EQ(shownmessages::at(0).text, editor::closeQuestion(first.toUpper()));
     EXPECT_EQ(e.doc()->windowTitle(), first.toUpper());
     EXPECT_EQ(e.frame->mdiArea()->activeSubWindow(), e.doc()->parentWidget());
 
@@ -939,8 +952,8 @@ TEST(EditorUser, EachCloseQuestionShowsTheDocumentItNames) {
     e.menu({"mnuFile", "mnuFile_Exit"});
     QApplication::processEvents();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(first.toUpper()));
-    EXPECT_EQ(host::MessageBoxes::shown()[1].text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
+    EXPECT_EQ(shownmessages::at(0).text, editor::closeQuestion(first.toUpper()));
+    EXPECT_EQ(shownmessages::at(1).text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
 }
 
 // A "Cancelar" after a "No" keeps both letters: the one answered "No" is not thrown away by an exit
@@ -986,7 +999,7 @@ TEST(EditorUser, CancelOnTheExitQuestionStopsTheProgramsEnd) {
     host::AppExit::quit(0);
     QApplication::processEvents();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
+    EXPECT_EQ(shownmessages::at(0).text, editor::closeQuestion(QStringLiteral("Sin Titulo")));
     EXPECT_FALSE(host::AppExit::requested());
     ASSERT_TRUE(e.frame);
     EXPECT_TRUE(e.frame->isVisible());
@@ -1458,7 +1471,7 @@ TEST(EditorUser, TheCloseQuestionAgreesWithWhereTheWritingIsStored) {
     e.menu({"mnuFile", "mnuFile_Close"});
     QApplication::processEvents();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    const QString asked = host::MessageBoxes::shown()[0].text;
+    const QString asked = shownmessages::at(0).text;
     EXPECT_EQ(asked, editor::closeQuestion(caption, editor::StoredAs::Writing));
     EXPECT_TRUE(asked.contains(QStringLiteral("en un archivo"))) << qPrintable(asked);
     EXPECT_TRUE(asked.contains(QStringLiteral("carpeta del cliente queda como estaba"))) << qPrintable(asked);
@@ -2000,14 +2013,17 @@ TEST(EditorUser, AWordNinetySevenSaveWithoutItsConverterIsRefusedInOneBox) {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
     });
     boxes.start(50);
-    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    {
+        const testtime::ModalGuard guard;
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+    }
     boxes.stop();
     host::MessageBoxes::setScripted(true);
     wordproc::setOfficeConverter(QString());
     ASSERT_TRUE(answered);
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << qPrintable(TestFirm::shownTexts().join('\n'));
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("Carta.doc")));
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("LibreOffice")));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("Carta.doc")));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("LibreOffice")));
     EXPECT_FALSE(QFileInfo::exists(firm.dir.filePath(QStringLiteral("Carta.doc"))));
     EXPECT_TRUE(e.doc()->DirtyFlag);
 }

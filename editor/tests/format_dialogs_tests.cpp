@@ -4,6 +4,7 @@
 #include "editor/dialogs/FormatDialogs.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
 #include "wordproc/WpTextControl.h"
 
 #include <QApplication>
@@ -102,8 +103,7 @@ TEST(FormatDialogs, FontWritesOnlyWhatChangedInOneUndoStep) {
     bad.accept();
     EXPECT_EQ(bad.result(), QDialog::Rejected); // still open
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
-              QStringLiteral("El tamaño debe ser un número entre 1 y 1638."));
+    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("El tamaño debe ser un número entre 1 y 1638."));
 }
 
 TEST(FormatDialogs, ParagraphAppliesToEverySelectedParagraph) {

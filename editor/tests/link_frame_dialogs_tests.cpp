@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorFrame.h"
+#include "host/tests/ShownMessages.h"
 
 using namespace editor;
 using wordproc::WpTextControl;
@@ -141,8 +142,7 @@ TEST(HyperlinkDialog, LinksToTargetsFilesAndAddressesAreInsertedAndRefusedWhenTh
             EXPECT_NE(d.result(), QDialog::Accepted);
             EXPECT_EQ(fieldCount(control), before);
             ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-            EXPECT_TRUE(
-                host::MessageBoxes::shown().first().text.contains(QStringLiteral("no tiene un destino")));
+            EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("no tiene un destino")));
             EXPECT_EQ(d.txtLinkedTarget()->text(), c.destination.mid(1).prepend(QLatin1Char('#')));
         }
     }
@@ -549,8 +549,7 @@ TEST(EditorFiles, ADamagedFileGivesOneMessage) {
         host::MessageBoxes::clearShown();
         EXPECT_FALSE(e.frame->FileOpen(bad));
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << name;
-        EXPECT_TRUE(host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("No se pudo abrir")))
-            << name;
+        EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("No se pudo abrir"))) << name;
     }
 }
 

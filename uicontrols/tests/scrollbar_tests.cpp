@@ -5,6 +5,7 @@
 #include "host/ControlHost.h"
 #include "host/Services.h"
 #include "host/Twips.h"
+#include "host/tests/ShownMessages.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -66,8 +67,8 @@ TEST_F(ScrollBarTest, SettersClampAndReport) {
     bar_->setLargeChange(32768);
     EXPECT_EQ(bar_->LargeChange(), 1);
     ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, QStringLiteral("Invalid property value"));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].style & 0xF0, int(host::vbCritical));
+    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("Invalid property value"));
+    EXPECT_EQ(shownmessages::at(0).style & 0xF0, int(host::vbCritical));
     bar_->setSmallChange(32767);
     EXPECT_EQ(bar_->SmallChange(), 32767);
 

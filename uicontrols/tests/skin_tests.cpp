@@ -5,6 +5,7 @@
 #include "host/ControlHost.h"
 #include "host/Services.h"
 #include "host/Twips.h"
+#include "host/tests/ShownMessages.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -668,7 +669,7 @@ TEST_F(SkinTest, TrayIconOnlyAtLoadAndExplainedWhereThereIsNoTray) {
     } else {
         EXPECT_EQ(skin_->trayIcon(), nullptr);
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("área de notificación")));
+        EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("área de notificación")));
     }
     // Turned on after the load: no icon and no message.
     load({});

@@ -11,6 +11,8 @@
 #include "XPText.h"
 #include "host/Services.h"
 #include "host/Twips.h"
+#include "host/tests/ShownMessages.h"
+#include "host/tests/TestTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +29,8 @@ using namespace qkxp::test;
 namespace {
 
 // Acts on the next modal dialog as soon as it shows (the call that opens it does not return
-// before the dialog closes).
+// before the dialog closes). The dialog is guarded before `act` clicks: one its click did not
+// close is closed once the test's server time has passed, and the test fails instead of hanging.
 void whenModal(std::function<void(QWidget*)> act) {
     auto* timer = new QTimer;
     timer->setInterval(5);
@@ -36,6 +39,7 @@ void whenModal(std::function<void(QWidget*)> act) {
         if (!dialog || !dialog->isVisible()) return;
         timer->stop();
         timer->deleteLater();
+        testtime::guardModal(dialog);
         act(dialog);
     });
     timer->start();
@@ -224,13 +228,13 @@ TEST(MessageBoxClassTest, StandardBoxesStandInWhenTheThemedOnesCannotShow) {
     QString title;
     box.MsgExclamation(QStringLiteral("Cuidado"), &title);
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, QStringLiteral("Cuidado"));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Exlamation"));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].style, 48);
+    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("Cuidado"));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Exlamation"));
+    EXPECT_EQ(shownmessages::at(0).style, 48);
     host::MessageBoxes::scriptAnswers({host::vbYes});
     EXPECT_TRUE(box.MsgExitDatabase());
-    EXPECT_EQ(host::MessageBoxes::shown()[1].style, 36);
-    EXPECT_EQ(host::MessageBoxes::shown()[1].title, QStringLiteral("Exit system"));
+    EXPECT_EQ(shownmessages::at(1).style, 36);
+    EXPECT_EQ(shownmessages::at(1).title, QStringLiteral("Exit system"));
     host::InputBoxes::scriptAnswers({QStringLiteral("hola")});
     EXPECT_EQ(box.InputBoxXP(QStringLiteral("Nombre:")), QStringLiteral("hola"));
     int icon = 3;
@@ -305,7 +309,7 @@ TEST(AboutBoxTest, SystemInformationStartsAnInstalledProgramOrSaysThereIsNone) {
     qputenv("PATH", dir.path().toLocal8Bit());
     LaunchSystemInformation();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
+    EXPECT_EQ(shownmessages::at(0).text,
               QStringLiteral("La información del sistema no está disponible en este momento."));
     EXPECT_TRUE(host::Launcher::started().isEmpty());
 

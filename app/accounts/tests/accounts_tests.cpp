@@ -7,6 +7,7 @@
 #include "accounts/LedgerWindow.h"
 #include "accounts/PartialPayments.h"
 #include "forms/Modules.h"
+#include "host/tests/ShownMessages.h"
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
 #include "widgets/DataControls.h"
@@ -237,8 +238,7 @@ TEST(LateInterest, NoRateSetIsToldAndNothingIsComputed) {
     press(*w, "XPButton17");
     EXPECT_EQ(result->text(), QStringLiteral("1,00"));
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(
-        host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Monto: «NaN» no es un monto")));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Monto: «NaN» no es un monto")));
 }
 
 TEST(ReceiptCounter, FollowsTheHighestStoredReceiptWithinFive) {
@@ -364,7 +364,7 @@ TEST(ClientLedger, AReceiptStoredAsTextLetsNewDebtsIn) {
     host::MessageBoxes::clearShown();
     setDetailAndAmount(*w, QStringLiteral("Consulta"), QStringLiteral("1.500"));
     click(*w, "XPButton1");
-    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << host::MessageBoxes::shown()[0].text.toStdString();
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << shownmessages::at(0).text.toStdString();
     EXPECT_EQ(column(w->ledgerRows(), "emision"), QStringList{"3"});
     EXPECT_EQ(app::context().UltimaEmision, 3);
 }
@@ -420,8 +420,8 @@ TEST(ClientLedger, LoadsDebtsNumberedFromTheCounter) {
         setDetailAndAmount(*w, r.detail, r.amount);
         click(*w, "XPButton1");
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        EXPECT_EQ(host::MessageBoxes::shown()[0].text, r.message);
-        EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("   Informe del sistema"));
+        EXPECT_EQ(shownmessages::at(0).text, r.message);
+        EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("   Informe del sistema"));
         EXPECT_EQ(app::context().UltimaEmision, 10);
     }
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr where inscrip = '7'")), 2);
@@ -461,10 +461,10 @@ TEST(ClientLedger, AmountsAreReadAsTheUserWritesThem) {
         typeOver(typingLine(*w, "XPText3"), QString::fromUtf8(typed));
         press(*w, "XPButton1");
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << typed;
-        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Monto de la deuda: «") +
-                                                                   QString::fromUtf8(typed)))
-            << qPrintable(host::MessageBoxes::shown()[0].text);
-        EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("   Informe del sistema"));
+        EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Monto de la deuda: «") +
+                                                         QString::fromUtf8(typed)))
+            << qPrintable(shownmessages::at(0).text);
+        EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("   Informe del sistema"));
     }
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr")), rows);
     EXPECT_EQ(app::context().UltimaEmision, counter);
@@ -476,7 +476,7 @@ TEST(ClientLedger, AmountsAreReadAsTheUserWritesThem) {
     typeOver(typingLine(*w, "XPText3"), QStringLiteral("1,500"));
     press(*w, "XPButton1");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    const QString offer = host::MessageBoxes::shown()[0].text;
+    const QString offer = shownmessages::at(0).text;
     EXPECT_TRUE(offer.contains(QStringLiteral(" 1.500 ")) && offer.contains(QStringLiteral(" 1,50 ")))
         << qPrintable(offer);
     typeOver(typingLine(*w, "XPText3"), QStringLiteral("1,50"));
@@ -530,7 +530,7 @@ TEST(ClientLedger, EnterKeepsADebtThatHasPayments) {
     clickRow(grid, 1);
     press(*w, "XPButton2"); // the question answered with Enter: its default button
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, host::vbDefaultButton2);
+    EXPECT_EQ(shownmessages::at(0).style & host::vbDefaultButton2, host::vbDefaultButton2);
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr")), 2);
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial")), 1);
 
@@ -542,9 +542,9 @@ TEST(ClientLedger, EnterKeepsADebtThatHasPayments) {
     host::MessageBoxes::scriptAnswers({host::vbNo});
     press(*w, "XPButton2");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
+    EXPECT_EQ(shownmessages::at(0).text,
               QStringLiteral("Esta por eliminar la deuda «Honorarios 1» (recibo Nº 1, 100,00) ¿Continua?"));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, host::vbDefaultButton2);
+    EXPECT_EQ(shownmessages::at(0).style & host::vbDefaultButton2, host::vbDefaultButton2);
 }
 
 TEST(ClientLedger, PaySelectAndViews) {
@@ -629,10 +629,10 @@ TEST(ClientLedger, DeletingADebtTakesItsPartialPaymentsAlong) {
     click(*w, "XPButton2");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(
-        host::MessageBoxes::shown()[0].text,
+        shownmessages::at(0).text,
         QStringLiteral("Esta por eliminar la deuda «Honorarios 2» (recibo Nº 2, 200,00) ¿Continua?\n\nSe "
                        "eliminarán también los 2 pagos parciales registrados sobre esta deuda."));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Eliminacion de Registro"));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Eliminacion de Registro"));
     EXPECT_EQ(column(rs, "emision"), QStringList({"1"}));
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'C'")), 0);
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial where libro = 'D'")), 1)
@@ -795,7 +795,7 @@ TEST(DebtFlags, RecomputedFromUnpaidRowsThenPrinted) {
     click(w, "XPButton8");
     EXPECT_FALSE(report::Reports::openPreview(QStringLiteral("DataReport2")));
     ASSERT_FALSE(host::MessageBoxes::shown().isEmpty());
-    EXPECT_TRUE(host::MessageBoxes::shown().last().text.startsWith(
+    EXPECT_TRUE(shownmessages::last().text.startsWith(
         QStringLiteral("No se pudo actualizar la deuda de los clientes; el listado no se imprime.")));
     EXPECT_EQ(firm.value(QStringLiteral("select deuda from clientes where apellido = 'Benitez'")).toInt(),
               -1);
@@ -924,7 +924,7 @@ TEST(DebtorLedger, AReceiptAtTheLastNumberLetsNewDebtsIn) {
     host::MessageBoxes::clearShown();
     setDetailAndAmount(w, QStringLiteral("Cuota"), QStringLiteral("50"));
     click(w, "XPButton1");
-    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << host::MessageBoxes::shown()[0].text.toStdString();
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << shownmessages::at(0).text.toStdString();
     EXPECT_EQ(firm.count(QStringLiteral("select emision from deudacuentacorriente where detalle = 'Cuota'")),
               2);
     EXPECT_EQ(app::context().UltimaEmision, kLast);
@@ -1088,7 +1088,7 @@ TEST(PartialPayments, PickTypeAndDeleteAsTheUserDoes) {
     typeOver(typingLine(w, "XPText2"), QStringLiteral("-inf"));
     press(w, "XPButton12");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Monto Pagado: «-inf»")));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Monto Pagado: «-inf»")));
     EXPECT_EQ(payments->model()->rowCount(), 3);
 
     host::MessageBoxes::clearShown();
@@ -1164,8 +1164,8 @@ TEST(PartialPayments, APaymentPastItsDebtIsRefusedAndTheLastOneSettlesIt) {
             press(w, "XPButton12");
             if (step.told) {
                 ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-                EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QString::fromUtf8(step.told)))
-                    << qPrintable(host::MessageBoxes::shown()[0].text);
+                EXPECT_TRUE(shownmessages::at(0).text.startsWith(QString::fromUtf8(step.told)))
+                    << qPrintable(shownmessages::at(0).text);
             } else {
                 EXPECT_EQ(TestFirm::shownTexts(), QStringList());
             }
@@ -1334,7 +1334,7 @@ int loadDebtsAsAnotherCopy(const QString& database, const QString& client, int c
         for (int i = 0; i < count; ++i)
             QTest::mouseClick(load, Qt::LeftButton, {}, load->rect().center());
         if (!host::MessageBoxes::shown().isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(host::MessageBoxes::shown()[0].text));
+            std::fprintf(stderr, "%s\n", qPrintable(shownmessages::at(0).text));
             status = 5;
         }
     }

@@ -9,6 +9,7 @@
 #include "agenda/AgendaWindow.h"
 #include "data/DataEnvironment.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
 #include "testsupport/TestFirm.h"
 #include "widgets/DatePicker.h"
 
@@ -291,7 +292,7 @@ TEST(AgendaDisk, TheAgendaWindowOnAFullDiskSaysTheDiskIsFull) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        const QString told = host::MessageBoxes::shown()[0].text;
+        const QString told = shownmessages::at(0).text;
         EXPECT_TRUE(told.startsWith(QStringLiteral("El disco de la carpeta de datos"))) << qPrintable(told);
         expectSpanish(told);
         EXPECT_EQ(window.store().count(), 1);
@@ -304,7 +305,7 @@ TEST(AgendaDisk, TheAgendaWindowOnAFullDiskSaysTheDiskIsFull) {
         auto* colocar = window.findChild<qkxp::XPButton*>(QStringLiteral("ButtonColocar"));
         QTest::mouseClick(colocar, Qt::LeftButton, {}, colocar->rect().center());
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        expectSpanish(host::MessageBoxes::shown()[0].text);
+        expectSpanish(shownmessages::at(0).text);
         EXPECT_EQ(window.store().count(), 1);
     }
     EXPECT_EQ(bytesOf(QDir(disk.path()).filePath(QStringLiteral("Datos.dat"))), before);

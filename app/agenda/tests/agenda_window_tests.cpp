@@ -11,6 +11,7 @@
 #include "agenda/SysTray.h"
 #include "agenda/WordWrap.h"
 #include "forms/Modules.h"
+#include "host/tests/ShownMessages.h"
 #include "imaging/qt/QtBridge.h"
 #include "report/Reports.h"
 #include "testsupport/TestFirm.h"
@@ -503,7 +504,7 @@ TEST_F(AgendaWindowTest, UnreadableRecordIsSkippedWithOneMessage) {
     window->LoadTaskList();
     window->LoadTaskList();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "told once, not at every reload";
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("ilegible")));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("ilegible")));
     EXPECT_EQ(window->store().count(), 0);
     window->CheckDueTasks();
     EXPECT_TRUE(window->notes().isEmpty());
@@ -593,8 +594,8 @@ TEST_F(AgendaWindowTest, DeleteWhoseFileCannotBeReplacedKeepsTheTaskAndItsRow) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     listMenuChoice(0, QStringLiteral("Eliminar"));
     ASSERT_EQ(host::MessageBoxes::shown().size(), 2); // the question, then what became of the delete
-    EXPECT_TRUE(host::MessageBoxes::shown()[1].text.contains(QStringLiteral("La tarea no se borró")))
-        << qPrintable(host::MessageBoxes::shown()[1].text);
+    EXPECT_TRUE(shownmessages::at(1).text.contains(QStringLiteral("La tarea no se borró")))
+        << qPrintable(shownmessages::at(1).text);
     EXPECT_EQ(agendaFile(), before);
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from agenda where Nota = 'primera'")).toInt(), 1)
         << "the row stays with its record";
@@ -622,7 +623,7 @@ TEST_F(AgendaWindowTest, NoteThatCannotShowLeavesItsTaskPendingUntilItCan) {
     typeAndPlace(QStringLiteral("Llamar al perito"));
     EXPECT_TRUE(window->notes().isEmpty());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("sigue pendiente")));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("sigue pendiente")));
     EXPECT_EQ(agendaFile().at(20), '0') << "not marked shown";
     // The next ticks neither raise it nor tell it again.
     letTheAlarmTick(2);
@@ -651,8 +652,8 @@ TEST_F(AgendaWindowTest, MarkThatCannotBeWrittenRaisesTheNoteOnceAndSaysSo) {
     EXPECT_EQ(window->notes().size(), 1) << "one note, not one a second";
     EXPECT_TRUE(window->notes().first()->onScreen());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("No se pudo escribir")))
-        << qPrintable(host::MessageBoxes::shown()[0].text);
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("No se pudo escribir")))
+        << qPrintable(shownmessages::at(0).text);
     EXPECT_EQ(agendaFile().at(20), '0');
 }
 
@@ -769,8 +770,7 @@ TEST_F(AgendaWindowTest, TheTimeTypedIntoHoraIsTheTimeStored) {
         if (!c.stored) {
             // Refused beside the box, which keeps what was typed; Escape gives the time back.
             ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-            EXPECT_TRUE(
-                host::MessageBoxes::shown()[0].text.contains(QStringLiteral("no es una hora válida")));
+            EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("no es una hora válida")));
             EXPECT_NE(host::MessageBoxes::shownBeside(hora), nullptr);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             EXPECT_EQ(hora->property("text").toString(), QString::fromLatin1(c.listed));
@@ -851,11 +851,11 @@ TEST_F(AgendaWindowTest, AgendaFileThatIsALinkIsNeitherReadNorWritten) {
     host::MessageBoxes::clearShown();
     window = std::make_unique<AgendaWindow>();
     ASSERT_FALSE(host::MessageBoxes::shown().isEmpty()) << "told at once";
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("enlace")));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("enlace")));
     host::MessageBoxes::clearShown();
     typeAndPlace(QStringLiteral("Pagar la tasa"));
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("enlace")));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("enlace")));
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("contenido ajeno a la agenda\n"));
@@ -938,9 +938,9 @@ TEST_F(AgendaWindowTest, TenTasksDueShowTenNotesAndAnEleventhWaits) {
             continue;
         }
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QString::fromUtf8(c.told)))
-            << qPrintable(host::MessageBoxes::shown()[0].text);
-        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("hasta 10 notas")));
+        EXPECT_TRUE(shownmessages::at(0).text.startsWith(QString::fromUtf8(c.told)))
+            << qPrintable(shownmessages::at(0).text);
+        EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("hasta 10 notas")));
     }
 }
 
@@ -981,7 +981,7 @@ TEST_F(AgendaWindowTest, TheAlarmsNoticeTakesNoKeyFromTheNextTask) {
     ASSERT_TRUE(finished);
 
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Hay 1 tarea vencida más")));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Hay 1 tarea vencida más")));
     EXPECT_TRUE(toldBeside) << "told beside the note pad";
     EXPECT_EQ(firm.value(QStringLiteral("select group_concat(Nota, '|') from agenda")).toString(),
               QStringLiteral("Llamar al perito|Presentar escrito"));
@@ -1001,8 +1001,8 @@ TEST_F(AgendaWindowTest, ManyTasksDueAtOnceShowUpToTheBoundAndTheRestWait) {
     EXPECT_EQ(shownFlags(), kTenNotesAtOnce);
     EXPECT_EQ(window->store().due(now).size(), kDue - kTenNotesAtOnce) << "the rest stay due";
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "told once, not at every tick";
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Hay 15 tareas vencidas más")))
-        << qPrintable(host::MessageBoxes::shown()[0].text);
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Hay 15 tareas vencidas más")))
+        << qPrintable(shownmessages::at(0).text);
     EXPECT_NE(window->tray()->balloonText(), QString()) << "told in the tray, where the agenda is";
     QStringList first;
     for (DesktopNote* n : window->notes())

@@ -8,6 +8,7 @@
 #include "agenda/MessageHook.h"
 #include "agenda/NotePositionPicker.h"
 #include "agenda/SysTray.h"
+#include "host/tests/ShownMessages.h"
 #include "testsupport/TestFirm.h"
 
 #include <QApplication>
@@ -58,23 +59,22 @@ TEST_F(WidgetTest, MessageTablesHoldAtMost32MessagesAndReportMissingOnes) {
         << qPrintable(app::testing::TestFirm::shownTexts().join(" / "));
     hook.AddInterceptedMessage(&w, 0x500, 1);
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Error in cWidget.AddMsgEntry"));
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Message table overflow.")));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Error in cWidget.AddMsgEntry"));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Message table overflow.")));
     // A freed entry is taken by the next message.
     hook.RemoveInterceptedMessage(&w, 0x405, 1);
     hook.AddInterceptedMessage(&w, 0x500, 1);
     EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
     hook.RemoveInterceptedMessage(&w, WM_MOUSEMOVE, 1);
     ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_EQ(host::MessageBoxes::shown()[1].text, QStringLiteral("Message &H200 not found in table."));
-    EXPECT_EQ(host::MessageBoxes::shown()[1].title, QStringLiteral("Error in cWidget.DelMsgEntry"));
+    EXPECT_EQ(shownmessages::at(1).text, QStringLiteral("Message &H200 not found in table."));
+    EXPECT_EQ(shownmessages::at(1).title, QStringLiteral("Error in cWidget.DelMsgEntry"));
     // A second subclass of the window is refused and the first keeps working.
     EXPECT_FALSE(hook.SubclassWindowEx(&w, 0, 1));
-    EXPECT_EQ(host::MessageBoxes::shown().last().text,
-              QStringLiteral("Window handle is already subclassed."));
+    EXPECT_EQ(shownmessages::last().text, QStringLiteral("Window handle is already subclassed."));
     EXPECT_TRUE(hook.isSubclassed(&w));
     EXPECT_EQ(hook.MapVTableThunk(1, 7), 0);
-    EXPECT_EQ(host::MessageBoxes::shown().last().text, QStringLiteral("Invalid thunk type passed."));
+    EXPECT_EQ(shownmessages::last().text, QStringLiteral("Invalid thunk type passed."));
 }
 
 TEST_F(WidgetTest, HandledMessagesNeverReachTheWindowAndReleaseInsideAHandlerWaits) {
@@ -109,7 +109,7 @@ TEST_F(WidgetTest, HandledMessagesNeverReachTheWindowAndReleaseInsideAHandlerWai
     EXPECT_EQ(before, 2);
     EXPECT_EQ(w.presses, 2) << "the window works on its own afterwards";
     EXPECT_EQ(hook.SetCallbackAddress(-1, 2), 0);
-    EXPECT_EQ(host::MessageBoxes::shown().last().text, QStringLiteral("Invalid Parameter count."));
+    EXPECT_EQ(shownmessages::last().text, QStringLiteral("Invalid Parameter count."));
     hook.setCallbackHandler(2, [](const QVector<qintptr>& a) { return qint32(a.size()); });
     const qintptr entry = hook.SetCallbackAddress(4, 2);
     EXPECT_NE(entry, 0);

@@ -13,6 +13,7 @@
 #include "editor/EditorWindow.h"
 #include "editor/tests/UserActions.h"
 #include "forms/Modules.h"
+#include "host/tests/ShownMessages.h"
 #include "mainwindow/MainWindow.h"
 #include "uicontrols/ribbon/RibbonBar.h"
 #include "widgets/DataControls.h"
@@ -429,7 +430,7 @@ TEST(CaseFolder, AnEmptyClientOpensNothingAndSaysWhy) {
     ASSERT_TRUE(w);
     EXPECT_FALSE(static_cast<CaseFolderWindow*>(w)->loaded());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("   Informe del sistema"));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("   Informe del sistema"));
     QTest::qWait(5);
     EXPECT_EQ(app::Modules::openWindow("Form5"), nullptr);
     EXPECT_TRUE(opener.isVisible());
@@ -583,7 +584,7 @@ TEST(CaseFolder, EachKindIsAddedPickedAndChanged) {
         host::MessageBoxes::scriptAnswers({host::vbYes});
         d.click(c.saveButton);
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("Modificación de Registro"));
+        EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Modificación de Registro"));
         const QString changed = QStringLiteral(" from %1 where %2 = 4321").arg(c.table, c.number);
         EXPECT_EQ(firm.value("select count(*)" + changed).toInt(), 1);
         EXPECT_DOUBLE_EQ(firm.value("select monto" + changed).toDouble(), 12.5);
@@ -612,7 +613,7 @@ TEST(CaseFolder, GuardarWritesTheRowThePanelShowsOrRefuses) {
         host::MessageBoxes::scriptAnswers({host::vbYes});
         d.click("XPButton13");
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        EXPECT_NE(host::MessageBoxes::shown().first().text.indexOf("ninguna cédula"), -1);
+        EXPECT_NE(shownmessages::at(0).text.indexOf("ninguna cédula"), -1);
         EXPECT_EQ(firm.value("select count(*) from cedula").toInt(), 4);
     }
     Firm firm;
@@ -637,8 +638,7 @@ TEST(CaseFolder, GuardarWritesTheRowThePanelShowsOrRefuses) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     d.click("XPButton13");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown().first().text,
-              QStringLiteral("Esta por modificar la cedula Nº 121.¿Continua?"));
+    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("Esta por modificar la cedula Nº 121.¿Continua?"));
     EXPECT_EQ(firm.value("select notas from cedula where cedulaid = 122").toString(),
               QStringLiteral("vencida"));
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 1200").toInt(), 1);
@@ -649,7 +649,7 @@ TEST(CaseFolder, GuardarWritesTheRowThePanelShowsOrRefuses) {
     d.type("XPText1", "123");
     d.click("XPButton13");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_NE(host::MessageBoxes::shown().first().text.indexOf("ya no existe"), -1);
+    EXPECT_NE(shownmessages::at(0).text.indexOf("ya no existe"), -1);
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid in (122, 123)").toInt(), 0);
     EXPECT_EQ(firm.value("select count(*) from cedula").toInt(), 3);
 }
@@ -671,7 +671,7 @@ TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
         d.type(box, text);
         d.click("XPButton13"); // "Guardar"
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << text;
-        EXPECT_EQ(host::MessageBoxes::shown().first().style & host::vbCritical, host::vbCritical);
+        EXPECT_EQ(shownmessages::at(0).style & host::vbCritical, host::vbCritical);
         EXPECT_EQ(d.w->ModoCedula, 1);
     }
     EXPECT_EQ(firm.value("select count(*) from cedula").toInt(), before);
@@ -742,8 +742,8 @@ TEST(CaseFolder, TheCourtLookupMatchesTheWholeName) {
         if (!court.stored) {
             // A notice under a name that is no court would be in no court's round.
             ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-            EXPECT_TRUE(Firm::shownTexts().first().contains("no es un juzgado de la lista"))
-                << qPrintable(Firm::shownTexts().first());
+            EXPECT_TRUE(shownmessages::at(0).text.contains("no es un juzgado de la lista"))
+                << qPrintable(shownmessages::at(0).text);
             EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = ?", {n}).toInt(), 0);
             continue;
         }
@@ -1279,9 +1279,9 @@ TEST(CaseFolderByHand, ACaseWithNoNoticesGetsItsFirstOfEachKind) {
             if (erased) d.typeCourt(c.courtBox, QString());
             d.click(c.saveButton);
             ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-            EXPECT_TRUE(Firm::shownTexts().first().startsWith(QStringLiteral("Falta el juzgado de ")))
-                << qPrintable(Firm::shownTexts().first());
-            EXPECT_TRUE(Firm::shownTexts().first().contains(QStringLiteral("\"Juzgado:\"")));
+            EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Falta el juzgado de ")))
+                << qPrintable(shownmessages::at(0).text);
+            EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("\"Juzgado:\"")));
             EXPECT_EQ(firm.value("select count(*)" + where, {fresh}).toInt(), 0);
             EXPECT_EQ(d.w->mode(c.kind), 1);
         }
@@ -1408,15 +1408,14 @@ TEST(CaseFolderByHand, CasePrintsWithoutTheFirmRecordAreRefused) {
         d.click(button);
         EXPECT_EQ(previews(), 0);
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        EXPECT_TRUE(
-            host::MessageBoxes::shown()[0].text.startsWith("No se encontraron los datos del estudio"));
+        EXPECT_TRUE(shownmessages::at(0).text.startsWith("No se encontraron los datos del estudio"));
     }
     d.click("XPButton1"); // " Ver expedientes"
     host::MessageBoxes::clearShown();
     d.click("XPButton3"); // "Imprimir los expedientes"
     EXPECT_EQ(previews(), 0);
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith("No se encontraron los datos del estudio"));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith("No se encontraron los datos del estudio"));
 
     // With the firm's record back the same click prints, headed by the firm's name.
     firm.exec("insert into DatosGim (nombginmasio) values ('Estudio Peña')");
@@ -1552,7 +1551,7 @@ TEST(CaseFolderByHand, AWritingOnlyLookedAtInTheEditorClosesWithoutAQuestion) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor() && w->isVisible(); }));
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     // The question says that its "Sí" keeps the change in a file, the writing staying as it was.
-    EXPECT_EQ(host::MessageBoxes::shown().first().text,
+    EXPECT_EQ(shownmessages::at(0).text,
               editor::closeQuestion(QStringLiteral("Demanda 01/03/2026 - Peña c/ Gómez"),
                                     editor::StoredAs::Writing));
     EXPECT_EQ(firm.value("select count(*) from Escritos where detalle2 like '%Otros%'").toInt(), 0);
@@ -1639,7 +1638,7 @@ TEST(CaseFolderByHand, LookingAtAWritingOfACaseWithoutWritingsIsTold) {
     ASSERT_TRUE(look);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(look).center());
     ASSERT_TRUE(QTest::qWaitFor([] { return !host::MessageBoxes::shown().isEmpty(); }));
-    EXPECT_EQ(host::MessageBoxes::shown().first().text,
+    EXPECT_EQ(shownmessages::at(0).text,
               QString("No hay ningún escrito en la lista para ver en el Editor de Texto."));
     EXPECT_FALSE(openEditor() && openEditor()->isVisible());
     EXPECT_TRUE(w->isVisible());

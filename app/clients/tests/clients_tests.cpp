@@ -6,6 +6,7 @@
 
 #include "XPText.h"
 #include "forms/Modules.h"
+#include "host/tests/ShownMessages.h"
 #include "report/Reports.h"
 #include "testsupport/TestFirm.h"
 #include "testsupport/UserHand.h"
@@ -492,8 +493,8 @@ TEST_F(Clients, ADocumentTypedAsPeopleWriteItIsStoredAsItsWholeNumber) {
         click("XPButton4"); // "Guardar"
         if (!k.stored) {
             ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-            EXPECT_TRUE(TestFirm::shownTexts().first().contains(QStringLiteral("no cabe en \"Doc.Num:\"")))
-                << qPrintable(TestFirm::shownTexts().first());
+            EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("no cabe en \"Doc.Num:\"")))
+                << qPrintable(shownmessages::at(0).text);
             EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), before);
             EXPECT_EQ(text("XPText20"), QString::fromUtf8(k.typed)) << "the box keeps what was typed";
             EXPECT_EQ(app::context().CuentaNueva, 1);
@@ -534,7 +535,7 @@ TEST_F(Clients, SaveWritesTheShownClientWhateverRowAnotherWindowLeft) {
     typeInto("XPText20", QStringLiteral("222"));
     typeInto("XPText3", QStringLiteral("otra"));
     click("XPButton4");
-    EXPECT_EQ(TestFirm::shownTexts().last(), QStringLiteral("Ya existe en base la ficha de inscripcion"));
+    EXPECT_EQ(shownmessages::last().text, QStringLiteral("Ya existe en base la ficha de inscripcion"));
     EXPECT_EQ(firm.value(QStringLiteral("select inscrip || Dir from clientes where autoinscrip = ?"), {ana}),
               QStringLiteral("111Belgrano 5"));
 
@@ -588,7 +589,7 @@ TEST_F(Clients, DeletingAClientAsksWhatGoesWithItAndRemovesItAllInOneStep) {
     click("XPButton8"); // "Eliminar Cuenta"
     EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 2);
     EXPECT_EQ(ClientsWindow::memoriainscrip(), ana);
-    const QString question = TestFirm::shownTexts().last();
+    const QString question = shownmessages::last().text;
     for (const char* part :
          {"1 expediente", "2 cédulas, mandamientos y oficios", "1 movimiento de cuenta corriente",
           "1 pago parcial", "1 deudor", "1 movimiento de cuenta de deudores", "2 clientes relacionados"})
@@ -617,8 +618,7 @@ TEST_F(Clients, DeletingAClientAsksWhatGoesWithItAndRemovesItAllInOneStep) {
     // Nothing shown: the window says so.
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click("XPButton8");
-    EXPECT_EQ(TestFirm::shownTexts().last(),
-              QStringLiteral("Debe haber seleccionada una cuenta para eliminar"));
+    EXPECT_EQ(shownmessages::last().text, QStringLiteral("Debe haber seleccionada una cuenta para eliminar"));
 }
 
 // ---------------------------------------------------------------- searches
@@ -754,7 +754,7 @@ TEST_F(Clients, CaseFilesAreAddedChangedAndDeletedForTheCasePicked) {
 
     // Change with several cases listed and none picked: the window says so.
     window->saveCase();
-    EXPECT_EQ(TestFirm::shownTexts().last(),
+    EXPECT_EQ(shownmessages::last().text,
               QStringLiteral(
                   "¡Debe seleccionar un expediente para modificar, o hacer clic en nuevo para agregar uno!"));
 
@@ -775,9 +775,9 @@ TEST_F(Clients, CaseFilesAreAddedChangedAndDeletedForTheCasePicked) {
     c<widgets::MultiLineTextBox>("Text2")->setText(QStringLiteral("Pérez c/ Fisco s/ despido"));
     c<widgets::TextBox>("Text9")->setText(QStringLiteral("12a"));
     window->saveCase();
-    EXPECT_TRUE(TestFirm::shownTexts().last().startsWith(
+    EXPECT_TRUE(shownmessages::last().text.startsWith(
         QStringLiteral("Nº de expediente: «12a» no es un número: escriba sus cifras, por ejemplo 5.001.")))
-        << qPrintable(TestFirm::shownTexts().last());
+        << qPrintable(shownmessages::last().text);
     c<widgets::TextBox>("Text9")->setText(QStringLiteral("99"));
     host::MessageBoxes::scriptAnswers({host::vbNo});
     window->saveCase();
@@ -842,7 +842,7 @@ TEST_F(Clients, RelatedClientsAttachToThePickedCase) {
     host::MessageBoxes::scriptAnswers({host::vbNo});
     window->deleteRelation();
     EXPECT_EQ(
-        TestFirm::shownTexts().last(),
+        shownmessages::last().text,
         QStringLiteral("Esta por quitar a GÓMEZ LUIS de los clientes relacionados al expediente (el cliente "
                        "no se elimina).¿Continua?"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from relacionacliente")), 2);
@@ -852,7 +852,7 @@ TEST_F(Clients, RelatedClientsAttachToThePickedCase) {
     EXPECT_EQ(gridRows("DataGrid5"), 1);
     // With none picked the window says so and removes nothing.
     window->deleteRelation();
-    EXPECT_TRUE(TestFirm::shownTexts().last().startsWith(QStringLiteral("Debe seleccionar en la lista")));
+    EXPECT_TRUE(shownmessages::last().text.startsWith(QStringLiteral("Debe seleccionar en la lista")));
     EXPECT_EQ(count(QStringLiteral("select count(*) from relacionacliente")), 1);
     c<widgets::DataGrid>("DataGrid5")->clickRow(0);
     host::MessageBoxes::scriptAnswers({host::vbYes});
@@ -916,7 +916,7 @@ TEST_F(Clients, WritingsOfTheClientAndOfAPeriodAreListedAndRead) {
     c<widgets::DatePicker>("DTPicker4")->setValue(QDate(2026, 7, 1));
     window->showPeriodPanel();
     window->periodSearch(true);
-    EXPECT_EQ(TestFirm::shownTexts().last(), QStringLiteral("No hay escritos entre las fechas solicitadas."));
+    EXPECT_EQ(shownmessages::last().text, QStringLiteral("No hay escritos entre las fechas solicitadas."));
     EXPECT_FALSE(c<QWidget>("xpFrame3")->isHidden());
     window->showPeriodPanel(); // its button again puts it away
     EXPECT_TRUE(c<QWidget>("xpFrame3")->isHidden());
@@ -1006,7 +1006,7 @@ TEST_F(Clients, TheCasePanelWritesOnlyTheCaseItShowsWhenTheClientChanges) {
     EXPECT_EQ(caseField("Text2"), QString());
     EXPECT_EQ(caseField("DataCombo3"), QString());
     click("XPButton6"); // "Guardar los Datos", answered "Sí"
-    EXPECT_EQ(TestFirm::shownTexts().last(),
+    EXPECT_EQ(shownmessages::last().text,
               QStringLiteral(
                   "¡Debe seleccionar un expediente para modificar, o hacer clic en nuevo para agregar uno!"));
     EXPECT_EQ(firm.value(storedCase, {luis}).toString(), luisBefore);
@@ -1066,8 +1066,8 @@ TEST_F(Clients, ACaseFileIsSavedOnlyWithACourtOfTheList) {
         QTest::keyClick(court, Qt::Key_Delete); // what the list offers beyond the typing
         click("XPButton6");                     // "Guardar los Datos"
         ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-        EXPECT_TRUE(TestFirm::shownTexts().first().startsWith(QString::fromUtf8(r.refusal)))
-            << qPrintable(TestFirm::shownTexts().first());
+        EXPECT_TRUE(shownmessages::at(0).text.startsWith(QString::fromUtf8(r.refusal)))
+            << qPrintable(shownmessages::at(0).text);
         EXPECT_EQ(count(QStringLiteral("select count(*) from expediente")), 0);
     }
     host::MessageBoxes::clearShown();
@@ -1365,7 +1365,7 @@ TEST_F(Clients, TheWritingsViewerShowsTheHighlightedWriting) {
     click("XPButton21"); // "Sacar"
     search("XPText4", QStringLiteral("gó"));
     click("XPButton19");
-    EXPECT_EQ(TestFirm::shownTexts().last(), QStringLiteral("El Cliente no tiene escritos realizados."));
+    EXPECT_EQ(shownmessages::last().text, QStringLiteral("El Cliente no tiene escritos realizados."));
     EXPECT_EQ(gridRows("DataGrid3"), 0);
     EXPECT_TRUE(viewer->text().trimmed().isEmpty());
     EXPECT_EQ(notes->toPlainText(), QString());
@@ -1490,7 +1490,7 @@ TEST_F(Clients, DocumentsFolderIsMadeOnDemandAndAFailureIsTold) {
     blocker.close();
     ClientsWindow::setMemoriainscrip(luis);
     window->openDocuments();
-    EXPECT_TRUE(TestFirm::shownTexts().last().startsWith(QStringLiteral("No se pudo crear la carpeta")));
+    EXPECT_TRUE(shownmessages::last().text.startsWith(QStringLiteral("No se pudo crear la carpeta")));
     EXPECT_EQ(host::Launcher::openedUrls().size(), 1);
 }
 
@@ -1578,7 +1578,7 @@ TEST_F(Clients, OpensTheCaseFolderLedgerDebtorsAndAgendaForThePickedClientAndCas
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Two cases listed again: the agenda asks for one.
     window->openAgenda();
-    EXPECT_EQ(TestFirm::shownTexts().last(),
+    EXPECT_EQ(shownmessages::last().text,
               QStringLiteral("Debe seleccionar un expediente para poder asignar una tarea"));
     EXPECT_EQ(titles().last(), QStringLiteral("Informe del Sistema"));
 }
@@ -1628,7 +1628,7 @@ TEST_F(Clients, MailGoesToTheClientsAddressOrTellsWhyNot) {
 
     host::Launcher::setRecording(true, false); // no mail program
     window->mailClient();
-    EXPECT_EQ(TestFirm::shownTexts().last(),
+    EXPECT_EQ(shownmessages::last().text,
               QStringLiteral("Vuelva a seleccionar el cliente e intentelo de nuevo"));
 }
 
@@ -1641,8 +1641,8 @@ TEST_F(Clients, AnAddressTheSenderRefusesIsToldOnce) {
     host::MessageBoxes::clearShown();
     click("XPButton13");
     ASSERT_EQ(TestFirm::shownTexts().size(), 1) << qPrintable(TestFirm::shownTexts().join(" | "));
-    EXPECT_TRUE(TestFirm::shownTexts()[0].contains(QStringLiteral("Ana Pérez <ana@x.ar>")))
-        << qPrintable(TestFirm::shownTexts()[0]);
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("Ana Pérez <ana@x.ar>")))
+        << qPrintable(shownmessages::at(0).text);
     EXPECT_TRUE(host::Launcher::started().isEmpty());
 }
 
@@ -1852,8 +1852,8 @@ TEST_F(Clients, ANumberWrittenWithMarksAroundItIsNoNewClient) {
         typeNewClient(QString::fromUtf8(c.typed));
         click("XPButton4");
         ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-        EXPECT_TRUE(TestFirm::shownTexts().first().contains(QString::fromUtf8(c.told), Qt::CaseInsensitive))
-            << qPrintable(TestFirm::shownTexts().first());
+        EXPECT_TRUE(shownmessages::at(0).text.contains(QString::fromUtf8(c.told), Qt::CaseInsensitive))
+            << qPrintable(shownmessages::at(0).text);
         EXPECT_EQ(text("XPText20"), QString::fromUtf8(c.typed)) << "the box keeps what was typed";
         EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 1);
     }
@@ -1904,8 +1904,8 @@ TEST_F(Clients, ACaseNumberIsReadAsTheUserWritesIt) {
                 .toLongLong();
         if (c.stored < 0) {
             ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-            EXPECT_TRUE(TestFirm::shownTexts().first().contains(QString::fromUtf8(c.told)))
-                << qPrintable(TestFirm::shownTexts().first());
+            EXPECT_TRUE(shownmessages::at(0).text.contains(QString::fromUtf8(c.told)))
+                << qPrintable(shownmessages::at(0).text);
             EXPECT_EQ(number, before) << "nothing written";
             continue;
         }

@@ -6,6 +6,7 @@
 #include "controlpanel/AdoServices.h"
 #include "controlpanel/ControlPanelWindow.h"
 #include "controlpanel/UserPasswords.h"
+#include "host/tests/ShownMessages.h"
 #include "uicontrols/windowskin/SkinTitleBar.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
@@ -168,9 +169,9 @@ TEST(ControlPanel, FirmRecordEditsReachTheDatabaseOnlyWhenStored) {
         empty();
         EXPECT_NE(host::MessageBoxes::shownBeside(days), nullptr);
         ASSERT_FALSE(TestFirm::shownTexts().isEmpty());
-        EXPECT_EQ(TestFirm::shownTexts().first(), QStringLiteral("solo podra ingresar valores numericos"));
-        EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("mensaje del sistema"));
-        EXPECT_EQ(host::MessageBoxes::shown().first().style & 0x70, host::vbCritical);
+        EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("solo podra ingresar valores numericos"));
+        EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("mensaje del sistema"));
+        EXPECT_EQ(shownmessages::at(0).style & 0x70, host::vbCritical);
         click(w, "XPButton5");
         EXPECT_EQ(days->text(), QStringLiteral("12"));
         EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 12);
@@ -210,17 +211,16 @@ TEST(ControlPanel, NoticeDaysAreWholeDaysAndTheBoxShowsWhatIsStored) {
         EXPECT_EQ(host::MessageBoxes::shownBeside(days) != nullptr, c.refused) << "told beside the box";
         ASSERT_EQ(host::MessageBoxes::shown().size(), c.refused ? 1 : 0) << "told once, not at every key";
         if (c.refused) {
-            EXPECT_EQ(host::MessageBoxes::shown()[0].text,
-                      QStringLiteral("solo podra ingresar valores numericos"));
-            EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("mensaje del sistema"));
+            EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("solo podra ingresar valores numericos"));
+            EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("mensaje del sistema"));
         }
         click(w, "XPButton5"); // "Modificar los Datos"
         EXPECT_EQ(firm.value("select diasaviso from DatosGim").toInt(), c.stored);
         EXPECT_EQ(days->text().trimmed(), QString::number(c.stored));
         if (c.refused) {
             EXPECT_NE(host::MessageBoxes::shownBeside(days), nullptr) << "the note says the box went back";
-            EXPECT_TRUE(host::MessageBoxes::shown().last().text.contains(QString::number(c.stored)))
-                << qPrintable(host::MessageBoxes::shown().last().text);
+            EXPECT_TRUE(shownmessages::last().text.contains(QString::number(c.stored)))
+                << qPrintable(shownmessages::last().text);
         }
     }
 
@@ -363,7 +363,7 @@ TEST(ControlPanel, TheDailyRateIsReadAsEveryAmountAndARefusedRateIsTold) {
         }
         // Refused: told in the box's own words, and nothing of the record is stored.
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << c.typed;
-        const host::ShownMessage told = host::MessageBoxes::shown().first();
+        const host::ShownMessage told = shownmessages::at(0);
         EXPECT_TRUE(told.text.startsWith(QStringLiteral("Intereses Diarios: "))) << qPrintable(told.text);
         EXPECT_TRUE(told.text.contains(QString::fromUtf8(c.told))) << qPrintable(told.text);
         EXPECT_EQ(told.style & 0x70, host::vbCritical);
@@ -381,7 +381,7 @@ TEST(ControlPanel, TheDailyRateIsReadAsEveryAmountAndARefusedRateIsTold) {
     host::FileDialogs::scriptAnswers({file});
     click(w, "XPButton4");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Intereses Diarios: ")));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Intereses Diarios: ")));
     EXPECT_TRUE(firm.value("select logogim from DatosGim").isNull());
     EXPECT_DOUBLE_EQ(firm.value("select interes from DatosGim").toDouble(), 2.0);
     EXPECT_EQ(interest->text(), QStringLiteral("2"));
@@ -439,7 +439,7 @@ TEST(ControlPanel, ClosingThePanelDropsWhatWasNotStored) {
         // Asked about as every exit asks, and left.
         host::MessageBoxes::scriptAnswers({host::vbOK});
         EXPECT_TRUE(w.close());
-        EXPECT_EQ(host::MessageBoxes::shown().last().title, host::AppExit::unsavedTypingTitle());
+        EXPECT_EQ(shownmessages::last().title, host::AppExit::unsavedTypingTitle());
     }
     // Whoever reads the firm row next reads the file's.
     auto& rs = firm.env->rsdatosgim();
@@ -542,7 +542,7 @@ TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     click(w, "XPButton3");
     click(w, "XPButton7");
     EXPECT_EQ(TestFirm::shownTexts(), (QStringList{kRefusal, kRefusal}));
-    EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("   Informe del sistema"));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("   Informe del sistema"));
     EXPECT_EQ(names(firm, "juzgado", "jusgado"),
               (QStringList{"Civil 1", "Civil 3 bis", "De todos los Juzgados"}));
 
@@ -645,7 +645,7 @@ TEST(ControlPanel, AListKeepsItsOrderAfterAnAddAndARefusal) {
         host::MessageBoxes::scriptAnswers({host::vbYes});
         click(w, l.saveButton);
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        EXPECT_TRUE(host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Ya hay un")));
+        EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Ya hay un")));
         EXPECT_EQ(shownOrder(), l.order);
         clickRow(grid, 1);
         EXPECT_EQ(box->text(), l.order.at(1)) << "the row clicked by its place";
@@ -711,11 +711,11 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
     clickRow(courts, rowOf(courts, renamed));
     click(w, "XPButton7"); // "Elimina juzgado"
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-    EXPECT_TRUE(TestFirm::shownTexts().first().startsWith(
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(
         QStringLiteral("No se puede eliminar el juzgado \"%1\": tiene 5 cédulas, mandamientos y oficios y 2 "
                        "expedientes.")
             .arg(renamed)))
-        << qPrintable(TestFirm::shownTexts().first());
+        << qPrintable(shownmessages::at(0).text);
     EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = ?", {renamed}).toInt(), 1);
     host::MessageBoxes::clearShown();
     clickRow(courts, rowOf(courts, QStringLiteral("Civil 2")));
@@ -771,9 +771,9 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
         host::MessageBoxes::scriptAnswers({host::vbYes});
         click(w, "XPButton3");
         ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-        EXPECT_TRUE(TestFirm::shownTexts().first().contains(QString::fromUtf8(r.told)))
-            << TestFirm::shownTexts().first().toStdString();
-        EXPECT_EQ(host::MessageBoxes::shown().first().style & host::vbCritical, host::vbCritical);
+        EXPECT_TRUE(shownmessages::at(0).text.contains(QString::fromUtf8(r.told)))
+            << shownmessages::at(0).text.toStdString();
+        EXPECT_EQ(shownmessages::at(0).style & host::vbCritical, host::vbCritical);
         EXPECT_EQ(held(QStringLiteral("Civil 1")), QStringLiteral("1 0 0 0"));
         EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 1'").toInt(), 1);
     }
@@ -791,7 +791,7 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
             ASSERT_EQ(courtName->text(), QString::fromUtf8(typed));
             click(w, "XPButton3");
             ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-            EXPECT_EQ(host::MessageBoxes::shown().first().style & host::vbCritical, host::vbCritical);
+            EXPECT_EQ(shownmessages::at(0).style & host::vbCritical, host::vbCritical);
             EXPECT_EQ(firm.value("select count(*) from jusgado").toInt(), courtsBefore);
             EXPECT_EQ(w.JuzgadoNuevo, 1);
             const QString another = QStringLiteral("Penal %1").arg(++added);
@@ -868,7 +868,7 @@ TEST(ControlPanel, DepartmentsShowWhatTheirSaveWritesAndAskBeforeTakingTheirCour
     host::MessageBoxes::scriptAnswers({}); // the box's default button answers
     click(w, "XPButton8");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    const host::ShownMessage question = host::MessageBoxes::shown().first();
+    const host::ShownMessage question = shownmessages::at(0);
     EXPECT_TRUE(question.text.startsWith("El departamento \"La Plata Norte\" tiene 2 juzgados relacionados"))
         << qPrintable(question.text);
     EXPECT_EQ(question.title, QStringLiteral("Eliminacion de Registro"));
@@ -974,7 +974,7 @@ TEST(ControlPanel, UsersAreManagedByTheAdministratorOnlyAndPasswordsAreHashes) {
     find<qkxp::XPText>(w, "XPText23")->setText("nueva");
     find<qkxp::XPText>(w, "XPText24")->setText("otra");
     w.changePassword();
-    EXPECT_EQ(host::MessageBoxes::shown().last().text, "La nueva contraseña y su confirmación no coinciden.");
+    EXPECT_EQ(shownmessages::last().text, "La nueva contraseña y su confirmación no coinciden.");
     find<qkxp::XPText>(w, "XPText24")->setText("nueva");
     w.changePassword();
     EXPECT_TRUE(
@@ -1203,7 +1203,7 @@ TEST(ControlPanel, TheAdministratorIsNeverDeletedAndTheQuestionNamesTheUser) {
         clickRow(grid, rowOf(grid, QString::fromLatin1(c.pick)));
         click(w, "XPButton31"); // "Eliminar Usuario"
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        EXPECT_EQ(host::MessageBoxes::shown().first().text.toStdString(), std::string(c.told));
+        EXPECT_EQ(shownmessages::at(0).text.toStdString(), std::string(c.told));
         EXPECT_EQ(
             firm.value("select count(*) from usuario where nombre || '' = ?", {QString::fromLatin1(c.pick)})
                 .toInt(),
@@ -1244,7 +1244,7 @@ TEST(ControlPanel, ANewUserNamedAsAnotherOrWithBlanksAroundIsRefused) {
         typeOver(name, QString::fromUtf8(typed));
         click(w, "XPButton34"); // "Guardar"
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        EXPECT_EQ(host::MessageBoxes::shown().first().text.toStdString(), std::string(told));
+        EXPECT_EQ(shownmessages::at(0).text.toStdString(), std::string(told));
         EXPECT_EQ(firm.value("select count(*) from usuario").toInt(), 2);
         EXPECT_EQ(name->text().toStdString(), std::string(typed)) << "kept for the administrator to mend";
         EXPECT_EQ(w.AgregaUsuario, 1);
@@ -1301,8 +1301,8 @@ TEST(ControlPanel, ACourtThatNoticesAloneNameIsNotDeleted) {
         EXPECT_EQ(left, 1) << "a court that a notice still names was deleted: the notice is left under a "
                               "name that no court list has, out of every round";
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        EXPECT_TRUE(host::MessageBoxes::shown().first().text.contains(QString::fromUtf8(c.told)))
-            << host::MessageBoxes::shown().first().text.toStdString();
+        EXPECT_TRUE(shownmessages::at(0).text.contains(QString::fromUtf8(c.told)))
+            << shownmessages::at(0).text.toStdString();
     }
 }
 
@@ -1338,7 +1338,7 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesWrittenAnyWay) {
     click(w, "XPButton3"); // "Guardar los Datos"
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
     EXPECT_EQ(
-        TestFirm::shownTexts().first().toStdString(),
+        shownmessages::at(0).text.toStdString(),
         "Esta por modificar el Juzgado \"Juzgado de Garantías Nº 2\". Sus 21 cédulas, mandamientos y oficios "
         "y 7 expedientes pasarán de \"Juzgado de Garantías Nº 2\" a \"Juzgado de Garantías Nº 2 "
         "Azul\".¿Continua?");
@@ -1393,8 +1393,8 @@ TEST(ControlPanel, ADepartmentNamedAsAnotherIsRefused) {
             host::MessageBoxes::scriptAnswers({host::vbYes});
             click(w, "XPButton9"); // "Guardar los Datos"
             ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-            EXPECT_TRUE(host::MessageBoxes::shown().first().text.startsWith(QString::fromUtf8(told)))
-                << host::MessageBoxes::shown().first().text.toStdString();
+            EXPECT_TRUE(shownmessages::at(0).text.startsWith(QString::fromUtf8(told)))
+                << shownmessages::at(0).text.toStdString();
             EXPECT_EQ(names(firm, "departamento", "deptojudi"), (QStringList{"Bahía Blanca", "La Plata"}));
         }
     }
@@ -1438,8 +1438,8 @@ TEST(ControlPanel, ADeletedDepartmentLeavesNothingNamingIt) {
     host::MessageBoxes::scriptAnswers({host::vbNo});
     click(w, "XPButton8"); // "Elimina Departamento"
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown().first().text.toStdString(), question);
-    EXPECT_EQ(host::MessageBoxes::shown().first().style & 0xF00, host::vbDefaultButton2);
+    EXPECT_EQ(shownmessages::at(0).text.toStdString(), question);
+    EXPECT_EQ(shownmessages::at(0).style & 0xF00, host::vbDefaultButton2);
     EXPECT_EQ(naming(laPlata), 5);
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
@@ -1536,7 +1536,7 @@ TEST(AdoServices, FieldsHoldFilesExactlyAndPositionsReadAsText) {
     EXPECT_TRUE(TestFirm::shownTexts().isEmpty());
     EXPECT_FALSE(app::PutPictureInField(rs, "logogim", QImage()).ok());
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-    EXPECT_TRUE(TestFirm::shownTexts().first().startsWith("ERROR: "));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith("ERROR: "));
     rs.cancelUpdate();
 
     EXPECT_EQ(app::RecordLocation(rs, "Registro "), "Registro 1 de 1");

@@ -5,6 +5,7 @@
 #include "XPText.h"
 #include "debtors/DebtorsWindow.h"
 #include "forms/Modules.h"
+#include "host/tests/ShownMessages.h"
 #include "mail/MailSender.h"
 #include "report/Reports.h"
 #include "uicontrols/scrollbar/XPVScroll.h"
@@ -257,7 +258,7 @@ TEST(Debtors, NewAndSaveWriteTheShownDebtor) {
         EXPECT_EQ(
             TestFirm::shownTexts(),
             QStringList{QStringLiteral("falta agregar al formulario el numero de ficha de inscripcion")});
-        EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("   informe del sistema"));
+        EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("   informe del sistema"));
         app::context().ClienteActual = QStringLiteral("3");
     }
 
@@ -407,8 +408,7 @@ TEST(Debtors, SavingKeepsAnUnknownBirthDateAndRefusedWritesLeaveNothing) {
     host::MessageBoxes::clearShown();
     click(*w, "XPButton4");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(
-        host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("No se pudo guardar el deudor.")));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("No se pudo guardar el deudor.")));
     EXPECT_EQ(app::context().CuentaNueva, 1);
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 1);
     firm.exec(QStringLiteral("drop trigger refuse"));
@@ -567,8 +567,8 @@ TEST(Debtors, AMailThatCannotGoIsToldOnce) {
     host::MessageBoxes::clearShown();
     press(*w, "XPButton13");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << qPrintable(TestFirm::shownTexts().join(" | "));
-    EXPECT_TRUE(TestFirm::shownTexts()[0].contains(QStringLiteral("Eva Acosta <eva@correo.ar>")))
-        << qPrintable(TestFirm::shownTexts()[0]);
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("Eva Acosta <eva@correo.ar>")))
+        << qPrintable(shownmessages::at(0).text);
     EXPECT_TRUE(host::Launcher::started().isEmpty());
 
     press(*w, "XPButton6"); // the client's debtors again
@@ -726,7 +726,7 @@ TEST(Debtors, EnterKeepsADebtorThatHasALedger) {
     clickRow(grid, 0);
     press(*w, "XPButton8"); // answered with Enter: the default button
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, host::vbDefaultButton2);
+    EXPECT_EQ(shownmessages::at(0).style & host::vbDefaultButton2, host::vbDefaultButton2);
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 2);
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudacuentacorriente")).toInt(), 1);
 
@@ -737,7 +737,7 @@ TEST(Debtors, EnterKeepsADebtorThatHasALedger) {
     host::MessageBoxes::scriptAnswers({host::vbNo});
     press(*w, "XPButton8");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbDefaultButton2, host::vbDefaultButton2);
+    EXPECT_EQ(shownmessages::at(0).style & host::vbDefaultButton2, host::vbDefaultButton2);
 }
 
 namespace {
@@ -777,7 +777,7 @@ int addDebtorsAsAnotherCopy(const QString& database, const QString& client, int 
                 status = 5;
         }
         if (!host::MessageBoxes::shown().isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(host::MessageBoxes::shown()[0].text));
+            std::fprintf(stderr, "%s\n", qPrintable(shownmessages::at(0).text));
             status = 6;
         }
     }
@@ -859,7 +859,7 @@ TEST(Debtors, NumberBoxesReadNumbersAsTheUserWritesThem) {
     app::testing::typeOver(app::testing::typingLine(*w, "XPText20"), QStringLiteral("30111222/1"));
     press(*w, "XPButton4");
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-    EXPECT_TRUE(TestFirm::shownTexts().first().contains(QStringLiteral("por ejemplo 30111222")));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("por ejemplo 30111222")));
     EXPECT_EQ(
         firm.value(QStringLiteral("select docnum from deudaclientes where apellido = 'Castro'")).toString(),
         QStringLiteral("30111222"));
@@ -879,8 +879,8 @@ TEST(Debtors, ANewDebtorOfNoClientIsRefused) {
         app::testing::typeOver(app::testing::typingLine(*w, "XPText1"), QStringLiteral("Castro"));
         press(*w, "XPButton4"); // "Guardar"
         ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-        EXPECT_TRUE(TestFirm::shownTexts().first().contains(QStringLiteral("no es un cliente del estudio")))
-            << qPrintable(TestFirm::shownTexts().first());
+        EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("no es un cliente del estudio")))
+            << qPrintable(shownmessages::at(0).text);
         EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudaclientes")).toInt(), 0);
     }
 }

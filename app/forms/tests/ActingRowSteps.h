@@ -9,6 +9,10 @@
 #include "forms/Modules.h"
 #include "widgets/DataControls.h"
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 namespace app::testing {
 
 // The module window of that name, shown and settled.
@@ -43,6 +47,47 @@ inline void anotherCopy(ProgramFirm& firm, const QString& sql, const QVariantLis
 // user's answer: what a rename carries or a delete takes with it is stored as the user reads it.
 inline void anotherCopyWhileAsked(ProgramFirm& firm, const QString& sql, const QVariantList& params = {}) {
     host::MessageBoxes::scriptMeanwhile([&firm, sql, params] { anotherCopy(firm, sql, params); });
+}
+
+// Another copy of the program stores one statement between the user's answer to the window's next
+// question and the window's taking of the file's write lock: the copy takes the lock and writes
+// while the question waits, and commits a moment after the answer, while the window waits for the
+// lock. What the window counted before its lock misses it; what it counts under the lock finds it.
+// lateCopyDone() lets the copy go once the window's work is over.
+struct LateCopy {
+    data::DataEnvironment env;
+    std::thread committer;
+    ~LateCopy() {
+        if (committer.joinable()) committer.join();
+    }
+};
+
+inline std::unique_ptr<LateCopy>& lateCopy() {
+    static std::unique_ptr<LateCopy> copy;
+    return copy;
+}
+
+inline void lateCopyDone() {
+    lateCopy().reset();
+}
+
+inline void anotherCopyAfterTheAnswer(ProgramFirm& firm, const QString& sql) {
+    host::MessageBoxes::scriptMeanwhile([&firm, sql] {
+        lateCopyDone();
+        auto copy = std::make_unique<LateCopy>();
+        ASSERT_TRUE(
+            copy->env.open(firm.dir.filePath(QStringLiteral("quarnel.db")), data::OpenMode::ExistingOnly)
+                .ok());
+        ASSERT_TRUE(copy->env.execute(QStringLiteral("BEGIN IMMEDIATE")).ok());
+        ASSERT_TRUE(copy->env.execute(sql).ok()) << qPrintable(sql);
+        // The connection is this thread's no more until the commit: the window, answered, waits for
+        // the lock meanwhile (well within its wait for another copy's write).
+        copy->committer = std::thread([connection = &copy->env.Connection1()] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            (void)connection->execute(QStringLiteral("COMMIT"));
+        });
+        lateCopy() = std::move(copy);
+    });
 }
 
 // The window asked twice: its question, and then again, having found under the write lock what

@@ -7,6 +7,7 @@
 #include "agenda/AgendaStore.h"
 #include "agenda/AgendaWindow.h"
 #include "host/Services.h"
+#include "host/tests/TestTime.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -61,7 +62,7 @@ void rightClickTheSecondTask(QWidget& w) {
     QTest::mouseClick(list->viewport(), Qt::RightButton, {},
                       list->visualRect(list->model()->index(1, 1)).center());
     QMenu* menu = w.findChild<QMenu*>(QStringLiteral("MenuPopUP"));
-    ASSERT_TRUE(menu && QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    ASSERT_TRUE(menu && QTest::qWaitFor([menu] { return menu->isVisible(); }, testtime::kServerTime));
 }
 
 void chooseFromTheMenu(QWidget& w, const QString& item) {
@@ -69,7 +70,7 @@ void chooseFromTheMenu(QWidget& w, const QString& item) {
     ASSERT_TRUE(menu && menu->isVisible());
     for (QAction* a : menu->actions())
         if (a->text() == item) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, testtime::kServerTime));
 }
 
 // Another program takes a task out of the agenda file and the table (a copy restored, a program of
@@ -94,7 +95,7 @@ void anotherProgramRemoves(ProgramFirm& firm, const char* note) {
                               {QString::fromLatin1(note)});
     agenda::AgendaWindow* w = agendaWindow();
     ASSERT_TRUE(w);
-    ASSERT_TRUE(QTest::qWaitFor([w] { return w->store().count() == 2; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->store().count() == 2; }, testtime::kServerTime))
         << "the alarm read the file again";
 }
 
@@ -239,7 +240,7 @@ void theOtherCopyChangesTheSecondTasksText(ProgramFirm&) {
     ASSERT_TRUE(w);
     ASSERT_TRUE(QTest::qWaitFor(
         [w] { return w->store().record(2).Nota.trimmed() == QStringLiteral("segunda, según la otra copia"); },
-        5000))
+        testtime::kServerTime))
         << "the alarm read the file again";
 }
 

@@ -132,6 +132,34 @@ QString casesAsStored(ProgramFirm& firm) {
         .toString();
 }
 
+// The delete of Luis Benítez, asked about and answered "Sí", while another copy stores a case file
+// of his through `stores` (during the question, or after the answer): asked again, naming the case,
+// and answered "No", the client and all that goes with him stay.
+app::testing::ActingRowCase
+deleteAsksAgainForACaseStoredElsewhere(const char* name,
+                                       const std::function<void(ProgramFirm&, const QString&)>& stores) {
+    return {name,
+            seedClients,
+            openClients,
+            [](ProgramFirm&, QWidget& w) { pickLuis(w); },
+            [stores](ProgramFirm& firm) {
+                stores(firm,
+                       QStringLiteral("insert into expediente (carpetaid, numexpediente, descripcion, "
+                                      "jusgado) values ((select autoinscrip from clientes where inscrip = "
+                                      "'27345678'), 400, 'Benítez c/ Oeste', 'Juzgado Laboral Nº 3')"));
+            },
+            [](ProgramFirm&, QWidget& w) {
+                host::MessageBoxes::scriptAnswers({host::vbYes, host::vbNo});
+                app::testing::press(w, "XPButton8"); // "Eliminar Cuenta"
+                app::testing::lateCopyDone();
+            },
+            [](ProgramFirm& firm) {
+                app::testing::expectAskedAgainNaming(QStringLiteral("- 1 expediente"));
+                EXPECT_EQ(clientsAsStored(firm).toStdString(), "20111333:- 27345678:- 30111222:-");
+                EXPECT_EQ(casesAsStored(firm).toStdString(), "400:Benítez c/ Oeste");
+            }};
+}
+
 QString lastMessage() {
     const QStringList texts = ProgramFirm::shownTexts();
     return texts.isEmpty() ? QString() : texts.last();
@@ -288,26 +316,15 @@ const app::testing::ActingRowCases kCases({
                        .toStdString(),
                    "Cobra por mes");
      }},
-    // While the question of the delete waits, another copy stores a case file of the client: the
-    // delete asks again, naming it, and "No" keeps the client and all that goes with it.
-    {"clients_delete_asks_again_for_a_case_another_copy_stored_while_asked", seedClients, openClients,
-     [](ProgramFirm&, QWidget& w) { pickLuis(w); },
-     [](ProgramFirm& firm) {
-         app::testing::anotherCopyWhileAsked(
-             firm,
-             QStringLiteral("insert into expediente (carpetaid, numexpediente, descripcion, jusgado) "
-                            "values ((select autoinscrip from clientes where inscrip = '27345678'), 400, "
-                            "'Benítez c/ Oeste', 'Juzgado Laboral Nº 3')"));
-     },
-     [](ProgramFirm&, QWidget& w) {
-         host::MessageBoxes::scriptAnswers({host::vbYes, host::vbNo});
-         app::testing::press(w, "XPButton8"); // "Eliminar Cuenta"
-     },
-     [](ProgramFirm& firm) {
-         app::testing::expectAskedAgainNaming(QStringLiteral("- 1 expediente"));
-         EXPECT_EQ(clientsAsStored(firm).toStdString(), "20111333:- 27345678:- 30111222:-");
-         EXPECT_EQ(casesAsStored(firm).toStdString(), "400:Benítez c/ Oeste");
-     }},
+    // Another copy stores a case file of the client while the question of the delete waits, and
+    // after the user answered it, before the delete takes the write lock: the delete, counting again
+    // under the lock, asks again, naming it, and "No" keeps the client and all that goes with it.
+    deleteAsksAgainForACaseStoredElsewhere(
+        "clients_delete_asks_again_for_a_case_another_copy_stored_while_asked",
+        [](ProgramFirm& firm, const QString& sql) { app::testing::anotherCopyWhileAsked(firm, sql); }),
+    deleteAsksAgainForACaseStoredElsewhere(
+        "clients_delete_asks_again_for_a_case_another_copy_stored_after_the_answer",
+        [](ProgramFirm& firm, const QString& sql) { app::testing::anotherCopyAfterTheAnswer(firm, sql); }),
     // The user gives the case another court; while the question of the save waits, another copy
     // renames that court: the case is stored under the court's name of now.
     {"case_files_change_takes_the_name_another_copy_gave_the_court_while_asked",

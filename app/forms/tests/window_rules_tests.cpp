@@ -14,6 +14,8 @@
 #include "data/EngineErrors.h"
 #include "forms/DatabaseFailures.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
+#include "host/tests/TestTime.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/WndShow.h"
@@ -273,10 +275,10 @@ void chooseForTask(QWidget& w, const QString& task, const QString& item) {
     QTest::mouseClick(list->viewport(), Qt::RightButton, {},
                       list->visualRect(list->model()->index(row, 1)).center());
     QMenu* menu = w.findChild<QMenu*>(QStringLiteral("MenuPopUP"));
-    ASSERT_TRUE(menu && QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    ASSERT_TRUE(menu && QTest::qWaitFor([menu] { return menu->isVisible(); }, testtime::kServerTime));
     for (QAction* a : menu->actions())
         if (a->text() == item) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, testtime::kServerTime));
 }
 
 // Two tasks placed on the agenda's note pad; the first is loaded back onto the pad to be changed.
@@ -412,7 +414,7 @@ TEST(WindowRules, EveryDeleteNamesItsRowAsksWithNoReadyAndThenNoRowIsPicked) {
         c.doDelete(*w);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << TestFirm::shownTexts().join(" / ").toStdString();
-        const host::ShownMessage question = host::MessageBoxes::shown().first();
+        const host::ShownMessage question = shownmessages::at(0);
         EXPECT_TRUE(question.text.contains(QString::fromUtf8(c.named))) << question.text.toStdString();
         EXPECT_EQ(question.style & 0xF, host::vbYesNo) << question.text.toStdString();
         EXPECT_EQ(question.style & 0xF00, host::vbDefaultButton2) << "\"No\" is not the default";
@@ -520,10 +522,11 @@ TEST(WindowRules, AFailureOfTheFileIsToldInOneBox) {
         c.step(*w);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
         // What the program tells once the step is over comes as the events that wait are handled.
-        ASSERT_TRUE(QTest::qWaitFor([] { return !host::MessageBoxes::shown().isEmpty(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return !host::MessageBoxes::shown().isEmpty(); }, testtime::kServerTime));
         QCoreApplication::processEvents();
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << TestFirm::shownTexts().join(" / ").toStdString();
-        EXPECT_EQ(host::MessageBoxes::shown().first().title.toStdString(), std::string(c.told));
+        EXPECT_EQ(shownmessages::at(0).title.toStdString(), std::string(c.told));
     }
 }
 

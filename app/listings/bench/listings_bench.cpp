@@ -5,9 +5,10 @@
 // preview is still open, as a user prints a second listing. The circular to every client, on
 // firms of 10,000, 50,000 and 200,000 clients (it grows with the firm, and should grow no faster).
 // The court rounds and a title search on a firm analyzed when new and grown by another program's
-// import, against the same file analyzed whole. Every figure is wall time beside the CPU time of the whole
-// process. On the offscreen platform by default; under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0
-// 1280x1024x24' <this program>.
+// import, and on firms whose statistics another program rewrote (before the open, while the program
+// runs, or during an open made under its write lock), against the same file analyzed whole. Every figure is
+// wall time beside the CPU time of the whole process. On the offscreen platform by default; under Xvfb:
+// QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' <this program>.
 
 #include "BenchFirm.h"
 #include "Interleaved.h"
@@ -36,6 +37,7 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -288,38 +290,109 @@ struct ImportIntoAFirmAnalyzedNew {
 // for "muñoz", on the firm of ImportIntoAFirmAnalyzedNew as the program opens it, against the same
 // file analyzed whole, in turns (goal: no more than a few times slower; SQLite read the case files
 // whole for each key row, over 400 s a round).
-void BM_RoundsAfterAnImportIntoAFirmAnalyzedNew_vs_AnalyzedWhole(benchmark::State& state) {
-    static const ImportIntoAFirmAnalyzedNew files;
-    data::DataEnvironment ours, whole;
-    if (!ours.open(files.ours, data::OpenMode::ExistingOnly).ok() ||
-        !whole.open(files.whole, data::OpenMode::ExistingOnly).ok())
-        std::abort();
+// Every court round of `rounds`, read whole, and the first page of the title search for "muñoz".
+std::function<void()> roundsAndTheSearch(data::DataEnvironment& env,
+                                         const std::vector<app::listings::ListingQuery>& rounds) {
+    return [&env, &rounds] {
+        for (const auto& q : rounds) {
+            data::Recordset* rs = env.recordset(q.recordset);
+            if (!rs || !data::ReopenRecordset(*rs, q.sql, q.params).ok()) std::abort();
+            rs->fetchAll();
+        }
+        if (!data::ReopenRecordset(env.rsexpediente(),
+                                   QStringLiteral("select * from expediente where descripcion like ? "
+                                                  "escape '\\' order by jusgado, fechainicio"),
+                                   {QStringLiteral("%muñoz%")})
+                 .ok())
+            std::abort();
+        benchmark::DoNotOptimize(env.rsexpediente().valueAt(59, 0));
+    };
+}
+
+// The queries of every court round, of every court and of `court`.
+std::vector<app::listings::ListingQuery> everyRound(const QString& court) {
     app::listings::RoundScope oneCourt;
     oneCourt.way = app::listings::RoundScope::Way::OneCourt;
-    oneCourt.court = QStringLiteral("Laboral 1");
+    oneCourt.court = court;
     std::vector<app::listings::ListingQuery> rounds;
     for (const auto round : {app::listings::Round::Due, app::listings::Round::Overdue,
                              app::listings::Round::Withdrawn, app::listings::Round::NotWithdrawn})
         for (const auto& scope : {app::listings::RoundScope{}, oneCourt})
             for (const auto& q : app::listings::courtRound(round, scope, QDate::currentDate()))
                 rounds.push_back(q);
-    const auto read = [&rounds](data::DataEnvironment& env) {
-        return [&env, &rounds] {
-            for (const auto& q : rounds) {
-                data::Recordset* rs = env.recordset(q.recordset);
-                if (!rs || !data::ReopenRecordset(*rs, q.sql, q.params).ok()) std::abort();
-                rs->fetchAll();
-            }
-            if (!data::ReopenRecordset(env.rsexpediente(),
-                                       QStringLiteral("select * from expediente where descripcion like ? "
-                                                      "escape '\\' order by jusgado, fechainicio"),
-                                       {QStringLiteral("%muñoz%")})
-                     .ok())
-                std::abort();
-            benchmark::DoNotOptimize(env.rsexpediente().valueAt(59, 0));
-        };
+    return rounds;
+}
+
+void BM_RoundsAfterAnImportIntoAFirmAnalyzedNew_vs_AnalyzedWhole(benchmark::State& state) {
+    static const ImportIntoAFirmAnalyzedNew files;
+    data::DataEnvironment ours, whole;
+    if (!ours.open(files.ours, data::OpenMode::ExistingOnly).ok() ||
+        !whole.open(files.whole, data::OpenMode::ExistingOnly).ok())
+        std::abort();
+    const auto rounds = everyRound(QStringLiteral("Laboral 1"));
+    bench::interleaved(state, roundsAndTheSearch(ours, rounds), roundsAndTheSearch(whole, rounds));
+}
+
+// Statistics another program writes into the firm's file of bench::firmOf(clients), analyzed whole
+// by the stock shell first, each making every statistic claim one row for each count: (0) rows of
+// its own naming the tables and indexes in capitals, at the highest row ids there are, written
+// before the open; (1) the file's own rows rewritten (the stock shell's UPDATE, a change of data)
+// while the program runs, a list half read; (2) the same written before an open made while that
+// program holds the file's write lock, let go after the open. Every court round and the title
+// search, against the same file analyzed whole, in turns (goal: no more than a few times slower;
+// they took minutes).
+void BM_RoundsOnStatisticsAnotherProgramWrote_vs_AnalyzedWhole(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const int when = int(state.range(1));
+    QTemporaryDir dir;
+    const QString planted = dir.filePath(QStringLiteral("otro/quarnel.db")),
+                  analyzed = dir.filePath(QStringLiteral("entera/quarnel.db"));
+    for (const QString& file : {planted, analyzed}) {
+        if (!QDir().mkpath(QFileInfo(file).absolutePath())) std::abort();
+        bench::copyFirmFile(bench::firmOf(clients).path, file);
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) std::abort();
+        bench::check(sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr), db);
+        sqlite3_close(db);
+    }
+    // Every count of the statistics one: in rows of another program's (in capitals, at the highest
+    // row ids) or in the file's own rows.
+    const auto claimOneRowEach = [&planted](bool inCapitals) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(planted.toUtf8().constData(), &db) != SQLITE_OK) std::abort();
+        const QByteArray sql =
+            inCapitals ? QByteArray("INSERT INTO sqlite_stat1 (rowid, tbl, idx, stat) SELECT "
+                                    "9223372036854775807 - rowid, upper(tbl), upper(idx), ") +
+                             "(SELECT group_concat('1', ' ') FROM json_each('[' || replace(trim(stat), ' ', "
+                             "',') || ']')) FROM sqlite_stat1"
+                       : QByteArray("UPDATE sqlite_stat1 SET stat = (SELECT group_concat('1', ' ') FROM "
+                                    "json_each('[' || replace(trim(stat), ' ', ',') || ']'))");
+        bench::check(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), db);
+        sqlite3_close(db);
     };
-    bench::interleaved(state, read(ours), read(whole));
+    data::DataEnvironment ours, whole;
+    if (!whole.open(analyzed, data::OpenMode::ExistingOnly).ok()) std::abort();
+    const auto rounds = everyRound(QString::fromLatin1(bench::kCourts[0]));
+    if (when == 0) {
+        claimOneRowEach(true);
+        if (!ours.open(planted, data::OpenMode::ExistingOnly).ok()) std::abort();
+    } else if (when == 1) {
+        if (!ours.open(planted, data::OpenMode::ExistingOnly).ok()) std::abort();
+        roundsAndTheSearch(ours, rounds)();
+        if (!data::ReopenRecordset(ours.rsCommand1(), QStringLiteral("select * from cedula")).ok())
+            std::abort();
+        claimOneRowEach(false);
+    } else {
+        claimOneRowEach(false);
+        sqlite3* another = nullptr;
+        if (sqlite3_open(planted.toUtf8().constData(), &another) != SQLITE_OK) std::abort();
+        bench::check(sqlite3_exec(another, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), another);
+        if (!ours.open(planted, data::OpenMode::ExistingOnly).ok()) std::abort();
+        bench::check(sqlite3_exec(another, "COMMIT", nullptr, nullptr, nullptr), another);
+        sqlite3_close(another);
+    }
+    bench::interleaved(state, roundsAndTheSearch(ours, rounds), roundsAndTheSearch(whole, rounds));
+    ours.rsCommand1().close();
 }
 
 // The round printed again with its previews open.
@@ -431,6 +504,11 @@ BENCHMARK_CAPTURE(BM_DepartmentRound, jusgavence_department_in_capitals, "jusgav
     ->Apply(timing);
 BENCHMARK_CAPTURE(BM_DepartmentRoundQueries, due, app::listings::Round::Due)->Apply(timing);
 BENCHMARK(BM_RoundsAfterAnImportIntoAFirmAnalyzedNew_vs_AnalyzedWhole)->Apply(timing)->Iterations(5);
+BENCHMARK(BM_RoundsOnStatisticsAnotherProgramWrote_vs_AnalyzedWhole)
+    ->Apply(timing)
+    ->ArgNames({"clients", "when"})
+    ->ArgsProduct({{400, 2000}, {0, 1, 2}})
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_DepartmentRoundQueries, not_withdrawn, app::listings::Round::NotWithdrawn)
     ->Apply(timing);
 BENCHMARK_CAPTURE(BM_CourtRoundAgain, jusgavencido_all, "jusgavencido", "De todos los Juzgados")

@@ -4,6 +4,7 @@
 
 #include "casefolder/CaseFolderWindow.h"
 #include "forms/Modules.h"
+#include "host/tests/ShownMessages.h"
 #include "listings/ListingsMenu.h"
 #include "report/Reports.h"
 #include "widgets/DataControls.h"
@@ -102,7 +103,7 @@ TEST(ListingsFromTheCaseFolder, CedulaMenuAndCourtRoundsPrintWhatTheFolderAsks) 
     firm.click("jusga", "jusgavence");
     EXPECT_TRUE(firm.shown.isEmpty());
     ASSERT_FALSE(host::MessageBoxes::shown().isEmpty());
-    EXPECT_EQ(host::MessageBoxes::shown().last().text, "Debe seleccionar un departamento");
+    EXPECT_EQ(shownmessages::last().text, "Debe seleccionar un departamento");
 }
 
 int main(int argc, char** argv) {

@@ -1,6 +1,7 @@
 #include "../../testsupport/TestFirm.h"
 
 #include "forms/Modules.h"
+#include "host/tests/ShownMessages.h"
 #include "listings/ListingQueries.h"
 #include "listings/ListingsMenu.h"
 #include "menus/CtxMirthane.h"
@@ -269,7 +270,7 @@ TEST(OneReportListings, StampsTheFirmAndRefusesWithoutAFirmRecord) {
     firm.form.itemClick("ofitodos");
     EXPECT_TRUE(firm.shown.isEmpty());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith("No se encontraron los datos del estudio"));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith("No se encontraron los datos del estudio"));
 }
 
 TEST(OneReportListings, PdfOfEachLayoutCarriesTheRows) {
@@ -570,9 +571,9 @@ TEST(CourtRounds, ADepartmentNotPickedOrNotFoundIsToldAndPrintsNothing) {
         firm.form.itemClick("jusgaretira");
         EXPECT_TRUE(firm.shown.isEmpty()) << qPrintable(name);
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << qPrintable(name);
-        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QString::fromUtf8(message)))
-            << qPrintable(host::MessageBoxes::shown()[0].text);
-        EXPECT_EQ(host::MessageBoxes::shown()[0].title, "Informe del Sistema");
+        EXPECT_TRUE(shownmessages::at(0).text.startsWith(QString::fromUtf8(message)))
+            << qPrintable(shownmessages::at(0).text);
+        EXPECT_EQ(shownmessages::at(0).title, "Informe del Sistema");
     }
     ListingFirm firm;
     firm.exec("insert into deptojudi (departamento) values ('AZUL')");
@@ -580,7 +581,7 @@ TEST(CourtRounds, ADepartmentNotPickedOrNotFoundIsToldAndPrintsNothing) {
     firm.form.itemClick("jusgavencido");
     EXPECT_TRUE(firm.shown.isEmpty());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith("Hay más de un departamento"));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith("Hay más de un departamento"));
 }
 
 TEST(Writings, ListingPrintsWhatTheCaseFolderHoldsAndEditorOpensThePickedOne) {

@@ -1,6 +1,7 @@
 #include "../../testsupport/TestFirm.h"
 
 #include "forms/Modules.h"
+#include "host/tests/ShownMessages.h"
 #include "listings/ListingsMenu.h"
 #include "listings/MassMailing.h"
 #include "mail/MailSender.h"
@@ -256,8 +257,8 @@ TEST(Circulars, BirthdaysWithAgesAndTheNoBirthdayMessage) {
     other.form.itemClick("cumple");
     EXPECT_TRUE(sentMails().isEmpty());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, "¡No hay clientes que cumplan años el dia de hoy!  ");
-    EXPECT_EQ(host::MessageBoxes::shown()[0].title, "¡Informe del Sistema!");
+    EXPECT_EQ(shownmessages::at(0).text, "¡No hay clientes que cumplan años el dia de hoy!  ");
+    EXPECT_EQ(shownmessages::at(0).title, "¡Informe del Sistema!");
 }
 
 TEST(Circulars, FromTheEditorTheBodyIsItsDocument) {
@@ -280,8 +281,7 @@ TEST(Circulars, FromTheEditorTheBodyIsItsDocument) {
     firm.form.itemClick("fiesta");
     EXPECT_TRUE(sentMails().isEmpty());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(
-        host::MessageBoxes::shown()[0].text.startsWith("No hay ningún documento abierto en el editor"));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith("No hay ningún documento abierto en el editor"));
 }
 
 TEST(Circulars, StopCleanlyWithoutAFirmAddressAddressedClientsOrMailProgram) {
@@ -298,7 +298,7 @@ TEST(Circulars, StopCleanlyWithoutAFirmAddressAddressedClientsOrMailProgram) {
     host::Launcher::setRecording(true, false); // no mail program starts
     firm.form.itemClick("comuni");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text,
+    EXPECT_EQ(shownmessages::at(0).text,
               "Hubo un error al abrir el programa de correo: se entregaron 0 de 2 mensajes.");
 
     host::Launcher::setRecording(true, true);
@@ -310,7 +310,7 @@ TEST(Circulars, StopCleanlyWithoutAFirmAddressAddressedClientsOrMailProgram) {
     }
     EXPECT_TRUE(sentMails().isEmpty());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 3);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith("El estudio no tiene cargada su dirección"));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith("El estudio no tiene cargada su dirección"));
 
     // No clients at all: nothing, silently.
     firm.exec("update DatosGim set email = 'e@x.ar'");
@@ -361,9 +361,9 @@ TEST(Circulars, ClientsWhoseAddressIsNotPlainAreLeftOutAndNamedOnceTheRestAreSen
     EXPECT_EQ(sentMails()[0].bcc.split(';').size(), 50);
     EXPECT_EQ(sentMails()[1].bcc.split(';').size(), 14);
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-    EXPECT_TRUE(TestFirm::shownTexts()[0].startsWith(
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(
         "No se envió el mensaje a un cliente cuya dirección de correo no es válida:"));
-    EXPECT_TRUE(TestFirm::shownTexts()[0].contains("Pérez, Juan"));
+    EXPECT_TRUE(shownmessages::at(0).text.contains("Pérez, Juan"));
 
     // Only clients left out: nothing to send, and they are named.
     firm.exec("delete from clientes where apellido <> 'Pérez'");
@@ -372,7 +372,7 @@ TEST(Circulars, ClientsWhoseAddressIsNotPlainAreLeftOutAndNamedOnceTheRestAreSen
     firm.choose("comuni");
     EXPECT_TRUE(sentMails().isEmpty());
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-    EXPECT_TRUE(TestFirm::shownTexts()[0].contains("Pérez, Juan"));
+    EXPECT_TRUE(shownmessages::at(0).text.contains("Pérez, Juan"));
 
     // The firm's own address is every message's recipient: if it is not plain, nothing goes.
     firm.clientNamed("Álvarez", "Ana", "a@x.ar");
@@ -382,7 +382,7 @@ TEST(Circulars, ClientsWhoseAddressIsNotPlainAreLeftOutAndNamedOnceTheRestAreSen
     firm.choose("comuni");
     EXPECT_TRUE(sentMails().isEmpty());
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-    EXPECT_TRUE(TestFirm::shownTexts()[0].startsWith("La dirección de correo del estudio"));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith("La dirección de correo del estudio"));
 }
 
 // The editor's document as the body of a circular: too long to hand to the mail program in a
@@ -397,9 +397,9 @@ TEST(Circulars, ABodyTooLongToHandOverSendsNothingAndSaysSo) {
     firm.choose("comuni");
     EXPECT_TRUE(sentMails().isEmpty());
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-    EXPECT_TRUE(TestFirm::shownTexts()[0].startsWith("El mensaje es demasiado largo"))
-        << qPrintable(TestFirm::shownTexts()[0]);
-    EXPECT_TRUE(TestFirm::shownTexts()[0].endsWith("No se envió ningún mensaje."));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith("El mensaje es demasiado largo"))
+        << qPrintable(shownmessages::at(0).text);
+    EXPECT_TRUE(shownmessages::at(0).text.endsWith("No se envió ningún mensaje."));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "XPButton.h"
 #include "host/ControlHost.h"
+#include "host/tests/ShownMessages.h"
 #include "login/LoginRules.h"
 #include "login/LoginWindow.h"
 #include "widgets/XpPanels.h"
@@ -162,7 +163,7 @@ TEST(LoginWindow, DesignEnterKeyGoodLoginAndCancel) {
     QTest::keyClick(password->editor(), Qt::Key_Return);
     EXPECT_EQ(password->text(), QStringLiteral("x"));
     ASSERT_EQ(TestFirm::shownTexts(), QStringList{kBadFirst});
-    EXPECT_EQ(host::MessageBoxes::shown().first().style, host::vbCritical);
+    EXPECT_EQ(shownmessages::at(0).style, host::vbCritical);
 
     // A good login keeps the typed blanks in UsuarioActual.
     QSignalSpy loggedIn(&login, &app::LoginWindow::loggedIn);

@@ -3,6 +3,7 @@
 #include "../../testsupport/TestFirm.h"
 
 #include "../../../editor/tests/EditorFrame.h"
+#include "host/tests/ShownMessages.h"
 #include "mail/MailSender.h"
 
 #include <QApplication>
@@ -50,9 +51,9 @@ TEST(DocumentLinks, AMailLinkWithAnAttachmentIsRefusedAndAPlainOneGoesRebuiltToT
     EXPECT_TRUE(host::Launcher::openedUrls().isEmpty());
     EXPECT_TRUE(host::Launcher::started().isEmpty());
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-    EXPECT_TRUE(TestFirm::shownTexts().first().startsWith(QStringLiteral("El enlace de correo no se abrió")))
-        << qPrintable(TestFirm::shownTexts().first());
-    EXPECT_TRUE(TestFirm::shownTexts().first().contains(QStringLiteral("\"attach\"")));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("El enlace de correo no se abrió")))
+        << qPrintable(shownmessages::at(0).text);
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("\"attach\"")));
 
     // An address that is not plain is refused the same way.
     host::MessageBoxes::clearShown();
@@ -62,7 +63,7 @@ TEST(DocumentLinks, AMailLinkWithAnAttachmentIsRefusedAndAPlainOneGoesRebuiltToT
     EXPECT_TRUE(host::Launcher::openedUrls().isEmpty());
     EXPECT_TRUE(host::Launcher::started().isEmpty());
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
-    EXPECT_TRUE(TestFirm::shownTexts().first().contains(QStringLiteral("no es válida")));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("no es válida")));
 
     // A plain link reaches the mail program as the message it names, rebuilt.
     host::MessageBoxes::clearShown();

@@ -1,5 +1,6 @@
 #include "context/Context.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
 #include "mail/DesktopMail.h"
 #include "mail/MailSender.h"
 
@@ -123,8 +124,8 @@ TEST(MailSender, EnviarMailHandsTheContextMessageToTheMailProgramWithoutAShellOr
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
     EXPECT_FALSE(sendContactMail());
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown().first().text, QStringLiteral("Hubo un error al abrir el programa"));
-    EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("Aviso del sistema"));
+    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("Hubo un error al abrir el programa"));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Aviso del sistema"));
     host::Launcher::setRecording(false);
 }
 
@@ -185,7 +186,7 @@ TEST(MailSender, AddressesAreTakenAsAMailProgramTakesThemAndTheRestRefusedBefore
             EXPECT_FALSE(sendMail(m)) << qPrintable(address);
             EXPECT_TRUE(host::Launcher::started().isEmpty()) << qPrintable(address);
             ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << qPrintable(address);
-            EXPECT_TRUE(host::MessageBoxes::shown().first().text.contains(QStringLiteral("no es válida")));
+            EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("no es válida")));
         }
     }
     const struct {
@@ -251,7 +252,7 @@ TEST(MailSender, ALauncherThatFailsIsReportedWhenItsStatusArrives) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     qputenv("PATH", oldPath);
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown().first().text, QStringLiteral("Hubo un error al abrir el programa"));
+    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("Hubo un error al abrir el programa"));
     host::Launcher::setRecording(true, true);
 }
 
@@ -354,8 +355,8 @@ TEST(MailSender, ALinkLongerThanTheSystemPassesIsRefusedAndToldNeverLostSilently
     c.MailCuerpo = QString(300 * 1024, QLatin1Char('a'));
     EXPECT_FALSE(EnviarMail());
     ASSERT_EQ(shownTexts().size(), 1);
-    EXPECT_TRUE(shownTexts().first().startsWith(QStringLiteral("El mensaje es demasiado largo")))
-        << qPrintable(shownTexts().first());
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("El mensaje es demasiado largo")))
+        << qPrintable(shownmessages::at(0).text);
     EXPECT_EQ(launchersRunning(), 0); // a launcher is started there and then, or never
     EXPECT_FALSE(fake.ran(QStringLiteral("xdg-email")));
     EXPECT_FALSE(fake.ran(QStringLiteral("xdg-open")));
@@ -415,7 +416,8 @@ TEST(MailSender, AMailTheLauncherCouldNotHandOverIsToldWhenItsStatusArrives) {
     EXPECT_TRUE(EnviarMail()); // nothing is known yet
     ASSERT_TRUE(waitFor([] { return !host::MessageBoxes::shown().isEmpty(); }));
     EXPECT_TRUE(fake.ran(QStringLiteral("xdg-open"))); // the last resort was tried first
-    EXPECT_TRUE(shownTexts().first().startsWith(QStringLiteral("No se pudo abrir el programa de correo")));
+    EXPECT_TRUE(
+        shownmessages::at(0).text.startsWith(QStringLiteral("No se pudo abrir el programa de correo")));
 
     host::MessageBoxes::clearShown();
     std::optional<bool> outcome;
@@ -558,8 +560,8 @@ TEST(DesktopMail, OpenMailProgramStartsTheDesktopsMailProgramOrTellsTheUser) {
     QFile::remove(desktop.data.filePath(QStringLiteral("home/applications/correo.desktop")));
     EXPECT_FALSE(openMailProgram());
     ASSERT_EQ(shownTexts().size(), 1);
-    EXPECT_TRUE(shownTexts().first().startsWith(QStringLiteral("No se encontró el programa de correo")));
-    EXPECT_EQ(host::MessageBoxes::shown().first().style & 0x70, host::vbCritical);
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("No se encontró el programa de correo")));
+    EXPECT_EQ(shownmessages::at(0).style & 0x70, host::vbCritical);
     host::Launcher::setRecording(true, true);
 }
 
@@ -626,8 +628,8 @@ TEST(MailLinks, FollowingALinkHandsOverOnlyTheMessageRebuiltFromWhatWasRead) {
     EXPECT_TRUE(host::Launcher::started().isEmpty());
     EXPECT_TRUE(host::Launcher::openedUrls().isEmpty());
     ASSERT_EQ(shownTexts().size(), 1);
-    EXPECT_TRUE(shownTexts().first().contains(QStringLiteral("\"attach\"")));
-    EXPECT_EQ(host::MessageBoxes::shown().first().title, QStringLiteral("Aviso del sistema"));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("\"attach\"")));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Aviso del sistema"));
 
     host::MessageBoxes::clearShown();
     EXPECT_TRUE(

@@ -3,6 +3,7 @@
 #include "GradToolBar.h"
 #include "XPButton.h"
 #include "forms/Modules.h"
+#include "host/tests/ShownMessages.h"
 #include "mainwindow/CaseSearch.h"
 #include "mainwindow/MainWindow.h"
 #include "report/Reports.h"
@@ -262,7 +263,7 @@ TEST(CaseSearch, PickShowsTheCaseAndOpensItsFolderReturningToTheMainWindow) {
     host::MessageBoxes::clearShown();
     EXPECT_EQ(firm.search->openCaseFolder(), nullptr);
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].title, "   Informe del sistema");
+    EXPECT_EQ(shownmessages::at(0).title, "   Informe del sistema");
 
     // Another window reopening the recordset also ends it.
     firm.find<widgets::TextBox>("Text1")->setText("120");

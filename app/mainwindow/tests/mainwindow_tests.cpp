@@ -16,6 +16,7 @@
 #include "widgets/XpPanels.h"
 
 #include "editor/tests/UserActions.h"
+#include "host/tests/TestTime.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -182,7 +183,7 @@ TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
     EXPECT_EQ(panel->backColor(), 0x00D8E9ECu);
     EXPECT_FALSE(panel->isVisible());
     w->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, testtime::kServerTime));
     // Centred, 80 twips above the bottom edge.
     EXPECT_EQ(panel->x(), w->width() / 2 - panel->width() / 2);
     EXPECT_EQ(panel->y() + panel->height(), w->height() - 5);
@@ -199,8 +200,9 @@ TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
     firm.exec("insert into cedula (fechadevolucion) values (?)", {kToday});
     w->hide();
     w->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return caption(*w, "Label11") == QStringLiteral("4"); }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, testtime::kServerTime));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return caption(*w, "Label11") == QStringLiteral("4"); }, testtime::kServerTime))
         << qPrintable(caption(*w, "Label11"));
 }
 
@@ -213,7 +215,7 @@ TEST(MainWindow, TheCountsFollowTheNoticeDaysChangedInTheControlPanel) {
     auto w = openMainWindow();
     w->show();
     auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, testtime::kServerTime));
     ASSERT_EQ(caption(*w, "Label11"), "3");
     clickPicture(*w, "Image8"); // "Panel de Control"
     QWidget* controlPanel = shownTopLevel("Form6");
@@ -223,8 +225,10 @@ TEST(MainWindow, TheCountsFollowTheNoticeDaysChangedInTheControlPanel) {
     clickWidget(controlPanel->findChild<qkxp::XPButton*>("XPButton5")); // "Modificar los Datos"
     ASSERT_EQ(firm.value("select diasaviso from DatosGim").toInt(), 8);
     closeBox(controlPanel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible() && !shownTopLevel("Form6"); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return caption(*w, "Label11") == QStringLiteral("4"); }))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w->isVisible() && !shownTopLevel("Form6"); }, testtime::kServerTime));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return caption(*w, "Label11") == QStringLiteral("4"); }, testtime::kServerTime))
         << "cédulas due within 8 days: " << qPrintable(caption(*w, "Label11"));
     EXPECT_EQ(caption(*w, "Label13"), "4");
     app::Modules::clear();
@@ -261,7 +265,8 @@ TEST(MainWindow, AlertPanelButtonsAreDrawnWhileThePanelSlidesIn) {
     });
     watch.start();
     w->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); },
+                                testtime::kServerTime));
     watch.stop();
     ASSERT_FALSE(midSlide.isNull()) << "no picture was taken mid-slide";
     QTest::qWait(20);
@@ -407,12 +412,13 @@ TEST(MainWindow, EveryPictureAndToolbarButtonOpensItsWindow) {
             EXPECT_FALSE(m.text.contains(QStringLiteral("disponible"))) << qPrintable(where);
         host::MessageBoxes::clearShown();
         closeBox(opened); // the agenda only hides into the tray
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible() && !shownTopLevel(t.window); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible() && !shownTopLevel(t.window); },
+                                    testtime::kServerTime))
             << qPrintable(where) << " did not return to the main window";
     }
     // "Mails" of the toolbar pops up the circulars' menu; "Busqueda" shows the case search.
     clickToolbar(*w, 4);
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownTopLevel("inser") != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownTopLevel("inser") != nullptr; }, testtime::kServerTime));
     EXPECT_EQ(app::context().MailDesdeEditor, 0);
     shownTopLevel("inser")->close();
     clickToolbar(*w, 11);
@@ -551,7 +557,7 @@ TEST(MainWindow, OnReturnOnlyThePictureUnderThePointerIsLit) {
         QWidget* picture = w->findChild<QWidget*>(c.clicked.name);
         ASSERT_TRUE(picture);
         QTest::mouseMove(picture);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lit(c.clicked); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lit(c.clicked); }, testtime::kServerTime));
         QTest::mouseClick(picture, Qt::LeftButton);
         QWidget* opened = app::Modules::openWindow(QString::fromLatin1(c.window));
         ASSERT_TRUE(opened) << c.window;
@@ -568,8 +574,9 @@ TEST(MainWindow, OnReturnOnlyThePictureUnderThePointerIsLit) {
         }
         QCoreApplication::processEvents(); // the move reaches what is on screen now, not later
         opened->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !lit(c.clicked) && (!c.under || lit(*c.under)); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, testtime::kServerTime));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lit(c.clicked) && (!c.under || lit(*c.under)); },
+                                    testtime::kServerTime));
     }
     app::Modules::clear();
 }
@@ -607,7 +614,8 @@ TEST(MainWindow, PrintsPutTheDueRowsIntoTheirLayouts) {
     auto w = openMainWindow();
     w->show();
     auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); },
+                                testtime::kServerTime));
     // After the count the notice days change: the print uses the new value, the count keeps the old.
     firm.exec("update DatosGim set diasaviso = 40");
     struct Print {
@@ -651,7 +659,7 @@ TEST(MainWindow, TheAgendaComesUpMinimisedOnceTheAlertsAreIn) {
         auto w = openMainWindow();
         EXPECT_EQ(made, 0);
         w->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return made == 1; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made == 1; }, testtime::kServerTime));
         QWidget* agenda = app::Modules::openWindow("Form99");
         ASSERT_TRUE(agenda);
         EXPECT_TRUE(agenda->isMinimized());
@@ -663,7 +671,8 @@ TEST(MainWindow, TheAgendaComesUpMinimisedOnceTheAlertsAreIn) {
     // "Tareas" while the panel slides in.
     QTimer::singleShot(200, w.get(), [&] { clickToolbar(*w, 10); });
     w->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); },
+                                testtime::kServerTime));
     EXPECT_EQ(made, 1);
     QWidget* agenda = app::Modules::openWindow("Form99");
     ASSERT_TRUE(agenda);
@@ -683,13 +692,14 @@ TEST(MainWindow, EveryReturnCentresTheWindowAndSlidesTheAlertsInAgainTheAgendaIn
     auto w = openMainWindow();
     auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
     w->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); },
+                                testtime::kServerTime));
     const QPoint centred = w->pos();
     auto awayAndClosed = [&] {
         clickWidget(w->findChild<qkxp::XPButton*>("XPButton4")); // "Salir" of the panel
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, testtime::kServerTime));
         w->move(centred + QPoint(-40, 25)); // the user dragged the window aside
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->pos() != centred; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->pos() != centred; }, testtime::kServerTime));
     };
 
     // The agenda: opened over the main window, closed with its close box.
@@ -699,8 +709,9 @@ TEST(MainWindow, EveryReturnCentresTheWindowAndSlidesTheAlertsInAgainTheAgendaIn
     ASSERT_TRUE(agenda);
     EXPECT_TRUE(w->isVisible());
     closeBox(agenda);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, testtime::kServerTime));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }, testtime::kServerTime))
         << "the alerts did not come back";
     EXPECT_EQ(w->pos(), centred);
 
@@ -711,8 +722,9 @@ TEST(MainWindow, EveryReturnCentresTheWindowAndSlidesTheAlertsInAgainTheAgendaIn
     ASSERT_TRUE(controlPanel);
     EXPECT_FALSE(w->isVisible());
     closeBox(controlPanel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, testtime::kServerTime));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); },
+                                testtime::kServerTime));
     EXPECT_EQ(w->pos(), centred);
     // The counts stay those of the load.
     EXPECT_EQ(caption(*w, "Label11"), "3");
@@ -755,7 +767,8 @@ TEST(MainWindow, AnEditLeftInTheControlPanelIsNeverStoredByAnotherWindow) {
         host::MessageBoxes::scriptAnswers({host::vbOK});
         closeBox(panel);
         host::MessageBoxes::scriptAnswers({});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible() && !shownTopLevel("Form6"); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible() && !shownTopLevel("Form6"); },
+                                    testtime::kServerTime));
     };
     auto openFrom = [&](const char* picture, int toolbarButton, const char* window) -> QWidget* {
         if (picture)
@@ -767,7 +780,7 @@ TEST(MainWindow, AnEditLeftInTheControlPanelIsNeverStoredByAnotherWindow) {
     };
     auto closeAndReturn = [&](QWidget* window) {
         closeBox(window);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, testtime::kServerTime));
     };
     struct Reader {
         const char* what;

@@ -8,6 +8,7 @@
 
 #include "context/Context.h"
 #include "forms/Modules.h"
+#include "host/tests/TestTime.h"
 #include "listings/ListingQueries.h"
 #include "listings/ListingsMenu.h"
 #include "mainwindow/MainWindow.h"
@@ -109,7 +110,7 @@ TEST(TwoCopies, AListLeftOpenHidesNothingTheOthersStoredFromTheRoundsOrTheTitleS
     typeLetters(surname, QStringLiteral("pér"));
     auto* timer = clients->findChild<widgets::TimerControl*>("Timer2");
     ASSERT_TRUE(timer);
-    ASSERT_TRUE(QTest::qWaitFor([timer] { return !timer->timerEnabled(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([timer] { return !timer->timerEnabled(); }, testtime::kServerTime));
     auto* grid = clients->findChild<widgets::DataGrid*>("DataGrid2");
     ASSERT_TRUE(grid && grid->model());
     // Only the first rows have been read: the list stands as a user leaves it on the screen.
@@ -179,7 +180,8 @@ TEST(TwoCopies, AListLeftOpenHidesNothingTheOthersStoredFromTheRoundsOrTheTitleS
     typing->setFocus();
     typeLetters(typing, QStringLiteral("ordóñez"));
     data::Recordset& found = a.env->rsexpediente();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return found.isOpen() && found.recordCount() == 26; }, 5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return found.isOpen() && found.recordCount() == 26; }, testtime::kServerTime))
         << "the title search found " << found.recordCount() << " of the 26 case files imported";
 
     // No statement of the program's connection is left running between the user's events.

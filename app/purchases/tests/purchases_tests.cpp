@@ -4,6 +4,7 @@
 #include "XPButton.h"
 #include "XPText.h"
 #include "forms/Modules.h"
+#include "host/tests/ShownMessages.h"
 #include "purchases/PurchasesWindow.h"
 #include "report/Reports.h"
 #include "widgets/DataControls.h"
@@ -93,10 +94,10 @@ TEST(Purchases, AmountsAreReadAsTheUserWritesThem) {
         typeOver(amount->innerEdit(), QString::fromLatin1(typed));
         press(w, "XPButton1");
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << typed;
-        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Monto de la Compra: «") +
-                                                                   QString::fromLatin1(typed)))
-            << qPrintable(host::MessageBoxes::shown()[0].text);
-        EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("   Informe del Sistema"));
+        EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Monto de la Compra: «") +
+                                                         QString::fromLatin1(typed)))
+            << qPrintable(shownmessages::at(0).text);
+        EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("   Informe del Sistema"));
     }
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos")).toInt(), 5);
     EXPECT_FALSE(w.purchases().isEditing());
@@ -241,8 +242,8 @@ TEST(Purchases, RecordsWhatIsTypedWithTheYearOfEntry) {
         amount->setText(r.amount);
         click(w, "XPButton1");
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-        EXPECT_EQ(host::MessageBoxes::shown()[0].text, r.message);
-        EXPECT_EQ(host::MessageBoxes::shown()[0].title, r.title);
+        EXPECT_EQ(shownmessages::at(0).text, r.message);
+        EXPECT_EQ(shownmessages::at(0).title, r.title);
     }
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos")).toInt(), 3);
 

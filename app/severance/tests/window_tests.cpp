@@ -5,6 +5,7 @@
 #include "XPText.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
 #include "uicontrols/scrollbar/XPVScroll.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/XpPanels.h"
@@ -144,7 +145,7 @@ TEST_F(ProbogaTest, CalculateAndReport) {
     setText(w, "XPText1", QStringLiteral("mil"));
     click(w, "XPButton1");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, app::severance::SeveranceCalculator::kSalaryNotNumber);
+    EXPECT_EQ(shownmessages::at(0).text, app::severance::SeveranceCalculator::kSalaryNotNumber);
     EXPECT_EQ(text(w, "XPText3"), QStringLiteral("7502,5"));
     EXPECT_EQ(find<widgets::MultiLineTextBox>(w, QStringLiteral("Text1"))->text(), report);
 }
@@ -171,7 +172,7 @@ TEST_F(ProbogaTest, TheDismissalMonthsIntegrationShowsInCents) {
     type(find<widgets::DatePicker>(w, QStringLiteral("DTPicker4")), QStringLiteral("30/11/2014"));
     auto* calcular = find<qkxp::XPButton>(w, QStringLiteral("XPButton1"));
     QTest::mouseClick(calcular, Qt::LeftButton, {}, calcular->rect().center());
-    ASSERT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(host::MessageBoxes::shown()[0].text);
+    ASSERT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(shownmessages::at(0).text);
     EXPECT_EQ(text(w, "XPText9"), QStringLiteral("140322,58")); // 29 days worked
     EXPECT_EQ(text(w, "XPText10"), QStringLiteral("9677,42"));
     EXPECT_TRUE(find<widgets::MultiLineTextBox>(w, QStringLiteral("Text1"))

@@ -17,6 +17,7 @@
 #include "data/SpanishText.h"
 #include "data/tests/SqliteTool.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
 #include "listings/ListingQueries.h"
 #include "listings/ListingsMenu.h"
 
@@ -701,7 +702,7 @@ TEST_F(Firm, AnOlderFilesNamesReadAsOneAreToldByTheFirstStartThatReachesTheLogin
     host::MessageBoxes::clearShown();
     EXPECT_TRUE(notices(true).contains(named));
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(host::MessageBoxes::shown().first().text.contains(named));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(named));
     EXPECT_FALSE(notices(false).contains(named)) << "told again after a start showed it";
 }
 

@@ -17,6 +17,7 @@
 #include "forms/DesignedWindow.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/DataControls.h"
 #include "wordproc/WpTextControl.h"
@@ -290,9 +291,8 @@ TEST_F(Exits, TheExitNamesTheTypingOfADataWindowBeforeTheLetter) {
         << "the exit asked about the letter only, not about the phone typed in Clientes";
     QApplication::processEvents();
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_TRUE(
-        host::MessageBoxes::shown().first().text.contains(QStringLiteral("\r\n    Clientes: Telefono\r\n")))
-        << host::MessageBoxes::shown().first().text.toStdString();
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("\r\n    Clientes: Telefono\r\n")))
+        << shownmessages::at(0).text.toStdString();
     expectAllAsItWas(mainShown);
     EXPECT_TRUE(clients->isVisible());
     EXPECT_EQ(phone->text(), QStringLiteral("45551234"));

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sqlite3.h>
 
 using namespace report;
@@ -440,7 +441,9 @@ TEST_F(SeededFirm, TheFirstPageOfALongListingComesBeforeItsLastRowIsRead) {
 
 // A listing printed again while its preview is still open (the user's second print): the reopen
 // hands the old rows to the preview without reading the rest of them, and the preview goes on
-// printing them, all of them, read from the old open itself, even after the table is changed.
+// printing them, all of them, read from the old open itself (on the reading connection it was
+// opened on, not the program's connection), even after the table is changed; the new open reads its
+// rows on a reading connection of its own.
 TEST_F(SeededFirm, ReopeningAListingWithItsPreviewOpenReadsNoMoreOfTheOldRows) {
     constexpr int kRows = 4000;
     exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
@@ -450,13 +453,16 @@ TEST_F(SeededFirm, ReopeningAListingWithItsPreviewOpenReadsNoMoreOfTheOldRows) {
     // Every row the engine hands out passes through this function: it counts the rows read, on
     // every connection to the file (lists are read on reading connections of their own).
     static int rowsStepped = 0;
+    static std::map<sqlite3*, int> steppedOn; // the rows read on each connection
     rowsStepped = 0;
+    steppedOn.clear();
     struct Counter {
         static int registerOn(sqlite3* db, char**, const sqlite3_api_routines*) {
             return sqlite3_create_function(
                 db, "contada", 1, SQLITE_UTF8, nullptr,
                 [](sqlite3_context* context, int, sqlite3_value** argv) {
                     ++rowsStepped;
+                    ++steppedOn[sqlite3_context_db_handle(context)];
                     sqlite3_result_value(context, argv[0]);
                 },
                 nullptr, nullptr);
@@ -483,11 +489,24 @@ TEST_F(SeededFirm, ReopeningAListingWithItsPreviewOpenReadsNoMoreOfTheOldRows) {
     EXPECT_EQ(printed.value(0, notes).toString(), "Nota 1");
     const int readForTheFirstPage = rowsStepped;
     EXPECT_LT(readForTheFirstPage, kRows / 4);
+    // Read on one reading connection, not the program's.
+    ASSERT_EQ(steppedOn.size(), 1u);
+    sqlite3* const oldOpen = steppedOn.begin()->first;
+    EXPECT_NE(oldOpen, env.Connection1().handle()) << "the listing was read on the program's connection";
 
-    // The same listing again, as its menu item does it, while the preview is open.
+    // The same listing again, as its menu item does it, while the preview is open: not one more of
+    // the old rows is read, and the new rows are read on another reading connection.
     ASSERT_TRUE(data::ReopenRecordset(cedulas, listing).ok());
+    EXPECT_EQ(steppedOn[oldOpen], readForTheFirstPage) << "the reopen read old rows";
     EXPECT_LT(rowsStepped, readForTheFirstPage + kRows / 4) << "the reopen read the old rows to their end";
+    EXPECT_EQ(steppedOn.count(env.Connection1().handle()), 0u)
+        << "rows were read on the program's connection";
+    const int readByTheNewOpen = rowsStepped - readForTheFirstPage;
+    EXPECT_GT(readByTheNewOpen, 0);
+    // The preview reads on, from the old open itself.
     EXPECT_EQ(printed.value(kRows / 2, notes).toString(), QStringLiteral("Nota %1").arg(kRows / 2 + 1));
+    EXPECT_GE(steppedOn[oldOpen], kRows / 2 + 1) << "the preview's rows were not read from the old open";
+    EXPECT_EQ(rowsStepped - steppedOn[oldOpen], readByTheNewOpen) << "the new open read on for the preview";
 
     // A write never reaches the old open: the preview keeps the rows it was built on.
     exec("update cedula set notas = 'Cambiada'");

@@ -5,6 +5,7 @@
 #include "TestDocs.h"
 #include "host/ControlHost.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
 #include "wordproc/Registration.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/WpButtonBar.h"
@@ -186,7 +187,7 @@ TEST_F(ControlTest, BadInputLeavesTheDocumentAsItWas) {
     WpTextControl plain;
     EXPECT_FALSE(plain.loadFromBytes("{\\rtf1 {", WpFormatRtf));
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown().first().text,
+    EXPECT_EQ(shownmessages::at(0).text,
               QStringLiteral("El documento RTF está incompleto o dañado: faltan cierres de grupo."));
 
     // A missing file fails the same way.

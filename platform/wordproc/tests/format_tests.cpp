@@ -3,6 +3,7 @@
 
 #include "TestDocs.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpImages.h"
@@ -720,7 +721,7 @@ TEST(Docx, AFailedLoadLeavesTheOpenDocument) {
     EXPECT_EQ(errors, 4);
     EXPECT_EQ(control.text(), QStringLiteral("Escrito abierto"));
     ASSERT_GE(host::MessageBoxes::shown().size(), 4);
-    EXPECT_TRUE(host::MessageBoxes::shown().first().text.contains(QStringLiteral("no es un documento")));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("no es un documento")));
 }
 
 TEST(Html, StylesheetGoesWhereTheOptionsSay) {

@@ -7,6 +7,7 @@
 #include "OutsideDocs.h"
 #include "TestDocs.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/RtfWriter.h"
 #include "wordproc/WpDocx.h"
@@ -160,7 +161,7 @@ void expectRefusedByControl(const QList<Hostile>& cases, bool timed = true) {
             << c.what << ": " << control.lastError().toStdString();
         EXPECT_EQ(control.text(), QStringLiteral("Escrito abierto")) << c.what;
         ASSERT_FALSE(host::MessageBoxes::shown().isEmpty()) << c.what;
-        EXPECT_EQ(host::MessageBoxes::shown().last().text, control.lastError()) << c.what;
+        EXPECT_EQ(shownmessages::last().text, control.lastError()) << c.what;
     }
 }
 
@@ -865,8 +866,8 @@ TEST(Nesting, PastedTablesCountFromTheCellTheyGoInto) {
     QTest::keyClick(control.viewport(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(control.text(), before);
     ASSERT_FALSE(host::MessageBoxes::shown().isEmpty());
-    EXPECT_TRUE(host::MessageBoxes::shown().last().text.contains(QStringLiteral("no se pega")))
-        << host::MessageBoxes::shown().last().text.toStdString();
+    EXPECT_TRUE(shownmessages::last().text.contains(QStringLiteral("no se pega")))
+        << shownmessages::last().text.toStdString();
     EXPECT_TRUE(control.lastError().contains(QStringLiteral("tablas anidadas")));
 
     // Outside the table it goes in whole.
@@ -1095,7 +1096,7 @@ TEST(Nesting, DroppedPagesAreMeasuredAsPastesAre) {
     EXPECT_EQ(control.text(), QStringLiteral("Escrito abierto"));
     EXPECT_EQ(WpReadBudget::tableNesting(control.document()), 0);
     ASSERT_FALSE(host::MessageBoxes::shown().isEmpty());
-    EXPECT_TRUE(host::MessageBoxes::shown().last().text.contains(QStringLiteral("tablas anidadas")));
+    EXPECT_TRUE(shownmessages::last().text.contains(QStringLiteral("tablas anidadas")));
 
     // A page as pages are goes in where it is dropped.
     dropPage(QStringLiteral("<table border=1><tr><td>Autos</td><td>Juzgado</td></tr></table>"));

@@ -6,6 +6,7 @@
 #include "CostlyDocs.h"
 #include "TestDocs.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/RtfWriter.h"
 #include "wordproc/WpDocx.h"
@@ -523,9 +524,9 @@ TEST(LayoutCost, PrintingAndExportingAreMeasuredFirst) {
             EXPECT_TRUE(pdf.isEmpty()) << what;
             EXPECT_FALSE(printedOk) << what;
             ASSERT_GE(host::MessageBoxes::shown().size(), 2) << what;
-            EXPECT_EQ(host::MessageBoxes::shown()[0].text,
+            EXPECT_EQ(shownmessages::at(0).text,
                       QStringLiteral("El documento tardaría demasiado en exportarse a PDF; no se exporta."));
-            EXPECT_EQ(host::MessageBoxes::shown()[1].text,
+            EXPECT_EQ(shownmessages::at(1).text,
                       QStringLiteral("El documento tardaría demasiado en imprimirse; no se imprime."));
             EXPECT_TRUE(control.text().startsWith(QStringLiteral("Renglón 0"))) << what;
         }

@@ -4,6 +4,7 @@
 #include "TestApp.h"
 #include "host/PropertyBag.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -286,11 +287,11 @@ TEST_F(GlossTest, SubclassingTablesAndReports) {
     QWidget window;
     EXPECT_FALSE(s.StartSubclass(nullptr, 0, 1, [](auto&&...) {}));
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(host::MessageBoxes::shown()[0].text, QStringLiteral("Invalid window handle."));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Error in GlossButton.StartSubclass"));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].style, host::vbExclamation);
+    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("Invalid window handle."));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Error in GlossButton.StartSubclass"));
+    EXPECT_EQ(shownmessages::at(0).style, host::vbExclamation);
     EXPECT_FALSE(s.StartSubclass(&window, 0, 2, [](auto&&...) {}));
-    EXPECT_EQ(host::MessageBoxes::shown().last().text, QStringLiteral("Callback method not found."));
+    EXPECT_EQ(shownmessages::last().text, QStringLiteral("Callback method not found."));
 
     QStringList seen;
     bool answerPaint = false;
@@ -301,8 +302,7 @@ TEST_F(GlossTest, SubclassingTablesAndReports) {
     };
     ASSERT_TRUE(s.StartSubclass(&window, 7, 1, callback));
     EXPECT_FALSE(s.StartSubclass(&window, 0, 1, callback));
-    EXPECT_EQ(host::MessageBoxes::shown().last().text,
-              QStringLiteral("Window handle is already subclassed."));
+    EXPECT_EQ(shownmessages::last().text, QStringLiteral("Window handle is already subclassed."));
     EXPECT_EQ(s.SubclassUserValue(&window), 7);
 
     // 32 entries at most, freed entries included.
@@ -313,8 +313,8 @@ TEST_F(GlossTest, SubclassingTablesAndReports) {
     s.UnwatchMessage(&window, 1005, MSG_BEFORE);
     s.WatchMessage(&window, 2000, MSG_BEFORE);
     ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(QStringLiteral("Message table overflow.")));
-    EXPECT_EQ(host::MessageBoxes::shown()[0].title, QStringLiteral("Error in GlossButton.AddMsgEntry"));
+    EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Message table overflow.")));
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Error in GlossButton.AddMsgEntry"));
     s.UnwatchMessage(&window, ALL_MESSAGES, MSG_BEFORE);
     EXPECT_EQ(s.table(&window, kBeforeTableSlot)->count, 0);
     // Below the limit a freed entry is reused without raising the count.
@@ -328,8 +328,8 @@ TEST_F(GlossTest, SubclassingTablesAndReports) {
     EXPECT_EQ(before->entries[2], 77);
     host::MessageBoxes::clearShown();
     s.UnwatchMessage(&window, WM_MOUSEMOVE, MSG_AFTER);
-    EXPECT_EQ(host::MessageBoxes::shown().last().text, QStringLiteral("Message &H200 not found in table."));
-    EXPECT_EQ(host::MessageBoxes::shown().last().title, QStringLiteral("Error in GlossButton.DelMsgEntry"));
+    EXPECT_EQ(shownmessages::last().text, QStringLiteral("Message &H200 not found in table."));
+    EXPECT_EQ(shownmessages::last().title, QStringLiteral("Error in GlossButton.DelMsgEntry"));
 
     // Before, window, after; an answered event reaches neither the window nor the after table.
     s.WatchMessage(&window, WM_PAINT, MSG_AFTER);
@@ -351,9 +351,8 @@ TEST_F(GlossTest, SubclassingTablesAndReports) {
     EXPECT_FALSE(s.isHooked(&window));
     host::MessageBoxes::clearShown();
     s.StopSubclass(&window);
-    EXPECT_EQ(host::MessageBoxes::shown().last().text, QStringLiteral("Window handle isn't subclassed."));
-    EXPECT_EQ(host::MessageBoxes::shown().last().title,
-              QStringLiteral("Error in GlossButton.MapWindowRecord"));
+    EXPECT_EQ(shownmessages::last().text, QStringLiteral("Window handle isn't subclassed."));
+    EXPECT_EQ(shownmessages::last().title, QStringLiteral("Error in GlossButton.MapWindowRecord"));
     s.UnsubclassAll();
     EXPECT_FALSE(s.hasRegistry());
 }

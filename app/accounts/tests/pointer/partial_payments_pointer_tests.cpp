@@ -10,6 +10,7 @@
 #include "accounts/PartialPayments.h"
 #include "context/Context.h"
 #include "host/Services.h"
+#include "host/tests/ShownMessages.h"
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
 #include "widgets/DataControls.h"
@@ -122,8 +123,7 @@ TEST(PartialPaymentsOnTheDesktop, TheWindowStaysPutAfterARefusal) {
                                 desktop::kServerTime))
         << "no refusal beside the box";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    const QString told =
-        host::MessageBoxes::shown().isEmpty() ? QString() : host::MessageBoxes::shown().last().text;
+    const QString told = host::MessageBoxes::shown().isEmpty() ? QString() : shownmessages::last().text;
     EXPECT_TRUE(told.startsWith(QStringLiteral("Monto Pagado: "))) << qPrintable(told);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }, kFramed));
 
