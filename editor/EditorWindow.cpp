@@ -33,6 +33,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -471,17 +472,40 @@ QString companionFiles(wordproc::WpTextControl* t, const QString& path) {
 // The file's bytes in the format its name selects, or the reason they cannot be had.
 QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error);
 
+// A save this many times the files the document was read from, and past this size, is asked about.
+constexpr qint64 kAskedGrowth = 100;
+constexpr qint64 kAskedGrowthFloor = qint64(16) << 20;
+
 // Writes the file in the format its name selects; its bytes when they passed through here (a PDF
 // goes from the control straight to its file, its pictures never held twice), or the reason it
-// could not be written.
-QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* error) {
+// could not be written; `declined` when the user chose not to write a file grown that much.
+QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* error, bool* declined) {
     const int format = formatOfPath(path);
     if (format == wordproc::WpFormatPdf) {
         if (!t->save(path, 0, format)) *error = t->lastError();
         return {};
     }
     const QByteArray bytes = fileBytes(t, format, error);
-    if (error->isEmpty()) *error = writeWhole(path, bytes);
+    if (!error->isEmpty()) return bytes;
+    // A format that writes each copy of a picture again (RTF: a logo in every cell of a table) can
+    // make a file hundreds of times the one it came from: the user hears of it before it is written.
+    const qint64 read = t->readBytes();
+    if (read > 0 && bytes.size() > kAskedGrowth * read && bytes.size() > kAskedGrowthFloor) {
+        const QLocale spanish(QLocale::Spanish, QLocale::Argentina);
+        const auto megabytes = [&spanish](qint64 n) {
+            return spanish.toString(double(n) / (1 << 20), 'f', 1);
+        };
+        const QString question =
+            QStringLiteral("El archivo \"%1\" ocuparía %2 MB, %3 veces lo que ocupaba el documento leído "
+                           "(%4 MB). ¿Guardarlo igual?")
+                .arg(QFileInfo(path).fileName(), megabytes(bytes.size()),
+                     spanish.toString(bytes.size() / read), megabytes(read));
+        if (host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation) != host::vbOK) {
+            *declined = true;
+            return {};
+        }
+    }
+    *error = writeWhole(path, bytes);
     return bytes;
 }
 
@@ -630,7 +654,9 @@ bool EditorWindow::SaveDocument(DocumentWindow* child, const QString& path) {
     // The control's own box would tell the failure a second time.
     const QScopedValueRollback quiet(child->QuietControlErrors, true);
     QString error;
-    const QByteArray bytes = writeFile(child->WpTextControl1(), path, &error);
+    bool declined = false;
+    const QByteArray bytes = writeFile(child->WpTextControl1(), path, &error, &declined);
+    if (declined) return false;
     if (error.isEmpty()) error = companionFiles(child->WpTextControl1(), path);
     // "Cancelar" on the progress of a long PDF: nothing was written, as the user asked.
     if (child->WpTextControl1()->lastSaveCancelled()) return false;
@@ -657,7 +683,9 @@ bool EditorWindow::ExportDocument(const QString& path) {
     if (!child) return false;
     const QScopedValueRollback quiet(child->QuietControlErrors, true);
     QString error;
-    const QByteArray bytes = writeFile(child->WpTextControl1(), path, &error);
+    bool declined = false;
+    const QByteArray bytes = writeFile(child->WpTextControl1(), path, &error, &declined);
+    if (declined) return false;
     if (error.isEmpty()) error = companionFiles(child->WpTextControl1(), path);
     if (child->WpTextControl1()->lastSaveCancelled()) return false;
     if (!error.isEmpty()) {

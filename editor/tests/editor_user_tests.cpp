@@ -81,10 +81,10 @@ using editor::DocumentWindow;
 using editor::EditorWindow;
 using edtest::answerFileDialog;
 using edtest::readFile;
-using edtest::writeFile;
 using edtest::typeInto;
 using edtest::typeKeys;
 using edtest::whenModal;
+using edtest::writeFile;
 
 namespace {
 
@@ -2051,8 +2051,9 @@ TEST(EditorUser, DamagedPicturesAreToldAtTheOpenAndAskedAboutBeforeExportAndPrin
         << host::MessageBoxes::shown()[0].text.toStdString();
     EXPECT_EQ(host::MessageBoxes::shown()[0].style & host::vbExclamation, host::vbExclamation);
 
-    const QString question = QStringLiteral("3 imágenes del documento están dañadas o en un formato que no se "
-                                            "puede leer, y no saldrán %1. ¿%2 el documento sin ellas?");
+    const QString question =
+        QStringLiteral("3 imágenes del documento están dañadas o en un formato que no se "
+                       "puede leer, y no saldrán %1. ¿%2 el documento sin ellas?");
     for (const int answer : {host::vbCancel, host::vbOK}) {
         const QString pdf = firm.dir.filePath(QStringLiteral("Pericia %1.pdf").arg(answer));
         host::MessageBoxes::clearShown();
@@ -2060,8 +2061,8 @@ TEST(EditorUser, DamagedPicturesAreToldAtTheOpenAndAskedAboutBeforeExportAndPrin
         host::FileDialogs::scriptAnswers({pdf});
         e.menu({"mnuFile", "mnuFile_Export"});
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << answer;
-        EXPECT_EQ(host::MessageBoxes::shown()[0].text, question.arg(QStringLiteral("en el PDF"),
-                                                                    QStringLiteral("Exportar")));
+        EXPECT_EQ(host::MessageBoxes::shown()[0].text,
+                  question.arg(QStringLiteral("en el PDF"), QStringLiteral("Exportar")));
         EXPECT_EQ(QFileInfo::exists(pdf), answer == host::vbOK) << answer;
 
         const QString printed = firm.dir.filePath(QStringLiteral("impreso %1.pdf").arg(answer));
@@ -2073,9 +2074,50 @@ TEST(EditorUser, DamagedPicturesAreToldAtTheOpenAndAskedAboutBeforeExportAndPrin
         wordproc::WpTextControl::setPrintToFile(QString());
         editor::scriptPrinterAnswers({});
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << answer;
-        EXPECT_EQ(host::MessageBoxes::shown()[0].text, question.arg(QStringLiteral("impresas"),
-                                                                    QStringLiteral("Imprimir")));
+        EXPECT_EQ(host::MessageBoxes::shown()[0].text,
+                  question.arg(QStringLiteral("impresas"), QStringLiteral("Imprimir")));
         EXPECT_EQ(QFileInfo::exists(printed), answer == host::vbOK) << answer;
+    }
+}
+
+// A writing from Word that shows one scanned seal of some 270 KB in 120 places, stored once: saved
+// as RTF, which writes every copy again, it would be some 240 times its file. "Guardar como" says
+// so before writing: "Cancelar" writes nothing and the window keeps its file, "Aceptar" writes it.
+TEST(EditorUser, ASaveHundredsOfTimesItsFileIsAskedAboutFirst) {
+    TestFirm firm;
+    QImage seal(300, 300, QImage::Format_RGB32);
+    quint32 r = 12345;
+    for (int y = 0; y < seal.height(); ++y)
+        for (int x = 0; x < seal.width(); ++x) {
+            r = r * 1664525u + 1013904223u;
+            seal.setPixel(x, y, r >> 8);
+        }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(seal.save(&buffer, "PNG"));
+    const QString word = firm.dir.filePath(QStringLiteral("Sellos.docx"));
+    writeFile(word, wptest::docxWithPictureShown(png, QStringLiteral("png"), 120));
+    Editor e;
+    host::FileDialogs::scriptAnswers({word});
+    e.menu({"mnuFile", "mnuFile_Open"});
+    ASSERT_TRUE(e.doc());
+    const qint64 fileBytes = QFileInfo(word).size();
+    for (const int answer : {host::vbCancel, host::vbOK}) {
+        const QString rtf = firm.dir.filePath(QStringLiteral("Sellos %1.rtf").arg(answer));
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::MsgResult(answer)});
+        e.saveAs(rtf);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << answer;
+        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.startsWith(
+            QStringLiteral("El archivo \"Sellos %1.rtf\" ocuparía ").arg(answer)))
+            << host::MessageBoxes::shown()[0].text.toStdString();
+        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.endsWith(QStringLiteral("¿Guardarlo igual?")));
+        EXPECT_EQ(QFileInfo::exists(rtf), answer == host::vbOK) << answer;
+        // The window takes the name of the file written, and only of one written.
+        EXPECT_EQ(QFileInfo(e.doc()->filePath()).fileName(),
+                  answer == host::vbOK ? QFileInfo(rtf).fileName() : QStringLiteral("Sellos.docx"));
+        if (answer == host::vbOK) EXPECT_GT(QFileInfo(rtf).size(), 100 * fileBytes);
     }
 }
 

@@ -281,7 +281,7 @@ int picturesIn(const WpDocumentRefs& doc) {
 int picturesThatCannotPrint(const WpDocumentRefs& doc) {
     // Small pictures (a logo, a signature, a stamp) are inflated through; a scanned court file's
     // pages are checked by their chunks, within a fraction of a second.
-    qint64 inflateBudget = qint64(256) << 20;
+    qint64 inflateBudget = qint64(64) << 20;
     int count = 0;
     for (const auto& [part, format] : picturesOf(doc))
         count += pictureDecodes(part, format, &inflateBudget) ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "imaging/PngRows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 #include <zlib.h>
@@ -218,6 +219,21 @@ std::optional<bool> opaqueAsStored(const QByteArray& png, const std::function<bo
         }
         for (size_t k = 0; k < sample; ++k)
             if (samples[alphaAt + k] != first) return false;
+        if (pixel == 4) {
+            // Colour and alpha at eight bits, a word a pixel: looked at a word at a time, in one
+            // pass the compiler makes wide.
+            const uchar maskBytes[4] = {0, 0, 0, 0xff}, wantBytes[4] = {0, 0, 0, rest};
+            quint32 mask, want, differ = 0;
+            std::memcpy(&mask, maskBytes, 4);
+            std::memcpy(&want, wantBytes, 4);
+            for (int x = 1; x < l.width; ++x) {
+                quint32 word;
+                std::memcpy(&word, samples + size_t(x) * 4, 4);
+                differ |= (word & mask) ^ want;
+            }
+            if (differ != 0) return false;
+            continue;
+        }
         const uint8_t* end = samples + size_t(l.width) * pixel;
         for (const uint8_t* at = samples + pixel + alphaAt; at < end; at += pixel)
             for (size_t k = 0; k < sample; ++k)

@@ -85,6 +85,9 @@ public:
     // Whether the last save or export stopped because the user pressed "Cancelar" on its progress
     // (lastError then says so; no message was shown).
     [[nodiscard]] bool lastSaveCancelled() const { return saveCancelled_; }
+    // The bytes of the files the document was read from (opened, and inserted since); 0 for a
+    // document begun here.
+    [[nodiscard]] qint64 readBytes() const { return loadedBytes_; }
     // HTML whose stylesheet goes to a file of its own (export settings 9 = 2 or 3) links to this
     // name (export setting 8, else "estilos.css"); saving the page writes the stylesheet beside
     // it, and mode 2 keeps one that is already there.

@@ -561,11 +561,11 @@ void BM_CourtFileFromItsPath(benchmark::State& state) {
 }
 BENCHMARK(BM_CourtFileFromItsPath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Pictures that cost far more than their bytes, each alone in a writing whose first page is drawn
-// at 100% as the screen draws it (`draw_ms`, the picture decoded for the screen; its page is the
-// writing's last): a page scanned
-// in one bit at 16,384 x 16,384 (a palette of black and white, some 32 KB: typed lines), and an
-// A4 page at 300 dpi in a palette of 16 colours whose first is transparent (Arg 1).
+// Pictures that cost far more than their bytes, each alone in a writing whose page is drawn at
+// 100% as the screen draws it (`draw_ms`, the picture decoded for the screen; `inked_px`, that it
+// was drawn): a page scanned in one bit at 16,384 x 16,384 (a palette of black and white, typed
+// lines: some 90 KB), and an A4 page at 300 dpi in a palette of 16 colours whose first is
+// transparent (Arg 1).
 void BM_CostlyPictureShown(benchmark::State& state) {
     const bool transparent = state.range(0) != 0;
     const int width = transparent ? 2480 : 16384, height = transparent ? 3508 : 16384;

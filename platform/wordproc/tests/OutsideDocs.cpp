@@ -177,6 +177,15 @@ QByteArray docxWithPictureFiles(const QList<std::pair<QByteArray, QString>>& pic
     return docx(body + "</w:p>", rels, media);
 }
 
+QByteArray docxWithPictureShown(const QByteArray& picture, const QString& suffix, int times) {
+    QByteArray body = "<w:p><w:r><w:t>Fojas:</w:t></w:r>";
+    for (int i = 0; i < times; ++i)
+        body += drawing("rIdPicture");
+    const QString media = QStringLiteral("media/image1.") + suffix;
+    return docx(body + "</w:p>", imageRel("rIdPicture", media),
+                {{QStringLiteral("word/") + media, picture, false}});
+}
+
 namespace {
 
 QByteArray encoded(const QImage& image, const char* format) {

@@ -26,6 +26,10 @@ QByteArray docxWithPictures(const QList<QByteArray>& jpegs);
 // the package when `packed`.
 QByteArray docxWithPictureFiles(const QList<std::pair<QByteArray, QString>>& pictures, bool packed = false);
 
+// A DOCX of one paragraph showing the one picture `times` times (a seal in every margin), the
+// picture stored once.
+QByteArray docxWithPictureShown(const QByteArray& picture, const QString& suffix, int times);
+
 // Pictures as damaged files come: a sound PNG of a stamp; the same with a byte of its data changed
 // after it was written (its checksum no longer matches); with its compressed data broken under a
 // checksum made over the damage; and a JPEG cut short after its header.
