@@ -96,15 +96,21 @@ Query noticesDueFrom(Kind kind, const QDate& today) {
             {today}};
 }
 
+UnreadableQuery noticesOfUnreadableDate(Kind kind) {
+    static const char* const nouns[] = {"cédula", "mandamiento", "oficio"};
+    const auto& k = columnsOf(kind);
+    return unreadableQuery(QString::fromUtf8(nouns[int(kind)]), QLatin1String(k.table),
+                           QLatin1String(k.numberColumn), QStringLiteral("fechadevolucion"));
+}
+
 Query noticesByNumber(Kind kind, const QString& written) {
     const QString typed = searchedNumber(written);
     const auto& k = columnsOf(kind);
     const QString table = QLatin1String(k.table), number = QLatin1String(k.numberColumn);
     const QString asText = QStringLiteral("cast(%1 as varchar(20)) like ?").arg(number) + kEscape;
-    // The return date is ordered as an expression: sorting the rows found beats walking the whole
-    // table in date order, which the index on the plain column would invite.
-    const QString order =
-        QStringLiteral(" order by coalesce(fechadevolucion, fechadevolucion), %1").arg(number);
+    // The return date is ordered as the program reads a date, an expression: sorting the rows found
+    // beats walking the whole table in date order.
+    const QString order = QStringLiteral(" order by fechadevolucion, %1").arg(number);
     // The number is matched as its decimal text, so "12" finds 12, 120 … and 1200 … Typed digits
     // become the ranges of numbers that begin with them (12, 120–129, 1200–1299 …), which the
     // index on the number reads directly; numbers of 19 digits are matched as text.

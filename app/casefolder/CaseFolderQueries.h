@@ -4,6 +4,7 @@
 // escape character typed by the user are matched as themselves.
 
 #include "courts/CourtNames.h"
+#include "forms/UnreadableDates.h"
 
 #include <QDate>
 #include <QString>
@@ -44,6 +45,8 @@ struct KindColumns {
 [[nodiscard]] Query noticesOfCase(Kind kind, qint64 client, qint64 caseId);
 // The notices of every client due today or later.
 [[nodiscard]] Query noticesDueFrom(Kind kind, const QDate& today);
+// The notices whose return date cannot be read, which that list leaves out and the folder tells apart.
+[[nodiscard]] UnreadableQuery noticesOfUnreadableDate(Kind kind);
 // Every notice whose number begins with the typed text, ordered by return date then number. A
 // number typed with its thousands points or spaces ("12.345") is searched as its digits.
 [[nodiscard]] Query noticesByNumber(Kind kind, const QString& typed);

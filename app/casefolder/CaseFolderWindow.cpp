@@ -409,8 +409,13 @@ void CaseFolderWindow::Load() {
         }
         loadCase(*client, context().ExpedienteActual);
     } else {
-        for (const Kind kind : kKinds)
+        std::vector<UnreadableDates> unreadable;
+        for (const Kind kind : kKinds) {
             (void)reopenNotices(kind, casefolder::noticesDueFrom(kind, today), true);
+            if (auto rows = readUnreadable(*env, casefolder::noticesOfUnreadableDate(kind)))
+                unreadable.push_back(*rows);
+        }
+        if (const QString note = unreadableNote(unreadable); !note.isEmpty()) say(note, host::vbExclamation);
         const Query writings = casefolder::allWritings();
         (void)data::ReopenRecordset(env->rsescrito(), writings.sql, writings.params);
         bindWritingsGrid();

@@ -587,13 +587,28 @@ void ControlPanelWindow::saveCourt() {
     // its round and in the court lists; the question names the court and says how many.
     courtnames::CourtUse use;
     if (name != oldName && !courtnames::courtUse(*env, oldName, &use).ok()) return;
-    const QString question =
-        use.total() == 0
-            ? QStringLiteral("Esta por modificar el Juzgado \"%1\".¿Continua?").arg(oldName)
-            : QStringLiteral(
-                  "Esta por modificar el Juzgado \"%1\". Sus %2 pasarán de \"%1\" a \"%3\".¿Continua?")
-                  .arg(oldName, use.describe(), name);
-    if (host::MessageBoxes::show(question, host::vbYesNo, kModificacion, this) != host::vbYes) return;
+    // Another row of the list whose name reads as this one's (an older file's, or another program's)
+    // keeps the notices and case files of that name: the rename takes none of them, and says so.
+    std::vector<courtnames::Court> twins;
+    if (name != oldName && !courtnames::twinCourts(*env, oldName, courtId, &twins).ok()) return;
+    const bool keptByTwin = !twins.empty();
+    QString question;
+    if (keptByTwin)
+        question = QStringLiteral("Esta por modificar el Juzgado \"%1\". La lista tiene también el juzgado \"%2\", "
+                                  "que se lee igual: %3 quedan con \"%2\" y este juzgado pasa a llamarse "
+                                  "\"%4\" sin llevarse ninguno.¿Continua?")
+                       .arg(oldName, twins.front().name,
+                            use.total() == 0 ? QStringLiteral("las cédulas, mandamientos, oficios y expedientes de ese nombre (ninguno ahora)")
+                                             : QStringLiteral("sus %1").arg(use.describe()),
+                            name);
+    else
+        question = use.total() == 0
+                       ? QStringLiteral("Esta por modificar el Juzgado \"%1\".¿Continua?").arg(oldName)
+                       : QStringLiteral("Esta por modificar el Juzgado \"%1\". Sus %2 pasarán de \"%1\" a "
+                                        "\"%3\".¿Continua?")
+                             .arg(oldName, use.describe(), name);
+    const int style = keptByTwin ? host::vbYesNo | host::vbQuestion | host::vbDefaultButton2 : host::vbYesNo;
+    if (host::MessageBoxes::show(question, style, kModificacion, this) != host::vbYes) return;
     // Read again under the write lock: the court asked about, as it was asked about. What goes with
     // it is counted there too, not taken from the question: a notice another copy stored while the
     // user read it names the court as well.
@@ -602,6 +617,23 @@ void ControlPanelWindow::saveCourt() {
         [&](QString* why) { return courtnames::refusedName(*env, name, courtId, why); },
         [&]() -> data::DbResult {
             if (name == oldName) return {};
+            // Read again under the write lock: while another row keeps the name, its notices stay.
+            std::vector<courtnames::Court> twinsNow;
+            if (auto r = courtnames::twinCourts(*env, oldName, courtId, &twinsNow); !r.ok()) return r;
+            if (!twinsNow.empty() && !keptByTwin) {
+                refusal = QStringLiteral("Otro usuario agregó el juzgado \"%1\", que se lee igual, mientras usted "
+                                         "respondía; no se modificó nada. Vuelva a intentarlo.")
+                              .arg(twinsNow.front().name);
+                return data::DbResult::failure(refusal);
+            }
+            if (!twinsNow.empty()) return {};
+            if (keptByTwin) {
+                // The row the user was told keeps them is gone: nothing is moved without a word.
+                refusal = QStringLiteral("Otro usuario eliminó el juzgado \"%1\" mientras usted respondía; no se "
+                                         "modificó nada.")
+                              .arg(twins.front().name);
+                return data::DbResult::failure(refusal);
+            }
             courtnames::CourtUse now;
             if (auto r = courtnames::courtUse(*env, oldName, &now); !r.ok() || now.total() == 0) return r;
             return courtnames::carryCourtName(*env, oldName, name);
@@ -638,9 +670,22 @@ void ControlPanelWindow::deleteCourt() {
     // named, and the user asked, "No" ready.
     courtnames::CourtUse named;
     if (!courtnames::courtUse(*env, name, &named).ok()) return;
-    if (named.total() == 0 &&
-        !askBeforeDeleting(QStringLiteral("Esta por eliminar el juzgado \"%1\".¿Continua?").arg(name)))
+    // Another row of the list whose name reads as this one's keeps what names it: this row may go.
+    std::vector<courtnames::Court> twins;
+    if (!courtnames::twinCourts(*env, name, courtId, &twins).ok()) return;
+    const bool keptByTwin = !twins.empty();
+    if (keptByTwin) {
+        if (!askBeforeDeleting(
+                QStringLiteral("Esta por eliminar el juzgado \"%1\". La lista tiene también el juzgado \"%2\", "
+                               "que se lee igual y conserva %3.¿Continua?")
+                    .arg(name, twins.front().name,
+                         named.total() == 0 ? QStringLiteral("lo que se guarde con ese nombre")
+                                            : QStringLiteral("sus %1").arg(named.describe()))))
+            return;
+    } else if (named.total() == 0 &&
+               !askBeforeDeleting(QStringLiteral("Esta por eliminar el juzgado \"%1\".¿Continua?").arg(name))) {
         return;
+    }
     // Notices and case files name their court: while they do, the court stays in the lists that
     // find them. Counted under the write lock, so that a notice another copy stores meanwhile keeps
     // its court too.
@@ -650,6 +695,11 @@ void ControlPanelWindow::deleteCourt() {
         if (!standOnKey(courts, kCourtList, {}, courtId)) {
             gone = true;
             return {};
+        }
+        if (keptByTwin) {
+            std::vector<courtnames::Court> twinsNow;
+            if (auto r = courtnames::twinCourts(*env, name, courtId, &twinsNow); !r.ok()) return r;
+            if (!twinsNow.empty()) return courts.remove();
         }
         if (auto r = courtnames::courtUse(*env, courts.value(QStringLiteral("juzgado")).toString(), &use);
             !r.ok() || use.total() > 0)

@@ -70,6 +70,16 @@ data::DbResult courts(data::DataEnvironment& env, std::vector<Court>* out) {
         });
 }
 
+data::DbResult twinCourts(data::DataEnvironment& env, const QString& name, qint64 courtId,
+                          std::vector<Court>* out) {
+    out->clear();
+    std::vector<Court> list;
+    if (auto r = courts(env, &list); !r.ok()) return r;
+    for (const Court& c : list)
+        if (c.id != courtId && data::names::same(c.name, name)) out->push_back(c);
+    return {};
+}
+
 data::DbResult courtUse(data::DataEnvironment& env, const QString& name, CourtUse* out) {
     *out = {};
     return useOfNames(env, {data::names::key(name)}, out);

@@ -54,6 +54,11 @@ struct Court {
 // Every court of the list, in the order of their keys.
 [[nodiscard]] data::DbResult courts(data::DataEnvironment& env, std::vector<Court>* out);
 
+// The other courts of the list whose names read as `name` (an older file's, or rows another program
+// added), besides the court `courtId`, in the order of their keys.
+[[nodiscard]] data::DbResult twinCourts(data::DataEnvironment& env, const QString& name, qint64 courtId,
+                                        std::vector<Court>* out);
+
 // What a new or renamed court may not be called, said to the user: nothing, the name of every court
 // or a name another court of the list already has (read as the same); empty when the name may be
 // given to the court `courtId` (0 for a new court).

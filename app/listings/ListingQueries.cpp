@@ -12,11 +12,12 @@ struct NoticeTable {
     const char* number;    // "cedulaid": orders notices of one date
     const char* layout;    // "Cedula"
     const char* recordset; // "rsceddula"
+    const char* noun;      // "cédula"
 };
 
-constexpr NoticeTable kOficios{"oficios", "oficiosid", "Oficio", "rsoficio"};
-constexpr NoticeTable kMandamientos{"mandamiento", "mandamientosid", "mandamiento", "rsmandamiento"};
-constexpr NoticeTable kCedulas{"cedula", "cedulaid", "Cedula", "rsceddula"};
+constexpr NoticeTable kOficios{"oficios", "oficiosid", "Oficio", "rsoficio", "oficio"};
+constexpr NoticeTable kMandamientos{"mandamiento", "mandamientosid", "mandamiento", "rsmandamiento", "mandamiento"};
+constexpr NoticeTable kCedulas{"cedula", "cedulaid", "Cedula", "rsceddula", "cédula"};
 
 enum class Dated { None, Overdue, Due };
 
@@ -81,6 +82,8 @@ std::optional<ListingQuery> oneReportListing(const QString& item, const QDate& t
         if (i.dated != Dated::None) {
             tests << dateTest(i.dated, "fechadevolucion");
             q.params << today;
+            q.unreadable = unreadableQuery(QString::fromUtf8(i.table->noun), QLatin1String(i.table->table),
+                                           QLatin1String(i.table->number), QStringLiteral("fechadevolucion"));
         }
         if (i.condition) tests << QString::fromLatin1(i.condition);
         if (!tests.isEmpty()) q.sql += QStringLiteral(" where ") + tests.join(QStringLiteral(" and "));
@@ -140,6 +143,19 @@ std::vector<ListingQuery> courtRound(Round round, const RoundScope& scope, const
             params << scopeParams;
         }
         ListingQuery q;
+        if (dated) {
+            // The same rows but the date: the state test (a withdrawn case file) and the scope.
+            QStringList others = tests.mid(1);
+            const bool cases = table == QLatin1String("expediente");
+            const NoticeTable* notice = nullptr;
+            for (const NoticeTable* n : {&kOficios, &kMandamientos, &kCedulas})
+                if (table == QLatin1String(n->table)) notice = n;
+            q.unreadable = unreadableQuery(
+                cases ? QStringLiteral("expediente") : QString::fromUtf8(notice->noun), table,
+                cases ? QStringLiteral("descripcion") : QLatin1String(notice->number),
+                cases ? QStringLiteral("fechadevuelve") : QStringLiteral("fechadevolucion"), others,
+                params.mid(1));
+        }
         q.layout = layout;
         q.recordset = recordset;
         q.sql = QStringLiteral("select * from %1 where %2 order by %3")

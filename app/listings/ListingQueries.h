@@ -4,6 +4,7 @@
 // Plain data, built without windows, so that every listing's rows can be checked on its own.
 
 #include "courts/CourtNames.h"
+#include "forms/UnreadableDates.h"
 
 #include <QDate>
 #include <QString>
@@ -21,6 +22,8 @@ struct ListingQuery {
     QVariantList params;
     // The case-file layout of a court round reopens its rows before the header is stamped.
     bool reopenBeforeStamp = false;
+    // A dated listing's rows whose date cannot be read, told apart beside it.
+    std::optional<UnreadableQuery> unreadable;
 };
 
 // The one-report listing of a menu item ("ceduavence", "ofitodos", "mandavencido" …); nullopt for

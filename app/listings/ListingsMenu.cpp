@@ -62,6 +62,16 @@ void tell(const QString& text, const QString& title = kReportTitle, int style = 
     host::MessageBoxes::show(text, style, title);
 }
 
+// The rows of the listings shown whose date cannot be read, told apart once the previews are up.
+void tellUnreadableDates(const std::vector<listings::ListingQuery>& shown) {
+    if (!data::DataEnvironment::hasCurrent()) return;
+    std::vector<UnreadableDates> found;
+    for (const listings::ListingQuery& q : shown)
+        if (q.unreadable)
+            if (auto rows = readUnreadable(data::DataEnvironment::current(), *q.unreadable)) found.push_back(*rows);
+    if (const QString note = unreadableNote(found); !note.isEmpty()) tell(note, kReportTitle, host::vbExclamation);
+}
+
 } // namespace
 
 void ListingsMenu::setShowSpy(ShowSpy spy) {
@@ -177,7 +187,8 @@ bool ListingsMenu::print(const listings::ListingQuery& query) {
 }
 
 void ListingsMenu::printListing(const QString& item) {
-    if (const auto query = listings::oneReportListing(item, host::Clock::today())) (void)print(*query);
+    if (const auto query = listings::oneReportListing(item, host::Clock::today()))
+        if (print(*query)) tellUnreadableDates({*query});
 }
 
 std::optional<listings::RoundScope> ListingsMenu::roundScope() {
@@ -248,8 +259,10 @@ void ListingsMenu::printCourtRound(listings::Round round) {
     if (!scope) return;
     // Notices another program wrote since the start are listed too.
     (void)data::DataEnvironment::current().Connection1().keyRowsWrittenElsewhere();
-    for (const listings::ListingQuery& query : listings::courtRound(round, *scope, host::Clock::today()))
+    const auto queries = listings::courtRound(round, *scope, host::Clock::today());
+    for (const listings::ListingQuery& query : queries)
         if (!print(query)) return;
+    tellUnreadableDates(queries);
 }
 
 void ListingsMenu::printAllWritings() {

@@ -24,6 +24,24 @@ QString dueStatement(DueList list) {
     return {};
 }
 
+UnreadableQuery unreadableOf(DueList list) {
+    switch (list) {
+    case DueList::Mandamientos:
+        return unreadableQuery(QStringLiteral("mandamiento"), QStringLiteral("mandamiento"),
+                               QStringLiteral("mandamientosid"), QStringLiteral("fechadevolucion"));
+    case DueList::Cedulas:
+        return unreadableQuery(QStringLiteral("cédula"), QStringLiteral("cedula"), QStringLiteral("cedulaid"),
+                               QStringLiteral("fechadevolucion"));
+    case DueList::Oficios:
+        return unreadableQuery(QStringLiteral("oficio"), QStringLiteral("oficios"), QStringLiteral("oficiosid"),
+                               QStringLiteral("fechadevolucion"));
+    case DueList::Expedientes:
+        break;
+    }
+    return unreadableQuery(QStringLiteral("expediente"), QStringLiteral("expediente"), QStringLiteral("descripcion"),
+                           QStringLiteral("fechadevuelve"), {QStringLiteral("retirado = -1")});
+}
+
 data::Recordset& dueRecordset(data::DataEnvironment& env, DueList list) {
     switch (list) {
     case DueList::Mandamientos:
@@ -81,6 +99,8 @@ DueCounts countDue(data::DataEnvironment& env, const QDate& today) {
     if (!days) return counts;
     auto count = [&](DueList list) -> std::optional<int> {
         if (!reopenDue(env, list, today, *days).ok()) return std::nullopt;
+        if (const auto unreadable = readUnreadable(env, unreadableOf(list)))
+            counts.unreadable[int(list)] = int(unreadable->rows.size());
         return dueRecordset(env, list).recordCount();
     };
     counts.mandamientos = count(DueList::Mandamientos);

@@ -6,6 +6,7 @@
 // prints of the main window's alert panel reopen.
 
 #include "data/DbResult.h"
+#include "forms/UnreadableDates.h"
 
 #include <QDate>
 #include <QString>
@@ -37,10 +38,15 @@ enum class DueList { Mandamientos, Cedulas, Oficios, Expedientes };
 // Reopens the list's recordset on the period from today.
 data::DbResult reopenDue(data::DataEnvironment& env, DueList list, const QDate& today, int days);
 
+// The list's rows whose date cannot be read (with the case files' state test): counted apart, never
+// as due.
+[[nodiscard]] UnreadableQuery unreadableOf(DueList list);
+
 // The four counts in the order the main window takes them; a count whose list could not be read
-// is nullopt.
+// is nullopt. Beside each, the rows of its table whose date cannot be read, in the order of DueList.
 struct DueCounts {
     std::optional<int> mandamientos, cedulas, oficios, expedientes;
+    int unreadable[4] = {0, 0, 0, 0};
 };
 // Reopens the firm record and the four lists (as the main window's load does) and counts them.
 [[nodiscard]] DueCounts countDue(data::DataEnvironment& env, const QDate& today);

@@ -131,15 +131,25 @@ void MainWindow::showDueCounts() {
     const DueCounts counts = countDue(data::DataEnvironment::current(), host::Clock::today());
     // A count that could not be taken (no firm record to read the notice days from, a list that
     // could not be read) says so, "s/d" (sin datos), never the label's design caption.
-    const std::pair<const char*, std::optional<int>> labels[] = {{"Label12", counts.mandamientos},
-                                                                 {"Label11", counts.cedulas},
-                                                                 {"Label13", counts.oficios},
-                                                                 {"Label16", counts.expedientes}};
-    for (const auto& [name, count] : labels) {
+    const std::tuple<const char*, std::optional<int>, DueList> labels[] = {
+        {"Label12", counts.mandamientos, DueList::Mandamientos},
+        {"Label11", counts.cedulas, DueList::Cedulas},
+        {"Label13", counts.oficios, DueList::Oficios},
+        {"Label16", counts.expedientes, DueList::Expedientes}};
+    for (const auto& [name, count, list] : labels) {
         auto* label = control<widgets::Label>(QString::fromLatin1(name));
         if (!label) continue;
-        label->setText(count ? QString::number(*count) : QStringLiteral("s/d"));
-        label->setToolTip(count ? QString() : kNoCountTip);
+        // Rows whose date cannot be read are no due date: counted apart, named when the list prints.
+        const int unreadable = counts.unreadable[int(list)];
+        QString text = count ? QString::number(*count) : QStringLiteral("s/d");
+        if (unreadable > 0) text += QStringLiteral(" (+%1)").arg(unreadable);
+        label->setText(text);
+        label->setToolTip(!count ? kNoCountTip
+                          : unreadable > 0
+                              ? QStringLiteral("Y %1 con fecha ilegible, que no se cuentan como vencimientos: "
+                                               "Imprimir las nombra.")
+                                    .arg(unreadable)
+                              : QString());
     }
 }
 
@@ -468,6 +478,9 @@ void MainWindow::printDue(DueList list) {
         if (!days || !reopenDue(env, list, host::Clock::today(), *days).ok()) return;
     }
     report::Reports::show(*layout);
+    if (const auto unreadable = readUnreadable(env, unreadableOf(list)))
+        if (const QString note = unreadableNote({*unreadable}); !note.isEmpty())
+            host::MessageBoxes::show(note, host::vbExclamation, QStringLiteral("Avisos de vencimiento"));
 }
 
 void MainWindow::closeAlerts() {

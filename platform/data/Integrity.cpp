@@ -257,18 +257,18 @@ ForeignDatesReport checkForeignDates(const QString& path, int named) {
     if (schema::storedVersion(h.db) != schema::kSchemaVersion) return report;
     sqlite3_exec(h.db, "BEGIN", nullptr, nullptr, nullptr);
     report.checked = true;
+    (void)dates::registerOn(h.db);
     for (const schema::TableDef& t : schema::tables()) {
         QString key = QStringLiteral("rowid");
         for (const schema::ColumnDef& c : t.columns)
             if (c.autoNumber) key = QStringLiteral("\"%1\"").arg(QLatin1String(c.name));
         for (const schema::ColumnDef& c : t.columns) {
             if (c.type != FieldType::Date && c.type != FieldType::DateTime) continue;
-            // Not the program's own form: ISO text, year first with its dashes in place.
+            // Not the program's own form (StoredDates.h), '' and blanks included.
             const QString column = QStringLiteral("\"%1\"").arg(QLatin1String(c.name));
             const QByteArray sql =
-                QStringLiteral("SELECT %1, %2 FROM \"%3\" WHERE %2 IS NOT NULL AND %2 <> '' AND NOT "
-                               "(typeof(%2) = 'text' AND length(%2) >= 10 AND substr(%2, 5, 1) = '-' AND "
-                               "substr(%2, 8, 1) = '-') ORDER BY 1")
+                QStringLiteral("SELECT %1, %2 FROM \"%3\" WHERE %2 IS NOT NULL AND es_fecha_propia(%2) = 0 "
+                               "ORDER BY 1")
                     .arg(key, column, QLatin1String(t.name))
                     .toUtf8();
             sqlite3_stmt* st = nullptr;
@@ -292,6 +292,8 @@ ForeignDatesReport checkForeignDates(const QString& path, int named) {
                                           sqlite3_column_bytes(st, 1));
                     value = text;
                     found.value = QStringLiteral("\"%1\"").arg(text);
+                } else if (sqlite3_column_type(st, 1) == SQLITE_BLOB) {
+                    found.value = QStringLiteral("(%1 bytes)").arg(sqlite3_column_bytes(st, 1));
                 } else {
                     value = sqlite3_column_double(st, 1);
                     found.value =
@@ -317,7 +319,7 @@ ForeignDatesReport checkForeignDates(const QString& path, int named) {
         report.lines << QStringLiteral("  %1, fila %2, %3: %4 %5")
                             .arg(f.table, f.key, f.column, f.value,
                                  f.readAs.isEmpty()
-                                     ? QStringLiteral("(no se lee como fecha: queda como está)")
+                                     ? QStringLiteral("(fecha ilegible: ninguna lista la toma por fecha; queda como está)")
                                      : QStringLiteral("(se lee %1)").arg(f.readAs));
     if (report.total > qint64(report.named.size()))
         report.lines << QStringLiteral("  … y %1 más").arg(report.total - qint64(report.named.size()));

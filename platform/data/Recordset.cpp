@@ -136,11 +136,8 @@ QVariant present(const QVariant& stored, FieldType type) {
     const bool isText = stored.typeId() == QMetaType::QString;
     switch (type) {
     case FieldType::Date:
-        if (isText) {
-            const QByteArray u = stored.toString().toUtf8();
-            if (QDate d = parseIsoDate(u.constData(), std::size_t(u.size())); d.isValid()) return d;
-        }
-        // A date another program wrote in a form of its own, where it is one.
+        // The program's own form, or a date another program wrote in a form of its own where it is
+        // one; an unreadable value is shown as what it is.
         if (const auto read = dates::readStored(stored)) return read->date();
         return stored;
     case FieldType::Time:
@@ -150,10 +147,6 @@ QVariant present(const QVariant& stored, FieldType type) {
         }
         return stored;
     case FieldType::DateTime:
-        if (isText) {
-            const QByteArray u = stored.toString().toUtf8();
-            if (QDateTime t = parseIsoDateTime(u.constData(), std::size_t(u.size())); t.isValid()) return t;
-        }
         if (const auto read = dates::readStored(stored)) return *read;
         return stored;
     case FieldType::YesNo:
@@ -1075,14 +1068,12 @@ QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const std::vect
         const char* p = arena.data() + cell.payload;
         switch (type) {
         case FieldType::Date:
-            if (QDate d = parseIsoDate(p, cell.length); d.isValid()) return d;
             if (const auto read = dates::readText(p, cell.length)) return read->date();
             break;
         case FieldType::Time:
             if (QTime t = parseIsoTime(p, cell.length); t.isValid()) return t;
             break;
         case FieldType::DateTime:
-            if (QDateTime t = parseIsoDateTime(p, cell.length); t.isValid()) return t;
             if (const auto read = dates::readText(p, cell.length)) return *read;
             break;
         case FieldType::Binary:

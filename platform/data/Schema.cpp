@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
@@ -647,6 +648,20 @@ int namesReadAsOneAgain(sqlite3* db) {
                         .arg(QLatin1String(kPendingNotices), QLatin1String(kNamesNotice)));
 }
 
+// Dates are read by one rule everywhere (StoredDates.h): a value it cannot read is no date at all in
+// the key tables' copies (where an older file holds it as it is, and so listed it as due or overdue
+// by its text), and a text that only looked like the program's own form ("2027-01-5 9:30") is read as
+// its day. The key tables go, and the start makes them again with the copies read so.
+int datesReadAsOne(sqlite3* db) {
+    return keys::dropDerivedObjects(db);
+}
+
+// The mark a start leaves once it has told the repeated names of a notice: the notice's digest.
+QByteArray toldMark(const QString& notice) {
+    return QByteArray("nombres dichos ") +
+           QCryptographicHash::hash(notice.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+}
+
 // Whether a start still has to tell the notice of that name.
 bool pendingNotice(sqlite3* db, const char* notice) {
     sqlite3_stmt* st = nullptr;
@@ -679,6 +694,8 @@ const std::vector<std::function<int(sqlite3*)>> kSteps = {
     namesReadAsOne,           // 11 -> 12: names read as one; a file holding repeats is told once
     noteReplacedRows,         // 12 -> 13: the rows a replace removes are noted for the keys
     namesReadAsOneAgain,      // 13 -> 14: names and searches leave accent marks aside (keys at start)
+    datesReadAsOne,           // 14 -> 15: one reading of a stored date, unreadable ones none (keys at start)
+    namesReadAsOneAgain,      // 15 -> 16: names and searches read as a reader does (keys at start)
 };
 
 QString engineText(sqlite3* db) {
@@ -912,9 +929,12 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, c
         }
     }
     // Names read as one: a file that holds repeats is told at every open until a start has told the
-    // user (the request the step left in the file). Nothing here fails the open.
-    if (notices && pendingNotice(db, kNamesNotice))
-        if (const QString told = namesReadAsOneNotice(db); !told.isEmpty()) notices->append(told);
+    // user (the request the step left in the file), and so are repeats another program wrote since
+    // the last were told. Nothing here fails the open.
+    if (notices)
+        if (const QString told = namesReadAsOneNotice(db);
+            !told.isEmpty() && (pendingNotice(db, kNamesNotice) || !pendingNotice(db, toldMark(told).constData())))
+            notices->append(told);
     if (versionBefore > 0 && version > versionBefore) (void)statistics::gatherMissing(db);
     if (pragmaInt(db, "PRAGMA application_id", 0) != kApplicationId) {
         const QByteArray mark = QByteArray("PRAGMA application_id = ") + QByteArray::number(kApplicationId);
@@ -927,8 +947,12 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, c
 
 void noticesTold(sqlite3* db) {
     if (fileobjects::typeOf(db, QLatin1String(kPendingNotices)) != QLatin1String("table")) return;
-    // Not told as done when the file cannot be written now: the next start tells it again.
+    // Not told as done when the file cannot be written now: the next start tells it again. The mark
+    // of the repeated names told stays, so that only repeats written since are told again.
     (void)exec(db, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(kPendingNotices)));
+    if (const QString told = namesReadAsOneNotice(db); !told.isEmpty())
+        (void)exec(db, QStringLiteral("INSERT OR IGNORE INTO main.%1 (aviso) VALUES ('%2')")
+                           .arg(QLatin1String(kPendingNotices), QString::fromLatin1(toldMark(told))));
 }
 
 } // namespace data::schema

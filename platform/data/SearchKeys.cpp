@@ -166,11 +166,39 @@ QSet<QString> textColumnsOf(const QStringList& tables) {
     return out;
 }
 
+// The date columns of the statement's tables (of every table when it names none), lower-case.
+QSet<QString> dateColumnsOf(const QStringList& tables) {
+    QSet<QString> out;
+    for (const auto& def : schema::tables()) {
+        if (!tables.isEmpty() && !tables.contains(QString::fromLatin1(def.name).toLower())) continue;
+        for (const auto& c : def.columns)
+            if (c.type == FieldType::Date || c.type == FieldType::DateTime)
+                out.insert(QString::fromLatin1(c.name).toLower());
+    }
+    return out;
+}
+
 bool endsPredicate(const std::vector<Token>& t, std::size_t i) {
     if (i >= t.size()) return true;
     const Token& x = t[i];
     return x.isPunct(")") || x.isPunct(";") || x.is("and") || x.is("or") || x.is("order") || x.is("group") ||
            x.is("limit") || x.is("having") || x.is("union");
+}
+
+// The token of the value a column (at i) is compared with, when the comparison is one a copied column
+// of the key tables answers (the column, an operator, a value, the predicate's end); else 0.
+std::size_t copiedComparison(const std::vector<Token>& t, std::size_t i) {
+    std::size_t value = i + 2;
+    if (value < t.size() && t[value].isPunct("-")) ++value;
+    static const char* const comparisons[] = {"=", "==", "<", "<=", ">", ">=", "<>", "!="};
+    bool compared = false;
+    for (const char* op : comparisons)
+        compared = compared || (i + 1 < t.size() && t[i + 1].isPunct(op));
+    if (compared && value < t.size() &&
+        (t[value].kind == Kind::Param || t[value].kind == Kind::Number || t[value].kind == Kind::String) &&
+        endsPredicate(t, value + 1))
+        return value;
+    return 0;
 }
 
 QString quotedName(const char* name) {
@@ -571,6 +599,15 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
     const schema::SearchKeyTable* nameKeys =
         shape.tables.isEmpty() ? nullptr : schema::searchKeyTable(shape.tables.front());
     QSet<QString> boundedBelow, boundedAbove; // copied columns given a lower, an upper bound
+    // A date column compared or sorted reads as the program reads a date (es_fecha(): a date another
+    // program stored in a form of its own as its day, an unreadable value as no date at all).
+    const QSet<QString> dateColumns = dateColumnsOf(shape.tables);
+    const auto readAsDate = [&](std::size_t first, const Token& tok) {
+        out.sql += sql.mid(copied, t[first].start - copied) + QStringLiteral("es_fecha(") +
+                   sql.mid(t[first].start, tok.end - t[first].start) + QLatin1Char(')');
+        copied = tok.end;
+        changed = true;
+    };
 
     // The few rows of a gram, sorted on every term by their keys, come sorted from the keys
     // themselves: the statement's own order goes.
@@ -678,6 +715,11 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             const bool endsTerm = i + 1 >= t.size() || t[i + 1].isPunct(",") || t[i + 1].isPunct(")") ||
                                   t[i + 1].isPunct(";") || t[i + 1].is("asc") || t[i + 1].is("desc") ||
                                   t[i + 1].is("limit") || t[i + 1].is("nulls");
+            if (startsTerm && endsTerm && dateColumns.contains(tok.text) &&
+                (!qualified || shape.namesOfTheTable.contains(t[i - 2].text))) {
+                readAsDate(first, tok);
+                continue;
+            }
             if (startsTerm && endsTerm && textColumns.contains(tok.text)) {
                 // A court's name sorts as the firm's lists compare names, as its sort key does.
                 const bool name = nameKeys && columnNamed(nameKeys->orderColumns, tok.text);
@@ -707,6 +749,22 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                 continue;
             }
         }
+        if (!inSet && before && dateColumns.contains(tok.text) &&
+            (before->is("where") || before->is("and") || before->is("or") || before->is("on") ||
+             before->isPunct("(") || before->is("not")) &&
+            (!qualified || shape.namesOfTheTable.contains(t[i - 2].text)) &&
+            !(ordered && keys && named(keys->copiedColumns, tok.text) && copiedComparison(t, i))) {
+            static const char* const comparisons[] = {"=", "==", "<", "<=", ">", ">=", "<>", "!="};
+            bool compared = i + 1 < t.size() && (t[i + 1].is("between") || t[i + 1].is("in") ||
+                                                 (t[i + 1].is("not") && i + 2 < t.size() &&
+                                                  (t[i + 2].is("between") || t[i + 2].is("in"))));
+            for (const char* op : comparisons)
+                compared = compared || (i + 1 < t.size() && t[i + 1].isPunct(op));
+            if (compared) {
+                readAsDate(first, tok);
+                continue;
+            }
+        }
         if (!keys || inSet || !before) continue;
         if (!(before->is("where") || before->is("and") || before->is("or") || before->is("on") ||
               before->isPunct("(")))
@@ -714,16 +772,7 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
         if (qualified && !shape.namesOfTheTable.contains(t[i - 2].text)) continue;
         if (ordered && named(keys->copiedColumns, tok.text)) {
             // A copied column compared with a value reads the copy in the joined keys.
-            std::size_t value = i + 2;
-            if (value < t.size() && t[value].isPunct("-")) ++value;
-            static const char* const comparisons[] = {"=", "==", "<", "<=", ">", ">=", "<>", "!="};
-            bool compared = false;
-            for (const char* op : comparisons)
-                compared = compared || (i + 1 < t.size() && t[i + 1].isPunct(op));
-            if (compared && value < t.size() &&
-                (t[value].kind == Kind::Param || t[value].kind == Kind::Number ||
-                 t[value].kind == Kind::String) &&
-                endsPredicate(t, value + 1)) {
+            if (const std::size_t value = copiedComparison(t, i)) {
                 // The copy picks the rows from the index; the row's own value has the last word, so
                 // that a copy that drifted from its row never lists a row its value leaves out.
                 // A date's copy holds the date as the program reads it, and so is the row's own

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QList>
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -96,6 +97,71 @@ inline char32_t baseLetter(char32_t c) {
     return d.isEmpty() ? c : foldCase(d.at(0).unicode());
 }
 
+// Code points below the combining marks that a compatibility normalisation changes (a no-break
+// space, º and ª aside, superscripts, fractions, spacing marks, the soft hyphen, ligatures of Latin
+// Extended-A and -B): a text without them, without marks and without anything above them is already
+// in its reading form, but for the number sign.
+bool changedByReading(char32_t c) {
+    switch (c) {
+    case 0xA0:
+    case 0xA8:
+    case 0xAD:
+    case 0xAF:
+    case 0xB2:
+    case 0xB3:
+    case 0xB4:
+    case 0xB5:
+    case 0xB8:
+    case 0xB9:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE:
+    case 0x132:
+    case 0x133:
+    case 0x13F:
+    case 0x140:
+    case 0x149:
+    case 0x17F:
+        return true;
+    default:
+        return c >= 0x300 || (c >= 9 && c <= 13) || (c >= 0x1C4 && c <= 0x1CC) || (c >= 0x1F1 && c <= 0x1F3);
+    }
+}
+
+bool isWordCharacter(char32_t c) {
+    return c < 0x80 ? ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') : QChar::isLetterOrNumber(uint(c));
+}
+
+// Whether a text may need its reading form: a code point it changes, or an N at a word's start
+// followed by what may be a number sign ("Nº", "N°", "No.", "Nro", "N o").
+bool needsReading(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    char32_t before = 0;
+    while (p < end) {
+        const char32_t c = next(p, end);
+        if (c >= 0x80 || c < 0x20) {
+            if (changedByReading(c)) return true;
+        } else if ((c == 'N' || c == 'n') && !isWordCharacter(before) && p < end) {
+            const unsigned char after = *p;
+            if (after == 'o' || after == 'O' || after == 'r' || after == 'R' || after == '.' || after == ' ' ||
+                after == 0xC2)
+                return true;
+        }
+        before = c;
+    }
+    return false;
+}
+
+// A text as a reader reads it (readingForm()), in a buffer when it differs.
+std::string_view readable(std::string_view text, std::string& buffer) {
+    if (!needsReading(text)) return text;
+    const QByteArray u =
+        readingForm(QString::fromUtf8(text.data(), qsizetype(text.size()))).toUtf8();
+    buffer.assign(u.constData(), std::size_t(u.size()));
+    return buffer;
+}
+
 struct Utf8View {
     const unsigned char* p;
     const unsigned char* end;
@@ -159,8 +225,10 @@ struct Pattern {
     std::u32string literal; // the tokens without the wildcards, for the direct shapes
 };
 
-Pattern compile(std::string_view pattern, char32_t escape) {
+Pattern compile(std::string_view typed, char32_t escape) {
     Pattern out;
+    std::string buffer;
+    const std::string_view pattern = readable(typed, buffer);
     const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
     const auto* end = p + pattern.size();
     while (p < end) {
@@ -199,7 +267,9 @@ Pattern compile(std::string_view pattern, char32_t escape) {
 }
 
 // The folded text, in a buffer reused from row to row.
-std::u32string_view foldedText(std::string_view text) {
+std::u32string_view foldedText(std::string_view stored) {
+    thread_local std::string read;
+    const std::string_view text = readable(stored, read);
     thread_local std::u32string buffer;
     if (buffer.size() < text.size()) buffer.resize(text.size()); // never more code points than bytes
     char32_t* out = buffer.data();
@@ -405,8 +475,41 @@ QString caseFolded(const QString& text) {
     return QString::fromUcs4(folded.data(), qsizetype(folded.size()));
 }
 
+QString readingForm(const QString& text) {
+    {
+        const QByteArray u = text.toUtf8();
+        if (!needsReading(std::string_view(u.constData(), std::size_t(u.size())))) return text;
+    }
+    // Composed, and the compatibility forms folded (full-width letters, ligatures, the numero sign,
+    // every kind of space), but º and ª, which that would make letters.
+    QString composed;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != QChar(0xBA) && text[i] != QChar(0xAA)) continue;
+        composed += text.mid(from, i - from).normalized(QString::NormalizationForm_KC);
+        if (i < text.size()) composed += text[i];
+        from = i + 1;
+    }
+    QString out;
+    out.reserve(composed.size());
+    for (const QChar c : composed) {
+        const char16_t u = c.unicode();
+        // What no reader sees: zero-width spaces and joiners, direction marks, the byte-order mark,
+        // the soft hyphen.
+        if ((u >= 0x200B && u <= 0x200F) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2060 && u <= 0x2064) ||
+            (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF || u == 0x00AD || u == 0x180E)
+            continue;
+        out += c.isSpace() ? QChar(u' ') : c;
+    }
+    // One number sign before a number, however it is written.
+    static const QRegularExpression numberSign(
+        QStringLiteral("(?<![\\p{L}\\p{N}])([Nn])(?:\\.? ?[º°]\\.?|[Rr][Oo]\\.?|[Oo]\\.?| [Oo]\\.?) ?(?=[0-9])"));
+    out.replace(numberSign, QStringLiteral("\\1º "));
+    return out;
+}
+
 QString nameForm(const QString& name) {
-    const QList<uint> points = name.simplified().toUcs4();
+    const QList<uint> points = readingForm(name).simplified().toUcs4();
     std::u32string form;
     form.reserve(std::size_t(points.size()));
     for (const uint point : points) {
@@ -422,7 +525,9 @@ QString nameForm(const QString& name) {
     return QString::fromUcs4(form.data(), qsizetype(form.size()));
 }
 
-std::string nameSortKey(std::string_view name) {
+std::string nameSortKey(std::string_view stored) {
+    std::string buffer;
+    const std::string_view name = readable(stored, buffer);
     // The sort key of the name's form: its primary weights (plus one), as sortKey() writes those of
     // a text without marks.
     std::string out;
@@ -441,8 +546,9 @@ std::string nameSortKey(std::string_view name) {
     return out;
 }
 
-int compareNames(std::string_view a, std::string_view b) {
-    NameView x(a), y(b);
+int compareNames(std::string_view storedA, std::string_view storedB) {
+    std::string bufferA, bufferB;
+    NameView x(readable(storedA, bufferA)), y(readable(storedB, bufferB));
     for (;;) {
         const std::uint32_t wx = x.take(), wy = y.take();
         if (wx != wy) return wx < wy ? -1 : 1;
@@ -450,8 +556,9 @@ int compareNames(std::string_view a, std::string_view b) {
     }
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    Utf8View x(a), y(b);
+bool equalsIgnoringCase(std::string_view storedA, std::string_view storedB) {
+    std::string bufferA, bufferB;
+    Utf8View x(readable(storedA, bufferA)), y(readable(storedB, bufferB));
     while (!x.done() && !y.done())
         if (x.folded() != y.folded()) return false;
     return x.done() && y.done();
@@ -463,10 +570,12 @@ bool equalsIgnoringCase(const QString& a, const QString& b) {
                               std::string_view(y.constData(), std::size_t(y.size())));
 }
 
-int compare(std::string_view a, std::string_view b) {
+int compare(std::string_view storedA, std::string_view storedB) {
     // Fast path: identical bytes.
-    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0) return 0;
-    Utf8View x(a), y(b);
+    if (storedA.size() == storedB.size() && std::memcmp(storedA.data(), storedB.data(), storedA.size()) == 0)
+        return 0;
+    std::string bufferA, bufferB;
+    Utf8View x(readable(storedA, bufferA)), y(readable(storedB, bufferB));
     int tie = 0; // first accent difference, used only when the base letters are all equal
     while (!x.done() && !y.done()) {
         char32_t cx = x.folded(), cy = y.folded();
@@ -490,7 +599,9 @@ bool like(std::string_view pattern, std::string_view text, char32_t escape) {
     return matches(compile(pattern, escape), text);
 }
 
-std::string searchKey(std::string_view text) {
+std::string searchKey(std::string_view stored) {
+    std::string buffer;
+    const std::string_view text = readable(stored, buffer);
     std::string out;
     out.reserve(text.size());
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -507,7 +618,9 @@ std::string searchKey(std::string_view text) {
     return out;
 }
 
-std::string sortKey(std::string_view text) {
+std::string sortKey(std::string_view stored) {
+    std::string buffer;
+    const std::string_view text = readable(stored, buffer);
     // The primary weights (plus one, so that the zero separator sorts below every letter), then,
     // only when a letter stands for another one (an accented vowel for its plain one), the zero
     // separator and the folded code points that break ties: a text of plain letters alone sorts
@@ -579,9 +692,10 @@ KeyMatch keyMatch(std::string_view pattern, char32_t escape) {
     return out;
 }
 
-std::vector<std::int64_t> trigrams(std::string_view text, bool padded) {
+std::vector<std::int64_t> trigrams(std::string_view stored, bool padded) {
     std::vector<std::int64_t> out;
-    Utf8View v(text);
+    std::string buffer;
+    Utf8View v(readable(stored, buffer));
     std::u32string letters;
     while (!v.done())
         letters += v.searchFolded();
@@ -594,8 +708,9 @@ std::vector<std::int64_t> trigrams(std::string_view text, bool padded) {
     return out;
 }
 
-std::pair<std::int64_t, std::int64_t> trigramsBeginningWith(std::string_view text) {
-    Utf8View v(text);
+std::pair<std::int64_t, std::int64_t> trigramsBeginningWith(std::string_view stored) {
+    std::string buffer;
+    Utf8View v(readable(stored, buffer));
     std::int64_t first = 0;
     int shift = 42;
     while (!v.done() && shift >= 21) {
@@ -633,9 +748,10 @@ std::int64_t longGram(std::u32string_view letters) {
 
 } // namespace
 
-std::vector<Gram> grams(std::string_view text, bool padded) {
+std::vector<Gram> grams(std::string_view stored, bool padded) {
     std::vector<Gram> out;
-    Utf8View v(text);
+    std::string buffer;
+    Utf8View v(readable(stored, buffer));
     std::u32string letters;
     while (!v.done())
         letters += v.searchFolded();

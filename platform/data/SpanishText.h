@@ -20,6 +20,14 @@ namespace data::spanish {
 // The case-folded code point (Latin-1 and Latin Extended-A folded directly, others through Qt).
 [[nodiscard]] char32_t foldCase(char32_t c);
 
+// A text as a reader reads it, for every comparison, sort and search of the text rules (the stored
+// text is kept as typed): composed (NFC), with the compatibility forms folded where a reader sees one
+// character (full-width letters, ligatures, "№"; º and ª stay), what no reader sees dropped (zero-width
+// spaces and joiners, direction marks, the byte-order mark, the soft hyphen), every kind of space a
+// blank, and a number sign before a number written one way: "Nº 3", "N° 3", "N.º 3", "Nro. 3", "No. 3",
+// "No 3" and "N o 3" all read "Nº 3". Whatever reads a text through these rules reads this form.
+[[nodiscard]] QString readingForm(const QString& text);
+
 // The code point as a search reads it: case folded as foldCase(), and the marks taken off the
 // letter (á, à, ä are a; ç is c; ñ is n).
 [[nodiscard]] char32_t searchFold(char32_t c);

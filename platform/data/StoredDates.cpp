@@ -10,33 +10,72 @@ namespace data::dates {
 namespace {
 
 constexpr double kJulianFrom = 1000000.0;
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 2200;
 const QDate kSerialEpoch(1899, 12, 30);
+
+bool inBounds(const QDate& date) {
+    return date.isValid() && date.year() >= kFirstYear && date.year() <= kLastYear;
+}
 
 std::optional<QDateTime> at(const QDate& date, int hour, int minute, int second) {
     const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    if (!inBounds(date) || !time.isValid()) return std::nullopt;
     return QDateTime(date, time);
 }
 
-// The day's part of a number of days as milliseconds, rounded to the second.
+// The day's part of a number of days, rounded to the second.
 QTime timeOfDay(double fraction) {
     const qint64 seconds = std::llround(fraction * 86400.0);
     return QTime(0, 0).addSecs(seconds >= 86400 ? 86399 : seconds);
 }
 
-bool isIso(const QByteArray& u) {
-    return u.size() >= 10 && u[4] == '-' && u[7] == '-';
+int digits(const char* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// The program's own form, read; none for anything else.
+std::optional<QDateTime> readOwn(const char* p, std::size_t n) {
+    if ((n != 10 && n != 19) || p[4] != '-' || p[7] != '-') return std::nullopt;
+    const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
+    if (y < 0 || m < 0 || d < 0) return std::nullopt;
+    const QDate date(y, m, d);
+    if (!date.isValid()) return std::nullopt;
+    if (n == 10) return QDateTime(date, QTime(0, 0));
+    if (p[10] != ' ' || p[13] != ':' || p[16] != ':') return std::nullopt;
+    const int h = digits(p + 11, 2), mi = digits(p + 14, 2), s = digits(p + 17, 2);
+    if (h < 0 || mi < 0 || s < 0) return std::nullopt;
+    const QTime time(h, mi, s);
+    if (!time.isValid()) return std::nullopt;
+    return QDateTime(date, time);
+}
+
+QString iso(const QDateTime& read) {
+    return read.time() == QTime(0, 0) ? read.date().toString(Qt::ISODate)
+                                      : read.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
 
+bool isOwnForm(const char* text, std::size_t length) {
+    return readOwn(text, length).has_value();
+}
+
 std::optional<QDateTime> readText(const char* text, std::size_t length) {
-    static const QRegularExpression yearFirst(
-        QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-    static const QRegularExpression dayFirst(
-        QStringLiteral("^(\\d{1,2})([-/.])(\\d{1,2})\\2(\\d{4})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    if (auto own = readOwn(text, length)) return own;
+    // Digits are 0–9 only: \d would take every script's digits (full-width ones among them).
+    static const QRegularExpression yearFirst(QStringLiteral(
+        "^([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})(?:[T ]([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?$"));
+    static const QRegularExpression dayFirst(QStringLiteral(
+        "^([0-9]{1,2})([-/.])([0-9]{1,2})\\2([0-9]{4})(?:[T ]([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?$"));
+    if (length > 64) return std::nullopt;
     const QString t = QString::fromUtf8(text, qsizetype(length)).trimmed();
-    if (t.isEmpty() || t.size() > 40) return std::nullopt;
+    if (t.isEmpty()) return std::nullopt;
     const auto time = [](const QRegularExpressionMatch& m, int* h, int* mi, int* s) {
         *h = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
         *mi = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
@@ -55,19 +94,20 @@ std::optional<QDateTime> readText(const char* text, std::size_t length) {
 }
 
 std::optional<QDateTime> readNumber(double value) {
-    if (!std::isfinite(value) || value < 1.0) return std::nullopt;
+    if (!std::isfinite(value) || value < 1.0 || value > 1.0e8) return std::nullopt;
+    // A whole number that could be a year is a year typed, not a day.
+    if (value == std::floor(value) && value >= kFirstYear && value <= kLastYear) return std::nullopt;
     if (value >= kJulianFrom) {
         // A julian day begins at noon: the date is that of the day the half day after it falls in.
         const double shifted = value + 0.5;
         const double day = std::floor(shifted);
-        if (day > 5373484.0) return std::nullopt; // past 31/12/9999
         const QDate date = QDate::fromJulianDay(qint64(day));
-        if (!date.isValid()) return std::nullopt;
+        if (!inBounds(date)) return std::nullopt;
         return QDateTime(date, timeOfDay(shifted - day));
     }
     const double day = std::floor(value);
     const QDate date = kSerialEpoch.addDays(qint64(day));
-    if (!date.isValid()) return std::nullopt;
+    if (!inBounds(date)) return std::nullopt;
     return QDateTime(date, timeOfDay(value - day));
 }
 
@@ -90,48 +130,83 @@ bool isForeign(const QVariant& stored) {
     if (!stored.isValid() || stored.isNull()) return false;
     if (stored.typeId() == QMetaType::QString) {
         const QByteArray u = stored.toString().toUtf8();
-        return !u.isEmpty() && !isIso(u);
+        return !isOwnForm(u.constData(), std::size_t(u.size()));
     }
     return true;
 }
 
+bool isUnreadable(const QVariant& stored) {
+    if (!stored.isValid() || stored.isNull()) return false;
+    return !readStored(stored).has_value();
+}
+
+QString unreadableTest(const QString& column) {
+    return QStringLiteral("es_fecha_ilegible(%1) = 1").arg(column);
+}
+
 namespace {
 
-void sqlDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    sqlite3_value* v = argv[0];
-    std::optional<QDateTime> read;
+std::optional<QDateTime> readValue(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-        read = readNumber(sqlite3_value_double(v));
-        break;
+        return readNumber(sqlite3_value_double(v));
     case SQLITE_TEXT: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        const int n = sqlite3_value_bytes(v);
-        // The program's own form, the common case, goes through as it is.
-        if (n >= 10 && p[4] == '-' && p[7] == '-') break;
-        read = readText(p, std::size_t(n));
-        break;
+        return readText(p, std::size_t(sqlite3_value_bytes(v)));
     }
     default:
-        break;
+        return std::nullopt;
     }
+}
+
+void sqlDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_value* v = argv[0];
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        // The program's own form, the common case, goes through as it is.
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        if (isOwnForm(p, std::size_t(sqlite3_value_bytes(v)))) {
+            sqlite3_result_value(ctx, v);
+            return;
+        }
+    }
+    const std::optional<QDateTime> read = readValue(v);
     if (!read) {
-        sqlite3_result_value(ctx, v);
+        sqlite3_result_null(ctx);
         return;
     }
-    const QString iso = read->time() == QTime(0, 0) ? read->date().toString(Qt::ISODate)
-                                                    : read->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QByteArray u = iso.toUtf8();
+    const QByteArray u = iso(*read).toUtf8();
     sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void sqlUnreadable(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_value* v = argv[0];
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    sqlite3_result_int(ctx, readValue(v) ? 0 : 1);
+}
+
+void sqlOwnForm(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_value* v = argv[0];
+    const bool own = sqlite3_value_type(v) == SQLITE_TEXT &&
+                     isOwnForm(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                               std::size_t(sqlite3_value_bytes(v)));
+    sqlite3_result_int(ctx, own ? 1 : 0);
 }
 
 } // namespace
 
 int registerOn(sqlite3* db) {
-    return sqlite3_create_function_v2(db, "es_fecha", 1,
-                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, sqlDate,
-                                      nullptr, nullptr, nullptr);
+    constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    const std::pair<const char*, void (*)(sqlite3_context*, int, sqlite3_value**)> functions[] = {
+        {"es_fecha", sqlDate}, {"es_fecha_ilegible", sqlUnreadable}, {"es_fecha_propia", sqlOwnForm}};
+    for (const auto& [name, f] : functions)
+        if (int rc = sqlite3_create_function_v2(db, name, 1, flags, nullptr, f, nullptr, nullptr, nullptr);
+            rc != SQLITE_OK)
+            return rc;
+    return SQLITE_OK;
 }
 
 } // namespace data::dates

@@ -24,6 +24,10 @@ FieldBox::FieldBox(QList<Field> fields, QString separators, QWidget* parent)
     : QLineEdit(parent), fields_(std::move(fields)), separators_(std::move(separators)) {
     Q_ASSERT(!fields_.isEmpty() && !separators_.isEmpty());
     shownLength_ = fields_.last().start + fields_.last().width;
+    // A paste or a drop that the box's validator reshapes (the line break after a date copied from
+    // a letter dropped) is taken by the line edit as a text set anew, not as one the user changed:
+    // it is what the user put in all the same, and what the box shows is what it holds.
+    connect(this, &QLineEdit::textEdited, this, [this] { setModified(true); });
 }
 
 bool FieldBox::hasShownShape(const QString& t) const {

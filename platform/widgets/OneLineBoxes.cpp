@@ -67,6 +67,18 @@ bool pastedOrDropped(const QString& inserted, const QString& dropped) {
     return false;
 }
 
+// The texts a paste or a drop may have put in: the drop's, the clipboard's, the selection's.
+QStringList pastedTexts(const QString& dropped) {
+    QStringList out;
+    if (!dropped.isEmpty()) out << dropped;
+    if (const QClipboard* clipboard = QGuiApplication::clipboard()) {
+        out << clipboard->text(QClipboard::Clipboard);
+        if (clipboard->supportsSelection()) out << clipboard->text(QClipboard::Selection);
+    }
+    out.removeAll(QString());
+    return out;
+}
+
 // A pasted text's blanks at its ends, which a copied line carries with its break ("Pérez García
 // de la Peña⏎"), are dropped where they would stand at the box's ends or beside a blank of its own;
 // where the paste joins the box's text one blank is kept, so that no two words run together.
@@ -111,7 +123,20 @@ public:
         while (tail < input.size() - head && tail < last_.size() - head &&
                input.at(input.size() - 1 - tail) == last_.at(last_.size() - 1 - tail))
             ++tail;
-        const QString inserted = input.mid(head, input.size() - head - tail);
+        QString inserted = input.mid(head, input.size() - head - tail);
+        // A paste that begins or ends as the text it replaced did (a date pasted over a date, both
+        // ending in "/2026") is the whole text pasted, found where it covers what changed.
+        for (const QString& whole : pastedTexts(dropped)) {
+            if (whole.size() <= inserted.size()) continue;
+            const qsizetype lowest = std::max<qsizetype>(0, input.size() - tail - whole.size());
+            for (qsizetype at = head; at >= lowest; --at) {
+                if (QStringView(input).mid(at, whole.size()) != whole) continue;
+                head = at;
+                inserted = whole;
+                break;
+            }
+            if (inserted == whole) break;
+        }
         // A key types one character, and never a break; what else comes with blanks at its ends
         // may be a paste.
         const auto blankOrBreak = [](QChar c) { return c.isSpace() || isBreak(c); };

@@ -724,21 +724,33 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
     EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por eliminar el juzgado \"Civil 2\".¿Continua?"});
     EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 2'").toInt(), 0);
 
-    // Two courts of one name (an older file): the notices written under that name go with the court
-    // renamed, counted in its question, so that none is left under a name that no court has once the
-    // other is renamed too.
+    // Two courts of one name (an older file): the court renamed leaves the notices of that name with
+    // the other, and its question says so, "No" ready; the other, renamed once it is the only one,
+    // takes them along, so that none is left under a name that no court has.
     host::MessageBoxes::clearShown();
     clickRow(courts, rowOf(courts, QStringLiteral("Doble")));
     typeOver(courtName, QStringLiteral("Doble bis"));
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton3");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{"Esta por modificar el Juzgado \"Doble\". La lista tiene también el juzgado \"Doble\", "
+                          "que se lee igual: sus 1 cédula, mandamiento u oficio quedan con \"Doble\" y este "
+                          "juzgado pasa a llamarse \"Doble bis\" sin llevarse ninguno.¿Continua?"});
+    EXPECT_EQ(host::MessageBoxes::shown().first().style & 0xF00, host::vbDefaultButton2);
+    EXPECT_EQ(held(QStringLiteral("Doble bis")), QStringLiteral("0 0 0 0"));
+    EXPECT_EQ(held(QStringLiteral("Doble")), QStringLiteral("1 0 0 0"));
+    EXPECT_EQ(names(firm, "juzgado", "jusgado").count(QStringLiteral("Doble")), 1);
+    host::MessageBoxes::clearShown();
+    clickRow(courts, rowOf(courts, QStringLiteral("Doble")));
+    typeOver(courtName, QStringLiteral("Doble ter"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    click(w, "XPButton3");
     EXPECT_EQ(
         TestFirm::shownTexts(),
         QStringList{"Esta por modificar el Juzgado \"Doble\". Sus 1 cédula, mandamiento u oficio pasarán "
-                    "de \"Doble\" a \"Doble bis\".¿Continua?"});
-    EXPECT_EQ(held(QStringLiteral("Doble bis")), QStringLiteral("1 0 0 0"));
+                    "de \"Doble\" a \"Doble ter\".¿Continua?"});
+    EXPECT_EQ(held(QStringLiteral("Doble ter")), QStringLiteral("1 0 0 0"));
     EXPECT_EQ(held(QStringLiteral("Doble")), QStringLiteral("0 0 0 0"));
-    EXPECT_EQ(names(firm, "juzgado", "jusgado").count(QStringLiteral("Doble")), 1);
 
     // No court is renamed to nothing, nor to a name that reads as the name that asks for every
     // court or as another court's (letter case, accented capitals, blanks around and inside): the
@@ -1231,6 +1243,9 @@ TEST(ControlPanel, ANewUserNamedAsAnotherOrWithBlanksAroundIsRefused) {
         {"Ana  María", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
         {"ana maria", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
         {"Ána María", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
+        {"ana\u00A0maría", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
+        {"ana mari\u0301a", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
+        {"ana ma\u00ADrí\u200Ba", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
         {"  dora  ", "El nombre de usuario \"  dora  \" empieza o termina con espacios, y al ingresar los "
                      "espacios no se tienen en cuenta: escríbalo sin ellos."},
         {"dora ",
@@ -1307,20 +1322,31 @@ TEST(ControlPanel, ACourtThatNoticesAloneNameIsNotDeleted) {
 }
 
 // A court renamed takes along the notices and case files whose court reads as its name, written in
-// other letter case, without its accent marks or with blanks around and inside, also where an older
-// file lists a second court of a name read as the same: none is left under the old name. A court
-// whose name only begins so keeps its own.
+// other letter case, without its accent marks or with blanks around and inside, with its accents
+// decomposed, characters no reader sees, other spaces, or its number sign written otherwise: none is
+// left under the old name. A court whose name only begins so keeps its own.
 TEST(ControlPanel, ARenamedCourtTakesItsNoticesWrittenAnyWay) {
     TestFirm firm;
     const QString court = QStringLiteral("Juzgado de Garantías Nº 2");
-    // An older file lists the court twice, the second time without its accent.
-    for (const QString& name :
-         {court, QStringLiteral("Juzgado de Garantías Nº 20"), QStringLiteral("Juzgado de Garantias Nº 2")})
+    for (const QString& name : {court, QStringLiteral("Juzgado de Garantías Nº 20")})
         firm.exec("insert into jusgado (juzgado) values (?)", {name});
-    const char* written[] = {"Juzgado de Garantías Nº 2",  "JUZGADO DE GARANTÍAS Nº 2",
-                             "juzgado de garantías nº 2",  " Juzgado de Garantías Nº 2 ",
-                             "Juzgado  de Garantías Nº 2", "Juzgado de Garantias Nº 2",
-                             "JUZGADO DE GARANTIAS  Nº 2"};
+    const char* written[] = {"Juzgado de Garantías Nº 2",
+                             "JUZGADO DE GARANTÍAS Nº 2",
+                             "juzgado de garantías nº 2",
+                             " Juzgado de Garantías Nº 2 ",
+                             "Juzgado  de Garantías Nº 2",
+                             "Juzgado de Garantias Nº 2",
+                             "JUZGADO DE GARANTIAS  Nº 2",
+                             "Juzgado de Garanti\u0301as Nº 2",   // decomposed (NFD)
+                             "Juzgado de\u200B Garantías Nº 2",   // a zero-width space
+                             "\uFEFFJuzgado de Garantías Nº 2",   // a byte-order mark
+                             "Juzgado de Garan\u00ADtías Nº 2",   // a soft hyphen
+                             "Juzgado\u00A0de\u202FGarantías Nº 2", // no-break spaces
+                             "Juzgado de Garantías N° 2",          // the degree sign
+                             "Juzgado de Garantías Nro. 2",
+                             "Juzgado de Garantías No. 2",
+                             "Juzgado de Garantías N o 2",
+                             "Juzgado de Garantías Nº2"};
     for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"}) {
         for (const char* w : written)
             firm.exec(QStringLiteral("insert into %1 (jusgado) values (?)").arg(QLatin1String(table)),
@@ -1339,8 +1365,8 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesWrittenAnyWay) {
     ASSERT_EQ(TestFirm::shownTexts().size(), 1);
     EXPECT_EQ(
         shownmessages::at(0).text.toStdString(),
-        "Esta por modificar el Juzgado \"Juzgado de Garantías Nº 2\". Sus 21 cédulas, mandamientos y oficios "
-        "y 7 expedientes pasarán de \"Juzgado de Garantías Nº 2\" a \"Juzgado de Garantías Nº 2 "
+        "Esta por modificar el Juzgado \"Juzgado de Garantías Nº 2\". Sus 51 cédulas, mandamientos y oficios "
+        "y 17 expedientes pasarán de \"Juzgado de Garantías Nº 2\" a \"Juzgado de Garantías Nº 2 "
         "Azul\".¿Continua?");
     for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"}) {
         SCOPED_TRACE(table);
@@ -1350,9 +1376,78 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesWrittenAnyWay) {
                                    "rowid)")
                         .arg(QLatin1String(table)))
                 .toString();
-        QStringList carried(7, QStringLiteral("Juzgado de Garantías Nº 2 Azul"));
+        QStringList carried(17, QStringLiteral("Juzgado de Garantías Nº 2 Azul"));
         carried << QStringLiteral("Juzgado de Garantías Nº 20");
         EXPECT_EQ(names.toStdString(), carried.join(QLatin1Char('|')).toStdString());
+    }
+}
+
+// A courts list that holds two rows of one name (an older file's, or a row another program added):
+// a rename or a delete of either row names the other, which keeps what names it, and asks with "No"
+// ready; neither moves nor refuses for the other court's notices.
+TEST(ControlPanel, ACourtListedTwiceKeepsItsNoticesWhicheverRowIsRenamedOrDeleted) {
+    const QString real = QStringLiteral("Juzgado Laboral Nº 3");
+    const QString twin = QString::fromUtf8("JUZGADO  LABORAL N\u00B0 3 ");
+    const QString hidden = QString::fromUtf8("Juzgado Laboral\u200B N\u00BA 3");
+    struct Case {
+        const QString* row; // the row picked
+        bool rename;
+        const char* question;
+    } const cases[] = {
+        {&twin, true,
+         "Esta por modificar el Juzgado \"JUZGADO  LABORAL N° 3 \". La lista tiene también el juzgado "
+         "\"Juzgado Laboral Nº 3\", que se lee igual: sus 3 cédulas, mandamientos y oficios y 1 expediente "
+         "quedan con \"Juzgado Laboral Nº 3\" y este juzgado pasa a llamarse \"Juzgado Laboral Nº 4\" sin "
+         "llevarse ninguno.¿Continua?"},
+        {&real, true,
+         "Esta por modificar el Juzgado \"Juzgado Laboral Nº 3\". La lista tiene también el juzgado "
+         "\"JUZGADO  LABORAL N° 3 \", que se lee igual: sus 3 cédulas, mandamientos y oficios y 1 expediente "
+         "quedan con \"JUZGADO  LABORAL N° 3 \" y este juzgado pasa a llamarse \"Juzgado Laboral Nº 4\" sin "
+         "llevarse ninguno.¿Continua?"},
+        {&twin, false,
+         "Esta por eliminar el juzgado \"JUZGADO  LABORAL N° 3 \". La lista tiene también el juzgado "
+         "\"Juzgado Laboral Nº 3\", que se lee igual y conserva sus 3 cédulas, mandamientos y oficios y 1 "
+         "expediente.¿Continua?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rename ? "rename " : "delete ") + c.row->toStdString());
+        TestFirm firm;
+        firm.exec("insert into jusgado (juzgado) values (?), ('Civil 1'), (?)", {real, twin});
+        for (const QString& w : {real, hidden, QString::fromUtf8("Juzgado Laboral Nro. 3")})
+            firm.exec("insert into cedula (jusgado) values (?)", {w});
+        firm.exec("insert into expediente (jusgado) values (?)", {real});
+        const auto stored = [&] {
+            return firm.value("select group_concat(jusgado, '|') from (select jusgado from cedula union all "
+                              "select jusgado from expediente)")
+                .toString();
+        };
+        const QString before = stored();
+        ControlPanelWindow w;
+        w.show();
+        click(w, "XPButton2");
+        auto* courts = find<widgets::DataGrid>(w, "DataGrid1");
+        for (const auto answer : {host::vbNo, host::vbYes}) {
+            host::MessageBoxes::clearShown();
+            clickRow(courts, rowOf(courts, *c.row));
+            if (c.rename) typeOver(find<widgets::TextBox>(w, "Text9"), QStringLiteral("Juzgado Laboral Nº 4"));
+            host::MessageBoxes::scriptAnswers({answer});
+            click(w, c.rename ? "XPButton3" : "XPButton7");
+            ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+            EXPECT_EQ(host::MessageBoxes::shown().first().text.toStdString(), c.question);
+            EXPECT_EQ(host::MessageBoxes::shown().first().style & 0xF00, host::vbDefaultButton2);
+            EXPECT_EQ(stored(), before) << "the other court's notices moved";
+            QStringList listed = names(firm, "juzgado", "jusgado");
+            if (answer == host::vbNo) {
+                EXPECT_EQ(listed.size(), 4); // the seed court's among them
+                continue;
+            }
+            QStringList expected{QStringLiteral("Civil 1"), QStringLiteral("De todos los Juzgados"),
+                                 c.row == &real ? twin : real};
+            if (c.rename) expected << QStringLiteral("Juzgado Laboral Nº 4");
+            listed.sort();
+            expected.sort();
+            EXPECT_EQ(listed, expected);
+        }
     }
 }
 
@@ -1374,6 +1469,9 @@ TEST(ControlPanel, ADepartmentNamedAsAnotherIsRefused) {
         {"BAHÍA BLANCA", "Ya hay un departamento \"Bahía Blanca\" en la lista"},
         {"Bahia Blanca", "Ya hay un departamento \"Bahía Blanca\" en la lista"},
         {"Lá Plata", "Ya hay un departamento \"La Plata\" en la lista"},
+        {"La\u00A0Plata", "Ya hay un departamento \"La Plata\" en la lista"},
+        {"La\u0301 Pla\u00ADta", "Ya hay un departamento \"La Plata\" en la lista"},
+        {"\uFEFFLa Pla\u200Bta", "Ya hay un departamento \"La Plata\" en la lista"},
     };
     for (const bool adding : {true, false}) {
         for (const auto& [typed, told] : refused) {

@@ -17,11 +17,13 @@
 #include "host/tests/ShownMessages.h"
 #include "host/tests/TestTime.h"
 #include "widgets/DataControls.h"
+#include "widgets/DatePicker.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/WndShow.h"
 #include "widgets/XpPanels.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -461,6 +463,40 @@ TEST(WindowRules, EveryWindowsListsOpenWithNoRowPicked) {
     // The firm's two rows of each kind reached the lists of the ledgers, payments, debtors, purchases,
     // case folder and control panel: the check above ran over them.
     EXPECT_GE(lists, 10);
+}
+
+// A date pasted with the line break it was copied with ("22/12/2026" and Enter, from a letter) into
+// every date box of every window of the registry, over the date it showed: each shows the date pasted
+// and holds it, what a save reads.
+TEST(WindowRules, EveryDateBoxHoldsTheDatePastedWithItsLineBreak) {
+    Firm firm;
+    int boxes = 0;
+    for (const QString& design : app::Modules::windowNames()) {
+        SCOPED_TRACE(design.toStdString());
+        QWidget* w = open(design.toLatin1().constData());
+        ASSERT_TRUE(w);
+        const QStringList panels =
+            design == QLatin1String("Form6") ? QStringList{QStringLiteral("XPButton2")} : QStringList{QString()};
+        for (const QString& panel : panels) {
+            if (!panel.isEmpty()) press(*w, panel.toLatin1().constData());
+            for (widgets::DatePicker* box : w->findChildren<widgets::DatePicker*>()) {
+                if (!box->isVisible() || !box->isEnabled() || box->isReadOnly()) continue;
+                SCOPED_TRACE(box->objectName().toStdString());
+                ++boxes;
+                box->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QApplication::clipboard()->setText(QStringLiteral("22/12/2026\r\n"));
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(box->text().toStdString(), "22/12/2026");
+                EXPECT_EQ(box->value(), QDate(2026, 12, 22));
+            }
+        }
+        host::MessageBoxes::clearShown();
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The cédulas' return date, Compras' date, the clients' birth date, the case files' dates …
+    EXPECT_GE(boxes, 5);
 }
 
 namespace {

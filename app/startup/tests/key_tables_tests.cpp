@@ -17,9 +17,11 @@
 #include "data/SpanishText.h"
 #include "data/tests/SqliteTool.h"
 #include "host/Services.h"
+#include "casefolder/CaseFolderQueries.h"
 #include "host/tests/ShownMessages.h"
 #include "listings/ListingQueries.h"
 #include "listings/ListingsMenu.h"
+#include "mainwindow/DueDateAlerts.h"
 
 #include <QApplication>
 #include <QDate>
@@ -29,6 +31,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QSet>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -1283,12 +1287,8 @@ TEST_F(Firm, DatesAnotherProgramWroteInFormsOfItsOwn) {
     {
         data::DataEnvironment env;
         ASSERT_TRUE(started(env));
-        // A text that is no date (509) is left as it is, listed wherever its text falls: only the
-        // dates are compared here.
-        const auto dated = [](QStringList listed) {
-            listed.removeAll(QStringLiteral("509 "));
-            return listed;
-        };
+        // A text that is no date (509) is listed in neither round.
+        const auto dated = [](QStringList listed) { return listed; };
         for (const RoundScope& scope : {everyCourt(), civil1()}) {
             EXPECT_EQ(dated(roundWithDates(env, Round::Due, scope)), due);
             // By court: Civil 1's cédulas, then Civil 2's.
@@ -1304,11 +1304,192 @@ TEST_F(Firm, DatesAnotherProgramWroteInFormsOfItsOwn) {
          {QStringLiteral("cedula, fila 5, fechadevolucion: \"%1\" (se lee %1)")
               .arg(inTen.toString(QStringLiteral("dd/MM/yyyy"))),
           QStringLiteral(
-              "cedula, fila 9, fechadevolucion: \"31/02/2027\" (no se lee como fecha: queda como está)"),
+              "cedula, fila 9, fechadevolucion: \"31/02/2027\" (fecha ilegible: ninguna lista la toma por fecha; "
+              "queda como está)"),
           QStringLiteral("(se lee %1)").arg(fiveAgo.toString(QStringLiteral("dd/MM/yyyy"))),
           QStringLiteral("(se lee %1)").arg(inTwenty.toString(QStringLiteral("dd/MM/yyyy"))),
           QStringLiteral("cedula, fila 8, fechadevolucion: \"%1\" (se lee %2)")
               .arg(inFour.toString(QStringLiteral("yyyy/MM/dd")),
                    inFour.toString(QStringLiteral("dd/MM/yyyy")))})
         EXPECT_TRUE(said.contains(named)) << named.toStdString() << "\n" << said.toStdString();
+}
+
+namespace {
+
+// A date column's value as another program may store it (an SQL literal for the stock sqlite3) and the
+// day the panels show for it, or none where it is no date.
+struct StoredDate {
+    const char* literal;
+    QDate read;
+};
+
+const QDate kDay(2027, 1, 10);
+
+std::vector<StoredDate> storedDates() {
+    const auto serial = [](const QDate& d) { return QByteArray::number(QDate(1899, 12, 30).daysTo(d)); };
+    static const QByteArray serial9 = serial(QDate(2027, 1, 9));
+    return {
+        {"'2027-01-12'", QDate(2027, 1, 12)},
+        {"'2027-1-2'", QDate(2027, 1, 2)},        // its text sorts after today's
+        {"'2027-01-5 9:30'", QDate(2027, 1, 5)},  // as does this one's
+        {"'01/02/2027'", QDate(2027, 2, 1)},      // and this one's before
+        {"'10/01/2027'", kDay},                   // due today
+        {"'2027/01/08'", QDate(2027, 1, 8)},
+        {"julianday('2027-01-20')", QDate(2027, 1, 20)},
+        {serial9.constData(), QDate(2027, 1, 9)},
+        {"'2027-01-15T08:00:00'", QDate(2027, 1, 15)},
+        {"2", QDate(1900, 1, 1)},
+        {"julianday('2200-12-31')", QDate(2200, 12, 31)},
+        {"'2027-13-01'", {}},
+        {"'31/02/2027'", {}},
+        {"'pendiente'", {}},
+        {"x'00ff'", {}},
+        {"'２０２７-０１-１５'", {}},
+        {"''", {}},
+        {"'   '", {}},
+        {"0.5", {}},
+        {"0", {}},
+        {"-5", {}},
+        {"20270102", {}},
+        {"1e300", {}},
+        {"1", {}},
+        {"2027", {}},
+        {"1000000", {}},
+        {"julianday('2200-12-31') + 1", {}},
+    };
+}
+
+// A list's rows as a failure shows them: "603 05/01/2027".
+QStringList shown(const QMap<qint64, QDate>& rows) {
+    QStringList out;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        out << QStringLiteral("%1 %2").arg(it.key()).arg(it.value().toString(QStringLiteral("dd/MM/yyyy")));
+    return out;
+}
+
+// The rows a dated list shows: each row's number and the day its date box shows.
+QMap<qint64, QDate> listed(data::DataEnvironment& env, const QString& recordset, const QString& sql,
+                           const QVariantList& params, const char* number, const char* date) {
+    QMap<qint64, QDate> out;
+    data::Recordset* rs = env.recordset(recordset);
+    const auto r = data::ReopenRecordset(*rs, sql, params);
+    EXPECT_TRUE(r.ok()) << r.message().toStdString();
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        const qint64 n = rs->value(number).toLongLong();
+        if (n >= 600) out.insert(n, rs->value(date).toDate());
+    }
+    rs->close();
+    return out;
+}
+
+// The rows a list tells apart as of an unreadable date: the numbers named (a case file by its title,
+// "Caso 6nn").
+QSet<qint64> toldUnreadable(data::DataEnvironment& env, const app::UnreadableQuery& q) {
+    QSet<qint64> out;
+    const auto rows = app::readUnreadable(env, q);
+    EXPECT_TRUE(rows.has_value());
+    if (!rows) return out;
+    static const QRegularExpression number(QStringLiteral("(6[0-9][0-9])"));
+    for (const QString& row : rows->rows)
+        if (const auto m = number.match(row); m.hasMatch()) out.insert(m.captured(1).toLongLong());
+    EXPECT_EQ(app::unreadableNote({*rows}).isEmpty(), rows->rows.isEmpty());
+    return out;
+}
+
+} // namespace
+
+// Another program stores the due dates of cédulas and of withdrawn case files in every form the rule
+// reads and in forms it does not. Every listing, count and print of the program that reads a date
+// (the court rounds of every court, of one court and of a department, the one-report listings, the
+// main window's due counts and the statements its prints reopen, the case folder's due notices)
+// lists each row on the day its panel shows, and never lists a value that is no date as due or
+// overdue: that one is told apart ("fecha ilegible"), and `torvane --check` names every value that is
+// not in the program's own form.
+TEST_F(Firm, EveryListThatReadsADateReadsItAsThePanelShowsIt) {
+    const std::vector<StoredDate> values = storedDates();
+    QStringList inserts{QStringLiteral("UPDATE DatosGim SET diasaviso = 70000;")};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const int n = 600 + int(i);
+        inserts << QStringLiteral("INSERT INTO cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, "
+                                  "retirado) VALUES (%1, %2, 1, 'Civil 1', 1, 0);")
+                       .arg(n)
+                       .arg(QString::fromUtf8(values[i].literal));
+        inserts << QStringLiteral("INSERT INTO expediente (autoexpediente, APELLNOM, descripcion, jusgado, iddepto, "
+                                  "retirado, fechadevuelve) VALUES (%1, 'Otro', 'Caso %1', 'Civil 1', 1, -1, %2);")
+                       .arg(n)
+                       .arg(QString::fromUtf8(values[i].literal));
+    }
+    const auto [code, error] = shell(inserts.join(QLatin1Char('\n')));
+    ASSERT_EQ(code, 0) << error.toStdString();
+
+    QMap<qint64, QDate> readable;
+    QSet<qint64> unreadable;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i].read.isValid())
+            readable.insert(600 + qint64(i), values[i].read);
+        else
+            unreadable.insert(600 + qint64(i));
+    }
+    const auto expected = [&](const std::function<bool(const QDate&)>& holds) {
+        QMap<qint64, QDate> out;
+        for (auto it = readable.cbegin(); it != readable.cend(); ++it)
+            if (holds(it.value())) out.insert(it.key(), it.value());
+        return out;
+    };
+    const auto due = expected([](const QDate& d) { return d >= kDay; });
+    const auto overdue = expected([](const QDate& d) { return d < kDay; });
+    const auto inPeriod = expected([](const QDate& d) { return d >= kDay && d <= kDay.addDays(70000); });
+
+    data::DataEnvironment env;
+    ASSERT_TRUE(started(env));
+    using app::listings::ListingQuery;
+    const auto sameRows = [&](const ListingQuery& q, const QMap<qint64, QDate>& want, const std::string& what) {
+        const bool cases = q.recordset == QLatin1String("rsexpediente");
+        EXPECT_EQ(shown(listed(env, q.recordset, q.sql, q.params, cases ? "autoexpediente" : "cedulaid",
+                               cases ? "fechadevuelve" : "fechadevolucion")),
+                  shown(want))
+            << what;
+        ASSERT_TRUE(q.unreadable.has_value()) << what;
+        EXPECT_EQ(toldUnreadable(env, *q.unreadable), unreadable) << what;
+    };
+    for (const RoundScope& scope : {everyCourt(), civil1(), department1()}) {
+        for (const Round round : {Round::Due, Round::Overdue}) {
+            const std::string what = std::string(round == Round::Due ? "A Vencer" : "Vencido") + ", scope " +
+                                     std::to_string(int(scope.way));
+            for (const ListingQuery& q : app::listings::courtRound(round, scope, kDay))
+                if (q.recordset == QLatin1String("rsceddula") || q.recordset == QLatin1String("rsexpediente"))
+                    sameRows(q, round == Round::Due ? due : overdue, what + " " + q.recordset.toStdString());
+        }
+    }
+    sameRows(*app::listings::oneReportListing(QStringLiteral("ceduavence"), kDay), due, "ceduavence");
+    sameRows(*app::listings::oneReportListing(QStringLiteral("ceduvence"), kDay), overdue, "ceduvence");
+
+    // The main window's counts, and the rows its prints reopen.
+    const app::DueCounts counts = app::countDue(env, kDay);
+    EXPECT_EQ(counts.cedulas, inPeriod.size());
+    EXPECT_EQ(counts.expedientes, inPeriod.size());
+    EXPECT_EQ(counts.unreadable[int(app::DueList::Cedulas)], unreadable.size());
+    EXPECT_EQ(counts.unreadable[int(app::DueList::Expedientes)], unreadable.size());
+    for (const app::DueList list : {app::DueList::Cedulas, app::DueList::Expedientes}) {
+        ASSERT_TRUE(app::reopenDue(env, list, kDay, 70000).ok());
+        const bool cases = list == app::DueList::Expedientes;
+        EXPECT_EQ(shown(listed(env, cases ? QStringLiteral("rsexpediente") : QStringLiteral("rsceddula"),
+                               app::dueStatement(list), app::duePeriod(kDay, 70000),
+                               cases ? "autoexpediente" : "cedulaid", cases ? "fechadevuelve" : "fechadevolucion")),
+                  shown(inPeriod));
+        EXPECT_EQ(toldUnreadable(env, app::unreadableOf(list)), unreadable);
+    }
+
+    // The case folder's notices due from today.
+    const auto folder = app::casefolder::noticesDueFrom(app::casefolder::Kind::Cedula, kDay);
+    EXPECT_EQ(shown(listed(env, QStringLiteral("rsceddula"), folder.sql, folder.params, "cedulaid", "fechadevolucion")),
+              shown(due));
+    EXPECT_EQ(toldUnreadable(env, app::casefolder::noticesOfUnreadableDate(app::casefolder::Kind::Cedula)),
+              unreadable);
+
+    // Every value not in the program's own form is named by the check, which ends well.
+    const auto [checked, said] = check();
+    EXPECT_EQ(checked, 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("%1 fecha(s) escrita(s)").arg(2 * (values.size() - 1))))
+        << said.toStdString();
 }

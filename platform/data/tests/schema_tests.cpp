@@ -778,6 +778,16 @@ TEST(DatabaseFile, AFileHoldingNamesReadAsOneOpensAndIsToldUntilAStartTellsIt) {
           "Letrado\")",
           "departamentos (\"Lá Plata\" y \"La Plata\"; \"Garantías\" y \"Garantias\")",
           "usuarios (\"José\" y \"Jose\"; \"ána\" y \"ana\")"}},
+        // Names that differ by the bytes of what a reader reads the same, in a file of the version
+        // before: a number sign, decomposed accents, a no-break space, a zero-width space.
+        {15,
+         "INSERT INTO jusgado (juzgado) VALUES ('Juzgado Laboral Nº 3'), ('Juzgado Laboral N° 3'), "
+         "('Cámara Federal'), ('Ca\u0301mara Federal');"
+         "INSERT INTO deptojudi (departamento) VALUES ('La Plata'), ('La\u00A0Plata');"
+         "INSERT INTO usuario (nombre) VALUES ('ana'), ('a\u200Bna');",
+         {"juzgados (\"Juzgado Laboral Nº 3\" y \"Juzgado Laboral N° 3\"; \"Cámara Federal\" y \"Ca\u0301mara "
+          "Federal\")",
+          "departamentos (\"La Plata\" y \"La\u00A0Plata\")", "usuarios (\"ana\" y \"a\u200Bna\")"}},
         {13,
          "INSERT INTO jusgado (juzgado) VALUES ('Juzgado de Paz'), ('Juzgado de Paz 2');"
          "INSERT INTO deptojudi (departamento) VALUES ('Garantías'), ('Garantias Sur');"
@@ -838,6 +848,39 @@ TEST(DatabaseFile, AFileHoldingNamesReadAsOneOpensAndIsToldUntilAStartTellsIt) {
         EXPECT_TRUE(env.Connection1().openNotices().isEmpty());
         EXPECT_EQ(rows(env), before);
     }
+}
+
+// Repeats that another program writes into the courts list after the upgrade are told at the next
+// start as an older file's are, once; repeats written after that are told again.
+TEST(DatabaseFile, NamesReadAsOneWrittenAfterTheUpgradeAreTold) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quarnel.db");
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(env.open(path).ok());
+        EXPECT_TRUE(env.Connection1().openNotices().isEmpty());
+    }
+    const auto another = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    const auto told = [&](bool tell) {
+        data::DataEnvironment env;
+        EXPECT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
+        const QStringList notices = env.Connection1().openNotices();
+        if (tell) env.Connection1().noticesTold();
+        return notices.join('|');
+    };
+    another("INSERT INTO jusgado (juzgado) VALUES ('Juzgado Laboral Nº 3'), ('JUZGADO  LABORAL N° 3 ')");
+    EXPECT_TRUE(told(false).contains(QString::fromUtf8("\"Juzgado Laboral Nº 3\" y \"JUZGADO  LABORAL N° 3 \"")));
+    EXPECT_FALSE(told(true).isEmpty()) << "a start killed before it told the user tells it at the next";
+    EXPECT_TRUE(told(false).isEmpty()) << "told once";
+    another("INSERT INTO deptojudi (departamento) VALUES ('Azul'), ('A\u200Bzul')");
+    const QString again = told(true);
+    EXPECT_TRUE(again.contains(QString::fromUtf8("departamentos (\"Azul\" y \"A\u200Bzul\")"))) << again.toStdString();
+    EXPECT_TRUE(told(false).isEmpty());
 }
 
 // One row per number: the database refuses a repeated client number, and a repeated receipt

@@ -2,10 +2,14 @@
 // reached with Tab, typed into, stepped with the arrows, picked from its calendar.
 #include "host/Services.h"
 #include "widgets/DatePicker.h"
+#include "widgets/OneLineBoxes.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -14,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 using widgets::DatePicker;
@@ -591,4 +596,53 @@ TEST_F(PickerWindow, ABoxLeftWithoutTheUsersClickGivesUpARefusedDateAndSaysSo) {
     // The note goes with the window.
     window.hide();
     EXPECT_EQ(host::MessageBoxes::shownBeside(picker), nullptr);
+}
+
+// A date pasted or dropped with the blanks and the line break it was copied with ("22/12/2026" and
+// Enter, from a letter) comes in without them: the box shows the date and holds it, before and after
+// the user leaves it.
+TEST_F(PickerWindow, APastedDateWithItsLineBreakIsTheDateTheBoxHolds) {
+    widgets::keepBoxesOnOneLine(); // as the program's windows have it
+    const QString pastes[] = {QStringLiteral("22/12/2026\n"), QStringLiteral("  22/12/2026\r\n"),
+                              QStringLiteral("\t22/12/2026 \n\n"), QStringLiteral("\n22/12/2026")};
+    const std::pair<const char*, std::function<void(const QString&)>> ways[] = {
+        {"Ctrl+V",
+         [&](const QString& text) {
+             QApplication::clipboard()->setText(text);
+             press(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"Shift+Insert",
+         [&](const QString& text) {
+             QApplication::clipboard()->setText(text);
+             press(Qt::Key_Insert, Qt::ShiftModifier);
+         }},
+        {"drop",
+         [&](const QString& text) {
+             QMimeData data;
+             data.setText(text);
+             const QPointF at = QRectF(picker->rect()).center();
+             QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(picker, &enter);
+             QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(picker, &move);
+             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(picker, &drop);
+         }},
+    };
+    for (const auto& [way, put] : ways) {
+        for (const QString& pasted : pastes) {
+            SCOPED_TRACE(std::string(way) + " " + pasted.toStdString());
+            picker->setValue(kHeld);
+            tabIntoPicker();
+            press(Qt::Key_A, Qt::ControlModifier);
+            if (std::string(way) == "drop") press(Qt::Key_Delete); // a drop lands in an emptied box
+            put(pasted);
+            EXPECT_EQ(picker->text().toStdString(), "22/12/2026");
+            EXPECT_EQ(picker->value(), QDate(2026, 12, 22)) << "what a save reads while the caret is in the box";
+            press(Qt::Key_Tab);
+            EXPECT_EQ(focused(), after);
+            EXPECT_EQ(picker->value(), QDate(2026, 12, 22));
+            EXPECT_TRUE(shownMessages().isEmpty());
+        }
+    }
 }

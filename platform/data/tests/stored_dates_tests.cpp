@@ -1,0 +1,119 @@
+// The one reading of a stored date: each value as another program (or the program) may store it, the
+// day it is read as or none, through the rule itself and through the functions every statement and
+// the key tables read dates with.
+
+#include "TestDb.h"
+#include "data/StoredDates.h"
+
+#include <limits>
+
+namespace {
+
+struct Case {
+    const char* label;
+    QVariant stored;
+    QDateTime read; // invalid: not read
+    bool foreign;   // not the program's own form
+};
+
+QDateTime on(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, mi, s));
+}
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        // The program's own form.
+        {"own", text("2027-01-02"), on(2027, 1, 2), false},
+        {"own with an hour", text("2027-01-02 09:30:00"), on(2027, 1, 2, 9, 30), false},
+        // Year first, one-digit parts, a time.
+        {"one-digit parts", text("2027-1-2"), on(2027, 1, 2), true},
+        {"one-digit day and hour", text("2027-01-5 9:30"), on(2027, 1, 5, 9, 30), true},
+        {"slashes", text("2027/01/20"), on(2027, 1, 20), true},
+        {"dots", text("2027.1.2"), on(2027, 1, 2), true},
+        {"T and seconds", text("2027-1-2T09:30:15"), on(2027, 1, 2, 9, 30, 15), true},
+        {"own form with blanks around", text(" 2027-01-02 "), on(2027, 1, 2), true},
+        // Day first, as the firm writes: never month first.
+        {"day first", text("01/02/2027"), on(2027, 2, 1), true},
+        {"day first, 10 January", text("10/01/2027"), on(2027, 1, 10), true},
+        {"day first, one digit, dashes", text("2-1-2027"), on(2027, 1, 2), true},
+        {"day first with an hour", text("02/01/2027 18:05"), on(2027, 1, 2, 18, 5), true},
+        // Numbers: julian days and day serials, within 1900–2200.
+        {"julian day", 2461407.5, on(2027, 1, 2), true},
+        {"julian day at noon", 2461408.0, on(2027, 1, 2, 12), true},
+        {"day serial", 46389, on(2027, 1, 2), true},
+        {"day serial with an hour", 46389.75, on(2027, 1, 2, 18), true},
+        {"first serial day", 2, on(1900, 1, 1), true},
+        {"last julian day", 2524957.5, on(2200, 12, 31), true},
+        // Unread text.
+        {"month 13", text("2027-13-01"), {}, true},
+        {"31 February", text("31/02/2027"), {}, true},
+        {"own form, 30 February", text("2027-02-30"), {}, true},
+        {"own form with garbage after", text("2027-01-02xyz"), {}, true},
+        {"a word", text("pendiente"), {}, true},
+        {"full-width digits", text("２０２７-０１-１５"), {}, true},
+        {"two-digit year", text("02/01/27"), {}, true},
+        {"year out of bounds", text("2201-1-1"), {}, true},
+        {"hour 25", text("2027-1-2 25:00"), {}, true},
+        {"empty", text(""), {}, true},
+        {"blanks", text("   "), {}, true},
+        {"bytes", QByteArray("\x00\xff", 2), {}, true},
+        // Unread numbers.
+        {"half a day", 0.5, {}, true},
+        {"zero", 0, {}, true},
+        {"negative", -5, {}, true},
+        {"day 1, 31/12/1899", 1, {}, true},
+        {"a year typed", 2027, {}, true},
+        {"year 1900 typed", 1900, {}, true},
+        {"digits of a date", 20270102, {}, true},
+        {"huge", 1e300, {}, true},
+        {"julian day of the year -1976", 1000000, {}, true},
+        {"a day after 2200", 2524958.5, {}, true},
+        {"infinity", std::numeric_limits<double>::infinity(), {}, true},
+    };
+    return all;
+}
+
+QString iso(const QDateTime& d) {
+    return d.time() == QTime(0, 0) ? d.date().toString(Qt::ISODate) : d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+TEST(StoredDates, EachValueIsReadAsItsDayOrNotAtAll) {
+    for (const Case& c : cases()) {
+        const auto read = data::dates::readStored(c.stored);
+        EXPECT_EQ(read.has_value(), c.read.isValid()) << c.label;
+        if (read && c.read.isValid()) EXPECT_EQ(*read, c.read) << c.label;
+        EXPECT_EQ(data::dates::isForeign(c.stored), c.foreign) << c.label;
+        EXPECT_EQ(data::dates::isUnreadable(c.stored), !c.read.isValid()) << c.label;
+    }
+    EXPECT_FALSE(data::dates::isForeign(QVariant()));
+    EXPECT_FALSE(data::dates::isUnreadable(QVariant()));
+}
+
+// What the statements compare and sort: the day in the program's form, or null, never the stored text.
+TEST_F(FreshDatabase, StatementsReadEachValueAsTheRuleDoes) {
+    for (const Case& c : cases()) {
+        exec(QStringLiteral("delete from agenda"));
+        exec(QStringLiteral("insert into agenda (id, fecha) values (1, ?)"), {c.stored});
+        const QVariant asDate = scalar(QStringLiteral("select es_fecha(fecha) from agenda"));
+        EXPECT_EQ(asDate.isNull(), !c.read.isValid()) << c.label;
+        if (c.read.isValid()) EXPECT_EQ(asDate.toString(), iso(c.read)) << c.label;
+        EXPECT_EQ(scalar(QStringLiteral("select es_fecha_ilegible(fecha) from agenda")).toInt(),
+                  c.read.isValid() ? 0 : 1)
+            << c.label;
+        EXPECT_EQ(scalar(QStringLiteral("select es_fecha_propia(fecha) from agenda")).toInt(), c.foreign ? 0 : 1)
+            << c.label;
+        // A plain comparison in a window's SQL reads the date by the rule.
+        const QDate day = c.read.isValid() ? c.read.date() : QDate(2027, 1, 2);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from agenda where fecha >= ? and fecha < ?"),
+                         {day, day.addDays(1)})
+                      .toInt(),
+                  c.read.isValid() ? 1 : 0)
+            << c.label;
+    }
+}
