@@ -638,7 +638,7 @@ TEST(CaseFolder, GuardarWritesTheRowThePanelShowsOrRefuses) {
     d.click("XPButton13");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(host::MessageBoxes::shown().first().text,
-              QStringLiteral("Esta por modificar la cedula Nº 121.¿Continua?"));
+              QStringLiteral("Esta por modificar la cedula Nº 121: su número pasa de 121 a 122.¿Continua?"));
     EXPECT_EQ(firm.value("select notas from cedula where cedulaid = 122").toString(),
               QStringLiteral("vencida"));
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 1200").toInt(), 1);
@@ -680,12 +680,19 @@ TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
     EXPECT_EQ(d.get<qkxp::XPText>("XPText2")->text(), QStringLiteral("12,5"));
     d.type("XPText1", "1,2");
     EXPECT_EQ(d.get<qkxp::XPText>("XPText1")->text(), QStringLiteral("1,2"));
-    // Empty boxes store 0; "1.234,50" is read in es-AR form.
+    // An emptied number is none a court gives: refused beside its box, nothing stored.
     d.click("XPButton17");
     d.type("XPText1", "");
     d.type("XPText2", "1.234,50");
+    host::MessageBoxes::clearShown();
     d.click("XPButton13");
-    EXPECT_DOUBLE_EQ(firm.value("select monto from cedula where cedulaid = 0").toDouble(), 1234.5);
+    EXPECT_TRUE(host::MessageBoxes::shownBeside(d.get<qkxp::XPText>("XPText1")));
+    EXPECT_EQ(Firm::shownTexts(), QStringList{"Falta el número de la cédula: escríbalo, por ejemplo 5.001."});
+    EXPECT_EQ(firm.value("select count(*) from cedula").toInt(), before);
+    // "1.234,50" is read in es-AR form.
+    d.type("XPText1", "76");
+    d.click("XPButton13");
+    EXPECT_DOUBLE_EQ(firm.value("select monto from cedula where cedulaid = 76").toDouble(), 1234.5);
     // "1.500" typed is fifteen hundred, as in every amount box of the program.
     d.click("XPButton17");
     d.type("XPText1", "77");
@@ -1279,7 +1286,9 @@ TEST(CaseFolderByHand, ACaseWithNoNoticesGetsItsFirstOfEachKind) {
             if (erased) d.typeCourt(c.courtBox, QString());
             d.click(c.saveButton);
             ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-            EXPECT_TRUE(Firm::shownTexts().first().startsWith(QStringLiteral("Falta el juzgado de ")))
+            EXPECT_TRUE(Firm::shownTexts().first().startsWith(QStringLiteral("Falta el juzgado d")))
+                << qPrintable(Firm::shownTexts().first());
+            EXPECT_FALSE(Firm::shownTexts().first().contains(QStringLiteral(" de el ")))
                 << qPrintable(Firm::shownTexts().first());
             EXPECT_TRUE(Firm::shownTexts().first().contains(QStringLiteral("\"Juzgado:\"")));
             EXPECT_EQ(firm.value("select count(*)" + where, {fresh}).toInt(), 0);
