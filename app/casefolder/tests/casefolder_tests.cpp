@@ -710,6 +710,27 @@ TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 12345").toInt(), 2);
 }
 
+// The notes of a notice are left with Tab, as every box of the panel: Tab and Ctrl+Tab go on to the
+// next control, and no tab character is typed into the notes.
+TEST(CaseFolder, TabLeavesTheNotesOfANotice) {
+    Firm firm;
+    firm.caseMode();
+    Desk d(firm);
+    d.clickRow("DataGrid1", "cedulaid", 12);
+    auto* notes = d.get<widgets::MultiLineTextBox>("Text1");
+    ASSERT_TRUE(notes->isVisible());
+    for (const Qt::KeyboardModifiers mods :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        ASSERT_TRUE(QTest::qWaitFor([notes] { return notes->hasFocus(); }));
+        const QString before = notes->toPlainText();
+        QTest::keyClick(notes, Qt::Key_Tab, mods);
+        EXPECT_FALSE(notes->hasFocus()) << "Tab stayed in the notes, modifiers " << int(mods);
+        EXPECT_EQ(notes->toPlainText(), before);
+        EXPECT_FALSE(notes->toPlainText().contains(QLatin1Char('\t')));
+    }
+}
+
 TEST(CaseFolder, ANewNoticeTakesTheClientOfItsCase) {
     Firm firm;
     firm.caseMode();
