@@ -100,7 +100,7 @@ void PrintDocument(wordproc::WpTextControl* control, QWidget* parent) {
 
 DocumentPreview::DocumentPreview(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmPrintPreview"));
-    setWindowTitle(QStringLiteral("Print Preview"));
+    setWindowTitle(QStringLiteral("Vista previa de impresión"));
     setModal(true);
     // The whole sheet, its footer included, is on the screen: the window fits the part of the
     // screen the desktop leaves free (a 768-pixel screen with a panel has less than 900).

@@ -1,8 +1,7 @@
 #pragma once
-// The editor's print preview, frmPrintPreview ("Print Preview"): one page of a document at a time,
-// fitted into the window, with the previous and next buttons, the page label and printing of a
-// page range through the printer dialog. Modal; the document's caret ends at the start of the last
-// page shown.
+// The editor's print preview, frmPrintPreview ("Vista previa de impresión"): one page of a document at a
+// time, fitted into the window, with the previous and next buttons, the page label and printing of a page
+// range through the printer dialog. Modal; the document's caret ends at the start of the last page shown.
 
 #include <QDialog>
 #include <QPointer>

@@ -122,6 +122,16 @@ QString pathForFileType(const QString& path, const QString& fileType, const QStr
     return path + (path.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extensions.first();
 }
 
+QString typeForTypedName(const QString& path, const QString& fileType, const QString& filter) {
+    const QStringList types = filter.split(QStringLiteral(";;"));
+    if (types.isEmpty() || fileType != types.first()) return fileType;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty()) return fileType;
+    for (const QString& type : types)
+        if (typeExtensions(type).contains(suffix)) return type;
+    return fileType;
+}
+
 QString letterFolder(const QString& filePath, const QString& dataFolder, qint64 clientId) {
     if (!filePath.isEmpty()) return QFileInfo(filePath).absolutePath();
     const QString documents = QDir(dataFolder).filePath(QStringLiteral("Documentos"));

@@ -57,6 +57,11 @@ struct TemplateList {
 // 14.12.2026.docx", "Sr. Perez.rtf" as a txm is "Sr. Perez.rtf.txm"). With no type known, a name
 // not ending in the extension of a format the editor writes takes `fallback`.
 [[nodiscard]] QString pathForFileType(const QString& path, const QString& fileType, const QString& fallback);
+// The type a save dialog's answer is written in. A type the user picked holds; the type left at the
+// dialog's first (the program's own) gives way to another type of the dialog's `filter` whose
+// extension the name was typed with: "Contestacion Sr. Perez.docx" left at "Editor MDI (*.txm)" is a
+// Word document.
+[[nodiscard]] QString typeForTypedName(const QString& path, const QString& fileType, const QString& filter);
 
 // The folder a file dialog of the editor opens in: the document's own folder when it came from a
 // file, else the firm's Documentos folder in `dataFolder`, the client's folder in it (named by the

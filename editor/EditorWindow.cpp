@@ -441,8 +441,10 @@ const QString kInsertFilter = QStringLiteral("Text (*.txt);;RTF Format (*.rtf)")
 // The file a save dialog answered, in the type the user picked there. The dialog asked about
 // replacing the name as typed: a name that took the type's extension is asked about again when a
 // file of that name is already there. Empty when the user keeps the file.
-QString pickedFile(const QString& typed, const QString& type, const char* fallback, QWidget* parent) {
-    const QString path = pathForFileType(typed, type, QLatin1String(fallback));
+QString pickedFile(const QString& typed, const QString& type, const QString& filter, const char* fallback,
+                   QWidget* parent) {
+    const QString path =
+        pathForFileType(typed, typeForTypedName(typed, type, filter), QLatin1String(fallback));
     if (path == typed || !QFileInfo::exists(path)) return path;
     const int answer = host::MessageBoxes::show(
         QStringLiteral("%1 ya existe.\r\n¿Desea reemplazarlo?").arg(QFileInfo(path).fileName()),
@@ -625,7 +627,7 @@ QString EditorWindow::AskSaveAsPath(DocumentWindow* child) {
     QString chosenType;
     const QString path = host::FileDialogs::saveFile(QStringLiteral("Guardar como"), dialogFolder(child),
                                                      kDocumentFilter, this, &chosenType);
-    return pickedFile(path, chosenType, "txm", this);
+    return pickedFile(path, chosenType, kDocumentFilter, "txm", this);
 }
 
 QString EditorWindow::dialogFolder(const DocumentWindow* child) {
@@ -646,7 +648,7 @@ QString EditorWindow::AskExportPath() {
     QString chosenType;
     const QString path = host::FileDialogs::saveFile(QStringLiteral("Exportar"), dialogFolder(ActiveForm()),
                                                      kExportFilter, this, &chosenType);
-    return pickedFile(path, chosenType, "pdf", this);
+    return pickedFile(path, chosenType, kExportFilter, "pdf", this);
 }
 
 bool EditorWindow::SaveDocument(DocumentWindow* child, const QString& path) {

@@ -288,6 +288,21 @@ void LedgerWindow::payDebt() {
                                      kReportTitle, this);
     } else if (standOnPickedDebt()) {
         data::Recordset& rs = ledgerRows();
+        // A debt already paid keeps the day it was paid: a second click never writes today over it.
+        if (rs.value(QStringLiteral("Estado"))
+                .toString()
+                .trimmed()
+                .compare(QStringLiteral("P"), Qt::CaseInsensitive) == 0) {
+            const QDate day = rs.value(QStringLiteral("fechapago")).toDate();
+            host::MessageBoxes::refuseBeside(
+                grid_ ? static_cast<QWidget*>(grid_) : this,
+                day.isValid()
+                    ? QStringLiteral("La deuda %1 ya está pagada: se pagó el %2. No se cambió nada.")
+                          .arg(pickedName(), host::formatDate(day))
+                    : QStringLiteral("La deuda %1 ya está pagada. No se cambió nada.").arg(pickedName()),
+                kReportTitle);
+            return;
+        }
         const bool paid = rs.setValue(QStringLiteral("Estado"), QStringLiteral("P")).ok() &&
                           rs.setValue(QStringLiteral("fechapago"), host::Clock::today()).ok() &&
                           rs.update().ok();

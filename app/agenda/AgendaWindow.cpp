@@ -312,8 +312,11 @@ void AgendaWindow::putNowInEntry() {
 
 void AgendaWindow::comeUp() {
     // The task being edited keeps its own date and time; so does a new one whose date or time the
-    // user set, until the agenda is closed.
+    // user set, until the agenda is closed with nothing written. A task written on the pad keeps its
+    // date and time with its text, whatever closed the agenda meanwhile: "Colocar Tarea" places it
+    // where the user put it.
     if (editing_) return;
+    if (text1_ && !text1_->toPlainText().trimmed().isEmpty()) return;
     const auto* date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
     const bool asPut = (!date || date->value() == entryPut_.date()) && time_->time() == entryPut_.time();
     if (asPut || closedSinceEntry_) putNowInEntry();

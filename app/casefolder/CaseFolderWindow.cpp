@@ -5,6 +5,7 @@
 #include "context/Context.h"
 #include "courts/CourtNames.h"
 #include "data/DataEnvironment.h"
+#include "forms/ChangeQuestions.h"
 #include "forms/GridSelection.h"
 #include "forms/LongTexts.h"
 #include "forms/Modules.h"
@@ -63,8 +64,9 @@ struct KindControls {
     const char* numberCaption;
     int clientCaptionColumn;
     const char* recordset;
-    const char* confirmation;
-    const char* noun; // for the messages: "la cédula"
+    const char* storedRow; // the row a change writes over, as its question names it
+    const char* noun;      // for the messages: "la cédula"
+    const char* ofNoun;    // "de la cédula", "del mandamiento"
     const char* searchBox;
     const char* listingButton;
     const char* layout;
@@ -87,8 +89,9 @@ const KindControls kControls[] = {
      "NºCedula",
      5,
      "rsceddula",
-     "Esta por modificar la cedula Nº %1.¿Continua?",
+     "la cedula Nº %1",
      "la cédula",
+     "de la cédula",
      "XPText9",
      "XPButton10",
      "Cedula",
@@ -108,8 +111,9 @@ const KindControls kControls[] = {
      "NºMandamiento",
      5,
      "rsmandamiento",
-     "Esta por modificar el Mandamiento Nº %1.¿Continua?",
+     "el Mandamiento Nº %1",
      "el mandamiento",
+     "del mandamiento",
      "XPText10",
      "XPButton11",
      "mandamiento",
@@ -129,8 +133,9 @@ const KindControls kControls[] = {
      "NºOficio",
      6,
      "rsoficio",
-     "Esta por modificar el Oficio Nº %1.¿Continua?",
+     "el Oficio Nº %1",
      "el oficio",
+     "del oficio",
      "XPText11",
      "XPButton12",
      "Oficio",
@@ -690,13 +695,16 @@ void CaseFolderWindow::saveNotice(Kind kind) {
                                          kInforme);
         return;
     }
-    // A court numbers its notices from 1: a number of 0 typed is none.
-    if (*number == 0 && !numberText.isEmpty() && filled.changed(numberBox)) {
+    // A court numbers its notices from 1: a number of 0 typed, or none, is no number of a notice.
+    if (*number == 0 && filled.changed(numberBox)) {
         host::MessageBoxes::refuseBeside(
             numberBox,
-            QStringLiteral("El número: «%1» no es un número que dé un juzgado: escriba el de %2, por ejemplo "
-                           "5.001.")
-                .arg(numberText, QString::fromUtf8(k.noun)),
+            numberText.isEmpty()
+                ? QStringLiteral("Falta el número %1: escríbalo, por ejemplo 5.001.")
+                      .arg(QString::fromUtf8(k.ofNoun))
+                : QStringLiteral("El número: «%1» no es un número que dé un juzgado: escriba el %2, por "
+                                 "ejemplo 5.001.")
+                      .arg(numberText, QString::fromUtf8(k.ofNoun)),
             kInforme);
         return;
     }
@@ -724,8 +732,8 @@ void CaseFolderWindow::saveNotice(Kind kind) {
     const bool courtPicked = filled.changed(courtBox);
     const QString courtText = courtBox->text().trimmed();
     if (courtPicked && (courtText.isEmpty() || courtText == kAllCourts)) {
-        say(QStringLiteral("Falta el juzgado de %1: elíjalo en la lista \"Juzgado:\".")
-                .arg(QString::fromUtf8(k.noun)),
+        say(QStringLiteral("Falta el juzgado %1: elíjalo en la lista \"Juzgado:\".")
+                .arg(QString::fromUtf8(k.ofNoun)),
             host::vbCritical);
         return;
     }
@@ -733,9 +741,9 @@ void CaseFolderWindow::saveNotice(Kind kind) {
         courtPicked ? courtNamed(courtText)
                     : std::optional<courtnames::PickedCourt>(courtnames::PickedCourt{});
     if (!court) {
-        say(QStringLiteral("\"%1\" no es un juzgado de la lista: elija el juzgado de %2 en la lista "
+        say(QStringLiteral("\"%1\" no es un juzgado de la lista: elija el juzgado %2 en la lista "
                            "\"Juzgado:\" (los juzgados se agregan en el Panel de Control).")
-                .arg(courtText, QString::fromUtf8(k.noun)),
+                .arg(courtText, QString::fromUtf8(k.ofNoun)),
             host::vbCritical);
         return;
     }
@@ -770,9 +778,14 @@ void CaseFolderWindow::saveNotice(Kind kind) {
             say(QString::fromUtf8(gone[int(kind)]), host::vbCritical);
             return;
         }
-        const QString question = QString::fromUtf8(k.confirmation)
-                                     .arg(rs->value(QString::fromLatin1(cols.numberColumn)).toString());
-        if (host::MessageBoxes::show(question, host::vbYesNo, kModificacion, this) != host::vbYes) return;
+        // Enter after typing the next notice over the one just saved must not write it over: the
+        // question names both numbers and has "No" ready.
+        const QString stored = rs->value(QString::fromLatin1(cols.numberColumn)).toString();
+        if (!askToChange(QString::fromUtf8(k.storedRow).arg(stored), stored,
+                         filled.changed(numberBox) ? std::optional<QString>(QString::number(*number))
+                                                   : std::nullopt,
+                         kModificacion, this))
+            return;
         // The question waited for the user: the notice is found again before it is written.
         if (!standOnShownNotice(kind)) {
             say(QString::fromUtf8(gone[int(kind)]), host::vbCritical);
@@ -833,7 +846,7 @@ void CaseFolderWindow::saveNotice(Kind kind) {
         written = env->transaction(write);
         if (!written.ok() || !overwrite) break;
         const app::LongTextChoice choice =
-            longTexts.ask(this, QStringLiteral("las notas de ") + QString::fromUtf8(k.noun), *overwrite);
+            longTexts.ask(this, QStringLiteral("las notas ") + QString::fromUtf8(k.ofNoun), *overwrite);
         if (choice == app::LongTextChoice::Cancel) return;
         // Taken, the other copy's notes stay and the panel shows them once the rest is stored.
         if (choice == app::LongTextChoice::TakeStored) notes = overwrite->stored.toString();
@@ -847,8 +860,8 @@ void CaseFolderWindow::saveNotice(Kind kind) {
     }
     if (courtNow.kind != courtnames::PickedCourt::Kind::Court) {
         say(QStringLiteral("El juzgado \"%1\" ya no está en la lista (otro usuario lo eliminó mientras "
-                           "tanto): elija el juzgado de %2 en la lista \"Juzgado:\". No se guardó nada.")
-                .arg(court->name, QString::fromUtf8(k.noun)),
+                           "tanto): elija el juzgado %2 en la lista \"Juzgado:\". No se guardó nada.")
+                .arg(court->name, QString::fromUtf8(k.ofNoun)),
             host::vbCritical);
         return;
     }

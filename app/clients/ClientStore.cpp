@@ -139,11 +139,18 @@ Query clientList(int which) {
     }
 }
 
+namespace {
+
+// "1 cédula", "2 cédulas": one line of a delete's question, for a kind present.
+void addCount(QStringList& lines, int n, const char* one, const char* many) {
+    if (n > 0) lines << QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+}
+
+} // namespace
+
 QStringList ClientDependants::describe() const {
     QStringList lines;
-    auto add = [&lines](int n, const char* one, const char* many) {
-        if (n > 0) lines << QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
-    };
+    const auto add = [&lines](int n, const char* one, const char* many) { addCount(lines, n, one, many); };
     add(cases, "expediente", "expedientes");
     add(notices, "cédula, mandamiento u oficio", "cédulas, mandamientos y oficios");
     add(ledgerRows, "movimiento de cuenta corriente", "movimientos de cuenta corriente");
@@ -152,6 +159,31 @@ QStringList ClientDependants::describe() const {
     add(debtorLedgerRows, "movimiento de cuenta de deudores", "movimientos de cuenta de deudores");
     add(relations, "cliente relacionado a expedientes", "clientes relacionados a expedientes");
     return lines;
+}
+
+QStringList CaseDependants::describe() const {
+    QStringList lines;
+    addCount(lines, cedulas, "cédula", "cédulas");
+    addCount(lines, mandamientos, "mandamiento", "mandamientos");
+    addCount(lines, oficios, "oficio", "oficios");
+    return lines;
+}
+
+bool CaseDependants::moreThan(const CaseDependants& told) const {
+    return cedulas > told.cedulas || mandamientos > told.mandamientos || oficios > told.oficios;
+}
+
+data::DbResult countCaseDependants(data::DataEnvironment& env, qint64 caseId, CaseDependants* out) {
+    CaseDependants d;
+    for (const auto& [table, n] : {std::pair{"cedula", &d.cedulas}, std::pair{"mandamiento", &d.mandamientos},
+                                   std::pair{"oficios", &d.oficios}})
+        if (auto r = count(
+                env, QStringLiteral("select count(*) from %1 where expediente = ?").arg(QLatin1String(table)),
+                {caseId}, n);
+            !r.ok())
+            return r;
+    *out = d;
+    return {};
 }
 
 bool ClientDependants::moreThan(const ClientDependants& told) const {

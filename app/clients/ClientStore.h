@@ -57,6 +57,20 @@ struct ClientDependants {
 
 [[nodiscard]] data::DbResult countClientDependants(data::DataEnvironment& env, qint64 clientId,
                                                    ClientDependants* out);
+
+// The notices that go with a case file when it is deleted.
+struct CaseDependants {
+    int cedulas = 0;
+    int mandamientos = 0;
+    int oficios = 0;
+    [[nodiscard]] int total() const { return cedulas + mandamientos + oficios; }
+    // One line per kind present, such as "2 cédulas"; empty when the case has no notices.
+    [[nodiscard]] QStringList describe() const;
+    [[nodiscard]] bool moreThan(const CaseDependants& told) const;
+};
+
+[[nodiscard]] data::DbResult countCaseDependants(data::DataEnvironment& env, qint64 caseId,
+                                                 CaseDependants* out);
 // Deletes every row that depends on the client (not its own row); run it inside a transaction. The
 // client's writings are stored legal documents: they stay, reachable through the period search.
 [[nodiscard]] data::DbResult deleteClientDependants(data::DataEnvironment& env, qint64 clientId);

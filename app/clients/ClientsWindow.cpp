@@ -7,6 +7,7 @@
 #include "context/Context.h"
 #include "courts/CourtNames.h"
 #include "data/DataEnvironment.h"
+#include "forms/ChangeQuestions.h"
 #include "forms/GridSelection.h"
 #include "forms/LongTexts.h"
 #include "forms/Modules.h"
@@ -73,10 +74,6 @@ data::DbResult reopen(data::Recordset& rs, const Query& q) {
 
 void tell(const QString& text, int style, const QString& title, QWidget* parent) {
     host::MessageBoxes::show(text, style, title, parent);
-}
-
-bool askYesNo(const QString& text, const QString& title, QWidget* parent) {
-    return host::MessageBoxes::show(text, host::vbYesNo, title, parent) == host::vbYes;
 }
 
 // A question before a delete that takes other records with it: "No" is the default button, so an
@@ -960,8 +957,11 @@ void ClientsWindow::saveCase() {
             tell(kCaseGone, host::vbCritical, kInformeSinBlancos, this);
             return;
         }
-        if (!askYesNo(QStringLiteral("Esta por modificar el expediente %1.¿Continua?").arg(caseNamed(rs)),
-                      QStringLiteral("Modificación de Registro"), this))
+        // A new number typed over the case's is named beside the stored one, with "No" ready.
+        const QString stored = rs.value(QStringLiteral("numexpediente")).toString();
+        if (!askToChange(QStringLiteral("el expediente ") + caseNamed(rs), stored,
+                         filled.changed(numberBox) ? std::optional<QString>(number.number) : std::nullopt,
+                         QStringLiteral("Modificación de Registro"), this))
             return;
         // The question waited for the user: the case is found again before it is written.
         if (!standOnPickedCase()) {
@@ -1046,21 +1046,45 @@ void ClientsWindow::deleteCase() {
     }
     data::Recordset& rs = env->rsexpediente();
     const qint64 caseId = pickedCase_;
-    if (!askBeforeDeleting(
-            QStringLiteral("Esta por eliminar el expediente %1: al hacer esto eliminara cedulas, "
-                           "mandamientos, oficios que dependan de este expediente.¿Continua?")
-                .arg(caseNamed(rs)),
-            this))
-        return;
-    // The question waited for the user: the case is found again by its key before it goes.
-    if (pickedCase_ != caseId || !standOnPickedCase()) {
-        tell(kCaseGone, host::vbCritical, kInformeSinBlancos, this);
-        return;
+    const QString named = caseNamed(rs);
+    // The question counts what goes with the case, as the client's delete does.
+    clients::CaseDependants told;
+    if (!clients::countCaseDependants(*env, caseId, &told).ok()) return;
+    const auto questionOf = [&named](const clients::CaseDependants& dependants) {
+        if (dependants.total() == 0)
+            return QStringLiteral("Esta por eliminar el expediente %1.¿Continua?").arg(named);
+        return QStringLiteral("Esta por eliminar el expediente %1. Con él se eliminarán también:\n\n- %2\n\n"
+                              "¿Continua?")
+            .arg(named, dependants.describe().join(QStringLiteral("\n- ")));
+    };
+    if (!askBeforeDeleting(questionOf(told), this)) return;
+    for (;;) {
+        // The question waited for the user: the case is found again by its key before it goes.
+        if (pickedCase_ != caseId || !standOnPickedCase()) {
+            tell(kCaseGone, host::vbCritical, kInformeSinBlancos, this);
+            return;
+        }
+        // The case row takes its notices with it (the schema's cascade); its writings are stored legal
+        // documents and stay, reachable through the period search, and so do its client relations.
+        // What goes with it is counted again under the write lock: notices another copy added while
+        // the user answered go only once the user was told of them.
+        clients::CaseDependants now;
+        const auto done = env->transaction([&]() -> data::DbResult {
+            if (auto r = clients::countCaseDependants(*env, caseId, &now); !r.ok() || now.moreThan(told))
+                return r;
+            return rs.remove();
+        });
+        if (!done.ok()) return;
+        if (!now.moreThan(told)) break;
+        told = now;
+        if (!askBeforeDeleting(
+                QStringLiteral("Mientras usted respondía, otro usuario agregó datos al expediente "
+                               "%1; no se eliminó nada.\n\n")
+                        .arg(named) +
+                    questionOf(told),
+                this))
+            return;
     }
-    // The case row takes its notices with it (the schema's cascade); its writings are stored legal
-    // documents and stay, reachable through the period search, and so do its client relations.
-    const auto done = env->transaction([&] { return rs.remove(); });
-    if (!done.ok()) return;
     listCasesOf(panelClient_);
 }
 
@@ -1141,15 +1165,44 @@ void ClientsWindow::addRelation() {
         return;
     }
     if (!relations.isOpen()) ReloadCaseRelations();
-    bool ok = relations.addNew().ok();
-    const std::pair<const char*, const char*> copies[] = {
-        {"apellido", "apellido"}, {"nombre", "nombre"}, {"tel", "tel"},
-        {"cel", "cel"},           {"dni", "docnum"},    {"idcliente", "autoinscrip"}};
-    for (const auto& [to, from] : copies)
-        if (ok) ok = relations.setValue(QString::fromLatin1(to), match.value(QString::fromLatin1(from))).ok();
-    if (ok) ok = relations.setValue(QStringLiteral("idexpediente"), pickedCase_).ok();
-    if (!ok || !relations.update().ok()) {
-        relations.cancelUpdate();
+    // A client is related to a case once: a second click on "Cargar datos" (or another copy that
+    // related the same client meanwhile) stores nothing and says so beside the list.
+    const QVariant client = match.value(QStringLiteral("autoinscrip"));
+    bool already = false;
+    const data::DbResult stored = env->transaction([&]() -> data::DbResult {
+        QVariant found;
+        if (auto r =
+                env->queryValue(QStringLiteral("select count(*) from relacionacliente where idexpediente = ? "
+                                               "and idcliente = ?"),
+                                {pickedCase_, client}, &found);
+            !r.ok())
+            return r;
+        already = found.toLongLong() > 0;
+        if (already) return {};
+        if (auto r = relations.addNew(); !r.ok()) return r;
+        const std::pair<const char*, const char*> copies[] = {
+            {"apellido", "apellido"}, {"nombre", "nombre"}, {"tel", "tel"},
+            {"cel", "cel"},           {"dni", "docnum"},    {"idcliente", "autoinscrip"}};
+        for (const auto& [to, from] : copies)
+            if (auto r = relations.setValue(QString::fromLatin1(to), match.value(QString::fromLatin1(from)));
+                !r.ok())
+                return r;
+        if (auto r = relations.setValue(QStringLiteral("idexpediente"), pickedCase_); !r.ok()) return r;
+        return relations.update();
+    });
+    if (already) {
+        const QString named = (match.value(QStringLiteral("apellido")).toString().trimmed() +
+                               QLatin1Char(' ') + match.value(QStringLiteral("nombre")).toString().trimmed())
+                                  .trimmed();
+        auto* list = control<QWidget>(QStringLiteral("DataGrid5"));
+        host::MessageBoxes::refuseBeside(
+            list ? list : this,
+            QStringLiteral("%1 ya está relacionado con este expediente: no se cargó de nuevo.").arg(named),
+            kInforme);
+        return;
+    }
+    if (!stored.ok()) {
+        if (relations.isEditing()) relations.cancelUpdate();
     } else {
         // The relation just added stands highlighted in the list: it is the one picked.
         pickedRelation_ = relations.currentKey();

@@ -595,10 +595,12 @@ void DebtorsWindow::deleteDebtor() {
         // A debtor deleted is gone, with whatever ledger it had: Enter must not take it.
         const int style = host::vbYesNo | host::vbDefaultButton2;
         if (told.rows + told.payments > 0) {
-            question += QStringLiteral("\n\nSe eliminarán también su cuenta corriente (%1 deudas) y %2 pagos "
-                                       "parciales.")
+            question += QStringLiteral("\n\nSe eliminarán también su cuenta corriente (%1 %2) y %3 %4.")
                             .arg(told.rows)
-                            .arg(told.payments);
+                            .arg(told.rows == 1 ? QStringLiteral("deuda") : QStringLiteral("deudas"))
+                            .arg(told.payments)
+                            .arg(told.payments == 1 ? QStringLiteral("pago parcial")
+                                                    : QStringLiteral("pagos parciales"));
         }
         if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
             host::vbYes)

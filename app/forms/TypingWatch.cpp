@@ -31,7 +31,9 @@ const QHash<QString, QList<RecordPanel>>& recordPanels() {
         // Clientes: the client's card with its notes, and a case file of the client.
         {QStringLiteral("Form2"),
          {{{QStringLiteral("Picture2"), QStringLiteral("DovranFrame3")}, {QStringLiteral("XPButton4")}},
-          {{QStringLiteral("xpBarElement2")}, {QStringLiteral("XPButton6")}}}},
+          {{QStringLiteral("xpBarElement2")},
+           {QStringLiteral("XPButton6")},
+           {QStringLiteral("XPText18"), QStringLiteral("XPText17")}}}},
         // Carpeta: a cédula, a mandamiento, an oficio.
         {QStringLiteral("Form5"),
          {{{QStringLiteral("xpFrame6")}, {QStringLiteral("XPButton13")}},
@@ -163,6 +165,10 @@ QWidget* TypingWatch::boxUnderInput(QWidget* receiver) const {
 }
 
 bool TypingWatch::inPanel(const QWidget* box, int panel) const {
+    for (const QString& name : panels_[panel].searches) {
+        const QWidget* search = window_->findChild<QWidget*>(name);
+        if (search && (search == box || search->isAncestorOf(box))) return false;
+    }
     for (const QString& name : panels_[panel].boxes) {
         const QWidget* holder = window_->findChild<QWidget*>(name);
         if (holder && (holder == box || holder->isAncestorOf(box))) return true;

@@ -23,6 +23,9 @@ namespace app {
 struct RecordPanel {
     QStringList boxes;
     QStringList savedBy;
+    // Boxes within the panel that the user types into only to search (the related clients' surname
+    // and name of a case): what they hold is no data of the record, and never unsaved typing.
+    QStringList searches = {};
 };
 
 // The record panels of the window of that design name ("Form2"); none for a window that keeps no

@@ -183,26 +183,33 @@ bool SeveranceCalculator::notApplicable(const char* checkBox) const {
     return sheet_.check(s(checkBox)) != 0;
 }
 
-std::optional<QString> SeveranceCalculator::validate() const {
+std::optional<QString> SeveranceCalculator::validate(QString* box) const {
+    const auto refuse = [box](const QString& name, const QString& text) {
+        if (box) *box = name;
+        return std::optional<QString>(text);
+    };
     const QDate hire = sheet_.date(QStringLiteral("DTPicker1"));
     const QDate dismissal = sheet_.date(QStringLiteral("DTPicker2"));
-    if (sheet_.date(QStringLiteral("DTPicker3")) < hire) return kOwedBeforeHire;
+    if (sheet_.date(QStringLiteral("DTPicker3")) < hire)
+        return refuse(QStringLiteral("DTPicker3"), kOwedBeforeHire);
     const QString salaryText = sheet_.text(kSalaryBox);
-    if (salaryText.isEmpty() || salaryText == QLatin1String("0")) return kSalaryEmpty;
+    if (salaryText.isEmpty() || salaryText == QLatin1String("0")) return refuse(kSalaryBox, kSalaryEmpty);
     // A salary is a sum of money a firm can pay: nothing negative, nothing past the largest amount.
     if (const host::AmountReading salary =
             host::readAmount(salaryText, host::AmountKind::Money, host::AmountSign::NotNegative);
         !salary.value)
-        return salary.reason == host::AmountProblem::NotANumber ? kSalaryNotNumber
-                                                                : QStringLiteral("Sueldo: ") + salary.problem;
-    if (dismissal < hire) return kDismissalBeforeHire;
+        return refuse(kSalaryBox, salary.reason == host::AmountProblem::NotANumber
+                                      ? kSalaryNotNumber
+                                      : QStringLiteral("Sueldo: ") + salary.problem);
+    if (dismissal < hire) return refuse(QStringLiteral("DTPicker2"), kDismissalBeforeHire);
     // A month box counts only when its law item applies.
     const std::pair<const char*, const char*> monthBoxes[] = {{"XPText6", "xpCheckBox2"},
                                                               {"XPText27", "xpCheckBox6"},
                                                               {"XPText28", "xpCheckBox7"},
                                                               {"XPText29", "xpCheckBox8"}};
-    for (const auto& [box, check] : monthBoxes)
-        if (!notApplicable(check) && !readNumber(sheet_.text(s(box)))) return kMonthsNotNumber;
+    for (const auto& [monthBox, check] : monthBoxes)
+        if (!notApplicable(check) && !readNumber(sheet_.text(s(monthBox))))
+            return refuse(s(monthBox), kMonthsNotNumber);
     return std::nullopt;
 }
 
@@ -216,8 +223,8 @@ void SeveranceCalculator::writePeriod(const QDate& start, const QDate& end, cons
     sheet_.setText(s(lengthText), periodText(p));
 }
 
-std::optional<QString> SeveranceCalculator::calcular() {
-    if (auto refusal = validate()) return refusal;
+std::optional<QString> SeveranceCalculator::calcular(QString* box) {
+    if (auto refusal = validate(box)) return refusal;
     writePeriod(sheet_.date(QStringLiteral("DTPicker1")), sheet_.date(QStringLiteral("DTPicker2")), "Text2",
                 "Text3", "Text4", "XPText24");
     writePeriod(sheet_.date(QStringLiteral("DTPicker3")), sheet_.date(QStringLiteral("DTPicker4")), "Text5",

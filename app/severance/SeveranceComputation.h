@@ -71,8 +71,9 @@ public:
     explicit SeveranceCalculator(Sheet& sheet) : sheet_(sheet) {}
 
     // "Calcular": the checks, both period lengths, the twenty items and the report. A refused
-    // input returns the message to show and leaves every box as it was.
-    [[nodiscard]] std::optional<QString> calcular();
+    // input returns the message to show, and in `box` the box it refuses, and leaves every box as
+    // it was.
+    [[nodiscard]] std::optional<QString> calcular(QString* box = nullptr);
     // The law 25561 item alone (the window's one-shot timer); the report is left as it is.
     void ley25561();
 
@@ -80,8 +81,9 @@ public:
     // computation left it.
     [[nodiscard]] qint16 Texto() const { return texto_; }
 
-    // The checks of the full computation; the message of the first one that fails.
-    [[nodiscard]] std::optional<QString> validate() const;
+    // The checks of the full computation; the message of the first one that fails, and in `box` the
+    // name of the box it refuses.
+    [[nodiscard]] std::optional<QString> validate(QString* box = nullptr) const;
 
     // The item routines, public for the window's tests; run alone they read what the sheet holds.
     void calculaindemnizacon();

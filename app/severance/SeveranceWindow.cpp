@@ -145,8 +145,12 @@ void SeveranceWindow::writeSheet(const severance::Sheet& sheet) {
 
 void SeveranceWindow::calcular() {
     sheet_ = readSheet();
-    if (const auto refusal = calculator_.calcular()) {
-        host::MessageBoxes::show(*refusal, host::vbOKOnly, host::MessageBoxes::defaultTitle(), this);
+    // A value the computation cannot take is told beside its box, which the user mends there.
+    QString refused;
+    if (const auto refusal = calculator_.calcular(&refused)) {
+        QWidget* box = control<QWidget>(refused);
+        host::MessageBoxes::refuseBeside(box ? box : static_cast<QWidget*>(this), *refusal,
+                                         QStringLiteral("Indemnización"));
         return;
     }
     writeSheet(sheet_);

@@ -375,6 +375,85 @@ TEST(EditorUser, SaveAsKeepsTheNameTypedBeforeTheTypeAndOpensInTheFirmsDocuments
     }
 }
 
+// The preview the toolbar's "Print Preview" opens speaks Spanish, as every window of the program.
+TEST(EditorUser, ThePrintPreviewWindowHasASpanishTitle) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Intimo a usted"));
+    QString title;
+    whenModal<editor::DocumentPreview>([&](editor::DocumentPreview* d) {
+        title = d->windowTitle();
+        d->reject();
+    });
+    QAction* button = e.frame->toolbarButton(QStringLiteral("PrintPreview"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(e.frame->Toolbar1()->widgetForAction(button), Qt::LeftButton);
+    EXPECT_EQ(title, QStringLiteral("Vista previa de impresión"));
+}
+
+// "Guardar como" with a name typed with its extension and the type left at the editor's own: the
+// extension picks the type ("Contestacion Sr. Perez.docx" is written as a Word document, not as
+// "….docx.txm"); a name typed, then the type already shown picked again from the list, keeps the name.
+TEST(EditorUser, ATypedExtensionPicksItsTypeAndRepickingTheTypeKeepsTheName) {
+    TestFirm firm;
+    const QDir documents(firm.dir.filePath(QStringLiteral("Documentos")));
+    const struct {
+        const char* typed;
+        bool repickShownType;
+        const char* written;
+        QByteArray starts; // the format's first bytes
+    } cases[] = {
+        {"Contestacion Sr. Perez.docx", false, "Contestacion Sr. Perez.docx", "PK"},
+        {"Contestacion Sr. Perez.rtf", false, "Contestacion Sr. Perez.rtf", "{\\rtf"},
+        {"Carta 14.12.2026", true, "Carta 14.12.2026.txm", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Editor e;
+        e.type(QStringLiteral("Intimo a usted"));
+        host::MessageBoxes::setScripted(false);
+        QString shownType, nameAfterRepick;
+        bool answered = false;
+        whenModal<QFileDialog>([&](QFileDialog* d) {
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!types || !box) return d->reject();
+            shownType = types->currentText();
+            box->setFocus();
+            QTest::keyClicks(box, QString::fromUtf8(c.typed));
+            if (c.repickShownType) {
+                // The list opened with a click, the type it shows taken again with Return.
+                QTest::mouseClick(types, Qt::LeftButton);
+                QAbstractItemView* list = types->view();
+                if (QTest::qWaitFor([list] { return list->isVisible(); })) {
+                    QTest::keyClick(list, Qt::Key_Return);
+                    (void)QTest::qWaitFor([list] { return !list->isVisible(); });
+                }
+                nameAfterRepick = box->text();
+            }
+            answered = true;
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Return);
+            QTimer::singleShot(3000, d, [d] {
+                if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    question->reject();
+                d->reject();
+            });
+        });
+        e.menu({"mnuFile", "mnuFile_SaveAs"});
+        host::MessageBoxes::setScripted(true);
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(shownType, QStringLiteral("Editor MDI (*.txm)"));
+        if (c.repickShownType) EXPECT_EQ(nameAfterRepick, QString::fromUtf8(c.typed));
+        EXPECT_EQ(documents.entryList(QDir::Files), QStringList{QString::fromUtf8(c.written)});
+        QFile written(documents.filePath(QString::fromUtf8(c.written)));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().startsWith(c.starts));
+        written.close();
+        QFile::remove(written.fileName());
+    }
+}
+
 // The dialog asked about replacing the name as typed; a name that took the type's extension is
 // asked about again when a file of the new name is there, and "No" leaves that file as it was.
 TEST(EditorUser, ANameThatTookItsExtensionAsksBeforeReplacingAFile) {

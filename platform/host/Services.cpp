@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -330,10 +331,13 @@ void keepTypedName(QFileDialog& dialog) {
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     if (!name || !types) return;
-    auto typed = std::make_shared<QString>();
-    // The index changes before the dialog acts on the type picked, and the type is told after.
-    QObject::connect(types, &QComboBox::currentIndexChanged, &dialog,
-                     [name, typed] { *typed = name->text(); });
+    // What the user last typed (or picked from the list of files), whichever type is then picked,
+    // the one already shown included: the dialog acts on a type picked again as on another.
+    auto typed = std::make_shared<QString>(name->text());
+    QObject::connect(name, &QLineEdit::textEdited, &dialog, [typed](const QString& text) { *typed = text; });
+    QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, [typed](const QString& path) {
+        if (const QFileInfo file(path); file.isFile()) *typed = file.fileName();
+    });
     QObject::connect(&dialog, &QFileDialog::filterSelected, name, [name, typed] {
         if (name->text() != *typed) name->setText(*typed);
     });

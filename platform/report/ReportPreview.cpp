@@ -1,9 +1,13 @@
 #include "report/ReportPreview.h"
 
 #include "host/Services.h"
+#ifdef TORVANE_REPORT_WITH_DATA
+#include "data/DataEnvironment.h"
+#endif
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -295,9 +299,27 @@ bool ReportPreview::printTo(QPrinter& printer) {
     return m_document && m_document->print(printer);
 }
 
+// Where "Exportar a PDF" opens: the firm's Documentos folder beside its database, where the
+// program keeps what it writes, not whatever folder the program was started from.
+namespace {
+QString exportFolder() {
+#ifdef TORVANE_REPORT_WITH_DATA
+    if (data::DataEnvironment::hasCurrent()) {
+        const QString db = data::DataEnvironment::current().Connection1().path();
+        if (!db.isEmpty()) {
+            const QString documents =
+                QDir(QFileInfo(db).absolutePath()).filePath(QStringLiteral("Documentos"));
+            if (QFileInfo(documents).isDir()) return documents;
+        }
+    }
+#endif
+    return QDir::homePath();
+}
+} // namespace
+
 void ReportPreview::exportPdfWithDialog() {
     if (!m_document) return;
-    QString path = host::FileDialogs::saveFile(QStringLiteral("Exportar a PDF"), QString(),
+    QString path = host::FileDialogs::saveFile(QStringLiteral("Exportar a PDF"), exportFolder(),
                                                QStringLiteral("Documentos PDF (*.pdf)"), this);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");

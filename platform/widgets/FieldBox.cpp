@@ -2,6 +2,9 @@
 
 #include "host/Services.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -286,6 +289,16 @@ void FieldBox::focusOutEvent(QFocusEvent* e) {
         leaveRefusing();
 }
 
+namespace {
+
+// A box the user types into or picks from: a text, number or list box, or a list.
+bool takesTyping(const QWidget* w) {
+    return w->testAttribute(Qt::WA_InputMethodEnabled) || qobject_cast<const QAbstractItemView*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+} // namespace
+
 bool FieldBox::holdsBackPress(const QPoint& inWindow) {
     QWidget* top = window();
     QWidget* target = top->childAt(inWindow);
@@ -304,6 +317,10 @@ bool FieldBox::holdsBackPress(const QPoint& inWindow) {
     while (proxy->focusProxy())
         proxy = proxy->focusProxy();
     if (proxy == this || isAncestorOf(taker)) return false;
+    // A click into another box goes there, and what the user types next lands in that box: this
+    // one gives back the value it held as it is left, and says why beside it. A click on a button
+    // is held back: it would act on the value given back, not on the one the user typed.
+    if (takesTyping(proxy)) return false;
     return !finishTyping();
 }
 

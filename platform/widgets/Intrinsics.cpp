@@ -109,7 +109,20 @@ MultiLineTextBox::MultiLineTextBox(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab (and Ctrl+Tab) go on to the next box, as in every box of a form: a note is typed without
+    // tab characters, and a panel is walked by the keys past its notes to its buttons.
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { emit Change(); });
+}
+
+void MultiLineTextBox::keyPressEvent(QKeyEvent* e) {
+    // Ctrl+Tab leaves the box too, as it leaves a box of several lines on other desktops.
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier)) {
+        focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+        e->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
 }
 
 void MultiLineTextBox::readProperties(const host::PropertyBag& bag, const host::Ambient&) {

@@ -69,6 +69,9 @@ public:
 signals:
     void Change();
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     host::OleFont font_;
     host::OleColor fore_ = 0x80000008u;

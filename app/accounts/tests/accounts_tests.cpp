@@ -579,12 +579,12 @@ TEST(ClientLedger, PaySelectAndViews) {
     EXPECT_EQ(firm.value(QStringLiteral("select Estado from cuentacorr where inscrip = '8'")).toString(),
               QStringLiteral("I"));
 
-    // Paying a paid row again only moves its payment date.
+    // A paid row is refused: it keeps the day it was paid.
     host::Clock::set(QDateTime(kToday.addDays(1), QTime(9, 0)));
     find<widgets::DataGrid>(*w, "DataGrid1")->clickRow(2);
     click(*w, "XPButton4");
     EXPECT_EQ(firm.value(QStringLiteral("select fechapago from cuentacorr where emision = 3")),
-              QVariant(QStringLiteral("2026-03-11")));
+              QVariant(QStringLiteral("2026-02-07")));
 
     click(*w, "XPButton7");
     EXPECT_EQ(column(rs, "emision"), QStringList({"1"}));
@@ -595,6 +595,49 @@ TEST(ClientLedger, PaySelectAndViews) {
         0);
     click(*w, "XPButton5");
     EXPECT_EQ(rs.recordCount(), 3);
+}
+
+// "Pago de Cuota" on a debt already paid, in both ledgers, picked with a click: refused beside the
+// grid with the day it was paid, which it keeps; an unpaid one is still paid at once, unasked.
+TEST(ClientLedger, ADebtAlreadyPaidIsRefusedBesideTheGridNamingTheDayItWasPaid) {
+    for (const Ledger ledger : {Ledger::Client, Ledger::Debtor}) {
+        SCOPED_TRACE(ledger == Ledger::Client ? "client ledger" : "debtor ledger");
+        const char* table = ledger == Ledger::Client ? "cuentacorr" : "deudacuentacorriente";
+        Firm firm;
+        firm.debt(table, QStringLiteral("7"), 1, 100, QDate(2026, 1, 5));
+        firm.debt(table, QStringLiteral("7"), 3, 50, QDate(2026, 2, 6), "P", QDate(2026, 2, 7));
+        app::context().CuentaCorrDesdePrincipal = 0;
+        app::context().CCDeudorDesdePrincipal = 0;
+        app::context().ClienteActual = QStringLiteral("7");
+        app::context().DeudorActual = 7;
+        LedgerWindow w(ledger);
+        showAndWait(w);
+        auto* grid = find<widgets::DataGrid>(w, "DataGrid1");
+        press(w, "XPButton5"); // "Ver todo"
+        ASSERT_EQ(grid->model()->rowCount(), 2);
+        clickRow(grid, 1);
+        ASSERT_EQ(grid->model()->rowCount(), 1);
+        host::MessageBoxes::clearShown();
+        const quint64 boxes = host::MessageBoxes::boxesShown();
+        press(w, "XPButton4"); // "Pago de Cuota"
+        EXPECT_EQ(
+            TestFirm::shownTexts(),
+            QStringList{QStringLiteral("La deuda «Honorarios 3» (recibo Nº 3, 50,00) ya está pagada: se "
+                                       "pagó el 07/02/2026. No se cambió nada.")});
+        EXPECT_TRUE(host::MessageBoxes::shownBeside(grid)) << "not told beside the grid";
+        EXPECT_EQ(host::MessageBoxes::boxesShown(), boxes) << "told in a box";
+        EXPECT_EQ(firm.value(QStringLiteral("select fechapago from %1 where emision = 3").arg(table)),
+                  QVariant(QStringLiteral("2026-02-07")));
+
+        // The unpaid one: paid with today, no question.
+        press(w, "XPButton5");
+        clickRow(grid, 0);
+        host::MessageBoxes::clearShown();
+        press(w, "XPButton4");
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(firm.value(QStringLiteral("select fechapago from %1 where emision = 1").arg(table)),
+                  QVariant(QStringLiteral("2026-03-10")));
+    }
 }
 
 TEST(ClientLedger, DeletingADebtTakesItsPartialPaymentsAlong) {

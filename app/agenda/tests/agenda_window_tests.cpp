@@ -837,6 +837,49 @@ TEST_F(AgendaWindowTest, FechaAndHoraShowWhenTheAgendaIsOpened) {
     EXPECT_EQ(shown("DTPicker2"), QStringLiteral("18:00"));
 }
 
+// A task written on the pad, its hour typed, the agenda closed by its close box (to the tray, no
+// question) and brought back later: the pad shows the text and the hour the user typed, and
+// "Colocar Tarea" places the task at that hour. A pad with nothing written shows the moment again.
+TEST_F(AgendaWindowTest, ThePadKeepsItsHourWithItsTextAcrossTheCloseBox) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto shown = [this](const char* box) {
+        return window->findChild<QWidget*>(QString::fromLatin1(box))->property("text").toString();
+    };
+    auto closeBoxThenMostrar = [this] {
+        // What the close box does (the window manager's close: to the tray, no question).
+        window->hideToTray();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 2000));
+        EXPECT_TRUE(window->tray()->ActivateWindows(QStringLiteral("Agenda"))); // "Mostrar"
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isVisible(); }, 2000));
+    };
+    auto* pad = window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    QTest::mouseClick(pad->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::keyClicks(pad, QStringLiteral("Audiencia Gomez"));
+    auto* hora = window->findChild<QWidget*>(QStringLiteral("DTPicker2"));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, hora->mapTo(window.get(), QPoint(8, 8)));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("22:29"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(shown("DTPicker2"), QStringLiteral("22:29"));
+
+    host::Clock::set(now.addSecs(2 * 3600 + 5 * 60));
+    closeBoxThenMostrar();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(pad->toPlainText(), QStringLiteral("Audiencia Gomez"));
+    EXPECT_EQ(shown("DTPicker2"), QStringLiteral("22:29"));
+    clickButton("ButtonColocar");
+    EXPECT_EQ(firm.value(QStringLiteral("select hora from agenda where Nota = 'Audiencia Gomez'")).toString(),
+              QStringLiteral("22:29"));
+
+    // Placed, the pad holds nothing: closed and brought back, it shows the moment it comes up.
+    ASSERT_TRUE(pad->toPlainText().isEmpty());
+    host::Clock::set(QDateTime(now.date(), QTime(16, 35)));
+    closeBoxThenMostrar();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shown("DTPicker2"), QStringLiteral("16:35"));
+}
+
 TEST_F(AgendaWindowTest, AgendaFileThatIsALinkIsNeitherReadNorWritten) {
     window.reset();
     const QString target = QDir(firm.dir.path()).filePath(QStringLiteral("notas-del-sistema.txt"));

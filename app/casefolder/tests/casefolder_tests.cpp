@@ -638,7 +638,8 @@ TEST(CaseFolder, GuardarWritesTheRowThePanelShowsOrRefuses) {
     host::MessageBoxes::scriptAnswers({host::vbYes});
     d.click("XPButton13");
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("Esta por modificar la cedula Nº 121.¿Continua?"));
+    EXPECT_EQ(shownmessages::at(0).text,
+              QStringLiteral("Esta por modificar la cedula Nº 121: su número pasa de 121 a 122.¿Continua?"));
     EXPECT_EQ(firm.value("select notas from cedula where cedulaid = 122").toString(),
               QStringLiteral("vencida"));
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 1200").toInt(), 1);
@@ -680,12 +681,19 @@ TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
     EXPECT_EQ(d.get<qkxp::XPText>("XPText2")->text(), QStringLiteral("12,5"));
     d.type("XPText1", "1,2");
     EXPECT_EQ(d.get<qkxp::XPText>("XPText1")->text(), QStringLiteral("1,2"));
-    // Empty boxes store 0; "1.234,50" is read in es-AR form.
+    // An emptied number is none a court gives: refused beside its box, nothing stored.
     d.click("XPButton17");
     d.type("XPText1", "");
     d.type("XPText2", "1.234,50");
+    host::MessageBoxes::clearShown();
     d.click("XPButton13");
-    EXPECT_DOUBLE_EQ(firm.value("select monto from cedula where cedulaid = 0").toDouble(), 1234.5);
+    EXPECT_TRUE(host::MessageBoxes::shownBeside(d.get<qkxp::XPText>("XPText1")));
+    EXPECT_EQ(Firm::shownTexts(), QStringList{"Falta el número de la cédula: escríbalo, por ejemplo 5.001."});
+    EXPECT_EQ(firm.value("select count(*) from cedula").toInt(), before);
+    // "1.234,50" is read in es-AR form.
+    d.type("XPText1", "76");
+    d.click("XPButton13");
+    EXPECT_DOUBLE_EQ(firm.value("select monto from cedula where cedulaid = 76").toDouble(), 1234.5);
     // "1.500" typed is fifteen hundred, as in every amount box of the program.
     d.click("XPButton17");
     d.type("XPText1", "77");
@@ -701,6 +709,27 @@ TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
         EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
     }
     EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 12345").toInt(), 2);
+}
+
+// The notes of a notice are left with Tab, as every box of the panel: Tab and Ctrl+Tab go on to the
+// next control, and no tab character is typed into the notes.
+TEST(CaseFolder, TabLeavesTheNotesOfANotice) {
+    Firm firm;
+    firm.caseMode();
+    Desk d(firm);
+    d.clickRow("DataGrid1", "cedulaid", 12);
+    auto* notes = d.get<widgets::MultiLineTextBox>("Text1");
+    ASSERT_TRUE(notes->isVisible());
+    for (const Qt::KeyboardModifiers mods :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        ASSERT_TRUE(QTest::qWaitFor([notes] { return notes->hasFocus(); }));
+        const QString before = notes->toPlainText();
+        QTest::keyClick(notes, Qt::Key_Tab, mods);
+        EXPECT_FALSE(notes->hasFocus()) << "Tab stayed in the notes, modifiers " << int(mods);
+        EXPECT_EQ(notes->toPlainText(), before);
+        EXPECT_FALSE(notes->toPlainText().contains(QLatin1Char('\t')));
+    }
 }
 
 TEST(CaseFolder, ANewNoticeTakesTheClientOfItsCase) {
@@ -1279,7 +1308,9 @@ TEST(CaseFolderByHand, ACaseWithNoNoticesGetsItsFirstOfEachKind) {
             if (erased) d.typeCourt(c.courtBox, QString());
             d.click(c.saveButton);
             ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
-            EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Falta el juzgado de ")))
+            EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Falta el juzgado d")))
+                << qPrintable(shownmessages::at(0).text);
+            EXPECT_FALSE(shownmessages::at(0).text.contains(QStringLiteral(" de el ")))
                 << qPrintable(shownmessages::at(0).text);
             EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("\"Juzgado:\"")));
             EXPECT_EQ(firm.value("select count(*)" + where, {fresh}).toInt(), 0);

@@ -782,6 +782,7 @@ TEST_F(Clients, CaseFilesAreAddedChangedAndDeletedForTheCasePicked) {
     host::MessageBoxes::scriptAnswers({host::vbNo});
     window->saveCase();
     EXPECT_EQ(count(QStringLiteral("select count(*) from expediente where numexpediente = 99")), 0);
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     window->saveCase();
     EXPECT_EQ(count(QStringLiteral(
                         "select count(*) from expediente where autoexpediente = ? and numexpediente = 99 "
@@ -817,8 +818,9 @@ TEST_F(Clients, RelatedClientsAttachToThePickedCase) {
               {luis});
     const qint64 first = addCase(ana, QStringLiteral("uno"), QStringLiteral("A"));
     addCase(ana, QStringLiteral("dos"), QStringLiteral("B"));
-    pick(ana);
-    window->openCasePanel();
+    showWindow();
+    pickByHand(ana);
+    click("XPButton10"); // "Carpeta del Cliente"
 
     // Nothing picked yet: the window says so and adds nothing.
     type("XPText18", QStringLiteral("gó"));
@@ -830,15 +832,30 @@ TEST_F(Clients, RelatedClientsAttachToThePickedCase) {
 
     c<widgets::DataGrid>("DataGrid1")->clickRow(0);
     ASSERT_EQ(window->pickedCase(), first);
-    window->addRelation();
-    window->addRelation();
+    clickRow("DataGrid4", 0);
+    click("XPButton31"); // "Cargar datos"
+    // A second click relates no one twice: refused beside the list, nothing stored.
+    host::MessageBoxes::clearShown();
+    click("XPButton31");
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{"GÓMEZ LUIS ya está relacionado con este expediente: no se cargó de nuevo."});
+    EXPECT_TRUE(host::MessageBoxes::shownBeside(c<QWidget>("DataGrid5")));
     EXPECT_EQ(count(QStringLiteral(
                         "select count(*) from relacionacliente where idexpediente = ? and idcliente = ? and "
                         "apellido = 'GÓMEZ' and tel = '4444' and dni = '222'"),
                     {first, luis}),
-              2);
-    EXPECT_EQ(gridRows("DataGrid5"), 2);
-    // The relation just added is the one picked; the question names it, "No" keeps it.
+              1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from relacionacliente")), 1);
+    EXPECT_EQ(gridRows("DataGrid5"), 1);
+    // A second relation of the case, to be removed.
+    firm.exec(
+        QStringLiteral("insert into relacionacliente (apellido, nombre, idcliente, idexpediente) values "
+                       "('GÓMEZ', 'LUIS', ?, ?)"),
+        {luis, first});
+    window->ReloadCaseRelations();
+    ASSERT_EQ(gridRows("DataGrid5"), 2);
+    c<widgets::DataGrid>("DataGrid5")->clickRow(0);
+    // The relation picked; the question names it, "No" keeps it.
     host::MessageBoxes::scriptAnswers({host::vbNo});
     window->deleteRelation();
     EXPECT_EQ(
@@ -1030,6 +1047,7 @@ TEST_F(Clients, TheCasePanelWritesOnlyTheCaseItShowsWhenTheClientChanges) {
     // A change made to the case picked goes to that case alone.
     clickRow("DataGrid1", 0);
     typeInto("Text2", QStringLiteral("Pérez c/ Fisco s/ daños"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     click("XPButton6");
     EXPECT_EQ(firm.value(QStringLiteral("select descripcion || '|' || carpetaid from expediente where "
                                         "autoexpediente = ?"),
@@ -1230,6 +1248,9 @@ TEST_F(Clients, EnterOnADeleteQuestionDeletesNothingAndADeletedCaseKeepsItsWriti
     const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
     const qint64 k = addCase(ana, QStringLiteral("Pérez c/ Fisco"));
     firm.exec(QStringLiteral("insert into cedula (carpetaid, expediente) values (?, ?)"), {ana, k});
+    firm.exec(
+        QStringLiteral("insert into oficios (oficiosid, caarpetaid, expediente) values (1, ?, ?), (2, ?, ?)"),
+        {ana, k, ana, k});
     firm.exec(QStringLiteral("insert into relacionacliente (apellido, idexpediente) values ('R', ?)"), {k});
     firm.exec(
         QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, fechamodifica) values "
@@ -1254,16 +1275,17 @@ TEST_F(Clients, EnterOnADeleteQuestionDeletesNothingAndADeletedCaseKeepsItsWriti
     click("XPButton10");
     clickRow("DataGrid1", 0);
     const QString caseQuestion = answerBoxes([this] { click("XPButton16"); }); // "Eliminar", Enter
-    EXPECT_EQ(
-        caseQuestion,
-        QStringLiteral("Esta por eliminar el expediente Nº 10 \"Pérez c/ Fisco\": al hacer esto eliminara "
-                       "cedulas, mandamientos, oficios que dependan de este expediente.¿Continua?"));
+    EXPECT_EQ(caseQuestion,
+              QStringLiteral(
+                  "Esta por eliminar el expediente Nº 10 \"Pérez c/ Fisco\". Con él se eliminarán también:"
+                  "\n\n- 1 cédula\n- 2 oficios\n\n¿Continua?"));
     EXPECT_EQ(rows("expediente"), 1);
     EXPECT_EQ(rows("cedula"), 1);
 
     (void)answerBoxes([this] { click("XPButton16"); }, QStringLiteral("Sí"));
     EXPECT_EQ(rows("expediente"), 0);
     EXPECT_EQ(rows("cedula"), 0);
+    EXPECT_EQ(rows("oficios"), 0);
     EXPECT_EQ(rows("Escritos"), 1);
     EXPECT_EQ(rows("relacionacliente"), 1);
     // The panel shows no deleted case.
@@ -1319,10 +1341,12 @@ TEST_F(Clients, EmptyDatesStayEmptyAndTypedDatesAreStored) {
     clickRow("DataGrid1", 0);
     EXPECT_EQ(c<widgets::DatePicker>("DTPicker3")->value(), QDate(2026, 1, 2));
     EXPECT_TRUE(c<widgets::DatePicker>("DTPicker2")->isEmpty());
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     click("XPButton6"); // "Guardar los Datos", "Sí"
     EXPECT_EQ(firm.value(dates, {k}).toString(), QStringLiteral("2026-01-02 ninguna"));
     typeDate("DTPicker2", QStringLiteral("15/12/2026"));
     typeDate("DTPicker3", QString());
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     click("XPButton6");
     EXPECT_EQ(firm.value(dates, {k}).toString(), QStringLiteral("ninguna 2026-12-15"));
 

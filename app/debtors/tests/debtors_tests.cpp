@@ -447,7 +447,7 @@ TEST(Debtors, DeleteTakesTheLedgerAlong) {
     EXPECT_EQ(TestFirm::shownTexts(),
               QStringList{
                   QStringLiteral("Esta por eliminar la cuenta del deudor Nº %1, Acosta, Eva ¿Continua?\n\nSe "
-                                 "eliminarán también su cuenta corriente (1 deudas) y 1 pagos parciales.")
+                                 "eliminarán también su cuenta corriente (1 deuda) y 1 pago parcial.")
                       .arg(a)});
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(*w, "XPButton8");

@@ -125,7 +125,8 @@ ActingRowCase changeTheNoticeShown(const Kind& k) {
                 EXPECT_EQ(numbersStored(firm, k).toStdString(), "10 30 2001");
                 // The question names the notice it acts on.
                 const QString asked = ProgramFirm::shownTexts().value(0);
-                EXPECT_TRUE(asked.contains(QStringLiteral("%1 Nº 20.").arg(QLatin1String(k.noun))))
+                EXPECT_TRUE(asked.contains(
+                    QStringLiteral("%1 Nº 20: su número pasa de 20 a 2001.").arg(QLatin1String(k.noun))))
                     << qPrintable(asked);
             }};
 }

@@ -175,7 +175,7 @@ const ActingRowCase kDebtorDeleteAsksAgainForADebtStoredWhileAsked{
         press(w, kDelete);
     },
     [](ProgramFirm& firm) {
-        app::testing::expectAskedAgainNaming(QStringLiteral("(1 deudas)"));
+        app::testing::expectAskedAgainNaming(QStringLiteral("(1 deuda)"));
         EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Benitez,Castro"));
         EXPECT_EQ(firm.value(QStringLiteral("select count(*) from deudacuentacorriente")).toInt(), 2);
     }};

@@ -338,6 +338,12 @@ TEST(UnsavedTyping, OnlyWhatDiffersFromTheRecordShownIsAskedAbout) {
              typeInto(w, "XPText5", QStringLiteral("999"));
              clickRow(w, "DataGrid2", 0);
          }},
+        {"a related client searched in the case panel",
+         [](QWidget& w) {
+             app::testing::press(w, "XPButton10");          // "Carpeta del Cliente"
+             typeInto(w, "XPText18", QStringLiteral("Go")); // "Apellido" of the related clients' search
+             typeInto(w, "XPText17", QStringLiteral("Lu")); // "Nombre"
+         }},
     };
     for (const auto& [what, step] : steps) {
         SCOPED_TRACE(what);

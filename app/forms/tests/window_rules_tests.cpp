@@ -187,7 +187,14 @@ const std::vector<SumCase>& sumCases() {
         {"an oficio's cost", "Form5", newNotice("DataGrid3", "oficiosid", "XPButton16"), "XPText8", "-5",
          "XPButton15", "select count(*) from oficios", "negativo"},
         {"a mandamiento's number", "Form5", newNotice("DataGrid2", "mandamientosid", "XPButton18"), "XPText4",
-         "0", "XPButton14", "select count(*) from mandamiento", "no es un número que dé un juzgado"},
+         "0", "XPButton14", "select count(*) from mandamiento",
+         "no es un número que dé un juzgado: escriba el del mandamiento"},
+        {"a mandamiento's number emptied", "Form5", newNotice("DataGrid2", "mandamientosid", "XPButton18"),
+         "XPText4", "", "XPButton14", "select count(*) from mandamiento", "Falta el número del mandamiento"},
+        {"an oficio's number emptied", "Form5", newNotice("DataGrid3", "oficiosid", "XPButton16"), "XPText7",
+         "", "XPButton15", "select count(*) from oficios", "Falta el número del oficio"},
+        {"a cédula's number emptied", "Form5", newNotice("DataGrid1", "cedulaid", "XPButton17"), "XPText1",
+         "", "XPButton13", "select count(*) from cedula", "Falta el número de la cédula"},
         {"a client's debt below zero", "Form3", withDetail("XPText2"), "XPText3", "-5", "XPButton1",
          "select count(*) from cuentacorr", "negativo"},
         {"a client's debt of nothing", "Form3", withDetail("XPText2"), "XPText3", "0", "XPButton1",
@@ -237,6 +244,118 @@ TEST(WindowRules, ASumThatMeansNothingIsRefusedBesideItsBoxAndNothingIsStored) {
 
 namespace {
 
+// ---------------------------------------------------------------- numbers changed
+
+std::function<void(QWidget&)> pickRow(const char* gridName, const char* field, QVariant value,
+                                      const char* before = nullptr) {
+    return [=](QWidget& w) {
+        if (before) press(w, before);
+        clickRowWith(w, gridName, field, value);
+    };
+}
+
+struct RenumberCase {
+    const char* name;
+    const char* design;
+    std::function<void(QWidget&)> showStored; // the panel brought to show the stored row numbered `from`
+    const char* from;
+    const char* numberBox;
+    const char* save;
+    const char* rowsNumbered; // counts the rows of a number, "%1"
+    const char* named;        // how the question names the stored row
+};
+
+// The case folder's Guardar after a new notice was saved: the panel still holds it, and a Guardar
+// changes it.
+std::function<void(QWidget&)> noticeJustSaved(const char* gridName, const char* field, const char* newButton,
+                                              const char* numberBox, const char* save) {
+    return [=](QWidget& w) {
+        newNotice(gridName, field, newButton)(w);
+        typeInto(w, numberBox, QStringLiteral("7001"));
+        press(w, save);
+    };
+}
+
+const std::vector<RenumberCase>& renumberCases() {
+    static const std::vector<RenumberCase> cases = {
+        {"a cédula just saved", "Form5",
+         noticeJustSaved("DataGrid1", "cedulaid", "XPButton17", "XPText1", "XPButton13"), "7001", "XPText1",
+         "XPButton13", "select count(*) from cedula where cedulaid = %1", "la cedula Nº 7001"},
+        {"a mandamiento just saved", "Form5",
+         noticeJustSaved("DataGrid2", "mandamientosid", "XPButton18", "XPText4", "XPButton14"), "7001",
+         "XPText4", "XPButton14", "select count(*) from mandamiento where mandamientosid = %1",
+         "el Mandamiento Nº 7001"},
+        {"an oficio just saved", "Form5",
+         noticeJustSaved("DataGrid3", "oficiosid", "XPButton16", "XPText7", "XPButton15"), "7001", "XPText7",
+         "XPButton15", "select count(*) from oficios where oficiosid = %1", "el Oficio Nº 7001"},
+        {"a cédula picked", "Form5", pickRow("DataGrid1", "cedulaid", 31), "31", "XPText1", "XPButton13",
+         "select count(*) from cedula where cedulaid = %1", "la cedula Nº 31"},
+        {"a client's case file", "Form2",
+         [](QWidget& w) {
+             typeInto(w, "XPText14", QStringLiteral("111")); // "Busqueda por Cuenta"
+             clickRowWith(w, "DataGrid2", "inscrip", QStringLiteral("111"));
+             press(w, "XPButton10"); // "Carpeta del Cliente"
+             clickRowWith(w, "DataGrid1", "numexpediente", 10);
+         },
+         "10", "Text9", "XPButton6", "select count(*) from expediente where numexpediente = %1",
+         "el expediente Nº 10 \"Pérez c/ Fisco\""},
+    };
+    return cases;
+}
+
+} // namespace
+
+// A save that gives a stored row another number asks first, naming both numbers, with "No" ready:
+// Enter pressed out of habit after typing the next notice over the one just saved keeps it; "Sí"
+// changes the stored row, as a save after a save does.
+TEST(WindowRules, AChangeOfAStoredRowsNumberNamesBothNumbersAndAsksWithNoReady) {
+    for (const RenumberCase& c : renumberCases()) {
+        SCOPED_TRACE(c.name);
+        Firm firm;
+        QWidget* w = open(c.design);
+        ASSERT_TRUE(w);
+        c.showStored(*w);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const auto numbered = [&](const char* number) {
+            return firm.count(QString::fromLatin1(c.rowsNumbered).arg(QLatin1String(number)));
+        };
+        ASSERT_EQ(numbered(c.from), 1) << TestFirm::shownTexts().join(" / ").toStdString();
+
+        typeInto(*w, c.numberBox, QStringLiteral("7002"));
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({}); // Enter: the default button
+        press(*w, c.save);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << TestFirm::shownTexts().join(" / ").toStdString();
+        const host::ShownMessage question = host::MessageBoxes::shown().first();
+        EXPECT_EQ(question.text,
+                  QStringLiteral("Esta por modificar %1: su número pasa de %2 a 7002.¿Continua?")
+                      .arg(QString::fromUtf8(c.named), QLatin1String(c.from)));
+        EXPECT_EQ(question.style & 0xF, host::vbYesNo);
+        EXPECT_EQ(question.style & 0xF00, host::vbDefaultButton2) << "\"No\" is not the default";
+        EXPECT_EQ(numbered(c.from), 1) << "written over without a \"Sí\"";
+        EXPECT_EQ(numbered("7002"), 0);
+
+        // The number left as it is: the question names the row once, still with "No" ready.
+        typeInto(*w, c.numberBox, QString::fromLatin1(c.from));
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({});
+        press(*w, c.save);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_EQ(host::MessageBoxes::shown().first().text,
+                  QStringLiteral("Esta por modificar %1.¿Continua?").arg(QString::fromUtf8(c.named)));
+        EXPECT_EQ(host::MessageBoxes::shown().first().style & 0xF00, host::vbDefaultButton2);
+
+        // "Sí": the stored row takes the new number.
+        typeInto(*w, c.numberBox, QStringLiteral("7002"));
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        press(*w, c.save);
+        EXPECT_EQ(numbered(c.from), 0);
+        EXPECT_EQ(numbered("7002"), 1);
+    }
+}
+
+namespace {
+
 // ---------------------------------------------------------------- deletes
 
 struct DeleteCase {
@@ -252,14 +371,6 @@ struct DeleteCase {
 
 std::function<void(QWidget&)> pressing(const char* button) {
     return [button](QWidget& w) { press(w, button); };
-}
-
-std::function<void(QWidget&)> pickRow(const char* gridName, const char* field, QVariant value,
-                                      const char* before = nullptr) {
-    return [=](QWidget& w) {
-        if (before) press(w, before);
-        clickRowWith(w, gridName, field, value);
-    };
 }
 
 std::function<int(QWidget&)> highlightedIn(const char* gridName) {

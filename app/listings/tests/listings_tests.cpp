@@ -11,11 +11,16 @@
 #include "widgets/Intrinsics.h"
 #include "widgets/XpPanels.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 using app::testing::TestFirm;
 
@@ -299,6 +304,42 @@ TEST(OneReportListings, PdfOfEachLayoutCarriesTheRows) {
             EXPECT_TRUE(text.contains("10/03/2026")) << layout;
         }
     }
+}
+
+// "Exportar a PDF..." of a listing opens in the firm's Documentos folder (which the program's start
+// makes beside the database), not in the folder the program was started from.
+TEST(OneReportListings, ExportarAPdfOpensInTheFirmsDocuments) {
+    ListingFirm firm;
+    const QDir documents(firm.dir.filePath(QStringLiteral("Documentos")));
+    ASSERT_TRUE(QDir().mkpath(documents.path()));
+    firm.form.itemClick("ofitodos");
+    report::ReportPreview* preview = report::Reports::openPreview("Oficio");
+    ASSERT_NE(preview, nullptr);
+    preview->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    auto* button = preview->findChild<QAbstractButton*>(QStringLiteral("pdfButton"));
+    ASSERT_TRUE(button);
+    host::MessageBoxes::setScripted(false);
+    QString openedIn, title;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            watch.stop();
+            openedIn = d->directory().absolutePath();
+            title = d->windowTitle();
+            d->reject();
+        }
+    });
+    watch.start();
+    QTimer::singleShot(5000, &watch, [&] {
+        watch.stop();
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    host::MessageBoxes::setScripted(true);
+    EXPECT_EQ(title, QStringLiteral("Exportar a PDF"));
+    EXPECT_EQ(openedIn, documents.absolutePath());
 }
 
 TEST(CourtRounds, ScopesRowsAndPreviewOrder) {

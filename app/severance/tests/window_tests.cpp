@@ -180,6 +180,58 @@ TEST_F(ProbogaTest, TheDismissalMonthsIntegrationShowsInCents) {
                     .contains(QStringLiteral("\nIntegracion mes de despido: 9677,42\n")));
 }
 
+// What "Calcular" cannot take is told beside the box that holds it, in a note that takes no key,
+// never in a box the user must answer; the boxes stay as they were.
+TEST_F(ProbogaTest, ARefusedInputIsToldBesideItsBox) {
+    const struct {
+        const char* what;
+        const char* salary;
+        QDate hire, dismissal, owedFrom;
+        const char* box;
+        QString told;
+    } cases[] = {
+        {"no salary", "", QDate(2010, 3, 1), QDate(2014, 11, 30), QDate(2014, 11, 1), "XPText1",
+         app::severance::SeveranceCalculator::kSalaryEmpty},
+        {"a salary of words", "mil", QDate(2010, 3, 1), QDate(2014, 11, 30), QDate(2014, 11, 1), "XPText1",
+         app::severance::SeveranceCalculator::kSalaryNotNumber},
+        {"dismissed before hired", "1000", QDate(2010, 3, 1), QDate(2009, 11, 30), QDate(2010, 3, 1),
+         "DTPicker2", app::severance::SeveranceCalculator::kDismissalBeforeHire},
+        {"owed before hired", "1000", QDate(2010, 3, 1), QDate(2014, 11, 30), QDate(2009, 11, 1), "DTPicker3",
+         app::severance::SeveranceCalculator::kOwedBeforeHire},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeveranceWindow w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        auto type = [&](QWidget* line, const QString& typed) {
+            ASSERT_TRUE(line);
+            QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+            QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(line, Qt::Key_Delete);
+            QTest::keyClicks(line, typed);
+            QTest::keyClick(line, Qt::Key_Tab);
+        };
+        type(find<qkxp::XPText>(w, QStringLiteral("XPText1"))->findChild<QLineEdit*>(),
+             QString::fromLatin1(c.salary));
+        type(find<widgets::DatePicker>(w, QStringLiteral("DTPicker1")), c.hire.toString("dd/MM/yyyy"));
+        type(find<widgets::DatePicker>(w, QStringLiteral("DTPicker2")), c.dismissal.toString("dd/MM/yyyy"));
+        type(find<widgets::DatePicker>(w, QStringLiteral("DTPicker3")), c.owedFrom.toString("dd/MM/yyyy"));
+        type(find<widgets::DatePicker>(w, QStringLiteral("DTPicker4")), QStringLiteral("30/11/2014"));
+        host::MessageBoxes::clearShown();
+        const quint64 boxes = host::MessageBoxes::boxesShown();
+        auto* calcular = find<qkxp::XPButton>(w, QStringLiteral("XPButton1"));
+        QTest::mouseClick(calcular, Qt::LeftButton, {}, calcular->rect().center());
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_EQ(host::MessageBoxes::shown()[0].text, c.told);
+        EXPECT_NE(host::MessageBoxes::shown()[0].title, host::MessageBoxes::defaultTitle());
+        EXPECT_EQ(host::MessageBoxes::boxesShown(), boxes) << "told in a box to answer";
+        EXPECT_TRUE(host::MessageBoxes::shownBeside(find<QWidget>(w, QString::fromLatin1(c.box))))
+            << "not beside " << c.box;
+        EXPECT_EQ(text(w, "XPText3"), QString()) << "computed anyway";
+    }
+}
+
 TEST_F(ProbogaTest, Law25561TimerAndOptions) {
     SeveranceWindow w;
     // The tick a second after opening: empty inputs leave the box empty; the timer stops.

@@ -491,7 +491,10 @@ TEST_F(PickerWindow, KeysTypedOnAfterARefusalGoIntoTheBoxInSight) {
     EXPECT_EQ(shownMessages().size(), 1);
 }
 
-TEST_F(PickerWindow, AClickAwayFromARefusedDateIsHeldBack) {
+// A click on a button over a date that is none is held back (it would act on the date given back);
+// a click into another box goes there, with what the user types next: the date box gives back the
+// date it held as it is left, and says why beside it.
+TEST_F(PickerWindow, AClickOnAButtonAfterARefusedDateIsHeldBackAndOneIntoABoxGoesThere) {
     auto* save = new QPushButton(QStringLiteral("Guardar"), &window);
     window.layout()->addWidget(save);
     save->show();
@@ -505,12 +508,17 @@ TEST_F(PickerWindow, AClickAwayFromARefusedDateIsHeldBack) {
     EXPECT_EQ(focused(), picker);
     EXPECT_EQ(picker->text(), QStringLiteral("31/02/2026"));
     EXPECT_NE(host::MessageBoxes::shownBeside(picker), nullptr);
-    // Nor does a click into another box take the focus from it.
+    // A click into another box takes the focus there, and the keys that follow.
     clickOnWindow(after);
-    EXPECT_EQ(focused(), picker);
-    EXPECT_EQ(shownMessages().size(), 2);
+    EXPECT_EQ(focused(), after);
+    type(QStringLiteral("Toner"));
+    EXPECT_TRUE(after->text().endsWith(QStringLiteral("Toner"))) << qPrintable(after->text());
+    EXPECT_EQ(picker->value(), kHeld) << "the date held is given back";
+    EXPECT_EQ(picker->text(), QStringLiteral("05/03/2026"));
+    EXPECT_NE(host::MessageBoxes::shownBeside(picker), nullptr) << "left refused, with no word why";
 
     // Mended, the clicks go where they point.
+    clickOnWindow(picker);
     press(Qt::Key_A, Qt::ControlModifier);
     type(QStringLiteral("28/02/2026"));
     clickOnWindow(save);
@@ -518,7 +526,6 @@ TEST_F(PickerWindow, AClickAwayFromARefusedDateIsHeldBack) {
     EXPECT_EQ(picker->value(), QDate(2026, 2, 28));
     clickOnWindow(after);
     EXPECT_EQ(focused(), after);
-    EXPECT_EQ(shownMessages().size(), 2);
 }
 
 TEST_F(PickerWindow, AClickIntoTheBoxTakesADateTypedOverIt) {
