@@ -736,7 +736,7 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
               QStringList{"Esta por modificar el Juzgado \"Doble\". La lista tiene también el juzgado \"Doble\", "
                           "que se lee igual: sus 1 cédula, mandamiento u oficio quedan con \"Doble\" y este "
                           "juzgado pasa a llamarse \"Doble bis\" sin llevarse ninguno.¿Continua?"});
-    EXPECT_EQ(host::MessageBoxes::shown().first().style & 0xF00, host::vbDefaultButton2);
+    EXPECT_EQ(shownmessages::at(0).style & 0xF00, host::vbDefaultButton2);
     EXPECT_EQ(held(QStringLiteral("Doble bis")), QStringLiteral("0 0 0 0"));
     EXPECT_EQ(held(QStringLiteral("Doble")), QStringLiteral("1 0 0 0"));
     EXPECT_EQ(names(firm, "juzgado", "jusgado").count(QStringLiteral("Doble")), 1);
