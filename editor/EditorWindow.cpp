@@ -602,6 +602,12 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
         child->QuietControlErrors = false;
         if (!ok) error = child->WpTextControl1()->lastError();
     }
+    if (!ok && child->WpTextControl1()->lastOpenCancelled()) {
+        // The user's own "Cancelar" on the open's progress: nothing to say.
+        child->DirtyFlag = false;
+        child->parentWidget()->close();
+        return nullptr;
+    }
     if (!ok) {
         host::MessageBoxes::show(QStringLiteral("No se pudo abrir %1: %2").arg(path, error), host::vbOKOnly,
                                  QString(), this);

@@ -1,6 +1,6 @@
 // The editor's figures: opening the frame with a new document, loading a stored 100-page writing
-// one keystroke (edit, layout, repaint) in a 100-page document, a spell check of 100 pages and the
-// print preview's first page of 100.
+// one keystroke (edit, layout, repaint) in a 100-page document, a spell check of 100 pages, the
+// print preview's first page of 100, and a court's listing of 5,000 rows opened as a web page.
 //
 //   build/editor/editor_bench --benchmark_min_time=1x   (QT_QPA_PLATFORM=offscreen)
 
@@ -10,10 +10,12 @@
 #include "editor/EditorWindow.h"
 #include "editor/SpellCheck.h"
 
+#include "../../platform/wordproc/tests/CostlyDocs.h"
 #include "data/DataEnvironment.h"
 #include "wordproc/WpTextControl.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -132,6 +134,33 @@ void BM_PreviewFirstPageOfHundredPages(benchmark::State& state) {
     state.counters["pages"] = control.pageCount();
 }
 BENCHMARK(BM_PreviewFirstPageOfHundredPages)->Unit(benchmark::kMillisecond);
+
+// A court's listing saved as a web page (5,000 rows with ids, cells styled inline, a link a row),
+// opened through the editor's "Abrir" to its document window.
+void BM_OpenCourtListingPage(benchmark::State& state) {
+    Firm firm;
+    const QString path = firm.dir.filePath(QStringLiteral("Listado.htm"));
+    {
+        QFile page(path);
+        if (!page.open(QIODevice::WriteOnly)) return state.SkipWithError("no temporary folder");
+        page.write(wptest::courtListing(int(state.range(0)), wptest::CourtRows::Ids));
+    }
+    editor::EditorWindow frame;
+    frame.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        editor::DocumentWindow* opened = frame.FileOpen(path);
+        if (!opened) return state.SkipWithError("the listing did not open");
+        QApplication::processEvents();
+        state.PauseTiming();
+        state.counters["pages"] = opened->WpTextControl1()->pageCount();
+        opened->DirtyFlag = false;
+        opened->parentWidget()->close();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenCourtListingPage)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

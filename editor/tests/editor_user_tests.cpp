@@ -29,6 +29,7 @@
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
 
+#include "../../platform/wordproc/tests/CostlyDocs.h"
 #include "EditorFrame.h"
 #include "OutsideDocs.h"
 #include "UserActions.h"
@@ -556,6 +557,25 @@ TEST(EditorUser, AnExportWithADottedNameWritesThePickedType) {
     EXPECT_TRUE(e.doc()->filePath().isEmpty());
 }
 
+// Watches for the progress window of a long export or open: counts it, keeps what it says, and
+// presses its "Cancelar" as soon as it comes up when asked to.
+struct OnProgress : QObject {
+    bool cancel = true;
+    int shown = 0;
+    QString said;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || watched->objectName() != QLatin1String("frmExportando"))
+            return false;
+        ++shown;
+        // The file dialog is answered: any message from here on is recorded, not shown.
+        host::MessageBoxes::setScripted(true);
+        if (auto* label = watched->findChild<QLabel*>(QStringLiteral("lblQueHace"))) said = label->text();
+        auto* button = watched->findChild<QPushButton*>(QStringLiteral("cmdCancelar"));
+        if (cancel && button) QTest::mouseClick(button, Qt::LeftButton);
+        return false;
+    }
+};
+
 // "Cancelar" on the progress of a long export: no file, no message (the user asked for it), the
 // letter as it was; exported again, the PDF is written whole.
 TEST(EditorUser, CancelarOnAnExportsProgressWritesNothingAndSaysNothing) {
@@ -566,20 +586,7 @@ TEST(EditorUser, CancelarOnAnExportsProgressWritesNothingAndSaysNothing) {
     // Every export shows its progress, however short.
     wordproc::WpExportProgress::setDelays(0, 0);
     // The user presses "Cancelar" as soon as the progress comes up.
-    struct OnProgress : QObject {
-        bool cancel = true;
-        int shown = 0;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() != QEvent::Show || watched->objectName() != QLatin1String("frmExportando"))
-                return false;
-            ++shown;
-            // The file dialog is answered: any message from here on is recorded, not shown.
-            host::MessageBoxes::setScripted(true);
-            auto* button = watched->findChild<QPushButton*>(QStringLiteral("cmdCancelar"));
-            if (cancel && button) QTest::mouseClick(button, Qt::LeftButton);
-            return false;
-        }
-    } onProgress;
+    OnProgress onProgress;
     qApp->installEventFilter(&onProgress);
     host::MessageBoxes::clearShown();
     const QString pdf = firm.dir.filePath(QStringLiteral("Intimacion.pdf"));
@@ -608,6 +615,51 @@ TEST(EditorUser, CancelarOnAnExportsProgressWritesNothingAndSaysNothing) {
     QFile written(pdf);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(5).startsWith("%PDF"));
+}
+
+// An open that takes over half a second (a court's listing saved as a web page) shows its
+// progress with "Cancelar" over the editor, before the page is read; Cancelar stops it: no new
+// document, no message, the letter open before as it was. Opened again, the listing is there whole.
+TEST(EditorUser, CancelarOnALongOpensProgressOpensNothingAndSaysNothing) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Intimo a usted"));
+    const QString letter = e.text()->document()->toPlainText();
+    {
+        QFile page(firm.dir.filePath(QStringLiteral("Listado.htm")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write(wptest::courtListing(1500, wptest::CourtRows::Ids));
+    }
+    // The user presses "Cancelar" as soon as the progress comes up.
+    OnProgress onProgress;
+    qApp->installEventFilter(&onProgress);
+    host::MessageBoxes::clearShown();
+    for (const bool cancel : {true, false}) {
+        onProgress.cancel = cancel;
+        onProgress.said.clear();
+        host::MessageBoxes::setScripted(false);
+        bool answered = false;
+        answerFileDialog(QStringLiteral("Hypertext Markup Language (*.htm *.html)"), firm.dir.path(),
+                         QStringLiteral("Listado.htm"), &answered);
+        e.menu({"mnuFile", "mnuFile_Open"});
+        host::MessageBoxes::setScripted(true);
+        ASSERT_TRUE(answered) << cancel;
+        EXPECT_EQ(onProgress.said, QStringLiteral("Abriendo el documento...")) << cancel;
+        QTRY_COMPARE(e.frame->documents().size(), cancel ? 1 : 2);
+    }
+    qApp->removeEventFilter(&onProgress);
+    EXPECT_EQ(onProgress.shown, 2);
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty())
+        << host::MessageBoxes::shown().value(0).text.toStdString();
+    const QList<DocumentWindow*> open = e.frame->documents();
+    ASSERT_EQ(open.size(), 2);
+    QStringList texts;
+    for (DocumentWindow* d : open)
+        texts << d->WpTextControl1()->document()->toPlainText();
+    EXPECT_TRUE(texts.contains(letter));
+    EXPECT_TRUE(texts.filter(QStringLiteral("Fin del listado.")).size() == 1);
+    for (DocumentWindow* d : open)
+        d->DirtyFlag = false;
 }
 
 // The close question's "Sí" goes through the same dialog: the dotted name is a Word document, and

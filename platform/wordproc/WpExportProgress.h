@@ -20,8 +20,10 @@ namespace wordproc {
 
 class WpExportProgress {
 public:
-    // `parent`: the window the export was asked from, which the progress window stands over.
-    WpExportProgress(QWidget* parent, QString what);
+    // `parent`: the window the export was asked from, which the progress window stands over. With
+    // `afterDelayAlone`, the window appears at the first report after the delay however long the
+    // rest looks (work whose steps are too few to judge it by, such as opening a document).
+    WpExportProgress(QWidget* parent, QString what, bool afterDelayAlone = false);
     ~WpExportProgress();
     WpExportProgress(const WpExportProgress&) = delete;
     WpExportProgress& operator=(const WpExportProgress&) = delete;
@@ -30,14 +32,20 @@ public:
     // and lets the user press "Cancelar"; false once the user has.
     [[nodiscard]] bool report(int done, int total);
     [[nodiscard]] bool cancelled() const { return cancelled_; }
+    // Shows the window now, for work known beforehand to take long, so that it stands over the
+    // work's first step too.
+    void showNow();
 
     // When the window appears: after `afterMs`, for work that looks set to take over `longerThanMs`.
     // Tests set them to nothing, so that any export shows it.
     static void setDelays(int afterMs, int longerThanMs);
 
 private:
+    void makeWindow();
+
     QPointer<QWidget> parent_;
     QString what_;
+    bool afterDelayAlone_ = false;
     QElapsedTimer clock_;
     qint64 lastDrawn_ = -1;
     bool cancelled_ = false;

@@ -1,5 +1,6 @@
 #include "wordproc/WpLayoutCost.h"
 
+#include "wordproc/WpFields.h"
 #include "wordproc/WpPageRenderer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -370,6 +371,7 @@ WpLayoutCost& WpLayoutCost::operator+=(const WpLayoutCost& other) {
     cells = saturatingAdd(cells, other.cells);
     nesting = saturatingAdd(nesting, other.nesting);
     runs = saturatingAdd(runs, other.runs);
+    marks = saturatingAdd(marks, other.marks);
     tabs = saturatingAdd(tabs, other.tabs);
     items = saturatingAdd(items, other.items);
     drawing = saturatingAdd(drawing, other.drawing);
@@ -400,7 +402,16 @@ WpLayoutCost layoutCostOf(const QTextDocument* doc, int atDepth) {
             std::vector<qsizetype> changes;
             for (auto it = b.begin(); !it.atEnd(); ++it)
                 changes.push_back(it.fragment().position() - b.position());
-            cost.runs = saturatingAdd(cost.runs, saturatingShift(runCost(text, changes), depth));
+            const qint64 runs = runCost(text, changes);
+            cost.runs = saturatingAdd(cost.runs, saturatingShift(runs, depth));
+            // A bookmark's mark joins the words on both sides of it: a paragraph of bookmarks
+            // between words is one run, because of them.
+            if (text.contains(QChar(kFieldMarker))) {
+                QString unmarked = text;
+                unmarked.replace(QChar(kFieldMarker), QLatin1Char(' '));
+                const qint64 marks = std::max<qint64>(0, runs - runCost(unmarked, changes));
+                cost.marks = saturatingAdd(cost.marks, saturatingShift(marks, depth));
+            }
             if (documentTabs || !b.blockFormat().tabPositions().isEmpty()) {
                 const qint64 tabs = text.count(QLatin1Char('\t'));
                 cost.tabs =

@@ -44,6 +44,7 @@ struct WpLayoutCost {
     qint64 cells = 0;      // table cells, doubled likewise
     qint64 nesting = 0;    // of the two above, what the tables around them add
     qint64 runs = 0;       // the square of every run of text without a place to break a line
+    qint64 marks = 0;      // of that, what the marks of bookmarks glue into runs (see WpFields.h)
     qint64 tabs = 0;       // the square of the tabs of each paragraph that has tab stops
     qint64 items = 0;      // changes of format and of script
     // Drawing the table cells once laid out, known before: a bordered cell costs as much to draw

@@ -60,6 +60,8 @@ const QString kErrStyles =
     QStringLiteral("El documento tiene demasiadas reglas de estilo para sus elementos; no se abre.");
 const QString kErrFrames = QStringLiteral("El documento tiene demasiados recuadros; no se abre.");
 const QString kErrAnchors = QStringLiteral("El documento tiene demasiados marcadores; no se abre.");
+const QString kErrSlowPage =
+    QStringLiteral("El documento es una página web que tardaría demasiado en abrirse; no se abre.");
 const QString kErrPainting = QStringLiteral("El documento tardaría demasiado en imprimirse; no se abre.");
 
 // Tables inside table cells, at most. Each level doubles the work of laying out what lies inside
@@ -119,9 +121,10 @@ WpReadBudget::Limits WpReadBudget::limitsFor(qint64 inputBytes) {
     // Some 70 nanoseconds a frame gone over: 3,000 frames are made, laid out and drawn in about
     // a second; forms have some dozens.
     l.frames = 3000;
-    // Qt's importer goes over the names of places it has met for each new one: 10,000 took two
-    // seconds, 50,000 a minute. A long writing has some hundreds of bookmarks.
-    l.anchors = 5000;
+    // What Qt's importer spends on a page, in milliseconds on this platform (see html()): a
+    // court's listing of 5,000 rows is some 5,000, and the importer cannot be stopped once it has
+    // begun. Pages that would hold the editor longer than this are refused.
+    l.pageWork = 15000;
     return l;
 }
 
@@ -181,11 +184,10 @@ bool WpReadBudget::withinLayoutWork() {
     if (layoutCost_.nesting > limits_.nestedWork) return refuse(kErrLayout);
     if (layoutCost_.total() <= limits_.layoutWork) return true;
     // Said by what costs most beyond a plain document of the same size.
-    const std::pair<qint64, const QString*> causes[] = {{layoutCost_.nesting, &kErrLayout},
-                                                        {layoutCost_.runs, &kErrRuns},
-                                                        {layoutCost_.tabs, &kErrTabs},
-                                                        {layoutCost_.items, &kErrItems},
-                                                        {layoutCost_.drawing, &kErrPainting}};
+    const std::pair<qint64, const QString*> causes[] = {
+        {layoutCost_.nesting, &kErrLayout}, {layoutCost_.runs - layoutCost_.marks, &kErrRuns},
+        {layoutCost_.marks, &kErrAnchors},  {layoutCost_.tabs, &kErrTabs},
+        {layoutCost_.items, &kErrItems},    {layoutCost_.drawing, &kErrPainting}};
     const auto* worst = std::max_element(std::begin(causes), std::end(causes),
                                          [](const auto& a, const auto& b) { return a.first < b.first; });
     return refuse(worst->first > 0 ? *worst->second : kErrMemory);
@@ -319,7 +321,7 @@ bool WpReadBudget::isRefusal(const QString& message) {
     for (const QString* m :
          {&kErrCells, &kErrParagraphs, &kErrNesting, &kErrLayout, &kErrElements, &kErrPictures, &kErrText,
           &kErrMemory, &kErrList, &kErrLists, &kErrRuns, &kErrTabs, &kErrItems, &kErrPainting, &kErrFonts,
-          &kErrStyles, &kErrFrames, &kErrAnchors})
+          &kErrStyles, &kErrFrames, &kErrAnchors, &kErrSlowPage})
         if (message == *m) return true;
     return message.startsWith(QStringLiteral("El documento tendría más de ")) &&
            message.endsWith(QStringLiteral(" páginas; no se abre."));
@@ -382,48 +384,33 @@ bool WpReadBudget::text(qint64 characters) {
 
 namespace {
 
-bool isNameChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char(':');
-}
-
-// The number given to an attribute of a tag (colspan="3"), or 1 when absent or not a number;
-// a number too long for an int counts as the largest int.
-qint64 intAttribute(QStringView tag, QLatin1StringView name) {
+// The number an attribute's value gives (colspan="3"), or 1 when absent or not a number; a number
+// too long for an int counts as the largest int.
+qint64 intValue(QStringView value) {
     qsizetype at = 0;
-    while ((at = tag.indexOf(name, at, Qt::CaseInsensitive)) >= 0) {
-        const bool startsWord = at > 0 && !isNameChar(tag[at - 1]);
-        at += name.size();
-        if (!startsWord || (at < tag.size() && isNameChar(tag[at]))) continue;
-        while (at < tag.size() && tag[at].isSpace())
-            ++at;
-        if (at >= tag.size() || tag[at] != QLatin1Char('=')) continue;
+    while (at < value.size() &&
+           (value[at].isSpace() || value[at] == QLatin1Char('"') || value[at] == QLatin1Char('\'')))
         ++at;
-        while (at < tag.size() &&
-               (tag[at].isSpace() || tag[at] == QLatin1Char('"') || tag[at] == QLatin1Char('\'')))
-            ++at;
-        qint64 v = 0;
-        int digits = 0;
-        while (at < tag.size() && tag[at].isDigit()) {
-            v = std::min<qint64>(v * 10 + tag[at].digitValue(), std::numeric_limits<int>::max());
-            ++at;
-            ++digits;
-        }
-        return digits > 0 ? std::max<qint64>(v, 1) : 1;
+    qint64 v = 0;
+    int digits = 0;
+    while (at < value.size() && value[at].isDigit()) {
+        v = std::min<qint64>(v * 10 + value[at].digitValue(), std::numeric_limits<int>::max());
+        ++at;
+        ++digits;
     }
-    return 1;
+    return digits > 0 ? std::max<qint64>(v, 1) : 1;
 }
 
-// The bytes of a picture given as a data URL in an img tag; empty for any other source.
-QByteArray dataUrlPicture(QStringView tag) {
-    const qsizetype at = tag.indexOf(QLatin1String("data:"), 0, Qt::CaseInsensitive);
-    if (at < 0) return {};
-    const qsizetype comma = tag.indexOf(QLatin1Char(','), at);
+// The bytes of a picture given as a data URL (an img tag's source); empty for any other source.
+QByteArray dataUrlPicture(QStringView source) {
+    source = source.trimmed();
+    if (!source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) return {};
+    const qsizetype comma = source.indexOf(QLatin1Char(','));
     if (comma < 0) return {};
     qsizetype end = comma + 1;
-    while (end < tag.size() && tag[end] != QLatin1Char('"') && tag[end] != QLatin1Char('\'') &&
-           !tag[end].isSpace() && tag[end] != QLatin1Char('>'))
+    while (end < source.size() && !source[end].isSpace())
         ++end;
-    return QByteArray::fromBase64(tag.mid(comma + 1, end - comma - 1).toLatin1());
+    return QByteArray::fromBase64(source.mid(comma + 1, end - comma - 1).toLatin1());
 }
 
 // One table while the page is read: its rows and widest row, and the columns that cells spanning
@@ -457,6 +444,12 @@ struct HtmlTable {
     }
     [[nodiscard]] qint64 cells() const { return std::max(rows, lastRow) * std::max<qint64>(columns, 1); }
 };
+
+bool isOneOf(QStringView name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 bool isBlockTag(QStringView name) {
     static const char* const kBlocks[] = {"p",  "div", "li",  "br", "h1", "h2",         "h3", "h4", "h5",
@@ -702,30 +695,6 @@ private:
     }
 };
 
-// The value given to an attribute of a tag (id="x", id=x), empty when it has none.
-QString attributeValue(QStringView tag, QLatin1StringView name) {
-    for (qsizetype at = tag.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
-         at = tag.indexOf(name, at + 1, Qt::CaseInsensitive)) {
-        qsizetype v = at + name.size();
-        if (at == 0 || isNameChar(tag[at - 1]) || (v < tag.size() && isNameChar(tag[v]))) continue;
-        while (v < tag.size() && tag[v].isSpace())
-            ++v;
-        if (v >= tag.size() || tag[v] != QLatin1Char('=')) continue;
-        ++v;
-        while (v < tag.size() && tag[v].isSpace())
-            ++v;
-        const bool quoted = v < tag.size() && (tag[v] == QLatin1Char('"') || tag[v] == QLatin1Char('\''));
-        const QChar quote = quoted ? tag[v++] : QChar();
-        qsizetype end = v;
-        while (end < tag.size() &&
-               (quoted ? tag[end] != quote
-                       : !tag[end].isSpace() && tag[end] != QLatin1Char('>') && tag[end] != QLatin1Char('/')))
-            ++end;
-        return tag.mid(v, end - v).toString();
-    }
-    return {};
-}
-
 bool isQuote(QChar c) {
     return c == QLatin1Char('"') || c == QLatin1Char('\'');
 }
@@ -766,6 +735,17 @@ struct HtmlTag {
     bool closing = false;
     bool selfClosing = false;
     qsizetype end = 0; // where the page goes on
+    // Its attributes as the importer reads them: each name, and its value without its quotes
+    // (empty when it has none). A word inside another's quotes is no attribute.
+    QList<std::pair<QStringView, QStringView>> attributes;
+
+    // The value of the last attribute of that name (the one the importer keeps), null if none.
+    [[nodiscard]] QStringView attribute(QLatin1StringView key) const {
+        for (auto it = attributes.crbegin(); it != attributes.crend(); ++it)
+            if (it->first.compare(key, Qt::CaseInsensitive) == 0)
+                return it->second.isNull() ? QStringView(u"") : it->second;
+        return {};
+    }
 };
 
 HtmlTag readTag(QStringView page, qsizetype start) {
@@ -806,8 +786,18 @@ HtmlTag readTag(QStringView page, qsizetype start) {
                                   page[tag.end - 2] == QLatin1Char('/');
                 break;
             }
+            const QStringView key = page.mid(at, attributeEnd - at);
+            QStringView value;
             at = skipBlanks(page, attributeEnd);
-            if (at < n && page[at] == QLatin1Char('=')) at = tagWordEnd(page, skipBlanks(page, at + 1));
+            if (at < n && page[at] == QLatin1Char('=')) {
+                const qsizetype valueStart = skipBlanks(page, at + 1);
+                at = tagWordEnd(page, valueStart);
+                value = page.mid(valueStart, at - valueStart);
+                if (!value.isEmpty() && isQuote(value.front()))
+                    value = value.mid(1, value.size() -
+                                             (value.size() > 1 && value.back() == value.front() ? 2 : 1));
+            }
+            tag.attributes.append({key, value});
         }
     }
     tag.text = page.mid(start + 1, tag.end - start - 1);
@@ -827,11 +817,19 @@ bool WpReadBudget::html(QStringView page) {
     qint64 elementCount = 0;
     QHash<QString, qint64> elementsByName;
     QHash<QString, qint64> elementsById;
-    QSet<QString> anchors; // names of places: of links' targets and of elements' ids
-    const auto anchor = [&](const QString& name) {
-        if (name.isEmpty()) return true;
-        anchors.insert(name);
-        return anchors.size() <= limits_.anchors || refuse(kErrAnchors);
+    // Names of places: of links' targets and of the ids of elements that hold text (a table's or a
+    // row's id names nothing the importer keeps). Each new name costs the importer a look at every
+    // name it has met, and one inside a table some four times as much (a cell's formats are
+    // more to compare): it counts as two names.
+    QHash<QString, int> anchors;
+    qint64 names = 0;
+    const auto anchor = [&](QStringView name, int weight) {
+        if (name.isEmpty()) return;
+        int& known = anchors[name.toString()];
+        if (weight > known) {
+            names += weight - known;
+            known = weight;
+        }
     };
     const auto fontOf = [this](const QString& key) { return key.isEmpty() || family(key); };
     qsizetype i = 0;
@@ -865,13 +863,18 @@ bool WpReadBudget::html(QStringView page) {
             } else {
                 ++elementCount;
                 ++elementsByName[name.toString().toLower()];
-                const QString id = attributeValue(tag, QLatin1StringView("id"));
-                if (!id.isEmpty()) ++elementsById[id];
-                if (!anchor(id)) return false;
-                if (name.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 &&
-                    !anchor(attributeValue(tag, QLatin1StringView("name"))))
+                const int inTable = open.empty() ? 1 : 2;
+                const QStringView id = read.attribute(QLatin1StringView("id"));
+                if (!id.isEmpty()) {
+                    ++elementsById[id.toString()];
+                    if (!isOneOf(name, {"table", "tr"})) anchor(id, inTable);
+                }
+                if (name.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0)
+                    anchor(read.attribute(QLatin1StringView("name")), inTable);
+                if (!forEachFamily(read.attribute(QLatin1StringView("style")), fontOf)) return false;
+                if (const QStringView face = read.attribute(QLatin1StringView("face"));
+                    !face.isEmpty() && !fontOf(firstFamily(face)))
                     return false;
-                if (!forEachFamily(tag, fontOf)) return false;
                 if (name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0) {
                     // Its rules are all up to its end tag, on the high side; the importer still
                     // reads the tags among them as elements, so the page goes on from here.
@@ -911,13 +914,13 @@ bool WpReadBudget::html(QStringView page) {
         } else if ((name.compare(QLatin1String("td"), Qt::CaseInsensitive) == 0 ||
                     name.compare(QLatin1String("th"), Qt::CaseInsensitive) == 0) &&
                    !open.empty()) {
-            open.back().cell(intAttribute(tag, QLatin1String("colspan")),
-                             intAttribute(tag, QLatin1String("rowspan")));
+            open.back().cell(intValue(read.attribute(QLatin1StringView("colspan"))),
+                             intValue(read.attribute(QLatin1StringView("rowspan"))));
             // Known as soon as it passes the budget, not only at the table's end.
             if (open.back().cells() > limits_.cells) return cells(open.back().cells());
         } else if (name.compare(QLatin1String("img"), Qt::CaseInsensitive) == 0) {
             if (++picturesInParagraph > limits_.picturesInParagraph) return refuse(kErrPictures);
-            const QByteArray bytes = dataUrlPicture(tag);
+            const QByteArray bytes = dataUrlPicture(read.attribute(QLatin1StringView("src")));
             if (bytes.isEmpty()) {
                 if (++pictures_ > limits_.pictures) return refuse(kErrPictures);
             } else if (!picture(bytes)) {
@@ -941,6 +944,14 @@ bool WpReadBudget::html(QStringView page) {
     // is more.
     tries = std::max(tries, saturatingMul(sheets, elementCount));
     if (!exceeded() && tries > limits_.styleMatches) return refuse(kErrStyles);
+    // The importer's time: 10,000 names of places took it some two and a half seconds and 20,000
+    // ten, going as their square; a table cell of a court's listing (styled inline, a link in
+    // it) some 0.2 milliseconds to read and lay out. Said by what costs most.
+    const qint64 namesWork = saturatingMul(names, names) / 40000;
+    const qint64 cellsWork = cells_ / 5;
+    pageWork_ = saturatingAdd(namesWork, cellsWork);
+    if (!exceeded() && pageWork_ > limits_.pageWork)
+        return refuse(namesWork > cellsWork ? kErrAnchors : kErrSlowPage);
     return !exceeded() && this->text(text);
 }
 

@@ -88,6 +88,10 @@ public:
     // The refusal as said when the document was being pasted rather than opened.
     [[nodiscard]] static QString asPasteRefusal(const QString& message);
 
+    // What the HTML page html() measured will cost Qt's importer, in the units of Limits::pageWork
+    // (some milliseconds each).
+    [[nodiscard]] qint64 pageWork() const { return pageWork_; }
+
     [[nodiscard]] bool exceeded() const { return !error_.isEmpty(); }
     // Why the document is refused, in Spanish; empty while within the budget.
     [[nodiscard]] const QString& error() const { return error_; }
@@ -115,7 +119,10 @@ public:
         // could name (its element, its id, or any element when it names neither).
         qint64 styleMatches;
         qint64 frames; // text frames of one document
-        qint64 anchors; // names of places of an HTML page (link targets, ids)
+        // What reading an HTML page costs Qt's importer, in milliseconds on this platform: its
+        // table cells, and the names of its places (link targets, ids of text), each of which the
+        // importer compares with every one it has met.
+        qint64 pageWork;
     };
     [[nodiscard]] static Limits limitsFor(qint64 inputBytes);
 
@@ -141,6 +148,7 @@ private:
     QSet<QString> fontFamilies_;
     QSet<QString> fonts_;
     qint64 frames_ = 0;
+    qint64 pageWork_ = 0;
     QString error_;
 };
 

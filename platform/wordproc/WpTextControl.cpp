@@ -64,6 +64,8 @@ namespace wordproc {
 namespace {
 
 const char* const kNativeMime = "application/x-torvane-wp";
+// An open the importer is expected to take longer over than this shows its progress at once.
+constexpr qint64 kOpenShowsProgressMs = 500;
 const char* const kRtfMime = "text/rtf";
 const char* const kRtfMime2 = "application/rtf";
 
@@ -115,6 +117,29 @@ QString decodeText(const QByteArray& bytes) {
     QString s = utf8(bytes);
     if (!utf8.hasError()) return s;
     return decodeCp1252(bytes);
+}
+
+// Qt lays out a document that gets its layout when already full (or whose page size changes) in
+// steps, and with pages it lays a long table out once for the first step and again whole for the
+// rest: a court's listing of thousands of rows took twice the time it needs. A document laid out
+// while empty and then given its content at once is laid out in one pass: the copy of `doc` so
+// made, on `page`, its paragraphs, tables and formats as they were (the copy costs a fraction of
+// a pass).
+std::unique_ptr<QTextDocument> layOutInOnePass(const QTextDocument* doc, const WpPageSetup& page) {
+    std::unique_ptr<QTextDocument> copy = newWpDocument();
+    copy->setDefaultFont(doc->defaultFont());
+    copy->setDefaultTextOption(doc->defaultTextOption());
+    copy->setIndentWidth(doc->indentWidth());
+    copy->setDocumentMargin(doc->documentMargin());
+    copy->setMetaInformation(QTextDocument::DocumentTitle,
+                             doc->metaInformation(QTextDocument::DocumentTitle));
+    copy->rootFrame()->setFrameFormat(doc->rootFrame()->frameFormat());
+    applyPageLayout(copy.get(), page);
+    copy->setUndoRedoEnabled(false);
+    QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(doc));
+    copy->setUndoRedoEnabled(true);
+    ensureImageResources(copy.get());
+    return copy;
 }
 
 void installFontSubstitutions() {
@@ -798,7 +823,8 @@ void WpTextControl::refresh() {
     if (buttonBar_) buttonBar_->refresh();
 }
 
-bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts* out, QString* error) {
+bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts* out, QString* error,
+                              WpExportProgress* progress) {
     // Qt's importer has no limits of its own: the page is measured before it reads it, and what
     // it made is measured again before it is laid out.
     WpReadBudget budget(bytes);
@@ -806,6 +832,9 @@ bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts
         *error = budget.error();
         return false;
     }
+    // The importer cannot be stopped or asked how far it has gone: a page it will take long over
+    // shows the progress before it starts.
+    if (progress && budget.pageWork() > kOpenShowsProgressMs) progress->showNow();
     out->body = newWpDocument();
     out->body->setHtml(withBreakableSpaces(page));
     dropOutsidePictures(out->body.get(), out->notKept);
@@ -818,7 +847,8 @@ bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts
     return true;
 }
 
-bool WpTextControl::parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error) const {
+bool WpTextControl::parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error,
+                          WpExportProgress* progress) const {
     switch (format) {
     case WpFormatText: {
         out->body = newWpDocument();
@@ -862,7 +892,7 @@ bool WpTextControl::parse(const QByteArray& bytes, int format, WpDocumentParts* 
             *error = QStringLiteral("El documento es demasiado grande; no se abre.");
             return false;
         }
-        return parseHtml(decodeText(bytes), bytes.size(), out, error);
+        return parseHtml(decodeText(bytes), bytes.size(), out, error, progress);
     }
     case WpFormatRtf: {
         RtfReadResult r = readRtf(bytes);
@@ -893,7 +923,7 @@ bool WpTextControl::fitsAtCursor(const WpDocumentParts& parts, qint64 bytes, QSt
 }
 
 bool WpTextControl::fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& page, qint64 bytes,
-                                   QString* error) const {
+                                   QString* error, bool layOutAsCopy) const {
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
         if (QTextDocument* d = parts.slot(kind).get()) applyBandLayout(d, page);
     WpDocumentRefs refs = refsOf(parts);
@@ -905,9 +935,15 @@ bool WpTextControl::fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& pa
     // The readers measured what they read; plain text is measured here, and every document's
     // pages on the page it is opened with.
     WpReadBudget budget(bytes);
-    if (budget.layout(refs) && budget.pages(refs.body, page) && budget.layOut(parts.body.get(), flow) &&
-        budget.painting(refs))
-        return true;
+    if (!budget.layout(refs) || !budget.pages(refs.body, page)) {
+        *error = budget.error();
+        return false;
+    }
+    if (layOutAsCopy) {
+        parts.body = layOutInOnePass(parts.body.get(), flow);
+        refs.body = parts.body.get();
+    }
+    if (budget.layOut(parts.body.get(), flow) && budget.painting(refs)) return true;
     *error = budget.error();
     return false;
 }
@@ -938,13 +974,26 @@ void WpTextControl::insertParts(WpDocumentParts& parts) {
 
 bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool insert) {
     notKept_ = {};
+    openCancelled_ = false;
+    // A window on the screen shows how a long open goes, and lets it be stopped between its steps.
+    std::optional<WpExportProgress> progress;
+    if (window()->isVisible()) progress.emplace(this, QStringLiteral("Abriendo el documento..."), true);
     WpDocumentParts parts;
     QString err;
-    if (!parse(bytes, format, &parts, &err)) return fail(1001, err);
-    return loadParts(parts, bytes.size(), insert);
+    if (!parse(bytes, format, &parts, &err, progress ? &*progress : nullptr)) return fail(1001, err);
+    return loadParts(parts, bytes.size(), insert, format, progress ? &*progress : nullptr);
 }
 
-bool WpTextControl::loadParts(WpDocumentParts& parts, qint64 bytes, bool insert) {
+bool WpTextControl::loadParts(WpDocumentParts& parts, qint64 bytes, bool insert, int format,
+                              WpExportProgress* progress) {
+    openCancelled_ = false;
+    const auto stopped = [&](int step) {
+        if (!progress || progress->report(step, 3)) return false;
+        openCancelled_ = true;
+        lastError_ = QStringLiteral("Se canceló la apertura del documento.");
+        return true;
+    };
+    if (stopped(1)) return false;
     QString err;
     // Pictures whose data cannot be read are kept (a save writes them as they came) and told now.
     parts.notKept.damagedPictures = picturesThatCannotPrint(refsOf(parts));
@@ -963,8 +1012,9 @@ bool WpTextControl::loadParts(WpDocumentParts& parts, qint64 bytes, bool insert)
         return true;
     }
     // Laid out here, off to the side, so that a document refused leaves the open one as it was.
-    if (!fitsAsDocument(parts, parts.hasPageSetup ? parts.page : page_, bytes, &err))
+    if (!fitsAsDocument(parts, parts.hasPageSetup ? parts.page : page_, bytes, &err, format == WpFormatHtml))
         return fail(1001, err);
+    if (stopped(2)) return false;
     notKept_ = parts.notKept;
     loadedBytes_ = bytes;
     if (band_.kind != 0) headerFooterActivate(16); // the header or footer shown goes with the document
@@ -982,6 +1032,7 @@ bool WpTextControl::loadParts(WpDocumentParts& parts, qint64 bytes, bool insert)
     lastPos_ = lastAnchor_ = -1;
     checkPosition();
     refresh();
+    if (progress) (void)progress->report(3, 3);
     return true;
 }
 
@@ -1164,7 +1215,9 @@ bool WpTextControl::load(const QString& path, qint64 offset, int format, bool in
         notKept_ = {};
         DocxReadResult r = readDocxFile(path);
         if (!r.ok) return fail(1001, r.error);
-        return loadParts(r.parts, size, insert);
+        std::optional<WpExportProgress> progress;
+        if (window()->isVisible()) progress.emplace(this, QStringLiteral("Abriendo el documento..."), true);
+        return loadParts(r.parts, size, insert, format, progress ? &*progress : nullptr);
     }
     const QByteArray bytes = f.readAll();
     return loadFromBytes(bytes, format, insert);

@@ -27,6 +27,7 @@ class QMimeData;
 
 namespace wordproc {
 
+class WpExportProgress;
 class WpTextItem;
 class WpPageItem;
 class WpRuler;
@@ -88,6 +89,10 @@ public:
     // The bytes of the files the document was read from (opened, and inserted since); 0 for a
     // document begun here.
     [[nodiscard]] qint64 readBytes() const { return loadedBytes_; }
+    // Whether the last open stopped because the user pressed "Cancelar" on its progress (an open
+    // that takes over half a second shows it); the document shown is as it was and nothing was
+    // said.
+    [[nodiscard]] bool lastOpenCancelled() const { return openCancelled_; }
     // HTML whose stylesheet goes to a file of its own (export settings 9 = 2 or 3) links to this
     // name (export setting 8, else "estilos.css"); saving the page writes the stylesheet beside
     // it, and mode 2 keeps one that is already there.
@@ -398,6 +403,7 @@ private:
     int lastAnchor_ = -1;
     QString lastError_;
     bool saveCancelled_ = false;
+    bool openCancelled_ = false;
     qint64 loadedBytes_ = 0; // of the files the document was read from
     WpNotKept notKept_;      // of the last document read
     QHash<int, QVariant> settings_;
@@ -478,9 +484,13 @@ private:
     void updateSceneRect();
     void checkPosition();
     bool fail(int number, const QString& description);
-    bool parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error) const;
-    // A read document of `bytes` bytes in place of the open one, or inserted at the cursor.
-    bool loadParts(WpDocumentParts& parts, qint64 bytes, bool insert);
+    // With `progress`, a page known beforehand to take long shows it at once.
+    bool parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error,
+               WpExportProgress* progress = nullptr) const;
+    // A read document of `bytes` bytes in place of the open one, or inserted at the cursor; with
+    // `progress`, the open can be stopped between its steps.
+    bool loadParts(WpDocumentParts& parts, qint64 bytes, bool insert, int format,
+                   WpExportProgress* progress = nullptr);
     // The refs a save writes: the document's, or a document of the selection held in `selection`.
     WpDocumentRefs refsToSave(bool selectionOnly, std::unique_ptr<QTextDocument>& selection) const;
     // The PDF of `r` written to `out` as the export settings ask (passwords included), with its
@@ -491,13 +501,17 @@ private:
     bool goesWithoutDamagedPictures(const WpDocumentRefs& r, bool print);
     // An HTML page of `bytes` bytes, measured before Qt's importer reads it and again before it
     // is laid out.
-    static bool parseHtml(const QString& page, qint64 bytes, WpDocumentParts* out, QString* error);
+    static bool parseHtml(const QString& page, qint64 bytes, WpDocumentParts* out, QString* error,
+                          WpExportProgress* progress = nullptr);
     // Whether a read document may go in at the cursor: placed inside a table, its tables nest
     // deeper.
     bool fitsAtCursor(const WpDocumentParts& parts, qint64 bytes, QString* error) const;
     // Whether a read document may be opened on `page`: the pages it takes, laid out a paragraph
     // at a time, and what drawing them takes. It is left laid out.
-    bool fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& page, qint64 bytes, QString* error) const;
+    // With `layOutAsCopy`, the body is laid out as it is copied into a document laid out while
+    // empty (see layOutInOnePass()).
+    bool fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& page, qint64 bytes, QString* error,
+                        bool layOutAsCopy = false) const;
     // Whether the open document's pages are drawn within the budget of the file it came from (or
     // of its text, when that is more): printing and exporting it never take longer than opening
     // it could.

@@ -382,6 +382,46 @@ QByteArray docxOfBody(const QByteArray& bodyXml) {
                       true}});
 }
 
+QByteArray courtListing(int rows, CourtRows shape) {
+    static const char* const kStates[] = {"En tr\xc3\xa1mite", "A despacho", "Paralizado", "Archivado"};
+    static const char* const kParties[] = {"P\xc3\x89REZ, JUAN", "G\xc3\x93MEZ, ANA",
+                                           "FERN\xc3\x81NDEZ, LUIS", "BANCO DEL SUR S.A.",
+                                           "MART\xc3\x8dNEZ, ROSA"};
+    const QByteArray cell =
+        "<td style=\"border:1px solid #999999;padding:2px 4px;font-family:Arial,Helvetica,sans-serif;"
+        "font-size:9pt;color:#222222;vertical-align:top\">";
+    QByteArray page =
+        "<html><head><meta charset=\"utf-8\"><title>Listado de causas</title></head>\n"
+        "<body style=\"font-family:Arial,Helvetica,sans-serif\">\n"
+        "<h2 style=\"font-size:13pt;color:#1f3864\">Juzgado Nacional en lo Civil N\xc2\xb0 12 - Listado de "
+        "causas</h2>\n"
+        "<table style=\"border-collapse:collapse;width:100%\" cellspacing=\"0\" cellpadding=\"2\">\n"
+        "<tr style=\"background-color:#d9e2f3\"><th style=\"border:1px solid "
+        "#999999;font-size:9pt\">Expediente</th>"
+        "<th style=\"border:1px solid #999999;font-size:9pt\">Car\xc3\xa1tula</th>"
+        "<th style=\"border:1px solid #999999;font-size:9pt\">Estado</th>"
+        "<th style=\"border:1px solid #999999;font-size:9pt\">\xc3\x9altimo movimiento</th>"
+        "<th style=\"border:1px solid #999999;font-size:9pt\">Ver</th></tr>\n";
+    page.reserve(rows * 900);
+    for (int r = 1; r <= rows; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        page += shape == CourtRows::Ids ? "<tr id=\"causa-" + n + "\"" : QByteArray("<tr");
+        page += r % 2 ? " style=\"background-color:#ffffff\">" : " style=\"background-color:#f2f2f2\">";
+        page += cell;
+        if (shape == CourtRows::Anchors) page += "<a name=\"causa-" + n + "\"></a>";
+        page += QByteArray::number(10000 + r * 7) + "/" + QByteArray::number(2018 + r % 7) + "</td>";
+        page += cell + kParties[r % 5] + " c/ " + kParties[(r + 2) % 5] +
+                " s/ DA\xc3\x91OS Y PERJUICIOS (ACC. TR\xc3\x81NSITO C/ LES. O MUERTE)</td>";
+        page += cell + kStates[r % 4] + "</td>";
+        page += cell + QByteArray::number(1 + r % 28) + "/" + QByteArray::number(1 + r % 12) + "/2026</td>";
+        page += cell + "<a ";
+        if (shape == CourtRows::NameInTitle)
+            page += "title=\"Abre la causa por su name=\" name=\"causa-" + n + "\" ";
+        page += "href=\"causa.php?id=" + n + "\">Ver</a></td></tr>\n";
+    }
+    return page + "</table>\n<p style=\"font-size:8pt\">Fin del listado.</p></body></html>\n";
+}
+
 QString costlyExtension(int format) {
     switch (format) {
     case WpFormatDocx:

@@ -53,6 +53,17 @@ QByteArray cmykJpeg(const QImage& picture);
 // of many pages made from a few.
 QByteArray jpegNumbered(const QByteArray& jpeg, int number);
 
+// A court's listing of case files saved as a web page, as court sites give them: a heading and one
+// table of `rows` rows and five columns, every cell with its style written inline, each row's last
+// cell a link to the case file's own page. How the rows name their places:
+enum class CourtRows {
+    Plain,       // no names: links to "causa.php?id=N" only
+    Ids,         // each row an id of its own ("causa-N")
+    Anchors,     // each row's first cell a link target of its own (<a name="causa-N">)
+    NameInTitle, // each link a target of its own, after a title that says "name=" in its quotes
+};
+QByteArray courtListing(int rows, CourtRows shape);
+
 // The file extension a document of `format` is kept under.
 QString costlyExtension(int format);
 

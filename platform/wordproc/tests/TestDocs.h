@@ -73,8 +73,12 @@ inline constexpr long long kRefusedQuicklyMs = 20000;
 // A large document that opens, saves and exports: seconds in the program as shipped, which the
 // checked builds stretch some twenty times over.
 inline constexpr long long kOpenedInSecondsMs = 200000;
+inline constexpr long long kFewSecondsMs = 60000;
 #else
 inline constexpr long long kRefusedQuicklyMs = 3000;
 inline constexpr long long kOpenedInSecondsMs = 20000;
+// What a user waits for a document a firm really receives (a court's listing of 5,000 rows), in
+// processor time.
+inline constexpr long long kFewSecondsMs = 6000;
 #endif
 } // namespace wptest

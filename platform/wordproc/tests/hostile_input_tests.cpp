@@ -41,6 +41,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 using namespace wordproc;
@@ -1034,12 +1035,15 @@ TEST(Html, FontsAndStyleRulesAreCountedAsTheImporterMeetsThem) {
     }
 }
 
-// Qt's importer goes over the names of the places it has met (link targets, ids) for each new one,
-// so a page of 50,000 of them took a minute: 5,000 names open, one more is refused, and a name
-// given again is no new place.
+// Qt's importer goes over the names of places it has met (link targets, ids of text) for each new
+// one, so a page of 20,000 of them took ten seconds and one of 50,000 a minute: the names the
+// importer really makes are counted once each, as its attributes read them, and a page is
+// refused quickly by what they would cost. A link's address is no name ("causa.php?id=7"), nor is
+// a word inside another attribute's quotes, nor the id of a row. Refused, the reason is the
+// names, also when they are bookmarks between words (they join the words into one).
 TEST(Html, NamesOfPlacesAreCountedOnce) {
-    const auto places = [](const char* each, int count, int names) {
-        QByteArray page;
+    const auto places = [](const char* before, const char* each, int count, int names) {
+        QByteArray page = before;
         for (int i = 0; i < count; ++i)
             page += QByteArray(each).replace("%1", QByteArray::number(i % names));
         return page;
@@ -1049,20 +1053,88 @@ TEST(Html, NamesOfPlacesAreCountedOnce) {
         QByteArray page;
         bool opens;
     } cases[] = {
-        {"5,000 link targets", places("<p><a name=\"m%1\">Autos</a>", 5000, 5000), true},
-        {"5,001 link targets", places("<p><a name=\"m%1\">Autos</a>", 5001, 5001), false},
-        {"5,001 ids", places("<p id=\"m%1\">Autos", 5001, 5001), false},
-        {"targets and ids of 5,001 names", places("<p><a name=\"m%1\">Autos</a> <b id=m%1>y</b>", 5001, 5001),
+        {"5,001 link targets", places("", "<p><a name=\"m%1\">Autos</a>", 5001, 5001), true},
+        {"100 names given 20,000 times", places("", "<p><a name=\"m%1\" id=\"m%1\">Autos</a>", 20000, 100),
+         true},
+        {"6,000 links to case files", places("", "<p><a href=\"causa.php?id=%1\">Ver</a>", 6000, 6000), true},
+        {"ids of 6,000 rows", places("<table>", "<tr id=\"causa-%1\"><td>Autos</td></tr>", 6000, 6000), true},
+        {"25,000 link targets", places("", "<p><a name=\"m%1\">Autos</a>", 25000, 25000), false},
+        {"25,000 ids", places("", "<p id=\"m%1\">Autos", 25000, 25000), false},
+        {"targets and ids of 25,000 names",
+         places("", "<p><a name=\"m%1\">Autos</a> <b id=m%1>y</b>", 25000, 25000), false},
+        {"targets after a title saying name=",
+         places("", "<p><a title=\"Abre la causa por su name=\" name=\"m%1\">Autos</a>", 25000, 25000),
          false},
-        {"100 names given 20,000 times", places("<p><a name=\"m%1\" id=\"m%1\">Autos</a>", 20000, 100), true},
+        {"4,000 bookmarks between words", places("<p>", "<a name=\"m%1\">Autos</a> ", 4000, 4000), false},
     };
     for (const auto& c : cases) {
         WpTextControl control;
         host::MessageBoxes::clearShown();
+        QElapsedTimer t;
+        t.start();
         EXPECT_EQ(control.loadFromBytes(c.page, WpFormatHtml), c.opens)
             << c.what << ": " << control.lastError().toStdString();
         if (!c.opens) {
-            EXPECT_TRUE(control.lastError().contains(QStringLiteral("marcadores"))) << c.what;
+            EXPECT_TRUE(control.lastError().contains(QStringLiteral("marcadores")))
+                << c.what << ": " << control.lastError().toStdString();
+            EXPECT_LT(t.elapsed(), kQuickly) << c.what;
+        }
+    }
+}
+
+// A court's listing saved as a web page (one table, its cells styled inline, a link a row) is
+// measured by what the importer spends on it: its cells and the names it really makes. Listings
+// as a firm receives them open, whatever names their rows carry; 5,000 rows in a few seconds. One
+// that would hold the editor for long is refused quickly, however its names are written (a name
+// after a title that says "name=" made the old count miss every name, and 20,000 rows took
+// minutes).
+TEST(Html, CourtListingsOpenByWhatTheyCost) {
+    using wptest::CourtRows;
+    const std::pair<const char*, CourtRows> shapes[] = {{"plain", CourtRows::Plain},
+                                                        {"ids", CourtRows::Ids},
+                                                        {"anchors", CourtRows::Anchors},
+                                                        {"name in title", CourtRows::NameInTitle}};
+    const auto shapeName = [&](CourtRows shape) {
+        for (const auto& [name, s] : shapes)
+            if (s == shape) return name;
+        return "";
+    };
+    const std::pair<int, CourtRows> opening[] = {
+        {1000, CourtRows::Plain},       {1000, CourtRows::Ids},   {1000, CourtRows::Anchors},
+        {1000, CourtRows::NameInTitle}, {6000, CourtRows::Plain}, {6000, CourtRows::Ids},
+        {6000, CourtRows::NameInTitle},
+    };
+    for (const auto& [rows, shape] : opening) {
+        const QByteArray page = wptest::courtListing(rows, shape);
+        WpTextControl control;
+        host::MessageBoxes::clearShown();
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(control.loadFromBytes(page, WpFormatHtml))
+            << rows << " rows, " << shapeName(shape) << ": " << control.lastError().toStdString();
+        EXPECT_LT(t.elapsed(), wptest::kOpenedInSecondsMs) << rows << " rows, " << shapeName(shape);
+        EXPECT_TRUE(control.text().contains(QStringLiteral("Fin del listado."))) << rows << " rows";
+    }
+    {
+        // What a firm receives: 5,000 rows with an id each, in a few seconds of the processor (the
+        // time on the clock stretches with whatever else the machine runs).
+        const QByteArray page = wptest::courtListing(5000, CourtRows::Ids);
+        WpTextControl control;
+        const std::clock_t start = std::clock();
+        EXPECT_TRUE(control.loadFromBytes(page, WpFormatHtml)) << control.lastError().toStdString();
+        EXPECT_LT(qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC, wptest::kFewSecondsMs);
+        EXPECT_GT(control.pageCount(), 100);
+    }
+    for (const int rows : {20000, 30000}) {
+        for (const CourtRows shape : {CourtRows::Plain, CourtRows::NameInTitle}) {
+            const QByteArray page = wptest::courtListing(rows, shape);
+            WpTextControl control;
+            host::MessageBoxes::clearShown();
+            QElapsedTimer t;
+            t.start();
+            EXPECT_FALSE(control.loadFromBytes(page, WpFormatHtml)) << rows << " rows, " << shapeName(shape);
+            EXPECT_LT(t.elapsed(), kQuickly) << rows << " rows, " << shapeName(shape);
+            EXPECT_TRUE(WpReadBudget::isRefusal(control.lastError())) << control.lastError().toStdString();
         }
     }
 }
