@@ -525,7 +525,9 @@ void clientThenAnotherClientsCase(app::MainWindow* main) {
     userClickRow(clients, "DataGrid1", "numexpediente", 777);
     userType(clients, "Text2", QStringLiteral("Gómez s/ sucesión ab intestato"));
     save(clients, QStringLiteral("43_other_case_changed"));
-    userClick(clients, "XPButton6", 0); // "Guardar los Datos", answered "Sí"
+    // The change of a stored case asks with "No" ready: the user answers "Sí".
+    host::MessageBoxes::scriptAnswers({host::vbYes});
+    userClick(clients, "XPButton6", 0); // "Guardar los Datos"
     reportWindows(QStringLiteral("other client's case saved"));
 
     const QString firstAfter = caseText(1234), otherAfter = caseText(777);

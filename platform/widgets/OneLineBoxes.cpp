@@ -55,9 +55,10 @@ QString& droppedText() {
 
 // Whether `inserted` is what the user pasted or dropped (the clipboard's text, the selection's a
 // middle click pastes, the text of a drop) rather than what the window wrote or a key typed.
-bool pastedOrDropped(const QString& inserted, const QString& dropped) {
+bool pastedOrDropped(const QString& inserted, const QString& dropped, bool userIsInTheBox) {
     const QString line = asOneLine(inserted);
     if (!dropped.isEmpty() && asOneLine(dropped) == line) return true;
+    if (!userIsInTheBox) return false;
     const QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return false;
     for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection})
@@ -67,10 +68,14 @@ bool pastedOrDropped(const QString& inserted, const QString& dropped) {
     return false;
 }
 
-// The texts a paste or a drop may have put in: the drop's, the clipboard's, the selection's.
-QStringList pastedTexts(const QString& dropped) {
+// The texts a paste or a drop may have put in: the drop's, and, in the box the user is in, the
+// clipboard's and the selection's. A box the program fills (a window being built, a list moving)
+// never asks the clipboard: on X each question is a round trip to the program that owns it, which
+// may be busy or waiting on this one.
+QStringList pastedTexts(const QString& dropped, bool userIsInTheBox) {
     QStringList out;
     if (!dropped.isEmpty()) out << dropped;
+    if (!userIsInTheBox) return out;
     if (const QClipboard* clipboard = QGuiApplication::clipboard()) {
         out << clipboard->text(QClipboard::Clipboard);
         if (clipboard->supportsSelection()) out << clipboard->text(QClipboard::Selection);
@@ -124,9 +129,11 @@ public:
                input.at(input.size() - 1 - tail) == last_.at(last_.size() - 1 - tail))
             ++tail;
         QString inserted = input.mid(head, input.size() - head - tail);
+        const auto* edit = qobject_cast<const QLineEdit*>(parent());
+        const bool userIsInTheBox = edit && edit->hasFocus();
         // A paste that begins or ends as the text it replaced did (a date pasted over a date, both
         // ending in "/2026") is the whole text pasted, found where it covers what changed.
-        for (const QString& whole : pastedTexts(dropped)) {
+        for (const QString& whole : pastedTexts(dropped, userIsInTheBox)) {
             if (whole.size() <= inserted.size()) continue;
             const qsizetype lowest = std::max<qsizetype>(0, input.size() - tail - whole.size());
             for (qsizetype at = head; at >= lowest; --at) {
@@ -142,7 +149,7 @@ public:
         const auto blankOrBreak = [](QChar c) { return c.isSpace() || isBreak(c); };
         const bool pasted = !inserted.isEmpty() && (inserted.size() > 1 || isBreak(inserted.front())) &&
                             (blankOrBreak(inserted.front()) || blankOrBreak(inserted.back())) &&
-                            pastedOrDropped(inserted, dropped);
+                            pastedOrDropped(inserted, dropped, userIsInTheBox);
         const qsizetype flatSize = asOneLine(inserted).size();
         int cursor = pos;
         flatten(input, &cursor);
