@@ -18,6 +18,7 @@
 #include "casefolder/CaseFolderWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "purchases/PurchasesWindow.h"
+#include "host/tests/TestTime.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,9 +41,7 @@
 
 namespace {
 
-// How long the X server, the window manager and the programs may take on a machine busy with
-// builds. Only a fault waits this long.
-constexpr int kServerTime = 30000;
+using testtime::kServerTime;
 const QString kPassword = QStringLiteral("jefe");
 
 // Where the windows the test drives show what it clicks, inside each window: read from the same
@@ -358,16 +357,22 @@ private:
     }
 
     // The window in front with the keyboard, then Alt+F4: the window goes.
+    // On a loaded machine the window manager may take the key before it has taken in which window
+    // holds the keyboard, and close nothing: the key is pressed again, up to three times, each once
+    // the window holds the keyboard; a window the program keeps up stays through all three.
     static ::testing::AssertionResult closeByKeys(unsigned long window) {
-        if (!QTest::qWaitFor([&] { return realinput::holdsFocus(window); }, 500))
-            realinput::bringToFront(window);
-        if (!waitFor([&] { return realinput::holdsFocus(window); }))
-            return ::testing::AssertionFailure() << "the window never came to hold the keyboard";
-        realinput::key("F4", false, false, true);
-        realinput::sync();
-        if (!waitFor([&] { return !shown(window); }))
-            return ::testing::AssertionFailure() << "the window stayed after Alt+F4";
-        return ::testing::AssertionSuccess();
+        for (int press = 0; press < 3; ++press) {
+            if (!QTest::qWaitFor([&] { return realinput::holdsFocus(window); }, 500))
+                realinput::bringToFront(window);
+            if (!waitFor([&] { return realinput::holdsFocus(window) || !shown(window); }))
+                return ::testing::AssertionFailure() << "the window never came to hold the keyboard";
+            if (!shown(window)) return ::testing::AssertionSuccess();
+            realinput::key("F4", false, false, true);
+            realinput::sync();
+            if (QTest::qWaitFor([&] { return !shown(window); }, kServerTime / 3))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the window stayed after Alt+F4, pressed three times";
     }
 
     // The box's text replaced by the text: a click into it, its text taken away key by key, then
