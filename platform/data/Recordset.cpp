@@ -74,28 +74,19 @@ namespace {
 
 const QString kHiddenKey = QStringLiteral("__torvane_rowid");
 
-int digits(const char* p, int n) {
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9') return -1;
-        v = v * 10 + (p[i] - '0');
-    }
-    return v;
-}
-
 // "YYYY-MM-DD", optionally followed by a time.
 QDate parseIsoDate(const char* p, std::size_t n) {
     if (n < 10 || p[4] != '-' || p[7] != '-') return {};
-    const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
+    const int y = dates::asciiDigits(p, 4), m = dates::asciiDigits(p + 5, 2), d = dates::asciiDigits(p + 8, 2);
     if (y < 0 || m < 0 || d < 0) return {};
     return QDate(y, m, d);
 }
 
 QTime parseIsoTime(const char* p, std::size_t n) {
     if (n < 5 || p[2] != ':') return {};
-    const int h = digits(p, 2), mi = digits(p + 3, 2);
+    const int h = dates::asciiDigits(p, 2), mi = dates::asciiDigits(p + 3, 2);
     int s = 0;
-    if (n >= 8 && p[5] == ':') s = digits(p + 6, 2);
+    if (n >= 8 && p[5] == ':') s = dates::asciiDigits(p + 6, 2);
     if (h < 0 || mi < 0 || s < 0) return {};
     return QTime(h, mi, s);
 }

@@ -30,25 +30,16 @@ QTime timeOfDay(double fraction) {
     return QTime(0, 0).addSecs(seconds >= 86400 ? 86399 : seconds);
 }
 
-int digits(const char* p, int n) {
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9') return -1;
-        v = v * 10 + (p[i] - '0');
-    }
-    return v;
-}
-
 // The program's own form, read; none for anything else.
 std::optional<QDateTime> readOwn(const char* p, std::size_t n) {
     if ((n != 10 && n != 19) || p[4] != '-' || p[7] != '-') return std::nullopt;
-    const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
+    const int y = asciiDigits(p, 4), m = asciiDigits(p + 5, 2), d = asciiDigits(p + 8, 2);
     if (y < 0 || m < 0 || d < 0) return std::nullopt;
     const QDate date(y, m, d);
     if (!date.isValid()) return std::nullopt;
     if (n == 10) return QDateTime(date, QTime(0, 0));
     if (p[10] != ' ' || p[13] != ':' || p[16] != ':') return std::nullopt;
-    const int h = digits(p + 11, 2), mi = digits(p + 14, 2), s = digits(p + 17, 2);
+    const int h = asciiDigits(p + 11, 2), mi = asciiDigits(p + 14, 2), s = asciiDigits(p + 17, 2);
     if (h < 0 || mi < 0 || s < 0) return std::nullopt;
     const QTime time(h, mi, s);
     if (!time.isValid()) return std::nullopt;
@@ -207,6 +198,15 @@ int registerOn(sqlite3* db) {
             rc != SQLITE_OK)
             return rc;
     return SQLITE_OK;
+}
+
+int asciiDigits(const char* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
 }
 
 } // namespace data::dates

@@ -58,4 +58,7 @@ namespace data::dates {
 // rule does not read, else 0; and es_fecha_propia(value), 1 for the program's own form, else 0.
 int registerOn(sqlite3* db);
 
+// The number written in the `n` ASCII digits at `p`; -1 where one of them is not a digit 0–9.
+[[nodiscard]] int asciiDigits(const char* p, int n);
+
 } // namespace data::dates
