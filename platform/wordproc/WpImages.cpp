@@ -18,6 +18,7 @@
 #include <QTextObjectInterface>
 #include <QUrl>
 
+#include <optional>
 #include <cmath>
 #include <functional>
 
@@ -297,43 +298,49 @@ QImage WpPdfPictures::marker(const QString& key, const QByteArray& bytes) {
     return marker;
 }
 
-int jpegComponents(const QByteArray& bytes) {
-    // Markers from the start of the image on: each but the start and the restarts has a length.
+namespace {
+
+// Walks a JPEG's segments from the start of the image on (each but the start and the restarts has a
+// length), handing `visit` each segment's kind, its place and its length; `visit` returns a result
+// to stop with, or nothing to go on. `otherwise` where the walk leaves the segments.
+template <typename Result, typename Visit>
+Result walkJpegSegments(const QByteArray& bytes, Result otherwise, Visit visit) {
     qsizetype at = 2;
     while (at + 4 <= bytes.size()) {
-        if (uchar(bytes[at]) != 0xff) return 0;
+        if (uchar(bytes[at]) != 0xff) return otherwise;
         const uchar kind = uchar(bytes[at + 1]);
         if (kind == 0xff) {
             ++at;
             continue;
         }
         const int length = (uchar(bytes[at + 2]) << 8) | uchar(bytes[at + 3]);
+        if (const std::optional<Result> r = visit(kind, at, length)) return *r;
+        if (length < 2) return otherwise;
+        at += 2 + length;
+    }
+    return otherwise;
+}
+
+} // namespace
+
+int jpegComponents(const QByteArray& bytes) {
+    return walkJpegSegments(bytes, 0, [&](uchar kind, qsizetype at, int length) -> std::optional<int> {
         // Start of frame (baseline, extended, progressive, lossless, arithmetic): the components
         // follow the precision, height and width.
         const bool frame = kind >= 0xc0 && kind <= 0xcf && kind != 0xc4 && kind != 0xc8 && kind != 0xcc;
         if (frame) return at + 9 < bytes.size() ? uchar(bytes[at + 9]) : 0;
         if (kind == 0xda || length < 2) return 0; // the data starts before any frame
-        at += 2 + length;
-    }
-    return 0;
+        return std::nullopt;
+    });
 }
 
 bool jpegIsAdobe(const QByteArray& bytes) {
     // The segments before the frame's data, as jpegComponents() goes over them.
-    qsizetype at = 2;
-    while (at + 4 <= bytes.size()) {
-        if (uchar(bytes[at]) != 0xff) return false;
-        const uchar kind = uchar(bytes[at + 1]);
-        if (kind == 0xff) {
-            ++at;
-            continue;
-        }
-        const int length = (uchar(bytes[at + 2]) << 8) | uchar(bytes[at + 3]);
+    return walkJpegSegments(bytes, false, [&](uchar kind, qsizetype at, int length) -> std::optional<bool> {
         if (kind == 0xee && length >= 7 && bytes.mid(at + 4, 5) == "Adobe") return true;
         if (kind == 0xda || length < 2) return false;
-        at += 2 + length;
-    }
-    return false;
+        return std::nullopt;
+    });
 }
 
 QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& given, const QByteArray& kind,
@@ -419,25 +426,14 @@ namespace {
 // Whether a JPEG's segments lead to a scan with data after it and an end marker: a file cut after
 // its header, or in its data, has none.
 bool jpegComplete(const QByteArray& bytes) {
-    qsizetype at = 2;
-    while (at + 4 <= bytes.size()) {
-        if (uchar(bytes[at]) != 0xff) return false;
-        const uchar kind = uchar(bytes[at + 1]);
-        if (kind == 0xff) {
-            ++at;
-            continue;
-        }
-        const int length = (uchar(bytes[at + 2]) << 8) | uchar(bytes[at + 3]);
+    return walkJpegSegments(bytes, false, [&](uchar kind, qsizetype at, int length) -> std::optional<bool> {
         if (length < 2) return false;
-        if (kind == 0xda) {
-            const qsizetype data = at + 2 + length;
-            // The last end marker (what follows it, as some cameras add, does not matter).
-            const qsizetype end = bytes.lastIndexOf(QByteArrayView("\xff\xd9", 2));
-            return data < bytes.size() && end > data;
-        }
-        at += 2 + length;
-    }
-    return false;
+        if (kind != 0xda) return std::nullopt;
+        const qsizetype data = at + 2 + length;
+        // The last end marker (what follows it, as some cameras add, does not matter).
+        const qsizetype end = bytes.lastIndexOf(QByteArrayView("\xff\xd9", 2));
+        return data < bytes.size() && end > data;
+    });
 }
 
 } // namespace
