@@ -13,17 +13,21 @@
 #include "data/Connection.h"
 #include "data/EngineErrors.h"
 #include "forms/DatabaseFailures.h"
+#include "host/SeenPart.h"
 #include "host/Services.h"
 #include "host/tests/ShownMessages.h"
 #include "host/tests/TestTime.h"
 #include "widgets/DataControls.h"
 #include "widgets/DatePicker.h"
+#include "widgets/FieldBox.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/WndShow.h"
 #include "widgets/XpPanels.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -31,6 +35,7 @@
 #include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <vector>
 
 using app::testing::clickRow;
@@ -150,6 +155,49 @@ QString lastShown() {
     return shown.isEmpty() ? QString() : shown.last().text;
 }
 
+// The controls of the box's window a note beside the box may not hide, where the screen shows
+// them: every box, list and button the user may click, and every label that says something.
+QList<std::pair<QString, QRect>> controlsAround(const QWidget* box) {
+    QList<std::pair<QString, QRect>> found;
+    const QWidget* window = box->window();
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !w->isVisible() || w == box || w->isAncestorOf(box) ||
+            box->isAncestorOf(w))
+            continue;
+        auto* label = qobject_cast<const QLabel*>(w);
+        const bool reads = label && !label->text().trimmed().isEmpty();
+        if (!reads && !(w->focusPolicy() & Qt::ClickFocus) && !qobject_cast<const QAbstractButton*>(w) &&
+            !qobject_cast<const qkxp::XPButton*>(w))
+            continue;
+        const QRect shown = w->visibleRegion().boundingRect() & host::seenPart(w);
+        if (!shown.isEmpty())
+            found.append({w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                    : w->objectName(),
+                          shown.translated(w->mapToGlobal(QPoint(0, 0)))});
+    }
+    return found;
+}
+
+// The note beside the box stands inside the box's window and hides none of its controls.
+void expectNoteHidesNothing(const QWidget* box) {
+    const QWidget* note = host::MessageBoxes::shownBeside(box);
+    ASSERT_TRUE(note) << "no note beside " << qPrintable(box->objectName());
+    const QWidget* window = box->window();
+    const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QRect at = note->geometry();
+    // Inside the window; beside it, hiding nothing of it, only where the window leaves no free
+    // place as large as the note (the agenda's small window is all boxes, lists and buttons).
+    if (window->objectName() == QLatin1String("Form99"))
+        EXPECT_TRUE(inside.contains(at) || !inside.intersects(at)) << "the note hides part of its window";
+    else
+        EXPECT_TRUE(inside.contains(at)) << "the note stands out of its window";
+    EXPECT_TRUE(box->screen()->availableGeometry().contains(at)) << "the note stands off the screen";
+    EXPECT_FALSE(at.intersects(QRect(box->mapToGlobal(QPoint(0, 0)), box->size()))) << "over its own box";
+    for (const auto& [name, place] : controlsAround(box))
+        EXPECT_FALSE(at.intersects(place))
+            << "the note beside " << qPrintable(box->objectName()) << " hides " << qPrintable(name);
+}
+
 // ---------------------------------------------------------------- sums
 
 struct SumCase {
@@ -215,6 +263,13 @@ const std::vector<SumCase>& sumCases() {
          "select count(*) from pagosparcial", "escriba el monto"},
         {"a debtor's payment of nothing", "Form12", debtPicked(), "XPText2", "0", "XPButton12",
          "select count(*) from pagosparcial", "mayor que cero"},
+        {"the interest calculator's sum below zero", "Form3", [](QWidget& w) { press(w, "XPButton16"); },
+         "Text1", "-5", "XPButton17", "select count(*) from cuentacorr", "negativo"},
+        {"the debtors' interest calculator's sum below zero", "Form11",
+         [](QWidget& w) { press(w, "XPButton16"); }, "Text1", "-5", "XPButton17",
+         "select count(*) from deudacuentacorriente", "negativo"},
+        {"a severance salary of words", "proboga", [](QWidget&) {}, "XPText1", "mil", "XPButton1",
+         "select count(*) from cuentacorr", "número"},
     };
     return cases;
 }
@@ -239,6 +294,7 @@ TEST(WindowRules, ASumThatMeansNothingIsRefusedBesideItsBoxAndNothingIsStored) {
         EXPECT_TRUE(host::MessageBoxes::shownBeside(box))
             << "no note beside the box; told: " << TestFirm::shownTexts().join(" / ").toStdString();
         EXPECT_TRUE(lastShown().contains(QString::fromUtf8(c.reason))) << lastShown().toStdString();
+        expectNoteHidesNothing(box);
     }
 }
 
@@ -586,8 +642,8 @@ TEST(WindowRules, EveryDateBoxHoldsTheDatePastedWithItsLineBreak) {
         SCOPED_TRACE(design.toStdString());
         QWidget* w = open(design.toLatin1().constData());
         ASSERT_TRUE(w);
-        const QStringList panels =
-            design == QLatin1String("Form6") ? QStringList{QStringLiteral("XPButton2")} : QStringList{QString()};
+        const QStringList panels = design == QLatin1String("Form6") ? QStringList{QStringLiteral("XPButton2")}
+                                                                    : QStringList{QString()};
         for (const QString& panel : panels) {
             if (!panel.isEmpty()) press(*w, panel.toLatin1().constData());
             for (widgets::DatePicker* box : w->findChildren<widgets::DatePicker*>()) {
@@ -608,6 +664,55 @@ TEST(WindowRules, EveryDateBoxHoldsTheDatePastedWithItsLineBreak) {
     }
     // The cédulas' return date, Compras' date, the clients' birth date, the case files' dates …
     EXPECT_GE(boxes, 5);
+}
+
+// A date or hour no calendar has, typed into every date and time box of every window of the
+// registry (with its panels in), then Tab: the note that refuses it stands inside its window, over
+// none of the window's boxes, lists, buttons and labels.
+TEST(WindowRules, EveryRefusalNoteStandsInItsWindowOverNoneOfItsControls) {
+    Firm firm;
+    const std::map<QString, std::vector<std::function<void(QWidget&)>>> panels = {
+        {QStringLiteral("Form3"),
+         {[](QWidget& w) { press(w, "XPButton16"); }, [](QWidget& w) { press(w, "XPButton10"); }}},
+        {QStringLiteral("Form11"),
+         {[](QWidget& w) { press(w, "XPButton16"); }, [](QWidget& w) { press(w, "XPButton10"); }}},
+        {QStringLiteral("Form5"),
+         {newNotice("DataGrid1", "cedulaid", "XPButton17"),
+          newNotice("DataGrid2", "mandamientosid", "XPButton18"),
+          newNotice("DataGrid3", "oficiosid", "XPButton16")}},
+        {QStringLiteral("Form6"), {[](QWidget& w) { press(w, "XPButton2"); }}},
+    };
+    int boxes = 0;
+    for (const QString& design : app::Modules::windowNames()) {
+        SCOPED_TRACE(design.toStdString());
+        std::vector<std::function<void(QWidget&)>> ways = {[](QWidget&) {}};
+        if (const auto more = panels.find(design); more != panels.end())
+            ways.insert(ways.end(), more->second.begin(), more->second.end());
+        for (const auto& wayIn : ways) {
+            QWidget* w = open(design.toLatin1().constData());
+            ASSERT_TRUE(w);
+            wayIn(*w);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            for (widgets::FieldBox* box : w->findChildren<widgets::FieldBox*>()) {
+                if (!box->isVisible() || !box->isEnabled() || box->isReadOnly()) continue;
+                SCOPED_TRACE(box->objectName().toStdString());
+                ++boxes;
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, qobject_cast<widgets::DatePicker*>(box) ? QStringLiteral("31/02/2026")
+                                                                              : QStringLiteral("25:70"));
+                QTest::keyClick(box, Qt::Key_Tab);
+                expectNoteHidesNothing(box);
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+            host::MessageBoxes::clearShown();
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // Compras' date, the ledgers' dates and their calculators', the notices' three dates, the
+    // agenda's hour …
+    EXPECT_GE(boxes, 20);
 }
 
 namespace {
