@@ -224,6 +224,16 @@ std::function<void(QWidget&)> withDetail(const char* detail) {
     return [=](QWidget& w) { typeInto(w, detail, QStringLiteral("Honorarios")); };
 }
 
+// Client 7's case folder in the client window, the case file Nº 10 picked.
+std::function<void(QWidget&)> caseFilePicked() {
+    return [](QWidget& w) {
+        typeInto(w, "XPText14", QStringLiteral("111")); // "Busqueda por Cuenta"
+        clickRowWith(w, "DataGrid2", "inscrip", QStringLiteral("111"));
+        press(w, "XPButton10"); // "Carpeta del Cliente"
+        clickRowWith(w, "DataGrid1", "numexpediente", 10);
+    };
+}
+
 std::function<void(QWidget&)> debtPicked() {
     return [](QWidget& w) { clickRowWith(w, "DataGrid1", "emision", 2); };
 }
@@ -268,6 +278,9 @@ const std::vector<SumCase>& sumCases() {
         {"the debtors' interest calculator's sum below zero", "Form11",
          [](QWidget& w) { press(w, "XPButton16"); }, "Text1", "-5", "XPButton17",
          "select count(*) from deudacuentacorriente", "negativo"},
+        {"a case file's number of words", "Form2", caseFilePicked(), "Text9", "12a", "XPButton6",
+         "select count(*) from expediente where numexpediente <> 10 and numexpediente <> 20",
+         "no es un número"},
         {"a severance salary of words", "proboga", [](QWidget&) {}, "XPText1", "mil", "XPButton1",
          "select count(*) from cuentacorr", "número"},
     };
@@ -667,8 +680,9 @@ TEST(WindowRules, EveryDateBoxHoldsTheDatePastedWithItsLineBreak) {
 }
 
 // A date or hour no calendar has, typed into every date and time box of every window of the
-// registry (with its panels in), then Tab: the note that refuses it stands inside its window, over
-// none of the window's boxes, lists, buttons and labels.
+// registry (with its panels in), then Tab, and letters typed where the control panel wants days:
+// the note that refuses it stands inside its window, over none of the window's boxes, lists,
+// buttons and labels. The refusals at a save are held to the same by the table of sums above.
 TEST(WindowRules, EveryRefusalNoteStandsInItsWindowOverNoneOfItsControls) {
     Firm firm;
     const std::map<QString, std::vector<std::function<void(QWidget&)>>> panels = {
@@ -681,6 +695,7 @@ TEST(WindowRules, EveryRefusalNoteStandsInItsWindowOverNoneOfItsControls) {
           newNotice("DataGrid2", "mandamientosid", "XPButton18"),
           newNotice("DataGrid3", "oficiosid", "XPButton16")}},
         {QStringLiteral("Form6"), {[](QWidget& w) { press(w, "XPButton2"); }}},
+        {QStringLiteral("Form2"), {caseFilePicked()}},
     };
     int boxes = 0;
     for (const QString& design : app::Modules::windowNames()) {
@@ -713,6 +728,15 @@ TEST(WindowRules, EveryRefusalNoteStandsInItsWindowOverNoneOfItsControls) {
     // Compras' date, the ledgers' dates and their calculators', the notices' three dates, the
     // agenda's hour …
     EXPECT_GE(boxes, 20);
+
+    // A box that refuses what is typed as it is typed: the control panel's days of notice.
+    QWidget* w = open("Form6");
+    ASSERT_TRUE(w);
+    press(*w, "XPButton1"); // the firm's data
+    typeInto(*w, "Text1", QStringLiteral("x"));
+    expectNoteHidesNothing(w->findChild<QWidget*>(QStringLiteral("Text1")));
+    host::MessageBoxes::clearShown();
+    w->close();
 }
 
 namespace {
