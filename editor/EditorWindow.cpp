@@ -758,6 +758,13 @@ QVariant EditorWindow::activeText() const {
 void EditorWindow::childActivated(QMdiSubWindow* window) {
     auto* child = window ? qobject_cast<DocumentWindow*>(window->widget()) : nullptr;
     if (child) lastActive_ = child;
+    // The shared bars serve the document in front: the status bar tells the caret's place in the
+    // letter the user is in, and the formatting bar shows and changes that letter, never the one
+    // loaded last.
+    if (child && child->WpTextControl1()) {
+        child->WpTextControl1()->setStatusBarWindow(statusBar_);
+        child->WpTextControl1()->setButtonBarWindow(buttonBar_);
+    }
     showMenusOf(child);
     // The first document is activated while the frame is still being made: its activation, which
     // may load the writing the opener asked for and name the window after it, runs once the frame
@@ -786,9 +793,9 @@ bool EditorWindow::IsChildVisible() const {
 }
 
 void EditorWindow::followBars() {
-    // The formatting bar and the status bar serve the document window that loaded last. Once that
-    // window has closed they serve the active document, or with none open they are emptied: they
-    // never go on showing the page and line of a closed document.
+    // The formatting bar and the status bar serve the document in front (childActivated). Once
+    // the window they serve has closed they serve the active document, or with none open they are
+    // emptied: they never go on showing the page and line of a closed document.
     auto closed = [](wordproc::WpTextControl* t) {
         if (!t) return true;
         for (QWidget* w = t->parentWidget(); w; w = w->parentWidget())

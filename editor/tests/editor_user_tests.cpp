@@ -75,6 +75,7 @@
 #include <QTextTable>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <functional>
 
 using app::testing::TestFirm;
@@ -1224,6 +1225,61 @@ TEST(EditorUser, TheStatusBarFollowsTheOpenDocumentAndIsEmptiedWhenTheLastCloses
     for (const char* key :
          {"Save", "Cut", "Copy", "Paste", "Delete", "Print", "PrintPreview", "Find", "Undo", "Redo"})
         EXPECT_FALSE(e.frame->toolbarButton(QString::fromLatin1(key))->isEnabled()) << key;
+}
+
+// Two letters open, the caret on another line and column in each: a letter brought to the front
+// through "Ventana" has the status bar tell its own place, never the place of the letter that was
+// in front before, and the bar goes on following the caret there; the formatting bar acts on it.
+TEST(EditorUser, TheStatusBarTellsThePlaceOfTheLetterBroughtToTheFrontThroughTheWindowMenu) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Señor Juez:"));
+    e.key(Qt::Key_Return);
+    e.type(QStringLiteral("Vengo a"));
+    e.key(Qt::Key_Return);
+    e.type(QStringLiteral("contestar"));
+    DocumentWindow* first = e.doc();
+    e.key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_NE(e.doc(), first);
+    DocumentWindow* second = e.doc();
+    e.type(QStringLiteral("Sr. Pérez García"));
+    wordproc::WpStatusBar* bar = e.frame->WpStatusBar1();
+    ASSERT_EQ(bar->texts().mid(1, 2), QStringList({QStringLiteral("Línea 1"), QStringLiteral("Col 17")}));
+
+    struct Step {
+        const char* item;
+        DocumentWindow* front;
+        const char* line;
+        const char* column;
+    };
+    for (const Step& s : {Step{"mnuWindow_List(1)", first, "Línea 3", "Col 10"},
+                          Step{"mnuWindow_List(2)", second, "Línea 1", "Col 17"},
+                          Step{"mnuWindow_List(1)", first, "Línea 3", "Col 10"}}) {
+        SCOPED_TRACE(s.item);
+        e.menu({"mnuWindow", s.item});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e.doc() == s.front; }));
+        QApplication::processEvents();
+        EXPECT_EQ(bar->texts().mid(1, 2),
+                  QStringList({QString::fromUtf8(s.line), QString::fromUtf8(s.column)}));
+    }
+    // The caret moved in the letter in front: the bar follows it.
+    e.key(Qt::Key_Up);
+    e.key(Qt::Key_Home);
+    EXPECT_EQ(bar->texts().mid(1, 2), QStringList({QStringLiteral("Línea 2"), QStringLiteral("Col 1")}));
+    // The formatting bar, shared as the status bar is, changes the letter in front too.
+    e.key(Qt::Key_A, Qt::ControlModifier);
+    auto* bold = e.frame->WpButtonBar1()->findChild<QToolButton*>(QStringLiteral("bold"));
+    ASSERT_TRUE(bold);
+    edtest::clickAt(bold);
+    auto boldAt = [](DocumentWindow* d, int position) {
+        QTextCursor c(d->WpTextControl1()->document());
+        c.setPosition(position);
+        return c.charFormat().fontWeight() >= QFont::DemiBold;
+    };
+    EXPECT_TRUE(boldAt(first, 3)) << "the letter in front";
+    EXPECT_FALSE(boldAt(second, 3)) << "the letter behind";
+    for (DocumentWindow* d : e.frame->documents())
+        d->DirtyFlag = false;
 }
 
 // ---- the panels on a small screen ------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "BesideNote.h"
 
 #include "OleColor.h"
+#include "SeenPart.h"
 #include "Services.h"
 
 #include <QAbstractButton>
@@ -12,15 +13,29 @@
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
+#include <QTextDocument>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
 
 namespace host {
+
+QRect seenPart(const QWidget* w) {
+    if (auto* label = qobject_cast<const QLabel*>(w);
+        label && !label->wordWrap() && label->pixmap().isNull()) {
+        const QSize text = label->fontMetrics().size(Qt::TextShowMnemonic, label->text());
+        return QStyle::alignedRect(label->layoutDirection(), label->alignment(), text, label->contentsRect());
+    }
+    return w->rect();
+}
 
 namespace {
 
 const QString kObjectName = QStringLiteral("besideNote");
 constexpr int kTextWidth = 320;
-constexpr int kGap = 2; // between the box and the note
+constexpr int kGap = 2;         // between the box and the note
+constexpr int kNarrowest = 120; // a note narrower than this reads as a column of words
 
 QStyle::StandardPixmap iconFor(int style) {
     switch (style & 0x70) {
@@ -100,8 +115,16 @@ void BesideNote::tell(QWidget* anchor, const QString& text, int style, const QSt
     for (const QString& line : lines)
         natural = std::max(natural, note->text_->fontMetrics().horizontalAdvance(line));
     natural += 2;
-    note->text_->setFixedWidth(std::min(kTextWidth, natural));
-    note->adjustSize();
+    note->naturalWidth_ = std::min(kTextWidth, natural);
+    note->oneLineWidth_ = natural;
+    // The longest word, which no narrower note could hold on its line.
+    int word = 0;
+    for (const QString& w : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        word = std::max(word, QFontMetrics(bold).horizontalAdvance(w));
+    for (const QString& line : lines)
+        for (const QString& w : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, note->text_->fontMetrics().horizontalAdvance(w));
+    note->longestWord_ = std::min(note->naturalWidth_, std::max(word + 2, kNarrowest));
     note->place();
     note->show();
     note->passClicksThrough();
@@ -140,17 +163,21 @@ void BesideNote::watchWindow() {
 namespace {
 
 // The controls of the anchor's window that the user may click or type into (boxes, lists, grids,
-// buttons), where the screen has them: a note placed over one would hide it from the user's eye.
+// buttons) and the labels that say what they are, where the screen shows them: a note placed over
+// one would hide it from the user's eye.
 QList<QRect> controlsAround(const QWidget* anchor) {
     QList<QRect> found;
     const QWidget* window = anchor->window();
     for (const QWidget* w : window->findChildren<QWidget*>()) {
-        if (w->isWindow() || !w->isVisible() || w->width() <= 0 || w->height() <= 0) continue;
+        if (w->window() != window || !w->isVisible() || w->width() <= 0 || w->height() <= 0) continue;
         if (w == anchor || w->isAncestorOf(anchor) || anchor->isAncestorOf(w)) continue;
-        if (!(w->focusPolicy() & Qt::ClickFocus) && !qobject_cast<const QAbstractButton*>(w)) continue;
-        // What the window's edges cut off of a control that scrolls with the window is not shown.
-        const QRect shown = QRect(w->mapTo(window, QPoint(0, 0)), w->size()) & window->rect();
-        if (!shown.isEmpty()) found << shown.translated(window->mapToGlobal(QPoint(0, 0)));
+        auto* label = qobject_cast<const QLabel*>(w);
+        const bool says = label && !label->text().trimmed().isEmpty();
+        if (!says && !(w->focusPolicy() & Qt::ClickFocus) && !qobject_cast<const QAbstractButton*>(w))
+            continue;
+        // What the window's edges, or a scrolling panel's, cut off of a control is not shown.
+        const QRect shown = w->visibleRegion().boundingRect() & seenPart(w);
+        if (!shown.isEmpty()) found << shown.translated(w->mapToGlobal(QPoint(0, 0)));
     }
     return found;
 }
@@ -164,48 +191,160 @@ qint64 coveredArea(const QRect& note, const QList<QRect>& controls) {
     return area;
 }
 
+// How far the note stands from the box: the pixels between their nearest edges.
+int distance(const QRect& note, const QRect& box) {
+    const int dx = std::max({0, note.left() - box.right(), box.left() - note.right()});
+    const int dy = std::max({0, note.top() - box.bottom(), box.top() - note.bottom()});
+    return dx + dy;
+}
+
+// The places along one side of the box, nearest the box's own end first: each `step` pixels over
+// the room there is from `from` to `to` (the note's far end kept within it).
+QList<int> alongSide(int aligned, int from, int to, int step) {
+    QList<int> at;
+    for (int v = from; v <= to; v += step)
+        at << v;
+    at << std::clamp(aligned, from, std::max(from, to));
+    std::stable_sort(at.begin(), at.end(),
+                     [aligned](int a, int b) { return std::abs(a - aligned) < std::abs(b - aligned); });
+    return at;
+}
+
 } // namespace
+
+QSize BesideNote::sizeFor(int textWidth) {
+    // The text laid out at that width on a document of its own: the label's own measure depends on
+    // the width it was last laid out at.
+    QTextDocument laid;
+    laid.setDocumentMargin(0);
+    laid.setDefaultFont(text_->font());
+    laid.setHtml(text_->text());
+    laid.setTextWidth(textWidth);
+    const int textHeight = std::max(1, int(std::ceil(laid.size().height())));
+    text_->setFixedSize(textWidth, textHeight);
+    // Counted here rather than asked of the layout, which may still hold the size of the last text.
+    const QMargins m = layout()->contentsMargins();
+    const QSize icon = icon_->sizeHint();
+    return QSize(m.left() + icon.width() + layout()->spacing() + textWidth + m.right(),
+                 m.top() + std::max(icon.height(), textHeight) + m.bottom()) +
+           QSize(2 * frameWidth(), 2 * frameWidth());
+}
 
 void BesideNote::place() {
     if (!anchor_) return;
-    const QSize size = sizeHint().expandedTo(minimumSizeHint());
+    QWidget* window = anchor_->window();
     const QRect box(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
-    // Under the box, over it, at its right, at its left, each lined up with the box's one end or its
-    // other (and under or over it, with the window's left edge too): the first place that hides no
-    // other control of the window, else the one that hides the least of them.
-    const int windowLeft = anchor_->window()->mapToGlobal(QPoint(0, 0)).x();
-    const int below = box.bottom() + 1 + kGap, above = box.top() - kGap - size.height();
-    const int right = box.right() + 1 + kGap, left = box.left() - kGap - size.width();
-    QList<QPoint> places;
-    for (const int y : {below, above})
-        for (const int x : {box.left(), box.right() + 1 - size.width(), windowLeft})
-            places << QPoint(x, y);
-    for (const int x : {right, left})
-        for (const int y : {box.top(), box.bottom() + 1 - size.height()})
-            places << QPoint(x, y);
-    if (const QScreen* screen = anchor_->screen()) {
-        const QRect area = screen->availableGeometry();
-        for (QPoint& at : places) {
+    // The note stands within the window the box is in, on the screen's part the desktop leaves free.
+    QRect room(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (const QScreen* screen = anchor_->screen(); screen && room.intersects(screen->availableGeometry()))
+        room &= screen->availableGeometry();
+    const QList<QRect> controls = controlsAround(anchor_);
+    // As wide as its text at most; narrower, on more lines, where only that fits between the
+    // window's controls, never narrower than its longest word; wider than a note is read, on fewer
+    // lines, only where a long strip is all the room the window leaves.
+    QList<int> widths{naturalWidth_};
+    for (int w = naturalWidth_ * 3 / 4; w >= longestWord_; w = w * 3 / 4)
+        widths << w;
+    if (widths.last() > longestWord_) widths << longestWord_;
+    for (int w = naturalWidth_ * 3 / 2; w < oneLineWidth_ && w < room.width(); w = w * 3 / 2)
+        widths << w;
+    if (oneLineWidth_ > naturalWidth_) widths << std::min(oneLineWidth_, room.width());
+    // Under the box, at its right, over it, at its left, slid along that side, and a few steps
+    // farther out: of the places that hide no control of the window, the nearest to the box, the
+    // note on the fewest lines, in that order of sides; where none is free there, any free place of
+    // the window, the nearest first; where every place hides some control, the one that hides the
+    // least.
+    struct Place {
+        QRect at;
+        qint64 covered = -1;
+        int away = 0, width = 0, side = 0, slid = 0;
+        [[nodiscard]] bool before(const Place& o) const {
+            if (covered != o.covered) return covered < o.covered;
+            return std::tie(away, width, side, slid) < std::tie(o.away, o.width, o.side, o.slid);
+        }
+    };
+    constexpr int kStep = 4;
+    Place best;
+    int bestWidth = widths.front();
+    auto consider = [&](const QRect& at, int wi, int side, int slid) {
+        if (at.intersects(box)) return;
+        Place p;
+        p.at = at;
+        p.covered = coveredArea(at, controls);
+        p.away = distance(at, box);
+        p.width = wi;
+        p.side = side;
+        p.slid = slid;
+        if (best.covered < 0 || p.before(best)) {
+            best = p;
+            bestWidth = widths[wi];
+        }
+    };
+    for (int wi = 0; wi < widths.size(); ++wi) {
+        const QSize size = sizeFor(widths[wi]);
+        const int lastX = room.right() + 1 - size.width(), lastY = room.bottom() + 1 - size.height();
+        const QList<int> xs = alongSide(box.left(), room.left(), lastX, kStep);
+        const QList<int> ys = alongSide(box.top(), room.top(), lastY, kStep);
+        for (int out : {kGap, kGap + 2 * kStep, kGap + 4 * kStep, kGap + 8 * kStep}) {
+            const int below = box.bottom() + 1 + out, above = box.top() - out - size.height();
+            const int right = box.right() + 1 + out, left = box.left() - out - size.width();
+            const std::pair<bool, int> sides[] = {
+                {true, below}, {false, right}, {true, above}, {false, left}};
+            for (int side = 0; side < 4; ++side) {
+                const auto [across, fixed] = sides[side];
+                if (across ? (fixed < room.top() || fixed > lastY) : (fixed < room.left() || fixed > lastX))
+                    continue;
+                for (const int v : across ? xs : ys)
+                    consider(QRect(across ? QPoint(v, fixed) : QPoint(fixed, v), size), wi, side,
+                             std::abs(v - (across ? box.left() : box.top())));
+            }
+        }
+    }
+    if (best.covered != 0) {
+        for (int wi = 0; wi < widths.size(); ++wi) {
+            const QSize size = sizeFor(widths[wi]);
+            for (int y = room.top(); y <= room.bottom() + 1 - size.height(); y += 2 * kStep)
+                for (int x = room.left(); x <= room.right() + 1 - size.width(); x += 2 * kStep)
+                    consider(QRect(QPoint(x, y), size), wi, 4, 0);
+        }
+    }
+    if (best.covered != 0) {
+        // A window with no free place as large as the note: the note stands beside the window, level
+        // with the box, where it hides nothing of it.
+        const QSize size = sizeFor(widths.front());
+        const QRect whole(window->mapToGlobal(QPoint(0, 0)), window->size());
+        const QRect screen = anchor_->screen() ? anchor_->screen()->availableGeometry() : QRect();
+        const QPoint outside[] = {{whole.right() + 1 + kGap, box.top()},
+                                  {whole.left() - kGap - size.width(), box.top()},
+                                  {box.left(), whole.bottom() + 1 + kGap},
+                                  {box.left(), whole.top() - kGap - size.height()}};
+        for (QPoint at : outside) {
+            at.setY(std::clamp(at.y(), screen.top(),
+                               std::max(screen.top(), screen.bottom() + 1 - size.height())));
+            at.setX(std::clamp(at.x(), screen.left(),
+                               std::max(screen.left(), screen.right() + 1 - size.width())));
+            const QRect r(at, size);
+            if (screen.contains(r) && !r.intersects(whole)) {
+                best.at = r;
+                best.covered = 0;
+                bestWidth = widths.front();
+                break;
+            }
+        }
+    }
+    if (best.covered < 0) {
+        // No room in the window beside the box: under it, within the screen.
+        const QSize size = sizeFor(bestWidth);
+        QPoint at(box.left(), box.bottom() + 1 + kGap);
+        if (const QScreen* screen = anchor_->screen()) {
+            const QRect area = screen->availableGeometry();
             at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
             at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
         }
+        best.at = QRect(at, size);
     }
-    const QList<QRect> controls = controlsAround(anchor_);
-    QRect best;
-    qint64 leastCovered = -1;
-    for (const QPoint& at : places) {
-        const QRect note(at, size);
-        // Never over the box itself: the user reads what was refused beside the note.
-        if (note.intersects(box)) continue;
-        const qint64 covered = coveredArea(note, controls);
-        if (leastCovered < 0 || covered < leastCovered) {
-            best = note;
-            leastCovered = covered;
-        }
-        if (covered == 0) break;
-    }
-    if (leastCovered < 0) best = QRect(places.front(), size);
-    setGeometry(best);
+    (void)sizeFor(bestWidth);
+    setGeometry(best.at);
 }
 
 bool BesideNote::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
-// The note that MessageBoxes::showBeside puts beside a box: a small framed text under the box, or
-// over it, at its right or at its left where that hides no other control of the window, in the
+// The note that MessageBoxes::showBeside puts beside a box: a small framed text under the box, at
+// its right, over it or at its left, inside the box's window, where it hides no other control or
+// label of the window (wrapped on more lines where only a narrower note finds such a place), in the
 // colours of the classic tooltip. It takes neither the focus, nor a key, nor a click: a click on it
 // goes to what lies under it. Internal to the host library; windows reach it through MessageBoxes.
 
@@ -26,6 +27,8 @@ protected:
 private:
     explicit BesideNote(QWidget* anchor);
     void place();
+    // The note's size with its text wrapped to `textWidth`.
+    QSize sizeFor(int textWidth);
     void passClicksThrough();
     void watchWindow();
 
@@ -34,6 +37,9 @@ private:
     QLabel* icon_ = nullptr;
     QLabel* text_ = nullptr;
     QTimer expiry_;
+    int naturalWidth_ = 0; // the text's width on the fewest lines
+    int longestWord_ = 0;
+    int oneLineWidth_ = 0; // the text's width with each of its lines on one line
 };
 
 } // namespace host

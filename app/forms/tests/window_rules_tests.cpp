@@ -7,6 +7,7 @@
 //   - a save that finds the file in use says so, and stores its row once when the user tries again.
 
 #include "ProgramWindows.h"
+#include "RefusalNotes.h"
 
 #include "../../testsupport/UserHand.h"
 #include "agenda/AgendaWindow.h"
@@ -18,6 +19,7 @@
 #include "host/tests/TestTime.h"
 #include "widgets/DataControls.h"
 #include "widgets/DatePicker.h"
+#include "widgets/FieldBox.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/WndShow.h"
 #include "widgets/XpPanels.h"
@@ -31,9 +33,11 @@
 #include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <vector>
 
 using app::testing::clickRow;
+using app::testing::expectNoteHidesNothing;
 using app::testing::fromRegistry;
 using app::testing::press;
 using app::testing::ProgramFirm;
@@ -176,6 +180,16 @@ std::function<void(QWidget&)> withDetail(const char* detail) {
     return [=](QWidget& w) { typeInto(w, detail, QStringLiteral("Honorarios")); };
 }
 
+// Client 7's case folder in the client window, the case file Nº 10 picked.
+std::function<void(QWidget&)> caseFilePicked() {
+    return [](QWidget& w) {
+        typeInto(w, "XPText14", QStringLiteral("111")); // "Busqueda por Cuenta"
+        clickRowWith(w, "DataGrid2", "inscrip", QStringLiteral("111"));
+        press(w, "XPButton10"); // "Carpeta del Cliente"
+        clickRowWith(w, "DataGrid1", "numexpediente", 10);
+    };
+}
+
 std::function<void(QWidget&)> debtPicked() {
     return [](QWidget& w) { clickRowWith(w, "DataGrid1", "emision", 2); };
 }
@@ -215,6 +229,16 @@ const std::vector<SumCase>& sumCases() {
          "select count(*) from pagosparcial", "escriba el monto"},
         {"a debtor's payment of nothing", "Form12", debtPicked(), "XPText2", "0", "XPButton12",
          "select count(*) from pagosparcial", "mayor que cero"},
+        {"the interest calculator's sum below zero", "Form3", [](QWidget& w) { press(w, "XPButton16"); },
+         "Text1", "-5", "XPButton17", "select count(*) from cuentacorr", "negativo"},
+        {"the debtors' interest calculator's sum below zero", "Form11",
+         [](QWidget& w) { press(w, "XPButton16"); }, "Text1", "-5", "XPButton17",
+         "select count(*) from deudacuentacorriente", "negativo"},
+        {"a case file's number of words", "Form2", caseFilePicked(), "Text9", "12a", "XPButton6",
+         "select count(*) from expediente where numexpediente <> 10 and numexpediente <> 20",
+         "no es un número"},
+        {"a severance salary of words", "proboga", [](QWidget&) {}, "XPText1", "mil", "XPButton1",
+         "select count(*) from cuentacorr", "número"},
     };
     return cases;
 }
@@ -239,6 +263,7 @@ TEST(WindowRules, ASumThatMeansNothingIsRefusedBesideItsBoxAndNothingIsStored) {
         EXPECT_TRUE(host::MessageBoxes::shownBeside(box))
             << "no note beside the box; told: " << TestFirm::shownTexts().join(" / ").toStdString();
         EXPECT_TRUE(lastShown().contains(QString::fromUtf8(c.reason))) << lastShown().toStdString();
+        expectNoteHidesNothing(box);
     }
 }
 
@@ -586,8 +611,8 @@ TEST(WindowRules, EveryDateBoxHoldsTheDatePastedWithItsLineBreak) {
         SCOPED_TRACE(design.toStdString());
         QWidget* w = open(design.toLatin1().constData());
         ASSERT_TRUE(w);
-        const QStringList panels =
-            design == QLatin1String("Form6") ? QStringList{QStringLiteral("XPButton2")} : QStringList{QString()};
+        const QStringList panels = design == QLatin1String("Form6") ? QStringList{QStringLiteral("XPButton2")}
+                                                                    : QStringList{QString()};
         for (const QString& panel : panels) {
             if (!panel.isEmpty()) press(*w, panel.toLatin1().constData());
             for (widgets::DatePicker* box : w->findChildren<widgets::DatePicker*>()) {
@@ -608,6 +633,66 @@ TEST(WindowRules, EveryDateBoxHoldsTheDatePastedWithItsLineBreak) {
     }
     // The cédulas' return date, Compras' date, the clients' birth date, the case files' dates …
     EXPECT_GE(boxes, 5);
+}
+
+// A date or hour no calendar has, typed into every date and time box of every window of the
+// registry (with its panels in), then Tab, and letters typed where the control panel wants days:
+// the note that refuses it stands inside its window, over none of the window's boxes, lists,
+// buttons and labels. The refusals at a save are held to the same by the table of sums above.
+TEST(WindowRules, EveryRefusalNoteStandsInItsWindowOverNoneOfItsControls) {
+    Firm firm;
+    const std::map<QString, std::vector<std::function<void(QWidget&)>>> panels = {
+        {QStringLiteral("Form3"),
+         {[](QWidget& w) { press(w, "XPButton16"); }, [](QWidget& w) { press(w, "XPButton10"); }}},
+        {QStringLiteral("Form11"),
+         {[](QWidget& w) { press(w, "XPButton16"); }, [](QWidget& w) { press(w, "XPButton10"); }}},
+        {QStringLiteral("Form5"),
+         {newNotice("DataGrid1", "cedulaid", "XPButton17"),
+          newNotice("DataGrid2", "mandamientosid", "XPButton18"),
+          newNotice("DataGrid3", "oficiosid", "XPButton16")}},
+        {QStringLiteral("Form6"), {[](QWidget& w) { press(w, "XPButton2"); }}},
+        {QStringLiteral("Form2"), {caseFilePicked()}},
+    };
+    int boxes = 0;
+    for (const QString& design : app::Modules::windowNames()) {
+        SCOPED_TRACE(design.toStdString());
+        std::vector<std::function<void(QWidget&)>> ways = {[](QWidget&) {}};
+        if (const auto more = panels.find(design); more != panels.end())
+            ways.insert(ways.end(), more->second.begin(), more->second.end());
+        for (const auto& wayIn : ways) {
+            QWidget* w = open(design.toLatin1().constData());
+            ASSERT_TRUE(w);
+            wayIn(*w);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            for (widgets::FieldBox* box : w->findChildren<widgets::FieldBox*>()) {
+                if (!box->isVisible() || !box->isEnabled() || box->isReadOnly()) continue;
+                SCOPED_TRACE(box->objectName().toStdString());
+                ++boxes;
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, qobject_cast<widgets::DatePicker*>(box) ? QStringLiteral("31/02/2026")
+                                                                              : QStringLiteral("25:70"));
+                QTest::keyClick(box, Qt::Key_Tab);
+                expectNoteHidesNothing(box);
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+            host::MessageBoxes::clearShown();
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // Compras' date, the ledgers' dates and their calculators', the notices' three dates, the
+    // agenda's hour …
+    EXPECT_GE(boxes, 20);
+
+    // A box that refuses what is typed as it is typed: the control panel's days of notice.
+    QWidget* w = open("Form6");
+    ASSERT_TRUE(w);
+    press(*w, "XPButton1"); // the firm's data
+    typeInto(*w, "Text1", QStringLiteral("x"));
+    expectNoteHidesNothing(w->findChild<QWidget*>(QStringLiteral("Text1")));
+    host::MessageBoxes::clearShown();
+    w->close();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "RealInput.h"
 
 #include "../../../forms/tests/ProgramWindows.h"
+#include "../../../forms/tests/RefusalNotes.h"
 #include "../../../testsupport/TestFirm.h"
 #include "../../../testsupport/UserHand.h"
 #include "XPButton.h"
@@ -299,9 +300,9 @@ TEST_F(Desktop, ComprasStoresThePurchaseOnTheDateShownAfterTheWheelPassedOverIt)
     EXPECT_EQ(firm.value("select fecha from gastos").toString().toStdString(), "2026-12-14");
 }
 
-// Compras' date refused ("31/02/2026", then Tab): its note stands beside the box over none of the
-// window's boxes and buttons ("Detalle de la Compra" below it among them), and a real click on the
-// note goes to the window under it, never to the note.
+// Compras' date refused ("31/02/2026", then Tab): its note stands in the window over none of the
+// window's boxes, buttons and labels ("Detalle de la Compra" below it among them), and a real click
+// on the note goes to the window under it, never to the note.
 TEST_F(Desktop, ARefusalNoteCoversNoBoxAndTakesNoClick) {
     DesktopFirm firm;
     QWidget* compras = fromRegistry("Form4");
@@ -325,12 +326,7 @@ TEST_F(Desktop, ARefusalNoteCoversNoBoxAndTakesNoClick) {
         desktop::kServerTime))
         << "no note beside the date: " << qPrintable(app::testing::TestFirm::shownTexts().join(" / "));
     const QRect noteAt = note->geometry();
-    for (const char* name : {"XPText2", "XPText3", "XPButton1", "DataGrid1"}) {
-        QWidget* control = compras->findChild<QWidget*>(QString::fromLatin1(name));
-        ASSERT_TRUE(control) << name;
-        EXPECT_FALSE(noteAt.intersects(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())))
-            << name << " lies under the note";
-    }
+    app::testing::expectNoteHidesNothing(date);
     desktop::ReleaseWatch release(compras);
     ASSERT_TRUE(desktop::clickAt(
         noteAt.center(), Qt::LeftButton, [&] { return release.received(); }, "the note"));
