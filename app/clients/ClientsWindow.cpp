@@ -251,6 +251,13 @@ void ClientsWindow::connectControls() {
     rowSelected("DataGrid1", &ClientsWindow::caseSelected);
     rowSelected("DataGrid3", &ClientsWindow::writingSelected);
     rowSelected("DataGrid5", &ClientsWindow::relationSelected);
+    // A client picked from a list read before another copy or program deleted it: the grid tells it,
+    // and the card shows nothing of that client any more.
+    if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid2")))
+        connect(g, &widgets::DataGrid::RowGone, this, [this](qint64 client) {
+            if (client == memoriainscrip()) setMemoriainscrip(0);
+            if (client == shownClient_) clearRecordPanel();
+        });
 
     // The delayed searches: a change arms the timer unless it is armed already, so the second
     // runs from the first change; the tick reads the boxes as they then stand.

@@ -753,6 +753,11 @@ bool Connection::inTransaction() const {
     return db_ && !sqlite3_get_autocommit(db_);
 }
 
+FileMark Connection::fileMark() const {
+    if (!db_) return {};
+    return {dataVersion(db_), qint64(sqlite3_total_changes64(db_))};
+}
+
 void Connection::addPendingReader(const void* owner, std::function<void()> finish) {
     removePendingReader(owner);
     readers_.emplace_back(owner, std::move(finish));

@@ -7,6 +7,7 @@
 // version. Everything engine-specific stays behind this class and the recordsets.
 
 #include "DbResult.h"
+#include "FileMark.h"
 #include "ReadAhead.h"
 
 #include <QByteArray>
@@ -113,6 +114,8 @@ public:
     [[nodiscard]] int readingConnectionsInUse() const { return readingInUse_; }
     // Whether a transaction of this connection is under way.
     [[nodiscard]] bool inTransaction() const;
+    // Where the file stands now (a pragma, no read of a table); an unset mark when closed.
+    [[nodiscard]] FileMark fileMark() const;
 
     // Readers that keep a statement open to read its rows on demand (the recordsets) register
     // here: before the file is closed every reader is told to finish reading, so that what it

@@ -438,6 +438,10 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     lastError_.clear();
     readingTheRest_ = false;
     source_ = sql.trimmed().isEmpty() ? commandText_ : sql;
+    params_ = params;
+    // Taken before the read begins: a commit between the two leaves the list counted as older than
+    // it is, read again once more rather than never.
+    openedAt_ = connection_.fileMark();
 
     const BoundStatement statement = withSpanishRules(source_, params, connection_.handle());
     Statement stmt;
@@ -582,6 +586,25 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     current_ = 0;
     emit reset();
     emit currentRowChanged(currentRow());
+    return {};
+}
+
+bool Recordset::fileChangedSinceOpen() const {
+    return open_ && !(connection_.fileMark() == openedAt_);
+}
+
+DbResult Recordset::refreshIfFileChanged() {
+    if (!fileChangedSinceOpen() || edit_ || connection_.inTransaction()) return {};
+    const std::optional<std::int64_t> key = currentKey();
+    const int row = currentRow();
+    const QString filter = filter_;
+    const QString sql = source_;
+    const QVariantList params = params_;
+    if (auto r = open(sql, params); !r.ok()) return r;
+    if (!filter.isEmpty())
+        if (auto r = setFilter(filter); !r.ok()) return r;
+    // Rows without a key keep their place in the list.
+    if (key ? !moveToKey(*key) : (row < 0 || !moveToRow(row))) setCurrent(-1);
     return {};
 }
 
@@ -1140,6 +1163,26 @@ DbResult Recordset::rereadCurrentRow() {
     return read.ok() ? read : fail(read.message());
 }
 
+DbResult Recordset::refreshCurrentRow(bool* gone) {
+    *gone = false;
+    const int row = currentRow();
+    if (row < 0 || !isUpdatable() || edit_) return {};
+    const int store = storeRowOf(row);
+    emit aboutToChangeRow(row);
+    const DbResult read = readBack(store, keys_[std::size_t(store)], {}, gone);
+    emit rowChanged(row);
+    if (*gone) {
+        emit aboutToReset();
+        deleted_[std::size_t(store)] = true;
+        visible_.erase(visible_.begin() + row);
+        current_ = -1;
+        emit reset();
+        emit currentRowChanged(-1);
+        return {};
+    }
+    return read.ok() ? read : fail(read.message());
+}
+
 QVariant Recordset::storedCell(int storeRow, int column) const {
     // Read as a column of no kind: as stored, a date still its text.
     return decodeCell(cells_[std::size_t(storeRow) * columns_.size() + std::size_t(column)],
@@ -1279,7 +1322,7 @@ void Recordset::storeValue(Cell& cell, const QVariant& v) {
 
 // Reads the row as the database now holds it (AutoNumber, defaults, normalised yes/no) into the
 // snapshot.
-DbResult Recordset::readBack(int storeRow, std::int64_t key, const std::vector<int>& columns) {
+DbResult Recordset::readBack(int storeRow, std::int64_t key, const std::vector<int>& columns, bool* gone) {
     std::vector<int> read = columns;
     if (read.empty())
         for (int c = 0; c < fieldCount(); ++c)
@@ -1292,8 +1335,11 @@ DbResult Recordset::readBack(int storeRow, std::int64_t key, const std::vector<i
     Statement stmt;
     if (auto r = connection_.prepare(sql, &stmt.st); !r.ok()) return r;
     sqlite3_bind_int64(stmt.st, 1, key);
-    if (sqlite3_step(stmt.st) != SQLITE_ROW)
+    if (const int rc = sqlite3_step(stmt.st); rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) return DbResult::failure(connection_.failureMessage());
+        if (gone) *gone = true;
         return DbResult::failure(QStringLiteral("El registro ya no existe en la base de datos."));
+    }
     for (std::size_t i = 0; i < read.size(); ++i) {
         Cell& cell = cells_[std::size_t(storeRow) * columns_.size() + std::size_t(read[i])];
         cell = Cell();

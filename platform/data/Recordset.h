@@ -73,6 +73,7 @@
 //   currentRowChanged(row)       the current row moved (visible index, -1 at BOF/EOF).
 
 #include "DbResult.h"
+#include "FileMark.h"
 
 #include <QObject>
 #include <QString>
@@ -171,6 +172,14 @@ public:
     // Opens with the command text when closed; does nothing when already open.
     DbResult ensureOpen();
     void close();
+    // Whether the file may hold other rows than those of the open: another copy of the program or
+    // another program committed to it since, or the program wrote to it (false when closed).
+    [[nodiscard]] bool fileChangedSinceOpen() const;
+    // A list that offers what is stored now (a pick list as its user comes to it): opened again with
+    // the same statement and parameters when the file changed since its open, its filter kept and
+    // standing on the row of the same key, or before its first row when that row is gone or none was
+    // current. Nothing while an edit is pending or a transaction of the connection runs.
+    DbResult refreshIfFileChanged();
 
     // --- reading on demand ----------------------------------------------------------------------
     // Whether rows of the last open are still to be read.
@@ -248,6 +257,12 @@ public:
     // stored since the open), without moving or reopening; drops a pending edit. Fails, and changes
     // nothing, when the row is gone.
     DbResult rereadCurrentRow();
+    // The same for a row picked from a list read long ago, before a window shows it: read again as
+    // the file holds it now, or, when another copy or program deleted it, taken out of the list, the
+    // recordset standing before its first row, and `gone` set (nothing is announced: the caller tells
+    // it). Reads nothing for rows that cannot be read back (no key, read-only) or while an edit is
+    // pending. A failure of the read is announced as any.
+    DbResult refreshCurrentRow(bool* gone);
     void cancelUpdate();
     DbResult remove(); // Delete of the current row
     [[nodiscard]] bool isEditing() const { return edit_ != nullptr; }
@@ -326,13 +341,17 @@ private:
     void storeText(Cell& cell, const QByteArray& utf8);
     void storeValue(Cell& cell, const QVariant& value);
     // Reads the stored row into the snapshot: every field, or those of `columns` when given.
-    DbResult readBack(int storeRow, std::int64_t key, const std::vector<int>& columns = {});
+    // `gone`, when given, is set when the table has no row of that key.
+    DbResult readBack(int storeRow, std::int64_t key, const std::vector<int>& columns = {},
+                      bool* gone = nullptr);
     [[nodiscard]] QVariant storedCell(int storeRow, int column) const;
 
     Connection& connection_;
     QString name_;
     QString commandText_;
     QString source_;
+    QVariantList params_;   // the parameters of the last open
+    FileMark openedAt_;     // where the file stood as the last open began to read it
     bool readOnly_ = false;
     bool open_ = false;
 

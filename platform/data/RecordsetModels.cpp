@@ -177,6 +177,13 @@ bool RecordsetTableModel::isColumnHidden(int column) const {
 void RecordsetTableModel::selectRow(int row) {
     if (!recordset_ || !recordset_->isOpen() || row < 0 || row >= rowCount()) return;
     if (!recordset_->moveToRow(row)) return;
+    const std::optional<std::int64_t> key = recordset_->currentKey();
+    bool gone = false;
+    if (!recordset_->refreshCurrentRow(&gone).ok()) return; // told by the recordset
+    if (gone) {
+        emit RowGone(key.value_or(0));
+        return;
+    }
     emit RowSelected(row);
 }
 

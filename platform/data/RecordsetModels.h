@@ -49,8 +49,11 @@ public:
     [[nodiscard]] int columnWidthTwips(int column) const;  // -1 unless set
     [[nodiscard]] bool isColumnHidden(int column) const;
 
-    // A click on a row: moves the recordset's current row there and raises RowSelected (nothing
-    // when the recordset is closed, empty or the row is out of range).
+    // A click on a row: moves the recordset's current row there, reads that row again as the file
+    // holds it now (the list may have been read long before, and another copy or program changed
+    // the row since), and raises RowSelected, so that whoever fills boxes from it shows what is
+    // stored. Nothing when the recordset is closed, empty or the row is out of range. A row another
+    // copy or program deleted leaves the list, none stands picked, and RowGone tells its key instead.
     void selectRow(int row);
     // The recordset's current row as a model row (-1 when none).
     [[nodiscard]] int currentRow() const;
@@ -64,6 +67,7 @@ public:
 
 signals:
     void RowSelected(int row);
+    void RowGone(qint64 key);
     void currentRowChanged(int row);
     void columnSettingsChanged();
 

@@ -3,12 +3,14 @@
 #include "host/Locale.h"
 #include "host/OleColor.h"
 #include "host/OleFont.h"
+#include "host/Services.h"
 #include "host/Twips.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace widgets {
@@ -97,23 +99,40 @@ void DataGrid::bind(data::Recordset* recordset) {
     setModel(model_);
     delete old;
     connect(model_, &data::RecordsetTableModel::RowSelected, this, &DataGrid::RowSelected);
+    connect(model_, &data::RecordsetTableModel::RowGone, this, [this](qint64 key) {
+        host::MessageBoxes::showBeside(this, rowGoneText(), host::vbExclamation, QString(), 8000);
+        emit RowGone(key);
+    });
     connect(model_, &data::RecordsetTableModel::columnSettingsChanged, this, &DataGrid::applyColumnSettings);
     connect(model_, &data::RecordsetTableModel::currentRowChanged, this, &DataGrid::followCurrentRow);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         applyColumnSettings();
         followCurrentRow();
     });
-    // Keyboard moves select rows as clicks do.
+    // Keyboard moves select rows as clicks do; the view's own setting of a current row (after a
+    // reset, as it takes the focus) picks nothing.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 // A mouse click is handled once, by its own signal.
-                if (QApplication::mouseButtons() != Qt::NoButton) return;
+                if (!movedByKey_ || QApplication::mouseButtons() != Qt::NoButton) return;
                 if (current.isValid() && model_ && current.row() != model_->currentRow())
                     clickRow(current.row());
             });
     showMoneyFields();
     applyColumnSettings();
     followCurrentRow();
+}
+
+QString DataGrid::rowGoneText() {
+    return QStringLiteral(
+        "El registro elegido ya no está en la base: otro usuario u otro programa lo eliminó. Se quitó de "
+        "la lista.");
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    movedByKey_ = true;
+    QTableView::keyPressEvent(event);
+    movedByKey_ = false;
 }
 
 void DataGrid::setMoneyFields(const QStringList& fields) {
@@ -192,6 +211,7 @@ void DataGrid::writeProperties(host::PropertyBag& bag) const {
 
 DataCombo::DataCombo(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
+    lineEdit()->installEventFilter(this);
     setInsertPolicy(QComboBox::NoInsert);
     setFont(host::toQFont(host::OleFont{QStringLiteral("MS Sans Serif"), 8.25}));
     connect(this, &QComboBox::activated, this, [this](int) { emit Click(2); });
@@ -210,10 +230,26 @@ void DataCombo::bind(data::Recordset* rowSource, const QString& listField) {
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         loading_ = true;
         keptText_ = currentText();
+        const QLineEdit* line = lineEdit();
+        keptCursor_ = line ? line->cursorPosition() : -1;
+        keptSelectionStart_ = line ? line->selectionStart() : -1;
+        keptSelectionLength_ = line ? int(line->selectedText().size()) : 0;
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         setCurrentIndex(-1);
         setEditText(keptText_);
+        // A list read again between two keys leaves the caret, and the completion offered after it,
+        // where the user's next key expects them.
+        if (QLineEdit* line = lineEdit(); line && keptCursor_ >= 0) {
+            if (keptSelectionLength_ > 0 && keptSelectionStart_ >= 0) {
+                const bool caretAtStart = keptCursor_ == keptSelectionStart_;
+                line->setSelection(caretAtStart ? keptSelectionStart_ + keptSelectionLength_ : keptSelectionStart_,
+                                   caretAtStart ? -keptSelectionLength_ : keptSelectionLength_);
+            } else {
+                line->setCursorPosition(keptCursor_);
+            }
+        }
+        keptCursor_ = -1;
         loading_ = false;
     });
     setCurrentIndex(-1);
@@ -223,6 +259,32 @@ void DataCombo::bind(data::Recordset* rowSource, const QString& listField) {
 
 void DataCombo::setText(const QString& t) {
     setEditText(t);
+}
+
+void DataCombo::offerWhatIsStored() {
+    if (data::Recordset* source = model_ ? model_->rowSource() : nullptr) (void)source->refreshIfFileChanged();
+}
+
+void DataCombo::showPopup() {
+    offerWhatIsStored();
+    QComboBox::showPopup();
+}
+
+void DataCombo::focusInEvent(QFocusEvent* event) {
+    offerWhatIsStored();
+    QComboBox::focusInEvent(event);
+}
+
+void DataCombo::keyPressEvent(QKeyEvent* event) {
+    offerWhatIsStored();
+    QComboBox::keyPressEvent(event);
+}
+
+bool DataCombo::eventFilter(QObject* watched, QEvent* event) {
+    // The focus and the keys the line takes first (the combo hands it the rest of its keys).
+    if (watched == lineEdit() && (event->type() == QEvent::KeyPress || event->type() == QEvent::FocusIn))
+        offerWhatIsStored();
+    return QComboBox::eventFilter(watched, event);
 }
 
 void DataCombo::readProperties(const host::PropertyBag& bag, const host::Ambient&) {

@@ -46,8 +46,15 @@ public:
     void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
     void writeProperties(host::PropertyBag& bag) const override;
 
+    // What the grid says beside itself when the row picked is no more in the file.
+    [[nodiscard]] static QString rowGoneText();
+
 signals:
     void RowSelected(int row);
+    // The row picked was deleted by another copy or program since the list was read: it left the
+    // list, no row stands picked, the user is told beside the grid, and a window that shows that row
+    // (by its key) empties its boxes.
+    void RowGone(qint64 key);
     void Click();
 
 private:
@@ -66,6 +73,10 @@ private:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool movedByKey_ = false; // the current row moves under the user's key
 };
 
 class DataCombo : public QComboBox, public host::HostedControl {
@@ -82,14 +93,29 @@ public:
     void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
     void writeProperties(host::PropertyBag& bag) const override;
 
+    // The list offers what is stored now: its row source is read again when the file changed since
+    // it was read (another copy renamed a court). Done as the user comes to the box (the focus), opens
+    // its list and types into it, so that its completion never offers a name the file no longer has.
+    void offerWhatIsStored();
+    void showPopup() override;
+
 signals:
     void Click(int area);
     void Change();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<data::RecordsetListModel> model_;
     bool loading_ = false;
     QString keptText_;
+    // Where the caret and the selection stood as the list was read again under the user's typing.
+    int keptCursor_ = -1;
+    int keptSelectionStart_ = -1;
+    int keptSelectionLength_ = 0;
 };
 
 } // namespace widgets

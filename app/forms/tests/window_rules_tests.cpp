@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -693,6 +694,92 @@ TEST(WindowRules, EveryRefusalNoteStandsInItsWindowOverNoneOfItsControls) {
     expectNoteHidesNothing(w->findChild<QWidget*>(QStringLiteral("Text1")));
     host::MessageBoxes::clearShown();
     w->close();
+}
+
+namespace {
+
+// The names a list box offers.
+QStringList offeredBy(const widgets::DataCombo& box) {
+    QStringList names;
+    for (int row = 0; row < box.count(); ++row)
+        names << box.itemText(row);
+    return names;
+}
+
+} // namespace
+
+// Every box that offers one of the firm's lists (the courts, the departments) offers what the file
+// holds now as the user comes to it: another copy renames the court or department after the window
+// read its list, and the box, given the focus, opened, or typed into while it had the focus, offers
+// the new name and not the old.
+TEST(WindowRules, EveryListBoxOffersTheNamesAnotherCopyGaveSinceItsListWasRead) {
+    Firm firm;
+    const QString database = firm.dir.filePath(QStringLiteral("quarnel.db"));
+    // The names each list holds now, renamed on by copy B.
+    QString court = QStringLiteral("Juzgado A");
+    QString department = QStringLiteral("Azul");
+    int renames = 0;
+    int boxes = 0;
+    for (const QString& design : app::Modules::windowNames()) {
+        SCOPED_TRACE(design.toStdString());
+        QWidget* w = open(design.toLatin1().constData());
+        ASSERT_TRUE(w);
+        for (widgets::DataCombo* box : w->findChildren<widgets::DataCombo*>()) {
+            if (!box->listModel()) continue;
+            // The panel the box stands on, brought up as its button brings it (the notice panels, the
+            // court round).
+            for (QWidget* panel = box; panel && panel != w; panel = panel->parentWidget())
+                if (!panel->isVisibleTo(w)) panel->show();
+            if (!box->isVisible() || !box->isEnabled()) continue;
+            SCOPED_TRACE(box->objectName().toStdString());
+            const bool courts = box->listModel()->listField().compare(QStringLiteral("juzgado"), Qt::CaseInsensitive) == 0;
+            ASSERT_TRUE(courts || box->listModel()->listField().compare(QStringLiteral("departamento"),
+                                                                         Qt::CaseInsensitive) == 0)
+                << "a list box of another list: " << box->listModel()->listField().toStdString();
+            ++boxes;
+            for (const char* way : {"the focus", "its list opened", "a key typed"}) {
+                SCOPED_TRACE(way);
+                const bool typed = qstrcmp(way, "a key typed") == 0;
+                // The box is left before the rename (the focus elsewhere), or held while it comes.
+                if (typed)
+                    box->lineEdit()->setFocus(Qt::OtherFocusReason);
+                else {
+                    box->lineEdit()->clearFocus();
+                    box->clearFocus();
+                }
+                QString& name = courts ? court : department;
+                const QString renamed = QStringLiteral("%1 %2").arg(courts ? "Juzgado" : "Depto").arg(++renames);
+                {
+                    data::DataEnvironment b;
+                    ASSERT_TRUE(b.open(database).ok());
+                    ASSERT_TRUE(b.execute(courts ? QStringLiteral("update jusgado set juzgado = ? where juzgado = ?")
+                                                 : QStringLiteral("update deptojudi set departamento = ? where "
+                                                                  "departamento = ?"),
+                                          {renamed, name})
+                                    .ok());
+                }
+                const QString old = std::exchange(name, renamed);
+                if (qstrcmp(way, "the focus") == 0) {
+                    box->lineEdit()->setFocus(Qt::OtherFocusReason);
+                    ASSERT_TRUE(QTest::qWaitFor([box] { return box->lineEdit()->hasFocus(); }));
+                } else if (qstrcmp(way, "its list opened") == 0) {
+                    box->showPopup();
+                } else {
+                    QTest::keyClick(box->lineEdit(), Qt::Key_End);
+                }
+                const QStringList names = offeredBy(*box);
+                box->hidePopup();
+                EXPECT_TRUE(names.contains(renamed)) << names.join('|').toStdString();
+                EXPECT_FALSE(names.contains(old)) << names.join('|').toStdString();
+            }
+        }
+        host::MessageBoxes::clearShown();
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The case folder's court boxes of the three notice panels, of its case files and of its court
+    // round, and its department box.
+    EXPECT_GE(boxes, 6);
 }
 
 namespace {

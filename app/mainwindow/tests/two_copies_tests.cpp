@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -307,6 +308,146 @@ TEST(OpenLists, TheLogIsCheckpointedWholeWithListsAndPreviewsLeftOpen) {
     EXPECT_EQ(a.env->rsCommand1().recordCount(), 300);
     EXPECT_EQ(a.env->rsmandamiento().recordCount(), 3000);
     EXPECT_EQ(connection.readingConnectionsInUse(), 0);
+}
+
+namespace {
+
+// Another program writes to the file through a connection of its own, as the stock shell would.
+void writeAsAnotherProgram(const QString& database, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const std::string said = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close_v2(db);
+    ASSERT_EQ(rc, SQLITE_OK) << said;
+}
+
+// Copy B renames a court of the list, and carries its case files along, as its courts panel does.
+void renameInCopyB(const QString& database, const QString& from, const QString& to) {
+    data::DataEnvironment b;
+    ASSERT_TRUE(b.open(database).ok());
+    ASSERT_TRUE(b.transaction([&] {
+                     if (auto r = b.execute("update jusgado set juzgado = ? where juzgado = ?", {to, from}); !r.ok())
+                         return r;
+                     return b.execute("update expediente set jusgado = ? where jusgado = ?", {to, from});
+                 })
+                    .ok());
+}
+
+QStringList offered(const widgets::DataCombo& box) {
+    QStringList names;
+    for (int row = 0; row < box.count(); ++row)
+        names << box.itemText(row);
+    return names;
+}
+
+// The visible row of the list whose field holds the value, or -1.
+int rowWith(const data::Recordset& rs, const char* field, const QVariant& value) {
+    for (int row = 0; row < rs.recordCount(); ++row)
+        if (rs.valueAt(row, QString::fromLatin1(field)) == value) return row;
+    return -1;
+}
+
+} // namespace
+
+// A court another copy renamed after copy A read its courts: the court box of A's case panel, typed
+// into letter by letter, completes to the court's name of now and the case file is stored under it;
+// its list, opened, offers the names the file holds.
+TEST(TwoCopies, TheCourtBoxCompletesToTheNameAnotherCopyGaveTheCourt) {
+    CopyA a;
+    clickToolbar(*a.window, 1);
+    QWidget* clients = shownTopLevel("Form2");
+    ASSERT_TRUE(clients);
+    app::testing::typeInto(*clients, "XPText14", QStringLiteral("1007"));
+    auto* grid = clients->findChild<widgets::DataGrid*>("DataGrid2");
+    ASSERT_TRUE(grid && grid->model());
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    app::testing::clickRow(grid, 0);
+    app::testing::press(*clients, "XPButton10"); // "Carpeta del Cliente"
+    app::testing::press(*clients, "XPButton11"); // "Nuevo Expediente"
+    app::testing::typeInto(*clients, "Text9", QStringLiteral("4.321"));
+    app::testing::typeInto(*clients, "Text2", QStringLiteral("Perez 7 c/ Banco s/ cobro"));
+    auto* box = clients->findChild<widgets::DataCombo*>("DataCombo3");
+    ASSERT_TRUE(box && box->isVisible());
+    QLineEdit* court = box->lineEdit();
+    QApplication::setActiveWindow(clients);
+    QTest::mouseClick(court, Qt::LeftButton, {}, court->rect().center());
+    // The box completes what is typed with the rest of a court's name, as the list writes it.
+    typeLetters(court, QStringLiteral("c"));
+    ASSERT_EQ(box->currentText().toLower(), QStringLiteral("civil 1")); // what the list read offers
+
+    // Copy B renames the court while A's user types.
+    renameInCopyB(a.database(), QStringLiteral("Civil 1"), QStringLiteral("Comercial 1"));
+    typeLetters(court, QStringLiteral("om"));
+    EXPECT_EQ(box->currentText().toLower(), QStringLiteral("comercial 1"));
+    host::MessageBoxes::clearShown();
+    app::testing::press(*clients, "XPButton6"); // "Guardar los Datos"
+    EXPECT_TRUE(TestFirm::shownTexts().isEmpty()) << TestFirm::shownTexts().join('\n').toStdString();
+    EXPECT_EQ(a.value("select jusgado from expediente where numexpediente = 4321").toString(),
+              QStringLiteral("Comercial 1"));
+
+    // Another rename; the list opened offers the names the file holds now.
+    renameInCopyB(a.database(), QStringLiteral("Civil 2"), QStringLiteral("Contencioso 2"));
+    box->showPopup();
+    const QStringList names = offered(*box);
+    box->hidePopup();
+    EXPECT_TRUE(names.contains(QStringLiteral("Contencioso 2"))) << names.join('|').toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("Civil 2"))) << names.join('|').toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("Civil 1"))) << names.join('|').toStdString();
+}
+
+// A card filled from a list read before another program wrote its row shows what the file holds
+// now: the phone and work notes another program stored; and a row another program deleted is
+// told, leaves the list, and fills nothing.
+TEST(OpenLists, ACardFilledFromAListReadBeforeAnotherProgramWroteShowsWhatIsStored) {
+    CopyA a;
+    QWidget* clients = clientsListedHalfRead(a);
+    ASSERT_TRUE(clients);
+    data::Recordset& listed = a.env->rsCommand1();
+    ASSERT_TRUE(listed.hasMoreRows());
+    auto* grid = clients->findChild<widgets::DataGrid*>("DataGrid2");
+    ASSERT_TRUE(grid);
+    ASSERT_GE(rowWith(listed, "apellido", QStringLiteral("Pérez 3")), 0);
+
+    writeAsAnotherProgram(a.database(),
+                          "update clientes set tel = '4444-5555', trabajo = 'Despido: audiencia el 3/2' "
+                          "where apellido = 'Pérez 2';"
+                          "delete from clientes where apellido = 'Pérez 3';");
+
+    // The row deleted: told beside the list, gone from it, nothing of it in the card, which keeps
+    // the client the search showed first.
+    auto* surnameBox = clients->findChild<qkxp::XPText*>("XPText1");
+    ASSERT_TRUE(surnameBox);
+    const QString shownBefore = surnameBox->text();
+    EXPECT_EQ(shownBefore, QStringLiteral("Pérez 1"));
+    host::MessageBoxes::clearShown();
+    app::testing::clickRow(grid, rowWith(listed, "apellido", QStringLiteral("Pérez 3")));
+    EXPECT_TRUE(TestFirm::shownTexts().contains(widgets::DataGrid::rowGoneText()))
+        << TestFirm::shownTexts().join('\n').toStdString();
+    EXPECT_EQ(rowWith(listed, "apellido", QStringLiteral("Pérez 3")), -1);
+    EXPECT_EQ(app::testing::highlightedRows(grid), 0);
+    EXPECT_EQ(surnameBox->text(), shownBefore);
+
+    // The row changed: the card shows the phone and work notes as stored now.
+    host::MessageBoxes::clearShown();
+    app::testing::clickRow(grid, rowWith(listed, "apellido", QStringLiteral("Pérez 2")));
+    EXPECT_EQ(surnameBox->text(), QStringLiteral("Pérez 2"));
+    auto* phone = clients->findChild<qkxp::XPText*>("XPText5");
+    auto* notes = clients->findChild<widgets::MultiLineTextBox*>("Text1");
+    ASSERT_TRUE(phone && notes);
+    EXPECT_EQ(phone->text(), QStringLiteral("4444-5555"));
+    EXPECT_EQ(notes->text(), QStringLiteral("Despido: audiencia el 3/2"));
+    EXPECT_TRUE(TestFirm::shownTexts().isEmpty()) << TestFirm::shownTexts().join('\n').toStdString();
+
+    // Another program deletes the client the card shows; picked again, it is told and the card empties.
+    writeAsAnotherProgram(a.database(), "delete from clientes where apellido = 'Pérez 2';");
+    app::testing::clickRow(grid, rowWith(listed, "apellido", QStringLiteral("Pérez 2")));
+    EXPECT_TRUE(TestFirm::shownTexts().contains(widgets::DataGrid::rowGoneText()));
+    EXPECT_EQ(surnameBox->text(), QString());
+    EXPECT_EQ(phone->text(), QString());
+    EXPECT_EQ(notes->text(), QString());
 }
 
 int main(int argc, char** argv) {

@@ -711,3 +711,84 @@ TEST_F(Recordsets, ASaveIsMeasuredAgainstTheRowTheWindowShowed) {
     }
     EXPECT_EQ(scalar("select count(*) from clientes").toInt(), 1);
 }
+
+// A list read before another copy wrote the file knows it, and is read again only then: with the
+// same statement, parameters and filter, standing on the row it stood on, or before its first row
+// when that row is gone. A write of its own program counts as well; a pending edit is never dropped.
+TEST_F(Recordsets, AListIsReadAgainOnlyWhenTheFileChangedSinceItsOpen) {
+    data::DataEnvironment other;
+    ASSERT_TRUE(other.open(path(), data::OpenMode::ExistingOnly).ok());
+    data::Recordset& rs = env.rsexpediente();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente where carpetaid = ? order by descripcion", {7}).ok());
+    ASSERT_TRUE(rs.setFilter("retirado = 0").ok());
+    ASSERT_TRUE(rs.moveFirst());
+    const auto shown = rs.currentKey();
+    ASSERT_TRUE(shown);
+    QSignalSpy resets(&rs, &data::Recordset::reset);
+
+    // Nothing written: nothing read.
+    EXPECT_FALSE(rs.fileChangedSinceOpen());
+    ASSERT_TRUE(rs.refreshIfFileChanged().ok());
+    EXPECT_EQ(resets.count(), 0);
+
+    // Another copy renames the court of the row shown and adds a row of the same client.
+    ASSERT_TRUE(other.execute("update expediente set jusgado = 'Civil 9' where autoexpediente = ?", {qlonglong(*shown)}).ok());
+    ASSERT_TRUE(other.execute("insert into expediente (APELLNOM, descripcion, carpetaid, jusgado, retirado) "
+                              "values ('Peña Ana', 'Peña c/ Banco', 7, 'Civil 3', 0)")
+                    .ok());
+    EXPECT_TRUE(rs.fileChangedSinceOpen());
+    ASSERT_TRUE(rs.refreshIfFileChanged().ok());
+    EXPECT_GT(resets.count(), 0);
+    EXPECT_FALSE(rs.fileChangedSinceOpen());
+    EXPECT_EQ(rs.filter(), QStringLiteral("retirado = 0"));
+    EXPECT_EQ(column(rs, "descripcion"), (QStringList{"Peña c/ Banco", "Peña s/ sucesión"}));
+    ASSERT_TRUE(rs.moveToKey(*shown));
+    EXPECT_EQ(rs.value("jusgado").toString(), QStringLiteral("Civil 9"));
+
+    // A pending edit is kept: the list waits for its save or its end.
+    ASSERT_TRUE(other.execute("update expediente set jusgado = 'Civil 8' where autoexpediente = ?", {qlonglong(*shown)}).ok());
+    ASSERT_TRUE(rs.setValue("numexpediente", 5).ok());
+    ASSERT_TRUE(rs.refreshIfFileChanged().ok());
+    EXPECT_TRUE(rs.isEditing());
+    EXPECT_EQ(rs.value("jusgado").toString(), QStringLiteral("Civil 9"));
+    rs.cancelUpdate();
+
+    // The row it stood on deleted elsewhere: read again, it stands before its first row.
+    ASSERT_TRUE(other.execute("delete from expediente where autoexpediente = ?", {qlonglong(*shown)}).ok());
+    ASSERT_TRUE(rs.refreshIfFileChanged().ok());
+    EXPECT_TRUE(rs.bof());
+    EXPECT_EQ(rs.recordCount(), 1);
+
+    // Its own program's write counts too.
+    exec("update expediente set jusgado = 'Civil 4' where descripcion = 'Peña c/ Banco'");
+    EXPECT_TRUE(rs.fileChangedSinceOpen());
+}
+
+// A row picked from a list read long ago is read again by its key: what another copy stored shows;
+// a row another copy deleted leaves the list, none stands picked, and the caller is told it is gone.
+TEST_F(Recordsets, ARowPickedIsReadAgainAsTheFileHoldsItNow) {
+    data::DataEnvironment other;
+    ASSERT_TRUE(other.open(path(), data::OpenMode::ExistingOnly).ok());
+    data::Recordset& rs = env.rsexpediente();
+    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente order by autoexpediente").ok());
+    ASSERT_TRUE(other.execute("update expediente set descripcion = 'Peña c/ Gómez s/ daños' where "
+                              "autoexpediente = 1")
+                    .ok());
+    ASSERT_TRUE(other.execute("delete from expediente where autoexpediente = 2").ok());
+    QSignalSpy failures(&rs, &data::Recordset::errorOccurred);
+
+    bool gone = true;
+    ASSERT_TRUE(rs.moveToRow(0));
+    ASSERT_TRUE(rs.refreshCurrentRow(&gone).ok());
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(rs.value("descripcion").toString(), QStringLiteral("Peña c/ Gómez s/ daños"));
+    EXPECT_EQ(rs.valueAt(0, "descripcion").toString(), QStringLiteral("Peña c/ Gómez s/ daños"));
+
+    ASSERT_TRUE(rs.moveToRow(1));
+    ASSERT_TRUE(rs.refreshCurrentRow(&gone).ok());
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(rs.bof());
+    EXPECT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(column(rs, "descripcion"), (QStringList{"Peña c/ Gómez s/ daños", "Ruiz c/ Estado"}));
+    EXPECT_EQ(failures.count(), 0);
+}
