@@ -33,6 +33,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the window's next control, as from every box: the arrow keys move along the
+    // rows, and a grid is no trap of cells for a user walking a window with the keys.
+    setTabKeyNavigation(false);
     setAlternatingRowColors(false);
     verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->setVisible(false);
