@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -92,6 +93,22 @@ void DataGrid::placeCaptionBar() {
 void DataGrid::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     placeCaptionBar();
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    const bool picks =
+        event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!picks || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat()) return;
+    if (model_ && model_->rowCount() > 0) {
+        const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+        clickRow(row);
+    }
+    emit Click();
 }
 
 void DataGrid::bind(data::Recordset* recordset) {

@@ -813,6 +813,30 @@ TEST(CaseFolder, ACedulaIsKeyedWithTheKeysAlone) {
               "1500.0 2026-12-10 2026-12-15 2026-12-18 Juzgado 10 -1 -1 Peña c/ Gómez tecleada");
 }
 
+// A notice list is picked from with the keys as with a click: Space or Enter in a list of one row
+// (where the arrows cannot move) shows its notice, and in an empty list brings the empty panel in
+// with its new button.
+TEST(CaseFolder, SpaceOrEnterInANoticeListPicksAsAClickDoes) {
+    Firm firm;
+    firm.caseMode("7", 2); // one cédula (31), no mandamiento
+    Desk d(firm);
+    QApplication::setActiveWindow(d.w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.w.get()));
+    auto* cedulas = d.get<widgets::DataGrid>("DataGrid1");
+    cedulas->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.w->CedulaVisible == 1; }));
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText1")->text(), "31");
+    EXPECT_EQ(d.w->ModoCedula, 2);
+    auto* mandamientos = d.get<widgets::DataGrid>("DataGrid2");
+    ASSERT_EQ(mandamientos->model()->rowCount(), 0);
+    mandamientos->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.w->MandamientoVisible == 1; }));
+    EXPECT_TRUE(d.shown("XPButton18")) << "no \"Nuevo Mandamiento\" in the panel";
+    EXPECT_EQ(d.w->ModoMandamiento, 0);
+}
+
 TEST(CaseFolder, ANewNoticeTakesTheClientOfItsCase) {
     Firm firm;
     firm.caseMode();

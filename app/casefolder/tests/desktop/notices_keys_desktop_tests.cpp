@@ -49,8 +49,8 @@ public:
     }
 };
 
-// A firm with one case of one client, and two cédulas of it already stored (the list the user
-// starts from).
+// A firm with one case of one client, and one cédula of it already stored (the list the user
+// starts from: one row, which the arrows cannot move to).
 struct Firm : TestFirm {
     Firm() {
         host::Clock::set(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
@@ -60,8 +60,7 @@ struct Firm : TestFirm {
              "values ('PENA ANA', 'Pena c/ Gomez', 1234, '2026-01-10', 7, 'Juzgado 1')");
         exec(
             "insert into cedula (cedulaid, monto, fechadevolucion, carpetaid, expediente, positivo, jusgado, "
-            "notas) values (12, 12.5, '2026-12-13', 7, 1, 0, 'Juzgado 1', 'primera'), "
-            "(13, 0, '2026-12-20', 7, 1, -1, 'Juzgado 10', 'segunda')");
+            "notas) values (12, 12.5, '2026-12-13', 7, 1, 0, 'Juzgado 1', 'primera')");
         app::Modules::clear();
         auto& c = app::context();
         c.ContextoCliente = 1;
@@ -176,11 +175,11 @@ TEST(NoticesByKeys, TwentyCedulasKeyedWithoutTheMouseAreStoredAsTyped) {
         realinput::bringToFront(w->internalWinId());
     ASSERT_TRUE(desktop::holdsTheKeys(w));
 
-    // The cédulas' list, and a row picked with the arrow: the panel slides in.
+    // The cédulas' list, and its row picked with Space: the panel slides in.
     ASSERT_TRUE(tabTo(w, "DataGrid1"));
-    key("Down");
+    key("space");
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->CedulaVisible == 1; }, desktop::kServerTime))
-        << "the arrow in the list brought no cédula panel";
+        << "Space in the list brought no cédula panel";
     ASSERT_TRUE(tabTo(w, "XPButton17"));
 
     for (int i = 1; i <= kNotices; ++i) {
@@ -261,7 +260,10 @@ TEST(NoticesByKeys, TwentyCedulasKeyedWithoutTheMouseAreStoredAsTyped) {
     }
     QVariant count;
     ASSERT_TRUE(reader.queryValue(QStringLiteral("select count(*) from cedula"), {}, &count).ok());
-    EXPECT_EQ(count.toInt(), kNotices + 2);
+    QVariant all;
+    ASSERT_TRUE(
+        reader.queryValue(QStringLiteral("select group_concat(cedulaid, ' ') from cedula"), {}, &all).ok());
+    EXPECT_EQ(count.toInt(), kNotices + 1) << qPrintable(all.toString());
 }
 
 } // namespace
