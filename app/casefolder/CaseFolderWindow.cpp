@@ -225,8 +225,13 @@ CaseFolderWindow::CaseFolderWindow(QWidget* parent)
         const auto& k = controlsOf(kind);
         if (auto* grid = control<widgets::DataGrid>(QString::fromLatin1(k.grid))) {
             connect(grid, &widgets::DataGrid::RowSelected, this, [this, kind] { noticeSelected(kind); });
-            // A click in an empty grid still brings that kind's panel (and its new button) in.
+            // A click in an empty grid still brings that kind's panel (and its new button) in, and
+            // so do Space and Enter there.
             grid->viewport()->installEventFilter(this);
+            connect(grid, &widgets::DataGrid::Click, this, [this, kind, grid] {
+                const data::Recordset* rs = grid->recordset();
+                if (!rs || !rs->isOpen() || rs->recordCount() == 0) noticeSelected(kind);
+            });
             grid->setMoneyFields({QStringLiteral("monto")});
         }
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(k.newButton)))

@@ -16,23 +16,29 @@
 #include "host/WorkArea.h"
 #include "uicontrols/UiControls.h"
 #include "uicontrols/qkbtn/QKBtn.h"
+#include "widgets/FocusFrame.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/OneLineBoxes.h"
 #include "widgets/Registration.h"
+#include "widgets/TabWalk.h"
 #include "widgets/WheelGuard.h"
 #ifdef TORVANE_WITH_QKMENU
 #include "menus/QKMenu.h"
 #endif
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextEdit>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -61,8 +67,48 @@ void registerAllControls() {
     qkxp::registerControls();
 }
 
+// The keys of a window walked without the mouse. Enter (or the keypad's Enter) on a focused button
+// presses it, as Space does: a user walking a window with Tab presses the button the focus shows on
+// with the key that ends every entry. Tab, and Ctrl+Tab as on other desktops, leave a box of
+// several lines, whichever kind it is: a note is typed without tab characters, and the keys go on
+// past it (the editor's writings, in windows of their own frame, keep their tabs).
+class DesignedWindow::FormKeys : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = static_cast<QWidget*>(watched);
+        auto* window = qobject_cast<DesignedWindow*>(widget->window());
+        if (!window || !window->isWindow()) return false;
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & Qt::AltModifier) &&
+            (qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget))) {
+            window->focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<qkxp::XPButton*>(widget);
+        if (!button || !button->hasFocus() || !button->isEnabled()) return false;
+        // Held down, the key presses the button once: a save is not repeated by a slow finger.
+        if (key->isAutoRepeat()) return true;
+        const QPointer<qkxp::XPButton> pressed(button);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(button, &down);
+        if (!pressed) return true;
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(button, &up);
+        return true;
+    }
+};
+
 DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) : QWidget(parent) {
     registerAllControls();
+    // Once for each application object (a test makes more than one).
+    static QPointer<FormKeys> formKeys;
+    if (!formKeys) qApp->installEventFilter(formKeys = new FormKeys(qApp));
     // Also for a test's second application object.
     widgets::keepWheelFromUnfocusedBoxes();
     widgets::keepBoxesOnOneLine();
@@ -156,6 +202,10 @@ bool DesignedWindow::event(QEvent* event) {
 void DesignedWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     fitOnScreen();
+    // Every list and grid shows when the keys are in it, those a window put in place of its design's
+    // own too.
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+        if (view->window() == this) widgets::showFocusFrame(view);
 }
 
 void DesignedWindow::resizeEvent(QResizeEvent* event) {
@@ -174,6 +224,16 @@ void DesignedWindow::wheelEvent(QWheelEvent* event) {
         return;
     }
     QWidget::wheelEvent(event);
+}
+
+bool DesignedWindow::focusNextPrevChild(bool next) {
+    if (!isWindow()) return QWidget::focusNextPrevChild(next);
+    widgets::TabWalkFrame frame;
+    frame.content = QRect(-offset_, designSize_.expandedTo(fullSize_));
+    frame.chrome = [this](const QWidget* child) {
+        return child == vertical_ || child == horizontal_ || docked(child);
+    };
+    return widgets::stepFocus(this, frame, next) || QWidget::focusNextPrevChild(next);
 }
 
 namespace {

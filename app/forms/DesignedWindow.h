@@ -61,6 +61,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Tab and Shift+Tab walk the window's controls in reading order (widgets/TabWalk.h).
+    bool focusNextPrevChild(bool next) override;
     enum class Placement { AsLeft, Centred, TopCentred };
     // Places the window in the part of its screen that panels leave free, fitting it there first:
     // centred, or centred across the top edge.
@@ -81,6 +83,7 @@ private:
     void scrollTo(QPoint offset);
     void showFocused(QWidget* focused);
     class KeyboardFocusFollower;
+    class FormKeys;
     [[nodiscard]] bool docked(const QWidget* child) const;
 
     QString loadError_;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -35,6 +36,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the window's next control, as from every box: the arrow keys move along the
+    // rows, and a grid is no trap of cells for a user walking a window with the keys.
+    setTabKeyNavigation(false);
     setAlternatingRowColors(false);
     verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->setVisible(false);
@@ -93,6 +97,24 @@ void DataGrid::resizeEvent(QResizeEvent* event) {
     placeCaptionBar();
 }
 
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    const bool picks =
+        event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!picks || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        movedByKey_ = true;
+        QTableView::keyPressEvent(event);
+        movedByKey_ = false;
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat()) return;
+    if (model_ && model_->rowCount() > 0) {
+        const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+        clickRow(row);
+    }
+    emit Click();
+}
+
 void DataGrid::bind(data::Recordset* recordset) {
     auto* old = model_.data();
     model_ = new data::RecordsetTableModel(recordset, this);
@@ -127,12 +149,6 @@ QString DataGrid::rowGoneText() {
     return QStringLiteral(
         "El registro elegido ya no está en la base: otro usuario u otro programa lo eliminó. Se quitó de "
         "la lista.");
-}
-
-void DataGrid::keyPressEvent(QKeyEvent* event) {
-    movedByKey_ = true;
-    QTableView::keyPressEvent(event);
-    movedByKey_ = false;
 }
 
 void DataGrid::setMoneyFields(const QStringList& fields) {

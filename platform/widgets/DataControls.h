@@ -73,6 +73,9 @@ private:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Space or Enter picks the row the keys stand on, as a click on it does (the first row where
+    // they stand on none): a row is picked without the mouse also where the arrows cannot move, in
+    // a list of one row. In an empty grid they click it, as a click into it does.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

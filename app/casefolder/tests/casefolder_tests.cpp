@@ -732,6 +732,111 @@ TEST(CaseFolder, TabLeavesTheNotesOfANotice) {
     }
 }
 
+// The key goes where the keyboard's would: to the widget that has the focus.
+void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused) << "nothing has the focus";
+    QTest::keyClick(focused, key, mods);
+}
+
+void pressKeys(const QString& text) {
+    for (const QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), char(c.unicode()));
+}
+
+// The control of the design the focus is in (an XPText's inner edit is its box).
+QString focusedControl(QWidget& window) {
+    for (QWidget* w = QApplication::focusWidget(); w && w != &window; w = w->parentWidget())
+        if (dynamic_cast<host::HostedControl*>(w)) return w->objectName();
+    return QStringLiteral("(none)");
+}
+
+// The cédula panel walked with the keys alone: Tab goes from the number down the panel as it reads
+// (the frame drawn under the notes takes no typing unseen), leaves the notes and reaches the
+// buttons; Shift+Tab walks back; Enter on "Nueva Cedula" and on "Guardar" presses them, and the
+// notice keyed so is stored as typed.
+TEST(CaseFolder, ACedulaIsKeyedWithTheKeysAlone) {
+    Firm firm;
+    firm.caseMode();
+    Desk d(firm);
+    QApplication::setActiveWindow(d.w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.w.get()));
+    d.clickRow("DataGrid1", "cedulaid", 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown("xpFrame6") && d.w->CedulaVisible == 1; }));
+    d.get<qkxp::XPText>("XPText1")->innerEdit()->setFocus(Qt::MouseFocusReason);
+    const QStringList walk = {"XPText1",   "XPText2",    "DTPicker1",   "DTPicker2",
+                              "DTPicker3", "DataCombo3", "xpCheckBox7", "xpCheckBox4",
+                              "Text1",     "XPButton17", "XPButton20",  "XPButton13"};
+    ASSERT_EQ(focusedControl(*d.w), walk.first());
+    for (qsizetype i = 1; i < walk.size(); ++i) {
+        press(Qt::Key_Tab);
+        ASSERT_EQ(focusedControl(*d.w), walk[i]) << "Tab after " << qPrintable(walk[i - 1]);
+    }
+    for (qsizetype i = walk.size() - 2; i >= 0; --i) {
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(focusedControl(*d.w), walk[i]) << "Shift+Tab after " << qPrintable(walk[i + 1]);
+    }
+    // To "Nueva Cedula", Enter, and back up to the number.
+    for (int i = 0; i < 9; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focusedControl(*d.w), "XPButton17");
+    press(Qt::Key_Return);
+    ASSERT_EQ(d.w->ModoCedula, 1) << "Enter on \"Nueva Cedula\" did not press it";
+    for (int i = 0; i < 9; ++i)
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedControl(*d.w), "XPText1");
+    pressKeys("7001");
+    press(Qt::Key_Tab);
+    pressKeys("1500");
+    for (const char* date : {"10/12/2026", "15/12/2026", "18/12/2026"}) {
+        press(Qt::Key_Tab);
+        pressKeys(QString::fromLatin1(date));
+    }
+    press(Qt::Key_Tab);
+    pressKeys("Juzgado 10");
+    press(Qt::Key_Tab);
+    press(Qt::Key_Space); // "retirado"; "Diligencia Negativa" stays ticked as the panel showed it
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    press(Qt::Key_End, Qt::ControlModifier);
+    pressKeys(" tecleada");
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focusedControl(*d.w), "XPButton13");
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(Firm::shownTexts().join('\n'));
+    EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 7001").toInt(), 1);
+    EXPECT_EQ(firm.value("select monto || ' ' || fechaentrega || ' ' || fechadiligencia || ' ' || "
+                         "fechadevolucion || ' ' || jusgado || ' ' || retirado || ' ' || positivo || ' ' || "
+                         "notas from cedula where cedulaid = 7001")
+                  .toString(),
+              "1500.0 2026-12-10 2026-12-15 2026-12-18 Juzgado 10 -1 -1 Peña c/ Gómez tecleada");
+}
+
+// A notice list is picked from with the keys as with a click: Space or Enter in a list of one row
+// (where the arrows cannot move) shows its notice, and in an empty list brings the empty panel in
+// with its new button.
+TEST(CaseFolder, SpaceOrEnterInANoticeListPicksAsAClickDoes) {
+    Firm firm;
+    firm.caseMode("7", 2); // one cédula (31), no mandamiento
+    Desk d(firm);
+    QApplication::setActiveWindow(d.w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.w.get()));
+    auto* cedulas = d.get<widgets::DataGrid>("DataGrid1");
+    cedulas->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.w->CedulaVisible == 1; }));
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText1")->text(), "31");
+    EXPECT_EQ(d.w->ModoCedula, 2);
+    auto* mandamientos = d.get<widgets::DataGrid>("DataGrid2");
+    ASSERT_EQ(mandamientos->model()->rowCount(), 0);
+    mandamientos->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.w->MandamientoVisible == 1; }));
+    EXPECT_TRUE(d.shown("XPButton18")) << "no \"Nuevo Mandamiento\" in the panel";
+    EXPECT_EQ(d.w->ModoMandamiento, 0);
+}
+
 TEST(CaseFolder, ANewNoticeTakesTheClientOfItsCase) {
     Firm firm;
     firm.caseMode();
