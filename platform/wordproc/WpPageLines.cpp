@@ -107,16 +107,15 @@ QTextBlock firstBlockFrom(const QTextDocument* doc, double top) {
     return hi == 0 ? doc->begin() : pieceStart(doc, doc->findBlockByNumber(hi - 1));
 }
 
-} // namespace
-
-std::vector<WpPageLine> linesOnPage(const QTextDocument* doc, int page) {
+// The lines of a page; `ordered`, from the page's first piece to the first piece below it, else
+// from the document's first block to its last.
+std::vector<WpPageLine> linesFrom(const QTextDocument* doc, int page, bool ordered) {
     std::vector<WpPageLine> out;
     const double h = doc->pageSize().height();
     if (h <= 0) return out;
     const double top = (page - 1) * h;
     const double bottom = page * h;
     auto* layout = doc->documentLayout();
-    const bool ordered = inOrder(doc);
     for (QTextBlock b = ordered ? firstBlockFrom(doc, top - 1) : doc->begin(); b.isValid(); b = b.next()) {
         QTextLayout* tl = b.layout();
         if (!tl || tl->lineCount() == 0) continue;
@@ -137,6 +136,16 @@ std::vector<WpPageLine> linesOnPage(const QTextDocument* doc, int page) {
         }
     }
     return out;
+}
+
+} // namespace
+
+std::vector<WpPageLine> linesOnPage(const QTextDocument* doc, int page) {
+    return linesFrom(doc, page, inOrder(doc));
+}
+
+std::vector<WpPageLine> linesOnPageWalkingEveryBlock(const QTextDocument* doc, int page) {
+    return linesFrom(doc, page, false);
 }
 
 } // namespace wordproc

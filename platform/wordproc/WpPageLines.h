@@ -21,5 +21,8 @@ struct WpPageLine {
 // The laid-out lines whose top lies on `page` (from 1), in document order. Lines pushed to the next
 // page lie below their block's own rectangle, so each line is placed by itself.
 [[nodiscard]] std::vector<WpPageLine> linesOnPage(const QTextDocument* doc, int page);
+// The same lines found by walking every block of the document, as a document whose frames stand
+// beside the text is read; what the layout's order finds must be these.
+[[nodiscard]] std::vector<WpPageLine> linesOnPageWalkingEveryBlock(const QTextDocument* doc, int page);
 
 } // namespace wordproc

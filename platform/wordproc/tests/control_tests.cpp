@@ -305,18 +305,10 @@ TEST_F(ControlTest, CaretLocationByPageLineAndColumn) {
 // they are every page's lines as a walk over every block finds them, in tables whose rows cross a
 // page's foot, whose cells span rows or stand lower in their row, and with a table in a cell.
 TEST_F(ControlTest, APagesLinesAreThoseAWalkOfTheWholeDocumentFinds) {
-    const auto everyLineOn = [](const QTextDocument* doc, int page) {
+    const auto walked = [](const QTextDocument* doc, int page) {
         std::vector<std::pair<int, double>> out;
-        const double h = doc->pageSize().height();
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-            const QTextLayout* tl = b.layout();
-            const double blockTop = doc->documentLayout()->blockBoundingRect(b).top();
-            for (int i = 0; tl && i < tl->lineCount(); ++i) {
-                const double y = blockTop + tl->lineAt(i).y();
-                if (y >= (page - 1) * h - 0.01 && y < page * h - 0.01)
-                    out.emplace_back(b.position() + tl->lineAt(i).textStart(), y);
-            }
-        }
+        for (const WpPageLine& line : linesOnPageWalkingEveryBlock(doc, page))
+            out.emplace_back(line.position, line.top);
         return out;
     };
     QString longCell;
@@ -346,7 +338,7 @@ TEST_F(ControlTest, APagesLinesAreThoseAWalkOfTheWholeDocumentFinds) {
         std::vector<std::pair<int, double>> found;
         for (const WpPageLine& line : linesOnPage(doc, p))
             found.emplace_back(line.position, line.top);
-        EXPECT_EQ(found, everyLineOn(doc, p)) << "page " << p;
+        EXPECT_EQ(found, walked(doc, p)) << "page " << p;
         lines += int(found.size());
     }
     int all = 0;
