@@ -52,8 +52,9 @@ double pieceTop(const QTextDocument* doc, const QTextBlock& b) {
     if (!outer) return firstLineTop(doc, b);
     auto* table = qobject_cast<QTextTable*>(outer);
     const int row = rowAt(table, b.position());
-    if (row < 0) return doc->documentLayout()->frameBoundingRect(outer).top();
-    return cellTop(doc, table->cellAt(row, 0));
+    const QTextTableCell first = row < 0 ? QTextTableCell() : table->cellAt(row, 0);
+    if (!first.isValid()) return doc->documentLayout()->frameBoundingRect(outer).top();
+    return cellTop(doc, first);
 }
 
 // The first block of the piece that holds `b`, with the cells of rows above that reach into its
@@ -62,24 +63,31 @@ QTextBlock pieceStart(const QTextDocument* doc, const QTextBlock& b) {
     QTextFrame* outer = outermostFrameAt(doc, b.position());
     if (!outer) return b;
     auto* table = qobject_cast<QTextTable*>(outer);
-    int row = rowAt(table, b.position());
+    const int row = rowAt(table, b.position());
     if (row < 0) return doc->findBlock(outer->firstPosition());
+    int first = row;
     for (int c = 0; c < table->columns(); ++c)
-        row = std::min(row, table->cellAt(row, c).row());
-    return doc->findBlock(table->cellAt(row, 0).firstPosition());
+        if (const QTextTableCell cell = table->cellAt(row, c); cell.isValid())
+            first = std::min(first, cell.row());
+    const QTextTableCell start = table->cellAt(first, 0);
+    return start.isValid() ? doc->findBlock(start.firstPosition()) : doc->findBlock(outer->firstPosition());
 }
 
-// Whether nothing from `b` on stands above `bottom`, given that b's own first line does not.
+// Whether nothing from `b` on stands above `bottom`, given that b's own first line does not (false
+// where it cannot tell yet).
 bool restStandsBelow(const QTextDocument* doc, const QTextBlock& b, double bottom) {
     QTextFrame* outer = outermostFrameAt(doc, b.position());
     if (!outer) return true;
     auto* table = qobject_cast<QTextTable*>(outer);
     const int row = rowAt(table, b.position());
     if (row < 0) return false; // a frame: its end, at the next piece, tells
-    // The cells that start in b's row may stand higher than b's; those from rows above were walked.
+    // A row is judged once, at its first cell's first block: the cells that start in it may stand
+    // higher than that block; those from rows above were walked.
+    const QTextTableCell lead = table->cellAt(row, 0);
+    if (!lead.isValid() || lead.row() != row || lead.firstPosition() != b.position()) return false;
     for (int c = 0; c < table->columns(); ++c)
         if (const QTextTableCell cell = table->cellAt(row, c);
-            cell.row() == row && cellTop(doc, cell) < bottom)
+            cell.isValid() && cell.row() == row && cellTop(doc, cell) < bottom)
             return false;
     return true;
 }
