@@ -1,6 +1,6 @@
 // The editor's figures: opening the frame with a new document, loading a stored 100-page writing
 // one keystroke (edit, layout, repaint) in a 100-page document, a spell check of 100 pages, the
-// print preview's first page of 100, and a court's listing of 5,000 rows opened as a web page.
+// print preview's first page of 100, and court's listings of 1,000 to 5,000 rows opened as web pages.
 //
 //   build/editor/editor_bench --benchmark_min_time=1x   (QT_QPA_PLATFORM=offscreen)
 
@@ -12,6 +12,7 @@
 
 #include "../../platform/wordproc/tests/CostlyDocs.h"
 #include "data/DataEnvironment.h"
+#include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
 
 #include <QApplication>
@@ -135,8 +136,8 @@ void BM_PreviewFirstPageOfHundredPages(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewFirstPageOfHundredPages)->Unit(benchmark::kMillisecond);
 
-// A court's listing saved as a web page (5,000 rows with ids, cells styled inline, a link a row),
-// opened through the editor's "Abrir" to its document window.
+// A court's listing saved as a web page (1,000 to 5,000 rows with ids, cells styled inline, a link a
+// row), opened through the editor's "Abrir" to its document window with its status bar read.
 void BM_OpenCourtListingPage(benchmark::State& state) {
     Firm firm;
     const QString path = firm.dir.filePath(QStringLiteral("Listado.htm"));
@@ -152,6 +153,7 @@ void BM_OpenCourtListingPage(benchmark::State& state) {
         editor::DocumentWindow* opened = frame.FileOpen(path);
         if (!opened) return state.SkipWithError("the listing did not open");
         QApplication::processEvents();
+        benchmark::DoNotOptimize(frame.WpStatusBar1()->texts());
         state.PauseTiming();
         state.counters["pages"] = opened->WpTextControl1()->pageCount();
         opened->DirtyFlag = false;
@@ -160,7 +162,12 @@ void BM_OpenCourtListingPage(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenCourtListingPage)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCourtListingPage)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -32,6 +32,7 @@
 #include "../../platform/wordproc/tests/CostlyDocs.h"
 #include "EditorFrame.h"
 #include "OutsideDocs.h"
+#include "TestDocs.h"
 #include "UserActions.h"
 #include "host/tests/ShownMessages.h"
 #include <QAbstractButton>
@@ -76,6 +77,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <ctime>
 #include <functional>
 
 using app::testing::TestFirm;
@@ -661,6 +663,63 @@ TEST(EditorUser, CancelarOnALongOpensProgressOpensNothingAndSaysNothing) {
     EXPECT_TRUE(texts.filter(QStringLiteral("Fin del listado.")).size() == 1);
     for (DocumentWindow* d : open)
         d->DirtyFlag = false;
+}
+
+// A court's listing of 5,000 rows (a table with its cells styled inline, an id a row), as a firm
+// receives it, opens through "Abrir" in a few seconds of the processor, little more than reading
+// and laying it out takes: the caret's page and line on the status bar are read from the page the
+// caret is on, once, and the window maximised over the frame does not lay the listing out again.
+// (The processor's time stretches on a loaded machine; the reading alone, timed beside it,
+// stretches with it.)
+TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
+    TestFirm firm;
+    Editor e;
+    const QString path = firm.dir.filePath(QStringLiteral("Listado.htm"));
+    {
+        QFile page(path);
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write(wptest::courtListing(5000, wptest::CourtRows::Ids));
+    }
+    const auto msSince = [](std::clock_t start) {
+        return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+    };
+    qint64 readingMs = 0;
+    {
+        QFile page(path);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        wordproc::WpTextControl alone;
+        const std::clock_t start = std::clock();
+        ASSERT_TRUE(alone.loadFromBytes(page.readAll(), wordproc::WpFormatHtml));
+        readingMs = msSince(start);
+    }
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::setScripted(false);
+    bool answered = false;
+    answerFileDialog(QStringLiteral("Hypertext Markup Language (*.htm *.html)"), firm.dir.path(),
+                     QStringLiteral("Listado.htm"), &answered);
+    const std::clock_t start = std::clock();
+    e.menu({"mnuFile", "mnuFile_Open"});
+    QApplication::processEvents();
+    const qint64 spentMs = msSince(start);
+    host::MessageBoxes::setScripted(true);
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(e.frame->documents().size(), 2);
+    wordproc::WpTextControl* listing = e.doc()->WpTextControl1();
+    EXPECT_TRUE(listing->text().contains(QStringLiteral("Fin del listado.")));
+    EXPECT_LT(spentMs, readingMs * 13 / 10 + 300) << "the reading alone: " << readingMs << " ms";
+    EXPECT_LT(spentMs, wptest::kOpenedInSecondsMs);
+    const QStringList bar = e.frame->WpStatusBar1()->texts();
+    EXPECT_EQ(bar.value(0), QStringLiteral("Página 1 de %1").arg(listing->pageCount()))
+        << bar.join(u'|').toStdString();
+    EXPECT_EQ(bar.value(1), QStringLiteral("Línea 1"));
+    EXPECT_GT(listing->pageCount(), 100);
+    // Far into the listing, the bar tells the caret's own page and line.
+    listing->setCaretLocation({90, 7, 2});
+    EXPECT_EQ(listing->caretLocation(), (std::array<int, 3>{90, 7, 2}));
+    EXPECT_EQ(e.frame->WpStatusBar1()->texts().value(0),
+              QStringLiteral("Página 90 de %1").arg(listing->pageCount()));
+    EXPECT_EQ(e.frame->WpStatusBar1()->texts().value(1), QStringLiteral("Línea 7"));
+    e.doc()->DirtyFlag = false;
 }
 
 // The close question's "Sí" goes through the same dialog: the dotted name is a Word document, and

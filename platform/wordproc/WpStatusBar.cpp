@@ -3,6 +3,7 @@
 #include "wordproc/WpTextControl.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 
 namespace wordproc {
 
@@ -41,13 +42,22 @@ void WpStatusBar::setControl(WpTextControl* control) {
     if (control_) control_->disconnect(this);
     control_ = control;
     if (control) {
-        connect(control, &WpTextControl::positionChanged, this, &WpStatusBar::refresh);
-        connect(control, &WpTextControl::viewChanged, this, &WpStatusBar::refresh);
+        connect(control, &WpTextControl::positionChanged, this, &WpStatusBar::refreshSoon);
+        connect(control, &WpTextControl::viewChanged, this, &WpStatusBar::refreshSoon);
     }
     refresh();
 }
 
+void WpStatusBar::refreshSoon() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (pending_) refresh();
+    });
+}
+
 void WpStatusBar::refresh() {
+    pending_ = false;
     if (!control_) {
         for (QLabel* l : {page_, line_, column_, mode_, zoom_})
             l->clear();
@@ -62,6 +72,7 @@ void WpStatusBar::refresh() {
 }
 
 QStringList WpStatusBar::texts() const {
+    if (pending_) const_cast<WpStatusBar*>(this)->refresh();
     return {page_->text(), line_->text(), column_->text(), mode_->text(), zoom_->text()};
 }
 

@@ -16,6 +16,7 @@
 #include "wordproc/WpFindDialog.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpNativeFormat.h"
+#include "wordproc/WpPageLines.h"
 #include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpReadBudget.h"
 #include "wordproc/WpRowKeeping.h"
@@ -715,7 +716,7 @@ void WpTextControl::updateSceneRect() {
     scene_->setSceneRect(QRectF(-gap, -gap, view->width + 2 * gap, view->height + 2 * gap));
     placeTextItem();
     pages_->update();
-    if (statusBar_) statusBar_->refresh();
+    if (statusBar_) statusBar_->refreshSoon();
     emit viewChanged();
 }
 
@@ -727,7 +728,7 @@ void WpTextControl::checkPosition() {
     lastPos_ = c.position();
     lastAnchor_ = c.anchor();
     emit positionChanged();
-    if (statusBar_) statusBar_->refresh();
+    if (statusBar_) statusBar_->refreshSoon();
     if (buttonBar_) buttonBar_->refresh();
     if (ruler_) ruler_->update();
     if (vruler_) vruler_->update();
@@ -819,7 +820,7 @@ void WpTextControl::refresh() {
     viewport()->update();
     if (ruler_) ruler_->update();
     if (vruler_) vruler_->update();
-    if (statusBar_) statusBar_->refresh();
+    if (statusBar_) statusBar_->refreshSoon();
     if (buttonBar_) buttonBar_->refresh();
 }
 
@@ -1343,7 +1344,7 @@ void WpTextControl::setZoomPercent(int percent) {
     const double s = viewScale();
     setTransform(QTransform::fromScale(s, s));
     emit viewChanged();
-    if (statusBar_) statusBar_->refresh();
+    if (statusBar_) statusBar_->refreshSoon();
 }
 
 double WpTextControl::viewScale() const {
@@ -1362,44 +1363,6 @@ void WpTextControl::setVerticalScroll(int twips) {
     verticalScrollBar()->setValue(verticalScrollBar()->value() +
                                   int(std::lround((target - current) * viewScale())));
 }
-
-namespace {
-struct LineInfo {
-    int position; // document position of the line's start
-    int length;
-    double top; // layout pixels from the top of the document
-    double height;
-    double ascent;
-};
-
-// The laid-out lines whose top lies on `page` (from 1), in document order. Lines pushed to the next
-// page lie below their block's own rectangle, so each line is placed by itself.
-std::vector<LineInfo> linesOnPage(const QTextDocument* doc, int page) {
-    std::vector<LineInfo> out;
-    const double h = doc->pageSize().height();
-    if (h <= 0) return out;
-    const double top = (page - 1) * h;
-    const double bottom = page * h;
-    auto* layout = doc->documentLayout();
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        QTextLayout* tl = b.layout();
-        if (!tl || tl->lineCount() == 0) continue;
-        const double blockTop = layout->blockBoundingRect(b).top();
-        const QTextLine lastLine = tl->lineAt(tl->lineCount() - 1);
-        if (blockTop + lastLine.y() + lastLine.height() < top || blockTop + tl->lineAt(0).y() >= bottom)
-            continue;
-        const QTextBlockFormat bf = b.blockFormat();
-        for (int i = 0; i < tl->lineCount(); ++i) {
-            const QTextLine line = tl->lineAt(i);
-            const double y = blockTop + line.y();
-            if (y < top - 0.01 || y >= bottom - 0.01) continue;
-            out.push_back(LineInfo{b.position() + line.textStart(), line.textLength(), y,
-                                   bf.lineHeight(line.height(), 1.0), line.ascent()});
-        }
-    }
-    return out;
-}
-} // namespace
 
 std::array<int, 3> WpTextControl::caretLocation() const {
     const QTextCursor c = item_->textCursor();
@@ -1422,7 +1385,7 @@ std::array<int, 3> WpTextControl::caretLocation() const {
     QTextLine line = tl ? tl->lineForTextPosition(rel) : QTextLine();
     if (!line.isValid()) return {1, 1, rel};
     const int flowPage = WpPagination::flowPageAt(doc, c.position());
-    const std::vector<LineInfo> lines = linesOnPage(doc, flowPage + 1);
+    const std::vector<WpPageLine> lines = linesOnPage(doc, flowPage + 1);
     const int lineStart = b.position() + line.textStart();
     int number = 1;
     for (size_t i = 0; i < lines.size(); ++i)
@@ -1451,9 +1414,9 @@ void WpTextControl::setCaretLocation(const std::array<int, 3>& loc) {
     }
     const WpPage& shown = pages().page(page - 1);
     if (shown.flow != parts_.body.get()) return;
-    const std::vector<LineInfo> lines = linesOnPage(parts_.body.get(), shown.flowPage + 1);
+    const std::vector<WpPageLine> lines = linesOnPage(parts_.body.get(), shown.flowPage + 1);
     if (lines.empty()) return;
-    const LineInfo& line = lines[size_t(std::clamp(loc[1], 1, int(lines.size())) - 1)];
+    const WpPageLine& line = lines[size_t(std::clamp(loc[1], 1, int(lines.size())) - 1)];
     QTextCursor c(parts_.body.get());
     c.setPosition(line.position + std::clamp(loc[2], 0, line.length));
     item_->setTextCursor(c);
@@ -1462,9 +1425,9 @@ void WpTextControl::setCaretLocation(const std::array<int, 3>& loc) {
 
 std::array<int, 3> WpTextControl::lineMetrics(int lineNumber) const {
     const int flowPage = WpPagination::flowPageAt(parts_.body.get(), item_->textCursor().position());
-    const std::vector<LineInfo> lines = linesOnPage(parts_.body.get(), flowPage + 1);
+    const std::vector<WpPageLine> lines = linesOnPage(parts_.body.get(), flowPage + 1);
     if (lineNumber < 1 || lineNumber > int(lines.size())) return {0, 0, 0};
-    const LineInfo& l = lines[size_t(lineNumber - 1)];
+    const WpPageLine& l = lines[size_t(lineNumber - 1)];
     // The lines' tops are the body's, where the text item shows it.
     const double visibleTop = item_->mapFromScene(mapToScene(QPoint(0, 0))).y();
     return {layoutToTwips(l.height), layoutToTwips(l.top - visibleTop), layoutToTwips(l.ascent)};
@@ -1854,7 +1817,7 @@ void WpTextControl::setSelLength(int length) {
 
 void WpTextControl::setOverwriteMode(bool on) {
     overwrite_ = on;
-    if (statusBar_) statusBar_->refresh();
+    if (statusBar_) statusBar_->refreshSoon();
 }
 
 void WpTextControl::setMousePointer(int pointer) {
@@ -2049,7 +2012,7 @@ QPointF WpTextControl::textPointForClick(const QPointF& scenePos) const {
         if (!found.isNull() && found.top() < bottom && found.bottom() > top) return scenePos;
         // Below a page's last line lies nothing, or the paragraph a break put on the next page (or
         // the next section's): the click goes to the page's own last line, not over there.
-        const std::vector<LineInfo> lines = linesOnPage(doc, page + 1);
+        const std::vector<WpPageLine> lines = linesOnPage(doc, page + 1);
         if (lines.empty() || p.y() < lines.back().top) return scenePos;
         return item_->mapToScene(QPointF(p.x(), lines.back().top + lines.back().height / 2));
     } else {

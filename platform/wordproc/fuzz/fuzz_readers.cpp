@@ -13,13 +13,18 @@
 #include "wordproc/RtfWriter.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpNativeFormat.h"
+#include "wordproc/WpPageLines.h"
 #include "wordproc/WpTextControl.h"
 
 #include "host/Services.h"
 
 #include <QApplication>
+#include <QTextDocument>
+
+#include <algorithm>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -53,9 +58,31 @@ void writeBack(const wordproc::WpDocumentParts& parts) {
 // Opened as a user opens one file after another in the same window; what opens is saved in every
 // format and exported. A document refused with a message is a finding only if refusing it crashed
 // or took too long.
+// A page's lines as the status bar finds them (from the layout's order) are those a walk over every
+// block finds: anything else is a finding.
+void checkPageLines(const QTextDocument* doc, int page) {
+    const auto key = [](const std::vector<wordproc::WpPageLine>& lines) {
+        std::vector<std::pair<int, double>> out;
+        for (const wordproc::WpPageLine& line : lines)
+            out.emplace_back(line.position, line.top);
+        return out;
+    };
+    if (key(wordproc::linesOnPage(doc, page)) != key(wordproc::linesOnPageWalkingEveryBlock(doc, page)))
+        __builtin_trap();
+}
+
 [[maybe_unused]] void openSaveAndExport(const QByteArray& bytes, int format) {
     static wordproc::WpTextControl* control = new wordproc::WpTextControl;
     if (control->loadFromBytes(bytes, format)) {
+        // The caret's page, line and column, at the top and on the last page, as the status bar
+        // reads them.
+        (void)control->caretLocation();
+        control->setCaretLocation({control->pageCount(), 2, 1});
+        (void)control->caretLocation();
+        const QTextDocument* body = control->document();
+        for (int page = 1; page <= std::min(body->pageCount(), 3); ++page)
+            checkPageLines(body, page);
+        if (body->pageCount() > 3) checkPageLines(body, body->pageCount());
         for (const int saved : {wordproc::WpFormatRtf, wordproc::WpFormatNative, wordproc::WpFormatDocx,
                                 wordproc::WpFormatHtml, wordproc::WpFormatPdf})
             (void)control->saveToBytes(saved);

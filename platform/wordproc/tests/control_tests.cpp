@@ -11,6 +11,7 @@
 #include "wordproc/WpButtonBar.h"
 #include "wordproc/WpDocumentParts.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpPageLines.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
@@ -298,6 +299,52 @@ TEST_F(ControlTest, CaretLocationByPageLineAndColumn) {
     EXPECT_NE(control.verticalScroll(), s);
     EXPECT_NEAR(control.lineMetrics(line)[1], control.pageMarginT() + 567, 30);
     EXPECT_NEAR(control.lineMetrics(line)[1] + control.verticalScroll(), y + s, 30);
+}
+
+// A page's lines are found from the layout's order, not by walking the whole document: found so,
+// they are every page's lines as a walk over every block finds them, in tables whose rows cross a
+// page's foot, whose cells span rows or stand lower in their row, and with a table in a cell.
+TEST_F(ControlTest, APagesLinesAreThoseAWalkOfTheWholeDocumentFinds) {
+    const auto walked = [](const QTextDocument* doc, int page) {
+        std::vector<std::pair<int, double>> out;
+        for (const WpPageLine& line : linesOnPageWalkingEveryBlock(doc, page))
+            out.emplace_back(line.position, line.top);
+        return out;
+    };
+    QString longCell;
+    for (int i = 0; i < 60; ++i)
+        longCell += QStringLiteral("Fojas %1 del expediente principal y sus agregados. ").arg(i);
+    QString page = QStringLiteral("<p>Listado de causas</p><table border=1>");
+    for (int r = 0; r < 400; ++r) {
+        page += QStringLiteral("<tr><td>%1</td>").arg(r);
+        if (r % 37 == 5)
+            page += QStringLiteral("<td rowspan=3>%1</td>").arg(longCell);
+        else if (r % 37 != 6 && r % 37 != 7)
+            page += QStringLiteral("<td style=\"vertical-align: middle\">Autos %1</td>").arg(r);
+        page += r % 53 == 9
+                    ? QStringLiteral("<td><table border=1><tr><td>a</td><td>%1</td></tr></table></td>")
+                          .arg(longCell)
+                    : QStringLiteral("<td>Juzgado %1</td>").arg(r % 7);
+        page += QStringLiteral("</tr>");
+    }
+    page += QStringLiteral("</table><p>Fin del listado.</p>");
+    for (int i = 0; i < 80; ++i)
+        page += QStringLiteral("<p>Nota %1</p>").arg(i);
+    ASSERT_TRUE(control.loadFromBytes(page.toUtf8(), WpFormatHtml)) << control.lastError().toStdString();
+    const QTextDocument* doc = control.document();
+    ASSERT_GT(doc->pageCount(), 10);
+    int lines = 0;
+    for (int p = 1; p <= doc->pageCount(); ++p) {
+        std::vector<std::pair<int, double>> found;
+        for (const WpPageLine& line : linesOnPage(doc, p))
+            found.emplace_back(line.position, line.top);
+        EXPECT_EQ(found, walked(doc, p)) << "page " << p;
+        lines += int(found.size());
+    }
+    int all = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        all += b.layout() ? b.layout()->lineCount() : 0;
+    EXPECT_EQ(lines, all);
 }
 
 TEST_F(ControlTest, ClipboardUndoAndRedo) {
