@@ -1,5 +1,7 @@
 #include "StoredDates.h"
 
+#include "Schema.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <cmath>
@@ -131,8 +133,18 @@ bool isUnreadable(const QVariant& stored) {
     return !readStored(stored).has_value();
 }
 
-QString unreadableTest(const QString& column) {
-    return QStringLiteral("es_fecha_ilegible(%1) = 1").arg(column);
+QString unreadableTest(const QString& table, const QString& column) {
+    const QString test = QStringLiteral("es_fecha_ilegible(%1) = 1").arg(column);
+    // A date the key table copies: its few unreadable rows are found from the copy's mark, and the
+    // row's own value has the last word.
+    if (const schema::SearchKeyTable* keys = schema::searchKeyTable(table))
+        for (const char* copied : keys->copiedColumns)
+            if (column.compare(QLatin1String(copied), Qt::CaseInsensitive) == 0 &&
+                schema::isDateColumn(table, column))
+                return QStringLiteral("rowid IN (SELECT id FROM \"%1\" WHERE \"%2\" = 1) AND %3")
+                    .arg(QLatin1String(keys->keyTable), schema::unreadableDateColumn(QLatin1String(copied)),
+                         test);
+    return test;
 }
 
 namespace {

@@ -48,9 +48,10 @@ namespace data::dates {
 // Whether a value of a date column is stored (not null) and the rule does not read it.
 [[nodiscard]] bool isUnreadable(const QVariant& stored);
 
-// The SQL test that a column holds a value the rule does not read (es_fecha_ilegible()), for the
-// lists that count such rows apart from the dated ones.
-[[nodiscard]] QString unreadableTest(const QString& column);
+// The SQL test that a column of the table holds a value the rule does not read (es_fecha_ilegible()),
+// for the lists that count such rows apart from the dated ones; a date the key tables copy is looked
+// up through their mark of it (schema::unreadableDateColumn()), not read row by row.
+[[nodiscard]] QString unreadableTest(const QString& table, const QString& column);
 
 // Registers on a connection es_fecha(value), the date in the program's ISO form ("2027-01-02", with
 // " HH:MM:SS" when it has an hour) of a value the rule reads and null for any other, so that no
