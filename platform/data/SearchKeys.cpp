@@ -166,6 +166,29 @@ QSet<QString> textColumnsOf(const QStringList& tables) {
     return out;
 }
 
+// Whether the statement is a select whose own table (its first "from", outside every sub-select) is
+// `table`.
+bool selectsFromItsFirstTable(const std::vector<Token>& t, const QString& table) {
+    if (t.empty() || !t[0].is("select")) return false;
+    int depth = 0;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i].isPunct("(")) ++depth;
+        if (t[i].isPunct(")")) --depth;
+        if (depth == 0 && t[i].is("from")) {
+            const std::size_t k = i + 3 < t.size() && t[i + 2].isPunct(".") ? i + 3 : i + 1;
+            return t[k].kind == Kind::Word && t[k].text == table;
+        }
+    }
+    return false;
+}
+
+bool hasColumn(const QString& table, const QString& column) {
+    if (const schema::TableDef* def = schema::table(table))
+        for (const auto& c : def->columns)
+            if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 // The date columns of the statement's tables (of every table when it names none), lower-case.
 QSet<QString> dateColumnsOf(const QStringList& tables) {
     QSet<QString> out;
@@ -201,9 +224,9 @@ std::size_t copiedComparison(const std::vector<Token>& t, std::size_t i) {
     return 0;
 }
 
-// A date column (at i, its qualifier from `first`) compared with one day ("= ?"), or held between two
-// bounds by the comparison after it ("d >= ? and d <= ?", the same column written the same way):
-// the column's and the values' tokens of each comparison; none when it is neither.
+// A date column (at i, its qualifier from `first`) compared with one day ("= ?") or bounded ("d >= ?"),
+// with the other bound when the comparison after it holds it ("d >= ? and d <= ?", the same column
+// written the same way): the column's and the values' tokens of each comparison; none for "<>".
 struct DateBounds {
     int count = 0;
     std::size_t column[2] = {0, 0}, value[2] = {0, 0};
@@ -236,7 +259,7 @@ DateBounds dateBoundsAt(const std::vector<Token>& t, std::size_t i, std::size_t 
             }
         }
     }
-    if (!(t[i + 1].isPunct("=") || t[i + 1].isPunct("=="))) out.count = 0;
+    if (t[i + 1].isPunct("<>") || t[i + 1].isPunct("!=")) out.count = 0;
     return out;
 }
 
@@ -652,6 +675,12 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
     const schema::SearchKeyTable* nameKeys =
         shape.tables.isEmpty() ? nullptr : schema::searchKeyTable(shape.tables.front());
     QSet<QString> boundedBelow, boundedAbove; // copied columns given a lower, an upper bound
+    // Whether the parameters are counted as the statement binds them (positional ones alone), so that
+    // a comparison's value can be bound twice.
+    const bool datesByKeys =
+        shape.params == params.size() &&
+        std::none_of(t.begin(), t.end(), [](const Token& x) { return x.kind == Kind::OtherParam; }) &&
+        (keys || (!shape.tables.isEmpty() && selectsFromItsFirstTable(t, shape.tables.front())));
     // A date column compared or sorted reads as the program reads a date (es_fecha(): a date another
     // program stored in a form of its own as its day, an unreadable value as no date at all).
     const QSet<QString> dateColumns = dateColumnsOf(shape.tables);
@@ -802,15 +831,22 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                 continue;
             }
         }
-        // Not read in key order, a copied date held between two bounds (the days of a due list) or to
-        // one day picks its rows from the index of the key table's copy, since no index of the table
-        // reads the date as the program does; the row's own value, read by the rule, has the last
-        // word, so that a copy that drifted from its row never lists a row its value leaves out.
-        if (!ordered && keys && !inSet && before &&
+        // Not read in key order, a copied date compared with a day (bounded, held between two bounds as
+        // the days of a due list, or equal) picks its rows from the index of the key table's copy, since
+        // no index of the table reads the date as the program does; the row's own value, read by the rule,
+        // has the last word, so that a copy that drifted from its row never lists a row its value leaves out.
+        // A statement of other tables' sub-selects (a department's round) does so at its top level, for
+        // a column of its own table alone.
+        const schema::SearchKeyTable* dateKeys =
+            keys ? keys : (depth == 0 && datesByKeys ? nameKeys : nullptr);
+        if (!ordered && dateKeys && !inSet && before &&
             (before->is("where") || before->is("and") || before->is("or") || before->isPunct("(")) &&
             (!qualified || shape.namesOfTheTable.contains(t[i - 2].text)) &&
-            schema::isDateColumn(QLatin1String(keys->table), tok.text)) {
-            if (const char* copy = columnNamed(keys->copiedColumns, tok.text)) {
+            schema::isDateColumn(QLatin1String(dateKeys->table), tok.text) &&
+            (keys || std::none_of(shape.tables.begin() + 1, shape.tables.end(), [&](const QString& other) {
+                 return schema::isDateColumn(other, tok.text) || hasColumn(other, tok.text);
+             }))) {
+            if (const char* copy = columnNamed(dateKeys->copiedColumns, tok.text)) {
                 if (const DateBounds bounds = dateBoundsAt(t, i, first); bounds.count > 0) {
                     const QString own = sql.mid(t[first].start, tok.end - t[first].start);
                     const QString rowid = qualified ? sql.mid(t[i - 2].start, t[i - 2].end - t[i - 2].start) +
@@ -828,7 +864,7 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                     out.sql +=
                         sql.mid(copied, t[first].start - copied) +
                         QStringLiteral("(%1 IN (SELECT id FROM %2 WHERE %3) AND %4)")
-                            .arg(rowid, quotedName(keys->keyTable), picked.join(QStringLiteral(" AND ")),
+                            .arg(rowid, quotedName(dateKeys->keyTable), picked.join(QStringLiteral(" AND ")),
                                  read.join(QStringLiteral(" AND ")));
                     out.params << values << values;
                     copied = t[bounds.value[bounds.count - 1]].end;

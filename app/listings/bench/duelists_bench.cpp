@@ -23,6 +23,7 @@
 
 #include "casefolder/CaseFolderQueries.h"
 #include "data/DataEnvironment.h"
+#include "data/SearchKeys.h"
 #include "host/Services.h"
 #include "listings/ListingQueries.h"
 #include "mainwindow/DueDateAlerts.h"
@@ -79,10 +80,16 @@ RoundScope scopeOf(const std::string& name) {
     return scope;
 }
 
+// "due_all", "overdue_department" …: a court round "A Vencer" or "Vencido" of a scope.
+bool isRound(const std::string& name) {
+    return name == "due_all" || name == "overdue_all" || name == "due_court" || name == "overdue_court" ||
+           name == "due_department" || name == "overdue_department";
+}
+
 // One list by its name, as the user's click reads it.
 Listed runList(data::DataEnvironment& env, const std::string& name, const QDate& today) {
     Listed out;
-    if (name.rfind("due_", 0) == 0 || name.rfind("overdue_", 0) == 0) {
+    if (isRound(name)) {
         const Round round = name.rfind("due_", 0) == 0 ? Round::Due : Round::Overdue;
         for (const ListingQuery& q : app::listings::courtRound(round, scopeOf(name), today))
             firstPage(env, q, out);
@@ -95,6 +102,7 @@ Listed runList(data::DataEnvironment& env, const std::string& name, const QDate&
             out.rows += n;
 #endif
     } else if (name == "print_cedulas_due") {
+        (void)data::ReopenRecordset(env.rsdatosgim());
         const std::optional<int> days = app::noticeDays(env);
         if (!days || !app::reopenDue(env, app::DueList::Cedulas, today, *days).ok()) std::abort();
         data::Recordset& rs = app::dueRecordset(env, app::DueList::Cedulas);
@@ -126,6 +134,38 @@ Listed runList(data::DataEnvironment& env, const std::string& name, const QDate&
         std::abort();
     }
     return out;
+}
+
+// The statements of a list's queries as the data layer rewrites them, with SQLite's plan of each.
+int printPlans(const QString& file, const std::string& name, const QDate& today) {
+    data::DataEnvironment env;
+    if (!env.open(file, data::OpenMode::ExistingOnly).ok()) return 2;
+    std::vector<std::pair<QString, QVariantList>> statements;
+    const auto add = [&](const ListingQuery& q) {
+        statements.emplace_back(q.sql, q.params);
+#ifdef DUE_BENCH_UNREADABLE
+        if (q.unreadable) statements.emplace_back(q.unreadable->sql, q.unreadable->params);
+#endif
+    };
+    if (isRound(name)) {
+        for (const ListingQuery& q : app::listings::courtRound(
+                 name.rfind("due_", 0) == 0 ? Round::Due : Round::Overdue, scopeOf(name), today))
+            add(q);
+    } else if (const auto q = app::listings::oneReportListing(QString::fromStdString(name), today)) {
+        add(*q);
+    }
+    for (const auto& [sql, params] : statements) {
+        const data::BoundStatement s = data::withSpanishRules(sql, params, env.Connection1().handle());
+        sqlite3_stmt* st = nullptr;
+        std::printf("%s\n", qPrintable(s.sql));
+        if (!env.Connection1().prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, &st).ok() ||
+            !env.Connection1().bind(st, s.params).ok())
+            return 3;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            std::printf("  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+    }
+    return 0;
 }
 
 // The server: opens the firm's file and answers each list name read from its input with
@@ -294,6 +334,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && qstrcmp(argv[1], "--serve") == 0)
         return serve(QString::fromLocal8Bit(argv[2]),
                      QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate));
+    if (argc == 5 && qstrcmp(argv[1], "--plans") == 0)
+        return printPlans(QString::fromLocal8Bit(argv[2]), argv[3],
+                          QDate::fromString(QString::fromLatin1(argv[4]), Qt::ISODate));
     if (argc == 3 && qstrcmp(argv[1], "--make-firm") == 0) {
         bench::copyFirmFile(bench::firm().path, QString::fromLocal8Bit(argv[2]));
         return 0;

@@ -415,6 +415,8 @@ TEST_F(FreshDatabase, DueListsReadTheDateFromTheKeysIndexNotTheWholeTable) {
                                QStringLiteral("2026-02-27"),
                                QStringLiteral("2026-03-04")};
     exec("begin");
+    for (int i = 0; i < 4; ++i)
+        exec("insert into jusgado (juzgado, deptoid) values (?, 1)", {QString::fromUtf8(kCourts[i])});
     for (int i = 0; i < 600; ++i) {
         const QVariant date = stored[i % std::size(stored)];
         exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado) values (?, ?, ?, 0)",
@@ -489,6 +491,18 @@ TEST_F(FreshDatabase, DueListsReadTheDateFromTheKeysIndexNotTheWholeTable) {
          {today, today.addDays(2)},
          false,
          "ix_expediente_claves_fechadevuelve"},
+        // A department's round: sub-selects of the courts beside the date.
+        {"cedula",
+         "select * from cedula where fechadevolucion >= ? and (jusgado in (select juzgado from jusgado where "
+         "deptoid = ?) or (iddepto = ? and jusgado not in (select juzgado from jusgado where juzgado is not "
+         "null))) order by jusgado, fechadevolucion, cedulaid",
+         "select * from cedula where es_fecha(fechadevolucion) >= ? and (es_orden(jusgado) in (select "
+         "es_orden(juzgado) from jusgado where deptoid = ?) or (iddepto = ? and es_orden(jusgado) not in "
+         "(select "
+         "es_orden(juzgado) from jusgado where juzgado is not null)))",
+         {today, 1, 1},
+         false,
+         "ix_cedula_claves_fechadevolucion_cedulaid"},
         {"cedula",
          "select * from cedula where fechadevolucion = ?",
          "select * from cedula where es_fecha(fechadevolucion) = ?",
