@@ -36,6 +36,8 @@ namespace data::dates {
 
 // The moment a text stands for, in the program's form or another; none when it is not read.
 [[nodiscard]] std::optional<QDateTime> readText(const char* text, std::size_t length);
+// The day of readText(), read without a QDateTime for the program's own form (a grid's dates).
+[[nodiscard]] std::optional<QDate> readDay(const char* text, std::size_t length);
 // The moment a number stored in a date column stands for; none when it is not read.
 [[nodiscard]] std::optional<QDateTime> readNumber(double value);
 // Either, from a value as a table holds it (text or number); none for anything else.

@@ -521,8 +521,9 @@ TEST_F(FreshDatabase, DueListsReadTheDateFromTheKeysIndexNotTheWholeTable) {
             QRegularExpression(QStringLiteral("(^|\n)SCAN %1( |\n|$)").arg(QLatin1String(l.table)))))
             << l.sql << "\n"
             << qPrintable(plan);
-        if (l.inOrder)
+        if (l.inOrder) {
             EXPECT_FALSE(plan.contains(QStringLiteral("FOR ORDER BY"))) << l.sql << "\n" << qPrintable(plan);
+        }
     }
     // The rows whose date the rule leaves unread, from the keys' mark of them.
     for (const char* table : {"cedula", "expediente"}) {
