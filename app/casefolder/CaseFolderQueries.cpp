@@ -91,8 +91,11 @@ Query noticesOfCase(Kind kind, qint64 client, qint64 caseId) {
 }
 
 Query noticesDueFrom(Kind kind, const QDate& today) {
-    return {QStringLiteral("select * from %1 where fechadevolucion >= ?")
-                .arg(QLatin1String(columnsOf(kind).table)),
+    // By date and number, the order of the key tables' index of the date as the program reads it: the
+    // first screen comes from that index instead of the whole table read by the rule.
+    const auto& k = columnsOf(kind);
+    return {QStringLiteral("select * from %1 where fechadevolucion >= ? order by fechadevolucion, %2")
+                .arg(QLatin1String(k.table), QLatin1String(k.numberColumn)),
             {today}};
 }
 

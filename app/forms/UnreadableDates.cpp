@@ -8,7 +8,7 @@ namespace app {
 UnreadableQuery unreadableQuery(const QString& noun, const QString& table, const QString& named,
                                 const QString& date, const QStringList& tests, const QVariantList& params) {
     QStringList all = tests;
-    all << data::dates::unreadableTest(date);
+    all << data::dates::unreadableTest(table, date);
     return {noun, named, date,
             QStringLiteral("select %1, %2 from %3 where %4 order by %1")
                 .arg(named, date, table, all.join(QStringLiteral(" and "))),

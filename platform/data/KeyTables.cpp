@@ -168,22 +168,30 @@ QStringList sourceColumns(const SearchKeyTable& k) {
     return out;
 }
 
+bool isDate(const SearchKeyTable& k, const char* c) {
+    return schema::isDateColumn(QLatin1String(k.table), QLatin1String(c));
+}
+
+// The copied columns, then for each copied date whether the rule reads it (unreadableDateColumn()).
 QStringList copiedColumns(const SearchKeyTable& k) {
     QStringList out;
     for (const char* c : k.copiedColumns)
         out << quoted(c);
+    for (const char* c : k.copiedColumns)
+        if (isDate(k, c)) out << quoted(schema::unreadableDateColumn(QLatin1String(c)));
     return out;
 }
 
 // What the key row copies of each copied column: the column itself, or for a date the date as the
 // program reads it, so that the listings find a date another program wrote in its own form by the
-// day it stands for, as the panels show it.
+// day it stands for, as the panels show it; and whether the rule leaves that date unread, so that
+// the lists that count such rows apart find them without reading their table whole.
 QStringList copiedValues(const SearchKeyTable& k) {
     QStringList out;
     for (const char* c : k.copiedColumns)
-        out << (schema::isDateColumn(QLatin1String(k.table), QLatin1String(c))
-                    ? QStringLiteral("es_fecha(%1)").arg(quoted(c))
-                    : quoted(c));
+        out << (isDate(k, c) ? QStringLiteral("es_fecha(%1)").arg(quoted(c)) : quoted(c));
+    for (const char* c : k.copiedColumns)
+        if (isDate(k, c)) out << QStringLiteral("es_fecha_ilegible(%1)").arg(quoted(c));
     return out;
 }
 
@@ -240,6 +248,9 @@ QString createKeyTable(const SearchKeyTable& k) {
         columns << quoted(schema::sortKeyColumn(QLatin1String(c))) + QStringLiteral(" BLOB");
     for (const char* c : k.copiedColumns)
         columns << quoted(c) + QLatin1Char(' ') + QLatin1String(declared(k, c));
+    for (const char* c : k.copiedColumns)
+        if (isDate(k, c))
+            columns << quoted(schema::unreadableDateColumn(QLatin1String(c))) + QStringLiteral(" INTEGER");
     columns << quoted(kPrintColumn) + QStringLiteral(" INTEGER");
     if (k.trigramColumn) columns << quoted(kTrigramsColumn) + QStringLiteral(" INTEGER");
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(k.keyTable), columns.join(QStringLiteral(", ")));
@@ -284,6 +295,13 @@ QStringList keyIndexes(const SearchKeyTable& k) {
                    .arg(indexName(named.join(QLatin1Char('_'))), quoted(keys),
                         indexed.join(QStringLiteral(", ")));
     }
+    // The few rows whose date the rule leaves unread, for the lists that count them apart.
+    for (const char* c : k.copiedColumns)
+        if (isDate(k, c)) {
+            const QString flag = schema::unreadableDateColumn(QLatin1String(c));
+            out << QStringLiteral("CREATE INDEX %1 ON %2(id) WHERE %3 = 1")
+                       .arg(indexName(flag.toLower()), quoted(keys), quoted(flag));
+        }
     return out;
 }
 

@@ -1082,7 +1082,7 @@ QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const std::vect
         const char* p = arena.data() + cell.payload;
         switch (type) {
         case FieldType::Date:
-            if (const auto read = dates::readText(p, cell.length)) return read->date();
+            if (const auto read = dates::readDay(p, cell.length)) return *read;
             break;
         case FieldType::Time:
             if (QTime t = parseIsoTime(p, cell.length); t.isValid()) return t;

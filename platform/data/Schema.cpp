@@ -268,7 +268,9 @@ int addNoticeNumberIndexes(sqlite3* db) {
 
 // The key tables as they stand now: those of the earlier steps, the case files' key table with the
 // columns the court rounds test and order by, and one for each kind of notice, so that every court
-// round, of one court or of all, reads its first page from an index in its own order.
+// round, of one court or of all, reads its first page from an index in its own order; and an index
+// of each date alone (with the number), since the table's own index of the date does not read it as
+// the program does: the listings by date, the due counts and the case folder's due notices read it.
 const std::vector<SearchKeyTable> kKeyTables = {
     {"clientes", "clientes_claves", {"apellido", "nombre"}, {}},
     {"expediente",
@@ -276,7 +278,7 @@ const std::vector<SearchKeyTable> kKeyTables = {
      {"APELLNOM", "descripcion", "jusgado"},
      {"jusgado"},
      {"fechadevuelve", "retirado", "iddepto", "fechainicio"},
-     {{{"jusgado", "fechadevuelve"}}, {{"jusgado", "fechainicio"}, true}},
+     {{{"jusgado", "fechadevuelve"}}, {{"jusgado", "fechainicio"}, true}, {{"fechadevuelve"}}},
      "descripcion"},
     {"deudaclientes", "deudaclientes_claves", {"apellido", "nombre"}, {}},
     {"jusgado", "jusgado_claves", {"juzgado"}, {}},
@@ -285,19 +287,19 @@ const std::vector<SearchKeyTable> kKeyTables = {
      {},
      {"jusgado"},
      {"fechadevolucion", "cedulaid", "retirado", "iddepto"},
-     {{{"jusgado", "fechadevolucion", "cedulaid"}}}},
+     {{{"jusgado", "fechadevolucion", "cedulaid"}}, {{"fechadevolucion", "cedulaid"}}}},
     {"mandamiento",
      "mandamiento_claves",
      {},
      {"jusgado"},
      {"fechadevolucion", "mandamientosid", "retirado", "iddepto"},
-     {{{"jusgado", "fechadevolucion", "mandamientosid"}}}},
+     {{{"jusgado", "fechadevolucion", "mandamientosid"}}, {{"fechadevolucion", "mandamientosid"}}}},
     {"oficios",
      "oficios_claves",
      {},
      {"jusgado"},
      {"fechadevolucion", "oficiosid", "iddepto"},
-     {{{"jusgado", "fechadevolucion", "oficiosid"}}}},
+     {{{"jusgado", "fechadevolucion", "oficiosid"}}, {{"fechadevolucion", "oficiosid"}}}},
 };
 
 // The name indexes the key tables replace: a plain index on the name serves no Spanish search.
@@ -761,6 +763,10 @@ QString trigramCountTable(const SearchKeyTable& keys) {
 
 QString sortKeyColumn(const QString& column) {
     return column + QStringLiteral("_orden");
+}
+
+QString unreadableDateColumn(const QString& column) {
+    return column + QStringLiteral("_ilegible");
 }
 
 const SearchKeyTable* searchKeyTable(const QString& name) {

@@ -74,6 +74,9 @@ struct SearchKeyTable {
 // The rows of each trigram (trigrama, filas).
 [[nodiscard]] QString trigramCountTable(const SearchKeyTable& keys); // "expediente_trigramas_filas"
 [[nodiscard]] QString sortKeyColumn(const QString& column);          // "jusgado" -> "jusgado_orden"
+// A key table's column that tells, for a copied date, whether the date rule leaves it unread (1) or
+// not (0, a null included), indexed for its few rows of 1.
+[[nodiscard]] QString unreadableDateColumn(const QString& column); // -> "fechadevolucion_ilegible"
 [[nodiscard]] const std::vector<SearchKeyTable>& searchKeyTables();
 [[nodiscard]] const SearchKeyTable* searchKeyTable(const QString& table); // ignoring case
 

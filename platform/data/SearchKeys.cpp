@@ -166,6 +166,29 @@ QSet<QString> textColumnsOf(const QStringList& tables) {
     return out;
 }
 
+// Whether the statement is a select whose own table (its first "from", outside every sub-select) is
+// `table`.
+bool selectsFromItsFirstTable(const std::vector<Token>& t, const QString& table) {
+    if (t.empty() || !t[0].is("select")) return false;
+    int depth = 0;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i].isPunct("(")) ++depth;
+        if (t[i].isPunct(")")) --depth;
+        if (depth == 0 && t[i].is("from")) {
+            const std::size_t k = i + 3 < t.size() && t[i + 2].isPunct(".") ? i + 3 : i + 1;
+            return t[k].kind == Kind::Word && t[k].text == table;
+        }
+    }
+    return false;
+}
+
+bool hasColumn(const QString& table, const QString& column) {
+    if (const schema::TableDef* def = schema::table(table))
+        for (const auto& c : def->columns)
+            if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 // The date columns of the statement's tables (of every table when it names none), lower-case.
 QSet<QString> dateColumnsOf(const QStringList& tables) {
     QSet<QString> out;
@@ -199,6 +222,45 @@ std::size_t copiedComparison(const std::vector<Token>& t, std::size_t i) {
         endsPredicate(t, value + 1))
         return value;
     return 0;
+}
+
+// A date column (at i, its qualifier from `first`) compared with one day ("= ?") or bounded ("d >= ?"),
+// with the other bound when the comparison after it holds it ("d >= ? and d <= ?", the same column
+// written the same way): the column's and the values' tokens of each comparison; none for "<>".
+struct DateBounds {
+    int count = 0;
+    std::size_t column[2] = {0, 0}, value[2] = {0, 0};
+};
+
+DateBounds dateBoundsAt(const std::vector<Token>& t, std::size_t i, std::size_t first) {
+    DateBounds out;
+    const std::size_t value = copiedComparison(t, i);
+    if (!value) return out;
+    out.count = 1;
+    out.column[0] = i;
+    out.value[0] = value;
+    // The same column, written as the first (with its qualifier, if any), after "and".
+    const std::size_t width = i - first;
+    const std::size_t next = value + 1, column = next + 1 + width;
+    bool same = next < t.size() && t[next].is("and") && column < t.size();
+    for (std::size_t k = 0; same && k <= width; ++k)
+        same = t[next + 1 + k].kind == t[first + k].kind && t[next + 1 + k].text == t[first + k].text;
+    const bool below = t[i + 1].isPunct(">") || t[i + 1].isPunct(">=");
+    const bool above = t[i + 1].isPunct("<") || t[i + 1].isPunct("<=");
+    if (same && (below || above)) {
+        if (const std::size_t second = copiedComparison(t, column)) {
+            const bool otherSide = below ? (t[column + 1].isPunct("<") || t[column + 1].isPunct("<="))
+                                         : (t[column + 1].isPunct(">") || t[column + 1].isPunct(">="));
+            if (otherSide) {
+                out.count = 2;
+                out.column[1] = column;
+                out.value[1] = second;
+                return out;
+            }
+        }
+    }
+    if (t[i + 1].isPunct("<>") || t[i + 1].isPunct("!=")) out.count = 0;
+    return out;
 }
 
 QString quotedName(const char* name) {
@@ -241,6 +303,7 @@ struct OrderedByKey {
     std::vector<Term> terms;    // the sort terms the key table answers
     QString qualifier;          // the name the statement gives the table
     bool bySortKey = false;     // the first term is the column with the sort key
+    bool byListingOrder = false; // the terms are a listing order of copied columns (a date, a number)
     bool everyTerm = true;      // the key table answers every sort term
     std::size_t orderFirst = 0; // "order"
     std::size_t orderEnd = 0;   // the token after the last sort term
@@ -332,6 +395,19 @@ std::optional<OrderedByKey> orderedByKey(const std::vector<Token>& t, const sche
         }
         out.orderFirst = i;
         out.orderEnd = pos;
+        // Sorted by a listing order of copied columns (by date and number), every term answered by
+        // the keys: that order's index gives the rows in it, as the sort key's does by court.
+        for (const schema::ListingOrder& order : keys.listingOrders) {
+            if (!out.everyTerm || order.columns.empty() ||
+                named(keys.orderColumns, QString::fromLatin1(order.columns[0]).toLower()) ||
+                out.terms.size() < order.columns.size())
+                continue;
+            bool same = true;
+            for (std::size_t j = 0; j < order.columns.size(); ++j)
+                same = same && out.terms[j].keyColumn.compare(QLatin1String(order.columns[j]),
+                                                              Qt::CaseInsensitive) == 0;
+            out.byListingOrder = out.byListingOrder || same;
+        }
         return out;
     }
     return std::nullopt;
@@ -599,6 +675,12 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
     const schema::SearchKeyTable* nameKeys =
         shape.tables.isEmpty() ? nullptr : schema::searchKeyTable(shape.tables.front());
     QSet<QString> boundedBelow, boundedAbove; // copied columns given a lower, an upper bound
+    // Whether the parameters are counted as the statement binds them (positional ones alone), so that
+    // a comparison's value can be bound twice.
+    const bool datesByKeys =
+        shape.params == params.size() &&
+        std::none_of(t.begin(), t.end(), [](const Token& x) { return x.kind == Kind::OtherParam; }) &&
+        (keys || (!shape.tables.isEmpty() && selectsFromItsFirstTable(t, shape.tables.front())));
     // A date column compared or sorted reads as the program reads a date (es_fecha(): a date another
     // program stored in a form of its own as its day, an unreadable value as no date at all).
     const QSet<QString> dateColumns = dateColumnsOf(shape.tables);
@@ -747,6 +829,49 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                 selectedName = in + 3;
                 changed = true;
                 continue;
+            }
+        }
+        // Not read in key order, a copied date compared with a day (bounded, held between two bounds as
+        // the days of a due list, or equal) picks its rows from the index of the key table's copy, since
+        // no index of the table reads the date as the program does; the row's own value, read by the rule,
+        // has the last word, so that a copy that drifted from its row never lists a row its value leaves out.
+        // A statement of other tables' sub-selects (a department's round) does so at its top level, for
+        // a column of its own table alone.
+        const schema::SearchKeyTable* dateKeys =
+            keys ? keys : (depth == 0 && datesByKeys ? nameKeys : nullptr);
+        if (!ordered && dateKeys && !inSet && before &&
+            (before->is("where") || before->is("and") || before->is("or") || before->isPunct("(")) &&
+            (!qualified || shape.namesOfTheTable.contains(t[i - 2].text)) &&
+            schema::isDateColumn(QLatin1String(dateKeys->table), tok.text) &&
+            (keys || std::none_of(shape.tables.begin() + 1, shape.tables.end(), [&](const QString& other) {
+                 return schema::isDateColumn(other, tok.text) || hasColumn(other, tok.text);
+             }))) {
+            if (const char* copy = columnNamed(dateKeys->copiedColumns, tok.text)) {
+                if (const DateBounds bounds = dateBoundsAt(t, i, first); bounds.count > 0) {
+                    const QString own = sql.mid(t[first].start, tok.end - t[first].start);
+                    const QString rowid = qualified ? sql.mid(t[i - 2].start, t[i - 2].end - t[i - 2].start) +
+                                                          QStringLiteral(".rowid")
+                                                    : QStringLiteral("rowid");
+                    QStringList picked, read;
+                    QVariantList values;
+                    for (int b = 0; b < bounds.count; ++b) {
+                        const QString comparison = sql.mid(t[bounds.column[b]].end,
+                                                           t[bounds.value[b]].end - t[bounds.column[b]].end);
+                        picked << quotedName(copy) + comparison;
+                        read << QStringLiteral("es_fecha(%1)").arg(own) + comparison;
+                        if (t[bounds.value[b]].kind == Kind::Param) values << params.value(param++);
+                    }
+                    out.sql +=
+                        sql.mid(copied, t[first].start - copied) +
+                        QStringLiteral("(%1 IN (SELECT id FROM %2 WHERE %3) AND %4)")
+                            .arg(rowid, quotedName(dateKeys->keyTable), picked.join(QStringLiteral(" AND ")),
+                                 read.join(QStringLiteral(" AND ")));
+                    out.params << values << values;
+                    copied = t[bounds.value[bounds.count - 1]].end;
+                    i = bounds.value[bounds.count - 1];
+                    changed = true;
+                    continue;
+                }
             }
         }
         if (!inSet && before && dateColumns.contains(tok.text) &&
@@ -937,8 +1062,8 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, 
     // condition on the table itself may keep few rows, and those are sorted faster than every row
     // is looked up in order. Sorted by copied columns, only the rows of one value of the sort key
     // come in the index's order.
-    const bool readInOrder =
-        ordered && keyConditions == ordered->conditions && (ordered->bySortKey || oneSortValue);
+    const bool readInOrder = ordered && keyConditions == ordered->conditions &&
+                             (ordered->bySortKey || oneSortValue || ordered->byListingOrder);
     if (readInOrder && rarest.used) {
         // A text of few rows: its trigrams' rows, sorted by their keys.
         keyConditions = 0;

@@ -1,5 +1,7 @@
 #include "StoredDates.h"
 
+#include "Schema.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <cmath>
@@ -30,19 +32,28 @@ QTime timeOfDay(double fraction) {
     return QTime(0, 0).addSecs(seconds >= 86400 ? 86399 : seconds);
 }
 
+// The day and hour of the program's own form; false for anything else. No QDateTime is made: a local
+// one asks the system's time zone (a look at its file) each time, for every date of every row read.
+bool ownParts(const char* p, std::size_t n, QDate& date, QTime& time) {
+    if ((n != 10 && n != 19) || p[4] != '-' || p[7] != '-') return false;
+    const int y = asciiDigits(p, 4), m = asciiDigits(p + 5, 2), d = asciiDigits(p + 8, 2);
+    if (y < 0 || m < 0 || d < 0) return false;
+    date = QDate(y, m, d);
+    if (!date.isValid()) return false;
+    time = QTime(0, 0);
+    if (n == 10) return true;
+    if (p[10] != ' ' || p[13] != ':' || p[16] != ':') return false;
+    const int h = asciiDigits(p + 11, 2), mi = asciiDigits(p + 14, 2), s = asciiDigits(p + 17, 2);
+    if (h < 0 || mi < 0 || s < 0) return false;
+    time = QTime(h, mi, s);
+    return time.isValid();
+}
+
 // The program's own form, read; none for anything else.
 std::optional<QDateTime> readOwn(const char* p, std::size_t n) {
-    if ((n != 10 && n != 19) || p[4] != '-' || p[7] != '-') return std::nullopt;
-    const int y = asciiDigits(p, 4), m = asciiDigits(p + 5, 2), d = asciiDigits(p + 8, 2);
-    if (y < 0 || m < 0 || d < 0) return std::nullopt;
-    const QDate date(y, m, d);
-    if (!date.isValid()) return std::nullopt;
-    if (n == 10) return QDateTime(date, QTime(0, 0));
-    if (p[10] != ' ' || p[13] != ':' || p[16] != ':') return std::nullopt;
-    const int h = asciiDigits(p + 11, 2), mi = asciiDigits(p + 14, 2), s = asciiDigits(p + 17, 2);
-    if (h < 0 || mi < 0 || s < 0) return std::nullopt;
-    const QTime time(h, mi, s);
-    if (!time.isValid()) return std::nullopt;
+    QDate date;
+    QTime time;
+    if (!ownParts(p, n, date, time)) return std::nullopt;
     return QDateTime(date, time);
 }
 
@@ -54,7 +65,17 @@ QString iso(const QDateTime& read) {
 } // namespace
 
 bool isOwnForm(const char* text, std::size_t length) {
-    return readOwn(text, length).has_value();
+    QDate date;
+    QTime time;
+    return ownParts(text, length, date, time);
+}
+
+std::optional<QDate> readDay(const char* text, std::size_t length) {
+    QDate date;
+    QTime time;
+    if (ownParts(text, length, date, time)) return date;
+    if (const auto read = readText(text, length)) return read->date();
+    return std::nullopt;
 }
 
 std::optional<QDateTime> readText(const char* text, std::size_t length) {
@@ -131,8 +152,18 @@ bool isUnreadable(const QVariant& stored) {
     return !readStored(stored).has_value();
 }
 
-QString unreadableTest(const QString& column) {
-    return QStringLiteral("es_fecha_ilegible(%1) = 1").arg(column);
+QString unreadableTest(const QString& table, const QString& column) {
+    const QString test = QStringLiteral("es_fecha_ilegible(%1) = 1").arg(column);
+    // A date the key table copies: its few unreadable rows are found from the copy's mark, and the
+    // row's own value has the last word.
+    if (const schema::SearchKeyTable* keys = schema::searchKeyTable(table))
+        for (const char* copied : keys->copiedColumns)
+            if (column.compare(QLatin1String(copied), Qt::CaseInsensitive) == 0 &&
+                schema::isDateColumn(table, column))
+                return QStringLiteral("rowid IN (SELECT id FROM \"%1\" WHERE \"%2\" = 1) AND %3")
+                    .arg(QLatin1String(keys->keyTable), schema::unreadableDateColumn(QLatin1String(copied)),
+                         test);
+    return test;
 }
 
 namespace {
@@ -172,7 +203,10 @@ void sqlDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void sqlUnreadable(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
-    if (sqlite3_value_type(v) == SQLITE_NULL) {
+    if (sqlite3_value_type(v) == SQLITE_NULL ||
+        (sqlite3_value_type(v) == SQLITE_TEXT &&
+         isOwnForm(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                   std::size_t(sqlite3_value_bytes(v))))) {
         sqlite3_result_int(ctx, 0);
         return;
     }

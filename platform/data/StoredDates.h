@@ -36,6 +36,8 @@ namespace data::dates {
 
 // The moment a text stands for, in the program's form or another; none when it is not read.
 [[nodiscard]] std::optional<QDateTime> readText(const char* text, std::size_t length);
+// The day of readText(), read without a QDateTime for the program's own form (a grid's dates).
+[[nodiscard]] std::optional<QDate> readDay(const char* text, std::size_t length);
 // The moment a number stored in a date column stands for; none when it is not read.
 [[nodiscard]] std::optional<QDateTime> readNumber(double value);
 // Either, from a value as a table holds it (text or number); none for anything else.
@@ -48,9 +50,10 @@ namespace data::dates {
 // Whether a value of a date column is stored (not null) and the rule does not read it.
 [[nodiscard]] bool isUnreadable(const QVariant& stored);
 
-// The SQL test that a column holds a value the rule does not read (es_fecha_ilegible()), for the
-// lists that count such rows apart from the dated ones.
-[[nodiscard]] QString unreadableTest(const QString& column);
+// The SQL test that a column of the table holds a value the rule does not read (es_fecha_ilegible()),
+// for the lists that count such rows apart from the dated ones; a date the key tables copy is looked
+// up through their mark of it (schema::unreadableDateColumn()), not read row by row.
+[[nodiscard]] QString unreadableTest(const QString& table, const QString& column);
 
 // Registers on a connection es_fecha(value), the date in the program's ISO form ("2027-01-02", with
 // " HH:MM:SS" when it has an hour) of a value the rule reads and null for any other, so that no

@@ -183,19 +183,23 @@ TEST_F(FreshDatabase, ColumnsStandWhereTheGridsLookForThem) {
 TEST_F(FreshDatabase, EveryTableHasTheKindsTheWindowsStore) {
     const std::map<QString, QString> expected = {
         // The search keys of the names, row by row (same row id), each key row with the print of the
-        // columns its keys come from (and, for the titles, the number of their trigrams).
+        // columns its keys come from (and, for the titles, the number of their trigrams); each copied
+        // date with its mark of a value the date rule leaves unread.
         {"clientes_claves", "id:K apellido:T nombre:T huella:N"},
         {"expediente_claves",
          "id:K APELLNOM:T descripcion:T jusgado:T jusgado_orden:B fechadevuelve:D retirado:Y iddepto:N "
-         "fechainicio:D huella:N trigramas:N"},
+         "fechainicio:D fechadevuelve_ilegible:N fechainicio_ilegible:N huella:N trigramas:N"},
         {"expediente_trigramas", "trigrama:K id:N"},
         {"expediente_trigramas_filas", "trigrama:K filas:N"},
         // The rows written since the last start (by any program), keyed again at the next.
         {"claves_pendientes", "n:K tabla:T id:N trigrama:N antes:T"},
-        {"cedula_claves", "id:K jusgado_orden:B fechadevolucion:D cedulaid:N retirado:Y iddepto:N huella:N"},
-        {"mandamiento_claves",
-         "id:K jusgado_orden:B fechadevolucion:D mandamientosid:N retirado:Y iddepto:N huella:N"},
-        {"oficios_claves", "id:K jusgado_orden:B fechadevolucion:D oficiosid:N iddepto:N huella:N"},
+        {"cedula_claves", "id:K jusgado_orden:B fechadevolucion:D cedulaid:N retirado:Y iddepto:N "
+                          "fechadevolucion_ilegible:N huella:N"},
+        {"mandamiento_claves", "id:K jusgado_orden:B fechadevolucion:D mandamientosid:N retirado:Y iddepto:N "
+                               "fechadevolucion_ilegible:N "
+                               "huella:N"},
+        {"oficios_claves",
+         "id:K jusgado_orden:B fechadevolucion:D oficiosid:N iddepto:N fechadevolucion_ilegible:N huella:N"},
         {"deudaclientes_claves", "id:K apellido:T nombre:T huella:N"},
         {"jusgado_claves", "id:K juzgado:T huella:N"},
         {"clientes", "autoinscrip:K inscrip:T apellido:T nombre:T Dir:T localidad:T cp:T prov:T Pais:T tel:T "

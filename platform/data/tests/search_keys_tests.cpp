@@ -7,9 +7,11 @@
 #include "data/Schema.h"
 #include "data/SearchKeys.h"
 #include "data/SpanishText.h"
+#include "data/StoredDates.h"
 
 #include <QDate>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
 #include <sqlite3.h>
@@ -392,6 +394,156 @@ TEST_F(FreshDatabase, ListingsByCourtComeInSpanishOrderWithoutASortOfEveryRow) {
     const QString plan = queryPlan(env.Connection1(), QString::fromUtf8(listings[0].sql), listings[0].params);
     EXPECT_TRUE(plan.contains(QStringLiteral("ix_expediente_claves_jusgado_orden"))) << qPrintable(plan);
     EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY"))) << qPrintable(plan);
+}
+
+// The lists by date (the listings by date and number, the due counts' period, the case folder's due
+// notices, the rows of unreadable date): no index of the table reads a date as the program does, so
+// each reads the key table's index of the date as the rule reads it, never the table whole, and lists
+// the rows, in the order, that the rule read row by row gives, for dates of the program's form,
+// dates of other programs' forms and values the rule leaves unread, through the writes that follow.
+TEST_F(FreshDatabase, DueListsReadTheDateFromTheKeysIndexNotTheWholeTable) {
+    const QVariant stored[] = {QStringLiteral("2026-03-01"),
+                               QStringLiteral("2026-03-03"),
+                               QStringLiteral("2026-03-05 09:30:00"),
+                               QStringLiteral("04/03/2026"),
+                               QStringLiteral("2026-3-2"),
+                               QStringLiteral("2026-03-10"),
+                               QStringLiteral("pendiente"),
+                               QStringLiteral("31/02/2026"),
+                               QStringLiteral(""),
+                               QVariant(),
+                               QStringLiteral("2026-02-27"),
+                               QStringLiteral("2026-03-04")};
+    exec("begin");
+    for (int i = 0; i < 4; ++i)
+        exec("insert into jusgado (juzgado, deptoid) values (?, 1)", {QString::fromUtf8(kCourts[i])});
+    for (int i = 0; i < 600; ++i) {
+        const QVariant date = stored[i % std::size(stored)];
+        exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado) values (?, ?, ?, 0)",
+             {i % 37, date, QString::fromUtf8(kCourts[i % 10])});
+        exec("insert into expediente (fechadevuelve, jusgado, retirado) values (?, ?, ?)",
+             {date, QString::fromUtf8(kCourts[i % 10]), i % 3 ? 0 : -1});
+    }
+    exec("commit");
+    // Writes after the keys were made: a date made unreadable, one mended, one another form.
+    exec("update cedula set fechadevolucion = 'pronto' where rowid in (1, 2)");
+    exec("update cedula set fechadevolucion = '2026-03-04' where rowid = 7");
+    exec("update expediente set fechadevuelve = '03/03/2026' where autoexpediente in (3, 4)");
+
+    // The rows of a statement (every column), as the program reads them, and as the rule read row by row
+    // gives them.
+    const auto ids = [&](const QString& sql, const QVariantList& params, bool rewritten, bool sorted) {
+        const data::BoundStatement s =
+            rewritten ? data::withSpanishRules(sql, params) : data::BoundStatement{sql, params};
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        if (!env.Connection1().prepare(s.sql, &st).ok() || !env.Connection1().bind(st, s.params).ok()) {
+            ADD_FAILURE() << qPrintable(s.sql);
+            sqlite3_finalize(st);
+            return out;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            out << row.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(st);
+        if (sorted) out.sort();
+        return out;
+    };
+    const QDate today(2026, 3, 3);
+    const struct {
+        const char* table;
+        const char* sql;  // as the lists write it
+        const char* rule; // the same, every date read by the rule where it stands
+        QVariantList params;
+        bool inOrder; // the order is the listing's (else only the rows are compared)
+        const char* index;
+    } lists[] = {
+        {"cedula",
+         "select * from cedula where fechadevolucion >= ? order by fechadevolucion, cedulaid",
+         "select * from cedula where es_fecha(fechadevolucion) >= ? order by es_fecha(fechadevolucion), "
+         "cedulaid, rowid",
+         {today},
+         true,
+         "ix_cedula_claves_fechadevolucion_cedulaid"},
+        {"cedula",
+         "select * from cedula where fechadevolucion < ? order by fechadevolucion, cedulaid",
+         "select * from cedula where es_fecha(fechadevolucion) < ? order by es_fecha(fechadevolucion), "
+         "cedulaid, rowid",
+         {today},
+         true,
+         "ix_cedula_claves_fechadevolucion_cedulaid"},
+        {"cedula",
+         "select * from cedula where fechadevolucion >= ? and fechadevolucion <= ? order by jusgado, "
+         "fechadevolucion",
+         "select * from cedula where es_fecha(fechadevolucion) >= ? and es_fecha(fechadevolucion) <= ?",
+         {today, today.addDays(2)},
+         false,
+         "ix_cedula_claves_fechadevolucion_cedulaid"},
+        {"expediente",
+         "select * from expediente where fechadevuelve >= ? and fechadevuelve <= ? and retirado = -1 order "
+         "by "
+         "jusgado, fechadevuelve",
+         "select * from expediente where es_fecha(fechadevuelve) >= ? and es_fecha(fechadevuelve) <= ? and "
+         "retirado = -1",
+         {today, today.addDays(2)},
+         false,
+         "ix_expediente_claves_fechadevuelve"},
+        // A department's round: sub-selects of the courts beside the date.
+        {"cedula",
+         "select * from cedula where fechadevolucion >= ? and (jusgado in (select juzgado from jusgado where "
+         "deptoid = ?) or (iddepto = ? and jusgado not in (select juzgado from jusgado where juzgado is not "
+         "null))) order by jusgado, fechadevolucion, cedulaid",
+         "select * from cedula where es_fecha(fechadevolucion) >= ? and (es_orden(jusgado) in (select "
+         "es_orden(juzgado) from jusgado where deptoid = ?) or (iddepto = ? and es_orden(jusgado) not in "
+         "(select "
+         "es_orden(juzgado) from jusgado where juzgado is not null)))",
+         {today, 1, 1},
+         false,
+         "ix_cedula_claves_fechadevolucion_cedulaid"},
+        {"cedula",
+         "select * from cedula where fechadevolucion = ?",
+         "select * from cedula where es_fecha(fechadevolucion) = ?",
+         {today},
+         false,
+         "ix_cedula_claves_fechadevolucion_cedulaid"},
+    };
+    for (const auto& l : lists) {
+        const QString sql = QString::fromUtf8(l.sql);
+        const QStringList expected = ids(QString::fromUtf8(l.rule), l.params, false, !l.inOrder);
+        EXPECT_GT(expected.size(), 20) << l.sql;
+        EXPECT_EQ(ids(sql, l.params, true, !l.inOrder), expected) << l.sql;
+        const QString plan = queryPlan(env.Connection1(), sql, l.params);
+        EXPECT_TRUE(plan.contains(QLatin1String(l.index))) << l.sql << "\n" << qPrintable(plan);
+        EXPECT_FALSE(plan.contains(
+            QRegularExpression(QStringLiteral("(^|\n)SCAN %1( |\n|$)").arg(QLatin1String(l.table)))))
+            << l.sql << "\n"
+            << qPrintable(plan);
+        if (l.inOrder) {
+            EXPECT_FALSE(plan.contains(QStringLiteral("FOR ORDER BY"))) << l.sql << "\n" << qPrintable(plan);
+        }
+    }
+    // The rows whose date the rule leaves unread, from the keys' mark of them.
+    for (const char* table : {"cedula", "expediente"}) {
+        const QString column = QLatin1String(table) == QLatin1String("cedula")
+                                   ? QStringLiteral("fechadevolucion")
+                                   : QStringLiteral("fechadevuelve");
+        const QString sql =
+            QStringLiteral("select * from %1 where %2")
+                .arg(QLatin1String(table), data::dates::unreadableTest(QLatin1String(table), column));
+        const QStringList expected = ids(QStringLiteral("select * from %1 where es_fecha_ilegible(%2) = 1")
+                                             .arg(QLatin1String(table), column),
+                                         {}, false, true);
+        EXPECT_GT(expected.size(), 100) << table;
+        EXPECT_EQ(ids(sql, {}, true, true), expected) << table;
+        const QString plan = queryPlan(env.Connection1(), sql, {});
+        EXPECT_TRUE(plan.contains(QStringLiteral("_ilegible"))) << qPrintable(plan);
+        EXPECT_FALSE(plan.contains(
+            QRegularExpression(QStringLiteral("(^|\n)SCAN %1( |\n|$)").arg(QLatin1String(table)))))
+            << qPrintable(plan);
+    }
 }
 
 // The court rounds: every notice and withdrawn case file by court in Spanish order, date and number,
