@@ -257,14 +257,17 @@ QMargins frameOf(const QWidget* w) {
 
 namespace {
 
-// Calls its function once, when its window is first on the screen, and goes.
+// Calls its function once, when its window is on the screen and `ready` holds (looked at again as
+// the window is exposed or moved), and goes.
 class OnExposed : public QObject {
 public:
-    OnExposed(QWindow* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
+    OnExposed(QWindow* window, std::function<bool()> ready, std::function<void()> then)
+        : QObject(window), ready_(std::move(ready)), then_(std::move(then)) {
         window->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && then_ && static_cast<QWindow*>(watched)->isExposed()) {
+        if ((event->type() == QEvent::Expose || event->type() == QEvent::Move) && then_ &&
+            static_cast<QWindow*>(watched)->isExposed() && ready_()) {
             std::exchange(then_, nullptr)();
             deleteLater();
         }
@@ -272,6 +275,7 @@ public:
     }
 
 private:
+    std::function<bool()> ready_;
     std::function<void()> then_;
 };
 
@@ -296,12 +300,17 @@ void DesignedWindow::checkPlaceOnceExposed() {
     // A window that Qt raises as it maps it (a tool window) hears of its place while the window
     // manager is still framing it, and Qt records where the frame stood then (the screen's corner)
     // instead of the place the window asked for and has: the pointer, calendars and menus are then
-    // off by that much. Once the window is on the screen Qt's record is put right.
+    // off by that much. Once the window is on the screen Qt's record is put right; and only once Qt
+    // has read the window manager's frame: until then Qt takes the frame's place for the window's
+    // inside, and a window put back there stood its title bar's height above its place.
     if (placeWhenShown_ == Placement::AsLeft || !windowHandle()) return;
     delete placedCheck_;
-    placedCheck_ = new OnExposed(windowHandle(), [this, placed = pos()] {
-        if (isVisible() && pos() != placed) move(placed);
-    });
+    placedCheck_ = new OnExposed(
+        windowHandle(),
+        [this] { return windowFlags().testFlag(Qt::FramelessWindowHint) || !frameOf(this).isNull(); },
+        [this, placed = pos()] {
+            if (isVisible() && pos() != placed) move(placed);
+        });
 }
 
 void DesignedWindow::placeOnScreen(Placement placement) {

@@ -468,39 +468,46 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
         g_openConverts = converts;
         const auto told = qScopeGuard([] { g_openConverts = false; });
         LongWork steps(g_openProgress, converts ? 0 : 500);
+        // Everything the open does, to its last statement, is the work the window's bar shows: the
+        // statistics of the tables the work grew (seconds on a large firm's new key tables) gathered
+        // after a full bar would leave it standing until the login.
+        const keys::Progress gathering = empty ? keys::Progress{} : steps.progress(950, 50);
         DbResult r = steps.run([&] {
             DbResult done =
                 schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress(0, 100));
             // A new file gets its (empty) key tables at once: nothing to show for it.
-            if (done.ok()) done = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress(100, 900));
+            if (done.ok()) done = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress(100, 850));
+            if (done.ok() && (rc = keys::installConnectionTriggers(db)) != SQLITE_OK)
+                done = DbResult::failure(QStringLiteral("No se pudieron preparar las claves de búsqueda y "
+                                                        "de los listados. ") +
+                                         engineFailureText(sqlite3_extended_errcode(db)));
+            if (!done.ok()) return done;
+            db_ = db;
+            keepStatisticsSound(true);
+            copyTheLogBeside();
+            if (const keys::Bookkeeping seen = keys::look(db);
+                !seen.titleIndexesToBuild.isEmpty() || seen.newTablesLeft)
+                startTitleBuilder();
+            // The first list of the session finds a reading connection that has read the schema
+            // already, rather than the user's first search opening one.
+            if (sqlite3* reading = takeReadingConnection()) {
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(reading, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr);
+                sqlite3_step(st);
+                sqlite3_finalize(st);
+                giveBackReadingConnection(reading);
+            }
+            if (gathering) gathering(QString(), 1, 1);
             return done;
         });
-        if (r.ok() && (rc = keys::installConnectionTriggers(db)) != SQLITE_OK)
-            r = DbResult::failure(QStringLiteral("No se pudieron preparar las claves de búsqueda y de los "
-                                                 "listados. ") +
-                                  engineFailureText(sqlite3_extended_errcode(db)));
         if (!r.ok()) {
+            db_ = nullptr;
             sqlite3_close_v2(db);
             return DbResult::failure(QStringLiteral("No se pudo abrir la base de datos %1.\n\n").arg(native) +
                                      r.message());
         }
     }
     createdNew_ = empty;
-    db_ = db;
-    keepStatisticsSound(true);
-    copyTheLogBeside();
-    if (const keys::Bookkeeping seen = keys::look(db);
-        !seen.titleIndexesToBuild.isEmpty() || seen.newTablesLeft)
-        startTitleBuilder();
-    // The first list of the session finds a reading connection that has read the schema already,
-    // rather than the user's first search opening one.
-    if (sqlite3* reading = takeReadingConnection()) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(reading, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr);
-        sqlite3_step(st);
-        sqlite3_finalize(st);
-        giveBackReadingConnection(reading);
-    }
     return {};
 }
 

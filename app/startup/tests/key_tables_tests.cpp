@@ -715,7 +715,8 @@ TEST_F(Firm, AnOlderFilesNamesReadAsOneAreToldByTheFirstStartThatReachesTheLogin
 // rows another program wrote in a day are being keyed while another program still holds the file
 // (the window comes once the wait passes half a second, and says the wait comes after such work,
 // not once). Each wait lasts, held by another connection, until the window is on the screen; the bar
-// goes only forward and ends full, and the firm's rows come through.
+// goes only forward and ends full once the open has done its last statement, and the firm's rows
+// come through.
 TEST(Upgrade, TheStartsWaitsShowAWindowThatSaysWhatIsDone) {
     const QString newNotice = QStringLiteral("INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, "
                                              "retirado) VALUES (8, '%1', 'Civil 1', 0)")
@@ -768,6 +769,14 @@ TEST(Upgrade, TheStartsWaitsShowAWindowThatSaysWhatIsDone) {
             SqliteTool another(path);
             ASSERT_EQ(another.exec(newNotice), SQLITE_OK) << sqlite3_errmsg(another.db);
         }
+        {
+            // Another tool's statistics, one of them misleading: the open gathers that table again.
+            SqliteTool another(path);
+            ASSERT_EQ(another.exec(QStringLiteral("ANALYZE; INSERT INTO sqlite_stat1 (tbl, idx, stat) "
+                                                  "VALUES ('expediente', NULL, '1 unordered')")),
+                      SQLITE_OK)
+                << sqlite3_errmsg(another.db);
+        }
         SqliteTool holder(path);
         ASSERT_EQ(holder.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK) << sqlite3_errmsg(holder.db);
         app::StartProgress progress;
@@ -778,12 +787,16 @@ TEST(Upgrade, TheStartsWaitsShowAWindowThatSaysWhatIsDone) {
         } first;
         int lastDone = -1, lastTotal = -1, before = 0;
         bool backwards = false, held = true;
+        qint64 misleadingWhenFull = -1;
         data::Connection::setOpenProgress([&](const QString& what, int done, int total) {
             backwards = backwards || done < before;
             before = done;
             lastDone = done;
             lastTotal = total;
             progress.report(what, done, total);
+            if (total > 0 && done >= total && misleadingWhenFull < 0)
+                misleadingWhenFull = holder.value(
+                    QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE stat LIKE '%unordered%'"));
             if (held) {
                 // The first report: what is on the screen, then the file let go.
                 held = false;
@@ -816,6 +829,9 @@ TEST(Upgrade, TheStartsWaitsShowAWindowThatSaysWhatIsDone) {
         EXPECT_FALSE(backwards);
         EXPECT_GT(lastTotal, 0);
         EXPECT_EQ(lastDone, lastTotal);
+        // The bar is full once the open's work is over, its last statement included: work done
+        // after it leaves a full bar standing on the screen until the login.
+        EXPECT_EQ(misleadingWhenFull, 0) << "the bar was full before the statistics were gathered";
         EXPECT_EQ(cedulasOf(env, Round::Due, everyCourt()),
                   (each.converts ? QList<qint64>{7} : QList<qint64>{7, 8}));
         EXPECT_EQ(casesTitled(env, QStringLiteral("gómez")), QList<qint64>{1});

@@ -24,6 +24,7 @@
 #include "data/DataEnvironment.h"
 #include "data/KeyTables.h"
 #include "startup/StartProgress.h"
+#include "startup/Startup.h"
 
 #include <QApplication>
 #include <QFile>
@@ -79,10 +80,11 @@ void leaveTheTitleIndexToBeBuilt(const QString& path) {
 // the longest time its bar stood still on the screen, from its coming up to the end of the work. The
 // bar is read after each report (every 40 ms while the work lasts) as the X server shows it, the
 // window's own pixels: a value that moves less than a pixel, or that Qt does not draw again, is
-// standing still for the user.
+// standing still for the user. The longest time between two reports tells a program that could not
+// draw (a machine too busy to run it) from a bar that stood.
 struct BarWatch {
     app::StartProgress window;
-    double start = now(), first = -1, lastMove = 0, longestStill = 0;
+    double start = now(), first = -1, lastMove = 0, longestStill = 0, lastReport = 0, longestGap = 0;
     QImage drawn;
     QString doing, stillDoing; // what the window said, and said while the bar stood longest
     void report(const QString& what, int d, int t) {
@@ -91,7 +93,10 @@ struct BarWatch {
         if (first < 0) {
             first = at - start;
             lastMove = at;
+            lastReport = at;
         }
+        longestGap = std::max(longestGap, at - lastReport);
+        lastReport = at;
         if (QImage picture = barOnScreen(); picture != drawn) {
             if (at - lastMove > longestStill) stillDoing = doing;
             longestStill = std::max(longestStill, at - lastMove);
@@ -116,30 +121,39 @@ struct BarWatch {
     }
 };
 
-// The upgrade of a firm's file of schema 7, on a fresh copy each round, with the progress window's
-// reports watched; the peer opens the same firm already converted.
+// The upgrade of a firm's file of schema 7, on a fresh copy each round, made by the program's start
+// in its data folder with the progress window's reports watched, up to the window's close before the
+// login; the peer opens the same firm already converted.
 void BM_UpgradeWithItsBar_vs_ANormalOpen(benchmark::State& state) {
     const int clients = int(state.range(0));
     const QString& converted = bench::upgradedFirmOf(clients).path;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
-    std::vector<double> ours, peer, ready, still, shown;
+    std::vector<double> ours, peer, ready, still, shown, gaps;
     const auto upgrade = [&] {
         bench::copyFirmFile(bench::formatSevenFirmOf(clients).path, copy);
+        // A firm's file has its users: the start asks for no administrator's password.
+        anotherProgram(copy, "INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', 'x')");
         BarWatch bar;
         data::Connection::setOpenProgress(
             [&](const QString& what, int done, int total) { bar.report(what, done, total); });
-        data::Connection c;
-        if (auto r = c.open(copy); !r.ok()) state.SkipWithError(qPrintable(r.message()));
-        bar.end();
+        data::DataEnvironment env;
+        app::StartOptions options;
+        options.dataDir = dir.path();
+        if (const app::StartResult r = app::start(env, options, {}); r.exitCode != app::StartOk)
+            state.SkipWithError(qPrintable(r.message));
         data::Connection::setOpenProgress({});
+        bar.end();
+        bar.window.finish();
         ours.push_back(now() - bar.start);
         still.push_back(bar.longestStill);
-        std::fprintf(stderr, "the bar stood still longest (%.0f ms) at: %s\n", bar.longestStill,
-                     qUtf8Printable(bar.stillDoing));
+        gaps.push_back(bar.longestGap);
+        std::fprintf(stderr, "the bar stood still longest (%.0f ms; reports at most %.0f ms apart) at: %s\n",
+                     bar.longestStill, bar.longestGap, qUtf8Printable(bar.stillDoing));
         shown.push_back(bar.first);
-        c.waitForBackgroundWork();
+        env.Connection1().waitForBackgroundWork();
         ready.push_back(now() - bar.start);
+        data::DataEnvironment::setCurrent(nullptr);
     };
     const auto normalOpen = [&] {
         const double t0 = now();
@@ -153,6 +167,7 @@ void BM_UpgradeWithItsBar_vs_ANormalOpen(benchmark::State& state) {
     state.counters["ours_open_max_ms"] = *std::max_element(ours.begin(), ours.end());
     state.counters["bar_shown_ms"] = *std::max_element(shown.begin(), shown.end());
     state.counters["bar_still_max_ms"] = *std::max_element(still.begin(), still.end());
+    state.counters["report_gap_max_ms"] = *std::max_element(gaps.begin(), gaps.end());
     state.counters["index_ready_ms"] = bench::medianOf(ready);
     state.counters["peer_open_ms"] = bench::medianOf(peer);
     bench::countLoad(state);

@@ -564,12 +564,12 @@ BENCHMARK(BM_CourtFileFromItsPath)->Unit(benchmark::kMillisecond)->UseRealTime()
 // Pictures that cost far more than their bytes, each alone in a writing whose page is drawn at
 // 100% as the screen draws it (`draw_ms`, the picture decoded for the screen; `inked_px`, that it
 // was drawn): a page scanned in one bit at 16,384 x 16,384 (a palette of black and white, typed
-// lines: some 90 KB), and an A4 page at 300 dpi in a palette of 16 colours whose first is
-// transparent (Arg 1).
+// lines: some 90 KB), and an A4 page at 300 dpi in a palette whose first colour is transparent,
+// of 1, 2, 4 or 8 bits a pixel (the Arg).
 void BM_CostlyPictureShown(benchmark::State& state) {
     const bool transparent = state.range(0) != 0;
     const int width = transparent ? 2480 : 16384, height = transparent ? 3508 : 16384;
-    const int depth = transparent ? 4 : 1;
+    const int depth = transparent ? int(state.range(0)) : 1;
     const qsizetype rowBytes = (qsizetype(width) * depth + 7) / 8;
     QByteArray rows;
     rows.reserve((rowBytes + 1) * height);
@@ -619,7 +619,48 @@ void BM_CostlyPictureShown(benchmark::State& state) {
     state.counters["draw_ms"] = drawMs;
     state.counters["inked_px"] = double(inked); // the picture drawn, not left blank
 }
-BENCHMARK(BM_CostlyPictureShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CostlyPictureShown)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The A4 page at 300 dpi in a palette of every transparency, of 1, 2, 4 or 8 bits a pixel (the
+// Arg), interlaced: each pixel differs from its neighbours (gradients and grain), the costliest
+// picture of its size to decode. Its page drawn at 100% and at 400%, as the screen draws them.
+void BM_InterlacedPalettePictureShown(benchmark::State& state) {
+    const wptest::PngKind kind{"palette", 3, int(state.range(0)), true, wptest::PngTransparency::Partial};
+    const QByteArray png = wptest::makePng(kind, 2480, 3508).bytes;
+    const QByteArray docx = wptest::docxOfScans({png});
+    double drawMs = 0, zoomedMs = 0;
+    for (auto _ : state) {
+        WpTextControl control;
+        if (!control.loadFromBytes(docx, WpFormatDocx)) {
+            state.SkipWithError(qPrintable(control.lastError()));
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(control.renderPageImage(control.pageCount(), 100).width());
+        drawMs = double(clock.nsecsElapsed()) / 1e6;
+        clock.start();
+        benchmark::DoNotOptimize(control.renderPageImage(control.pageCount(), 400).width());
+        zoomedMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    state.counters["png_kB"] = double(png.size()) / 1024.0;
+    state.counters["draw_ms"] = drawMs;
+    state.counters["draw_400_ms"] = zoomedMs;
+}
+BENCHMARK(BM_InterlacedPalettePictureShown)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A session with twelve photos of 2400 x 1800 in colour and alpha: the writing opened, every page
 // drawn at 100% as when scrolled through, printed to a PDF file and exported; `session_MB` is what

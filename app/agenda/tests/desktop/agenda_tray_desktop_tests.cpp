@@ -38,12 +38,16 @@ namespace {
     return desktop::holdsTheKeys(window);
 }
 
-// The window's frame stands in the middle of the part of the screen that panels leave free, where
-// the X server has it too.
+// The window's frame, as the window manager drew it on the X server, stands in the middle of the
+// part of the screen that panels leave free, and the program has the window where the X server has
+// it.
 ::testing::AssertionResult centredInTheFreeArea(QWidget* window) {
     if (auto r = desktop::shownWhereQtHasIt(window); !r) return r;
+    realinput::Place drawn;
+    if (!realinput::frameOf(window->internalWinId(), drawn))
+        return ::testing::AssertionFailure() << "the X server does not show the frame";
     const QRect area = window->screen()->availableGeometry();
-    const QRect frame = window->frameGeometry();
+    const QRect frame(drawn.x, drawn.y, drawn.width, drawn.height);
     const QPoint centred(area.left() + (area.width() - frame.width()) / 2,
                          area.top() + (area.height() - frame.height()) / 2);
     if ((frame.topLeft() - centred).manhattanLength() <= 2) return ::testing::AssertionSuccess();
