@@ -427,8 +427,8 @@ QByteArray decodedExport(const WpTextControl& control) {
 // Court files scanned as firms get them, each page at 300 dpi (A4, 2480 x 3508) on a page of its
 // own: 450 grey JPEG pages with a scanner's grain (some 600 MB, past what the DOCX reader used to
 // unpack), 450 clean JPEG pages, 30 CMYK JPEG pages, and 450 PNG pages of colour and alpha (every
-// pixel opaque, as some scanning programs write them) each filtered against the row above, and the
-// same pages written as scanning programs write PNG. Each is opened as the editor opens it
+// pixel opaque, as some scanning programs write them) each filtered against the row above, the
+// same pages written as scanning programs write PNG, and 450 colour JPEG pages with grain. Each is opened as the editor opens it
 // (`open_ms`, or refused with its reason) and exported as PDF as the editor exports it, to a file;
 // the peer is the export that decoded every picture and had Qt compress it again, which is how the
 // CMYK pages and the PNG pages with alpha went before. `held_MB` is what the process holds with
@@ -448,6 +448,7 @@ void BM_ScannedCourtFile(benchmark::State& state) {
         QList<QByteArray> drawn;
         for (int i = 0; i < std::min(count, 12); ++i) {
             if (kind == 0) drawn.append(wptest::scannedPage(i, false, true));
+            if (kind == 5) drawn.append(wptest::scannedPage(i, true, true));
             if (kind == 1) drawn.append(wptest::scannedPage(i, false, false));
             if (kind == 2) drawn.append(wptest::cmykJpeg(wptest::scannedPageImage(i, true, true)));
             if (kind == 3)
@@ -469,7 +470,7 @@ void BM_ScannedCourtFile(benchmark::State& state) {
         for (int i = 0; i < count; ++i) {
             const QByteArray& page = drawn[i % drawn.size()];
             pages.append(i < drawn.size() ? page
-                         : kind >= 3      ? wptest::pngNumbered(page, i)
+                         : kind == 3 || kind == 4 ? wptest::pngNumbered(page, i)
                                           : wptest::jpegNumbered(page, i));
             pictureBytes += pages.last().size();
         }
@@ -519,7 +520,7 @@ void BM_ScannedCourtFile(benchmark::State& state) {
     state.counters["ours_pdf_MB"] = double(oursBytes) / (1 << 20);
     state.counters["peer_pdf_MB"] = double(peerBytes) / (1 << 20);
 }
-BENCHMARK(BM_ScannedCourtFile)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ScannedCourtFile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The court file kept by BM_ScannedCourtFile (TORVANE_BENCH_DOCX names it) opened as the editor
 // opens a DOCX, from its path, and exported as PDF: one process from the open to the PDF, so that
