@@ -253,8 +253,8 @@ public:
             return ::testing::AssertionFailure() << "no preview of the round";
         // The preview, then the case folder, closed as the desktop closes windows: the main window
         // comes back.
-        if (auto r = closeByKeys(preview); !r) return r;
-        if (auto r = closeByKeys(folder); !r) return r;
+        if (auto r = closeByKeys(preview); !r) return r << " (the round's preview)";
+        if (auto r = closeByKeys(folder); !r) return r << " (the case folder)";
         if (!waitFor([&] { return shown(main_); }))
             return ::testing::AssertionFailure() << "the main window never came back";
         return ::testing::AssertionSuccess();
@@ -362,10 +362,16 @@ private:
     // the window holds the keyboard; a window the program keeps up stays through all three.
     static ::testing::AssertionResult closeByKeys(unsigned long window) {
         for (int press = 0; press < 3; ++press) {
-            if (!QTest::qWaitFor([&] { return realinput::holdsFocus(window); }, 500))
+            // Asked again each second: a request that reaches the window manager while the window
+            // that closed before is still being unmapped can be dropped, as a user's click would be
+            // repeated.
+            QElapsedTimer waited;
+            waited.start();
+            bool holds = false;
+            while (!(holds = QTest::qWaitFor([&] { return realinput::holdsFocus(window) || !shown(window); }, 1000)) &&
+                   waited.elapsed() < kServerTime)
                 realinput::bringToFront(window);
-            if (!waitFor([&] { return realinput::holdsFocus(window) || !shown(window); }))
-                return ::testing::AssertionFailure() << "the window never came to hold the keyboard";
+            if (!holds) return ::testing::AssertionFailure() << "the window never came to hold the keyboard";
             if (!shown(window)) return ::testing::AssertionSuccess();
             realinput::key("F4", false, false, true);
             realinput::sync();
