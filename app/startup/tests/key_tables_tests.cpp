@@ -838,6 +838,70 @@ TEST(Upgrade, TheStartsWaitsShowAWindowThatSaysWhatIsDone) {
     }
 }
 
+// While another program holds the file for seconds, the open's work stands waiting: the bar on the
+// screen still moves, by at least a pixel, within every half second, so that the user sees the
+// program is alive (and stays behind the real work by no more than it may run ahead of it).
+TEST(Upgrade, TheBarMovesEveryHalfSecondWhileAnotherProgramHoldsTheFile) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("datos"));
+    const QString path = folder + QStringLiteral("/quarnel.db");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_TRUE(data::schema::createOrMigrate(db, 7).ok());
+        ASSERT_EQ(sqlite3_exec(db,
+                               "INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', 'x');"
+                               "INSERT INTO expediente (descripcion, jusgado) VALUES ('Pérez c/ Gómez', "
+                               "'Civil 1');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    SqliteTool holder(path);
+    ASSERT_EQ(holder.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK) << sqlite3_errmsg(holder.db);
+    app::StartProgress progress;
+    constexpr qint64 kHeldMs = 3000;
+    QElapsedTimer sinceFirst, sinceMove;
+    bool held = true;
+    int pixel = -1, barWidth = 0;
+    qint64 longestStand = 0;
+    data::Connection::setOpenProgress([&](const QString& what, int done, int total) {
+        progress.report(what, done, total);
+        auto* bar = progress.window() ? progress.window()->findChild<QProgressBar*>(QStringLiteral("barProgreso"))
+                                      : nullptr;
+        if (!held || !bar || !bar->isVisible() || bar->maximum() <= bar->minimum()) return;
+        barWidth = bar->contentsRect().width();
+        const int now = int(qint64(bar->value() - bar->minimum()) * barWidth / (bar->maximum() - bar->minimum()));
+        if (!sinceFirst.isValid()) sinceFirst.start();
+        if (now != pixel) {
+            if (pixel >= 0) longestStand = std::max(longestStand, sinceMove.elapsed());
+            pixel = now;
+            sinceMove.start();
+        }
+        if (sinceFirst.elapsed() >= kHeldMs) {
+            longestStand = std::max(longestStand, sinceMove.elapsed());
+            held = false;
+            (void)holder.exec(QStringLiteral("COMMIT"));
+        }
+    });
+    data::DataEnvironment env;
+    app::StartOptions o;
+    o.dataDir = folder;
+    const app::StartResult r = app::start(env, o, {});
+    data::Connection::setOpenProgress({});
+    progress.finish();
+    if (held) (void)holder.exec(QStringLiteral("COMMIT"));
+    ASSERT_EQ(r.exitCode, int(app::StartOk)) << r.message.toStdString();
+    ASSERT_TRUE(sinceFirst.isValid()) << "no bar was shown while the file was held";
+    EXPECT_FALSE(held) << "the open's work ended while the file was held";
+    EXPECT_GE(barWidth, 300);
+    EXPECT_LE(longestStand, 500) << "the bar of " << barWidth << " px stood still for " << longestStand << " ms";
+}
+
 // A step that fails for want of disk space says so in Spanish: never the engine's English words.
 TEST(Upgrade, AFullDiskIsToldInSpanish) {
     QTemporaryDir dir;
