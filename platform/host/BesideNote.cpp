@@ -1,5 +1,6 @@
 #include "BesideNote.h"
 
+#include "ControlHost.h"
 #include "OleColor.h"
 #include "SeenPart.h"
 #include "Services.h"
@@ -28,6 +29,11 @@ QRect seenPart(const QWidget* w) {
         return QStyle::alignedRect(label->layoutDirection(), label->alignment(), text, label->contentsRect());
     }
     return w->rect();
+}
+
+QRect seenCaption(const QWidget* w) {
+    if (auto* hosted = dynamic_cast<const HostedControl*>(w)) return hosted->captionText() & w->rect();
+    return {};
 }
 
 namespace {
@@ -170,6 +176,9 @@ QList<QRect> controlsAround(const QWidget* anchor) {
     const QWidget* window = anchor->window();
     for (const QWidget* w : window->findChildren<QWidget*>()) {
         if (w->window() != window || !w->isVisible() || w->width() <= 0 || w->height() <= 0) continue;
+        // A panel's title, the panel the box stands in included.
+        if (const QRect caption = w->visibleRegion().boundingRect() & seenCaption(w); !caption.isEmpty())
+            found << caption.translated(w->mapToGlobal(QPoint(0, 0)));
         if (w == anchor || w->isAncestorOf(anchor) || anchor->isAncestorOf(w)) continue;
         auto* label = qobject_cast<const QLabel*>(w);
         const bool says = label && !label->text().trimmed().isEmpty();
@@ -246,7 +255,7 @@ void BesideNote::place() {
     for (int w = naturalWidth_ * 3 / 4; w >= longestWord_; w = w * 3 / 4)
         widths << w;
     if (widths.last() > longestWord_) widths << longestWord_;
-    for (int w = naturalWidth_ * 3 / 2; w < oneLineWidth_ && w < room.width(); w = w * 3 / 2)
+    for (int w = naturalWidth_ * 9 / 8; w < oneLineWidth_ && w < room.width(); w = w * 9 / 8)
         widths << w;
     if (oneLineWidth_ > naturalWidth_) widths << std::min(oneLineWidth_, room.width());
     // Under the box, at its right, over it, at its left, slid along that side, and a few steps

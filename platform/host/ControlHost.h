@@ -43,6 +43,9 @@ public:
     }
     // Store the design back: write each key with its default (equal values are not written).
     virtual void writeProperties(PropertyBag& bag) const { (void)bag; }
+    // The caption text the control draws of its own (a panel's title band), in its pixels; empty
+    // where it draws none. A note placed beside a box may not hide it.
+    [[nodiscard]] virtual QRect captionText() const { return {}; }
 };
 
 using ControlFactory = std::function<QWidget*(QWidget* parent)>;

@@ -12,5 +12,8 @@ namespace host {
 // All of a box, list or button; of a one-line label, the text it shows (the rest of its frame is
 // blank to the eye). In the control's own coordinates.
 [[nodiscard]] TORVANE_HOST_EXPORT QRect seenPart(const QWidget* control);
+// The caption a control draws of its own (a captioned panel's title), in its own coordinates: seen
+// even where the control is a panel the box stands in. Empty where it draws none.
+[[nodiscard]] TORVANE_HOST_EXPORT QRect seenCaption(const QWidget* control);
 
 } // namespace host

@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 namespace widgets {
 
@@ -66,6 +67,15 @@ void XpFrame::writeProperties(host::PropertyBag& bag) const {
 QRect XpFrame::clientArea() const {
     const int top = caption_.isEmpty() ? 4 : QFontMetrics(host::toQFont(font_)).height() + 6;
     return rect().adjusted(4, top, -4, -4);
+}
+
+// Where paintEvent writes the caption: its text's own width on the title band.
+QRect XpFrame::captionText() const {
+    if (caption_.isEmpty()) return {};
+    const QFontMetrics fm(host::toQFont(font_));
+    const QRect band(6, 1, width() - 12, fm.height() + 1);
+    return QStyle::alignedRect(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter,
+                               QSize(fm.horizontalAdvance(caption_), fm.height()), band) & band;
 }
 
 void XpFrame::paintEvent(QPaintEvent*) {

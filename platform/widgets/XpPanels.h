@@ -35,6 +35,7 @@ public:
 
     // The area below the caption where child controls live, in this widget's pixels.
     QRect clientArea() const;
+    QRect captionText() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

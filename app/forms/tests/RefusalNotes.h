@@ -21,9 +21,11 @@ inline QList<std::pair<QString, QRect>> controlsAround(const QWidget* box) {
     QList<std::pair<QString, QRect>> found;
     const QWidget* window = box->window();
     for (const QWidget* w : window->findChildren<QWidget*>()) {
-        if (w->window() != window || !w->isVisible() || w == box || w->isAncestorOf(box) ||
-            box->isAncestorOf(w))
-            continue;
+        if (w->window() != window || !w->isVisible()) continue;
+        // A panel's title, also of the panel the box stands in.
+        if (const QRect title = w->visibleRegion().boundingRect() & host::seenCaption(w); !title.isEmpty())
+            found.append({w->objectName() + QStringLiteral(" (its title)"), title.translated(w->mapToGlobal(QPoint(0, 0)))});
+        if (w == box || w->isAncestorOf(box) || box->isAncestorOf(w)) continue;
         auto* label = qobject_cast<const QLabel*>(w);
         const bool reads = label && !label->text().trimmed().isEmpty();
         if (!reads && !(w->focusPolicy() & Qt::ClickFocus) && !qobject_cast<const QAbstractButton*>(w) &&
@@ -50,12 +52,16 @@ inline void expectNoteHidesNothing(const QWidget* box) {
     if (window->objectName() == QLatin1String("Form99"))
         EXPECT_TRUE(inside.contains(at) || !inside.intersects(at)) << "the note hides part of its window";
     else
-        EXPECT_TRUE(inside.contains(at)) << "the note stands out of its window";
+        EXPECT_TRUE(inside.contains(at)) << "the note stands out of its window " << inside.x() << "," << inside.y()
+                                         << " " << inside.width() << "x" << inside.height() << " (the note at "
+                                         << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << ")";
     EXPECT_TRUE(box->screen()->availableGeometry().contains(at)) << "the note stands off the screen";
     EXPECT_FALSE(at.intersects(QRect(box->mapToGlobal(QPoint(0, 0)), box->size()))) << "over its own box";
     for (const auto& [name, place] : controlsAround(box))
         EXPECT_FALSE(at.intersects(place))
-            << "the note beside " << qPrintable(box->objectName()) << " hides " << qPrintable(name);
+            << "the note beside " << qPrintable(box->objectName()) << " hides " << qPrintable(name) << " "
+            << place.x() << "," << place.y() << " " << place.width() << "x" << place.height() << " (the note at "
+            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << ")";
 }
 
 } // namespace app::testing
