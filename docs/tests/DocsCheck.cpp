@@ -66,7 +66,8 @@ std::string stripPunctuation(std::string w) {
 }
 
 // The targets a CMakeLists.txt declares: the first argument of add_executable(, add_library(,
-// add_custom_target(, torvane_add_test( and torvane_add_benchmark(. The second of each pair says
+// add_custom_target(, torvane_add_test( and torvane_add_benchmark(, and the NAME a desktop test is
+// given by torvane_add_x_test(. The second of each pair says
 // whether it is a benchmark.
 std::vector<std::pair<std::string, bool>> declaredTargets(const std::string& text) {
     static const char* const commands[] = {"add_executable", "add_library", "add_custom_target",
@@ -85,6 +86,20 @@ std::vector<std::pair<std::string, bool>> declaredTargets(const std::string& tex
             if (end > name)
                 out.emplace_back(text.substr(name, end - name), command == "torvane_add_benchmark");
         }
+    // A test program run a second time on a desktop under another name: torvane_add_x_test(target
+    // NAME name ...).
+    const std::string desktop = "torvane_add_x_test(";
+    for (auto at = text.find(desktop); at != std::string::npos; at = text.find(desktop, at + 1)) {
+        if (at > 0 && isWordChar(text[at - 1])) continue;
+        const auto close = text.find(')', at);
+        const auto named = text.find(" NAME ", at);
+        if (named == std::string::npos || named > close) continue;
+        auto name = named + 6;
+        auto end = name;
+        while (end < close && (isWordChar(text[end]) || text[end] == '-'))
+            ++end;
+        if (end > name) out.emplace_back(text.substr(name, end - name), false);
+    }
     return out;
 }
 
