@@ -448,7 +448,9 @@ TEST(EditorUser, ATypedExtensionPicksItsTypeAndRepickingTheTypeKeepsTheName) {
         host::MessageBoxes::setScripted(true);
         ASSERT_TRUE(answered);
         EXPECT_EQ(shownType, QStringLiteral("Editor MDI (*.txm)"));
-        if (c.repickShownType) EXPECT_EQ(nameAfterRepick, QString::fromUtf8(c.typed));
+        if (c.repickShownType) {
+            EXPECT_EQ(nameAfterRepick, QString::fromUtf8(c.typed));
+        }
         EXPECT_EQ(documents.entryList(QDir::Files), QStringList{QString::fromUtf8(c.written)});
         QFile written(documents.filePath(QString::fromUtf8(c.written)));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -2363,7 +2365,9 @@ TEST(EditorUser, ASaveHundredsOfTimesItsFileIsAskedAboutFirst) {
         // The window takes the name of the file written, and only of one written.
         EXPECT_EQ(QFileInfo(e.doc()->filePath()).fileName(),
                   answer == host::vbOK ? QFileInfo(rtf).fileName() : QStringLiteral("Sellos.docx"));
-        if (answer == host::vbOK) EXPECT_GT(QFileInfo(rtf).size(), 100 * fileBytes);
+        if (answer == host::vbOK) {
+            EXPECT_GT(QFileInfo(rtf).size(), 100 * fileBytes);
+        }
     }
 }
 

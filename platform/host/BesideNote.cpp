@@ -258,6 +258,10 @@ void BesideNote::place() {
     for (int w = naturalWidth_ * 9 / 8; w < oneLineWidth_ && w < room.width(); w = w * 9 / 8)
         widths << w;
     if (oneLineWidth_ > naturalWidth_) widths << std::min(oneLineWidth_, room.width());
+    // Each width's note laid out once: every place below is tried at these sizes.
+    QList<QSize> sizes;
+    for (const int w : widths)
+        sizes << sizeFor(w);
     // Under the box, at its right, over it, at its left, slid along that side, and a few steps
     // farther out: of the places that hide no control of the window, the nearest to the box, the
     // note on the fewest lines, in that order of sides; where none is free there, any free place of
@@ -274,7 +278,6 @@ void BesideNote::place() {
     };
     constexpr int kStep = 4;
     Place best;
-    int bestWidth = widths.front();
     auto consider = [&](const QRect& at, int wi, int side, int slid) {
         if (at.intersects(box)) return;
         Place p;
@@ -284,13 +287,10 @@ void BesideNote::place() {
         p.width = wi;
         p.side = side;
         p.slid = slid;
-        if (best.covered < 0 || p.before(best)) {
-            best = p;
-            bestWidth = widths[wi];
-        }
+        if (best.covered < 0 || p.before(best)) best = p;
     };
     for (int wi = 0; wi < widths.size(); ++wi) {
-        const QSize size = sizeFor(widths[wi]);
+        const QSize size = sizes[wi];
         const int lastX = room.right() + 1 - size.width(), lastY = room.bottom() + 1 - size.height();
         const QList<int> xs = alongSide(box.left(), room.left(), lastX, kStep);
         const QList<int> ys = alongSide(box.top(), room.top(), lastY, kStep);
@@ -311,7 +311,7 @@ void BesideNote::place() {
     }
     if (best.covered != 0) {
         for (int wi = 0; wi < widths.size(); ++wi) {
-            const QSize size = sizeFor(widths[wi]);
+            const QSize size = sizes[wi];
             for (int y = room.top(); y <= room.bottom() + 1 - size.height(); y += 2 * kStep)
                 for (int x = room.left(); x <= room.right() + 1 - size.width(); x += 2 * kStep)
                     consider(QRect(QPoint(x, y), size), wi, 4, 0);
@@ -320,7 +320,7 @@ void BesideNote::place() {
     if (best.covered != 0) {
         // A window with no free place as large as the note: the note stands beside the window, level
         // with the box, where it hides nothing of it.
-        const QSize size = sizeFor(widths.front());
+        const QSize size = sizes.front();
         const QRect whole(window->mapToGlobal(QPoint(0, 0)), window->size());
         const QRect screen = anchor_->screen() ? anchor_->screen()->availableGeometry() : QRect();
         const QPoint outside[] = {{whole.right() + 1 + kGap, box.top()},
@@ -336,14 +336,15 @@ void BesideNote::place() {
             if (screen.contains(r) && !r.intersects(whole)) {
                 best.at = r;
                 best.covered = 0;
-                bestWidth = widths.front();
+                best.width = 0;
                 break;
             }
         }
     }
     if (best.covered < 0) {
         // No room in the window beside the box: under it, within the screen.
-        const QSize size = sizeFor(bestWidth);
+        best.width = 0;
+        const QSize size = sizes.front();
         QPoint at(box.left(), box.bottom() + 1 + kGap);
         if (const QScreen* screen = anchor_->screen()) {
             const QRect area = screen->availableGeometry();
@@ -352,7 +353,8 @@ void BesideNote::place() {
         }
         best.at = QRect(at, size);
     }
-    (void)sizeFor(bestWidth);
+    // The text laid out at the width chosen.
+    (void)sizeFor(widths[best.width]);
     setGeometry(best.at);
 }
 

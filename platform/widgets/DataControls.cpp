@@ -11,7 +11,6 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace widgets {

@@ -69,13 +69,19 @@ QRect XpFrame::clientArea() const {
     return rect().adjusted(4, top, -4, -4);
 }
 
-// Where paintEvent writes the caption: its text's own width on the title band.
+// The line of the title band the caption is written on.
+QRect XpFrame::captionLine() const {
+    const QFontMetrics fm(host::toQFont(font_));
+    return QRect(6, 1, width() - 12, fm.height() + 1);
+}
+
+// Where paintEvent writes the caption: its text's own width on its line.
 QRect XpFrame::captionText() const {
     if (caption_.isEmpty()) return {};
     const QFontMetrics fm(host::toQFont(font_));
-    const QRect band(6, 1, width() - 12, fm.height() + 1);
+    const QRect line = captionLine();
     return QStyle::alignedRect(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter,
-                               QSize(fm.horizontalAdvance(caption_), fm.height()), band) & band;
+                               QSize(fm.horizontalAdvance(caption_), fm.height()), line) & line;
 }
 
 void XpFrame::paintEvent(QPaintEvent*) {
@@ -101,7 +107,7 @@ void XpFrame::paintEvent(QPaintEvent*) {
         p.restore();
         p.setFont(f);
         p.setPen(toQColor(fore_));
-        p.drawText(QRect(6, 1, width() - 12, bandH - 1), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+        p.drawText(captionLine(), Qt::AlignLeft | Qt::AlignVCenter, caption_);
     }
     p.setPen(QPen(toQColor(border_), 1));
     p.drawPath(path);

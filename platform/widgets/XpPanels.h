@@ -41,6 +41,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    [[nodiscard]] QRect captionLine() const;
+
     QString caption_;
     host::OleColor back_ = 0x00FBF3EEu;   // very light blue
     host::OleColor fore_ = 0x00A0500Bu;   // dark blue caption text

@@ -1763,9 +1763,10 @@ TEST_F(Clients, TwoCopiesOnOneFolderNeverUndoEachOthersSaves) {
         inCopyE(
             [&](ClientsWindow& e) { app::testing::typeOver(app::testing::typingLine(e, "XPText2"), name); });
         ASSERT_EQ(stored("nombre"), name);
-        if (listReopened)
+        if (listReopened) {
             ASSERT_TRUE(
                 data::ReopenRecordset(firm.env->rsCommand1(), QStringLiteral("select * from clientes")).ok());
+        }
         const QString phone = listReopened ? QStringLiteral("4444-6666") : QStringLiteral("4444-5555");
         typeInto("XPText5", phone);
         click("XPButton4");

@@ -710,6 +710,23 @@ TEST_F(Firm, AnOlderFilesNamesReadAsOneAreToldByTheFirstStartThatReachesTheLogin
     EXPECT_FALSE(notices(false).contains(named)) << "told again after a start showed it";
 }
 
+namespace {
+
+// A firm's file of the format before the key tables (schema 7), in the log mode the program keeps,
+// holding `rows` (statements run on it as written).
+void writeFormatSevenFile(const QString& path, const QString& rows) {
+    sqlite3* db = nullptr;
+    const auto closed = qScopeGuard([&db] { sqlite3_close(db); });
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(data::schema::createOrMigrate(db, 7).ok());
+    ASSERT_EQ(sqlite3_exec(db, rows.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+}
+
+} // namespace
+
 // The waits of a start, as the user sees them: a firm's file of the previous version is being
 // converted (a window says so at once, before anything is converted, and that this comes once), or
 // rows another program wrote in a day are being keyed while another program still holds the file
@@ -743,24 +760,14 @@ TEST(Upgrade, TheStartsWaitsShowAWindowThatSaysWhatIsDone) {
         const QString folder = dir.filePath(QStringLiteral("datos"));
         const QString path = folder + QStringLiteral("/quarnel.db");
         ASSERT_TRUE(QDir().mkpath(folder));
-        {
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-            ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
-            ASSERT_TRUE(data::schema::createOrMigrate(db, 7).ok());
-            const QByteArray rows =
-                QStringLiteral(
-                    "INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', 'x');"
-                    "INSERT INTO expediente (descripcion, jusgado) VALUES ('Pérez c/ Gómez', 'Civil 1');"
-                    "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) VALUES (7, '%1', "
-                    "'Civil 1', 0);")
-                    .arg(kToday.addDays(2).toString(Qt::ISODate))
-                    .toUtf8();
-            ASSERT_EQ(sqlite3_exec(db, rows.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
-                << sqlite3_errmsg(db);
-            sqlite3_close(db);
-        }
+        writeFormatSevenFile(
+            path, QStringLiteral("INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', 'x');"
+                                 "INSERT INTO expediente (descripcion, jusgado) VALUES ('Pérez c/ Gómez', "
+                                 "'Civil 1');"
+                                 "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) VALUES (7, "
+                                 "'%1', 'Civil 1', 0);")
+                      .arg(kToday.addDays(2).toString(Qt::ISODate)));
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         if (!each.converts) {
             {
                 data::Connection upgrade;
@@ -846,21 +853,10 @@ TEST(Upgrade, TheBarMovesEveryHalfSecondWhileAnotherProgramHoldsTheFile) {
     const QString folder = dir.filePath(QStringLiteral("datos"));
     const QString path = folder + QStringLiteral("/quarnel.db");
     ASSERT_TRUE(QDir().mkpath(folder));
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        ASSERT_EQ(data::spanish::registerOn(db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
-        ASSERT_TRUE(data::schema::createOrMigrate(db, 7).ok());
-        ASSERT_EQ(sqlite3_exec(db,
-                               "INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', 'x');"
-                               "INSERT INTO expediente (descripcion, jusgado) VALUES ('Pérez c/ Gómez', "
-                               "'Civil 1');",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
+    writeFormatSevenFile(path, QStringLiteral("INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', "
+                                              "'x'); INSERT INTO expediente (descripcion, jusgado) VALUES "
+                                              "('Pérez c/ Gómez', 'Civil 1');"));
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     SqliteTool holder(path);
     ASSERT_EQ(holder.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK) << sqlite3_errmsg(holder.db);
     app::StartProgress progress;
