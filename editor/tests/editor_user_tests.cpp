@@ -25,6 +25,7 @@
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpExportProgress.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpPageLines.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
@@ -672,7 +673,8 @@ TEST(EditorUser, CancelarOnALongOpensProgressOpensNothingAndSaysNothing) {
 // and laying it out takes: the caret's page and line on the status bar are read from the page the
 // caret is on, once, and the window maximised over the frame does not lay the listing out again.
 // (The processor's time stretches on a loaded machine; the reading alone, timed beside it,
-// stretches with it.)
+// stretches with it.) Counted in blocks of the document, the status bar's look at the caret's page
+// reads a page or so, never the whole listing (it walked every cell several times an open).
 TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
     TestFirm firm;
     Editor e;
@@ -700,6 +702,7 @@ TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
     answerFileDialog(QStringLiteral("Hypertext Markup Language (*.htm *.html)"), firm.dir.path(),
                      QStringLiteral("Listado.htm"), &answered);
     const std::clock_t start = std::clock();
+    const long long lookedBefore = wordproc::blocksLookedAtForPageLines();
     e.menu({"mnuFile", "mnuFile_Open"});
     QApplication::processEvents();
     const qint64 spentMs = msSince(start);
@@ -715,12 +718,17 @@ TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
         << bar.join(u'|').toStdString();
     EXPECT_EQ(bar.value(1), QStringLiteral("Línea 1"));
     EXPECT_GT(listing->pageCount(), 100);
+    const int blocks = listing->document()->blockCount();
+    const long long looked = wordproc::blocksLookedAtForPageLines() - lookedBefore;
+    EXPECT_LT(looked, blocks / 10) << "the status bar looked at " << looked << " blocks of " << blocks;
     // Far into the listing, the bar tells the caret's own page and line.
+    const long long lookedFarBefore = wordproc::blocksLookedAtForPageLines();
     listing->setCaretLocation({90, 7, 2});
     EXPECT_EQ(listing->caretLocation(), (std::array<int, 3>{90, 7, 2}));
     EXPECT_EQ(e.frame->WpStatusBar1()->texts().value(0),
               QStringLiteral("Página 90 de %1").arg(listing->pageCount()));
     EXPECT_EQ(e.frame->WpStatusBar1()->texts().value(1), QStringLiteral("Línea 7"));
+    EXPECT_LT(wordproc::blocksLookedAtForPageLines() - lookedFarBefore, blocks / 10);
     e.doc()->DirtyFlag = false;
 }
 

@@ -280,19 +280,16 @@ QStringList keyIndexes(const SearchKeyTable& k) {
                                 .join(QStringLiteral(", ")));
         }
     for (const schema::ListingOrder& order : k.listingOrders) {
-        QStringList indexed, named;
-        for (const char* c : order.columns) {
-            const QString column =
-                among(k.orderColumns, c) ? schema::sortKeyColumn(QLatin1String(c)) : QString::fromLatin1(c);
-            indexed << quoted(column);
-            named << column.toLower();
-        }
+        QStringList indexed;
+        for (const char* c : order.columns)
+            indexed << quoted(among(k.orderColumns, c) ? schema::sortKeyColumn(QLatin1String(c))
+                                                       : QString::fromLatin1(c));
         indexed << QStringLiteral("id");
         for (const char* c : k.copiedColumns)
             if (!among(order.columns, c)) indexed << quoted(c);
         if (order.withSearchKeys) indexed << searched;
         out << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
-                   .arg(indexName(named.join(QLatin1Char('_'))), quoted(keys),
+                   .arg(quoted(schema::listingOrderIndex(k, order)), quoted(keys),
                         indexed.join(QStringLiteral(", ")));
     }
     // The few rows whose date the rule leaves unread, for the lists that count them apart.

@@ -77,7 +77,8 @@ const QString kHiddenKey = QStringLiteral("__torvane_rowid");
 // "YYYY-MM-DD", optionally followed by a time.
 QDate parseIsoDate(const char* p, std::size_t n) {
     if (n < 10 || p[4] != '-' || p[7] != '-') return {};
-    const int y = dates::asciiDigits(p, 4), m = dates::asciiDigits(p + 5, 2), d = dates::asciiDigits(p + 8, 2);
+    const int y = dates::asciiDigits(p, 4), m = dates::asciiDigits(p + 5, 2),
+              d = dates::asciiDigits(p + 8, 2);
     if (y < 0 || m < 0 || d < 0) return {};
     return QDate(y, m, d);
 }
@@ -324,7 +325,7 @@ QString withHiddenKey(const QString& sql, const QString& qualifier) {
 // The column is read through its value object, one call into the engine per cell instead of three:
 // such a value may be read like this only on the connection's own thread, which is the only one
 // that ever uses it (the connection is opened without mutexes).
-template <class Cell> void fetchCell(sqlite3_stmt* st, int i, Cell& cell, std::vector<char>& arena) {
+template <class Cell> void fetchCell(sqlite3_stmt* st, int i, Cell& cell, ByteBlocks& arena) {
     sqlite3_value* value = sqlite3_column_value(st, i);
     cell.kind = std::uint8_t(sqlite3_value_type(value));
     switch (cell.kind) {
@@ -341,13 +342,8 @@ template <class Cell> void fetchCell(sqlite3_stmt* st, int i, Cell& cell, std::v
         const void* p = cell.kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
                                                  : sqlite3_value_blob(value);
         const int n = sqlite3_value_bytes(value);
-        cell.payload = std::int64_t(arena.size());
+        cell.payload = arena.add(p, std::size_t(n));
         cell.length = std::uint32_t(n);
-        if (n > 0) {
-            const std::size_t at = arena.size();
-            arena.resize(at + std::size_t(n));
-            std::memcpy(arena.data() + at, p, std::size_t(n));
-        }
         break;
     }
     default:
@@ -627,7 +623,7 @@ int Recordset::readRows(int rows) {
         else if (keyColumn >= 0)
             keys_.push_back(sqlite3_column_int64(st, keyColumn));
         const std::size_t base = cells_.size();
-        cells_.resize(base + columnCount);
+        cells_.grow(columnCount);
         for (std::size_t c = 0; c < columnCount; ++c)
             fetchCell(st, int(c) + offset, cells_[base + c], arena_);
         deleted_.push_back(false);
@@ -675,8 +671,8 @@ struct KeptRows::Store {
     explicit Store(Connection& c) : connection(c) {}
     Connection& connection;
     std::vector<Recordset::Column> columns;
-    std::vector<Recordset::Cell> cells;
-    std::vector<char> arena;
+    BlockVector<Recordset::Cell> cells;
+    ByteBlocks arena;
     std::vector<int> visible;
     int storedRows = 0;
     std::unique_ptr<Recordset::Reader> reader;
@@ -713,7 +709,7 @@ struct KeptRows::Store {
             rc = sqlite3_step(st);
             if (rc != SQLITE_ROW) break;
             const std::size_t base = cells.size();
-            cells.resize(base + columnCount);
+            cells.grow(columnCount);
             for (std::size_t c = 0; c < columnCount; ++c)
                 fetchCell(st, int(c) + reader->offset, cells[base + c], arena);
             visible.push_back(storedRows++);
@@ -1061,7 +1057,7 @@ FieldType Recordset::fieldType(int column) const {
     return columns_[std::size_t(column)].type;
 }
 
-QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const std::vector<char>& arena) {
+QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const ByteBlocks& arena) {
     switch (cell.kind) {
     case SQLITE_INTEGER:
         if (type == FieldType::YesNo) return int(cell.payload);
@@ -1079,7 +1075,7 @@ QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const std::vect
         return d;
     }
     case SQLITE_TEXT: {
-        const char* p = arena.data() + cell.payload;
+        const char* p = arena.at(cell.payload);
         switch (type) {
         case FieldType::Date:
             if (const auto read = dates::readDay(p, cell.length)) return *read;
@@ -1098,7 +1094,7 @@ QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const std::vect
         return QString::fromUtf8(p, qsizetype(cell.length));
     }
     case SQLITE_BLOB:
-        return QByteArray(arena.data() + cell.payload, qsizetype(cell.length));
+        return QByteArray(arena.at(cell.payload), qsizetype(cell.length));
     default:
         return {};
     }
@@ -1256,7 +1252,7 @@ DbResult Recordset::addNew() {
     fetchAll();     // the new row comes after the last one
     emit aboutToReset();
     const int previous = current_;
-    cells_.resize(cells_.size() + columns_.size());
+    cells_.grow(columns_.size());
     keys_.push_back(0);
     deleted_.push_back(false);
     visible_.push_back(storedRows_);
@@ -1278,7 +1274,7 @@ void Recordset::cancelUpdate() {
         emit aboutToReset();
         visible_.pop_back();
         --storedRows_;
-        cells_.resize(std::size_t(storedRows_) * columns_.size());
+        cells_.shrink(std::size_t(storedRows_) * columns_.size());
         keys_.pop_back();
         deleted_.pop_back();
         current_ = std::min(edit->previousCurrent, int(visible_.size()));
@@ -1290,9 +1286,8 @@ void Recordset::cancelUpdate() {
 }
 
 void Recordset::storeText(Cell& cell, const QByteArray& bytes) {
-    cell.payload = std::int64_t(arena_.size());
+    cell.payload = arena_.add(bytes.constData(), std::size_t(bytes.size()));
     cell.length = std::uint32_t(bytes.size());
-    arena_.insert(arena_.end(), bytes.constData(), bytes.constData() + bytes.size());
 }
 
 void Recordset::storeValue(Cell& cell, const QVariant& v) {
@@ -1489,7 +1484,7 @@ QVariant Recordset::PassRow::value(int i) const {
     if ((type == FieldType::Text || type == FieldType::Unknown) && sqlite3_value_type(v) == SQLITE_TEXT)
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
                                  sqlite3_value_bytes(v));
-    arena_.clear();
+    arena_.rewind();
     Cell cell;
     fetchCell(st_, index_[std::size_t(i)], cell, arena_);
     return decodeCell(cell, types_[std::size_t(i)], arena_);

@@ -74,6 +74,7 @@
 
 #include "DbResult.h"
 #include "FileMark.h"
+#include "RowBlocks.h"
 
 #include <QObject>
 #include <QString>
@@ -284,7 +285,7 @@ public:
         sqlite3_stmt* st_ = nullptr;
         std::vector<int> index_;
         std::vector<FieldType> types_;
-        mutable std::vector<char> arena_;
+        mutable ByteBlocks arena_;
     };
 
     // One pass over the rows of sql that keeps none of them, for reading a whole table once (a
@@ -330,8 +331,7 @@ private:
     void lookedAt();
     void releaseRows();
     // The value a caller sees of one stored cell.
-    [[nodiscard]] static QVariant decodeCell(const Cell& cell, FieldType type,
-                                             const std::vector<char>& arena);
+    [[nodiscard]] static QVariant decodeCell(const Cell& cell, FieldType type, const ByteBlocks& arena);
     DbResult fail(const QString& message);
     // Moving to another row drops a pending edit; the visible index to move to after that.
     int dropPendingBeforeMove(int target);
@@ -350,16 +350,16 @@ private:
     QString name_;
     QString commandText_;
     QString source_;
-    QVariantList params_;   // the parameters of the last open
-    FileMark openedAt_;     // where the file stood as the last open began to read it
+    QVariantList params_; // the parameters of the last open
+    FileMark openedAt_;   // where the file stood as the last open began to read it
     bool readOnly_ = false;
     bool open_ = false;
 
     std::vector<Column> columns_;
-    // The snapshot: rowCount x columnCount cells, text and bytes in one arena.
-    std::vector<Cell> cells_;
-    std::vector<std::int64_t> keys_; // write-back key per stored row
-    std::vector<char> arena_;
+    // The snapshot: rowCount x columnCount cells, their text and bytes in the arena.
+    BlockVector<Cell> cells_;
+    BlockVector<std::int64_t> keys_; // write-back key per stored row
+    ByteBlocks arena_;
     int storedRows_ = 0;
     std::vector<bool> deleted_; // rows removed by remove() stay stored but never visible
     std::vector<int> visible_;  // stored row of each visible row (all rows when unfiltered)

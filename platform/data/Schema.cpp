@@ -8,8 +8,10 @@
 
 #include <sqlite3.h>
 
-#include <QHash>
+#include <algorithm>
+
 #include <QCryptographicHash>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
@@ -765,6 +767,16 @@ QString sortKeyColumn(const QString& column) {
     return column + QStringLiteral("_orden");
 }
 
+QString listingOrderIndex(const SearchKeyTable& keys, const ListingOrder& order) {
+    QStringList named;
+    for (const char* c : order.columns) {
+        const bool sorted = std::any_of(keys.orderColumns.begin(), keys.orderColumns.end(),
+                                        [&](const char* o) { return qstrcmp(o, c) == 0; });
+        named << (sorted ? sortKeyColumn(QLatin1String(c)) : QString::fromLatin1(c)).toLower();
+    }
+    return QStringLiteral("ix_%1_%2").arg(QLatin1String(keys.keyTable), named.join(QLatin1Char('_')));
+}
+
 QString unreadableDateColumn(const QString& column) {
     return column + QStringLiteral("_ilegible");
 }
@@ -939,7 +951,8 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, c
     // the last were told. Nothing here fails the open.
     if (notices)
         if (const QString told = namesReadAsOneNotice(db);
-            !told.isEmpty() && (pendingNotice(db, kNamesNotice) || !pendingNotice(db, toldMark(told).constData())))
+            !told.isEmpty() &&
+            (pendingNotice(db, kNamesNotice) || !pendingNotice(db, toldMark(told).constData())))
             notices->append(told);
     if (versionBefore > 0 && version > versionBefore) (void)statistics::gatherMissing(db);
     if (pragmaInt(db, "PRAGMA application_id", 0) != kApplicationId) {

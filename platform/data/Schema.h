@@ -77,6 +77,9 @@ struct SearchKeyTable {
 // A key table's column that tells, for a copied date, whether the date rule leaves it unread (1) or
 // not (0, a null included), indexed for its few rows of 1.
 [[nodiscard]] QString unreadableDateColumn(const QString& column); // -> "fechadevolucion_ilegible"
+// The index of a key table kept in a listing's order
+// ("ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid").
+[[nodiscard]] QString listingOrderIndex(const SearchKeyTable& keys, const ListingOrder& order);
 [[nodiscard]] const std::vector<SearchKeyTable>& searchKeyTables();
 [[nodiscard]] const SearchKeyTable* searchKeyTable(const QString& table); // ignoring case
 

@@ -297,17 +297,17 @@ struct OrderedByKey {
         std::size_t first = 0, last = 0; // the term's tokens (with its qualifier)
         QString keyColumn;               // what it reads in the key table
     };
-    std::size_t star = 0;       // the '*' after select
-    std::size_t fromFirst = 0;  // "from"
-    std::size_t fromLast = 0;   // the table or its alias
-    std::vector<Term> terms;    // the sort terms the key table answers
-    QString qualifier;          // the name the statement gives the table
-    bool bySortKey = false;     // the first term is the column with the sort key
+    std::size_t star = 0;        // the '*' after select
+    std::size_t fromFirst = 0;   // "from"
+    std::size_t fromLast = 0;    // the table or its alias
+    std::vector<Term> terms;     // the sort terms the key table answers
+    QString qualifier;           // the name the statement gives the table
+    bool bySortKey = false;      // the first term is the column with the sort key
     bool byListingOrder = false; // the terms are a listing order of copied columns (a date, a number)
-    bool everyTerm = true;      // the key table answers every sort term
-    std::size_t orderFirst = 0; // "order"
-    std::size_t orderEnd = 0;   // the token after the last sort term
-    int conditions = 0;         // the conditions of the where clause, joined by and/or; -1 when grouped
+    bool everyTerm = true;       // the key table answers every sort term
+    std::size_t orderFirst = 0;  // "order"
+    std::size_t orderEnd = 0;    // the token after the last sort term
+    int conditions = 0;          // the conditions of the where clause, joined by and/or; -1 when grouped
 };
 
 // The column of the list that a (lower-case) word of the statement names, if any.
@@ -657,12 +657,13 @@ struct RarestTrigrams {
 };
 
 // The statement rewritten; `ordered` when it is read in sort-key order. `keyConditions` counts the
-// conditions answered from the keys.
+// conditions answered from the keys. Without `pickDatesByKeys`, a date compared at the top level of a
+// statement of sub-selects is read by the rule alone (the rows come picked already).
 BoundStatement rewrite(const QString& sql, const QVariantList& params, const std::vector<Token>& t,
                        const Shape& shape, const QSet<QString>& textColumns,
                        const schema::SearchKeyTable* keys, const std::optional<OrderedByKey>& ordered,
                        int& keyConditions, bool& oneSortValue, RarestTrigrams& rarest,
-                       const std::optional<TrigramRows>& byTrigrams) {
+                       const std::optional<TrigramRows>& byTrigrams, bool pickDatesByKeys = true) {
     BoundStatement out;
     qsizetype copied = 0;
     int param = 0; // the next input parameter
@@ -838,7 +839,7 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
         // A statement of other tables' sub-selects (a department's round) does so at its top level, for
         // a column of its own table alone.
         const schema::SearchKeyTable* dateKeys =
-            keys ? keys : (depth == 0 && datesByKeys ? nameKeys : nullptr);
+            keys ? keys : (depth == 0 && datesByKeys && pickDatesByKeys ? nameKeys : nullptr);
         if (!ordered && dateKeys && !inSet && before &&
             (before->is("where") || before->is("and") || before->is("or") || before->isPunct("(")) &&
             (!qualified || shape.namesOfTheTable.contains(t[i - 2].text)) &&
@@ -880,9 +881,10 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             (!qualified || shape.namesOfTheTable.contains(t[i - 2].text)) &&
             !(ordered && keys && named(keys->copiedColumns, tok.text) && copiedComparison(t, i))) {
             static const char* const comparisons[] = {"=", "==", "<", "<=", ">", ">=", "<>", "!="};
-            bool compared = i + 1 < t.size() && (t[i + 1].is("between") || t[i + 1].is("in") ||
-                                                 (t[i + 1].is("not") && i + 2 < t.size() &&
-                                                  (t[i + 2].is("between") || t[i + 2].is("in"))));
+            bool compared =
+                i + 1 < t.size() &&
+                (t[i + 1].is("between") || t[i + 1].is("in") ||
+                 (t[i + 1].is("not") && i + 2 < t.size() && (t[i + 2].is("between") || t[i + 2].is("in"))));
             for (const char* op : comparisons)
                 compared = compared || (i + 1 < t.size() && t[i + 1].isPunct(op));
             if (compared) {
@@ -1043,6 +1045,232 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
     return out;
 }
 
+// The token that closes the parenthesis opened at `open`, or t.size().
+std::size_t closing(const std::vector<Token>& t, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < t.size(); ++i) {
+        if (t[i].isPunct("(")) ++depth;
+        if (t[i].isPunct(")") && --depth == 0) return i;
+    }
+    return t.size();
+}
+
+// The parts of the tokens [from, to) between the words `word` ("and", "or") outside parentheses;
+// none when a part is empty or the other word stands there too.
+std::vector<std::pair<std::size_t, std::size_t>> partsBetween(const std::vector<Token>& t, std::size_t from,
+                                                              std::size_t to, const char* word,
+                                                              const char* other) {
+    std::vector<std::pair<std::size_t, std::size_t>> parts;
+    int depth = 0;
+    std::size_t begin = from;
+    for (std::size_t i = from; i < to; ++i) {
+        if (t[i].isPunct("(")) ++depth;
+        if (t[i].isPunct(")")) --depth;
+        if (depth != 0) continue;
+        if (t[i].is(other)) return {};
+        if (t[i].is(word)) {
+            if (i == begin) return {};
+            parts.emplace_back(begin, i);
+            begin = i + 1;
+        }
+    }
+    if (begin >= to) return {};
+    parts.emplace_back(begin, to);
+    return parts;
+}
+
+// A statement of a keyed table, sorted by its column with a sort key first (a court's name), whose
+// rows are those of some names of that column: one group of alternatives, each the names another
+// statement selects ("jusgado in (select juzgado from jusgado where deptoid = ?)") or, beside other
+// tests, the names it leaves out ("(iddepto = ? and jusgado not in (select juzgado from jusgado
+// where juzgado is not null))"); a department's round. Its rows are read in order from the key
+// table's index in the listing's order, for the names those statements give one after the other
+// (the names no row of theirs has, among the names of the keys, found by one look into the index
+// for each), so that its first page comes without every row on the date's side of today read and
+// sorted first; the copied columns' comparisons are tested on the index, and every condition of the
+// statement, read as the rule reads it, has the last word on each row. Nothing when the statement
+// is not of that shape.
+std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVariantList& params,
+                                                 const std::vector<Token>& t, const Shape& shape,
+                                                 const QSet<QString>& textColumns, RarestTrigrams& rarest) {
+    if (shape.tables.isEmpty() || shape.params != params.size()) return std::nullopt;
+    const schema::SearchKeyTable* keys = schema::searchKeyTable(shape.tables.front());
+    if (!keys || keys->orderColumns.empty()) return std::nullopt;
+    const std::optional<OrderedByKey> ordered = orderedByKey(t, *keys);
+    if (!ordered || !ordered->bySortKey || !ordered->everyTerm || ordered->orderEnd < t.size())
+        return std::nullopt;
+    for (const OrderedByKey::Term& term : ordered->terms)
+        if (term.last + 1 < t.size() && (t[term.last + 1].is("desc") || t[term.last + 1].is("asc")))
+            return std::nullopt;
+    // The index kept in that order: its columns are the sort terms, the row id after them.
+    const schema::ListingOrder* order = nullptr;
+    for (const schema::ListingOrder& o : keys->listingOrders) {
+        bool same = !o.columns.empty() && o.columns.size() <= ordered->terms.size() &&
+                    ordered->terms.size() <= o.columns.size() + 1;
+        for (std::size_t j = 0; same && j < ordered->terms.size(); ++j) {
+            const QString& keyColumn = ordered->terms[j].keyColumn;
+            if (j == o.columns.size()) {
+                same = keyColumn == QLatin1String("id");
+                break;
+            }
+            const QString column = QString::fromLatin1(o.columns[j]);
+            same =
+                keyColumn.compare(j == 0 ? schema::sortKeyColumn(column) : column, Qt::CaseInsensitive) == 0;
+        }
+        if (same) order = &o;
+    }
+    if (!order) return std::nullopt;
+
+    // The parameters before each token.
+    std::vector<int> paramsBefore(t.size() + 1, 0);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        paramsBefore[i + 1] = paramsBefore[i] + (t[i].kind == Kind::Param ? 1 : 0);
+    const auto paramsOf = [&](std::size_t from, std::size_t to) {
+        return params.mid(paramsBefore[from], paramsBefore[to] - paramsBefore[from]);
+    };
+    const QString sortKey = QLatin1Char('"') + ordered->terms[0].keyColumn + QLatin1Char('"');
+    const QString keyTable = quotedName(keys->keyTable);
+    // Whatever statistics the file holds: every look into the keys goes through that index.
+    const QString index = quotedName(schema::listingOrderIndex(*keys, *order).toLatin1().constData());
+    // "[qualifier.]column" of the table at `i`, ending at `end` (exclusive): the column's token.
+    const auto ownColumnAt = [&](std::size_t i, std::size_t end) -> std::optional<std::size_t> {
+        std::size_t c = i;
+        if (i + 2 < end && t[i + 1].isPunct(".")) {
+            if (!shape.namesOfTheTable.contains(t[i].text)) return std::nullopt;
+            c = i + 2;
+        }
+        if (c >= end || t[c].kind != Kind::Word || isKeyword(t[c])) return std::nullopt;
+        return c;
+    };
+    // "<the sort-key column> [not] in (select <name> from ...)" spanning [from, to): the names it
+    // gives, as their sort keys, and whether it leaves them out.
+    struct Names {
+        QString select;
+        QVariantList params;
+        bool leftOut = false;
+    };
+    const auto namesAt = [&](std::size_t from, std::size_t to) -> std::optional<Names> {
+        const std::optional<std::size_t> c = ownColumnAt(from, to);
+        const char* sorted = c ? columnNamed(keys->orderColumns, t[*c].text) : nullptr;
+        if (!sorted || schema::sortKeyColumn(QLatin1String(sorted)) != ordered->terms[0].keyColumn)
+            return std::nullopt;
+        std::size_t in = *c + 1;
+        Names names;
+        if (in < to && t[in].is("not")) {
+            names.leftOut = true;
+            ++in;
+        }
+        const std::size_t open = in + 1, select = in + 2;
+        if (select + 2 >= to || !t[in].is("in") || !t[open].isPunct("(") || !t[select].is("select") ||
+            t[select + 1].kind != Kind::Word || isKeyword(t[select + 1]) || !t[select + 2].is("from") ||
+            closing(t, open) != to - 1)
+            return std::nullopt;
+        names.select = QStringLiteral("SELECT es_orden(%1) ").arg(t[select + 1].text) +
+                       sql.mid(t[select + 2].start, t[to - 1].start - t[select + 2].start);
+        names.params = paramsOf(select, to - 1);
+        return names;
+    };
+
+    // The conditions: one group of alternatives, and comparisons of copied columns the index tests.
+    std::size_t where = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < ordered->orderFirst; ++i) {
+        if (t[i].isPunct("(")) ++depth;
+        if (t[i].isPunct(")")) --depth;
+        if (depth == 0 && t[i].is("where")) where = i;
+    }
+    if (!where) return std::nullopt;
+    std::vector<Names> alternatives;
+    QStringList keyTests;
+    QVariantList keyParams;
+    for (const auto& [from, to] : partsBetween(t, where + 1, ordered->orderFirst, "and", "or")) {
+        if (t[from].isPunct("(") && closing(t, from) == to - 1) {
+            if (!alternatives.empty()) return std::nullopt;
+            for (const auto& [a, b] : partsBetween(t, from + 1, to - 1, "or", "and")) {
+                std::optional<Names> names = namesAt(a, b);
+                if (!names && t[a].isPunct("(") && closing(t, a) == b - 1)
+                    for (const auto& [c, d] : partsBetween(t, a + 1, b - 1, "and", "or"))
+                        if (std::optional<Names> n = namesAt(c, d); n && n->leftOut) names = n;
+                if (!names) return std::nullopt;
+                alternatives.push_back(*names);
+            }
+            if (alternatives.empty()) return std::nullopt;
+            continue;
+        }
+        // A copied column compared with a value: tested on the index too.
+        if (const std::optional<std::size_t> c = ownColumnAt(from, to);
+            c && named(keys->copiedColumns, t[*c].text) && copiedComparison(t, *c) == to - 1) {
+            keyTests << quotedName(columnNamed(keys->copiedColumns, t[*c].text)) +
+                            sql.mid(t[*c].end, t[to - 1].end - t[*c].end);
+            keyParams << paramsOf(from, to);
+        }
+    }
+    if (alternatives.empty()) return std::nullopt;
+
+    // The names' sort keys, in the order of the index: those the statements select, and those of the
+    // keys that the statements leave out (each name of the keys found by one look into the index).
+    QStringList picks;
+    QVariantList pickParams;
+    for (const Names& names : alternatives) {
+        if (!names.leftOut) {
+            picks << names.select;
+        } else {
+            picks << QStringLiteral(
+                         "SELECT \"__orden\" FROM (WITH RECURSIVE \"__nombres\"(\"__orden\") AS "
+                         "(SELECT min(%1) FROM %2 UNION ALL SELECT (SELECT min(%1) FROM %2 WHERE %1 > "
+                         "\"__orden\") FROM \"__nombres\" WHERE \"__orden\" IS NOT NULL) SELECT "
+                         "\"__orden\" FROM \"__nombres\") WHERE \"__orden\" IS NOT NULL AND "
+                         "\"__orden\" NOT IN (%3)")
+                         .arg(sortKey, keyTable + QStringLiteral(" INDEXED BY ") + index, names.select);
+        }
+        pickParams << names.params;
+    }
+    QStringList keyOrder;
+    for (const OrderedByKey::Term& term : ordered->terms)
+        keyOrder << QLatin1Char('"') + term.keyColumn + QLatin1Char('"');
+    if (ordered->terms.back().keyColumn != QLatin1String("id")) keyOrder << QStringLiteral("id");
+    keyTests.prepend(QStringLiteral("%1 IN (%2)").arg(sortKey, picks.join(QStringLiteral(" UNION "))));
+    // A limit keeps the order asked for inside the statement, which reads the keys first and looks
+    // each row up by its row id (as the keys read in order elsewhere).
+    const QString picked =
+        QStringLiteral("(SELECT id AS %1 FROM %2 INDEXED BY %3 WHERE %4 ORDER BY %5 LIMIT -1) AS %6")
+            .arg(keyAliasColumn(QStringLiteral("id")), keyTable, index,
+                 keyTests.join(QStringLiteral(" AND ")), keyOrder.join(QStringLiteral(", ")), kKeysAlias);
+
+    // The statement's own conditions, read as the rule reads them, on each row looked up.
+    int keyConditions = 0;
+    bool oneSortValue = false;
+    const BoundStatement own = rewrite(sql, params, t, shape, textColumns, nullptr, std::nullopt,
+                                       keyConditions, oneSortValue, rarest, std::nullopt, false);
+    const std::vector<Token> r = tokenize(own.sql);
+    if (r.size() < 5 || !r[0].is("select") || !r[1].isPunct("*") || !r[2].is("from")) return std::nullopt;
+    std::size_t afterTable = 4;
+    if (afterTable < r.size() && r[afterTable].is("as")) ++afterTable;
+    if (afterTable < r.size() && r[afterTable].kind == Kind::Word && !isKeyword(r[afterTable])) ++afterTable;
+    std::size_t orderAt = r.size();
+    depth = 0;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        if (r[i].isPunct("(")) ++depth;
+        if (r[i].isPunct(")")) --depth;
+        if (depth == 0 && r[i].is("order")) orderAt = i;
+    }
+    for (std::size_t i = orderAt; i < r.size(); ++i)
+        if (r[i].kind == Kind::Param) return std::nullopt;
+    if (afterTable >= orderAt) return std::nullopt;
+    const QString table = own.sql.mid(r[3].start, r[afterTable - 1].end - r[3].start);
+    const QString qualifier =
+        own.sql.mid(r[afterTable - 1].start, r[afterTable - 1].end - r[afterTable - 1].start);
+    BoundStatement out;
+    out.sql = QStringLiteral("SELECT %1.* FROM %2 CROSS JOIN %3 NOT INDEXED ON %1.rowid = %4.%5 ")
+                  .arg(qualifier, picked, table, kKeysAlias, keyAliasColumn(QStringLiteral("id"))) +
+              own.sql
+                  .mid(r[afterTable].start,
+                       (orderAt < r.size() ? r[orderAt].start : own.sql.size()) - r[afterTable].start)
+                  .trimmed();
+    out.params << pickParams << keyParams << own.params;
+    return out;
+}
+
 } // namespace
 
 BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, sqlite3* db) {
@@ -1056,6 +1284,10 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, 
     int keyConditions = 0;
     bool oneSortValue = false;
     RarestTrigrams rarest{db, {}, false, {}};
+    if (!keys)
+        if (std::optional<BoundStatement> byNames =
+                readByNamesInOrder(sql, params, t, shape, textColumns, rarest))
+            return *byNames;
     BoundStatement out = rewrite(sql, params, t, shape, textColumns, keys, ordered, keyConditions,
                                  oneSortValue, rarest, std::nullopt);
     // Read in sort-key order only when the keys answer every condition (or there is none): a

@@ -8,10 +8,14 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <atomic>
 
 namespace wordproc {
 
 namespace {
+
+// The blocks every search for a page's lines looked at, since the program started.
+std::atomic<long long> g_blocksLookedAt{0};
 
 // A page's lines are found in the pieces of the flow that stand one under another in the
 // document's order: a paragraph of the body, a frame of the body, or a row of a table of the body
@@ -106,6 +110,7 @@ QTextBlock firstBlockFrom(const QTextDocument* doc, double top) {
     int hi = doc->blockCount(); // the first block whose piece starts at or below `top`
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
+        ++g_blocksLookedAt;
         if (pieceTop(doc, doc->findBlockByNumber(mid)) < top)
             lo = mid + 1;
         else
@@ -125,6 +130,7 @@ std::vector<WpPageLine> linesFrom(const QTextDocument* doc, int page, bool order
     const double bottom = page * h;
     auto* layout = doc->documentLayout();
     for (QTextBlock b = ordered ? firstBlockFrom(doc, top - 1) : doc->begin(); b.isValid(); b = b.next()) {
+        ++g_blocksLookedAt;
         QTextLayout* tl = b.layout();
         if (!tl || tl->lineCount() == 0) continue;
         const double blockTop = layout->blockBoundingRect(b).top();
@@ -154,6 +160,10 @@ std::vector<WpPageLine> linesOnPage(const QTextDocument* doc, int page) {
 
 std::vector<WpPageLine> linesOnPageWalkingEveryBlock(const QTextDocument* doc, int page) {
     return linesFrom(doc, page, false);
+}
+
+long long blocksLookedAtForPageLines() {
+    return g_blocksLookedAt.load();
 }
 
 } // namespace wordproc

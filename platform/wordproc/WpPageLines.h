@@ -24,5 +24,8 @@ struct WpPageLine {
 // The same lines found by walking every block of the document, as a document whose frames stand
 // beside the text is read; what the layout's order finds must be these.
 [[nodiscard]] std::vector<WpPageLine> linesOnPageWalkingEveryBlock(const QTextDocument* doc, int page);
+// The blocks the searches above have looked at since the program started: what they cost, counted
+// in the document's own steps (for the tests that hold the status bar to a page's work).
+[[nodiscard]] long long blocksLookedAtForPageLines();
 
 } // namespace wordproc

@@ -1,5 +1,6 @@
 #include "../../testsupport/TestFirm.h"
 
+#include "data/tests/StatementWork.h"
 #include "forms/Modules.h"
 #include "host/tests/ShownMessages.h"
 #include "listings/ListingQueries.h"
@@ -597,6 +598,70 @@ TEST(CourtRounds, ADepartmentsRoundHoldsTheNoticesStoredUnderItOfACourtNoLongerL
     QStringList cases = firm.titles();
     cases.sort();
     EXPECT_EQ(cases.join('|').toStdString(), "Autos 1|Autos 2|Autos 5");
+}
+
+// A department's round shows its first page without reading every notice on the date's side of
+// today: each of its lists reads its first rows from the keys in the round's order, a court after
+// another, as the round of every court does. Counted in the steps of SQLite's virtual machine, which
+// no load of the machine stretches: the first page of each list costs a small part of the list read
+// whole (it cost all of it: every row found was sorted before the first came).
+TEST(CourtRounds, ADepartmentsRoundReadsItsFirstPageWithoutReadingEveryNotice) {
+    StatementWork work;
+    ListingFirm firm;
+    firm.exec(
+        "insert into jusgado (juzgado, deptoid) values ('Civil 1', 1), ('Civil 2', 1), ('Cámara Civil', 1), "
+        "('Laboral 1', 1), ('Familia 1', 2), ('Penal 1', 2)");
+    const QString courts = QStringLiteral(
+        "case i % 8 when 0 then 'Civil 1' when 1 then 'CIVIL 2' when 2 then 'Camara Civil' when 3 then "
+        "'Laboral 1' when 4 then 'Familia 1' when 5 then 'Penal 1' when 6 then 'Juzgado Viejo' else "
+        "'Civil 1' end");
+    const QString rows =
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i "
+                       "< 12000) ");
+    for (const auto& [table, number, state] : {std::tuple{"cedula", "cedulaid", "retirado"},
+                                               std::tuple{"mandamiento", "mandamientosid", "retirado"},
+                                               std::tuple{"oficios", "oficiosid", "entregado"}})
+        firm.exec(rows + QStringLiteral(
+                             "insert into %1 (%2, fechadevolucion, jusgado, iddepto, %4) select "
+                             "100 + i, date(?, (i % 301 - 150) || ' days'), %3, 1 + i % 3 / 2, -(i %% 2) "
+                             "from n")
+                             .arg(QLatin1String(table), QLatin1String(number), courts, QLatin1String(state))
+                             .replace(QStringLiteral("%%"), QStringLiteral("%")),
+                  {kToday});
+    firm.exec(rows + QStringLiteral(
+                         "insert into expediente (descripcion, fechadevuelve, jusgado, iddepto, retirado) "
+                         "select 'Autos ' || i, date(?, (i %% 301 - 150) || ' days'), %1, 1 + i %% 3 / "
+                         "2, -(i %% 2) from n")
+                         .arg(courts)
+                         .replace(QStringLiteral("%%"), QStringLiteral("%")),
+              {kToday});
+    app::listings::RoundScope azul;
+    azul.way = app::listings::RoundScope::Way::Department;
+    azul.department = 1;
+    for (const auto round :
+         {app::listings::Round::Due, app::listings::Round::Overdue, app::listings::Round::Withdrawn})
+        for (const app::listings::ListingQuery& q : app::listings::courtRound(round, azul, kToday)) {
+            SCOPED_TRACE(q.sql.toStdString());
+            data::Recordset* rs = firm.env->recordset(q.recordset);
+            ASSERT_TRUE(rs);
+            work.clear();
+            ASSERT_TRUE(data::ReopenRecordset(*rs, q.sql, q.params).ok());
+            const int firstRows = rs->fetchedCount();
+            rs->close();
+            const qint64 firstPage = work.steps();
+            work.clear();
+            ASSERT_TRUE(data::ReopenRecordset(*rs, q.sql, q.params).ok());
+            rs->fetchAll();
+            const int listed = rs->recordCount();
+            rs->close();
+            const qint64 whole = work.steps();
+            EXPECT_GE(firstRows, 60);
+            EXPECT_GT(listed, 10 * firstRows);
+            // A row of the first page costs about what a row of the whole list costs.
+            EXPECT_LT(double(firstPage) / firstRows, 3.0 * double(whole) / listed)
+                << "the first " << firstRows << " rows took " << firstPage << " steps, the " << listed
+                << " rows " << whole;
+        }
 }
 
 TEST(CourtRounds, ADepartmentNotPickedOrNotFoundIsToldAndPrintsNothing) {

@@ -1,24 +1,30 @@
 // Statistics another program writes into the firm's file (the planner's sqlite_stat1), before the
 // start, while the program runs, or while that program holds the file's write lock as the program
 // starts: every court round and the title search, read whole as the listings and the main window
-// read them, take no more than a few times what they take on the same file analyzed whole by the
-// stock shell. Statistics that claim a table of thousands holds a row make SQLite read that table
-// whole for every key row: a round of a firm of 400 clients took over half a minute.
+// read them, do no more work than they do on the same file analyzed whole by the stock shell (the
+// steps SQLite counts for their statements, which no load of the machine stretches). Statistics that
+// claim a table of thousands holds a row make SQLite read that table whole for every key row: a
+// round of a firm of 400 clients took over half a minute.
 
 #include "data/Connection.h"
 #include "data/DataEnvironment.h"
+#include "data/Statistics.h"
 #include "data/tests/SqliteTool.h"
+#include "data/tests/StatementWork.h"
 #include "listings/ListingQueries.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <limits>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -28,6 +34,13 @@ using app::listings::Round;
 using app::listings::RoundScope;
 
 constexpr int kCases = 3000;
+
+// What reading the lists cost, in the steps SQLite counts: the lists' own statements, and the data
+// layer's look at the statistics and their gathering again.
+struct Steps {
+    qint64 lists = 0;
+    qint64 statistics = 0;
+};
 
 // A firm of 3,000 case files and 3,000 cédulas in two courts, written by another program and keyed
 // by the program's start, then analyzed whole by the stock shell.
@@ -70,6 +83,18 @@ struct Firm : ::testing::Test {
             c.waitForBackgroundWork();
         }
         ASSERT_EQ(tool.exec(QStringLiteral("ANALYZE")), SQLITE_OK);
+    }
+
+    // The same plans: the lists cost what they cost on the file analyzed whole, give or take a little
+    // (plans misled read some tables whole for each row of another, hundreds of times more); and the
+    // statistics gathered again read at most their share of each table and index (some twenty steps
+    // a row), never the tables' rows.
+    void expectNoMoreWork(const Steps& steps, qint64 whole) const {
+        EXPECT_LE(steps.lists, whole + whole / 4 + 10000) << "analyzed whole: " << whole << " steps";
+        const qint64 tablesAndIndexes = SqliteTool(path).value(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'index')"));
+        EXPECT_LE(steps.statistics, tablesAndIndexes * data::statistics::kRowsReadPerIndex * 20)
+            << "gathering the statistics again";
     }
 
     // Every statistic of the file made to claim one row for each count, as another program writes
@@ -119,14 +144,23 @@ struct Firm : ::testing::Test {
     }
 };
 
+// The data layer's look at the statistics and their gathering again, where they mislead: work of
+// its own, bounded by the rows it reads (statistics_tests), apart from what the lists cost.
+bool gathersStatistics(const QString& sql) {
+    for (const char* part : {"ANALYZE", "sqlite_stat1", "analysis_limit", "claves_estadisticas",
+                             "SELECT count(*) FROM (SELECT 1 FROM main."})
+        if (sql.contains(QLatin1String(part))) return true;
+    return false;
+}
+
 // The queries of every court round, of every court and of one, and the title search for "muñoz",
-// each read whole through the program's recordsets; the milliseconds it took.
-qint64 msToReadTheRoundsAndTheSearch(data::DataEnvironment& env) {
+// each read whole through the program's recordsets; the steps of every statement that ended
+// meanwhile.
+Steps stepsToReadTheRoundsAndTheSearch(data::DataEnvironment& env, StatementWork& work) {
     RoundScope oneCourt;
     oneCourt.way = RoundScope::Way::OneCourt;
     oneCourt.court = QStringLiteral("Civil 1");
-    QElapsedTimer took;
-    took.start();
+    work.clear();
     qint64 rows = 0;
     for (const Round round : {Round::Due, Round::Overdue, Round::Withdrawn, Round::NotWithdrawn})
         for (const RoundScope& scope : {RoundScope{}, oneCourt})
@@ -146,22 +180,16 @@ qint64 msToReadTheRoundsAndTheSearch(data::DataEnvironment& env) {
     cases.fetchAll();
     EXPECT_EQ(cases.recordCount(), kCases / 3);
     EXPECT_GT(rows, kCases);
-    return took.elapsed();
+    return {work.stepsOf([](const QString& sql) { return !gathersStatistics(sql); }),
+            work.stepsOf(gathersStatistics)};
 }
 
-// The time on the file as it stands with its statistics analyzed whole: the best of three.
-qint64 msOnTheFileAnalyzedWhole(const QString& path) {
+// The lists' work on the file as it stands with its statistics analyzed whole.
+qint64 stepsOnTheFileAnalyzedWhole(const QString& path) {
+    StatementWork work;
     data::DataEnvironment env;
     EXPECT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 3; ++i)
-        best = std::min(best, msToReadTheRoundsAndTheSearch(env));
-    return best;
-}
-
-// "A few times": four times, and a quarter of a second for a busy machine.
-qint64 boundFor(qint64 wholeMs) {
-    return 4 * wholeMs + 250;
+    return stepsToReadTheRoundsAndTheSearch(env, work).lists;
 }
 
 // The rows of the statistics that name one table or index more than once, whatever the case.
@@ -177,15 +205,15 @@ qint64 statisticsNamedTwice(const QString& path) {
 // before the start: the start's gathering leaves one row per table and index, at this start and
 // the next.
 TEST_F(Firm, StatisticsInCapitalsWrittenBeforeTheStart) {
-    const qint64 whole = msOnTheFileAnalyzedWhole(path);
+    const qint64 whole = stepsOnTheFileAnalyzedWhole(path);
     claimOneRowEach(true);
     for (const char* start : {"the first start", "the next start"}) {
         SCOPED_TRACE(start);
+        StatementWork work;
         data::DataEnvironment env;
         ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
         EXPECT_EQ(statisticsNamedTwice(path), 0);
-        EXPECT_LE(msToReadTheRoundsAndTheSearch(env), boundFor(whole))
-            << "analyzed whole: " << whole << " ms";
+        expectNoMoreWork(stepsToReadTheRoundsAndTheSearch(env, work), whole);
     }
 }
 
@@ -193,40 +221,57 @@ TEST_F(Firm, StatisticsInCapitalsWrittenBeforeTheStart) {
 // half read (its reading connection keeps the file as it was); the next lists read through the
 // reading connections the pool opens then, and through those it had.
 TEST_F(Firm, StatisticsRewrittenWhileTheProgramRuns) {
-    const qint64 whole = msOnTheFileAnalyzedWhole(path);
+    const qint64 whole = stepsOnTheFileAnalyzedWhole(path);
     for (const bool inCapitals : {false, true}) {
         SCOPED_TRACE(inCapitals ? "in capitals" : "the file's own rows");
         SqliteTool(path).exec(QStringLiteral("ANALYZE"));
+        StatementWork work;
         data::DataEnvironment env;
         ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
-        (void)msToReadTheRoundsAndTheSearch(env);
+        (void)stepsToReadTheRoundsAndTheSearch(env, work);
         data::Recordset& halfRead = env.rsCommand1();
         ASSERT_TRUE(data::ReopenRecordset(halfRead, QStringLiteral("select * from cedula")).ok());
         claimOneRowEach(inCapitals);
-        EXPECT_LE(msToReadTheRoundsAndTheSearch(env), boundFor(whole))
-            << "analyzed whole: " << whole << " ms";
+        expectNoMoreWork(stepsToReadTheRoundsAndTheSearch(env, work), whole);
         halfRead.fetchAll();
         EXPECT_EQ(halfRead.recordCount(), kCases);
-        EXPECT_LE(msToReadTheRoundsAndTheSearch(env), boundFor(whole))
-            << "analyzed whole: " << whole << " ms";
+        expectNoMoreWork(stepsToReadTheRoundsAndTheSearch(env, work), whole);
     }
 }
 
 // Another program holds the file's write lock as the program starts on statistics that claim one
-// row: the start does not wait for it, and once the lock is gone the next list gathers them.
+// row: the start does not wait for it (were it to wait, it would wait for as long as the program
+// waits for the file, here until the other program lets go a minute later), and once the lock is
+// gone the next list gathers them.
 TEST_F(Firm, AStartWhileAnotherProgramHoldsTheWriteLock) {
-    const qint64 whole = msOnTheFileAnalyzedWhole(path);
+    const qint64 whole = stepsOnTheFileAnalyzedWhole(path);
     claimOneRowEach(false);
+    StatementWork work;
     SqliteTool another(path);
     ASSERT_EQ(another.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK);
+    data::Connection::setBusyTimeoutMs(10 * 60 * 1000);
+    std::atomic<bool> started{false}, letGoFirst{false};
+    std::mutex lock;
+    std::condition_variable startEnded;
+    std::thread letGo([&] {
+        std::unique_lock held(lock);
+        if (!startEnded.wait_for(held, std::chrono::minutes(1), [&] { return started.load(); }))
+            letGoFirst = true;
+        (void)another.exec(QStringLiteral("COMMIT"));
+    });
     data::DataEnvironment env;
-    QElapsedTimer took;
-    took.start();
-    ASSERT_TRUE(env.open(path, data::OpenMode::ExistingOnly).ok());
-    EXPECT_LT(took.elapsed(), 2000) << "the start waited for the other program's lock";
-    ASSERT_EQ(another.exec(QStringLiteral("COMMIT")), SQLITE_OK);
-    EXPECT_LE(msToReadTheRoundsAndTheSearch(env), boundFor(whole)) << "analyzed whole: " << whole << " ms";
-    EXPECT_LE(msToReadTheRoundsAndTheSearch(env), boundFor(whole)) << "analyzed whole: " << whole << " ms";
+    const bool opened = env.open(path, data::OpenMode::ExistingOnly).ok();
+    {
+        std::lock_guard held(lock);
+        started = true;
+    }
+    startEnded.notify_all();
+    letGo.join();
+    data::Connection::setBusyTimeoutMs(5000);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(letGoFirst) << "the start waited for the other program's lock";
+    expectNoMoreWork(stepsToReadTheRoundsAndTheSearch(env, work), whole);
+    expectNoMoreWork(stepsToReadTheRoundsAndTheSearch(env, work), whole);
 }
 
 int main(int argc, char** argv) {

@@ -8,6 +8,7 @@
 
 #include "../../testsupport/UserHand.h"
 
+#include "casefolder/CaseFolderQueries.h"
 #include "context/Context.h"
 #include "data/Connection.h"
 #include "data/DataEnvironment.h"
@@ -17,7 +18,6 @@
 #include "data/SpanishText.h"
 #include "data/tests/SqliteTool.h"
 #include "host/Services.h"
-#include "casefolder/CaseFolderQueries.h"
 #include "host/tests/ShownMessages.h"
 #include "listings/ListingQueries.h"
 #include "listings/ListingsMenu.h"
@@ -32,8 +32,8 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QSet>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -761,12 +761,13 @@ TEST(Upgrade, TheStartsWaitsShowAWindowThatSaysWhatIsDone) {
         const QString path = folder + QStringLiteral("/quarnel.db");
         ASSERT_TRUE(QDir().mkpath(folder));
         writeFormatSevenFile(
-            path, QStringLiteral("INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', 'x');"
-                                 "INSERT INTO expediente (descripcion, jusgado) VALUES ('Pérez c/ Gómez', "
-                                 "'Civil 1');"
-                                 "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) VALUES (7, "
-                                 "'%1', 'Civil 1', 0);")
-                      .arg(kToday.addDays(2).toString(Qt::ISODate)));
+            path,
+            QStringLiteral("INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', 'x');"
+                           "INSERT INTO expediente (descripcion, jusgado) VALUES ('Pérez c/ Gómez', "
+                           "'Civil 1');"
+                           "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) VALUES (7, "
+                           "'%1', 'Civil 1', 0);")
+                .arg(kToday.addDays(2).toString(Qt::ISODate)));
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
         if (!each.converts) {
             {
@@ -847,42 +848,54 @@ TEST(Upgrade, TheStartsWaitsShowAWindowThatSaysWhatIsDone) {
 
 // While another program holds the file for seconds, the open's work stands waiting: the bar on the
 // screen still moves, by at least a pixel, within every half second, so that the user sees the
-// program is alive (and stays behind the real work by no more than it may run ahead of it).
+// program is alive (and stays behind the real work by no more than it may run ahead of it). Told by
+// the program's own steps, which a busy machine spaces out but never multiplies: the window is told
+// of the work every 40 ms of its waiting, and the bar moves at the first telling after it stood for
+// a quarter of a second; so it never stands through more tellings than a half second holds, and
+// never stands at a telling that comes after a quarter of a second without a move.
 TEST(Upgrade, TheBarMovesEveryHalfSecondWhileAnotherProgramHoldsTheFile) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("datos"));
     const QString path = folder + QStringLiteral("/quarnel.db");
     ASSERT_TRUE(QDir().mkpath(folder));
-    writeFormatSevenFile(path, QStringLiteral("INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', "
-                                              "'x'); INSERT INTO expediente (descripcion, jusgado) VALUES "
-                                              "('Pérez c/ Gómez', 'Civil 1');"));
+    writeFormatSevenFile(path,
+                         QStringLiteral("INSERT INTO usuario (nombre, pasword) VALUES ('Jefeturaprima', "
+                                        "'x'); INSERT INTO expediente (descripcion, jusgado) VALUES "
+                                        "('Pérez c/ Gómez', 'Civil 1');"));
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     SqliteTool holder(path);
     ASSERT_EQ(holder.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK) << sqlite3_errmsg(holder.db);
     app::StartProgress progress;
-    constexpr qint64 kHeldMs = 3000;
-    QElapsedTimer sinceFirst, sinceMove;
-    bool held = true;
-    int pixel = -1, barWidth = 0;
-    qint64 longestStand = 0;
+    // The tellings the file is held for: some seconds of the program's waiting.
+    constexpr int kHeldTellings = 75;
+    constexpr int kTellingMs = 40, kStandMs = 250;
+    QElapsedTimer sinceMove;
+    int tellings = 0, pixel = -1, barWidth = 0;
+    int tellingsStood = 0, mostTellingsStood = 0;
+    qint64 stoodAtAStillTelling = 0;
     data::Connection::setOpenProgress([&](const QString& what, int done, int total) {
+        // How long the bar had stood when the program told the window: at least as long by the bar's
+        // own clock, which started as it drew its last move, before this one did.
+        const qint64 stood = sinceMove.isValid() ? sinceMove.elapsed() : 0;
         progress.report(what, done, total);
-        auto* bar = progress.window() ? progress.window()->findChild<QProgressBar*>(QStringLiteral("barProgreso"))
-                                      : nullptr;
-        if (!held || !bar || !bar->isVisible() || bar->maximum() <= bar->minimum()) return;
+        auto* bar = progress.window()
+                        ? progress.window()->findChild<QProgressBar*>(QStringLiteral("barProgreso"))
+                        : nullptr;
+        if (tellings >= kHeldTellings || !bar || !bar->isVisible() || bar->maximum() <= bar->minimum())
+            return;
         barWidth = bar->contentsRect().width();
-        const int now = int(qint64(bar->value() - bar->minimum()) * barWidth / (bar->maximum() - bar->minimum()));
-        if (!sinceFirst.isValid()) sinceFirst.start();
+        const int now =
+            int(qint64(bar->value() - bar->minimum()) * barWidth / (bar->maximum() - bar->minimum()));
         if (now != pixel) {
-            if (pixel >= 0) longestStand = std::max(longestStand, sinceMove.elapsed());
             pixel = now;
+            tellingsStood = 0;
             sinceMove.start();
+        } else {
+            ++tellingsStood;
+            mostTellingsStood = std::max(mostTellingsStood, tellingsStood);
+            if (stood >= kStandMs + 10) stoodAtAStillTelling = std::max(stoodAtAStillTelling, stood);
         }
-        if (sinceFirst.elapsed() >= kHeldMs) {
-            longestStand = std::max(longestStand, sinceMove.elapsed());
-            held = false;
-            (void)holder.exec(QStringLiteral("COMMIT"));
-        }
+        if (++tellings == kHeldTellings) (void)holder.exec(QStringLiteral("COMMIT"));
     });
     data::DataEnvironment env;
     app::StartOptions o;
@@ -890,12 +903,17 @@ TEST(Upgrade, TheBarMovesEveryHalfSecondWhileAnotherProgramHoldsTheFile) {
     const app::StartResult r = app::start(env, o, {});
     data::Connection::setOpenProgress({});
     progress.finish();
+    const bool held = tellings < kHeldTellings;
     if (held) (void)holder.exec(QStringLiteral("COMMIT"));
     ASSERT_EQ(r.exitCode, int(app::StartOk)) << r.message.toStdString();
-    ASSERT_TRUE(sinceFirst.isValid()) << "no bar was shown while the file was held";
-    EXPECT_FALSE(held) << "the open's work ended while the file was held";
+    ASSERT_GT(tellings, 0) << "no bar was shown while the file was held";
+    EXPECT_FALSE(held) << "the open's work ended while the file was held, after " << tellings << " tellings";
     EXPECT_GE(barWidth, 300);
-    EXPECT_LE(longestStand, 500) << "the bar of " << barWidth << " px stood still for " << longestStand << " ms";
+    EXPECT_EQ(stoodAtAStillTelling, 0)
+        << "the bar of " << barWidth << " px was told of the work after it stood " << stoodAtAStillTelling
+        << " ms, and did not move";
+    EXPECT_LE(mostTellingsStood, 2 * kStandMs / kTellingMs)
+        << "the bar stood through " << mostTellingsStood << " tellings of the work";
 }
 
 // A step that fails for want of disk space says so in Spanish: never the engine's English words.
@@ -1379,9 +1397,9 @@ TEST_F(Firm, DatesAnotherProgramWroteInFormsOfItsOwn) {
     for (const QString& named :
          {QStringLiteral("cedula, fila 5, fechadevolucion: \"%1\" (se lee %1)")
               .arg(inTen.toString(QStringLiteral("dd/MM/yyyy"))),
-          QStringLiteral(
-              "cedula, fila 9, fechadevolucion: \"31/02/2027\" (fecha ilegible: ninguna lista la toma por fecha; "
-              "queda como está)"),
+          QStringLiteral("cedula, fila 9, fechadevolucion: \"31/02/2027\" (fecha ilegible: ninguna lista la "
+                         "toma por fecha; "
+                         "queda como está)"),
           QStringLiteral("(se lee %1)").arg(fiveAgo.toString(QStringLiteral("dd/MM/yyyy"))),
           QStringLiteral("(se lee %1)").arg(inTwenty.toString(QStringLiteral("dd/MM/yyyy"))),
           QStringLiteral("cedula, fila 8, fechadevolucion: \"%1\" (se lee %2)")
@@ -1406,10 +1424,10 @@ std::vector<StoredDate> storedDates() {
     static const QByteArray serial9 = serial(QDate(2027, 1, 9));
     return {
         {"'2027-01-12'", QDate(2027, 1, 12)},
-        {"'2027-1-2'", QDate(2027, 1, 2)},        // its text sorts after today's
-        {"'2027-01-5 9:30'", QDate(2027, 1, 5)},  // as does this one's
-        {"'01/02/2027'", QDate(2027, 2, 1)},      // and this one's before
-        {"'10/01/2027'", kDay},                   // due today
+        {"'2027-1-2'", QDate(2027, 1, 2)},       // its text sorts after today's
+        {"'2027-01-5 9:30'", QDate(2027, 1, 5)}, // as does this one's
+        {"'01/02/2027'", QDate(2027, 2, 1)},     // and this one's before
+        {"'10/01/2027'", kDay},                  // due today
         {"'2027/01/08'", QDate(2027, 1, 8)},
         {"julianday('2027-01-20')", QDate(2027, 1, 20)},
         {serial9.constData(), QDate(2027, 1, 9)},
@@ -1486,12 +1504,14 @@ TEST_F(Firm, EveryListThatReadsADateReadsItAsThePanelShowsIt) {
     QStringList inserts{QStringLiteral("UPDATE DatosGim SET diasaviso = 70000;")};
     for (std::size_t i = 0; i < values.size(); ++i) {
         const int n = 600 + int(i);
-        inserts << QStringLiteral("INSERT INTO cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, "
-                                  "retirado) VALUES (%1, %2, 1, 'Civil 1', 1, 0);")
+        inserts << QStringLiteral(
+                       "INSERT INTO cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, "
+                       "retirado) VALUES (%1, %2, 1, 'Civil 1', 1, 0);")
                        .arg(n)
                        .arg(QString::fromUtf8(values[i].literal));
-        inserts << QStringLiteral("INSERT INTO expediente (autoexpediente, APELLNOM, descripcion, jusgado, iddepto, "
-                                  "retirado, fechadevuelve) VALUES (%1, 'Otro', 'Caso %1', 'Civil 1', 1, -1, %2);")
+        inserts << QStringLiteral(
+                       "INSERT INTO expediente (autoexpediente, APELLNOM, descripcion, jusgado, iddepto, "
+                       "retirado, fechadevuelve) VALUES (%1, 'Otro', 'Caso %1', 'Civil 1', 1, -1, %2);")
                        .arg(n)
                        .arg(QString::fromUtf8(values[i].literal));
     }
@@ -1519,7 +1539,8 @@ TEST_F(Firm, EveryListThatReadsADateReadsItAsThePanelShowsIt) {
     data::DataEnvironment env;
     ASSERT_TRUE(started(env));
     using app::listings::ListingQuery;
-    const auto sameRows = [&](const ListingQuery& q, const QMap<qint64, QDate>& want, const std::string& what) {
+    const auto sameRows = [&](const ListingQuery& q, const QMap<qint64, QDate>& want,
+                              const std::string& what) {
         const bool cases = q.recordset == QLatin1String("rsexpediente");
         EXPECT_EQ(shown(listed(env, q.recordset, q.sql, q.params, cases ? "autoexpediente" : "cedulaid",
                                cases ? "fechadevuelve" : "fechadevolucion")),
@@ -1549,16 +1570,18 @@ TEST_F(Firm, EveryListThatReadsADateReadsItAsThePanelShowsIt) {
     for (const app::DueList list : {app::DueList::Cedulas, app::DueList::Expedientes}) {
         ASSERT_TRUE(app::reopenDue(env, list, kDay, 70000).ok());
         const bool cases = list == app::DueList::Expedientes;
-        EXPECT_EQ(shown(listed(env, cases ? QStringLiteral("rsexpediente") : QStringLiteral("rsceddula"),
-                               app::dueStatement(list), app::duePeriod(kDay, 70000),
-                               cases ? "autoexpediente" : "cedulaid", cases ? "fechadevuelve" : "fechadevolucion")),
-                  shown(inPeriod));
+        EXPECT_EQ(
+            shown(listed(env, cases ? QStringLiteral("rsexpediente") : QStringLiteral("rsceddula"),
+                         app::dueStatement(list), app::duePeriod(kDay, 70000),
+                         cases ? "autoexpediente" : "cedulaid", cases ? "fechadevuelve" : "fechadevolucion")),
+            shown(inPeriod));
         EXPECT_EQ(toldUnreadable(env, app::unreadableOf(list)), unreadable);
     }
 
     // The case folder's notices due from today.
     const auto folder = app::casefolder::noticesDueFrom(app::casefolder::Kind::Cedula, kDay);
-    EXPECT_EQ(shown(listed(env, QStringLiteral("rsceddula"), folder.sql, folder.params, "cedulaid", "fechadevolucion")),
+    EXPECT_EQ(shown(listed(env, QStringLiteral("rsceddula"), folder.sql, folder.params, "cedulaid",
+                           "fechadevolucion")),
               shown(due));
     EXPECT_EQ(toldUnreadable(env, app::casefolder::noticesOfUnreadableDate(app::casefolder::Kind::Cedula)),
               unreadable);

@@ -644,12 +644,15 @@ TEST_F(Start, WithTheLoginUpTheCaseSearchsPagesComeIntoTheCache) {
 // work is inside one long step: its value standing, or creeping by a thousandth every quarter of a
 // second, as the database layer reports it every 40 ms. The bar drawn changes at least every half
 // second (or as soon as the machine lets the window draw again), never goes back, and is full only
-// once the work is done.
+// once the work is done. Told by the reports, which a busy machine spaces out but never multiplies:
+// the bar drawn moves at the first report after it stood for a quarter of a second, and so never
+// stands through more reports than half a second holds.
 TEST(StartProgress, TheBarOnTheScreenMovesThroughALongStep) {
     const struct {
         const char* step;
         int creepEveryMs; // 0: the value stands
     } cases[] = {{"the value stands", 0}, {"the value creeps", 250}};
+    constexpr int kReportMs = 40, kStandMs = 250;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         app::StartProgress progress;
@@ -666,28 +669,36 @@ TEST(StartProgress, TheBarOnTheScreenMovesThroughALongStep) {
         };
         QImage shown = drawn();
         ASSERT_FALSE(shown.isNull());
-        QElapsedTimer clock;
+        QElapsedTimer clock, sinceChange;
         clock.start();
-        qint64 lastChange = 0, lastReport = 0, longestStill = 0, slowestReport = 0;
+        sinceChange.start();
+        int reportsStill = 0, mostReportsStill = 0;
+        qint64 stoodAtAStillReport = 0;
         int value = bar->value();
-        while (clock.elapsed() < 3000) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        for (int report = 0; report < 75; ++report) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kReportMs));
             const int done = 412 + (c.creepEveryMs ? int(clock.elapsed() / c.creepEveryMs) : 0);
+            // How long the picture had stood as the work reported: at most as long by the bar's own
+            // clock, which started as it was told of the change, before the picture was taken.
+            const qint64 stood = sinceChange.elapsed();
             progress.report(QString(), done, 1000);
-            const qint64 now = clock.elapsed();
-            slowestReport = std::max(slowestReport, now - lastReport);
-            lastReport = now;
             EXPECT_GE(bar->value(), value) << "the bar went back";
             EXPECT_LT(bar->value(), bar->maximum()) << "the bar is full before the work is done";
             value = bar->value();
             if (QImage picture = drawn(); picture != shown) {
-                longestStill = std::max(longestStill, now - lastChange);
-                lastChange = now;
                 shown = picture;
+                reportsStill = 0;
+                sinceChange.start();
+            } else {
+                mostReportsStill = std::max(mostReportsStill, ++reportsStill);
+                if (stood >= kStandMs + kReportMs) stoodAtAStillReport = std::max(stoodAtAStillReport, stood);
             }
         }
-        longestStill = std::max(longestStill, clock.elapsed() - lastChange);
-        EXPECT_LE(longestStill, 500 + slowestReport) << "the bar stood still on the screen";
+        EXPECT_EQ(stoodAtAStillReport, 0)
+            << "the bar was told of the work after it stood still on the screen for " << stoodAtAStillReport
+            << " ms, and did not move";
+        EXPECT_LE(mostReportsStill, 2 * kStandMs / kReportMs)
+            << "the bar stood still on the screen through " << mostReportsStill << " reports";
         progress.report(QString(), 1000, 1000);
         EXPECT_EQ(bar->value(), bar->maximum());
     }

@@ -5,8 +5,9 @@
 //     100,000 and 200,000 clients against a scan of every surname;
 //   - reopening 10,000 rows and building the grid model, against a bare sqlite3_step loop;
 //   - reopening 100,000 rows for a grid's first screen, and reading all of them;
-//   - the list of every client left by its window: the rest read in slices between the events,
-//     against all of it read at once;
+//   - the list of every client left by its window: the rest read in slices between the events, in a
+//     program of its own, the longest pause of the events and the list's memory, against another
+//     build (TORVANE_BENCH_BEFORE=<program>);
 //   - opening the database and the data environment at start.
 
 #include "BenchFirm.h"
@@ -21,12 +22,15 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -261,45 +265,101 @@ void clientListShown(data::Recordset& rs, data::RecordsetTableModel& grid) {
             benchmark::DoNotOptimize(grid.index(r, c).data());
 }
 
-// The list of every client shown, then its window closed: the rest of the rows are read in slices
-// between the events until the reading connection goes back (as a list left on the screen does
-// after its user's last look), against the rest read at once (a count, or a scroll to the end).
-// The counters give each slice's longest stand of the events ("ours_longest_stall_ms") beside the
-// peer's one read; the rows are the same.
-void BM_ClientListLeftReadsTheRest_vs_AtOnce(benchmark::State& state) {
+// The list of every client shown, then its window closed: the rest of its rows are read in slices
+// between the events until its reading connection goes back (as a list left on the screen does after
+// its user's last look), on a new recordset, in a program just started on the firm, as a window's
+// first open has it (a recordset read before keeps the room its rows took, and so hid the pauses).
+// A timer of the event loop every millisecond stands for the user's typing: the longest it waited is
+// the longest pause of the user's events. Besides, the memory the list took (the program's resident
+// memory grown, its rows read whole) and the memory its rows need. One line: "<longest pause ms>
+// <list MB> <rows need MB> <rows> <wall ms>".
+int listLeftReadsItsRest(const QString& path) {
     eventLoop();
-    auto& env = open().env;
-    data::Recordset& rs = env.rsCommand1();
-    std::vector<double> stalls;
-    bench::interleaved(
-        state,
-        [&] {
-            {
-                data::RecordsetTableModel grid(nullptr);
-                clientListShown(rs, grid);
-            }
-            double worst = 0;
-            QElapsedTimer turn;
-            while (env.Connection1().readingConnectionsInUse() > 0) {
-                turn.start();
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-                worst = std::max(worst, double(turn.nsecsElapsed()) / 1e6);
-            }
-            stalls.push_back(worst);
-        },
-        [&] {
-            data::RecordsetTableModel grid(nullptr);
-            clientListShown(rs, grid);
-            rs.fetchAll();
-        });
-    state.counters["rows"] = rs.recordCount();
-    state.counters["ours_longest_stall_ms"] = bench::medianOf(stalls);
+    data::DataEnvironment env;
+    if (!env.open(path, data::OpenMode::ExistingOnly).ok()) return 2;
+    env.Connection1().waitForBackgroundWork();
+    const double before = bench::residentMb();
+    const double w0 = bench::clockMs(CLOCK_MONOTONIC);
+    data::Recordset list(env.Connection1(), QStringLiteral("rsLista"), QString(), true);
+    {
+        data::RecordsetTableModel grid(nullptr);
+        clientListShown(list, grid);
+    }
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.start();
+    });
+    sinceTick.start();
+    tick.start(1);
+    while (env.Connection1().readingConnectionsInUse() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    tick.stop();
+    const double wall = bench::clockMs(CLOCK_MONOTONIC) - w0;
+    const double grown = bench::residentMb() - before;
+    // What the rows need: each field's cell (kind, length, value), its text, the row's key and place.
+    double need = 0;
+    for (int r = 0; r < list.recordCount(); ++r)
+        for (int c = 0; c < list.fieldCount(); ++c) {
+            const QVariant v = list.valueAt(r, c);
+            need += 16 + (v.typeId() == QMetaType::QString ? double(v.toString().toUtf8().size()) : 0.0);
+        }
+    need = (need + 12.0 * list.recordCount()) / 1048576.0;
+    std::printf("%.2f %.1f %.1f %d %.0f\n", longest, grown, need, list.recordCount(), wall);
+    return 0;
 }
-BENCHMARK(BM_ClientListLeftReadsTheRest_vs_AtOnce)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+
+// Ours against TORVANE_BENCH_BEFORE=<another build of this benchmark> (the code before a change), or
+// alone: each side a program of its own on the firm, in turns. Counters: the longest pause of the
+// events ("ours_longest_pause_ms"), the memory the list took and the memory its rows need, each
+// side's median.
+void BM_ClientListLeftReadsTheRest(benchmark::State& state) {
+    eventLoop();
+    const QString path = firm().path;
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString before = qEnvironmentVariable("TORVANE_BENCH_BEFORE");
+    struct Side {
+        std::vector<double> pause, mb, need, wall;
+        double rows = 0;
+    } ours, peer;
+    const auto run = [&](const QString& program, Side& side) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(program, {QStringLiteral("--list-left"), path});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) std::abort();
+        const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+        if (f.size() != 5) std::abort();
+        side.pause.push_back(f[0].toDouble());
+        side.mb.push_back(f[1].toDouble());
+        side.need.push_back(f[2].toDouble());
+        side.rows = f[3].toDouble();
+        side.wall.push_back(f[4].toDouble());
+    };
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst || before.isEmpty()) run(self, ours);
+        if (!before.isEmpty()) run(before, peer);
+        if (!oursFirst && !before.isEmpty()) run(self, ours);
+        oursFirst = !oursFirst;
+    }
+    state.counters["rows"] = ours.rows;
+    state.counters["ours_longest_pause_ms"] = bench::medianOf(ours.pause);
+    state.counters["ours_worst_pause_ms"] = *std::max_element(ours.pause.begin(), ours.pause.end());
+    state.counters["ours_list_mb"] = bench::medianOf(ours.mb);
+    state.counters["rows_need_mb"] = bench::medianOf(ours.need);
+    state.counters["ours_rest_wall_ms"] = bench::medianOf(ours.wall);
+    if (!peer.pause.empty()) {
+        state.counters["before_longest_pause_ms"] = bench::medianOf(peer.pause);
+        state.counters["before_worst_pause_ms"] = *std::max_element(peer.pause.begin(), peer.pause.end());
+        state.counters["before_list_mb"] = bench::medianOf(peer.mb);
+        state.counters["before_rest_wall_ms"] = bench::medianOf(peer.wall);
+    }
+    bench::countLoad(state);
+}
+BENCHMARK(BM_ClientListLeftReadsTheRest)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 // Firms of 50,000, 100,000 and 200,000 clients with distinct surnames ("PÉREZ QWERTY"), forty of
 // them "GONZAGA …". "GONZ%", as a user starts typing González, finds some 800, 1,600 and 3,200 rows:
@@ -677,4 +737,11 @@ BENCHMARK(BM_TitleSearchAfterTheUpgrade_vs_FullStatistics)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--list-left") == 0)
+        return listLeftReadsItsRest(QString::fromLocal8Bit(argv[2]));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,8 +3,11 @@
 
 #include "TestDb.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <functional>
+#include <malloc.h>
 
 using data::ReopenRecordset;
 
@@ -554,6 +557,68 @@ TEST_F(Recordsets, LargeResultsReadOnDemandAnswerAsAWholeSnapshot) {
     EXPECT_EQ(rs.recordCount(), 501);
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+std::size_t heapInUse() {
+    return __sanitizer_get_current_allocated_bytes();
+}
+#else
+// The bytes the process's allocations hold now (those of their own mappings included).
+std::size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+#endif
+
+} // namespace
+
+// A list whose rest is read between the user's events (its grid gone, or left unread) holds what its
+// rows need, at any count of rows: the rows' memory grew by doubling, so that a list just past a
+// power of two held nearly twice its rows (and copied all it held, in one slice, at each doubling),
+// and the recordset kept that room after its close. Each count on a new recordset, as a window's
+// first open has it, and again on the same one.
+TEST_F(Recordsets, AListReadInTheBackgroundHoldsWhatItsRowsNeed) {
+    constexpr int kRows = 70000; // past 65,536
+    exec(QStringLiteral(
+             "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+             "insert into cedula (cedulaid, monto, fechadevolucion, carpetaid, expediente, retirado, "
+             "notas, jusgado) select i, i * 1.5, date('2027-01-01', '+' || (i %% 400) || ' days'), "
+             "i %% 97, i, -(i %% 2), 'Notificada en el domicilio ' || i, 'Juzgado Civil ' || (i %% 40) "
+             "from n")
+             .arg(kRows)
+             .replace(QStringLiteral("%%"), QStringLiteral("%")));
+    // What the rows need: each field's cell (its kind, length and value), the bytes of its text, the
+    // row's key, and its place among the rows shown.
+    const qint64 fields = scalar("select count(*) from pragma_table_info('cedula')").toLongLong();
+    const qint64 textBytes =
+        scalar("select sum(length(cast(fechadevolucion as blob)) + length(cast(notas as blob)) + "
+               "length(cast(jusgado as blob))) from cedula")
+            .toLongLong();
+    const double need = double(kRows) * (double(fields) * 16 + 8 + 4) + double(textBytes);
+    const std::size_t before = heapInUse();
+    auto rs =
+        std::make_unique<data::Recordset>(env.Connection1(), QStringLiteral("rsLista"), QString(), true);
+    for (const char* pass : {"a new recordset", "the same recordset opened again"}) {
+        SCOPED_TRACE(pass);
+        rs->holdView();
+        ASSERT_TRUE(rs->open(QStringLiteral("select * from cedula order by cedulaid")).ok());
+        ASSERT_TRUE(rs->hasMoreRows());
+        rs->releaseView(); // its grid gone: the rest is read in slices between the events
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rs->hasMoreRows(); }, 60000));
+        const double held = double(heapInUse()) - double(before);
+        EXPECT_LT(held, need * 1.15 + (1 << 20)) << "the list of " << kRows << " rows holds " << held / 1e6
+                                                 << " MB; its rows need " << need / 1e6 << " MB";
+        EXPECT_EQ(rs->recordCount(), kRows);
+        EXPECT_EQ(rs->valueAt(kRows - 1, "notas").toString(),
+                  QStringLiteral("Notificada en el domicilio %1").arg(kRows));
+        EXPECT_EQ(rs->valueAt(kRows - 1, "fechadevolucion").toDate(), QDate(2027, 1, 1).addDays(kRows % 400));
+        rs->close();
+        EXPECT_LT(double(heapInUse()) - double(before), need / 10) << "the closed list kept its rows' room";
+    }
+}
+
 TEST_F(Recordsets, APassReadsTheRowsAsTheRecordsetShowsThemAndKeepsNone) {
     const QString sql =
         QStringLiteral("select * from expediente where APELLNOM like ? order by autoexpediente");
@@ -719,7 +784,8 @@ TEST_F(Recordsets, AListIsReadAgainOnlyWhenTheFileChangedSinceItsOpen) {
     data::DataEnvironment other;
     ASSERT_TRUE(other.open(path(), data::OpenMode::ExistingOnly).ok());
     data::Recordset& rs = env.rsexpediente();
-    ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente where carpetaid = ? order by descripcion", {7}).ok());
+    ASSERT_TRUE(
+        ReopenRecordset(rs, "select * from expediente where carpetaid = ? order by descripcion", {7}).ok());
     ASSERT_TRUE(rs.setFilter("retirado = 0").ok());
     ASSERT_TRUE(rs.moveFirst());
     const auto shown = rs.currentKey();
@@ -732,9 +798,13 @@ TEST_F(Recordsets, AListIsReadAgainOnlyWhenTheFileChangedSinceItsOpen) {
     EXPECT_EQ(resets.count(), 0);
 
     // Another copy renames the court of the row shown and adds a row of the same client.
-    ASSERT_TRUE(other.execute("update expediente set jusgado = 'Civil 9' where autoexpediente = ?", {qlonglong(*shown)}).ok());
-    ASSERT_TRUE(other.execute("insert into expediente (APELLNOM, descripcion, carpetaid, jusgado, retirado) "
-                              "values ('Peña Ana', 'Peña c/ Banco', 7, 'Civil 3', 0)")
+    ASSERT_TRUE(other
+                    .execute("update expediente set jusgado = 'Civil 9' where autoexpediente = ?",
+                             {qlonglong(*shown)})
+                    .ok());
+    ASSERT_TRUE(other
+                    .execute("insert into expediente (APELLNOM, descripcion, carpetaid, jusgado, retirado) "
+                             "values ('Peña Ana', 'Peña c/ Banco', 7, 'Civil 3', 0)")
                     .ok());
     EXPECT_TRUE(rs.fileChangedSinceOpen());
     ASSERT_TRUE(rs.refreshIfFileChanged().ok());
@@ -746,7 +816,10 @@ TEST_F(Recordsets, AListIsReadAgainOnlyWhenTheFileChangedSinceItsOpen) {
     EXPECT_EQ(rs.value("jusgado").toString(), QStringLiteral("Civil 9"));
 
     // A pending edit is kept: the list waits for its save or its end.
-    ASSERT_TRUE(other.execute("update expediente set jusgado = 'Civil 8' where autoexpediente = ?", {qlonglong(*shown)}).ok());
+    ASSERT_TRUE(other
+                    .execute("update expediente set jusgado = 'Civil 8' where autoexpediente = ?",
+                             {qlonglong(*shown)})
+                    .ok());
     ASSERT_TRUE(rs.setValue("numexpediente", 5).ok());
     ASSERT_TRUE(rs.refreshIfFileChanged().ok());
     EXPECT_TRUE(rs.isEditing());
@@ -771,8 +844,9 @@ TEST_F(Recordsets, ARowPickedIsReadAgainAsTheFileHoldsItNow) {
     ASSERT_TRUE(other.open(path(), data::OpenMode::ExistingOnly).ok());
     data::Recordset& rs = env.rsexpediente();
     ASSERT_TRUE(ReopenRecordset(rs, "select * from expediente order by autoexpediente").ok());
-    ASSERT_TRUE(other.execute("update expediente set descripcion = 'Peña c/ Gómez s/ daños' where "
-                              "autoexpediente = 1")
+    ASSERT_TRUE(other
+                    .execute("update expediente set descripcion = 'Peña c/ Gómez s/ daños' where "
+                             "autoexpediente = 1")
                     .ok());
     ASSERT_TRUE(other.execute("delete from expediente where autoexpediente = 2").ok());
     QSignalSpy failures(&rs, &data::Recordset::errorOccurred);

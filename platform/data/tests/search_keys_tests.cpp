@@ -491,7 +491,8 @@ TEST_F(FreshDatabase, DueListsReadTheDateFromTheKeysIndexNotTheWholeTable) {
          {today, today.addDays(2)},
          false,
          "ix_expediente_claves_fechadevuelve"},
-        // A department's round: sub-selects of the courts beside the date.
+        // A department's round: sub-selects of the courts beside the date, read a court after another
+        // from the index in the round's order.
         {"cedula",
          "select * from cedula where fechadevolucion >= ? and (jusgado in (select juzgado from jusgado where "
          "deptoid = ?) or (iddepto = ? and jusgado not in (select juzgado from jusgado where juzgado is not "
@@ -499,10 +500,11 @@ TEST_F(FreshDatabase, DueListsReadTheDateFromTheKeysIndexNotTheWholeTable) {
          "select * from cedula where es_fecha(fechadevolucion) >= ? and (es_orden(jusgado) in (select "
          "es_orden(juzgado) from jusgado where deptoid = ?) or (iddepto = ? and es_orden(jusgado) not in "
          "(select "
-         "es_orden(juzgado) from jusgado where juzgado is not null)))",
+         "es_orden(juzgado) from jusgado where juzgado is not null))) order by es_orden(jusgado), "
+         "es_fecha(fechadevolucion), cedulaid, rowid",
          {today, 1, 1},
-         false,
-         "ix_cedula_claves_fechadevolucion_cedulaid"},
+         true,
+         "ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid"},
         {"cedula",
          "select * from cedula where fechadevolucion = ?",
          "select * from cedula where es_fecha(fechadevolucion) = ?",
@@ -665,6 +667,56 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
         EXPECT_EQ(rs.recordCount(), expected.size());
         EXPECT_EQ(rs.fieldIndex(QStringLiteral("__clave_id")), -1);
         EXPECT_TRUE(rs.isUpdatable()) << r.sql;
+    }
+
+    // A department's round: the notices of the department's courts, and those stored under the
+    // department whose court no court of the list is named as ("juzgado civil 10", "Nandu Laboral",
+    // the empty name), read in order from the same index, a court after another, without a sort of
+    // every row on the date's side of today.
+    exec("insert into jusgado (juzgado, deptoid) values ('Juzgado civil 2', 1), ('Zarate', 1), "
+         "('Ñandú Laboral', 2), ('Álamo', 2), (null, 1)");
+    const QString department = QStringLiteral(
+        "(jusgado in (select juzgado from jusgado where deptoid = ?) or (iddepto = ? and jusgado "
+        "not in (select juzgado from jusgado where juzgado is not null)))");
+    const struct {
+        QString sql;
+        QVariantList params;
+    } departmentRounds[] = {
+        {"select * from cedula where fechadevolucion >= ? and " + department +
+             " order by jusgado, fechadevolucion, cedulaid",
+         {today, 1, 1}},
+        {"select * from mandamiento where fechadevolucion < ? and " + department +
+             " order by jusgado, fechadevolucion, mandamientosid",
+         {today, 1, 1}},
+        {"select * from oficios where fechadevolucion >= ? and " + department +
+             " order by jusgado, fechadevolucion, oficiosid",
+         {today, 2, 2}},
+        {"select * from cedula where retirado = -1 and " + department +
+             " order by jusgado, fechadevolucion, cedulaid",
+         {1, 1}},
+        {"select * from expediente where fechadevuelve >= ? and retirado = -1 and " + department +
+             " order by jusgado, fechadevuelve, autoexpediente",
+         {today, 1, 1}},
+    };
+    for (const auto& r : departmentRounds) {
+        const QString byName = QString(r.sql)
+                                   .replace(QStringLiteral("jusgado in (select"),
+                                            QStringLiteral("jusgado COLLATE ES_NOMBRE in (select"))
+                                   .replace(QStringLiteral("jusgado not in (select"),
+                                            QStringLiteral("jusgado COLLATE ES_NOMBRE not in (select"));
+        const QStringList expected = ids(byName, r.params, false);
+        EXPECT_GT(expected.size(), 10) << qPrintable(r.sql);
+        EXPECT_EQ(ids(r.sql, r.params, true), expected) << qPrintable(r.sql);
+        const QString plan = queryPlan(c, r.sql, r.params);
+        EXPECT_TRUE(plan.contains(QStringLiteral("_claves_jusgado_orden_fechadev")))
+            << qPrintable(r.sql) << '\n'
+            << qPrintable(plan);
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY"))) << qPrintable(r.sql) << '\n'
+                                                                                << qPrintable(plan);
+        data::Recordset rs(c, QStringLiteral("ronda"), QString(), false);
+        ASSERT_TRUE(rs.open(r.sql, r.params).ok()) << qPrintable(r.sql);
+        EXPECT_EQ(rs.recordCount(), expected.size());
+        EXPECT_TRUE(rs.isUpdatable()) << qPrintable(r.sql);
     }
 
     // A due list (a few days of return dates) reads the table's own index on the date and sorts the

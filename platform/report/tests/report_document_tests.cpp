@@ -3,9 +3,9 @@
 #include "report/Reports.h"
 
 #include "host/OleFont.h"
+#include "host/tests/ProcessorTime.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPrinter>
@@ -355,13 +355,12 @@ TEST(ReportPagination, ExtremeLayoutsPaginateIntoFewPagesQuickly) {
     l.sections[1].height = std::numeric_limits<int>::max() / 2;
     l.topMargin = std::numeric_limits<int>::max();
     l.bottomMargin = std::numeric_limits<int>::min();
-    QElapsedTimer t;
-    t.start();
+    testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
     ReportDocument doc(l, fixtureRows(3, QStringLiteral("nota")));
     const int pages = doc.pageCount();
     EXPECT_GT(pages, 0);
     EXPECT_LT(pages, 100);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsedMs(), 5000);
     const QRect place = doc.layout().sections[2].controls[0].place;
     EXPECT_EQ(place.left(), ReportLayout::kMaxTwips);
     EXPECT_EQ(place.top(), -ReportLayout::kMaxTwips);

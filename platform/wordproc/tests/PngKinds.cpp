@@ -61,39 +61,6 @@ int to8(int v, int depth) {
     return depth == 8 ? v : v * 255 / ((1 << depth) - 1);
 }
 
-// The row `raw` filtered by `type` against the row above (zeros above the first).
-QByteArray filtered(int type, const std::vector<uchar>& raw, const std::vector<uchar>& above, int bpp) {
-    QByteArray out(qsizetype(raw.size()) + 1, '\0');
-    out[0] = char(type);
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const int a = i >= size_t(bpp) ? raw[i - bpp] : 0;
-        const int b = above[i];
-        const int c = i >= size_t(bpp) ? above[i - bpp] : 0;
-        int predicted = 0;
-        switch (type) {
-        case 1:
-            predicted = a;
-            break;
-        case 2:
-            predicted = b;
-            break;
-        case 3:
-            predicted = (a + b) / 2;
-            break;
-        case 4: {
-            const int p = a + b - c;
-            const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-            predicted = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
-            break;
-        }
-        default:
-            break;
-        }
-        out[qsizetype(i) + 1] = char(uchar(raw[i] - predicted));
-    }
-    return out;
-}
-
 } // namespace
 
 QList<PngKind> everyPngKind() {
@@ -239,7 +206,7 @@ TestPng makePng(const PngKind& kind, int width, int height, int seed, int chunkB
                         raw[size_t(bit / 8)] = uchar(raw[size_t(bit / 8)] | (v << (8 - depth - bit % 8)));
                     }
                 }
-            stream += filtered(rowNumber++ % 5, raw, above, bpp);
+            stream += filteredRow(rowNumber++ % 5, raw, above, bpp);
             above = raw;
         }
     };
@@ -282,6 +249,38 @@ QByteArray pngOfImage(const QImage& image) {
 QByteArray pngOfRows(int width, int height, int depth, int colourType, const QByteArray& palette,
                      const QByteArray& transparency, const QByteArray& filteredRows) {
     return pngFile(width, height, depth, colourType, false, palette, transparency, filteredRows, 6, 1 << 16);
+}
+
+QByteArray filteredRow(int type, const std::vector<uchar>& raw, const std::vector<uchar>& above, int bpp) {
+    QByteArray out(qsizetype(raw.size()) + 1, '\0');
+    out[0] = char(type);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const int a = i >= size_t(bpp) ? raw[i - bpp] : 0;
+        const int b = above[i];
+        const int c = i >= size_t(bpp) ? above[i - bpp] : 0;
+        int predicted = 0;
+        switch (type) {
+        case 1:
+            predicted = a;
+            break;
+        case 2:
+            predicted = b;
+            break;
+        case 3:
+            predicted = (a + b) / 2;
+            break;
+        case 4: {
+            const int p = a + b - c;
+            const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            predicted = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
+            break;
+        }
+        default:
+            break;
+        }
+        out[qsizetype(i) + 1] = char(uchar(raw[i] - predicted));
+    }
+    return out;
 }
 
 QByteArray pngNumbered(const QByteArray& png, int number) {

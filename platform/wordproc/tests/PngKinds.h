@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <vector>
 
 namespace wptest {
 
@@ -49,6 +50,9 @@ QByteArray pngOfImage(const QImage& image);
 // default does.
 QByteArray pngOfRows(int width, int height, int depth, int colourType, const QByteArray& palette,
                      const QByteArray& transparency, const QByteArray& filteredRows);
+// The row `raw` (its samples, `bpp` bytes a pixel) filtered by `type` (0 to 4) against the row above
+// (zeros above the first), its filter byte first.
+QByteArray filteredRow(int type, const std::vector<uchar>& raw, const std::vector<uchar>& above, int bpp);
 // The same PNG with a resolution chunk that makes its bytes its own (a page scanned again), for a
 // file of many pages made from a few.
 QByteArray pngNumbered(const QByteArray& png, int number);

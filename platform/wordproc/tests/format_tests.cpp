@@ -3,6 +3,7 @@
 
 #include "TestDocs.h"
 #include "host/Services.h"
+#include "host/tests/ProcessorTime.h"
 #include "host/tests/ShownMessages.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpExportFormats.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -608,11 +608,10 @@ TEST(Docx, BrokenStylesAndNumberingOpenTheRestOfTheWriting) {
          0, 0},
     };
     for (const Case& c : cases) {
-        QElapsedTimer t;
-        t.start();
+        testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
         const DocxReadResult r = readDocx(xmlPackage(c.parts));
         ASSERT_TRUE(r.ok) << c.what << ": " << r.error.toStdString();
-        EXPECT_LT(t.elapsed(), wptest::kRefusedQuicklyMs) << c.what;
+        EXPECT_LT(t.elapsedMs(), wptest::kRefusedQuicklyMs) << c.what;
         const QTextDocument* doc = r.parts.body.get();
         // The rest of the writing is there as it was.
         const QTextBlock mora = blockWith(doc, QStringLiteral("La mora"));
@@ -697,13 +696,12 @@ TEST(Docx, DamagedAndHostilePackagesAreRefusedWithAMessage) {
          "no es un documento"},
     };
     for (const Case& c : cases) {
-        QElapsedTimer t;
-        t.start();
+        testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
         const DocxReadResult r = readDocx(c.bytes);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message)))
             << c.what << ": " << r.error.toStdString();
-        EXPECT_LT(t.elapsed(), wptest::kRefusedQuicklyMs) << c.what;
+        EXPECT_LT(t.elapsedMs(), wptest::kRefusedQuicklyMs) << c.what;
     }
 }
 

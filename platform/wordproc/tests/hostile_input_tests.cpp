@@ -7,6 +7,7 @@
 #include "OutsideDocs.h"
 #include "TestDocs.h"
 #include "host/Services.h"
+#include "host/tests/ProcessorTime.h"
 #include "host/tests/ShownMessages.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/RtfWriter.h"
@@ -23,7 +24,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -48,8 +48,8 @@ using namespace wordproc;
 
 namespace {
 
-// What "refused quickly" means here: the files below took minutes before the readers had a budget;
-// refused, each takes milliseconds, and this bound leaves room for a busy machine.
+// What "refused quickly" means here, in the processor time the program spends: the files below took
+// minutes before the readers had a budget; refused, each takes milliseconds.
 constexpr qint64 kQuickly = wptest::kRefusedQuicklyMs;
 // Laid out, a kept input makes no more pages than this (the layout fault made tens of thousands).
 constexpr int kFewPages = 2000;
@@ -152,11 +152,10 @@ void expectRefusedByControl(const QList<Hostile>& cases, bool timed = true) {
     control.setText(QStringLiteral("Escrito abierto"));
     for (const Hostile& c : cases) {
         host::MessageBoxes::clearShown();
-        QElapsedTimer t;
-        t.start();
+        testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
         EXPECT_FALSE(control.loadFromBytes(c.bytes, c.format)) << c.what;
         if (timed) {
-            EXPECT_LT(t.elapsed(), kQuickly) << c.what << " (" << c.bytes.size() << " bytes)";
+            EXPECT_LT(t.elapsedMs(), kQuickly) << c.what << " (" << c.bytes.size() << " bytes)";
         }
         EXPECT_TRUE(control.lastError().contains(QString::fromUtf8(c.message)))
             << c.what << ": " << control.lastError().toStdString();
@@ -228,12 +227,11 @@ TEST(NativeFormat, DeclaredTablesBeyondTheFileAreRefusedQuickly) {
           std::tuple{"two tables", two.finished(), "celdas"},
           std::tuple{"40 nested tables", deep.finished(), "anidadas"},
           std::tuple{"a gigapixel picture", pictures.finished(), "imágenes"}}) {
-        QElapsedTimer t;
-        t.start();
+        testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
         const NativeReadResult r = readNative(bytes);
         EXPECT_FALSE(r.ok) << what;
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(message))) << what << ": " << r.error.toStdString();
-        EXPECT_LT(t.elapsed(), kQuickly) << what;
+        EXPECT_LT(t.elapsedMs(), kQuickly) << what;
     }
 
     // The same through the control, as a txm body or pasted: refused, and the open writing stays.
@@ -341,12 +339,11 @@ TEST(Rtf, DeclaredTablesBeyondTheFileAreRefusedQuickly) {
     oneWide += "}";
     for (const auto& [what, bytes] :
          {std::pair{"rows of defined cells", manyRows}, std::pair{"short rows", oneWide}}) {
-        QElapsedTimer t;
-        t.start();
+        testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
         const RtfReadResult r = readRtf(bytes);
         EXPECT_FALSE(r.ok) << what;
         EXPECT_TRUE(r.error.contains(QStringLiteral("celdas"))) << what << ": " << r.error.toStdString();
-        EXPECT_LT(t.elapsed(), kQuickly) << what;
+        EXPECT_LT(t.elapsedMs(), kQuickly) << what;
     }
     // A picture whose header claims 40000 × 40000 pixels.
     const QByteArray pict = "{\\rtf1\\ansi{\\pict\\pngblip " + pngClaiming(40000, 40000).toHex() + "}\\par}";
@@ -408,12 +405,11 @@ TEST(Docx, DeclaredTablesBeyondThePackageAreRefused) {
         "<?xml version=\"1.0\"?><w:document " + ns + "><w:body>" + grid + "</w:body></w:document>";
     const QByteArray docx = writeZip({{QStringLiteral("word/document.xml"), document, true}});
     EXPECT_LT(docx.size(), 4096);
-    QElapsedTimer t;
-    t.start();
+    testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
     const DocxReadResult r = readDocx(docx);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QStringLiteral("celdas"))) << r.error.toStdString();
-    EXPECT_LT(t.elapsed(), kQuickly);
+    EXPECT_LT(t.elapsedMs(), kQuickly);
 }
 
 // What reading a kept input gave: the refusal, or the work its documents take to lay out and the
@@ -479,10 +475,9 @@ TEST(Pictures, PaddedPngsOpenQuicklyWithoutTheirPaddingEverHeld) {
         WpTextControl control;
         const double before = memoryMegabytes("VmRSS:");
         resetPeak();
-        QElapsedTimer clock;
-        clock.start();
+        testtime::ProcessorClock opening(testtime::ProcessorClock::TheProcess);
         ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
-        const qint64 openMs = clock.elapsed();
+        const qint64 openMs = qint64(opening.elapsedMs());
         const double grew = memoryMegabytes("VmHWM:") - before;
         EXPECT_LT(openMs, 2500 * count);
         EXPECT_LT(grew, 64.0);
@@ -571,11 +566,10 @@ TEST(FuzzRegressions, EveryKeptInputIsReadOrRefused) {
             QFile f(dir.filePath(name));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << what;
             const QByteArray bytes = f.readAll();
-            QElapsedTimer t;
-            t.start();
+            testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
             const KeptRead r = read(bytes);
             // Refused or read; a refusal says why. Either quickly.
-            EXPECT_LT(t.elapsed(), kQuickly) << what;
+            EXPECT_LT(t.elapsedMs(), kQuickly) << what;
             if (!r.error.isEmpty()) {
                 EXPECT_GT(r.error.size(), 10) << what;
             } else {
@@ -1070,14 +1064,13 @@ TEST(Html, NamesOfPlacesAreCountedOnce) {
     for (const auto& c : cases) {
         WpTextControl control;
         host::MessageBoxes::clearShown();
-        QElapsedTimer t;
-        t.start();
+        testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
         EXPECT_EQ(control.loadFromBytes(c.page, WpFormatHtml), c.opens)
             << c.what << ": " << control.lastError().toStdString();
         if (!c.opens) {
             EXPECT_TRUE(control.lastError().contains(QStringLiteral("marcadores")))
                 << c.what << ": " << control.lastError().toStdString();
-            EXPECT_LT(t.elapsed(), kQuickly) << c.what;
+            EXPECT_LT(t.elapsedMs(), kQuickly) << c.what;
         }
     }
 }
@@ -1108,11 +1101,10 @@ TEST(Html, CourtListingsOpenByWhatTheyCost) {
         const QByteArray page = wptest::courtListing(rows, shape);
         WpTextControl control;
         host::MessageBoxes::clearShown();
-        QElapsedTimer t;
-        t.start();
+        testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
         EXPECT_TRUE(control.loadFromBytes(page, WpFormatHtml))
             << rows << " rows, " << shapeName(shape) << ": " << control.lastError().toStdString();
-        EXPECT_LT(t.elapsed(), wptest::kOpenedInSecondsMs) << rows << " rows, " << shapeName(shape);
+        EXPECT_LT(t.elapsedMs(), wptest::kOpenedInSecondsMs) << rows << " rows, " << shapeName(shape);
         EXPECT_TRUE(control.text().contains(QStringLiteral("Fin del listado."))) << rows << " rows";
     }
     {
@@ -1130,10 +1122,9 @@ TEST(Html, CourtListingsOpenByWhatTheyCost) {
             const QByteArray page = wptest::courtListing(rows, shape);
             WpTextControl control;
             host::MessageBoxes::clearShown();
-            QElapsedTimer t;
-            t.start();
+            testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
             EXPECT_FALSE(control.loadFromBytes(page, WpFormatHtml)) << rows << " rows, " << shapeName(shape);
-            EXPECT_LT(t.elapsed(), kQuickly) << rows << " rows, " << shapeName(shape);
+            EXPECT_LT(t.elapsedMs(), kQuickly) << rows << " rows, " << shapeName(shape);
             EXPECT_TRUE(WpReadBudget::isRefusal(control.lastError())) << control.lastError().toStdString();
         }
     }

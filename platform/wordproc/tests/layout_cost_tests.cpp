@@ -6,6 +6,7 @@
 #include "CostlyDocs.h"
 #include "TestDocs.h"
 #include "host/Services.h"
+#include "host/tests/ProcessorTime.h"
 #include "host/tests/ShownMessages.h"
 #include "wordproc/RtfReader.h"
 #include "wordproc/RtfWriter.h"
@@ -167,17 +168,7 @@ TEST(LayoutCost, DocumentsCostlierThanTheirSizeAreRefusedOrOpenWhole) {
     }
 }
 
-namespace {
-
-// The processor time this thread has used, in milliseconds: what a document costs, apart from
-// what the other programs of a busy machine take.
-double threadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-} // namespace
+using testtime::threadMs;
 
 // Documents within every count of the readers that froze the editor all the same (from a minute
 // to several): each opens, saves and exports, or is refused with its reason, in seconds. The

@@ -7,6 +7,8 @@
 #include "CostlyDocs.h"
 #include "PngKinds.h"
 #include "host/Services.h"
+#include "host/tests/ProcessorTime.h"
+#include "wordproc/WpDocx.h"
 #include "wordproc/WpExportProgress.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpPageRenderer.h"
@@ -478,4 +480,108 @@ int main(int argc, char** argv) {
     host::MessageBoxes::setScripted(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+namespace {
+
+// The rows of a colour picture with an alpha channel, as stored (each its filter byte and its
+// samples filtered), of a scanner's grain, every pixel opaque but `translucent` (y, x), when given,
+// at 254; row y filtered by `filterOf(y)`.
+QByteArray grainRows(int width, int height, const std::function<int(int)>& filterOf,
+                     std::optional<std::pair<int, int>> translucent = std::nullopt) {
+    const int rowBytes = 4 * width;
+    QByteArray out;
+    out.reserve(qsizetype(rowBytes + 1) * height);
+    std::vector<uchar> above(size_t(rowBytes), 0);
+    std::vector<uchar> row(static_cast<size_t>(rowBytes));
+    quint32 grain = 12345;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                grain = grain * 1664525u + 1013904223u;
+                row[size_t(4 * x + c)] = uchar(180 + (x + y) % 40 + int(grain >> 28));
+            }
+            row[size_t(4 * x + 3)] =
+                translucent && translucent->first == y && translucent->second == x ? 254 : 255;
+        }
+        out += wptest::filteredRow(filterOf(y), row, above, 4);
+        above = row;
+    }
+    return out;
+}
+
+} // namespace
+
+// A page scanned with an alpha channel that is opaque everywhere, as scanning programs write every
+// page, goes into a PDF without a mask, told opaque from its rows as stored, whatever filter each
+// row has; one translucent pixel, in a row of any filter, gives the page its mask. And telling it
+// costs a part of what a page that needs its mask costs: its rows are never unfiltered, nor its
+// alpha of 255s compressed (an opaque page of Paeth's rows cost what a masked one costs). A ratio of
+// processor time, measured side by side.
+TEST(PdfPictures, AnOpaquePageWithAlphaIsToldFromItsRowsAsStored) {
+    constexpr int kWidth = 301, kHeight = 40;
+    const auto everyFilter = [](int y) { return y % 5; };
+    const std::optional<PdfImage> opaque = pdfImageOfPng(
+        wptest::pngOfRows(kWidth, kHeight, 8, 6, {}, {}, grainRows(kWidth, kHeight, everyFilter)));
+    ASSERT_TRUE(opaque);
+    EXPECT_TRUE(opaque->alpha.isEmpty()) << "an opaque page was given a mask";
+    for (int filter = 0; filter < 5; ++filter)
+        for (const int x : {0, 1, kWidth / 2, kWidth - 1}) {
+            SCOPED_TRACE(testing::Message() << "filter " << filter << ", pixel " << x);
+            const int y = 10 + filter; // a row of that filter, with a row above it
+            const std::optional<PdfImage> masked = pdfImageOfPng(wptest::pngOfRows(
+                kWidth, kHeight, 8, 6, {}, {}, grainRows(kWidth, kHeight, everyFilter, std::pair{y, x})));
+            ASSERT_TRUE(masked);
+            EXPECT_FALSE(masked->alpha.isEmpty());
+        }
+
+    // The cost, on a page of 2480 pixels, each row filtered as Paeth's: against the same page whose
+    // last pixel is translucent, which needs its rows unfiltered and its mask.
+    constexpr int kPageWidth = 2480, kPageRows = 700;
+    const auto paeth = [](int) { return 4; };
+    const QByteArray page =
+        wptest::pngOfRows(kPageWidth, kPageRows, 8, 6, {}, {}, grainRows(kPageWidth, kPageRows, paeth));
+    const QByteArray masked =
+        wptest::pngOfRows(kPageWidth, kPageRows, 8, 6, {}, {},
+                          grainRows(kPageWidth, kPageRows, paeth, std::pair{kPageRows - 1, kPageWidth - 1}));
+    const double telling = testtime::leastThreadMs([&] {
+        const std::optional<PdfImage> image = pdfImageOfPng(page);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(image->alpha.isEmpty());
+    });
+    const double masking = testtime::leastThreadMs([&] {
+        const std::optional<PdfImage> image = pdfImageOfPng(masked);
+        ASSERT_TRUE(image);
+        EXPECT_FALSE(image->alpha.isEmpty());
+    });
+    EXPECT_LT(telling, 0.7 * masking) << "the page with its mask took " << masking << " ms";
+}
+
+// Before a print, each picture's data is inflated through to be sure it prints, as far as 64 MB of
+// rows all told: the pages of a scanned court file past that are checked by their chunks, so that
+// the look takes a fraction of a second however many pages the file has. Twelve pages of 20 MB of
+// rows cost what three cost (all twelve were inflated, within 256 MB: four times as much). A ratio
+// of processor time, measured side by side.
+TEST(PdfPictures, TheLookBeforeAPrintInflatesNoMoreThanItsBudget) {
+    constexpr int kWidth = 2560, kHeight = 2048; // 20 MB of rows: colour and alpha
+    // Each row filtered as Paeth's, as scanners' pages often are, so that the rows cost their
+    // unfiltering, as a page of a scan does, beside their inflation.
+    QByteArray rows;
+    for (int y = 0; y < kHeight; ++y)
+        rows += char(4) + QByteArray(4 * kWidth, '\0');
+    const QByteArray blank = wptest::pngOfRows(kWidth, kHeight, 8, 6, {}, {}, rows);
+    QList<QByteArray> pages;
+    for (int i = 0; i < 12; ++i)
+        pages << wptest::pngNumbered(blank, i);
+    const DocxReadResult three = readDocx(wptest::docxOfScans(pages.mid(0, 3)));
+    const DocxReadResult twelve = readDocx(wptest::docxOfScans(pages));
+    ASSERT_TRUE(three.ok && twelve.ok);
+    int threeCannot = -1, twelveCannot = -1;
+    const double threeMs =
+        testtime::leastThreadMs([&] { threeCannot = picturesThatCannotPrint(refsOf(three.parts)); });
+    const double twelveMs =
+        testtime::leastThreadMs([&] { twelveCannot = picturesThatCannotPrint(refsOf(twelve.parts)); });
+    EXPECT_EQ(threeCannot, 0);
+    EXPECT_EQ(twelveCannot, 0);
+    EXPECT_LT(twelveMs, 1.6 * threeMs + 5) << "three pages took " << threeMs << " ms";
 }

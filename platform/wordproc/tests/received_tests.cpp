@@ -9,9 +9,9 @@
 #include "wordproc/WpZip.h"
 
 #include "TestDocs.h"
+#include "host/tests/ProcessorTime.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -437,8 +437,7 @@ TEST_F(ReceivedTest, FieldsAndTextBoxesOfHostileShapes) {
     for (int i = 0; i < 100000; ++i)
         ended += "<w:r><w:fldChar w:fldCharType=\"separate\"/><w:fldChar w:fldCharType=\"end\"/></w:r>";
     ended += "</w:p><w:p>" + run("Texto que sigue") + "</w:p>";
-    QElapsedTimer timer;
-    timer.start();
+    testtime::ProcessorClock timer(testtime::ProcessorClock::TheProcess);
     WpTextControl refused;
     EXPECT_FALSE(refused.loadFromBytes(docx(nested), WpFormatDocx));
     EXPECT_TRUE(refused.lastError().contains(QStringLiteral("cuadros de texto anidados")))
@@ -452,7 +451,7 @@ TEST_F(ReceivedTest, FieldsAndTextBoxesOfHostileShapes) {
     WpTextControl control;
     ASSERT_TRUE(control.loadFromBytes(docx(begun), WpFormatDocx));
     EXPECT_TRUE(control.refs().body->toPlainText().contains(QStringLiteral("Mismo parrafo")));
-    EXPECT_LT(timer.elapsed(), wptest::kOpenedInSecondsMs);
+    EXPECT_LT(timer.elapsedMs(), wptest::kOpenedInSecondsMs);
 }
 
 } // namespace
