@@ -693,6 +693,56 @@ TEST(StartProgress, TheBarOnTheScreenMovesThroughALongStep) {
     }
 }
 
+// Every text the progress window says stands whole in it, laid out to its width: the step's text
+// above the bar, the note below, neither cut at the window's edges nor over the bar, as the window
+// first comes up with a short text and as longer ones (two lines and more) follow.
+TEST(StartProgress, EveryTextStandsWholeAboveAndBelowTheBar) {
+    const QString steps[] = {
+        QStringLiteral("Revisando las claves…"),
+        QStringLiteral("Actualizando la base de datos del estudio para esta versión del programa…"),
+        QStringLiteral("Preparando las claves de búsqueda y de los listados (deudaclientes)…"),
+        QStringLiteral("Actualizando las claves de búsqueda y de los listados (mandamiento)… Un paso de un "
+                       "largo que ningún texto del programa alcanza hoy, por si alguno llega a tenerlo."),
+        QStringLiteral("Listo."),
+    };
+    const QString notes[] = {
+        QString(), // the open's own: that a conversion comes once, or the keys of another program's rows
+        QStringLiteral("Otro programa agregó o cambió registros en la base de datos: el programa los prepara "
+                       "para los listados y las búsquedas. Espere un momento."),
+    };
+    for (const QString& note : notes) {
+        app::StartProgress progress(note);
+        int barTop = -1;
+        for (const QString& step : steps) {
+            SCOPED_TRACE(step.toStdString());
+            progress.report(step, 300, 1000);
+            QWidget* window = progress.window();
+            ASSERT_TRUE(window);
+            QCoreApplication::processEvents();
+            auto* what = window->findChild<QLabel*>(QStringLiteral("lblQueHace"));
+            auto* wait = window->findChild<QLabel*>(QStringLiteral("lblEspere"));
+            auto* bar = window->findChild<QProgressBar*>(QStringLiteral("barProgreso"));
+            ASSERT_TRUE(what && wait && bar);
+            EXPECT_EQ(what->text(), step);
+            for (QLabel* label : {what, wait}) {
+                EXPECT_TRUE(window->rect().contains(label->geometry()))
+                    << label->objectName().toStdString() << " stands outside the window";
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << label->objectName().toStdString() << " is cut: " << label->height() << " px for "
+                    << label->heightForWidth(label->width()) << " px of lines";
+            }
+            EXPECT_LE(what->geometry().bottom(), bar->geometry().top())
+                << "the step's text lies over the bar";
+            EXPECT_GE(wait->geometry().top(), bar->geometry().bottom()) << "the note lies over the bar";
+            // Texts of up to two lines leave the bar where it was.
+            if (what->heightForWidth(what->width()) <= 2 * what->fontMetrics().lineSpacing()) {
+                if (barTop >= 0) EXPECT_EQ(bar->geometry().top(), barTop) << "the bar moved";
+                barTop = bar->geometry().top();
+            }
+        }
+    }
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
