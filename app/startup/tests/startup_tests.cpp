@@ -289,6 +289,29 @@ TEST(Program, StartsChecksAndReportsBadDatabase) {
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("no es una base de datos válida"));
 }
 
+// The check says how the firm's file is locked when the locks are not the kind nothing else of the
+// process can drop, and ends well.
+TEST(Program, CheckTellsLocksThatAnotherOpenInTheProcessCouldDrop) {
+    QTemporaryDir dir;
+    QFile pw(dir.filePath("clave"));
+    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write("secreta");
+    pw.close();
+    const QStringList args{"--data-dir", dir.filePath("d"), "--admin-password-file", pw.fileName(), "--check"};
+    for (const bool classic : {false, true}) {
+        QProcess p;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("TORVANE_CLASSIC_LOCKS"));
+        if (classic) environment.insert(QStringLiteral("TORVANE_CLASSIC_LOCKS"), QStringLiteral("1"));
+        p.setProcessEnvironment(environment);
+        p.start(QStringLiteral(TORVANE_BINARY), args);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const QString told = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 0) << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("bloqueos clásicos")), classic) << told.toStdString();
+    }
+}
+
 // A database with a damaged page is not "lista": --check runs the database's own check, says in
 // Spanish what is wrong and in which table, ends with its own exit code, and writes nothing to
 // the damaged file.
