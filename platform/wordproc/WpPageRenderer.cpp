@@ -278,13 +278,13 @@ int picturesIn(const WpDocumentRefs& doc) {
 }
 } // namespace
 
-int picturesThatCannotPrint(const WpDocumentRefs& doc) {
+int picturesThatCannotPrint(const WpDocumentRefs& doc, bool readHeld) {
     // Small pictures (a logo, a signature, a stamp) are inflated through; a scanned court file's
     // pages are checked by their chunks, within a fraction of a second.
     qint64 inflateBudget = qint64(64) << 20;
     int count = 0;
     for (const auto& [part, format] : picturesOf(doc))
-        count += pictureDecodes(part, format, &inflateBudget) ? 0 : 1;
+        count += pictureDecodes(part, format, &inflateBudget, readHeld) ? 0 : 1;
     return count;
 }
 
@@ -304,7 +304,7 @@ bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, c
         return written && !stop;
     };
     QByteArray bytes;
-    QList<QByteArray> pictures;
+    QList<WpPictureBytes> pictures;
     {
         WpPdfPictures markers;
         bytes = paintPdf(pagination, title, [&](int done, int) { return step(done); });
