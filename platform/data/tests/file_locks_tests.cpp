@@ -112,6 +112,8 @@ TEST_F(FileLocks, NoOtherOpenOrCloseInTheProcessTakesTheLocksAwayFromThePrograms
               QStringLiteral("2"));
     for (const QString& file : filesOf(db))
         EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    // With the log gone the steps below only count the losses.
+    if (HasFailure()) return;
 
     // The program's next save is seen by the other program: both write into the same log.
     store(QStringLiteral("programa 2"));
@@ -173,13 +175,13 @@ TEST(FileLocksStandIn, WithClassicLocksTheSameStepsLoseTheLog) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TORVANE_CLASSIC_LOCKS"), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
-    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
-                {QStringLiteral("--gtest_filter=FileLocks."
-                                "NoOtherOpenOrCloseInTheProcessTakesTheLocksAwayFromTheProgramsConnections"),
-                 QStringLiteral("--gtest_break_on_failure")});
+    child.start(
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+        {QStringLiteral("--gtest_filter=FileLocks."
+                        "NoOtherOpenOrCloseInTheProcessTakesTheLocksAwayFromTheProgramsConnections")});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    EXPECT_TRUE(child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) << output.toStdString();
+    EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() != 0) << output.toStdString();
     // The first step that goes wrong: the other program's close deleted the log the process writes.
     EXPECT_TRUE(output.contains(QStringLiteral("quarnel.db-wal"))) << output.toStdString();
 }
