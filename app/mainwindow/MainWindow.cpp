@@ -128,11 +128,9 @@ void MainWindow::loadOnce() {
 
 void MainWindow::countAgainIfStale() {
     if (!data::DataEnvironment::hasCurrent()) return;
-    data::Connection& file = data::DataEnvironment::current().Connection1();
-    if (file.fileMark().committedElsewhere == countedAt_ && host::Clock::today() == countedOn_) return;
-    // What another program wrote meanwhile is keyed first, as the rounds do before they read.
-    (void)file.keyRowsWrittenElsewhere();
-    showDueCounts();
+    if (data::DataEnvironment::current().Connection1().fileMark().committedElsewhere != countedAt_ ||
+        host::Clock::today() != countedOn_)
+        showDueCounts();
 }
 
 void MainWindow::Load() {
