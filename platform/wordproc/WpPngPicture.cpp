@@ -76,6 +76,24 @@ bool pngChunkKept(const char* type, qint64 length) {
            std::any_of(std::begin(described), std::end(described), [&](const char* d) { return name == d; });
 }
 
+namespace {
+
+bool ancillaryChunk(const char* type) {
+    return (uchar(type[0]) & 0x20) != 0;
+}
+
+// Whether the checksum of the chunk at `at` (over its type and data) is its own.
+bool checksumHolds(const QByteArray& png, qsizetype at, qint64 length) {
+    const auto* p = reinterpret_cast<const uchar*>(png.constData() + at);
+    const quint32 stored = (quint32(p[8 + length]) << 24) | (quint32(p[9 + length]) << 16) |
+                           (quint32(p[10 + length]) << 8) | p[11 + length];
+    return quint32(crc32(crc32(0, nullptr, 0), p + 4, uInt(length + 4))) == stored;
+}
+
+} // namespace
+
+// A chunk the picture can do without whose checksum fails is left out: kept, it would make the
+// picture damaged to every reader that checks them.
 QByteArray slimmedPng(const QByteArray& png) {
     constexpr qsizetype kSignature = 8;
     if (!png.startsWith("\x89PNG\r\n\x1a\n")) return png;
@@ -87,7 +105,7 @@ QByteArray slimmedPng(const QByteArray& png) {
         const qint64 length = (qint64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
         if (length > png.size() - at - 12) return png; // damaged: left to the readers to tell
         const char* type = png.constData() + at + 4;
-        if (pngChunkKept(type, length))
+        if (pngChunkKept(type, length) && (!ancillaryChunk(type) || checksumHolds(png, at, length)))
             kept.append({at, qsizetype(12 + length)});
         else
             dropped = true;
