@@ -1027,6 +1027,7 @@ struct RRun {
     QTextCharFormat format;
     QByteArray image;
     QByteArray imageKind;
+    WpHeldPicture held; // a picture held where it lies instead of `image`
     double widthPx = 0;
     double heightPx = 0;
 };
@@ -1194,12 +1195,13 @@ void readBorders(QXmlStreamReader& x, RBorders& out) {
 
 class PackageReader {
 public:
-    PackageReader(QMap<QString, QByteArray> parts, qint64 inputBytes)
-        : parts_(std::move(parts)), budget_(inputBytes) {}
+    PackageReader(QMap<QString, QByteArray> parts, qint64 inputBytes, QMap<QString, WpHeldPicture> held = {})
+        : parts_(std::move(parts)), held_(std::move(held)), budget_(inputBytes) {}
     DocxReadResult read();
 
 private:
     QMap<QString, QByteArray> parts_;
+    QMap<QString, WpHeldPicture> held_;
     WpReadBudget budget_; // in proportion to the file as it came, packed
     int tables_ = 0;      // tables around the one being read
     QString error_;
@@ -1862,6 +1864,20 @@ void PackageReader::placePicture(const PartContext& ctx, const QString& relId, R
         return;
     }
     const QString part = resolve(ctx.folder, rel.first);
+    if (const auto held = held_.constFind(part); held != held_.cend()) {
+        if (!budget_.picture(*held)) {
+            fail(budget_.error());
+            return;
+        }
+        RRun r;
+        r.format = f;
+        r.held = *held;
+        r.imageKind = held->kind();
+        r.widthPx = std::clamp(widthPx, 0.0, 4000.0);
+        r.heightPx = std::clamp(heightPx, 0.0, 4000.0);
+        p.runs.push_back(std::move(r));
+        return;
+    }
     const QByteArray bytes = parts_.value(part);
     if (!budget_.picture(bytes)) {
         fail(budget_.error());
@@ -2348,9 +2364,11 @@ void PackageReader::emitPara(QTextCursor& cursor, bool& fresh, RPara& p,
     fresh = false;
     QStringList pendingNames;
     for (RRun& r : p.runs) {
-        if (!r.image.isEmpty()) {
+        if (!r.image.isEmpty() || !r.held.isNull()) {
             QTextImageFormat img =
-                makeImageFormat(cursor.document(), r.image, r.imageKind, r.widthPx, r.heightPx);
+                r.held.isNull()
+                    ? makeImageFormat(cursor.document(), r.image, r.imageKind, r.widthPx, r.heightPx)
+                    : makeImageFormat(cursor.document(), r.held, r.widthPx, r.heightPx);
             if (img.name().isEmpty()) continue;
             if (r.format.isAnchor()) {
                 img.setAnchor(true);
@@ -2825,7 +2843,7 @@ DocxReadResult readDocxFile(const QString& path) {
         out.error = zip.error.isEmpty() ? kCorrupt : zip.error;
         return out;
     }
-    PackageReader reader(std::move(zip.entries), QFileInfo(path).size());
+    PackageReader reader(std::move(zip.entries), QFileInfo(path).size(), std::move(zip.held));
     return reader.read();
 }
 

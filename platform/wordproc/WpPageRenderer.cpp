@@ -256,18 +256,18 @@ int picturesIn(const WpDocumentRefs& doc) {
 }
 } // namespace
 
-QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc) {
+QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld) {
     // Small pictures (a logo, a signature, a stamp) are inflated or decoded through; a scanned
     // court file's pages are checked by their chunks and segments, within a fraction of a second.
     qint64 inflateBudget = qint64(64) << 20;
     QSet<QString> names;
     for (const auto& [part, format] : picturesOf(doc))
-        if (!pictureDecodes(part, format, &inflateBudget)) names.insert(format.name());
+        if (!pictureDecodes(part, format, &inflateBudget, readHeld)) names.insert(format.name());
     return names;
 }
 
-int picturesThatCannotPrint(const WpDocumentRefs& doc) {
-    return int(picturesLeftOutOfPrint(doc).size());
+int picturesThatCannotPrint(const WpDocumentRefs& doc, bool readHeld) {
+    return int(picturesLeftOutOfPrint(doc, readHeld).size());
 }
 
 bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
@@ -286,7 +286,7 @@ bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, c
         return written && !stop;
     };
     QByteArray bytes;
-    QList<QByteArray> pictures;
+    QList<WpPictureBytes> pictures;
     {
         WpPdfPictures markers;
         bytes = paintPdf(pagination, title, [&](int done, int) { return step(done); });
