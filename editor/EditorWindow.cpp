@@ -722,16 +722,20 @@ void EditorWindow::InsertTextFile() {
     const QString path = host::FileDialogs::openFile(QStringLiteral("Insertar texto"), dialogFolder(child),
                                                      kInsertFilter, this);
     if (path.isEmpty()) return;
-    const int format =
-        formatOfPath(path) == wordproc::WpFormatRtf ? wordproc::WpFormatRtf : wordproc::WpFormatText;
-    QString error;
-    if (const host::OutsideRead file = wordproc::readDocumentFile(path, format); !file.ok()) {
-        error = file.refusal;
-    } else {
-        child->QuietControlErrors = true;
-        if (!child->WpTextControl1()->loadFromBytes(file.bytes, format, true))
-            error = child->WpTextControl1()->lastError();
-        child->QuietControlErrors = false;
+    const int named = formatOfPath(path);
+    const int format = named == wordproc::WpFormatRtf ? wordproc::WpFormatRtf : wordproc::WpFormatText;
+    // A file is inserted as text, but what its name says it is must hold first: a "Word document"
+    // that is none is told as such, not poured into the letter as text.
+    QString error = named != format ? wordproc::documentFileRefusal(path, named) : QString();
+    if (error.isEmpty()) {
+        if (const host::OutsideRead file = wordproc::readDocumentFile(path, format); !file.ok()) {
+            error = file.refusal;
+        } else {
+            child->QuietControlErrors = true;
+            if (!child->WpTextControl1()->loadFromBytes(file.bytes, format, true))
+                error = child->WpTextControl1()->lastError();
+            child->QuietControlErrors = false;
+        }
     }
     if (!error.isEmpty())
         host::MessageBoxes::show(QStringLiteral("No se pudo insertar %1: %2").arg(path, error),

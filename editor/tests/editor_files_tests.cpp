@@ -230,8 +230,7 @@ TEST(EditorFiles, TheFirmsFilesAndWhatIsNoDocumentAreRefusedAtOnce) {
         host::FileDialogs::scriptAnswers({c.path});
         e.frame->InsertTextFile();
         ASSERT_FALSE(host::MessageBoxes::shown().isEmpty());
-        EXPECT_TRUE(shownmessages::last().text.contains(said) || c.path.endsWith(QLatin1String(".docx")))
-            << qPrintable(shownmessages::last().text);
+        EXPECT_TRUE(shownmessages::last().text.contains(said)) << qPrintable(shownmessages::last().text);
         // The control's readers of a path, whoever hands it one.
         EXPECT_FALSE(control->load(c.path, 0, editor::formatOfPath(c.path)));
         EXPECT_TRUE(control->lastError().contains(said)) << qPrintable(control->lastError());

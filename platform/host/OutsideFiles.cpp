@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace host {
@@ -63,9 +64,23 @@ bool isDatabaseFile(const Identity& id) {
     return false;
 }
 
-// A file the process holds open (the database and its log while a connection is open, SQLite's
-// descriptor for its locks), from the system's list of the process's descriptors, each looked at
-// through its link without opening anything.
+// Whether the process's descriptor `fd` was opened to write (its flags in /proc/self/fdinfo).
+bool opensToWrite(const char* fd) {
+    QFile info(QStringLiteral("/proc/self/fdinfo/") + QLatin1String(fd));
+    if (!info.open(QIODevice::ReadOnly)) return false;
+    for (QByteArray line = info.readLine(); !line.isEmpty(); line = info.readLine())
+        if (line.startsWith("flags:")) {
+            bool ok = false;
+            const int flags = line.mid(6).trimmed().toInt(&ok, 8);
+            return ok && (flags & O_ACCMODE) != O_RDONLY;
+        }
+    return false;
+}
+
+// A file the process holds open to write into (the database and its log while a connection is open,
+// SQLite's descriptor for its locks, whatever database of the process), from the system's list of
+// the process's descriptors, each looked at through its link without opening anything. A file merely
+// read by some part of the program (a document another window keeps open) is no data of the program.
 bool isHeldOpen(const Identity& id) {
     DIR* fds = ::opendir("/proc/self/fd");
     if (!fds) return false;
@@ -76,7 +91,7 @@ bool isHeldOpen(const Identity& id) {
         if (std::atoi(entry->d_name) == own) continue;
         struct stat s {};
         if (::fstatat(own, entry->d_name, &s, 0) != 0 || !S_ISREG(s.st_mode)) continue;
-        if (Identity{s.st_dev, s.st_ino} == id) {
+        if (Identity{s.st_dev, s.st_ino} == id && opensToWrite(entry->d_name)) {
             held = true;
             break;
         }

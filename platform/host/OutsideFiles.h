@@ -3,12 +3,12 @@
 // firm's logo, a menu's icon) are read through here, and a file the user picks in a dialog is
 // looked at here before the dialog hands it on. Two kinds are refused before anything opens them:
 //   - the firm's database: `quarnel.db`, its `-wal`, `-shm` and `-journal`, and any other file the
-//     process itself holds open (SQLite holds the database and its log while a connection is
-//     open). Closing a descriptor of a file drops every classic record lock the process holds on
-//     it, and a reader that opens and closes the database would take SQLite's locks away from it.
-//     They are known by device and inode, from stat and the process's list of open files, so a
-//     hard or symbolic link, another spelling of the folder or a path typed by the user is known
-//     too, and nothing of them is opened;
+//     process itself holds open to write into (SQLite holds the database and its log while a
+//     connection is open, and the data layer a descriptor of each for the locks). Closing a descriptor of a
+//     file drops every classic record lock the process holds on it, and a reader that opens and closes the
+//     database would take SQLite's locks away from it. They are known by device and inode, from stat and the
+//     process's list of open files, so a hard or symbolic link, another spelling of the folder or a path
+//     typed by the user is known too, and nothing of them is opened;
 //   - what is no file to read: a folder, a device, a pipe (a read from which would wait forever),
 //     and a file larger than the reader takes, told by its size before it is read.
 // Every refusal is a sentence in Spanish that names the file.
@@ -41,7 +41,7 @@ public:
 
     // Why the program may not read the file, in Spanish; empty when it may. Nothing is opened.
     [[nodiscard]] static QString refusal(const QString& path);
-    // Whether the file is one of the firm's database files or one the process holds open (what a
+    // Whether the file is one of the firm's database files or one the process holds open to write (what a
     // save must not write over either).
     [[nodiscard]] static bool isFirmFile(const QString& path);
 

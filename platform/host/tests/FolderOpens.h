@@ -150,7 +150,12 @@ inline bool walk(QFileDialog* d, const QString& folder, QString* why) {
             QTest::qWait(5);
         }
         QTest::qWait(300); // the completer lists what the path names
-        QTest::keyClick(name, Qt::Key_Return);
+        // A Return that only closes the completer's list is pressed again, as a user does.
+        const QString target = QDir(path).absolutePath();
+        for (int tries = 0; tries < 3 && QDir(d->directory()).absolutePath() != target; ++tries) {
+            QTest::keyClick(name, Qt::Key_Return);
+            QTest::qWait(300);
+        }
     };
     enter(folder + QLatin1Char('/'));
     const bool listed = QTest::qWaitFor([&] { return lists(d, folder); }, testtime::kServerTime);

@@ -145,8 +145,8 @@ TEST(FileLists, TypesAreToldByTheNameAlone) {
 
 // The firm's database files, by device and inode: however their path is spelt, through a link of
 // either kind, and the log and shared memory made again under new inodes. A file the process holds
-// open is refused the same way; a folder, a pipe and a file larger than the reader takes are no
-// files to read. Nothing of the firm's is opened to tell it.
+// open to write into is refused the same way (one it only reads is a user's file); a folder, a pipe and a
+// file larger than the reader takes are no files to read. Nothing of the firm's is opened to tell it.
 TEST(OutsideFiles, TheFirmsFilesAndWhatIsNoFileAreRefusedWithoutOpeningThem) {
     Folder folder;
     ASSERT_TRUE(folder.ok);
@@ -169,6 +169,12 @@ TEST(OutsideFiles, TheFirmsFilesAndWhatIsNoFileAreRefusedWithoutOpeningThem) {
     ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
     letter.write("Señor Juez:\n");
     letter.close();
+    // A letter another window of the program keeps open to read is a user's file all the same.
+    QFile reading(folder.dir.filePath(QStringLiteral("leida.txt")));
+    ASSERT_TRUE(reading.open(QIODevice::WriteOnly));
+    reading.write("Autos caratulados\n");
+    reading.close();
+    ASSERT_TRUE(reading.open(QIODevice::ReadOnly));
     folderopens::OpenWatch watch(folder.firm);
 
     struct Case {
@@ -188,6 +194,7 @@ TEST(OutsideFiles, TheFirmsFilesAndWhatIsNoFileAreRefusedWithoutOpeningThem) {
         {folder.firm + QStringLiteral("/Sub"), "carpeta"},
         {folder.firm + QStringLiteral("/tuberia"), "no es un archivo que se pueda leer"},
         {letter.fileName(), ""},
+        {reading.fileName(), ""},
         // Files named as the firm's elsewhere are other files.
         {folder.firm + QStringLiteral("/Sub/quarnel.db"), ""},
     };
