@@ -18,6 +18,7 @@
 #include "wordproc/WpImages.h"
 #include "wordproc/WpLayoutSteps.h"
 #include "wordproc/WpNativeFormat.h"
+#include "wordproc/WpPageFields.h"
 #include "wordproc/WpPageLines.h"
 #include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpReadBudget.h"
@@ -528,6 +529,9 @@ void WpTextControl::bodyChanged(int position, int removed, int added) {
          b = b.next())
         if (b.position() > 0 && b.blockFormat().intProperty(kSectionBreakProperty) != 0) bringsSection = true;
     if (bringsSection || !sections_ || sections_->size() > 1) sections_.reset();
+    // Pages being made number the fields of the runs laid out on the body, whose copies they do
+    // not draw from; the copies they hold stay.
+    if (makingPages_) return;
     if (runRanges_.size() <= 1) return; // one run: nothing is copied
     bool startTaken = false;
     for (size_t r = 1; r < runRanges_.size(); ++r) {
@@ -1743,7 +1747,10 @@ void WpTextControl::redo() {
 void WpTextControl::settleLayout() {
     // A step brought back without the layout it had (edits made faster than the pages were
     // counted) gets it now, unless that would throw away what there is to redo.
-    if (!loading_ && editingDocument() == parts_.body.get()) keepRowsWhole(parts_.body.get());
+    if (loading_ || editingDocument() != parts_.body.get()) return;
+    keepRowsWhole(parts_.body.get());
+    // Page numbers written in the text are shown as the pages are counted.
+    if (mayHavePageFields(parts_.body.get())) (void)pageView();
 }
 
 void WpTextControl::findReplace(int& mode) {
