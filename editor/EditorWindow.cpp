@@ -592,6 +592,13 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
         host::MessageBoxes::show(refused, host::vbOKOnly | host::vbExclamation, QString(), this);
         return nullptr;
     }
+    // An open that comes to nothing leaves in front the letter that was there.
+    DocumentWindow* const front = ActiveForm();
+    const auto giveUp = [&](DocumentWindow* child) {
+        child->DirtyFlag = false;
+        child->parentWidget()->close();
+        if (front && documents().contains(front)) bringToFront(front);
+    };
     DocumentWindow* child = addDocument();
     child->WpTextControl1()->setExportSetting(37, true);
     child->QuietControlErrors = true;
@@ -610,15 +617,13 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     child->QuietControlErrors = false;
     if (!ok && child->WpTextControl1()->lastOpenCancelled()) {
         // The user's own "Cancelar" on the open's progress: nothing to say.
-        child->DirtyFlag = false;
-        child->parentWidget()->close();
+        giveUp(child);
         return nullptr;
     }
     if (!ok) {
         host::MessageBoxes::show(QStringLiteral("No se pudo abrir %1: %2").arg(path, error), host::vbOKOnly,
                                  QString(), this);
-        child->DirtyFlag = false;
-        child->parentWidget()->close();
+        giveUp(child);
         return nullptr;
     }
     child->DirtyFlag = false;
