@@ -198,10 +198,13 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     QElapsedTimer took;
     took.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    const keys::Bookkeeping seen = keys::look(db);
+    keys::Bookkeeping seen = keys::look(db);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     qCDebug(lcDatabase, "%lld ms: the key tables looked at (%s, %lld rows waiting)", took.elapsed(),
-            seen.sound ? "sound" : "to compare", seen.waiting);
+            seen.sound        ? "sound"
+            : seen.rulesAsked ? "to change in place"
+                              : "to compare",
+            seen.waiting);
     if (seen.sound && seen.waiting == 0) return {};
     // The keys' making reaches 95 in a hundred of the bar; the commit, which writes its pages to the
     // disk, takes the rest (the bar creeps on meanwhile, and is full once it is done).
@@ -233,6 +236,30 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
             QStringLiteral("No se pudieron preparar las claves de búsqueda y de los listados. ") +
             (told.isEmpty() ? QStringLiteral("La base de datos quedó como estaba.") : told));
     };
+    // A schema step changed a rule of the keys: the key tables are changed in place first (what waits
+    // is keyed after, by the rules of this version), in a transaction of its own.
+    if (seen.rulesAsked) {
+        if (making) making(QStringLiteral("Actualizando las claves de búsqueda y de los listados…"), 0, 1);
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
+        // The indexes it makes are sorted in memory rather than in files.
+        sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
+        int rc = keys::changeInPlace(db, making);
+        sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+        // The log's copy into the file goes beside the program once it is open.
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        setLogCopy(db);
+        if (rc != SQLITE_OK) return failed(rc);
+        qCDebug(lcDatabase, "%lld ms: the key tables changed in place", took.elapsed());
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        seen = keys::look(db);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (seen.sound && seen.waiting == 0) {
+            committed();
+            return {};
+        }
+    }
     if (seen.sound) {
         // Told from the first moment: another copy's or program's write may keep the file a while.
         if (making) making(QStringLiteral("Preparando las claves de búsqueda y de los listados…"), 0, 1);
@@ -725,12 +752,12 @@ sqlite3* Connection::takeReadingConnection() {
         return reading;
     }
     sqlite3* reading = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path_).constData(), &reading, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK ||
+    if (sqlite3_open_v2(QFile::encodeName(path_).constData(), &reading,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
         spanish::registerOn(reading) != SQLITE_OK || keys::registerFunctions(reading) != SQLITE_OK ||
         // It only reads: a statement that would write is the program connection's.
-        sqlite3_exec(reading, "PRAGMA query_only=1; PRAGMA cache_size=-8192; PRAGMA mmap_size=268435456", nullptr,
-                     nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(reading, "PRAGMA query_only=1; PRAGMA cache_size=-8192; PRAGMA mmap_size=268435456",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (reading) {
             logEngineFailure(sqlite3_extended_errcode(reading), QString::fromUtf8(sqlite3_errmsg(reading)),
                              QStringLiteral("Abrir una lectura de ") + QDir::toNativeSeparators(path_));

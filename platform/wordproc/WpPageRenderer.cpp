@@ -16,6 +16,7 @@
 #include "wordproc/WpFieldCodes.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpRowKeeping.h"
 
 #include <map>
 #include <memory>
@@ -35,7 +36,7 @@ void paintFlow(QPainter* p, const QTextDocument* doc, const QRectF& clip, const 
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.clip = clip;
     ctx.palette.setColor(QPalette::Text, Qt::black);
-    doc->documentLayout()->draw(p, ctx);
+    drawEndingRows(p, doc, clip, [&] { doc->documentLayout()->draw(p, ctx); });
     frames.paint(p, clip);
 }
 

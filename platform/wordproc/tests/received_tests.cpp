@@ -4,15 +4,18 @@
 
 #include "host/Services.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpPages.h"
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
 
 #include "TestDocs.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,7 +24,10 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextTable>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace wordproc;
 
@@ -417,6 +423,192 @@ TEST_F(ReceivedTest, RowsThatMayNotBreakStayWholeOnOnePage) {
             ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(f.code), f.code))
                 << f.name << ": " << again.lastError().toStdString();
             expectWhole(again, QString::fromLatin1(f.name));
+        }
+    }
+}
+
+// A letter with a table of rows of three lines over several pages, each row with every line of its
+// box drawn (Word's "Tabla con cuadrícula"), after `before` paragraphs; its rows may not break
+// across pages (w:cantSplit) when `kept`. The letter a firm receives with a list of the documents
+// it encloses.
+QByteArray ruledRowsLetter(bool kept, int before) {
+    QByteArray rows;
+    for (int i = 1; i <= 45; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        rows += "<w:tr>" + QByteArray(kept ? "<w:trPr><w:cantSplit/></w:trPr>" : "") +
+                "<w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr><w:p>" + run("R" + n + "a") +
+                "</w:p><w:p>" + run("R" + n + "b") + "</w:p><w:p>" + run("R" + n + "c") +
+                "</w:p></w:tc><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr><w:p>" +
+                run("Foja " + n) + "</w:p></w:tc></w:tr>";
+    }
+    QByteArray borders;
+    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+        borders += QByteArray("<w:") + side + " w:val=\"single\" w:sz=\"8\" w:color=\"000000\"/>";
+    return docx(filler(before) + "<w:tbl><w:tblPr><w:tblBorders>" + borders +
+                "</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/><w:gridCol w:w=\"4000\"/>"
+                "</w:tblGrid>" +
+                rows + "</w:tbl><w:p>" + run("Fin.") + "</w:p>");
+}
+
+// The rows of a body's first table whose first lines stand on a later page of its layout than the
+// last lines of the row before them.
+std::vector<int> rowsOnANewPage(const QTextDocument* body) {
+    std::vector<int> moved;
+    const QString text = body->toPlainText();
+    for (int i = 2; i <= 45; ++i) {
+        const int above = WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1c").arg(i - 1)));
+        const int first = WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1a").arg(i)));
+        if (first > above) moved.push_back(i);
+    }
+    return moved;
+}
+
+// Rows of a table kept whole, as the control lays the body out.
+int rowsBroken(const QTextDocument* body) {
+    const QString text = body->toPlainText();
+    int broken = 0;
+    for (int i = 1; i <= 45; ++i)
+        if (WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1a").arg(i))) !=
+            WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1c").arg(i))))
+            ++broken;
+    return broken;
+}
+
+// Lines typed above the table of a received letter move its rows over the pages; every line is
+// undone by Ctrl+Z, each press undoing something, and redone by Ctrl+Y the same way, as in the
+// same letter whose rows may break: the room that takes a row that may not break to the next page
+// goes with the edit that made it needed, and no step of it clears what there is to redo. The
+// rows stay whole in every state the keys bring.
+TEST_F(ReceivedTest, UndoAndRedoCarryEveryLineTypedAboveRowsThatMayNotBreak) {
+    struct Shape {
+        const char* name;
+        bool kept;
+        int before;
+    };
+    // One paragraph before the table; enough for its first row to stand at a page's foot.
+    const Shape shapes[] = {{"rows that may break", false, 1},
+                            {"rows that may not break", true, 1},
+                            {"rows that may not break, the first at a page's foot", true, 38}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(ruledRowsLetter(shape.kept, shape.before), WpFormatDocx))
+            << control.lastError().toStdString();
+        control.resize(900, 700);
+        control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+        const QTextDocument* body = control.refs().body;
+        const QString opened = body->toPlainText();
+        QTextCursor start = control.textCursor();
+        start.movePosition(QTextCursor::Start);
+        control.setTextCursor(start);
+        // As a person types: the window shows each key before the next comes.
+        const std::vector<int> movedAtOpen = rowsOnANewPage(body);
+        for (int line = 1; line <= 4; ++line) {
+            // A line longer than the page is wide: its last words move the rows as they are typed.
+            for (const QChar ch :
+                 QStringLiteral("Visto %1 la presentacion de la parte actora y las constancias de autos, "
+                                "con sus copias para traslado")
+                     .arg(line)) {
+                QTest::keyClick(control.viewport(), ch.toLatin1());
+                QCoreApplication::processEvents();
+            }
+            QTest::keyClick(control.viewport(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        const QString typed = body->toPlainText();
+        ASSERT_TRUE(typed.startsWith(QStringLiteral("Visto 1 la presentacion")));
+        if (shape.kept) {
+            EXPECT_EQ(rowsBroken(body), 0) << "typed";
+            EXPECT_NE(rowsOnANewPage(body), movedAtOpen) << "the typing moves no row to another page";
+        }
+        // Presses `key` until the text is `goal`: each press must change it, and leave the rows
+        // whole. The presses it took.
+        const auto pressUntil = [&](Qt::Key key, const QString& goal) {
+            const char* name = key == Qt::Key_Z ? "Ctrl+Z" : "Ctrl+Y";
+            int presses = 0;
+            QString before = body->toPlainText();
+            while (body->toPlainText() != goal && presses < 80) {
+                QTest::keyClick(control.viewport(), key, Qt::ControlModifier);
+                QCoreApplication::processEvents();
+                ++presses;
+                EXPECT_NE(body->toPlainText(), before) << name << " number " << presses << " did nothing";
+                if (shape.kept) {
+                    EXPECT_EQ(rowsBroken(body), 0) << "after " << name << " number " << presses;
+                }
+                before = body->toPlainText();
+            }
+            return presses;
+        };
+        const int undone = pressUntil(Qt::Key_Z, opened);
+        ASSERT_EQ(body->toPlainText(), opened) << "Ctrl+Z " << undone << " times";
+        EXPECT_FALSE(control.canUndo());
+        EXPECT_TRUE(control.canRedo());
+        const int redone = pressUntil(Qt::Key_Y, typed);
+        EXPECT_EQ(body->toPlainText(), typed) << "Ctrl+Y " << redone << " times";
+        EXPECT_EQ(redone, undone);
+        EXPECT_FALSE(control.canRedo());
+    }
+}
+
+// The row before one that was taken to the next page ends under its text, its box closed there,
+// as word processors draw it: its side lines do not run on to the page's foot. Read from the pages
+// as drawn, for rows that may not break and for rows Qt itself takes to the next page.
+TEST_F(ReceivedTest, TheRowBeforeARowTakenToTheNextPageEndsUnderItsText) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "rows that may not break" : "rows that may break");
+        WpTextControl control;
+        // With rows that may break, the paragraphs before leave a row's first line no room at
+        // the foot of the first page, so Qt takes that row to the next page.
+        ASSERT_TRUE(control.loadFromBytes(ruledRowsLetter(kept, kept ? 1 : 2), WpFormatDocx));
+        const WpPagination& pages = control.pages();
+        const QTextDocument* body = control.refs().body;
+        std::vector<int> moved = rowsOnANewPage(body);
+        if (!kept) {
+            // Only rows whose every line went to the next page.
+            const QString text = body->toPlainText();
+            std::erase_if(moved, [&](int row) {
+                return WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1a").arg(row))) !=
+                       WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1c").arg(row)));
+            });
+        }
+        ASSERT_FALSE(moved.empty());
+        const QTextTable* table = nullptr;
+        for (QTextFrame* frame : body->rootFrame()->childFrames())
+            if (auto* t = qobject_cast<QTextTable*>(frame)) table = t;
+        ASSERT_NE(table, nullptr);
+        const QRectF tableBox = body->documentLayout()->frameBoundingRect(const_cast<QTextTable*>(table));
+        const double pageHeight = body->pageSize().height();
+        for (const int row : moved) {
+            SCOPED_TRACE(row);
+            // The bottom of the text of the row above (rows from 0 in the table).
+            const QTextTableCell cell = table->cellAt(row - 2, 0);
+            const QTextBlock last = cell.lastCursorPosition().block();
+            const QRectF lastBox = body->documentLayout()->blockBoundingRect(last);
+            const int page = int(std::floor(lastBox.bottom() / pageHeight));
+            const QImage image = renderPageImage(pages, page + 1, 100);
+            const double textBottom = lastBox.bottom() - page * pageHeight;
+            const auto dark = [&image](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+            // A line across the row under its text.
+            // (Word's tables stand a cell's margin left of the text: their lines lie a little
+            // outside the table's frame.)
+            const int left = int(tableBox.left()) - 16;
+            const int right = int(tableBox.right()) + 16;
+            bool closed = false;
+            for (int y = int(textBottom); y < int(textBottom) + 14 && !closed; ++y) {
+                int seen = 0;
+                for (int x = left; x < right; ++x)
+                    seen += dark(x, y) ? 1 : 0;
+                closed = seen >= int(tableBox.width() * 0.95);
+            }
+            EXPECT_TRUE(closed) << "no line under the row's text at " << textBottom;
+            // Nothing of the table below it, down to the foot of the page.
+            int below = 0;
+            const int foot = int(pageHeight - body->rootFrame()->frameFormat().bottomMargin()) + 2;
+            for (int y = int(textBottom) + 14; y < std::min(foot, image.height()); ++y)
+                for (int x = left; x < right; ++x)
+                    below += dark(x, y) ? 1 : 0;
+            EXPECT_EQ(below, 0) << "pixels of the row's box run on below its text";
         }
     }
 }
