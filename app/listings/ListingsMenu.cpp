@@ -257,8 +257,6 @@ void ListingsMenu::printCourtRound(listings::Round round) {
     if (!data::DataEnvironment::hasCurrent()) return;
     const auto scope = roundScope();
     if (!scope) return;
-    // Notices another program wrote since the start are listed too.
-    (void)data::DataEnvironment::current().Connection1().keyRowsWrittenElsewhere();
     const auto queries = listings::courtRound(round, *scope, host::Clock::today());
     for (const listings::ListingQuery& query : queries)
         if (!print(query)) return;

@@ -77,6 +77,11 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
             // still ends well.
             for (qsizetype i = 0; i < dates.lines.size(); ++i)
                 std::fprintf(stderr, "%s%s\n", i == 0 ? "Torvane: " : "", qPrintable(dates.lines[i]));
+            // Statistics another program wrote are named too, and are no damage: the start below puts
+            // the program's own back.
+            const data::StatisticsReport statistics = data::checkStatistics(databasePath);
+            for (qsizetype i = 0; i < statistics.lines.size(); ++i)
+                std::fprintf(stderr, "%s%s\n", i == 0 ? "Torvane: " : "", qPrintable(statistics.lines[i]));
         }
     }
     data::DataEnvironment environment;
