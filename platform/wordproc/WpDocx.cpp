@@ -52,6 +52,26 @@ int sectionStartOf(QStringView type) {
     return type == QLatin1String("continuous") ? WpSectionNewLine : WpSectionNewPage;
 }
 
+// How a section writes its page numbers (w:pgNumType w:fmt), and back; a format the pages do not
+// know (Japanese, ordinal words ...) reads as Arabic figures.
+constexpr std::pair<int, const char*> kPageNumberFormats[] = {{WpPageUpperRoman, "upperRoman"},
+                                                              {WpPageLowerRoman, "lowerRoman"},
+                                                              {WpPageUpperLetter, "upperLetter"},
+                                                              {WpPageLowerLetter, "lowerLetter"},
+                                                              {WpPageArabicDash, "numberInDash"}};
+
+int pageNumberFormatOfDocx(QStringView fmt) {
+    for (const auto& [format, name] : kPageNumberFormats)
+        if (fmt == QLatin1String(name)) return format;
+    return WpPageArabic;
+}
+
+QString docxPageNumberFormat(int format) {
+    for (const auto& [known, name] : kPageNumberFormats)
+        if (known == format) return QString::fromLatin1(name);
+    return QStringLiteral("decimal");
+}
+
 const QString kCorrupt = QStringLiteral("El archivo no es un documento de Word válido o está dañado.");
 const QString kTooDeep =
     QStringLiteral("El documento tiene tablas anidadas demasiado profundas; no se abre.");
@@ -783,6 +803,13 @@ void PartWriter::sectionProperties(int start) {
     xml_.writeAttribute(kW, QStringLiteral("header"), QString::number(page.headerY));
     xml_.writeAttribute(kW, QStringLiteral("footer"), QString::number(page.footerY));
     xml_.writeAttribute(kW, QStringLiteral("gutter"), QStringLiteral("0"));
+    if (page.pageStart >= 0 || page.pageFormat != WpPageArabic) {
+        xml_.writeEmptyElement(kW, QStringLiteral("pgNumType"));
+        if (page.pageFormat != WpPageArabic)
+            xml_.writeAttribute(kW, QStringLiteral("fmt"), docxPageNumberFormat(page.pageFormat));
+        if (page.pageStart >= 0)
+            xml_.writeAttribute(kW, QStringLiteral("start"), QString::number(page.pageStart));
+    }
     if (page.columns > 1) {
         xml_.writeEmptyElement(kW, QStringLiteral("cols"));
         xml_.writeAttribute(kW, QStringLiteral("num"), QString::number(page.columns));
@@ -996,6 +1023,7 @@ struct RRun {
     QTextCharFormat format;
     QByteArray image;
     QByteArray imageKind;
+    WpHeldPicture held; // a picture held where it lies instead of `image`
     double widthPx = 0;
     double heightPx = 0;
 };
@@ -1163,12 +1191,13 @@ void readBorders(QXmlStreamReader& x, RBorders& out) {
 
 class PackageReader {
 public:
-    PackageReader(QMap<QString, QByteArray> parts, qint64 inputBytes)
-        : parts_(std::move(parts)), budget_(inputBytes) {}
+    PackageReader(QMap<QString, QByteArray> parts, qint64 inputBytes, QMap<QString, WpHeldPicture> held = {})
+        : parts_(std::move(parts)), held_(std::move(held)), budget_(inputBytes) {}
     DocxReadResult read();
 
 private:
     QMap<QString, QByteArray> parts_;
+    QMap<QString, WpHeldPicture> held_;
     WpReadBudget budget_; // in proportion to the file as it came, packed
     int tables_ = 0;      // tables around the one being read
     QString error_;
@@ -1830,6 +1859,20 @@ void PackageReader::placePicture(const PartContext& ctx, const QString& relId, R
         return;
     }
     const QString part = resolve(ctx.folder, rel.first);
+    if (const auto held = held_.constFind(part); held != held_.cend()) {
+        if (!budget_.picture(*held)) {
+            fail(budget_.error());
+            return;
+        }
+        RRun r;
+        r.format = f;
+        r.held = *held;
+        r.imageKind = held->kind();
+        r.widthPx = std::clamp(widthPx, 0.0, 4000.0);
+        r.heightPx = std::clamp(heightPx, 0.0, 4000.0);
+        p.runs.push_back(std::move(r));
+        return;
+    }
     const QByteArray bytes = parts_.value(part);
     if (!budget_.picture(bytes)) {
         fail(budget_.error());
@@ -2215,6 +2258,8 @@ RSection PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx,
     section.page = before;
     section.page.titlePage = false; // a section's own; the others carry on from the section before
     section.page.columns = 1;
+    section.page.pageStart = -1;
+    section.page.pageFormat = WpPageArabic;
     WpPageSetup& page = section.page;
     while (x.readNextStartElement()) {
         const auto a = x.attributes();
@@ -2246,6 +2291,10 @@ RSection PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx,
             section.hasPage = true;
         } else if (n == QLatin1String("titlePg")) {
             page.titlePage = onOff(a);
+        } else if (n == QLatin1String("pgNumType")) {
+            if (a.hasAttribute(kW, QStringLiteral("start")))
+                page.pageStart = std::clamp(intAttr(a, "start", 1), 0, kMaxPageStart);
+            page.pageFormat = pageNumberFormatOfDocx(a.value(kW, QStringLiteral("fmt")));
         } else if (n == QLatin1String("cols")) {
             page.columns = std::clamp(intAttr(a, "num", 1), 1, 16);
             page.columnGap = std::clamp(intAttr(a, "space", 720), 0, 15840);
@@ -2310,9 +2359,11 @@ void PackageReader::emitPara(QTextCursor& cursor, bool& fresh, RPara& p,
     fresh = false;
     QStringList pendingNames;
     for (RRun& r : p.runs) {
-        if (!r.image.isEmpty()) {
+        if (!r.image.isEmpty() || !r.held.isNull()) {
             QTextImageFormat img =
-                makeImageFormat(cursor.document(), r.image, r.imageKind, r.widthPx, r.heightPx);
+                r.held.isNull()
+                    ? makeImageFormat(cursor.document(), r.image, r.imageKind, r.widthPx, r.heightPx)
+                    : makeImageFormat(cursor.document(), r.held, r.widthPx, r.heightPx);
             if (img.name().isEmpty()) continue;
             if (r.format.isAnchor()) {
                 img.setAnchor(true);
@@ -2787,7 +2838,7 @@ DocxReadResult readDocxFile(const QString& path) {
         out.error = zip.error.isEmpty() ? kCorrupt : zip.error;
         return out;
     }
-    PackageReader reader(std::move(zip.entries), QFileInfo(path).size());
+    PackageReader reader(std::move(zip.entries), QFileInfo(path).size(), std::move(zip.held));
     return reader.read();
 }
 

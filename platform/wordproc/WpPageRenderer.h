@@ -25,10 +25,9 @@ namespace wordproc {
 void paintPage(QPainter* painter, const WpDocumentRefs& doc, int page);
 void paintPage(QPainter* painter, const WpPagination& pages, int page);
 
-// Only the header and footer of page `page` (from 1) of `pages` pages; `skip` (the one being
+// Only the header and footer of a page of a document of `pages` pages; `skip` (the one being
 // edited) is left out.
-void paintBands(QPainter* painter, const WpPage& page, int number, int pages,
-                const QTextDocument* skip = nullptr);
+void paintBands(QPainter* painter, const WpPage& page, int pages, const QTextDocument* skip = nullptr);
 
 // The page on white at `zoomPercent` (100: 96 dots per inch), of the size of its paper.
 [[nodiscard]] QImage renderPageImage(const WpDocumentRefs& doc, int page, int zoomPercent);
@@ -49,8 +48,10 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
 [[nodiscard]] QPageLayout pageLayoutOf(const WpPageSetup& page);
 
 // The pictures of the document that no device can draw (damaged, or of a kind that cannot be
-// read), counted before a print goes so that the user hears of them first.
-[[nodiscard]] int picturesThatCannotPrint(const WpDocumentRefs& doc);
+// read), counted before a print goes so that the user hears of them first. Without `readHeld`,
+// pictures held where they lie (WpHeldPicture.h) are judged by what was read of them: the open of
+// a scanned court file reads none of its pages.
+[[nodiscard]] int picturesThatCannotPrint(const WpDocumentRefs& doc, bool readHeld = true);
 
 // The document as PDF, written to `out` as it is made: the pictures go from the document to `out`
 // without a copy of the whole. `progress` is told of the pages drawn and then of the pictures put

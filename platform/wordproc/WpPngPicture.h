@@ -48,6 +48,11 @@ struct PngLayout {
 // has none of either); bytes that are not PNG chunks are given back as they are.
 [[nodiscard]] QByteArray slimmedPng(const QByteArray& png);
 
+// A PNG as documents keep it: slimmed, its data in one chunk where it came split in many small
+// ones, and written again from its pixels where its compressed data is far more than its samples
+// (a picture of a few kilobytes padded to megabytes that every save would write again).
+[[nodiscard]] QByteArray keptPng(const QByteArray& png);
+
 // Only what the header chunk says (size, depth, colour type, interlacing), checked: the chunks
 // after it, and the checksums over all the data, are not read.
 [[nodiscard]] std::optional<PngLayout> readPngHeader(const QByteArray& png);

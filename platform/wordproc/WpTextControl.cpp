@@ -17,6 +17,7 @@
 #include "wordproc/WpImages.h"
 #include "wordproc/WpLayoutSteps.h"
 #include "wordproc/WpNativeFormat.h"
+#include "wordproc/WpPageFields.h"
 #include "wordproc/WpPageLines.h"
 #include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpReadBudget.h"
@@ -366,7 +367,12 @@ WpTextControl::WpTextControl(QWidget* parent) : QGraphicsView(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
 }
 
+WpTextControl::GivesMemoryBack::~GivesMemoryBack() {
+    releaseFreedMemory();
+}
+
 WpTextControl::~WpTextControl() {
+    forgetPictureDrawings(refs());
     if (findDialog_) delete findDialog_.data();
     // The item refers to the document: take it out of the scene before the document goes.
     scene_->removeItem(item_);
@@ -405,7 +411,12 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     applyPageLayout(doc, flowPage_);
     doc->clearUndoRedoStacks();
     item_->setDocument(doc);
-    body.reset(); // the body that was shown, once the item no longer shows it
+    if (body) {
+        // The body that was shown, once the item no longer shows it, and what it took.
+        forgetPictureDrawings(WpDocumentRefs{body.get()});
+        body.reset();
+        releaseFreedMemory();
+    }
     connect(doc, &QTextDocument::contentsChange, this, &WpTextControl::bodyChanged);
     connect(doc, &QTextDocument::contentsChanged, this, [this] {
         if (!loading_ && !changingLayout()) emit changed();
@@ -527,6 +538,9 @@ void WpTextControl::bodyChanged(int position, int removed, int added) {
          b = b.next())
         if (b.position() > 0 && b.blockFormat().intProperty(kSectionBreakProperty) != 0) bringsSection = true;
     if (bringsSection || !sections_ || sections_->size() > 1) sections_.reset();
+    // Pages being made number the fields of the runs laid out on the body, whose copies they do
+    // not draw from; the copies they hold stay.
+    if (makingPages_) return;
     if (runRanges_.size() <= 1) return; // one run: nothing is copied
     bool startTaken = false;
     for (size_t r = 1; r < runRanges_.size(); ++r) {
@@ -1002,7 +1016,7 @@ bool WpTextControl::loadParts(WpDocumentParts& parts, qint64 bytes, bool insert,
     if (stopped(1)) return false;
     QString err;
     // Pictures whose data cannot be read are kept (a save writes them as they came) and told now.
-    parts.notKept.damagedPictures = picturesThatCannotPrint(refsOf(parts));
+    parts.notKept.damagedPictures = picturesThatCannotPrint(refsOf(parts), false);
     keepDocumentRules(parts, insert                ? sectionPageAt(item_->textCursor().position())
                              : !parts.hasPageSetup ? page_
                                                    : parts.page);
@@ -1743,7 +1757,10 @@ void WpTextControl::redo() {
 void WpTextControl::settleLayout() {
     // A step brought back without the layout it had (edits made faster than the pages were
     // counted) gets it now, unless that would throw away what there is to redo.
-    if (!loading_ && editingDocument() == parts_.body.get()) keepRowsWhole(parts_.body.get());
+    if (loading_ || editingDocument() != parts_.body.get()) return;
+    keepRowsWhole(parts_.body.get());
+    // Page numbers written in the text are shown as the pages are counted.
+    if (mayHavePageFields(parts_.body.get())) (void)pageView();
 }
 
 void WpTextControl::findReplace(int& mode) {

@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 using namespace wordproc;
 
@@ -43,6 +45,9 @@ const QByteArray kNamespaces =
     "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
     "xmlns:v=\"urn:schemas-microsoft-com:vml\"";
 const QByteArray kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const QByteArray kLetterPage =
+    "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+    "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>";
 
 QByteArray run(const QByteArray& text, const QByteArray& properties = {}) {
     return "<w:r>" + (properties.isEmpty() ? QByteArray() : "<w:rPr>" + properties + "</w:rPr>") +
@@ -66,15 +71,13 @@ QByteArray field(const QList<QByteArray>& instruction, const QList<QByteArray>& 
 // A Word document of a letter-size page: `body` then the section's properties, with a header and
 // a footer when given, and further relationships of the document.
 QByteArray docx(const QByteArray& body, const QByteArray& header = {}, const QByteArray& footer = {},
-                const QByteArray& rels = {}) {
+                const QByteArray& rels = {}, const QByteArray& lastSection = {}) {
     QByteArray references;
     if (!header.isEmpty()) references += "<w:headerReference w:type=\"default\" r:id=\"rIdH\"/>";
     if (!footer.isEmpty()) references += "<w:footerReference w:type=\"default\" r:id=\"rIdF\"/>";
-    const QByteArray document =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document " + kNamespaces +
-        "><w:body>" + body + "<w:sectPr>" + references +
-        "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
-        "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+    const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document " +
+                                kNamespaces + "><w:body>" + body + "<w:sectPr>" + references + kLetterPage +
+                                lastSection + "</w:sectPr></w:body></w:document>";
     const QByteArray relations = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
                                  "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                                  "<Relationship Id=\"rIdH\" Type=\"" +
@@ -201,11 +204,15 @@ TEST_F(ReceivedTest, WordsPageNumberFieldsCountOnEverySheetAndStayFields) {
         const QByteArray saved = control.saveToBytes(f.code);
         if (f.code != WpFormatNative) {
             const QByteArray text = f.code == WpFormatDocx ? packageText(saved) : saved;
-            for (const char* instruction : {"PAGE", "NUMPAGES", "SECTIONPAGES"})
-                EXPECT_TRUE(text.contains(f.code == WpFormatDocx
-                                              ? QByteArray("> ") + instruction + " <"
-                                              : QByteArray("\\fldinst ") + instruction + " }"))
+            // With the switches they came with.
+            for (const char* instruction :
+                 {"PAGE", "PAGE \\* MERGEFORMAT", "NUMPAGES \\* Arabic", "SECTIONPAGES"}) {
+                QByteArray written = instruction;
+                if (f.code == WpFormatRtf) written.replace("\\", "\\\\");
+                EXPECT_TRUE(text.contains(f.code == WpFormatDocx ? "> " + written + " <"
+                                                                 : "\\fldinst " + written + " }"))
                     << f.name << " keeps " << instruction << " as a field";
+            }
         }
         WpTextControl again;
         ASSERT_TRUE(again.loadFromBytes(saved, f.code)) << f.name << ": " << again.lastError().toStdString();
@@ -339,6 +346,197 @@ TEST_F(ReceivedTest, LinkedPicturesAndFormatChangesAreTold) {
                              "2 cambios marcados (2 cambios de formato): se muestran aceptados"})
         EXPECT_TRUE(notice.contains(QString::fromUtf8(told))) << told << " in\n" << notice.toStdString();
     EXPECT_TRUE(control.refs().body->toPlainText().contains(QStringLiteral("Se intima al pago.")));
+}
+
+// ---- page numbers wherever Word writes them ------------------------------------------------------
+
+// An RTF letter of a page of letter size whose footer is `footer`, of `body` (paragraphs, and the
+// words of later sections after their \sect).
+QByteArray rtfLetter(const QByteArray& body, const QByteArray& footer, const QByteArray& documentWords = {}) {
+    return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw12240\\paperh15840"
+           "\\margl1440\\margr1440\\margt1440\\margb1440" +
+           documentWords + "\n{\\footer \\pard\\qc\\f0\\fs24 " + footer + "\\par}\n" + body + "}";
+}
+
+QByteArray rtfFiller(int paragraphs) {
+    QByteArray out;
+    for (int i = 1; i <= paragraphs; ++i)
+        out += "\\pard\\f0\\fs24 Considerando " + QByteArray::number(i) + " del escrito presentado.\\par\n";
+    return out;
+}
+
+// Roman numerals of the first pages, as Word writes them.
+QString roman(int n) {
+    static const char* const kNumerals[] = {"I",    "II", "III", "IV", "V",   "VI",   "VII",
+                                            "VIII", "IX", "X",   "XI", "XII", "XIII", "XIV"};
+    return n >= 1 && n <= 14 ? QString::fromLatin1(kNumerals[n - 1]) : QString::number(n);
+}
+
+QByteArray rtfField(const QByteArray& instruction, const QByteArray& result) {
+    return "{\\field{\\*\\fldinst " + instruction + "}{\\fldrslt " + result + "}}";
+}
+
+// The words of a whole PDF page, in the order pdftotext gives them.
+QString pageWords(const wptest::PdfPage& page) {
+    return bandWords(page, 0.0, 1.0);
+}
+
+// The page of the PDF that holds a word, from 0; the pages' count when none does.
+size_t pageWith(const std::vector<wptest::PdfPage>& pages, const QString& word) {
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (pages[i].has(word)) return i;
+    return pages.size();
+}
+
+// A received document whose page numbers the sheets must show: its bytes, and for each sheet of
+// the PDF (knowing all of them) the words its footer shows and words its text must hold; and what
+// a save in DOCX and in RTF must write back.
+struct NumberedShape {
+    const char* name;
+    QByteArray bytes;
+    int format;
+    std::function<QString(const std::vector<wptest::PdfPage>&, size_t)> footer;
+    std::function<QString(const std::vector<wptest::PdfPage>&, size_t)> text;
+    QList<QByteArray> docxKeeps;
+    QList<QByteArray> rtfKeeps;
+};
+
+std::vector<NumberedShape> numberedShapes() {
+    std::vector<NumberedShape> shapes;
+    const auto count = [](const std::vector<wptest::PdfPage>& pages) {
+        return QString::number(pages.size());
+    };
+    // "Este escrito consta de {NUMPAGES} fojas": the page count and page numbers written in the
+    // text itself, with the results Word stored ("1").
+    shapes.push_back(
+        {"page fields in the text",
+         docx("<w:p>" + run("Foja ") + field({" PAGE "}, {"1"}) + "</w:p>" + filler(100) + "<w:p>" +
+              run("Este escrito consta de ") + field({" NUMPAGES "}, {"1"}) +
+              run(" fojas utiles, la ultima la ") + field({" PAGE "}, {"1"}) + run(".") + "</w:p>"),
+         WpFormatDocx,
+         nullptr,
+         [count](const std::vector<wptest::PdfPage>& pages, size_t i) {
+             if (i == 0) return QStringLiteral("Foja 1");
+             if (i + 1 < pages.size()) return QString();
+             return QStringLiteral("Este escrito consta de %1 fojas utiles, la ultima la %1.")
+                 .arg(count(pages));
+         },
+         {"> NUMPAGES <", "> PAGE <"},
+         {"\\fldinst NUMPAGES }", "\\fldinst PAGE }"}});
+    // "Página {PAGE} de {NUMPAGES}" in the footer.
+    const auto pageOfPages = [count](const std::vector<wptest::PdfPage>& pages, size_t i) {
+        return QStringLiteral("Página %1 de %2").arg(i + 1).arg(count(pages));
+    };
+    const QList<QByteArray> pageOfPagesDocx{"> PAGE <", "> NUMPAGES <"};
+    const QList<QByteArray> pageOfPagesRtf{"\\fldinst PAGE }", "\\fldinst NUMPAGES }"};
+    // A result Word stored over two runs, one of them italic: one value.
+    shapes.push_back(
+        {"results over several runs",
+         docx(filler(100), {},
+              "<w:p>" + run("Página ") + field({" PAGE "}, {run("1"), run("2", "<w:i/>")}) + run(" de ") +
+                  field({" NUMPAGES "}, {run("3"), run("6", "<w:b/>")}) + "</w:p>"),
+         WpFormatDocx, pageOfPages, nullptr, pageOfPagesDocx, pageOfPagesRtf});
+    // The formats Word's page numbers are written in.
+    QByteArray formats = "<w:p>";
+    for (const char* name : {"ROMAN", "roman", "ALPHABETIC", "alphabetic", "ArabicDash", "Arabic"})
+        formats += field({QByteArray(" PAGE \\* ") + name + " "}, {"1"}) + run(" | ");
+    shapes.push_back({"page numbers in other formats",
+                      docx(filler(100), {}, formats + "</w:p>"),
+                      WpFormatDocx,
+                      [](const std::vector<wptest::PdfPage>&, size_t i) {
+                          const int n = int(i) + 1;
+                          return QStringLiteral("%1 | %2 | %3 | %4 | - %5 - | %5 |")
+                              .arg(roman(n), roman(n).toLower(), QString(QChar(u'A' + n - 1)),
+                                   QString(QChar(u'a' + n - 1)))
+                              .arg(n);
+                      },
+                      nullptr,
+                      {"> PAGE \\* ROMAN <", "> PAGE \\* roman <", "> PAGE \\* ALPHABETIC <",
+                       "> PAGE \\* alphabetic <", "> PAGE \\* ArabicDash <", "> PAGE \\* Arabic <"},
+                      {"\\fldinst PAGE \\\\* ROMAN }", "\\fldinst PAGE \\\\* roman }",
+                       "\\fldinst PAGE \\\\* ALPHABETIC }", "\\fldinst PAGE \\\\* alphabetic }",
+                       "\\fldinst PAGE \\\\* ArabicDash }", "\\fldinst PAGE \\\\* Arabic }"}});
+    // Sections that number their pages again: the first from 5, the second (which starts with
+    // SEGUNDA on a new page) in small Roman numerals from 1.
+    const QByteArray pageFooter = "<w:p>" + run("Página ") + field({" PAGE "}, {"1"}) + "</w:p>";
+    const auto restarted = [](const std::vector<wptest::PdfPage>& pages, size_t i) {
+        const size_t second = pageWith(pages, QStringLiteral("SEGUNDA"));
+        return QStringLiteral("Página ") +
+               (i < second ? QString::number(5 + i) : roman(int(i - second) + 1).toLower());
+    };
+    shapes.push_back(
+        {"sections that number their pages again (Word)",
+         docx(filler(60) + "<w:p><w:pPr><w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdF\"/>" +
+                  kLetterPage + "<w:pgNumType w:start=\"5\"/></w:sectPr></w:pPr>" +
+                  run("Fin de la primera.") + "</w:p><w:p>" + run("SEGUNDA") + "</w:p>" + filler(60),
+              {}, pageFooter, {}, "<w:pgNumType w:fmt=\"lowerRoman\" w:start=\"1\"/>"),
+         WpFormatDocx,
+         restarted,
+         nullptr,
+         {"w:start=\"5\"", "w:fmt=\"lowerRoman\" w:start=\"1\""},
+         {"\\pgnrestart\\pgnstarts5", "\\pgnrestart\\pgnstarts1\\pgnlcrm"}});
+    shapes.push_back({"sections that number their pages again (RTF)",
+                      rtfLetter(rtfFiller(60) + "\\sect\\sectd\\sbkpage\\pgnrestart\\pgnstarts1\\pgnlcrm\n" +
+                                    "\\pard\\f0\\fs24 SEGUNDA\\par\n" + rtfFiller(60),
+                                "P\\'e1gina " + rtfField("PAGE ", "1"), "\\pgnstarts5\\pgnrestart"),
+                      WpFormatRtf,
+                      restarted,
+                      nullptr,
+                      {"w:start=\"5\"", "w:fmt=\"lowerRoman\" w:start=\"1\""},
+                      {"\\pgnrestart\\pgnstarts5", "\\pgnrestart\\pgnstarts1\\pgnlcrm"}});
+    // RTF's own word for the page a header or footer stands on.
+    shapes.push_back({"the page of RTF's \\chpgn",
+                      rtfLetter(rtfFiller(100), "P\\'e1gina \\chpgn  de " + rtfField("NUMPAGES ", "1")),
+                      WpFormatRtf, pageOfPages, nullptr, pageOfPagesDocx, pageOfPagesRtf});
+    return shapes;
+}
+
+// Page numbers as Word and RTF files write them, on every sheet of the PDF: in the text itself, as
+// results stored over several runs, in other formats, in sections that number their pages again,
+// RTF's \chpgn. The same after each save of a chain of saves (DOCX, RTF, the editor's format,
+// DOCX again), each of which writes them back as fields with their switches and sections.
+TEST_F(ReceivedTest, PageNumbersShowOnEverySheetWhereverTheFileWritesThem) {
+    if (!wptest::popplerThere()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    for (const NumberedShape& shape : numberedShapes()) {
+        SCOPED_TRACE(shape.name);
+        const auto expectNumbered = [&](WpTextControl& c, const QString& what) {
+            const std::vector<wptest::PdfPage> pages = pdfOf(c, dir, what);
+            ASSERT_GE(pages.size(), 2u) << what.toStdString();
+            for (size_t i = 0; i < pages.size(); ++i) {
+                if (shape.footer) {
+                    EXPECT_EQ(bandWords(pages[i], 0.9, 1.0), shape.footer(pages, i))
+                        << what.toStdString() << ", page " << i + 1;
+                }
+                const QString words = shape.text ? shape.text(pages, i) : QString();
+                if (!words.isEmpty()) {
+                    EXPECT_TRUE(pageWords(pages[i]).contains(words))
+                        << what.toStdString() << ", page " << i + 1 << " shows\n"
+                        << pageWords(pages[i]).toStdString() << "\nnot\n"
+                        << words.toStdString();
+                }
+            }
+        };
+        auto control = std::make_unique<WpTextControl>();
+        ASSERT_TRUE(control->loadFromBytes(shape.bytes, shape.format)) << control->lastError().toStdString();
+        EXPECT_TRUE(control->openNotice().isEmpty()) << control->openNotice().toStdString();
+        expectNumbered(*control, QStringLiteral("opened"));
+        const Format chain[] = {kFormats[0], kFormats[1], kFormats[2], kFormats[0]};
+        for (const Format& f : chain) {
+            const QByteArray saved = control->saveToBytes(f.code);
+            const QByteArray written = f.code == WpFormatDocx ? packageText(saved) : saved;
+            const QList<QByteArray> keeps = f.code == WpFormatDocx  ? shape.docxKeeps
+                                            : f.code == WpFormatRtf ? shape.rtfKeeps
+                                                                    : QList<QByteArray>();
+            for (const QByteArray& kept : keeps)
+                EXPECT_TRUE(written.contains(kept)) << f.name << " keeps " << kept.toStdString();
+            auto again = std::make_unique<WpTextControl>();
+            ASSERT_TRUE(again->loadFromBytes(saved, f.code))
+                << f.name << ": " << again->lastError().toStdString();
+            expectNumbered(*again, QStringLiteral("saved as %1").arg(QString::fromLatin1(f.name)));
+            control = std::move(again);
+        }
+    }
 }
 
 // A table of rows that may not break across pages (w:cantSplit), three lines each, over several
