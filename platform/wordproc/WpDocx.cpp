@@ -684,7 +684,11 @@ void PartWriter::frameContents(QTextFrame::iterator it, QTextFrame::iterator end
     for (; it != end; ++it) {
         if (QTextFrame* child = it.currentFrame()) {
             if (auto* t = qobject_cast<QTextTable*>(child)) {
+                // A table in a text frame goes in the flow: a frame's paragraph properties are
+                // not a cell's.
+                const QTextFrame* frame = std::exchange(textFrame_, nullptr);
                 table(t);
+                textFrame_ = frame;
                 lastWasTable = true;
             } else {
                 // A text frame: its paragraphs carry the frame's size and place.
@@ -1844,8 +1848,9 @@ void PackageReader::readTextBox(QXmlStreamReader& x, const PartContext& ctx, int
     // Its paragraphs stand in a text frame of its width that grows with them: a box drawn too
     // small for its text in the file loses none of it here.
     const int width = std::clamp(widthTwips > 0 ? widthTwips : 2880, 720, 31680);
+    // A table in the box stands in it too.
     for (RPara& item : content) {
-        if (!item.table) item.frame = {width, 0, placement, 0};
+        item.frame = {width, 0, placement, 0};
         boxes_.push_back(std::move(item));
     }
 }
@@ -2597,7 +2602,7 @@ void PackageReader::emitItems(QTextCursor& cursor, std::vector<RPara>& items,
     QTextFrame* textFrame = nullptr;
     std::array<int, 4> frameKey{};
     for (RPara& p : items) {
-        const bool framed = !p.table && p.frame[0] > 0;
+        const bool framed = p.frame[0] > 0;
         if (textFrame && (!framed || p.frame != frameKey)) {
             cursor = textFrame->lastCursorPosition();
             cursor.movePosition(QTextCursor::NextBlock);

@@ -19,12 +19,14 @@
 #include <QTextObjectInterface>
 #include <QUrl>
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #include <functional>
+#include <optional>
 
 namespace wordproc {
 
@@ -233,6 +235,7 @@ public:
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int,
                     const QTextFormat& format) override {
         const QTextImageFormat f = format.toImageFormat();
+        if (WpPicturesLeftOut::leftOut(f.name())) return;
         const Source source = sourceOf(doc, f);
         QImage image = source.image;
         if (source.encoded()) {
@@ -294,7 +297,21 @@ private:
 
 namespace {
 WpPdfPictures* activePdfPictures = nullptr;
+const WpPicturesLeftOut* activeLeftOut = nullptr;
 } // namespace
+
+WpPicturesLeftOut::WpPicturesLeftOut(QSet<QString> names)
+    : names_(std::move(names)), previous_(activeLeftOut) {
+    activeLeftOut = this;
+}
+
+WpPicturesLeftOut::~WpPicturesLeftOut() {
+    activeLeftOut = previous_;
+}
+
+bool WpPicturesLeftOut::leftOut(const QString& name) {
+    return activeLeftOut && activeLeftOut->names_.contains(name);
+}
 
 WpPdfPictures::WpPdfPictures() : previous_(activePdfPictures) {
     activePdfPictures = this;
@@ -524,11 +541,68 @@ bool jpegComplete(const QByteArray& bytes) {
     });
 }
 
+// What the JPEG reader says of the data it reads on this thread while one is alive: the reader
+// goes on through damage in a scan's compressed data (drawing noise from there on) and tells it
+// only in its log.
+class JpegComplaints {
+public:
+    JpegComplaints() {
+        before_ = qInstallMessageHandler(&JpegComplaints::heard);
+        listening_ = this;
+    }
+    ~JpegComplaints() {
+        listening_ = nullptr;
+        qInstallMessageHandler(before_.load());
+    }
+    JpegComplaints(const JpegComplaints&) = delete;
+    JpegComplaints& operator=(const JpegComplaints&) = delete;
+    [[nodiscard]] bool damageTold() const { return damage_; }
+
+private:
+    static void heard(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        JpegComplaints* self = listening_;
+        if (self && context.category && qstrcmp(context.category, "qt.gui.imageio.jpeg") == 0) {
+            // Damage is told to the user by the open's notice, not in the log.
+            self->damage_ = self->damage_ || text.startsWith(QLatin1String("Corrupt JPEG data"));
+            return;
+        }
+        if (const QtMessageHandler before = before_.load()) before(type, context, text);
+    }
+
+    static thread_local JpegComplaints* listening_;
+    static inline std::atomic<QtMessageHandler> before_{nullptr};
+    bool damage_ = false;
+};
+thread_local JpegComplaints* JpegComplaints::listening_ = nullptr;
+
+// Whether a JPEG's scans read through without damage: decoded at an eighth of its size, which
+// still reads every byte of its compressed data, for a fraction of the cost of the whole picture.
+bool jpegScansSound(const QByteArray& bytes) {
+    const QSize whole = headerSize(bytes, "JPG");
+    if (!whole.isValid() || whole.isEmpty()) return false;
+    QByteArray data = bytes; // shared, only read
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "JPG");
+    reader.setScaledSize(QSize((whole.width() + 7) / 8, (whole.height() + 7) / 8));
+    QImage image;
+    const JpegComplaints complaints;
+    return reader.read(&image) && !image.isNull() && !complaints.damageTold();
+}
+
 } // namespace
 
 bool pictureDataSound(const QByteArray& bytes, qint64* inflateBudget) {
     const QByteArray kind = sniffImageKind(bytes);
-    if (kind == "jpeg") return jpegComplete(bytes);
+    if (kind == "jpeg") {
+        if (!jpegComplete(bytes)) return false;
+        // Decoding reads some 30 MB of compressed data a second: it costs eight times a PNG's
+        // inflating of as many bytes.
+        const qint64 cost = bytes.size() * 8;
+        if (!inflateBudget || cost > *inflateBudget) return true;
+        *inflateBudget -= cost;
+        return jpegScansSound(bytes);
+    }
     if (kind != "png") return true; // kept only once converted, sound
     const std::optional<PngLayout> layout = readPngLayout(bytes);
     if (!layout) return false;
@@ -547,7 +621,7 @@ bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt, qint6
         if (source.held.foundDamaged()) return false;
         if (!readHeld) return true;
         const QByteArray bytes = source.read();
-        return !bytes.isEmpty() && pictureDataSound(bytes);
+        return !bytes.isEmpty() && pictureDataSound(bytes, inflateBudget);
     }
     if (source.bytes.isEmpty()) return !source.image.isNull();
     if (sniffImageKind(source.bytes) == "png")

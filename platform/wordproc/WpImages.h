@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QTextFormat>
@@ -89,7 +90,9 @@ void ensureImageResources(QTextDocument* doc);
 [[nodiscard]] bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt,
                                   qint64* inflateBudget = nullptr, bool readHeld = true);
 
-// The same for a picture's bytes.
+// The same for a picture's bytes. A JPEG's scans are decoded through (at a small size) when the
+// budget holds eight times its bytes: damage inside its compressed data, its markers whole, is
+// found so.
 [[nodiscard]] bool pictureDataSound(const QByteArray& bytes, qint64* inflateBudget = nullptr);
 
 // The size in pixels of the picture itself (not as shown), from its header.
@@ -153,6 +156,22 @@ private:
     QList<WpPictureBytes> pictures_;
     QList<QImage> markers_;
     WpPdfPictures* previous_;
+};
+
+// While one is alive, the pictures named (their formats' names) are drawn nowhere: a print or a
+// PDF leaves out the damaged pictures the user was told would not come out, rather than drawing
+// what the reader made of them (noise, or a part of the picture).
+class WpPicturesLeftOut {
+public:
+    explicit WpPicturesLeftOut(QSet<QString> names);
+    ~WpPicturesLeftOut();
+    WpPicturesLeftOut(const WpPicturesLeftOut&) = delete;
+    WpPicturesLeftOut& operator=(const WpPicturesLeftOut&) = delete;
+    [[nodiscard]] static bool leftOut(const QString& name);
+
+private:
+    QSet<QString> names_;
+    const WpPicturesLeftOut* previous_;
 };
 
 // The colour components of a JPEG (1 grey, 3 colour, 4 CMYK), from its frame header; 0 when none

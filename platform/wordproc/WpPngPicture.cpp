@@ -82,6 +82,10 @@ bool pngChunkKept(const char* type, qint64 length) {
 
 namespace {
 
+bool ancillaryChunk(const char* type) {
+    return (uchar(type[0]) & 0x20) != 0;
+}
+
 quint32 bigEndian32(const char* at) {
     const auto* p = reinterpret_cast<const uchar*>(at);
     return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
@@ -169,7 +173,7 @@ QByteArray slimmedPng(const QByteArray& png) {
         const qint64 length = (qint64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
         if (length > png.size() - at - 12) return png; // damaged: left to the readers to tell
         const char* type = png.constData() + at + 4;
-        if (pngChunkKept(type, length))
+        if (pngChunkKept(type, length) && (!ancillaryChunk(type) || chunkSound(png, at, 12 + length)))
             kept.append({at, qsizetype(12 + length)});
         else
             dropped = true;
