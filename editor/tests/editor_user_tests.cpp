@@ -25,6 +25,7 @@
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpExportProgress.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpOpenWork.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
@@ -58,6 +59,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -665,6 +667,83 @@ TEST(EditorUser, CancelarOnALongOpensProgressOpensNothingAndSaysNothing) {
     EXPECT_TRUE(texts.filter(QStringLiteral("Fin del listado.")).size() == 1);
     for (DocumentWindow* d : open)
         d->DirtyFlag = false;
+}
+
+// A long judgment received as Word writes it opens through "Abrir" with its progress up before the
+// file is read, and "Cancelar" acts at once whatever step the open is in: pressed a moment after
+// the progress came up, the open stops having spent a small part of what the whole open spends
+// (the processor's time of the program, measured beside it), opens nothing and says nothing.
+// Opened to its end, the judgment is there whole.
+TEST(EditorUser, CancelarOnALongDocxOpenActsAtOnceWhateverTheStep) {
+    TestFirm firm;
+    Editor e;
+    const QString path = firm.dir.filePath(QStringLiteral("Sentencia.docx"));
+    {
+        QByteArray body;
+        for (int i = 1; i <= 30000; ++i)
+            body += "<w:p><w:r><w:t>Considerando " + QByteArray::number(i) +
+                    ": que la demandada no acredito el pago de las sumas reclamadas.</w:t></w:r></w:p>";
+        body += "<w:p><w:r><w:t>Fin de la sentencia.</w:t></w:r></w:p>";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(wptest::docxOfBody(body));
+    }
+    // Every open shows its progress, however short; "Cancelar" is pressed a moment after it shows.
+    wordproc::WpExportProgress::setDelays(0, 0);
+    struct CancelLater : QObject {
+        bool cancel = true;
+        int shown = 0;
+        std::clock_t shownAt = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() != QEvent::Show || watched->objectName() != QLatin1String("frmExportando"))
+                return false;
+            ++shown;
+            shownAt = std::clock();
+            host::MessageBoxes::setScripted(true);
+            QPointer<QPushButton> button = watched->findChild<QPushButton*>(QStringLiteral("cmdCancelar"));
+            if (cancel && button)
+                QTimer::singleShot(50, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+            return false;
+        }
+    } onProgress;
+    qApp->installEventFilter(&onProgress);
+    host::MessageBoxes::clearShown();
+    std::clock_t spent[2] = {0, 0}, beforeShown[2] = {0, 0};
+    for (const bool cancel : {true, false}) {
+        onProgress.cancel = cancel;
+        onProgress.shownAt = 0;
+        host::MessageBoxes::setScripted(false);
+        bool answered = false;
+        answerFileDialog(QStringLiteral("Microsoft Word (*.docx)"), firm.dir.path(),
+                         QStringLiteral("Sentencia.docx"), &answered);
+        const std::clock_t start = std::clock();
+        e.menu({"mnuFile", "mnuFile_Open"});
+        spent[cancel] = std::clock() - start;
+        beforeShown[cancel] = onProgress.shownAt - start;
+        host::MessageBoxes::setScripted(true);
+        ASSERT_TRUE(answered) << cancel;
+        QTRY_COMPARE(e.frame->documents().size(), cancel ? 1 : 2);
+    }
+    qApp->removeEventFilter(&onProgress);
+    wordproc::WpExportProgress::setDelays(500, 2000);
+    EXPECT_EQ(onProgress.shown, 2);
+    EXPECT_LT(beforeShown[false], spent[false] / 5) << "the progress came up after the reading";
+    EXPECT_LT(spent[true], spent[false] / 4)
+        << "cancelled after " << spent[true] * 1000 / CLOCKS_PER_SEC
+        << " ms of the processor, the whole open " << spent[false] * 1000 / CLOCKS_PER_SEC << " ms";
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty())
+        << host::MessageBoxes::shown().value(0).text.toStdString();
+    QStringList texts;
+    for (DocumentWindow* d : e.frame->documents())
+        texts << d->WpTextControl1()->document()->toPlainText();
+    EXPECT_EQ(texts.filter(QStringLiteral("Fin de la sentencia.")).size(), 1);
+    // Closed, the judgment (the letter in front) takes with it all its open left behind.
+    for (DocumentWindow* d : e.frame->documents())
+        d->DirtyFlag = false;
+    ASSERT_TRUE(e.text()->document()->toPlainText().contains(QStringLiteral("Fin de la sentencia.")));
+    e.menu({"mnuFile", "mnuFile_Close"});
+    QTRY_COMPARE(e.frame->documents().size(), 1);
+    QTRY_COMPARE(wordproc::openThreadsAlive(), 0);
 }
 
 // A court's listing of 5,000 rows (a table with its cells styled inline, an id a row), as a firm

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
@@ -930,7 +931,10 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, c
             version = now;
             continue;
         }
+        QElapsedTimer took;
+        took.start();
         int rc = kSteps[std::size_t(version)](db);
+        qCDebug(lcDatabase, "%lld ms: the step from version %d", took.elapsed(), version);
         if (rc == SQLITE_OK) {
             const QByteArray set = QByteArray("PRAGMA user_version = ") + QByteArray::number(version + 1);
             rc = sqlite3_exec(db, set.constData(), nullptr, nullptr, nullptr);

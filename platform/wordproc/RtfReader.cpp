@@ -1,5 +1,7 @@
 #include "wordproc/RtfReader.h"
 
+#include "wordproc/WpOpenWork.h"
+
 #include "wordproc/Cp1252.h"
 #include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpFieldCodes.h"
@@ -1900,6 +1902,12 @@ RtfReadResult Reader::run() {
                 continue;
             }
             if (!pushGroup()) break;
+            // Asked at every group: an open stopped by the user stops reading here.
+            openAdvanced(pos_, n);
+            if (!openGoesOn()) {
+                error_ = QStringLiteral("Se canceló la apertura del documento.");
+                break;
+            }
             continue;
         }
         if (ch == '}') {

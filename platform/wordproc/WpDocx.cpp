@@ -5,6 +5,7 @@
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpOpenWork.h"
 #include "wordproc/WpReadBudget.h"
 #include "wordproc/WpSections.h"
 #include "wordproc/WpZip.h"
@@ -81,6 +82,7 @@ const QString kBoxesTooDeep =
 
 constexpr int kMaxDepth = 24;   // tables inside tables
 constexpr int kMaxBoxDepth = 8; // text boxes inside text boxes
+const QString kCancelled = QStringLiteral("Se canceló la apertura del documento.");
 constexpr int kMaxColumns = 63; // as the RTF reader
 constexpr int kMaxRows = 20000;
 constexpr qint64 kMaxBlocks = 2000000; // paragraphs in all
@@ -2320,6 +2322,7 @@ bool PackageReader::readContainer(QXmlStreamReader& x, const PartContext& ctx, s
                                   int depth, WpDocumentParts* sect) {
     if (depth > kMaxDepth) return fail(kTooDeep);
     while (x.readNextStartElement()) {
+        if (!openGoesOn()) return fail(kCancelled);
         const QStringView n = x.name();
         bool ok = true;
         if (n == QLatin1String("p")) {
@@ -2602,6 +2605,10 @@ void PackageReader::emitItems(QTextCursor& cursor, std::vector<RPara>& items,
     QTextFrame* textFrame = nullptr;
     std::array<int, 4> frameKey{};
     for (RPara& p : items) {
+        if (!openGoesOn()) {
+            fail(kCancelled);
+            return;
+        }
         const bool framed = p.frame[0] > 0;
         if (textFrame && (!framed || p.frame != frameKey)) {
             cursor = textFrame->lastCursorPosition();

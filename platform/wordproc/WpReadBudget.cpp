@@ -2,6 +2,7 @@
 
 #include "wordproc/WpImages.h"
 #include "wordproc/WpLayoutCost.h"
+#include "wordproc/WpOpenWork.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -303,6 +304,7 @@ bool WpReadBudget::layOut(QTextDocument* doc, const WpPageSetup& page) {
     const double stop = twipsToLayout(page.height) * double(limits_.pages);
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     for (auto it = doc->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (!openGoesOn()) return refuse(QStringLiteral("Se canceló la apertura del documento."));
         const QRectF r = it.currentFrame() ? layout->frameBoundingRect(it.currentFrame())
                                            : layout->blockBoundingRect(it.currentBlock());
         if (r.bottom() > stop) return refuse(pagesMessage());

@@ -17,6 +17,7 @@
 #include "wordproc/WpImages.h"
 #include "wordproc/WpLayoutSteps.h"
 #include "wordproc/WpNativeFormat.h"
+#include "wordproc/WpOpenWork.h"
 #include "wordproc/WpPageFields.h"
 #include "wordproc/WpPageLines.h"
 #include "wordproc/WpPageRenderer.h"
@@ -381,12 +382,16 @@ WpTextControl::~WpTextControl() {
 }
 
 void WpTextControl::prepareBody(QTextDocument* doc, const WpPageSetup& page) const {
+    prepareBody(doc, page, showControlChars_);
+}
+
+void WpTextControl::prepareBody(QTextDocument* doc, const WpPageSetup& page, bool controlChars) {
     // Everything the layout depends on is set before the document has a layout: each change of
     // them to a laid-out document lays all of it out again.
     QTextOption opt = doc->defaultTextOption();
     QTextOption::Flags flags = opt.flags();
-    flags.setFlag(QTextOption::ShowTabsAndSpaces, showControlChars_);
-    flags.setFlag(QTextOption::ShowLineAndParagraphSeparators, showControlChars_);
+    flags.setFlag(QTextOption::ShowTabsAndSpaces, controlChars);
+    flags.setFlag(QTextOption::ShowLineAndParagraphSeparators, controlChars);
     if (flags != opt.flags()) {
         opt.setFlags(flags);
         doc->setDefaultTextOption(opt);
@@ -868,12 +873,12 @@ bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts
 }
 
 bool WpTextControl::parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error,
-                          WpExportProgress* progress) const {
+                          WpExportProgress* progress) {
     switch (format) {
     case WpFormatText: {
         out->body = newWpDocument();
         QTextCursor c(out->body.get());
-        const_cast<WpTextControl*>(this)->insertPlainText(c, decodeText(bytes));
+        insertPlainText(c, decodeText(bytes));
         return true;
     }
     case WpFormatNative: {
@@ -943,7 +948,7 @@ bool WpTextControl::fitsAtCursor(const WpDocumentParts& parts, qint64 bytes, QSt
 }
 
 bool WpTextControl::fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& page, qint64 bytes,
-                                   QString* error, bool layOutAsCopy) const {
+                                   QString* error, bool layOutAsCopy, bool controlChars) {
     for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
         if (QTextDocument* d = parts.slot(kind).get()) applyBandLayout(d, page);
     WpDocumentRefs refs = refsOf(parts);
@@ -951,7 +956,7 @@ bool WpTextControl::fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& pa
     // Laid out as it will be shown: on its first run's page, below its headers.
     const std::vector<WpPageRun> runs = WpPagination::runsOf(sectionsOf(refs), parts.body.get());
     const WpPageSetup flow = runs.empty() ? page : runs.front().flowPage;
-    prepareBody(parts.body.get(), flow);
+    prepareBody(parts.body.get(), flow, controlChars);
     // The readers measured what they read; plain text is measured here, and every document's
     // pages on the page it is opened with.
     WpReadBudget budget(bytes);
@@ -959,11 +964,12 @@ bool WpTextControl::fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& pa
         *error = budget.error();
         return false;
     }
+    if (!openGoesOn()) return false;
     if (layOutAsCopy) {
         parts.body = layOutInOnePass(parts.body.get(), flow);
         refs.body = parts.body.get();
     }
-    if (budget.layOut(parts.body.get(), flow) && budget.painting(refs)) return true;
+    if (budget.layOut(parts.body.get(), flow) && openGoesOn() && budget.painting(refs)) return true;
     *error = budget.error();
     return false;
 }
@@ -995,6 +1001,10 @@ void WpTextControl::insertParts(WpDocumentParts& parts) {
 bool WpTextControl::loadFromBytes(const QByteArray& bytes, int format, bool insert) {
     notKept_ = {};
     openCancelled_ = false;
+    if (!insert && window()->isVisible())
+        return openOffThread([bytes, format](WpDocumentParts& parts,
+                                             QString& error) { return parse(bytes, format, &parts, &error); },
+                             bytes.size(), format);
     // A window on the screen shows how a long open goes, and lets it be stopped between its steps.
     std::optional<WpExportProgress> progress;
     if (window()->isVisible()) progress.emplace(this, QStringLiteral("Abriendo el documento..."), true);
@@ -1015,26 +1025,72 @@ bool WpTextControl::loadParts(WpDocumentParts& parts, qint64 bytes, bool insert,
     };
     if (stopped(1)) return false;
     QString err;
-    // Pictures whose data cannot be read are kept (a save writes them as they came) and told now.
-    parts.notKept.damagedPictures = picturesThatCannotPrint(refsOf(parts), false);
-    keepDocumentRules(parts, insert                ? sectionPageAt(item_->textCursor().position())
-                             : !parts.hasPageSetup ? page_
-                                                   : parts.page);
     lastError_.clear();
-    if (insert && !fitsAtCursor(parts, bytes, &err)) return fail(1001, err);
-    // Links and bookmarks of the file become fields; inserted ones are numbered after ours.
-    normalizeFields(parts.body.get(), insert ? maxFieldId(parts_.body.get()) + 1 : 1);
-    if (insert) {
-        insertParts(parts);
-        notKept_ = parts.notKept;
-        loadedBytes_ += bytes;
-        checkPosition();
+    if (!insert) {
+        if (!prepareToOpen(parts, bytes, format, page_, showControlChars_, &err)) return fail(1001, err);
+        if (stopped(2)) return false;
+        installOpened(parts, bytes);
+        if (progress) (void)progress->report(3, 3);
         return true;
     }
+    // Pictures whose data cannot be read are kept (a save writes them as they came) and told now.
+    parts.notKept.damagedPictures = picturesThatCannotPrint(refsOf(parts), false);
+    keepDocumentRules(parts, sectionPageAt(item_->textCursor().position()));
+    if (!fitsAtCursor(parts, bytes, &err)) return fail(1001, err);
+    // Links and bookmarks of the file become fields, numbered after ours.
+    normalizeFields(parts.body.get(), maxFieldId(parts_.body.get()) + 1);
+    insertParts(parts);
+    notKept_ = parts.notKept;
+    loadedBytes_ += bytes;
+    checkPosition();
+    return true;
+}
+
+bool WpTextControl::prepareToOpen(WpDocumentParts& parts, qint64 bytes, int format, const WpPageSetup& page,
+                                  bool controlChars, QString* error) {
+    // Pictures whose data cannot be read are kept (a save writes them as they came) and told now.
+    parts.notKept.damagedPictures = picturesThatCannotPrint(refsOf(parts), false);
+    const WpPageSetup& opened = parts.hasPageSetup ? parts.page : page;
+    keepDocumentRules(parts, opened);
+    // Links and bookmarks of the file become fields.
+    normalizeFields(parts.body.get(), 1);
     // Laid out here, off to the side, so that a document refused leaves the open one as it was.
-    if (!fitsAsDocument(parts, parts.hasPageSetup ? parts.page : page_, bytes, &err, format == WpFormatHtml))
+    return openGoesOn() && fitsAsDocument(parts, opened, bytes, error, format == WpFormatHtml, controlChars);
+}
+
+bool WpTextControl::openOffThread(std::function<bool(WpDocumentParts&, QString&)> read, qint64 bytes,
+                                  int format) {
+    openCancelled_ = false;
+    WpExportProgress progress(this, QStringLiteral("Abriendo el documento..."), true);
+    const WpPageSetup page = page_;
+    const bool controlChars = showControlChars_;
+    WpDocumentParts parts;
+    QString err;
+    const QPointer<WpTextControl> self(this);
+    const WpOpenOutcome outcome = wordproc::openOffThread(
+        [read = std::move(read), bytes, format, page, controlChars](WpDocumentParts& made, QString& error) {
+            return read(made, error) && openGoesOn() &&
+                   prepareToOpen(made, bytes, format, page, controlChars, &error);
+        },
+        progress, &parts, &err);
+    if (!self) return false; // the window was closed meanwhile
+    switch (outcome) {
+    case WpOpenOutcome::Cancelled:
+        // The user's own choice: said to the caller, not in a message.
+        openCancelled_ = true;
+        lastError_ = QStringLiteral("Se canceló la apertura del documento.");
+        return false;
+    case WpOpenOutcome::Failed:
         return fail(1001, err);
-    if (stopped(2)) return false;
+    case WpOpenOutcome::Done:
+        break;
+    }
+    lastError_.clear();
+    installOpened(parts, bytes);
+    return true;
+}
+
+void WpTextControl::installOpened(WpDocumentParts& parts, qint64 bytes) {
     notKept_ = parts.notKept;
     loadedBytes_ = bytes;
     if (band_.kind != 0) headerFooterActivate(16); // the header or footer shown goes with the document
@@ -1052,8 +1108,6 @@ bool WpTextControl::loadParts(WpDocumentParts& parts, qint64 bytes, bool insert,
     lastPos_ = lastAnchor_ = -1;
     checkPosition();
     refresh();
-    if (progress) (void)progress->report(3, 3);
-    return true;
 }
 
 QString WpTextControl::openNotice() const {
@@ -1234,6 +1288,16 @@ bool WpTextControl::load(const QString& path, qint64 offset, int format, bool in
         const qint64 size = f.size();
         f.close();
         notKept_ = {};
+        openCancelled_ = false;
+        if (!insert && window()->isVisible())
+            return openOffThread(
+                [path](WpDocumentParts& parts, QString& error) {
+                    DocxReadResult read = readDocxFile(path);
+                    parts = std::move(read.parts);
+                    error = read.error;
+                    return read.ok;
+                },
+                size, format);
         DocxReadResult r = readDocxFile(path);
         if (!r.ok) return fail(1001, r.error);
         std::optional<WpExportProgress> progress;

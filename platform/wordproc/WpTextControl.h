@@ -15,6 +15,7 @@
 #include <QTextFormat>
 #include <QVariant>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -482,6 +483,8 @@ private:
     void paintPageText(QPainter* painter, const PageView& view, int index, const QRectF& exposed) const;
     // Sets what the layout of a body depends on (its text options and page) before it has a layout.
     void prepareBody(QTextDocument* body, const WpPageSetup& page) const;
+    // The same for a body not yet the control's, shown with the control characters or not.
+    static void prepareBody(QTextDocument* body, const WpPageSetup& page, bool controlChars);
     void installBody(std::unique_ptr<QTextDocument> body);
     // Keeps the rules of WpDocumentRules.h on every edit of a document of this control.
     void keepRulesWhileEdited(QTextDocument* doc);
@@ -495,12 +498,23 @@ private:
     void checkPosition();
     bool fail(int number, const QString& description);
     // With `progress`, a page known beforehand to take long shows it at once.
-    bool parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error,
-               WpExportProgress* progress = nullptr) const;
+    static bool parse(const QByteArray& bytes, int format, WpDocumentParts* out, QString* error,
+                      WpExportProgress* progress = nullptr);
     // A read document of `bytes` bytes in place of the open one, or inserted at the cursor; with
     // `progress`, the open can be stopped between its steps.
     bool loadParts(WpDocumentParts& parts, qint64 bytes, bool insert, int format,
                    WpExportProgress* progress = nullptr);
+    // A document read by `read` opened in place of the open one: read, measured and laid out on a
+    // thread of its own while the window shows the open's progress and answers its "Cancelar" at
+    // once (WpOpenWork.h).
+    bool openOffThread(std::function<bool(WpDocumentParts&, QString&)> read, qint64 bytes, int format);
+    // What an open does to a read document before it takes the open one's place (the pictures that
+    // cannot print counted, the rules kept, fields made, its layout measured and made on `page`):
+    // false with the refusal in `error`. Touches nothing of the control.
+    static bool prepareToOpen(WpDocumentParts& parts, qint64 bytes, int format, const WpPageSetup& page,
+                              bool controlChars, QString* error);
+    // A prepared document in place of the open one.
+    void installOpened(WpDocumentParts& parts, qint64 bytes);
     // The refs a save writes: the document's, or a document of the selection held in `selection`.
     WpDocumentRefs refsToSave(bool selectionOnly, std::unique_ptr<QTextDocument>& selection) const;
     // The PDF of `r` written to `out` as the export settings ask (passwords included), with its
@@ -520,8 +534,8 @@ private:
     // at a time, and what drawing them takes. It is left laid out.
     // With `layOutAsCopy`, the body is laid out as it is copied into a document laid out while
     // empty (see layOutInOnePass()).
-    bool fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& page, qint64 bytes, QString* error,
-                        bool layOutAsCopy = false) const;
+    static bool fitsAsDocument(WpDocumentParts& parts, const WpPageSetup& page, qint64 bytes, QString* error,
+                               bool layOutAsCopy, bool controlChars);
     // Whether the open document's pages are drawn within the budget of the file it came from (or
     // of its text, when that is more): printing and exporting it never take longer than opening
     // it could.
@@ -531,7 +545,7 @@ private:
     void pasteMime(const QMimeData* mime);
     [[nodiscard]] std::unique_ptr<QTextDocument> selectionDocument() const;
     void insertParts(WpDocumentParts& parts);
-    void insertPlainText(QTextCursor& cursor, const QString& text);
+    static void insertPlainText(QTextCursor& cursor, const QString& text);
 };
 
 } // namespace wordproc

@@ -2,6 +2,7 @@
 
 #include "wordproc/WpHeldPackage.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpOpenWork.h"
 #include "wordproc/WpPngPicture.h"
 
 #include <QFile>
@@ -272,6 +273,8 @@ ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits,
         return out;
     }
     for (const Entry& e : entries) {
+        openAdvanced(&e - entries.constData(), entries.size());
+        if (!openGoesOn()) return out;
         std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive, e.index, 0));
         if (!file) return out;
         if (package && e.size >= kHeldPictureBytes && isKeptPictureEntry(e.name) &&

@@ -1,0 +1,146 @@
+#include "wordproc/WpOpenWork.h"
+
+#include "wordproc/WpExportProgress.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace wordproc {
+
+namespace {
+
+struct Job {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false; // the work ended
+    bool ok = false;   // and made the parts
+    bool handedOver = false;
+    bool released = false; // the documents handed over are gone: the thread may end
+    int documentsAlive = 0;
+    WpDocumentParts parts;
+    QString error;
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> permille{0};
+};
+
+thread_local Job* currentJob = nullptr;
+std::atomic<int> threadsAlive{0};
+
+std::vector<QTextDocument*> documentsOf(WpDocumentParts& parts) {
+    std::vector<QTextDocument*> docs;
+    for (QTextDocument* d : {parts.body.get(), parts.header.get(), parts.footer.get(),
+                             parts.firstHeader.get(), parts.firstFooter.get()})
+        if (d) docs.push_back(d);
+    for (auto& [number, bands] : parts.sectionBands)
+        for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+            if (QTextDocument* d = bands.slot(kind).get()) docs.push_back(d);
+    return docs;
+}
+
+} // namespace
+
+bool openGoesOn() {
+    return !currentJob || !currentJob->cancelled.load(std::memory_order_relaxed);
+}
+
+void openAdvanced(qint64 done, qint64 total) {
+    if (currentJob && total > 0)
+        currentJob->permille.store(int(std::clamp<qint64>(done * 1000 / total, 0, 1000)),
+                                   std::memory_order_relaxed);
+}
+
+int openThreadsAlive() {
+    return threadsAlive;
+}
+
+WpOpenOutcome openOffThread(WpOpenWorkFunction work, WpExportProgress& progress, WpDocumentParts* parts,
+                            QString* error) {
+    auto job = std::make_shared<Job>();
+    QThread* screen = QThread::currentThread();
+    ++threadsAlive;
+    QThread* thread = QThread::create([job, work = std::move(work), screen] {
+        currentJob = job.get();
+        WpDocumentParts made;
+        QString why;
+        const bool ok = work(made, why);
+        currentJob = nullptr;
+        {
+            std::unique_lock lock(job->mutex);
+            job->done = true;
+            job->ok = ok;
+            job->error = why;
+            if (ok && !job->cancelled) {
+                // Only the thread that has them can give them away.
+                const std::vector<QTextDocument*> docs = documentsOf(made);
+                for (QTextDocument* d : docs)
+                    d->moveToThread(screen);
+                job->documentsAlive = int(docs.size());
+                job->released = docs.empty();
+                job->parts = std::move(made);
+                job->handedOver = true;
+            }
+        }
+        job->changed.notify_all();
+        if (job->handedOver) {
+            // Asleep while the documents laid out here refer to this thread's fonts.
+            std::unique_lock lock(job->mutex);
+            job->changed.wait(lock, [&] { return job->released; });
+        }
+        // What was not handed over goes here, where it was made.
+        made = {};
+        --threadsAlive;
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+
+    const auto cancel = [&] {
+        std::unique_lock lock(job->mutex);
+        job->cancelled = true;
+    };
+    for (;;) {
+        {
+            std::unique_lock lock(job->mutex);
+            if (job->changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return job->done; })) break;
+        }
+        // What the open's start left to draw (the place of the dialog it was chosen in) is drawn
+        // while it goes; the user's keys and clicks wait for it, or for the progress window.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!progress.report(job->permille.load(std::memory_order_relaxed), 1000)) {
+            cancel();
+            break;
+        }
+    }
+    std::unique_lock lock(job->mutex);
+    if (job->handedOver) {
+        *parts = std::move(job->parts);
+        // The thread ends once every document it handed over is gone.
+        for (QTextDocument* d : documentsOf(*parts))
+            QObject::connect(d, &QObject::destroyed, [job] {
+                {
+                    std::unique_lock lock(job->mutex);
+                    job->released = --job->documentsAlive <= 0;
+                }
+                job->changed.notify_all();
+            });
+    }
+    if (job->cancelled || progress.cancelled()) {
+        lock.unlock();
+        *parts = {};
+        return WpOpenOutcome::Cancelled;
+    }
+    if (!job->ok) {
+        *error = job->error;
+        return WpOpenOutcome::Failed;
+    }
+    return WpOpenOutcome::Done;
+}
+
+} // namespace wordproc
